@@ -1,0 +1,32 @@
+# oxt_add_test(NAME tst_foo SOURCES tst_foo.cpp [LIBS ...] [ENV VAR=value ...])
+# One QtTest executable, registered with CTest, run offscreen with a pinned time zone.
+function(oxt_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE OXTCore Qt5::Test ${T_LIBS})
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow;OXT_SOURCE_DIR=${CMAKE_SOURCE_DIR};OXT_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()
+
+# oxt_add_bench(NAME bench_foo SOURCES bench_foo.cpp [LIBS ...])
+function(oxt_add_bench)
+    cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${B_NAME} ${B_SOURCES})
+    target_link_libraries(${B_NAME} PRIVATE OXTCore ${B_LIBS})
+    set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# oxt_add_test_folder([LIBS ...]): one test per tst_*.cpp of the calling folder.
+function(oxt_add_test_folder)
+    cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(source ${tests})
+        get_filename_component(name ${source} NAME_WE)
+        oxt_add_test(NAME ${name} SOURCES ${source} LIBS ${F_LIBS})
+    endforeach()
+endfunction()

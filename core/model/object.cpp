@@ -1,0 +1,168 @@
+#include "object.h"
+
+#include "objectregistry.h"
+#include "properties.h"
+
+#include <QMutex>
+
+#include <atomic>
+
+namespace OXTCore {
+
+namespace {
+
+using ClassMap = QMap<int, SClassInfo *>;
+
+// The map is created once, on first use, and freed after destroyClassRegistry
+// only at exit; after that every lookup gives nothing.
+std::atomic<bool> s_registryDestroyed{false};
+
+ClassMap &classMap()
+{
+    static ClassMap map;
+    return map;
+}
+
+QMutex &registryMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+SClassInfo::~SClassInfo()
+{
+    qDeleteAll(properties);
+}
+
+void SClassInfo::addProperty(SPropertyInfo *property)
+{
+    delete properties.value(property->propertyId, nullptr);
+    properties.insert(property->propertyId, property);
+}
+
+const SPropertyInfo *SClassInfo::findProperty(int propertyId) const
+{
+    return properties.value(propertyId, nullptr);
+}
+
+const SClassInfo *SClassInfo::baseClassInfo() const
+{
+    return findClassInfo(baseClassId);
+}
+
+void registerClassInfo(SClassInfo *info)
+{
+    QMutexLocker locker(&registryMutex());
+    ClassMap &map = classMap();
+    if (map.contains(info->classId)) {
+        delete info;
+        return;
+    }
+    map.insert(info->classId, info);
+    s_registryDestroyed = false;
+}
+
+const SClassInfo *findClassInfo(int classId)
+{
+    if (s_registryDestroyed)
+        return nullptr;
+    return classMap().value(classId, nullptr);
+}
+
+void destroyClassRegistry()
+{
+    QMutexLocker locker(&registryMutex());
+    s_registryDestroyed = true;
+    ClassMap &map = classMap();
+    qDeleteAll(map);
+    map.clear();
+}
+
+QList<const SClassInfo *> classChain(int classId)
+{
+    QList<const SClassInfo *> chain;
+    // A malformed chain (a class naming itself or a descendant as its base)
+    // must not loop: no chain is longer than the number of classes.
+    const int limit = classMap().size();
+    for (const SClassInfo *info = findClassInfo(classId); info && chain.size() <= limit;
+         info = info->baseClassInfo())
+        chain.append(info);
+    return chain;
+}
+
+bool isKindOf(const COXTObject *object, int classId)
+{
+    if (!object)
+        return false;
+    for (const SClassInfo *info : classChain(object->classId())) {
+        if (info->classId == classId)
+            return true;
+    }
+    return false;
+}
+
+COXTObject::COXTObject()
+    : m_objectGuid(QUuid::createUuid())
+{
+    m_registered = CObjectRegistry::instance()->registerObject(this);
+}
+
+COXTObject::~COXTObject()
+{
+    if (m_registered)
+        CObjectRegistry::instance()->unregisterObject(m_objectGuid, this);
+}
+
+bool COXTObject::setObjectGuid(const QUuid &guid)
+{
+    if (m_registered)
+        CObjectRegistry::instance()->unregisterObject(m_objectGuid, this);
+    m_objectGuid = guid;
+    m_registered = CObjectRegistry::instance()->registerObject(this);
+    return m_registered;
+}
+
+bool COXTObject::changeProperty(int propertyId, const QVariant &newValue, QVariant &oldValue)
+{
+    oldValue = QVariant();
+    for (const SClassInfo *info : classChain(classId())) {
+        const SPropertyInfo *property = info->findProperty(propertyId);
+        if (!property)
+            continue;
+        return property->change ? property->change(this, newValue, oldValue) : false;
+    }
+    return false;
+}
+
+void COXTObject::deleteOwnedProperties(int ownClassId)
+{
+    const SClassInfo *info = findClassInfo(ownClassId);
+    if (!info)
+        return;
+    for (const SPropertyInfo *property : info->properties) {
+        if (property->deleter)
+            property->deleter(this);
+    }
+}
+
+void COXTObject::createClassInfo()
+{
+    SClassInfo *info = newClassInfo<COXTObject>("COXTObject");
+    // The reader gives an object its GUID before it reads the properties, so
+    // that the object registry follows; the property itself is only written.
+    auto *guid = new SPropertyInfo;
+    guid->name = QStringLiteral("ObjectGuid");
+    guid->propertyId = 8;
+    guid->writer = [](SJsonWriteContext &, QJsonObject &entry, const COXTObject *object) {
+        entry.insert(QStringLiteral("ObjectGuid"), object->objectGuid().toString());
+    };
+    guid->reader = [](SJsonReadContext &, const QJsonObject &, COXTObject *) {};
+    info->addProperty(guid);
+    registerClassInfo(info);
+}
+
+OXT_REGISTER_CLASS(COXTObject)
+
+} // namespace OXTCore

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+#include <functional>
+
+class QJsonObject;
+
+namespace OXTCore {
+
+class COXTObject;
+struct SJsonWriteContext;
+struct SJsonReadContext;
+
+// One property of one persistent class: its JSON key, its stable id (which
+// travels in change records), how it is written, read, changed and freed.
+struct SPropertyInfo
+{
+    using Writer = std::function<void(SJsonWriteContext &, QJsonObject &entry, const COXTObject *object)>;
+    using Reader = std::function<void(SJsonReadContext &, const QJsonObject &entry, COXTObject *object)>;
+    using Changer = std::function<bool(COXTObject *object, const QVariant &newValue, QVariant &oldValue)>;
+    using Deleter = std::function<void(COXTObject *object)>;
+
+    QString name;
+    int propertyId = 0;
+    Writer writer;
+    Reader reader;
+    Changer change;   // empty: no change record can set the property
+    Deleter deleter;  // set for properties that own the objects they reference
+};
+
+// The record of one persistent class.
+struct SClassInfo
+{
+    int classId = 0;
+    int baseClassId = 0;
+    QString className;
+    std::function<COXTObject *()> factory;
+    QMap<int, SPropertyInfo *> properties;
+
+    ~SClassInfo();
+    void addProperty(SPropertyInfo *property);
+    const SPropertyInfo *findProperty(int propertyId) const;
+    const SClassInfo *baseClassInfo() const;
+};
+
+void registerClassInfo(SClassInfo *info);
+const SClassInfo *findClassInfo(int classId);
+void destroyClassRegistry();
+// The class chain of a ClassID, most derived first; empty for an unknown class.
+QList<const SClassInfo *> classChain(int classId);
+
+// Base of every persistent class.
+class COXTObject
+{
+public:
+    enum { ClassID = 1, BaseClassID = 0 };
+
+    COXTObject();
+    COXTObject(const COXTObject &) = delete;
+    COXTObject &operator=(const COXTObject &) = delete;
+    virtual ~COXTObject();
+
+    virtual void beforeSerialize() {}
+    virtual void afterDeserialize() {}
+    virtual int classId() const { return ClassID; }
+    virtual int baseClassId() const { return BaseClassID; }
+
+    QUuid objectGuid() const { return m_objectGuid; }
+    bool setObjectGuid(const QUuid &guid);
+    bool isRegistered() const { return m_registered; }
+
+    const SClassInfo *classInfo() const { return findClassInfo(classId()); }
+    // Applies a change record's value; oldValue stays invalid when nothing was applied.
+    bool changeProperty(int propertyId, const QVariant &newValue, QVariant &oldValue);
+
+    static COXTObject *create() { return new COXTObject; }
+    static void createClassInfo();
+
+protected:
+    // Frees what the properties of one class of the chain own; each class calls
+    // it from its own destructor with its own ClassID.
+    void deleteOwnedProperties(int ownClassId);
+
+private:
+    QUuid m_objectGuid;
+    bool m_registered = false;
+};
+
+bool isKindOf(const COXTObject *object, int classId);
+
+template <class T>
+T *objectCast(COXTObject *object)
+{
+    return isKindOf(object, T::ClassID) ? static_cast<T *>(object) : nullptr;
+}
+
+template <class T>
+const T *objectCast(const COXTObject *object)
+{
+    return isKindOf(object, T::ClassID) ? static_cast<const T *>(object) : nullptr;
+}
+
+} // namespace OXTCore
+
+// Declares the ClassID constants and the class-record hooks of a persistent class.
+#define OXT_OBJECT(Class, Id, BaseId)                                  \
+public:                                                                \
+    enum { ClassID = Id, BaseClassID = BaseId };                       \
+    int classId() const override { return ClassID; }                   \
+    int baseClassId() const override { return BaseClassID; }           \
+    static ::OXTCore::COXTObject *create() { return new Class; }       \
+    static void createClassInfo();                                     \
+                                                                       \
+private:
+
+// Runs a class's registration when the core library is loaded.
+#define OXT_REGISTER_CLASS(Class)                                      \
+    namespace {                                                        \
+    const bool s_registered_##Class = (Class::createClassInfo(), true); \
+    }

@@ -1,0 +1,583 @@
+#pragma once
+
+// Typed property records: how each field type is written to JSON, read back
+// and changed by a change record. A class registers its fields with
+// addProperty(info, "Key", id, &Class::m_field, EChange::Yes).
+
+#include "jsongraph.h"
+#include "object.h"
+#include "variantcodec.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPoint>
+#include <QPointF>
+#include <QTime>
+#include <QVector>
+
+#include <limits>
+#include <type_traits>
+
+namespace OXTCore {
+
+enum class EChange { No, Yes };
+enum class EOwnership { Owned, Shared };
+
+template <class C>
+SClassInfo *newClassInfo(const char *className)
+{
+    auto *info = new SClassInfo;
+    info->classId = C::ClassID;
+    info->baseClassId = C::BaseClassID;
+    info->className = QString::fromLatin1(className);
+    info->factory = &C::create;
+    return info;
+}
+
+// ---------------------------------------------------------------- JSON forms
+
+template <class T, class Enable = void>
+struct SJsonCodec;
+
+template <>
+struct SJsonCodec<QString>
+{
+    static QJsonValue write(SJsonWriteContext &, const QString &v) { return v; }
+    static bool read(SJsonReadContext &, const QJsonValue &j, QString &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        v = j.toString();
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<bool>
+{
+    static QJsonValue write(SJsonWriteContext &, bool v) { return v; }
+    static bool read(SJsonReadContext &, const QJsonValue &j, bool &v, EOwnership)
+    {
+        if (!j.isBool())
+            return false;
+        v = j.toBool();
+        return true;
+    }
+};
+
+// Integers up to 32 bits travel as numbers holding the value as signed 32-bit,
+// so an unsigned 4294967295 is written as -1 and comes back unchanged.
+template <class T>
+struct SJsonCodec<T, std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, bool>::value
+                                       && (sizeof(T) <= 4)>>
+{
+    static QJsonValue write(SJsonWriteContext &, T v) { return double(qint32(v)); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, T &v, EOwnership)
+    {
+        if (!j.isDouble())
+            return false;
+        const double d = j.toDouble();
+        if (!(d >= -2147483648.0 && d <= 4294967295.0))
+            return false;
+        v = T(qint64(d));
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<quint64>
+{
+    static QJsonValue write(SJsonWriteContext &, quint64 v) { return QString::number(v); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, quint64 &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        bool ok = false;
+        const quint64 parsed = j.toString().toULongLong(&ok);
+        v = ok ? parsed : 0;
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<double>
+{
+    static QJsonValue write(SJsonWriteContext &, double v) { return v; }
+    static bool read(SJsonReadContext &, const QJsonValue &j, double &v, EOwnership)
+    {
+        if (!j.isDouble())
+            return false;
+        v = j.toDouble();
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<QUuid>
+{
+    static QJsonValue write(SJsonWriteContext &, const QUuid &v) { return v.toString(); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, QUuid &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        v = QUuid(j.toString());
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<QDate>
+{
+    static QJsonValue write(SJsonWriteContext &, const QDate &v) { return v.toString(Qt::TextDate); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, QDate &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        v = QDate::fromString(j.toString(), Qt::TextDate);
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<QTime>
+{
+    static QJsonValue write(SJsonWriteContext &, const QTime &v) { return v.toString(Qt::TextDate); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, QTime &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        v = QTime::fromString(j.toString(), Qt::TextDate);
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<QDateTime>
+{
+    static QJsonValue write(SJsonWriteContext &, const QDateTime &v) { return v.toString(Qt::TextDate); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, QDateTime &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        v = QDateTime::fromString(j.toString(), Qt::TextDate);
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<QColor>
+{
+    static QJsonValue write(SJsonWriteContext &, const QColor &v) { return v.name(); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, QColor &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        v = QColor(j.toString());
+        return true;
+    }
+};
+
+template <class P>
+struct SJsonPointCodec
+{
+    static QJsonValue write(SJsonWriteContext &, const P &v)
+    {
+        return QJsonObject{{QStringLiteral("X"), double(v.x())}, {QStringLiteral("Y"), double(v.y())}};
+    }
+    static bool read(SJsonReadContext &, const QJsonValue &j, P &v, EOwnership)
+    {
+        const QJsonObject o = j.toObject();
+        const QJsonValue x = o.value(QLatin1String("X"));
+        const QJsonValue y = o.value(QLatin1String("Y"));
+        if (!j.isObject() || !x.isDouble() || !y.isDouble())
+            return false;
+        v = P(x.toDouble(), y.toDouble());
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<QPoint> : SJsonPointCodec<QPoint>
+{
+};
+template <>
+struct SJsonCodec<QPointF> : SJsonPointCodec<QPointF>
+{
+};
+
+template <>
+struct SJsonCodec<QByteArray>
+{
+    static QJsonValue write(SJsonWriteContext &, const QByteArray &v) { return QString::fromLatin1(v.toBase64()); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, QByteArray &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        v = QByteArray::fromBase64(j.toString().toLatin1());
+        return true;
+    }
+};
+
+template <>
+struct SJsonCodec<QVariant>
+{
+    static QJsonValue write(SJsonWriteContext &, const QVariant &v) { return variantToBase64(v); }
+    static bool read(SJsonReadContext &, const QJsonValue &j, QVariant &v, EOwnership)
+    {
+        if (!j.isString())
+            return false;
+        v = variantFromBase64(j.toString());
+        return true;
+    }
+};
+
+// A reference: the referenced object's GUID; its entry is written once.
+template <class T>
+struct SJsonCodec<T *, std::enable_if_t<std::is_base_of<COXTObject, T>::value>>
+{
+    static QJsonValue write(SJsonWriteContext &ctx, const T *v) { return ctx.writeReference(v); }
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, T *&v, EOwnership ownership)
+    {
+        bool ok = false;
+        COXTObject *object = ctx.resolveReference(j, T::ClassID, ownership == EOwnership::Owned, ok);
+        if (!ok)
+            return false;
+        v = static_cast<T *>(object);
+        return true;
+    }
+};
+
+// Lists: [{"Key": index, "Value": element}] in list order.
+template <class L>
+struct SJsonListCodec
+{
+    using E = typename L::value_type;
+    static QJsonValue write(SJsonWriteContext &ctx, const L &list)
+    {
+        QJsonArray array;
+        int index = 0;
+        for (const E &element : list)
+            array.append(QJsonObject{{QStringLiteral("Key"), index++},
+                                     {QStringLiteral("Value"), SJsonCodec<E>::write(ctx, element)}});
+        return array;
+    }
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, L &list, EOwnership ownership)
+    {
+        if (!j.isArray())
+            return false;
+        list.clear();
+        for (const QJsonValue &item : j.toArray()) {
+            const QJsonObject pair = item.toObject();
+            if (!pair.contains(QLatin1String("Key")) || !pair.contains(QLatin1String("Value")))
+                continue;
+            // An element of the wrong form adds its type's empty value (a null
+            // object for a reference), never a copy of an earlier element.
+            E element{};
+            SJsonCodec<E>::read(ctx, pair.value(QLatin1String("Value")), element, ownership);
+            list.append(element);
+        }
+        return true;
+    }
+};
+
+template <class E>
+struct SJsonCodec<QList<E>> : SJsonListCodec<QList<E>>
+{
+};
+template <class E>
+struct SJsonCodec<QVector<E>> : SJsonListCodec<QVector<E>>
+{
+};
+
+// Maps: [{"Key": key, "Value": value}] in ascending key order.
+template <class K, class V>
+struct SJsonCodec<QMap<K, V>>
+{
+    static QJsonValue write(SJsonWriteContext &ctx, const QMap<K, V> &map)
+    {
+        QJsonArray array;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            array.append(QJsonObject{{QStringLiteral("Key"), SJsonCodec<K>::write(ctx, it.key())},
+                                     {QStringLiteral("Value"), SJsonCodec<V>::write(ctx, it.value())}});
+        return array;
+    }
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QMap<K, V> &map, EOwnership ownership)
+    {
+        if (!j.isArray())
+            return false;
+        map.clear();
+        for (const QJsonValue &item : j.toArray()) {
+            const QJsonObject pair = item.toObject();
+            if (!pair.contains(QLatin1String("Key")) || !pair.contains(QLatin1String("Value")))
+                continue;
+            K key{};
+            if (!SJsonCodec<K>::read(ctx, pair.value(QLatin1String("Key")), key, EOwnership::Shared))
+                continue;
+            V value{};
+            SJsonCodec<V>::read(ctx, pair.value(QLatin1String("Value")), value, ownership);
+            if (std::is_pointer<V>::value && ownership == EOwnership::Owned && map.contains(key))
+                deleteOwned(map[key]);
+            map.insert(key, value);
+        }
+        return true;
+    }
+
+private:
+    template <class X>
+    static void deleteOwned(X *object) { delete object; }
+    template <class X>
+    static void deleteOwned(const X &) {}
+};
+
+// ------------------------------------------------------------ ownership
+
+template <class T>
+struct SOwnedDeleter
+{
+    static constexpr bool owns = false;
+    static void free(T &) {}
+};
+
+template <class T>
+struct SOwnedDeleter<T *>
+{
+    static constexpr bool owns = std::is_base_of<COXTObject, T>::value;
+    static void free(T *&v)
+    {
+        delete v;
+        v = nullptr;
+    }
+};
+
+template <class T>
+struct SOwnedDeleter<QList<T *>>
+{
+    static constexpr bool owns = std::is_base_of<COXTObject, T>::value;
+    static void free(QList<T *> &v)
+    {
+        qDeleteAll(v);
+        v.clear();
+    }
+};
+
+template <class T>
+struct SOwnedDeleter<QVector<T *>>
+{
+    static constexpr bool owns = std::is_base_of<COXTObject, T>::value;
+    static void free(QVector<T *> &v)
+    {
+        qDeleteAll(v);
+        v.clear();
+    }
+};
+
+template <class K, class T>
+struct SOwnedDeleter<QMap<K, T *>>
+{
+    static constexpr bool owns = std::is_base_of<COXTObject, T>::value;
+    static void free(QMap<K, T *> &v)
+    {
+        qDeleteAll(v);
+        v.clear();
+    }
+};
+
+// ---------------------------------------------------------- change records
+
+// Applies a change record's value to a field of type T. A value that cannot
+// be converted to T, or whose conversion fails or is out of range, is
+// rejected: the field keeps its value and the old value stays invalid.
+template <class T, class Enable = void>
+struct SChangeCodec
+{
+    static constexpr bool supported = false;
+};
+
+template <class T>
+struct SChangeCodec<T, std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, bool>::value>>
+{
+    static constexpr bool supported = true;
+    static int typeNumber() { return qMetaTypeId<T>(); }
+    static bool convert(const QVariant &v, T &out)
+    {
+        if (v.userType() == typeNumber()) {
+            out = v.value<T>();
+            return true;
+        }
+        bool ok = false;
+        if (std::is_signed<T>::value) {
+            const qlonglong n = v.toLongLong(&ok);
+            if (!ok || n < qlonglong(std::numeric_limits<T>::min()) || n > qlonglong(std::numeric_limits<T>::max()))
+                return false;
+            out = T(n);
+        } else {
+            // toULongLong of a negative text fails; of a negative number it
+            // wraps, so negative values are caught through the signed form.
+            const qulonglong n = v.toULongLong(&ok);
+            bool signedOk = false;
+            const qlonglong s = v.toLongLong(&signedOk);
+            if (!ok || (signedOk && s < 0) || n > qulonglong(std::numeric_limits<T>::max()))
+                return false;
+            out = T(n);
+        }
+        return true;
+    }
+};
+
+template <>
+struct SChangeCodec<bool>
+{
+    static constexpr bool supported = true;
+    static int typeNumber() { return QMetaType::Bool; }
+    static bool convert(const QVariant &v, bool &out)
+    {
+        if (v.userType() == QMetaType::QString) {
+            const QString text = v.toString().trimmed().toLower();
+            if (text != QLatin1String("true") && text != QLatin1String("false") && text != QLatin1String("1")
+                && text != QLatin1String("0"))
+                return false;
+        }
+        out = v.toBool();
+        return true;
+    }
+};
+
+template <>
+struct SChangeCodec<double>
+{
+    static constexpr bool supported = true;
+    static int typeNumber() { return QMetaType::Double; }
+    static bool convert(const QVariant &v, double &out)
+    {
+        bool ok = false;
+        out = v.toDouble(&ok);
+        return ok;
+    }
+};
+
+template <>
+struct SChangeCodec<QString>
+{
+    static constexpr bool supported = true;
+    static int typeNumber() { return QMetaType::QString; }
+    static bool convert(const QVariant &v, QString &out)
+    {
+        out = v.toString();
+        return true;
+    }
+};
+
+template <>
+struct SChangeCodec<QDateTime>
+{
+    static constexpr bool supported = true;
+    static int typeNumber() { return QMetaType::QDateTime; }
+    static bool convert(const QVariant &v, QDateTime &out)
+    {
+        out = v.toDateTime();
+        return v.userType() == QMetaType::QDateTime || out.isValid();
+    }
+};
+
+template <>
+struct SChangeCodec<QPointF>
+{
+    static constexpr bool supported = true;
+    static int typeNumber() { return QMetaType::QPointF; }
+    static bool convert(const QVariant &v, QPointF &out)
+    {
+        out = v.toPointF();
+        return true;
+    }
+};
+
+template <>
+struct SChangeCodec<QUuid>
+{
+    static constexpr bool supported = true;
+    static int typeNumber() { return QMetaType::QUuid; }
+    static bool convert(const QVariant &v, QUuid &out)
+    {
+        if (v.userType() == QMetaType::QUuid) {
+            out = v.toUuid();
+            return true;
+        }
+        const QString text = v.toString().trimmed();
+        out = QUuid(text);
+        return !out.isNull() || text == QUuid().toString() || text == QUuid().toString(QUuid::WithoutBraces);
+    }
+};
+
+template <class T>
+bool applyChange(T &field, const QVariant &newValue, QVariant &oldValue)
+{
+    using Codec = SChangeCodec<T>;
+    if (!newValue.canConvert(Codec::typeNumber()))
+        return false;
+    T converted{};
+    if (!Codec::convert(newValue, converted))
+        return false;
+    oldValue = QVariant::fromValue(field);
+    field = converted;
+    return true;
+}
+
+// ---------------------------------------------------------- registration
+
+template <class C, class T>
+SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChange change,
+                            EOwnership ownership = EOwnership::Owned)
+{
+    auto *property = new SPropertyInfo;
+    property->name = QString::fromLatin1(key);
+    property->propertyId = propertyId;
+    const QString name = property->name;
+    property->writer = [name, member](SJsonWriteContext &ctx, QJsonObject &entry, const COXTObject *object) {
+        entry.insert(name, SJsonCodec<T>::write(ctx, static_cast<const C *>(object)->*member));
+    };
+    property->reader = [name, member, ownership](SJsonReadContext &ctx, const QJsonObject &entry, COXTObject *object) {
+        auto it = entry.constFind(name);
+        if (it == entry.constEnd())
+            return;
+        T &field = static_cast<C *>(object)->*member;
+        if (ownership == EOwnership::Owned && SOwnedDeleter<T>::owns) {
+            // Read into a fresh value so that what the field held is freed
+            // only when the document really replaces it.
+            T value{};
+            if (!SJsonCodec<T>::read(ctx, it.value(), value, ownership))
+                return;
+            SOwnedDeleter<T>::free(field);
+            field = value;
+        } else {
+            SJsonCodec<T>::read(ctx, it.value(), field, ownership);
+        }
+    };
+    if constexpr (SChangeCodec<T>::supported) {
+        if (change == EChange::Yes) {
+            property->change = [member](COXTObject *object, const QVariant &newValue, QVariant &oldValue) {
+                return applyChange(static_cast<C *>(object)->*member, newValue, oldValue);
+            };
+        }
+    } else {
+        Q_ASSERT(change == EChange::No);
+    }
+    if constexpr (SOwnedDeleter<T>::owns) {
+        if (ownership == EOwnership::Owned)
+            property->deleter = [member](COXTObject *object) { SOwnedDeleter<T>::free(static_cast<C *>(object)->*member); };
+    }
+    return property;
+}
+
+template <class C, class T>
+void addProperty(SClassInfo *info, const char *key, int propertyId, T C::*member, EChange change,
+                 EOwnership ownership = EOwnership::Owned)
+{
+    info->addProperty(makeProperty(key, propertyId, member, change, ownership));
+}
+
+} // namespace OXTCore
