@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace OXTPlatform {
 
 namespace {
@@ -20,19 +22,32 @@ QString environmentFolder(const char *name)
     return QDir::cleanPath(QDir(value).absolutePath());
 }
 
+// Neither empty nor the file-system root, absolute, and free of backslashes:
+// on Linux a backslash is part of a folder's name, not a separator.
 bool isUsableRoot(const QString &path)
 {
-    return !path.isEmpty() && QDir::cleanPath(path) != QDir::rootPath();
+    return !path.isEmpty() && QDir::isAbsolutePath(path) && QDir::cleanPath(path) != QDir::rootPath()
+           && !path.contains(QLatin1Char('\\'));
+}
+
+// Without HOME the user's locations resolve to folders right below "/".
+bool hasUsableHome()
+{
+    return isUsableRoot(QDir::homePath());
 }
 
 QString userDataLocation()
 {
-    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!isUsableRoot(path))
-        path = QDir::home().filePath(QStringLiteral(".local/share"));
-    if (!isUsableRoot(path))
-        path = QDir::temp().filePath(QStringLiteral("oxt"));
-    return QDir::cleanPath(path);
+    if (hasUsableHome()) {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (isUsableRoot(path))
+            return QDir::cleanPath(path);
+        const QString local = QDir::home().filePath(QStringLiteral(".local/share"));
+        if (isUsableRoot(local))
+            return QDir::cleanPath(local);
+    }
+    // Per user, so that no two accounts share one folder in the temporary area.
+    return QDir::cleanPath(QDir::temp().filePath(QStringLiteral("oxt-%1").arg(uint(getuid()))));
 }
 
 bool writableFolder(const QString &path)
@@ -47,7 +62,10 @@ QString joinPath(const QString &a, const QString &b)
 {
     if (b.isEmpty())
         return QDir::cleanPath(a);
-    return QDir::cleanPath(QDir(a).filePath(b));
+    // Parts written the Windows way ("Logs\\extended_") still nest as folders.
+    QString part = b;
+    part.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(QDir(a).filePath(part));
 }
 
 QString commonAppDataRoot()

@@ -7,8 +7,11 @@
 namespace OXTPlatform {
 
 // The service's common application data: OXT_DATA_DIR, else /var/lib/oxt when
-// it is writable, else the user's generic data location. Never empty and
-// never the file-system root.
+// it is writable, else the user's generic data location (a per-user folder of
+// the temporary area without a home). Never empty, never the file-system root,
+// never a path holding a backslash. A variable that is empty or blank, or names
+// the root or a path with a backslash, counts as unset; a relative value is
+// taken from the current folder.
 QString commonAppDataRoot();
 // <common application data>/R-7092/<sub>, e.g. serviceFolder("Configurations").
 QString serviceFolder(const QString &sub = QString());
@@ -27,7 +30,8 @@ QString programFolder();
 // folder when it is writable, else the common data root.
 QString programDataFolder();
 
-// Joins path parts with "/" through QDir, whatever the parts hold.
+// Joins path parts with "/" through QDir; backslashes in the second part are
+// separators, so parts written the Windows way still nest as folders.
 QString joinPath(const QString &a, const QString &b);
 
 } // namespace OXTPlatform

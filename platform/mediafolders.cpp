@@ -4,8 +4,6 @@
 
 #include <QDir>
 
-#include <cctype>
-
 namespace OXTPlatform {
 
 namespace {
@@ -31,10 +29,18 @@ bool isSerialHex(const QString &serialHex)
     if (serialHex.isEmpty())
         return false;
     for (const QChar c : serialHex) {
-        if (!isxdigit(c.toLatin1()))
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('f')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!digit && !letter)
             return false;
     }
     return true;
+}
+
+// An empty root would put the archive below whatever the current folder is.
+bool isUsableRoot(const QString &root)
+{
+    return !root.trimmed().isEmpty();
 }
 
 } // namespace
@@ -46,7 +52,7 @@ QString mediaArchiveRoot(const QString &root)
 
 QString mediaFolderForWriting(const QString &root, const QString &serialHex, int camera)
 {
-    if (!isSerialHex(serialHex))
+    if (!isUsableRoot(root) || !isSerialHex(serialHex))
         return QString();
     QString path = joinPath(mediaArchiveRoot(root), serialHex.toUpper());
     if (camera >= 0)
@@ -56,7 +62,7 @@ QString mediaFolderForWriting(const QString &root, const QString &serialHex, int
 
 QString findMediaFolder(const QString &root, const QString &serialHex, int camera)
 {
-    if (!isSerialHex(serialHex))
+    if (!isUsableRoot(root) || !isSerialHex(serialHex))
         return QString();
     QString path = findChild(mediaArchiveRoot(root), serialHex);
     if (path.isEmpty() || camera < 0)

@@ -21,7 +21,40 @@ const SClassInfo *entryClass(const QJsonObject &entry)
     return id.isDouble() ? findClassInfo(id.toInt()) : nullptr;
 }
 
+COXTObject *createForReader(const SClassInfo *info, const QUuid &guid)
+{
+    COXTObject *object = nullptr;
+    {
+        SReaderCreationScope scope;
+        object = info->factory();
+    }
+    object->setObjectGuid(guid);
+    return object;
+}
+
 } // namespace
+
+QString dateTimeToText(const QDateTime &value)
+{
+    thread_local QDateTime lastValue;
+    thread_local QString lastText;
+    if (value != lastValue || value.timeSpec() != lastValue.timeSpec() || lastText.isNull()) {
+        lastText = value.toString(Qt::TextDate);
+        lastValue = value;
+    }
+    return lastText;
+}
+
+QDateTime dateTimeFromText(const QString &text)
+{
+    thread_local QString lastText;
+    thread_local QDateTime lastValue;
+    if (text != lastText || lastText.isNull()) {
+        lastValue = QDateTime::fromString(text, Qt::TextDate);
+        lastText = text;
+    }
+    return lastValue;
+}
 
 // ------------------------------------------------------------------ writing
 
@@ -37,7 +70,8 @@ QJsonObject SJsonWriteContext::buildEntry(const COXTObject *object, bool root)
             entry.insert(kParameterWeb, message->parameterWeb());
     }
     // Most derived class first, so that a key a base class writes wins.
-    for (const SClassInfo *cls : classChain(info->classId)) {
+    int steps = 0;
+    for (const SClassInfo *cls = info; cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
         for (const SPropertyInfo *property : cls->properties)
             property->writer(*this, entry, object);
     }
@@ -98,7 +132,8 @@ void SJsonReadContext::fail(const QString &text)
 
 void SJsonReadContext::readProperties(COXTObject *object, const QJsonObject &entry)
 {
-    for (const SClassInfo *cls : classChain(object->classId())) {
+    int steps = 0;
+    for (const SClassInfo *cls = object->classInfo(); cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
         for (const SPropertyInfo *property : cls->properties) {
             if (failed)
                 return;
@@ -131,8 +166,7 @@ COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expe
             fail(QStringLiteral("references nest deeper than %1 objects").arg(kMaxJsonReferenceDepth));
             return nullptr;
         }
-        object = info->factory();
-        object->setObjectGuid(guid);
+        object = createForReader(info, guid);
         if (!isKindOf(object, expectedClassId)) {
             // The field cannot hold this class: the entry is no object of the graph.
             delete object;
@@ -215,8 +249,7 @@ COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QSt
     if (!info)
         return failWith(QStringLiteral("the root object's class is unknown"));
 
-    COXTObject *root = info->factory();
-    root->setObjectGuid(rootGuid);
+    COXTObject *root = createForReader(info, rootGuid);
     ctx.objectsRead.insert(rootGuid, root);
     ctx.owned.insert(root);
     ctx.readProperties(root, rootEntry);

@@ -53,4 +53,11 @@ void COXTMessage::createClassInfo()
 
 OXT_REGISTER_CLASS(COXTMessage)
 
+namespace {
+// Messages cross threads in queued signals; signals name the type with or
+// without its namespace.
+const bool s_messageMetaTypeRegistered = (qRegisterMetaType<COXTMessage *>("OXTCore::COXTMessage*"),
+                                          qRegisterMetaType<COXTMessage *>("COXTMessage*"), true);
+} // namespace
+
 } // namespace OXTCore

@@ -96,16 +96,37 @@ bool isKindOf(const COXTObject *object, int classId)
 {
     if (!object)
         return false;
-    for (const SClassInfo *info : classChain(object->classId())) {
+    int steps = 0;
+    for (const SClassInfo *info = findClassInfo(object->classId()); info && steps < 256;
+         info = info->baseClassInfo(), ++steps) {
         if (info->classId == classId)
             return true;
     }
     return false;
 }
 
-COXTObject::COXTObject()
-    : m_objectGuid(QUuid::createUuid())
+namespace {
+// Set while the JSON reader creates objects: it gives each its GUID at once,
+// so drawing a random one and registering it first would be wasted work.
+thread_local bool t_creatingForReader = false;
+} // namespace
+
+SReaderCreationScope::SReaderCreationScope()
+    : m_previous(t_creatingForReader)
 {
+    t_creatingForReader = true;
+}
+
+SReaderCreationScope::~SReaderCreationScope()
+{
+    t_creatingForReader = m_previous;
+}
+
+COXTObject::COXTObject()
+{
+    if (t_creatingForReader)
+        return;
+    m_objectGuid = QUuid::createUuid();
     m_registered = CObjectRegistry::instance()->registerObject(this);
 }
 

@@ -92,6 +92,20 @@ private:
 
 bool isKindOf(const COXTObject *object, int classId);
 
+// While it lives, objects created on this thread start without a GUID and
+// unregistered; the creator must call setObjectGuid at once (the JSON reader).
+class SReaderCreationScope
+{
+public:
+    SReaderCreationScope();
+    ~SReaderCreationScope();
+    SReaderCreationScope(const SReaderCreationScope &) = delete;
+    SReaderCreationScope &operator=(const SReaderCreationScope &) = delete;
+
+private:
+    bool m_previous;
+};
+
 template <class T>
 T *objectCast(COXTObject *object)
 {

@@ -20,6 +20,7 @@
 #include <QTime>
 #include <QVector>
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -156,15 +157,20 @@ struct SJsonCodec<QTime>
     }
 };
 
+// Local date-times cost a time-zone lookup to format and parse; the objects of
+// one graph often share a stamp, so the last conversion of each thread is kept.
+QString dateTimeToText(const QDateTime &value);
+QDateTime dateTimeFromText(const QString &text);
+
 template <>
 struct SJsonCodec<QDateTime>
 {
-    static QJsonValue write(SJsonWriteContext &, const QDateTime &v) { return v.toString(Qt::TextDate); }
+    static QJsonValue write(SJsonWriteContext &, const QDateTime &v) { return dateTimeToText(v); }
     static bool read(SJsonReadContext &, const QJsonValue &j, QDateTime &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = QDateTime::fromString(j.toString(), Qt::TextDate);
+        v = dateTimeFromText(j.toString());
         return true;
     }
 };
@@ -409,6 +415,8 @@ struct SChangeCodec<T, std::enable_if_t<std::is_integral<T>::value && !std::is_s
             out = v.value<T>();
             return true;
         }
+        if (!finiteIntegralRange(v))
+            return false;
         bool ok = false;
         if (std::is_signed<T>::value) {
             const qlonglong n = v.toLongLong(&ok);
@@ -426,6 +434,17 @@ struct SChangeCodec<T, std::enable_if_t<std::is_integral<T>::value && !std::is_s
             out = T(n);
         }
         return true;
+    }
+
+private:
+    // The variant system rounds a floating value to a 64-bit integer; one that
+    // is not finite or lies beyond 64 bits has no integer to round to.
+    static bool finiteIntegralRange(const QVariant &v)
+    {
+        if (v.userType() != QMetaType::Double && v.userType() != QMetaType::Float)
+            return true;
+        const double d = v.toDouble();
+        return std::isfinite(d) && d > -9.2e18 && d < 9.2e18;
     }
 };
 
@@ -467,7 +486,12 @@ struct SChangeCodec<QString>
     static int typeNumber() { return QMetaType::QString; }
     static bool convert(const QVariant &v, QString &out)
     {
-        out = v.toString();
+        // A list of several texts, for example, has no one text: reject it
+        // rather than store an empty text.
+        QVariant text = v;
+        if (!text.convert(QMetaType::QString))
+            return false;
+        out = text.toString();
         return true;
     }
 };
@@ -491,7 +515,10 @@ struct SChangeCodec<QPointF>
     static int typeNumber() { return QMetaType::QPointF; }
     static bool convert(const QVariant &v, QPointF &out)
     {
-        out = v.toPointF();
+        QVariant point = v;
+        if (!point.convert(QMetaType::QPointF))
+            return false;
+        out = point.toPointF();
         return true;
     }
 };

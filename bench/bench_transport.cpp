@@ -1,0 +1,262 @@
+// Transport on loopback: round trips of 1 KB messages and MB/s of
+// 102 400-byte packets between two conversations, each next to a raw
+// QTcpSocket stop-and-wait ping-pong of the same sizes, in the same run.
+// Also: cutting 10 000 frames out of one read, and frame encoding and
+// decoding of a payload that needs every byte escaped.
+//
+// Usage: bench_transport [round trips] [packets]
+
+#include "transport/interaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace OXTCore;
+
+namespace {
+
+constexpr int kMessageSize = 1024;
+constexpr int kPacketSize = 102400;
+constexpr int kRawAckSize = 12;  // as large as an acknowledgement frame
+
+struct SPair
+{
+    QTcpSocket *near = nullptr;
+    QTcpSocket *far = nullptr;
+};
+
+SPair connectedPair()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    SPair pair;
+    pair.near = new QTcpSocket;
+    pair.near->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    pair.near->waitForConnected(2000);
+    server.waitForNewConnection(2000);
+    pair.far = server.nextPendingConnection();
+    pair.far->setParent(nullptr);
+    return pair;
+}
+
+// Runs the far end of a test in a thread of its own.
+class CFarEnd
+{
+public:
+    explicit CFarEnd(QObject *object, QTcpSocket *socket)
+    {
+        socket->moveToThread(&m_thread);
+        if (object != socket)
+            object->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, object, &QObject::deleteLater);
+        if (object != socket)
+            QObject::connect(&m_thread, &QThread::finished, socket, &QObject::deleteLater);
+        m_thread.start();
+    }
+    ~CFarEnd()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+};
+
+double seconds(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// ---------------------------------------------------------------- conversations
+
+// The near end sends, the far end answers with the answer size (0: the
+// acknowledgement alone); the next send follows each answer.
+double conversationRun(int rounds, int sendSize, int answerSize)
+{
+    SPair pair = connectedPair();
+    auto *far = new CInteraction(pair.far);
+    QObject::connect(far, &CInteraction::signalCommandReceived, far,
+                     [far, answerSize](const QUuid &, const QByteArray &) {
+                         if (answerSize > 0)
+                             far->sendCommand(QByteArray(answerSize, 'b'));
+                     });
+    CInteraction near(pair.near);
+    CFarEnd farEnd(far, pair.far);
+
+    const QByteArray payload(sendSize, 'a');
+    QEventLoop loop;
+    int done = 0;
+    if (answerSize > 0) {
+        QObject::connect(&near, &CInteraction::signalCommandReceived, &loop, [&](const QUuid &, const QByteArray &) {
+            if (++done >= rounds)
+                loop.quit();
+            else
+                near.sendCommand(payload);
+        });
+    } else {
+        // Stop-and-wait: queued packets leave one per acknowledgement.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!near.hasPendingPacket() && near.queuedPacketCount() == 0)
+                loop.quit();
+        });
+        poll.start(1);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < rounds; ++i)
+            near.sendCommand(payload);
+        loop.exec();
+        const double elapsed = seconds(clock);
+        delete pair.near;
+        return elapsed;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    near.sendCommand(payload);
+    loop.exec();
+    const double elapsed = seconds(clock);
+    delete pair.near;
+    return elapsed;
+}
+
+// ---------------------------------------------------------------- raw sockets
+
+// The far end answers every complete message of sendSize bytes with answerSize bytes.
+double rawRun(int rounds, int sendSize, int answerSize)
+{
+    SPair pair = connectedPair();
+    pair.near->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    pair.far->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QTcpSocket *farSocket = pair.far;
+    auto farReceived = std::make_shared<qint64>(0);
+    QObject::connect(farSocket, &QIODevice::readyRead, farSocket, [farSocket, farReceived, sendSize, answerSize] {
+        *farReceived += farSocket->readAll().size();
+        while (*farReceived >= sendSize) {
+            *farReceived -= sendSize;
+            farSocket->write(QByteArray(answerSize, 'b'));
+        }
+    });
+    CFarEnd farEnd(farSocket, farSocket);
+
+    const QByteArray payload(sendSize, 'a');
+    QEventLoop loop;
+    int done = 0;
+    qint64 nearReceived = 0;
+    QObject::connect(pair.near, &QIODevice::readyRead, &loop, [&] {
+        nearReceived += pair.near->readAll().size();
+        while (nearReceived >= answerSize) {
+            nearReceived -= answerSize;
+            if (++done >= rounds) {
+                loop.quit();
+                return;
+            }
+            pair.near->write(payload);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    pair.near->write(payload);
+    loop.exec();
+    const double elapsed = seconds(clock);
+    delete pair.near;
+    return elapsed;
+}
+
+// ---------------------------------------------------------------- in one read
+
+double manyFramesInOneRead(int count)
+{
+    SPair pair = connectedPair();
+    CInteraction receiver(pair.near);
+    int delivered = 0;
+    QEventLoop loop;
+    QObject::connect(&receiver, &CInteraction::signalCommandReceived, &loop, [&](const QUuid &, const QByteArray &) {
+        if (++delivered == count)
+            loop.quit();
+    });
+    QByteArray burst;
+    for (int i = 1; i <= count; ++i) {
+        CInteractionPacket packet;
+        packet.id = quint32(i);
+        packet.data = QByteArray(64, 'p');
+        burst += CInteraction::makeDataFrame(packet);
+    }
+    // The acknowledgements are read and thrown away by the sender's side.
+    QObject::connect(pair.far, &QIODevice::readyRead, pair.far, [&] { pair.far->readAll(); });
+    QElapsedTimer clock;
+    clock.start();
+    pair.far->write(burst);
+    loop.exec();
+    const double elapsed = seconds(clock);
+    delete pair.far;
+    delete pair.near;
+    return elapsed;
+}
+
+void worstCaseEscaping()
+{
+    CInteractionPacket packet;
+    packet.id = 0xC0C0C0C0;
+    packet.data = QByteArray(kPacketSize, char(0xC0));
+    const int rounds = 200;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sizes = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const QByteArray frame = CInteraction::makeDataFrame(packet);
+        QByteArray body = CInteraction::unescapeData(frame.mid(1, frame.size() - 2));
+        sizes += frame.size() + (CInteraction::checkAndRemoveCrc(body) ? 0 : 1);
+    }
+    const double elapsed = seconds(clock);
+    std::printf("worst-case escaping: %d-byte payload of 0xC0 -> %lld-byte frame; encode+decode %.1f MB/s\n",
+                kPacketSize, sizes / rounds, double(kPacketSize) * rounds / elapsed / 1e6);
+}
+
+void report(const char *what, double conversation, double raw, const char *unit)
+{
+    std::printf("%-34s conversation %10.1f %s   raw ping-pong %10.1f %s   ratio %5.1f %%\n", what, conversation,
+                unit, raw, unit, raw > 0 ? 100.0 * conversation / raw : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir logs;
+    qputenv("OXT_DATA_DIR", logs.path().toUtf8());
+    qputenv("OXT_PUBLIC_DOCS", logs.path().toUtf8());
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
+    const int packets = argc > 2 ? QByteArray(argv[2]).toInt() : 5000;
+
+    // Warm-up, so that both sides start from the same state of the machine.
+    conversationRun(500, kMessageSize, kMessageSize);
+    rawRun(500, kMessageSize, kMessageSize);
+
+    const double convRt = conversationRun(rounds, kMessageSize, kMessageSize);
+    const double rawRt = rawRun(rounds, kMessageSize, kMessageSize);
+    report("round trips/s, 1 KB each way:", rounds / convRt, rounds / rawRt, "/s  ");
+
+    const double convMb = conversationRun(packets, kPacketSize, 0);
+    const double rawMb = rawRun(packets, kPacketSize, kRawAckSize);
+    const double megabytes = double(packets) * kPacketSize / 1e6;
+    report("102 400-byte packets, MB/s:", megabytes / convMb, megabytes / rawMb, "MB/s");
+
+    const int burst = 10000;
+    const double burstTime = manyFramesInOneRead(burst);
+    std::printf("%d frames of 64 bytes in one write: %.1f ms (%.0f frames/s, each acknowledged)\n", burst,
+                burstTime * 1e3, burst / burstTime);
+    worstCaseEscaping();
+    return 0;
+}

@@ -1,0 +1,490 @@
+#include "archivedatablock.h"
+
+#include <QtEndian>
+
+#include <cmath>
+
+#include "model/properties.h"
+
+namespace OXTCore {
+
+// {"channelId": id, "value": raw, "mode": mode}; a missing number reads as 0.
+template <>
+struct SJsonCodec<SKVT80Model7ChannelValue>
+{
+    static QJsonValue write(SJsonWriteContext &, const SKVT80Model7ChannelValue &v)
+    {
+        return QJsonObject{{QStringLiteral("channelId"), int(v.channelId)},
+                           {QStringLiteral("value"), int(v.raw)},
+                           {QStringLiteral("mode"), int(v.mode)}};
+    }
+    static bool read(SJsonReadContext &, const QJsonValue &j, SKVT80Model7ChannelValue &v, EOwnership)
+    {
+        const QJsonObject o = j.toObject();
+        v.channelId = quint16(o.value(QLatin1String("channelId")).toInt());
+        v.raw = quint16(o.value(QLatin1String("value")).toInt());
+        v.mode = quint8(o.value(QLatin1String("mode")).toInt());
+        return true;
+    }
+};
+
+// {"channelId": id, "value": packed}.
+template <>
+struct SJsonCodec<SKVT80Model14ChannelValue>
+{
+    static QJsonValue write(SJsonWriteContext &, const SKVT80Model14ChannelValue &v)
+    {
+        return QJsonObject{{QStringLiteral("channelId"), int(v.channelId)},
+                           {QStringLiteral("value"), int(v.packed)}};
+    }
+    static bool read(SJsonReadContext &, const QJsonValue &j, SKVT80Model14ChannelValue &v, EOwnership)
+    {
+        const QJsonObject o = j.toObject();
+        v.channelId = quint16(o.value(QLatin1String("channelId")).toInt());
+        v.packed = qint32(o.value(QLatin1String("value")).toDouble());
+        return true;
+    }
+};
+
+namespace {
+
+constexpr int kMaxValueRecords = 0xFFFF;
+constexpr int kMaxParameters = 0xFF;
+
+// The raw run equals the little-endian field form only on a little-endian host.
+bool rawRunUsable(const QDataStream &stream)
+{
+    return stream.byteOrder() == QDataStream::LittleEndian && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+}
+
+quint16 mappedId(const TKVT80ChannelMap &map, quint16 id)
+{
+    auto it = map.constFind(id);
+    return it == map.constEnd() ? id : it.value();
+}
+
+void writeValue(QDataStream &out, const SKVT80Model7ChannelValue &v, quint16 id)
+{
+    out << id << v.raw << v.mode;
+}
+
+void writeValue(QDataStream &out, const SKVT80Model14ChannelValue &v, quint16 id)
+{
+    out << id << v.packed;
+}
+
+bool readValue(QDataStream &in, SKVT80Model7ChannelValue &v)
+{
+    in >> v.channelId >> v.raw >> v.mode;
+    return in.status() == QDataStream::Ok;
+}
+
+bool readValue(QDataStream &in, SKVT80Model14ChannelValue &v)
+{
+    in >> v.channelId >> v.packed;
+    return in.status() == QDataStream::Ok;
+}
+
+// The uint16 count, then the records: one raw run where the stream allows and
+// no id is renumbered, else record by record with the mapped ids.
+template <class V>
+void writeValues(QDataStream &out, const QVector<V> &values, const TKVT80ChannelMap *map)
+{
+    const int count = qMin(values.size(), kMaxValueRecords);
+    out << quint16(count);
+    if (rawRunUsable(out) && (!map || map->isEmpty())) {
+        out.writeRawData(reinterpret_cast<const char *>(values.constData()), count * int(sizeof(V)));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const V &v = values.at(i);
+        writeValue(out, v, map ? mappedId(*map, v.channelId) : v.channelId);
+    }
+}
+
+template <class V>
+bool readValues(QDataStream &in, QVector<V> &values)
+{
+    quint16 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    values.resize(count);
+    if (rawRunUsable(in)) {
+        const int bytes = int(count) * int(sizeof(V));
+        if (in.device()->bytesAvailable() < bytes
+            || in.readRawData(reinterpret_cast<char *>(values.data()), bytes) != bytes) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+        return true;
+    }
+    for (V &v : values) {
+        if (!readValue(in, v))
+            return false;
+    }
+    return true;
+}
+
+double scaled(double raw, int precision)
+{
+    return raw * (1.0 / std::pow(10.0, precision));
+}
+
+} // namespace
+
+double SKVT80Model7ChannelValue::value() const
+{
+    const double number = (mode & 0x20) ? double(qint16(raw)) : double(raw);
+    return scaled(number, precision());
+}
+
+double SKVT80Model14ChannelValue::value() const
+{
+    return scaled(double(packed >> 4), precision());
+}
+
+// ------------------------------------------------------------ codes
+
+int SKVT80BlockCodes::totalLength() const
+{
+    return brigade.size() + work.size() + field.size() + cluster.size() + well.size();
+}
+
+void SKVT80BlockCodes::write(QDataStream &out) const
+{
+    writeLengthPrefixedBytes(out, brigade);
+    writeLengthPrefixedBytes(out, work);
+    writeLengthPrefixedBytes(out, field);
+    writeLengthPrefixedBytes(out, cluster);
+    writeLengthPrefixedBytes(out, well);
+}
+
+bool SKVT80BlockCodes::read(QDataStream &in)
+{
+    for (QByteArray *code : {&brigade, &work, &field, &cluster, &well}) {
+        *code = readLengthPrefixedBytes(in);
+        if (in.status() != QDataStream::Ok)
+            return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ base block
+
+int COXTKVT80BaseArchiveDataBlock::serializedSize() const
+{
+    return HeaderSize;
+}
+
+SKVT80ArchiveDataBlockKey COXTKVT80BaseArchiveDataBlock::key() const
+{
+    return SKVT80ArchiveDataBlockKey::fromIndex(m_index, timeOfDayMs(), m_type);
+}
+
+void COXTKVT80BaseArchiveDataBlock::writeHeader(QDataStream &out, quint64 index) const
+{
+    out << index << quint8(m_type & 0xFF) << m_time;
+}
+
+void COXTKVT80BaseArchiveDataBlock::writeToStream(QDataStream &out) const
+{
+    writeHeader(out, m_index);
+}
+
+void COXTKVT80BaseArchiveDataBlock::writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &,
+                                                          quint64 indexOffset) const
+{
+    writeHeader(out, m_index + indexOffset);
+}
+
+// ------------------------------------------------------------ type 4
+
+COXTKVT80Model14ArchiveEventDataBlock::COXTKVT80Model14ArchiveEventDataBlock()
+{
+    m_type = Model14EventBlock;
+}
+
+int COXTKVT80Model14ArchiveEventDataBlock::serializedSize() const
+{
+    return HeaderSize + 4 + 4 * m_parameters.size();
+}
+
+void COXTKVT80Model14ArchiveEventDataBlock::writeBody(QDataStream &out) const
+{
+    const int count = qMin(m_parameters.size(), kMaxParameters);
+    out << quint32(m_event) << quint8(count);
+    for (int i = 0; i < count; ++i)
+        out << m_parameters.at(i);
+}
+
+void COXTKVT80Model14ArchiveEventDataBlock::writeToStream(QDataStream &out) const
+{
+    writeHeader(out, m_index);
+    writeBody(out);
+}
+
+void COXTKVT80Model14ArchiveEventDataBlock::writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &,
+                                                                  quint64 indexOffset) const
+{
+    writeHeader(out, m_index + indexOffset);
+    writeBody(out);
+}
+
+void COXTKVT80Model14ArchiveEventDataBlock::readBody(QDataStream &in)
+{
+    quint32 event = 0;
+    quint8 count = 0;
+    in >> event >> count;
+    m_event = qint32(event);
+    m_parameters.clear();
+    for (int i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        quint32 parameter = 0;
+        in >> parameter;
+        m_parameters.append(parameter);
+    }
+}
+
+// ------------------------------------------------------------ type 3
+
+COXTKVT80Model14ArchiveParametersDataBlock::COXTKVT80Model14ArchiveParametersDataBlock()
+{
+    m_type = Model14ParametersBlock;
+}
+
+SKVT80BlockCodes COXTKVT80Model14ArchiveParametersDataBlock::codes() const
+{
+    return {m_brigadeCode, m_workCode, m_fieldCode, m_clusterCode, m_wellCode};
+}
+
+void COXTKVT80Model14ArchiveParametersDataBlock::setCodes(const SKVT80BlockCodes &codes)
+{
+    m_brigadeCode = codes.brigade;
+    m_workCode = codes.work;
+    m_fieldCode = codes.field;
+    m_clusterCode = codes.cluster;
+    m_wellCode = codes.well;
+}
+
+int COXTKVT80Model14ArchiveParametersDataBlock::serializedSize() const
+{
+    return HeaderSize + codes().totalLength() + 6 * m_values.size();
+}
+
+void COXTKVT80Model14ArchiveParametersDataBlock::writeToStream(QDataStream &out) const
+{
+    writeHeader(out, m_index);
+    codes().write(out);
+    writeValues(out, m_values, nullptr);
+}
+
+void COXTKVT80Model14ArchiveParametersDataBlock::writeToStreamRemapped(QDataStream &out,
+                                                                       const TKVT80ChannelMap &channelMap,
+                                                                       quint64 indexOffset) const
+{
+    writeHeader(out, m_index + indexOffset);
+    codes().write(out);
+    writeValues(out, m_values, &channelMap);
+}
+
+bool COXTKVT80Model14ArchiveParametersDataBlock::readBody(QDataStream &in)
+{
+    SKVT80BlockCodes read;
+    if (!read.read(in))
+        return false;
+    setCodes(read);
+    return readValues(in, m_values);
+}
+
+// ------------------------------------------------------------ type 1
+
+COXTKVT80Model7ArchiveCommonDataBlock::COXTKVT80Model7ArchiveCommonDataBlock()
+{
+    m_type = Model7CommonBlock;
+}
+
+SKVT80BlockCodes COXTKVT80Model7ArchiveCommonDataBlock::codes() const
+{
+    return {m_brigadeCode, m_workCode, m_fieldCode, m_clusterCode, m_wellCode};
+}
+
+void COXTKVT80Model7ArchiveCommonDataBlock::setCodes(const SKVT80BlockCodes &codes)
+{
+    m_brigadeCode = codes.brigade;
+    m_workCode = codes.work;
+    m_fieldCode = codes.field;
+    m_clusterCode = codes.cluster;
+    m_wellCode = codes.well;
+}
+
+int COXTKVT80Model7ArchiveCommonDataBlock::serializedSize() const
+{
+    return HeaderSize + 4 + codes().totalLength() + 5 * m_values.size();
+}
+
+void COXTKVT80Model7ArchiveCommonDataBlock::writeToStream(QDataStream &out) const
+{
+    writeHeader(out, m_index);
+    out << quint32(m_events);
+    codes().write(out);
+    writeValues(out, m_values, nullptr);
+}
+
+void COXTKVT80Model7ArchiveCommonDataBlock::writeToStreamRemapped(QDataStream &out,
+                                                                  const TKVT80ChannelMap &channelMap,
+                                                                  quint64 indexOffset) const
+{
+    writeHeader(out, m_index + indexOffset);
+    out << quint32(m_events);
+    codes().write(out);
+    writeValues(out, m_values, &channelMap);
+}
+
+bool COXTKVT80Model7ArchiveCommonDataBlock::readBody(QDataStream &in)
+{
+    quint32 events = 0;
+    in >> events;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    m_events = qint32(events);
+    SKVT80BlockCodes read;
+    if (!read.read(in))
+        return false;
+    setCodes(read);
+    return readValues(in, m_values);
+}
+
+// ------------------------------------------------------------ type 2
+
+COXTKVT80Model7ArchiveEventsDataBlock::COXTKVT80Model7ArchiveEventsDataBlock()
+{
+    m_type = Model7EventsBlock;
+}
+
+int COXTKVT80Model7ArchiveEventsDataBlock::serializedSize() const
+{
+    return HeaderSize + 10 + m_brigadeCode.size();
+}
+
+void COXTKVT80Model7ArchiveEventsDataBlock::writeBody(QDataStream &out) const
+{
+    out << m_event << m_tag1 << quint32(m_tag2) << m_tag3;
+    writeLengthPrefixedBytes(out, m_brigadeCode);
+}
+
+void COXTKVT80Model7ArchiveEventsDataBlock::writeToStream(QDataStream &out) const
+{
+    writeHeader(out, m_index);
+    writeBody(out);
+}
+
+void COXTKVT80Model7ArchiveEventsDataBlock::writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &,
+                                                                  quint64 indexOffset) const
+{
+    writeHeader(out, m_index + indexOffset);
+    writeBody(out);
+}
+
+void COXTKVT80Model7ArchiveEventsDataBlock::readBody(QDataStream &in)
+{
+    quint32 tag2 = 0;
+    in >> m_event >> m_tag1 >> tag2 >> m_tag3;
+    m_tag2 = qint32(tag2);
+    readLengthPrefixedBytesInto(in, m_brigadeCode);
+}
+
+// ------------------------------------------------------------ class records
+
+void COXTKVT80BaseArchiveDataBlock::createClassInfo()
+{
+    using B = COXTKVT80BaseArchiveDataBlock;
+    SClassInfo *info = newClassInfo<B>("COXTKVT80BaseArchiveDataBlock");
+    addProperty(info, "Index", 24, &B::m_index, EChange::No);
+    addProperty(info, "Type", 32, &B::m_type, EChange::No);
+    addProperty(info, "Time", 36, &B::m_time, EChange::No);
+    registerClassInfo(info);
+}
+
+void COXTKVT80Model14ArchiveEventDataBlock::createClassInfo()
+{
+    using B = COXTKVT80Model14ArchiveEventDataBlock;
+    SClassInfo *info = newClassInfo<B>("COXTKVT80Model14ArchiveEventDataBlock");
+    addProperty(info, "Event", 40, &B::m_event, EChange::No);
+    addProperty(info, "Parameters", 44, &B::m_parameters, EChange::No);
+    registerClassInfo(info);
+}
+
+void COXTKVT80Model14ArchiveParametersDataBlock::createClassInfo()
+{
+    using B = COXTKVT80Model14ArchiveParametersDataBlock;
+    SClassInfo *info = newClassInfo<B>("COXTKVT80Model14ArchiveParametersDataBlock");
+    addProperty(info, "BrigadeCode", 40, &B::m_brigadeCode, EChange::No);
+    addProperty(info, "WorkCode", 44, &B::m_workCode, EChange::No);
+    addProperty(info, "FieldCode", 48, &B::m_fieldCode, EChange::No);
+    addProperty(info, "ClusterCode", 52, &B::m_clusterCode, EChange::No);
+    addProperty(info, "WellCode", 56, &B::m_wellCode, EChange::No);
+    addProperty(info, "ArchiveDataChannelsValues2", 60, &B::m_values, EChange::No);
+    registerClassInfo(info);
+}
+
+void COXTKVT80Model7ArchiveCommonDataBlock::createClassInfo()
+{
+    using B = COXTKVT80Model7ArchiveCommonDataBlock;
+    SClassInfo *info = newClassInfo<B>("COXTKVT80Model7ArchiveCommonDataBlock");
+    addProperty(info, "BrigadeCode", 40, &B::m_brigadeCode, EChange::No);
+    addProperty(info, "WorkCode", 44, &B::m_workCode, EChange::No);
+    addProperty(info, "FieldCode", 48, &B::m_fieldCode, EChange::No);
+    addProperty(info, "ClusterCode", 52, &B::m_clusterCode, EChange::No);
+    addProperty(info, "WellCode", 56, &B::m_wellCode, EChange::No);
+    addProperty(info, "ArchiveDataChannelsValues2", 60, &B::m_values, EChange::No);
+    addProperty(info, "Events", 64, &B::m_events, EChange::No);
+    registerClassInfo(info);
+}
+
+void COXTKVT80Model7ArchiveEventsDataBlock::createClassInfo()
+{
+    using B = COXTKVT80Model7ArchiveEventsDataBlock;
+    SClassInfo *info = newClassInfo<B>("COXTKVT80Model7ArchiveEventsDataBlock");
+    addProperty(info, "Event", 40, &B::m_event, EChange::No);
+    addProperty(info, "Tag1", 42, &B::m_tag1, EChange::No);
+    addProperty(info, "Tag2", 44, &B::m_tag2, EChange::No);
+    addProperty(info, "Tag3", 48, &B::m_tag3, EChange::No);
+    addProperty(info, "BrigadeCode", 52, &B::m_brigadeCode, EChange::No);
+    registerClassInfo(info);
+}
+
+OXT_REGISTER_CLASS(COXTKVT80BaseArchiveDataBlock)
+OXT_REGISTER_CLASS(COXTKVT80Model14ArchiveEventDataBlock)
+OXT_REGISTER_CLASS(COXTKVT80Model14ArchiveParametersDataBlock)
+OXT_REGISTER_CLASS(COXTKVT80Model7ArchiveCommonDataBlock)
+OXT_REGISTER_CLASS(COXTKVT80Model7ArchiveEventsDataBlock)
+
+} // namespace OXTCore
+
+namespace OXTCoreInternal {
+
+using namespace OXTCore;
+
+void COXTKVT80Model7ArchiveDataChannelValue::createClassInfo()
+{
+    using V = COXTKVT80Model7ArchiveDataChannelValue;
+    SClassInfo *info = newClassInfo<V>("COXTKVT80Model7ArchiveDataChannelValue");
+    addProperty(info, "ChannelId", 24, &V::m_channelId, EChange::No);
+    addProperty(info, "Value", 28, &V::m_value, EChange::No);
+    addProperty(info, "Mode", 32, &V::m_mode, EChange::No);
+    registerClassInfo(info);
+}
+
+void COXTKVT80Model14ArchiveDataChannelValue::createClassInfo()
+{
+    using V = COXTKVT80Model14ArchiveDataChannelValue;
+    SClassInfo *info = newClassInfo<V>("COXTKVT80Model14ArchiveDataChannelValue");
+    addProperty(info, "ChannelId", 24, &V::m_channelId, EChange::No);
+    addProperty(info, "Value", 28, &V::m_value, EChange::No);
+    registerClassInfo(info);
+}
+
+OXT_REGISTER_CLASS(COXTKVT80Model7ArchiveDataChannelValue)
+OXT_REGISTER_CLASS(COXTKVT80Model14ArchiveDataChannelValue)
+
+} // namespace OXTCoreInternal

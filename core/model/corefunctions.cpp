@@ -1,0 +1,351 @@
+#include "corefunctions.h"
+
+#include "kvt80serialnumber.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QObject>
+#include <QSet>
+
+#include <array>
+#include <tuple>
+
+namespace OXTCore {
+
+// ------------------------------------------------------------- block key
+
+SKVT80ArchiveDataBlockKey::SKVT80ArchiveDataBlockKey(int timeOfDayMs, quint8 high, quint32 low, quint8 blockType)
+    : timeOfDay(timeOfDayMs)
+    , indexHigh(high)
+    , indexLow(low)
+    , type(blockType)
+{
+}
+
+SKVT80ArchiveDataBlockKey SKVT80ArchiveDataBlockKey::fromIndex(quint64 index, int timeOfDayMs, int blockType)
+{
+    return SKVT80ArchiveDataBlockKey(timeOfDayMs, quint8(index >> 32), quint32(index), quint8(blockType));
+}
+
+SKVT80ArchiveDataBlockKey SKVT80ArchiveDataBlockKey::fromBlock(quint64 index, const QTime &time, int blockType)
+{
+    const int ms = time.isValid() ? QTime(0, 0).msecsTo(time) : 0;
+    return fromIndex(index, ms, blockType);
+}
+
+SKVT80ArchiveDataBlockKey SKVT80ArchiveDataBlockKey::fromBlock(quint64 index, const QDateTime &time, int blockType)
+{
+    return fromBlock(index, time.isValid() ? time.time() : QTime(), blockType);
+}
+
+namespace {
+
+auto keyTuple(const SKVT80ArchiveDataBlockKey &k)
+{
+    return std::make_tuple(k.timeOfDay, k.indexHigh, k.indexLow, k.type);
+}
+
+} // namespace
+
+bool operator<(const SKVT80ArchiveDataBlockKey &a, const SKVT80ArchiveDataBlockKey &b)
+{
+    return keyTuple(a) < keyTuple(b);
+}
+
+bool operator==(const SKVT80ArchiveDataBlockKey &a, const SKVT80ArchiveDataBlockKey &b)
+{
+    return keyTuple(a) == keyTuple(b);
+}
+
+// ------------------------------------------------------------- checksums
+
+namespace {
+
+template <class T>
+constexpr std::array<T, 256> reflectedCrcTable(T polynomial)
+{
+    std::array<T, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        T value = T(i);
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1) ? T((value >> 1) ^ polynomial) : T(value >> 1);
+        table[i] = value;
+    }
+    return table;
+}
+
+constexpr auto s_crc16Table = reflectedCrcTable<quint16>(0xA001);
+constexpr auto s_crc32Table = reflectedCrcTable<quint32>(0xEDB88320u);
+
+} // namespace
+
+quint16 crc16Modbus(const char *data, int size)
+{
+    quint16 crc = 0xFFFF;
+    for (int i = 0; i < size; ++i)
+        crc = quint16((crc >> 8) ^ s_crc16Table[(crc ^ quint8(data[i])) & 0xFF]);
+    return crc;
+}
+
+quint16 crc16Modbus(const QByteArray &data)
+{
+    return crc16Modbus(data.constData(), data.size());
+}
+
+quint32 crc32(const char *data, int size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 0; i < size; ++i)
+        crc = (crc >> 8) ^ s_crc32Table[(crc ^ quint8(data[i])) & 0xFF];
+    return crc ^ 0xFFFFFFFFu;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    return crc32(data.constData(), data.size());
+}
+
+QString sha1Hash(const QString &text)
+{
+    return QString::fromUtf8(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1));
+}
+
+// ------------------------------------------------------------- file names
+
+namespace {
+
+QString withoutExtension(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+bool parseUnsignedParts(const QStringList &parts, int first, int last, QVector<uint> &values)
+{
+    for (int i = first; i <= last; ++i) {
+        bool ok = false;
+        const uint value = parts.at(i).toUInt(&ok, 10);
+        if (!ok)
+            return false;
+        values.append(value);
+    }
+    return true;
+}
+
+// Model numbers in use are below 256 and land in the high byte.
+quint16 modelWord(uint model)
+{
+    return quint16(model * 256 + (model & 0xFF00));
+}
+
+} // namespace
+
+bool serialNumberFromFileName(const QString &fileName, COXTKVT80SerialNumber *serial)
+{
+    if (!serial)
+        return false;
+    const QStringList parts = withoutExtension(fileName).split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    if (parts.size() != 6)
+        return false;
+    QVector<uint> values;
+    if (!parseUnsignedParts(parts, 1, 4, values))
+        return false;
+    serial->setModel(modelWord(values.at(0)));
+    serial->setNumber(quint16(values.at(1)));
+    serial->setRelease(quint16(values.at(2)));
+    serial->setSerial(quint16(values.at(3)));
+    return true;
+}
+
+bool parseMediaFileName(const QString &fileName, QDateTime &dateTime, uint &number)
+{
+    const QStringList halves = fileName.split(QLatin1Char('T'), Qt::KeepEmptyParts);
+    if (halves.size() != 2)
+        return false;
+    const QStringList parts = withoutExtension(halves.at(1)).split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    if (parts.size() != 6)
+        return false;
+    QString stamp = halves.at(0) + QLatin1Char('.') + parts.at(0);
+    stamp.replace(QLatin1Char('.'), QLatin1Char('-'));
+    dateTime = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+    bool ok = false;
+    number = parts.at(5).toUInt(&ok, 10);
+    return ok && dateTime.isValid();
+}
+
+// ------------------------------------------------------------- file lists
+
+namespace {
+
+// Canonical paths of the folders being walked: a link back to one of them
+// would otherwise recurse without end.
+void appendFilesBelow(const QString &folderPath, QStringList &files, QSet<QString> &ancestors)
+{
+    const QDir dir(folderPath);
+    if (!dir.exists())
+        return;
+    const QString canonical = dir.canonicalPath();
+    if (ancestors.contains(canonical))
+        return;
+    ancestors.insert(canonical);
+
+    const QString absolute = dir.absolutePath();
+    const QStringList names = dir.entryList(QDir::Files);
+    for (const QString &name : names)
+        files.append(absolute + QLatin1Char('/') + name);
+    const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : subfolders)
+        appendFilesBelow(absolute + QLatin1Char('/') + name, files, ancestors);
+    ancestors.remove(canonical);
+}
+
+} // namespace
+
+QStringList recursiveFileList(const QString &folderPath)
+{
+    QStringList files;
+    QSet<QString> ancestors;
+    appendFilesBelow(folderPath, files, ancestors);
+    return files;
+}
+
+// ------------------------------------------------------------- sizes and names
+
+double sizeInUnits(quint64 bytes, int &unit)
+{
+    if (bytes < (quint64(1) << 10))
+        unit = 0;
+    else if (bytes < (quint64(1) << 20))
+        unit = 1;
+    else if (bytes < (quint64(1) << 30))
+        unit = 2;
+    else
+        unit = 3;
+    const int shift = unit * 10;
+    const quint64 remainder = bytes & ((quint64(1) << shift) - 1);
+    return double(bytes >> shift) + double(remainder) / double(quint64(1) << shift);
+}
+
+QString sizeUnitName(int unit)
+{
+    switch (unit) {
+    case 0: return QObject::tr("b.", "CoreFunctions");
+    case 1: return QObject::tr("Kb.", "CoreFunctions");
+    case 2: return QObject::tr("Mb.", "CoreFunctions");
+    case 3: return QObject::tr("Gb.", "CoreFunctions");
+    default: return QString();
+    }
+}
+
+QString codeTypeName(int codeType)
+{
+    switch (codeType) {
+    case KVT80CodeBrigade: return QObject::tr("Brigade", "KVT80ArchiveDataEnum");
+    case KVT80CodeWork: return QObject::tr("Work", "KVT80ArchiveDataEnum");
+    case KVT80CodeField: return QObject::tr("Field", "KVT80ArchiveDataEnum");
+    case KVT80CodeCluster: return QObject::tr("Cluster", "KVT80ArchiveDataEnum");
+    case KVT80CodeWell: return QObject::tr("Well", "KVT80ArchiveDataEnum");
+    default: return QString();
+    }
+}
+
+// ------------------------------------------------------------- byte strings
+
+namespace {
+
+constexpr int s_maxPrefixedLength = 255;
+
+// The length byte; -1 when the stream could not deliver it.
+int readLengthByte(QDataStream &stream)
+{
+    quint8 length = 0;
+    stream >> length;
+    return stream.status() == QDataStream::Ok ? int(length) : -1;
+}
+
+// A short raw read leaves ReadPastEnd behind; the byte strings report it as
+// corrupt data, the status their readers test for.
+void markCorrupt(QDataStream &stream)
+{
+    stream.resetStatus();
+    stream.setStatus(QDataStream::ReadCorruptData);
+}
+
+bool hasAvailable(QDataStream &stream, int count)
+{
+    return stream.device() && stream.device()->bytesAvailable() >= count;
+}
+
+} // namespace
+
+QByteArray readLengthPrefixedBytes(QDataStream &stream)
+{
+    QByteArray bytes;
+    readLengthPrefixedBytesInto(stream, bytes);
+    if (stream.status() != QDataStream::Ok)
+        return QByteArray();
+    return bytes;
+}
+
+void readLengthPrefixedBytesInto(QDataStream &stream, QByteArray &bytes)
+{
+    const int length = readLengthByte(stream);
+    if (length < 0) {
+        bytes.clear();
+        return;
+    }
+    // Zero-filled, so a short read leaves no stale bytes behind what arrived.
+    bytes.fill('\0', length);
+    const int read = length > 0 ? stream.readRawData(bytes.data(), length) : 0;
+    if (read != length)
+        markCorrupt(stream);
+}
+
+void skipLengthPrefixedBytes(QDataStream &stream)
+{
+    const int length = readLengthByte(stream);
+    if (length > 0 && stream.skipRawData(length) != length)
+        markCorrupt(stream);
+}
+
+void copyLengthPrefixedBytes(QDataStream &in, QDataStream &out)
+{
+    const int length = readLengthByte(in);
+    if (length < 0)
+        return;
+    // Checked before the length byte goes out, so a short input leaves the output untouched.
+    if (!hasAvailable(in, length)) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    out << quint8(length);
+    copyRawBytes(in, out, length);
+}
+
+void copyRawBytes(QDataStream &in, QDataStream &out, int count)
+{
+    if (count < 0 || !hasAvailable(in, count)) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    if (count == 0)
+        return;
+    QByteArray buffer(count, '\0');
+    if (in.readRawData(buffer.data(), count) != count) {
+        markCorrupt(in);
+        return;
+    }
+    out.writeRawData(buffer.constData(), count);
+}
+
+void writeLengthPrefixedBytes(QDataStream &stream, const QByteArray &bytes)
+{
+    const int length = qMin(bytes.size(), s_maxPrefixedLength);
+    stream << quint8(length);
+    if (length > 0)
+        stream.writeRawData(bytes.constData(), length);
+}
+
+} // namespace OXTCore

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QVector>
+
+namespace OXTCore {
+
+// Who sends a code to whom. "Other client" is a program outside this system
+// that speaks the client protocol (codes 100 to 102).
+enum class EMessageDirection {
+    ManagerToService,
+    ServiceToManager,
+    Both,
+    OtherClientToService,
+    ServiceToOtherClient,
+};
+
+// Operation values of the catalogue that are no fixed right.
+enum EMessageOperation : int {
+    // Code 4: the manager writes the edit right of what it changes (11, 13,
+    // 19, 22 or 24), the service's own change messages 1.
+    OperationOfEditedKind = -1,
+    // Codes 100 and 102: whatever the other client writes.
+    OperationSetBySender = -2,
+};
+
+// Required-right values of the catalogue that are no fixed right.
+enum EMessageRight : int {
+    // No right lets the message through.
+    RightNone = 0,
+    // Needs nothing beyond what the catalogue says of login.
+    RightAlwaysAllowed = 1,
+    // Code 4: the right the message carries in its Operation (10 to 27), and
+    // each change record is checked against what it edits.
+    RightCarriedByMessage = -1,
+};
+
+// One code of the client protocol.
+struct SMessageCodeInfo
+{
+    int code = 0;
+    EMessageDirection direction = EMessageDirection::ManagerToService;
+    bool broadcast = false;            // sent with RouteToAllClients
+    int operation = 0;                 // the Operation the sender writes
+    int requiredRight = RightNone;     // the right the receiving service checks
+    bool allowedBeforeLogin = false;
+    const char *meaning = "";
+
+    bool sentToService() const;
+    bool sentToClients() const;
+};
+
+// Every code, in ascending order.
+const QVector<SMessageCodeInfo> &messageCatalogue();
+
+// The record of a code, or null for a code the protocol does not have.
+const SMessageCodeInfo *findMessageCodeInfo(int code);
+
+bool isKnownMessageCode(int code);
+
+// The Operation the factories write for the code; 0 for an unknown code.
+int messageOperation(int code);
+
+// The right a received message of this code needs, resolved for code 4 from
+// the Operation it carries; RightNone for an unknown code or an Operation of
+// code 4 outside the access rights.
+int messageRequiredRight(int code, int carriedOperation);
+
+// Whether a connection that has not logged in may send the code.
+bool isMessageAllowedBeforeLogin(int code);
+
+} // namespace OXTCore

@@ -1,0 +1,558 @@
+#include "interaction.h"
+
+#include <QHostAddress>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cstring>
+#include <limits>
+
+#include "model/corefunctions.h"
+#include "model/logger.h"
+
+namespace OXTCore {
+
+namespace {
+
+constexpr int kDefaultWaitAnswerTimeout = 10000;
+constexpr int kHeaderSize = 6;  // kind and packet id
+constexpr int kCrcSize = 4;
+
+bool needsEscape(char byte)
+{
+    return byte == CInteraction::FrameStart || byte == CInteraction::FrameEnd
+        || byte == CInteraction::FrameEscape;
+}
+
+// Whether any of the 8 bytes is 0xC0, 0xC1 or 0xDB; lets runs of ordinary
+// bytes be passed over a word at a time.
+bool wordNeedsEscape(const char *data)
+{
+    quint64 word;
+    memcpy(&word, data, sizeof word);
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const quint64 startOrEnd = (word & 0xFEFEFEFEFEFEFEFEULL) ^ 0xC0C0C0C0C0C0C0C0ULL;
+    const quint64 escape = word ^ 0xDBDBDBDBDBDBDBDBULL;
+    return (((startOrEnd - ones) & ~startOrEnd) | ((escape - ones) & ~escape)) & highs;
+}
+
+int escapedSize(const char *data, int size)
+{
+    int result = size;
+    int i = 0;
+    while (i < size) {
+        if (i + 8 <= size && !wordNeedsEscape(data + i)) {
+            i += 8;
+            continue;
+        }
+        const int stop = qMin(i + 8, size);
+        for (; i < stop; ++i)
+            result += needsEscape(data[i]) ? 1 : 0;
+    }
+    return result;
+}
+
+char escapeCode(char byte)
+{
+    if (byte == CInteraction::FrameStart)
+        return CInteraction::EscapedStart;
+    if (byte == CInteraction::FrameEscape)
+        return CInteraction::EscapedEscape;
+    return CInteraction::EscapedEnd;
+}
+
+// Writes the escaped form of data at out; returns the position after it.
+// Words without a special byte are copied whole, the others byte by byte,
+// so dense and sparse payloads both stay cheap.
+char *writeEscaped(char *out, const char *data, int size)
+{
+    int i = 0;
+    while (i < size) {
+        if (i + 8 <= size && !wordNeedsEscape(data + i)) {
+            memcpy(out, data + i, 8);
+            out += 8;
+            i += 8;
+            continue;
+        }
+        const int stop = qMin(i + 8, size);
+        for (; i < stop; ++i) {
+            const char byte = data[i];
+            if (needsEscape(byte)) {
+                *out++ = CInteraction::FrameEscape;
+                *out++ = escapeCode(byte);
+            } else {
+                *out++ = byte;
+            }
+        }
+    }
+    return out;
+}
+
+// The byte an escape sequence stands for, or 0 with ok false for an unknown one.
+char unescapedByte(char code, bool &ok)
+{
+    ok = true;
+    if (code == CInteraction::EscapedStart)
+        return CInteraction::FrameStart;
+    if (code == CInteraction::EscapedEscape)
+        return CInteraction::FrameEscape;
+    if (code == CInteraction::EscapedEnd)
+        return CInteraction::FrameEnd;
+    ok = false;
+    return 0;
+}
+
+QByteArray unescapeRange(const char *data, int size)
+{
+    QByteArray result(size, Qt::Uninitialized);
+    char *out = result.data();
+    const char *end = data + size;
+    while (data < end) {
+        if (*data != CInteraction::FrameEscape) {
+            const void *found = memchr(data, quint8(CInteraction::FrameEscape), size_t(end - data));
+            const char *escape = found ? static_cast<const char *>(found) : end;
+            memcpy(out, data, size_t(escape - data));
+            out += escape - data;
+            data = escape;
+            continue;
+        }
+        bool known = false;
+        const char byte = data + 1 < end ? unescapedByte(data[1], known) : 0;
+        // An unknown sequence, or an escape as the last byte, stays as it is.
+        *out++ = known ? byte : *data;
+        data += known ? 2 : 1;
+    }
+    result.resize(int(out - result.constData()));
+    return result;
+}
+
+// Body without the CRC: kind and id, big-endian, then the data.
+QByteArray makeBody(quint32 packetId, const QByteArray &data)
+{
+    QByteArray body(kHeaderSize + data.size() + kCrcSize, Qt::Uninitialized);
+    char *p = body.data();
+    qToBigEndian<quint16>(CInteraction::FrameKind, p);
+    qToBigEndian<quint32>(packetId, p + 2);
+    if (!data.isEmpty())
+        memcpy(p + kHeaderSize, data.constData(), size_t(data.size()));
+    const int crcAt = kHeaderSize + data.size();
+    const quint32 crc = crc32(p, crcAt);
+    qToBigEndian<quint32>(crc, p + crcAt);
+    return body;
+}
+
+QByteArray frameOf(const QByteArray &body)
+{
+    QByteArray frame(escapedSize(body.constData(), body.size()) + 2, Qt::Uninitialized);
+    char *out = frame.data();
+    *out++ = CInteraction::FrameStart;
+    out = writeEscaped(out, body.constData(), body.size());
+    *out = CInteraction::FrameEnd;
+    return frame;
+}
+
+int clampedInterval(uint timeout)
+{
+    return timeout > uint(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(timeout);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ packet queue
+
+void CInteractionPacketQueue::enqueue(CInteractionPacket *packet, bool highestPriority)
+{
+    if (!packet)
+        return;
+    if (highestPriority)
+        m_packets.prepend(packet);
+    else
+        m_packets.append(packet);
+}
+
+CInteractionPacket *CInteractionPacketQueue::dequeue()
+{
+    return m_packets.isEmpty() ? nullptr : m_packets.takeFirst();
+}
+
+void CInteractionPacketQueue::clear()
+{
+    qDeleteAll(m_packets);
+    m_packets.clear();
+}
+
+// ------------------------------------------------------------ frames
+
+QByteArray CInteraction::makeDataFrame(const CInteractionPacket &packet)
+{
+    return frameOf(makeBody(packet.id, packet.data));
+}
+
+QByteArray CInteraction::makeAckFrame(quint32 packetId)
+{
+    return frameOf(makeBody(packetId, QByteArray()));
+}
+
+QByteArray CInteraction::escapeData(const QByteArray &body)
+{
+    QByteArray result(escapedSize(body.constData(), body.size()), Qt::Uninitialized);
+    writeEscaped(result.data(), body.constData(), body.size());
+    return result;
+}
+
+QByteArray CInteraction::unescapeData(const QByteArray &escaped)
+{
+    return unescapeRange(escaped.constData(), escaped.size());
+}
+
+bool CInteraction::checkAndRemoveCrc(QByteArray &frame)
+{
+    if (frame.size() < kCrcSize)
+        return false;
+    const int crcAt = frame.size() - kCrcSize;
+    const quint32 received = qFromBigEndian<quint32>(frame.constData() + crcAt);
+    frame.chop(kCrcSize);
+    return received == crc32(frame);
+}
+
+quint16 CInteraction::takeFrameKind(QByteArray &frame)
+{
+    if (frame.size() < 2)
+        return 0;
+    const quint16 kind = qFromBigEndian<quint16>(frame.constData());
+    frame.remove(0, 2);
+    return kind;
+}
+
+quint32 CInteraction::takePacketId(QByteArray &frame)
+{
+    if (frame.size() < 4)
+        return 0;
+    const quint32 id = qFromBigEndian<quint32>(frame.constData());
+    frame.remove(0, 4);
+    return id;
+}
+
+// ------------------------------------------------------------ conversation
+
+CInteraction::CInteraction(QAbstractSocket *socket, QObject *parent)
+    : QObject(parent)
+    , m_interactionGuid(QUuid::createUuid())
+    , m_socket(socket)
+    , m_waitAnswerTimer(new QTimer(this))
+{
+    Q_ASSERT(socket);
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    m_sendQueue.clear();
+    m_waitAnswerTimer->setInterval(kDefaultWaitAnswerTimeout);
+    m_waitAnswerTimer->setSingleShot(false);
+
+    connect(this, &CInteraction::signalSendCommand, this, &CInteraction::slotSendCommand);
+    connect(this, &CInteraction::signalSetWaitAnswerTimeout, this, &CInteraction::slotSetWaitAnswerTimeout);
+    connect(this, &CInteraction::signalSetWaitWriteDataTimeout, this, &CInteraction::slotSetWaitWriteDataTimeout);
+    connect(this, &CInteraction::signalSetAttemptsOfResendData, this, &CInteraction::slotSetAttemptsOfResendData);
+    connect(m_waitAnswerTimer, &QTimer::timeout, this, &CInteraction::slotWaitAnswerTimeout);
+    if (socket) {
+        connect(socket, &QAbstractSocket::disconnected, this, &CInteraction::signalInteractionStoped);
+        connect(socket, &QIODevice::readyRead, this, &CInteraction::slotReadComingData);
+        connect(socket, &QAbstractSocket::errorOccurred, this, &CInteraction::slotError);
+    }
+}
+
+CInteraction::~CInteraction()
+{
+    delete m_pendingPacket;
+    m_pendingPacket = nullptr;
+    delete m_waitAnswerTimer;
+    m_waitAnswerTimer = nullptr;
+    m_sendQueue.clear();
+}
+
+void CInteraction::sendCommand(const QByteArray &data, bool highestPriority)
+{
+    emit signalSendCommand(data, highestPriority);
+}
+
+void CInteraction::setWaitAnswerTimeout(uint ms)
+{
+    emit signalSetWaitAnswerTimeout(ms);
+}
+
+void CInteraction::setWaitWriteDataTimeout(uint ms)
+{
+    emit signalSetWaitWriteDataTimeout(ms);
+}
+
+void CInteraction::setAttemptsOfResendData(ushort count)
+{
+    emit signalSetAttemptsOfResendData(count);
+}
+
+int CInteraction::waitAnswerTimeout() const
+{
+    return m_waitAnswerTimer->interval();
+}
+
+bool CInteraction::isWaitAnswerTimerActive() const
+{
+    return m_waitAnswerTimer->isActive();
+}
+
+bool CInteraction::socketConnected() const
+{
+    return m_socket && m_socket->isValid() && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+// A stop-and-wait protocol must not let Nagle's algorithm hold back the
+// small frames; the option only takes once the socket is connected.
+void CInteraction::ensureLowDelay()
+{
+    if (m_lowDelaySet || !socketConnected())
+        return;
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_lowDelaySet = true;
+}
+
+// One write call per frame, then the bounded wait. Nothing of the
+// interaction may be touched after the wait: the socket can emit readyRead
+// inside it, and a receiver may delete the interaction.
+void CInteraction::writeFrame(const QByteArray &frame)
+{
+    ensureLowDelay();
+    QPointer<QAbstractSocket> socket = m_socket;
+    const int timeout = m_waitWriteDataTimeout;
+    socket->write(frame);
+    // Hands the bytes to the system at once; the bounded wait is only needed
+    // for what the system did not take.
+    if (socket)
+        socket->flush();
+    if (socket && socket->bytesToWrite() > 0)
+        socket->waitForBytesWritten(timeout);
+}
+
+void CInteraction::slotSendCommand(const QByteArray &data, bool highestPriority)
+{
+    auto *packet = new CInteractionPacket;
+    packet->id = ++m_packetCounter;
+    packet->data = data;
+    m_sendQueue.enqueue(packet, highestPriority);
+    sendNextPacket();
+}
+
+void CInteraction::sendNextPacket()
+{
+    if (m_pendingPacket || !socketConnected())
+        return;
+    CInteractionPacket *packet = m_sendQueue.dequeue();
+    if (!packet)
+        return;
+    m_pendingPacket = packet;
+    m_waitAnswerTimer->start();
+    m_attemptNumber = 1;
+    writeFrame(makeDataFrame(*packet));
+}
+
+void CInteraction::slotWaitAnswerTimeout()
+{
+    const bool socketGoneOrClosing = !m_socket || m_socket->state() == QAbstractSocket::ClosingState;
+    if (m_attemptNumber >= 1 && socketGoneOrClosing && !m_connectionLost) {
+        m_connectionLost = 1;
+        emit signalInteractionWasStuckInClosingState();
+        return;
+    }
+    if (m_attemptNumber >= m_attemptsOfResendData && !m_connectionLost) {
+        m_connectionLost = 1;
+        QPointer<CInteraction> self(this);
+        emit signalLostConnection();
+        if (!self)
+            return;
+    }
+    ++m_attemptNumber;
+    if (m_pendingPacket && socketConnected())
+        writeFrame(makeDataFrame(*m_pendingPacket));
+}
+
+void CInteraction::slotError(QAbstractSocket::SocketError socketError)
+{
+    Q_UNUSED(socketError)
+    emit signalInteractionError(m_socket ? m_socket->errorString() : QString());
+}
+
+void CInteraction::slotSetWaitAnswerTimeout(uint timeout)
+{
+    const bool running = m_waitAnswerTimer->isActive();
+    m_waitAnswerTimer->stop();
+    m_waitAnswerTimer->setInterval(clampedInterval(timeout));
+    if (running)
+        m_waitAnswerTimer->start();
+}
+
+void CInteraction::slotSetWaitWriteDataTimeout(uint timeout)
+{
+    m_waitWriteDataTimeout = clampedInterval(timeout);
+}
+
+void CInteraction::slotSetAttemptsOfResendData(ushort attemptsCount)
+{
+    m_attemptsOfResendData = attemptsCount;
+}
+
+// ------------------------------------------------------------ reading
+
+void CInteraction::slotReadComingData()
+{
+    QPointer<CInteraction> self(this);
+    do {
+        if (!appendReadableBytes())
+            return;
+        QByteArray frame;
+        while (takeNextFrame(frame)) {
+            const bool goOn = processFrame(frame);
+            if (!self)
+                return;
+            if (!goOn) {
+                compactReceiveBuffer();
+                return;
+            }
+        }
+        compactReceiveBuffer();
+        // A receiver that ran an event loop of its own may have let bytes in
+        // without a readyRead of their own.
+    } while (m_socket && m_socket->bytesAvailable() > 0);
+    sendNextPacket();
+}
+
+bool CInteraction::appendReadableBytes()
+{
+    if (!m_socket)
+        return true;
+    try {
+        const qint64 available = m_socket->bytesAvailable();
+        if (available > 0) {
+            const int old = m_receiveBuffer.size();
+            const qint64 room = qint64(std::numeric_limits<int>::max()) - old - 1;
+            const int wanted = int(qMin(available, room));
+            m_receiveBuffer.resize(old + wanted);
+            const qint64 got = m_socket->read(m_receiveBuffer.data() + old, wanted);
+            m_receiveBuffer.resize(old + int(qMax<qint64>(got, 0)));
+        }
+    } catch (...) {
+        m_receiveBuffer.clear();
+        m_readOffset = 0;
+        m_endSearchFrom = 0;
+        CLogger::instance()->writeLog(QStringLiteral("CInteraction::slotReadComingData() try-catch return"), 2);
+        return false;
+    }
+    if (m_receiveBuffer.size() - m_readOffset > kMaxReceiveBufferBytes)
+        dropOversizedBuffer();
+    return true;
+}
+
+void CInteraction::dropOversizedBuffer()
+{
+    const QString peer = m_socket ? m_socket->peerAddress().toString() : QString();
+    const int dropped = m_receiveBuffer.size() - m_readOffset;
+    m_receiveBuffer.clear();
+    m_readOffset = 0;
+    m_endSearchFrom = 0;
+    CLogger::instance()->writeLog(
+        QStringLiteral("CInteraction::slotReadComingData() receive buffer over %1 bytes, %2 bytes from %3 dropped")
+            .arg(kMaxReceiveBufferBytes)
+            .arg(dropped)
+            .arg(peer),
+        2);
+    emit signalInteractionError(QStringLiteral("Received frame exceeds %1 bytes; data dropped")
+                                    .arg(kMaxReceiveBufferBytes));
+}
+
+// Bytes before the first start byte can never belong to a frame, so they are
+// passed over at once, whether or not an end byte stands among them.
+bool CInteraction::takeNextFrame(QByteArray &frame)
+{
+    const int size = m_receiveBuffer.size();
+    const int start = m_receiveBuffer.indexOf(FrameStart, m_readOffset);
+    if (start < 0) {
+        m_readOffset = size;
+        m_endSearchFrom = size;
+        return false;
+    }
+    if (start != m_readOffset || m_endSearchFrom <= start)
+        m_endSearchFrom = start + 1;
+    m_readOffset = start;
+    const int end = m_receiveBuffer.indexOf(FrameEnd, m_endSearchFrom);
+    if (end < 0) {
+        m_endSearchFrom = size;
+        return false;
+    }
+    frame = unescapeRange(m_receiveBuffer.constData() + start + 1, end - start - 1);
+    m_readOffset = end + 1;
+    m_endSearchFrom = m_readOffset;
+    return true;
+}
+
+// Moves the unread tail to the front only once it is at most as long as what
+// was consumed before it, so every byte is moved a bounded number of times.
+void CInteraction::compactReceiveBuffer()
+{
+    if (m_readOffset >= m_receiveBuffer.size()) {
+        m_receiveBuffer.clear();
+        m_readOffset = 0;
+        m_endSearchFrom = 0;
+        return;
+    }
+    if (m_readOffset == 0 || m_readOffset < m_receiveBuffer.size() - m_readOffset)
+        return;
+    m_receiveBuffer.remove(0, m_readOffset);
+    m_endSearchFrom -= m_readOffset;
+    m_readOffset = 0;
+}
+
+bool CInteraction::processFrame(QByteArray frame)
+{
+    if (frame.size() == AckBodySize) {
+        processAckFrame(frame);
+        return true;
+    }
+    if (frame.size() > AckBodySize)
+        return processDataFrame(frame);
+    return true;
+}
+
+void CInteraction::processAckFrame(QByteArray &frame)
+{
+    if (!m_pendingPacket)
+        return;
+    if (!checkAndRemoveCrc(frame) || takeFrameKind(frame) != FrameKind)
+        return;
+    if (takePacketId(frame) != m_pendingPacket->id)
+        return;
+    m_waitAnswerTimer->stop();
+    delete m_pendingPacket;
+    m_pendingPacket = nullptr;
+    if (m_connectionLost) {
+        m_connectionLost = 0;
+        emit signalRestoreConnection();
+    }
+}
+
+bool CInteraction::processDataFrame(QByteArray &frame)
+{
+    if (!checkAndRemoveCrc(frame) || takeFrameKind(frame) != FrameKind)
+        return true;
+    const quint32 id = takePacketId(frame);
+    if (id == m_lastReceivedPacketId)
+        return true;
+    m_lastReceivedPacketId = id;
+    const QByteArray ack = makeAckFrame(id);
+    if (!socketConnected())
+        return false;
+    QPointer<CInteraction> self(this);
+    writeFrame(ack);
+    if (!self)
+        return false;
+    emit signalCommandReceived(m_interactionGuid, frame);
+    return true;
+}
+
+} // namespace OXTCore

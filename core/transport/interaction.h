@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+class QTimer;
+
+namespace OXTCore {
+
+// The most bytes a conversation keeps while waiting for a frame to end: the
+// largest payload a Qt 5 JSON document can hold. Past it the bytes are dropped.
+constexpr int kMaxReceiveBufferBytes = 128 * 1024 * 1024;
+
+// One outgoing packet.
+struct CInteractionPacket
+{
+    quint32 id = 0;
+    QByteArray data;
+};
+
+// Packets waiting to be sent; the queue owns them.
+class CInteractionPacketQueue
+{
+public:
+    CInteractionPacketQueue() = default;
+    ~CInteractionPacketQueue() { clear(); }
+    CInteractionPacketQueue(const CInteractionPacketQueue &) = delete;
+    CInteractionPacketQueue &operator=(const CInteractionPacketQueue &) = delete;
+
+    void enqueue(CInteractionPacket *packet, bool highestPriority);
+    // The front packet, handed over to the caller; null when empty.
+    CInteractionPacket *dequeue();
+    void clear();
+    int size() const { return m_packets.size(); }
+    bool isEmpty() const { return m_packets.isEmpty(); }
+
+private:
+    QList<CInteractionPacket *> m_packets;
+};
+
+// One conversation over one connected TCP socket: checksummed frames between
+// 0xC0 and 0xC1, one packet in flight, resent until the peer acknowledges it.
+// Both ends run this same code.
+class CInteraction : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum : quint16 { FrameKind = 1 };
+    enum : char {
+        FrameStart = char(0xC0),
+        FrameEnd = char(0xC1),
+        FrameEscape = char(0xDB),
+        EscapedStart = char(0xDC),
+        EscapedEscape = char(0xDD),
+        EscapedEnd = char(0xDE),
+    };
+    // Body of an acknowledgement: kind, id and CRC.
+    static constexpr int AckBodySize = 10;
+
+    // The socket must not be null; it is not owned and may still be unconnected.
+    explicit CInteraction(QAbstractSocket *socket, QObject *parent = nullptr);
+    ~CInteraction() override;
+
+    QUuid interactionGuid() const { return m_interactionGuid; }
+    QAbstractSocket *socket() const { return m_socket; }
+    bool isAuthorized() const { return m_authorized; }
+    void setAuthorized(bool authorized) { m_authorized = authorized; }
+
+    // Thread-safe requests: each only emits the signal of the same name.
+    void sendCommand(const QByteArray &data, bool highestPriority = false);
+    void setWaitAnswerTimeout(uint ms);
+    void setWaitWriteDataTimeout(uint ms);
+    void setAttemptsOfResendData(ushort count);
+
+    // State, read in the interaction's thread.
+    int waitAnswerTimeout() const;
+    int waitWriteDataTimeout() const { return m_waitWriteDataTimeout; }
+    quint16 attemptsOfResendData() const { return m_attemptsOfResendData; }
+    quint16 attemptNumber() const { return m_attemptNumber; }
+    bool isConnectionLost() const { return m_connectionLost != 0; }
+    bool hasPendingPacket() const { return m_pendingPacket != nullptr; }
+    quint32 pendingPacketId() const { return m_pendingPacket ? m_pendingPacket->id : 0; }
+    bool isWaitAnswerTimerActive() const;
+    int queuedPacketCount() const { return m_sendQueue.size(); }
+    quint32 lastReceivedPacketId() const { return m_lastReceivedPacketId; }
+
+    // Frame forms.
+    static QByteArray makeDataFrame(const CInteractionPacket &packet);
+    static QByteArray makeAckFrame(quint32 packetId);
+    static QByteArray escapeData(const QByteArray &body);
+    static QByteArray unescapeData(const QByteArray &escaped);
+    // Removes the trailing CRC and tells whether it matches the rest.
+    static bool checkAndRemoveCrc(QByteArray &frame);
+    static quint16 takeFrameKind(QByteArray &frame);
+    static quint32 takePacketId(QByteArray &frame);
+
+signals:
+    void signalInteractionStoped();
+    void signalInteractionError(const QString &error);
+    void signalLostConnection();
+    void signalRestoreConnection();
+    void signalInteractionWasStuckInClosingState();
+    void signalCommandReceived(const QUuid &interactionGuid, const QByteArray &data);
+    void signalSendCommand(const QByteArray &data, bool highestPriority);
+    void signalSetWaitAnswerTimeout(uint timeout);
+    void signalSetWaitWriteDataTimeout(uint timeout);
+    void signalSetAttemptsOfResendData(ushort attemptsCount);
+
+public slots:
+    void slotReadComingData();
+    void slotError(QAbstractSocket::SocketError socketError);
+    void slotWaitAnswerTimeout();
+    void slotSendCommand(const QByteArray &data, bool highestPriority = false);
+    void slotSetWaitAnswerTimeout(uint timeout);
+    void slotSetWaitWriteDataTimeout(uint timeout);
+    void slotSetAttemptsOfResendData(ushort attemptsCount);
+
+private:
+    bool socketConnected() const;
+    void sendNextPacket();
+    void writeFrame(const QByteArray &frame);
+    void ensureLowDelay();
+
+    bool appendReadableBytes();
+    void dropOversizedBuffer();
+    // Cuts the next complete frame out of the receive buffer; false when none is complete.
+    bool takeNextFrame(QByteArray &frame);
+    void compactReceiveBuffer();
+    // false when the frame ended the reading (the conversation went away or cannot answer).
+    bool processFrame(QByteArray frame);
+    void processAckFrame(QByteArray &frame);
+    bool processDataFrame(QByteArray &frame);
+
+    QUuid m_interactionGuid;
+    CInteractionPacketQueue m_sendQueue;
+    QPointer<QAbstractSocket> m_socket;
+    quint32 m_packetCounter = 0;
+    CInteractionPacket *m_pendingPacket = nullptr;
+    QTimer *m_waitAnswerTimer = nullptr;
+    int m_connectionLost = 0;
+    quint16 m_attemptNumber = 0;
+    quint32 m_lastReceivedPacketId = 0;
+    // Bytes before m_readOffset are consumed; the buffer is compacted rarely,
+    // so cutting frames stays linear in the bytes received.
+    QByteArray m_receiveBuffer;
+    int m_readOffset = 0;
+    // Where the search for the end byte of the frame begun at m_readOffset resumes.
+    int m_endSearchFrom = 0;
+    int m_waitWriteDataTimeout = 3000;
+    quint16 m_attemptsOfResendData = 3;
+    bool m_authorized = false;
+    bool m_lowDelaySet = false;
+};
+
+} // namespace OXTCore

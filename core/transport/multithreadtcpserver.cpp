@@ -1,0 +1,124 @@
+#include "multithreadtcpserver.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "tcpsocketthread.h"
+
+namespace OXTCore {
+
+namespace {
+constexpr unsigned long kBusyPollMs = 100;
+}
+
+CMultiThreadTcpServer::CMultiThreadTcpServer(QThread::Priority threadPriority, QObject *parent)
+    : QTcpServer(parent)
+    , m_threadPriority(threadPriority)
+{
+}
+
+CMultiThreadTcpServer::~CMultiThreadTcpServer()
+{
+    stop();
+}
+
+bool CMultiThreadTcpServer::hasPendingConnections() const
+{
+    return !m_pendingSockets.isEmpty();
+}
+
+QTcpSocket *CMultiThreadTcpServer::nextPendingConnection()
+{
+    return m_pendingSockets.isEmpty() ? nullptr : m_pendingSockets.takeFirst();
+}
+
+QTcpSocket *CMultiThreadTcpServer::createSocket()
+{
+    return new QTcpSocket;
+}
+
+void CMultiThreadTcpServer::incomingConnection(qintptr socketDescriptor)
+{
+    QTcpSocket *socket = createSocket();
+    if (!socket)
+        return;
+    if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        delete socket;
+        return;
+    }
+    CTcpSocketThread *thread = threadWithRoom();
+    if (!thread)
+        thread = startSocketThread();
+    thread->appendSocket(socket);
+    socket->moveToThread(thread);
+    m_pendingSockets.append(socket);
+    // From the server's own loop, once incomingConnection has returned.
+    QTimer::singleShot(0, this, &CMultiThreadTcpServer::newConnection);
+}
+
+CTcpSocketThread *CMultiThreadTcpServer::threadWithRoom()
+{
+    for (CTcpSocketThread *thread : qAsConst(m_socketThreads)) {
+        if (thread->socketCount() < int(m_countForOneThread))
+            return thread;
+    }
+    return nullptr;
+}
+
+CTcpSocketThread *CMultiThreadTcpServer::startSocketThread()
+{
+    auto *thread = new CTcpSocketThread;
+    m_socketThreads.append(thread);
+    thread->moveToThread(thread);
+    thread->start(m_threadPriority);
+    return thread;
+}
+
+void CMultiThreadTcpServer::waitWhileBusy(CTcpSocketThread *thread) const
+{
+    while (thread->isBusy())
+        QThread::msleep(kBusyPollMs);
+}
+
+void CMultiThreadTcpServer::removeSocket(QTcpSocket *socket)
+{
+    if (!socket)
+        return;
+    m_pendingSockets.removeAll(socket);
+    for (int i = 0; i < m_socketThreads.size(); ++i) {
+        CTcpSocketThread *thread = m_socketThreads.at(i);
+        waitWhileBusy(thread);
+        const int index = thread->indexOf(socket);
+        if (index < 0)
+            continue;
+        if (thread->socketCount() == 1) {
+            m_socketThreads.removeAt(i);
+            deleteSocketThread(thread);
+        } else {
+            thread->requestSocketStop(index);
+        }
+        return;
+    }
+}
+
+// Its finished signal closes and deletes the sockets in the thread itself.
+void CMultiThreadTcpServer::deleteSocketThread(CTcpSocketThread *thread)
+{
+    thread->quit();
+    thread->wait();
+    delete thread;
+}
+
+void CMultiThreadTcpServer::stop()
+{
+    if (isListening())
+        close();
+    // Their threads delete them now; they must not be handed out afterwards.
+    m_pendingSockets.clear();
+    const QList<CTcpSocketThread *> threads = m_socketThreads;
+    m_socketThreads.clear();
+    for (CTcpSocketThread *thread : threads)
+        deleteSocketThread(thread);
+}
+
+} // namespace OXTCore

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QTcpServer>
+#include <QThread>
+
+class QTcpSocket;
+
+namespace OXTCore {
+
+class CTcpSocketThread;
+
+// A listening server that hands every accepted socket to a worker thread, a
+// few sockets per thread, so that the blocking writes of one conversation do
+// not hold up the others. Subclasses choose the socket class.
+class CMultiThreadTcpServer : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    explicit CMultiThreadTcpServer(QThread::Priority threadPriority = QThread::NormalPriority,
+                                   QObject *parent = nullptr);
+    ~CMultiThreadTcpServer() override;
+
+    bool hasPendingConnections() const override;
+    // The next accepted socket; it lives in its socket thread, which owns it.
+    QTcpSocket *nextPendingConnection() override;
+
+    // Closes and deletes the socket in its thread; a socket of no thread is ignored.
+    void removeSocket(QTcpSocket *socket);
+    // Stops listening and ends every socket thread with its sockets.
+    void stop();
+
+    quint8 countForOneThread() const { return m_countForOneThread; }
+    void setCountForOneThread(quint8 count) { m_countForOneThread = count; }
+    QThread::Priority threadPriority() const { return m_threadPriority; }
+    const QList<CTcpSocketThread *> &socketThreads() const { return m_socketThreads; }
+
+signals:
+    // Takes the place of QTcpServer's signal for the users of this server.
+    void newConnection();
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+    // A new socket without parent; the base makes a plain QTcpSocket.
+    virtual QTcpSocket *createSocket();
+
+private:
+    CTcpSocketThread *threadWithRoom();
+    CTcpSocketThread *startSocketThread();
+    void waitWhileBusy(CTcpSocketThread *thread) const;
+    void deleteSocketThread(CTcpSocketThread *thread);
+
+    QList<CTcpSocketThread *> m_socketThreads;
+    QList<QTcpSocket *> m_pendingSockets;
+    QThread::Priority m_threadPriority;
+    quint8 m_countForOneThread = 2;
+};
+
+} // namespace OXTCore

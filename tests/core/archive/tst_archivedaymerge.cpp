@@ -1,0 +1,308 @@
+#include "archivefixtures.h"
+
+#include "model/logger.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+using namespace OXTCore;
+using namespace OXTTest;
+
+namespace {
+
+constexpr int Device = 0;
+constexpr int Upload = 1;
+
+// What the main log gained while the object lived.
+class CLogTail
+{
+public:
+    CLogTail() : m_path(CLogger::logFilePath(CLogger::Main)) { m_start = QFile(m_path).size(); }
+    QString text() const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        file.seek(qMax<qint64>(0, m_start));
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    QString m_path;
+    qint64 m_start = 0;
+};
+
+QList<COXTKVT80BaseArchiveDataBlock *> events(const QList<QPair<quint64, int>> &indexAndEvent, int msecsBase = 0)
+{
+    QList<COXTKVT80BaseArchiveDataBlock *> blocks;
+    for (const auto &entry : indexAndEvent)
+        blocks.append(eventBlock(entry.first, msecsBase + int(entry.first & 0xFFFF) * 10, entry.second));
+    return blocks;
+}
+
+QList<int> eventsOf(const COXTKVT80ArchiveDataStream *s)
+{
+    QList<int> result;
+    for (const COXTKVT80BaseArchiveDataBlock *block : s->blocks())
+        result.append(static_cast<const COXTKVT80Model14ArchiveEventDataBlock *>(block)->event());
+    return result;
+}
+
+QByteArray merged(const COXTKVT80ArchiveDataDayItem &d, int source, const QByteArray &stored, int version = 1)
+{
+    return d.getChannelsData(source, version, stored, false, false);
+}
+
+
+QByteArray throwingCompressor(const QByteArray &, int)
+{
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+class tst_ArchiveDayMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void intoEmptyStoredEqualsChannelsData();
+    void channelsRenumbered();
+    void deviceStreamsMergeByIndex();
+    void sameArcUploadTwice();
+    void jsonUploadsOrderedByStart_data();
+    void jsonUploadsOrderedByStart();
+    void deviceReadingShiftsStoredUpload();
+    void emptyNewStreamWritesStoredOnce();
+    void bigEndianRowReencoded();
+    void codesMerged();
+    void damagedStoredRowKept_data();
+    void damagedStoredRowKept();
+    void damagedCodesRowKept();
+    void stepLogOfForLog();
+    void compressionRetries();
+};
+
+void tst_ArchiveDayMerge::intoEmptyStoredEqualsChannelsData()
+{
+    auto build = [](qint32 arcIndex) {
+        return day({channelInfo(0, "A"), channelInfo(1, "B")},
+                   {stream(3, {parametersBlock(blockIndex(1, 0), 1000, {{0, 5}, {1, 6}})}),
+                    stream(arcIndex, events({{blockIndex(2, 4), 9}}))});
+    };
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(build(0x10000005));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> renumbered(build(0x0FFFFFFF));
+    QCOMPARE(merged(*d, Upload, QByteArray()), renumbered->channelsData(false));
+    QCOMPARE(d->stream(0x10000005)->index(), 0x10000005);
+    const QByteArray compressed = d->getChannelsData(Upload, 1, QByteArray(), true, true);
+    QCOMPARE(compressed.mid(4, 2), hex("789C"));
+    QCOMPARE(qUncompress(compressed), renumbered->channelsData(false));
+}
+
+void tst_ArchiveDayMerge::channelsRenumbered()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(
+        day({channelInfo(0, "A"), channelInfo(1, "B")}, {stream(1, {parametersBlock(1, 0, {{0, 1}, {1, 2}})})}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day({channelInfo(0, "B"), channelInfo(1, "C")}, {stream(2, {parametersBlock(1, 0, {{0, 10}, {1, 20}})})}));
+    const QByteArray result = merged(*d, Device, stored->channelsData(false));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> read(readBack(result));
+    QCOMPARE(read->channelInfos().size(), 3);
+    QCOMPARE(read->channelInfos().value(0)->getName(), QByteArray("A"));
+    QCOMPARE(read->channelInfos().value(1)->getName(), QByteArray("B"));
+    QCOMPARE(read->channelInfos().value(2)->getName(), QByteArray("C"));
+    auto *block = static_cast<COXTKVT80Model14ArchiveParametersDataBlock *>(read->stream(2)->blocks().first());
+    QCOMPARE(block->values().at(0).channelId, quint16(1));
+    QCOMPARE(block->values().at(0).packed, 10);
+    QCOMPARE(block->values().at(1).channelId, quint16(2));
+    auto *storedBlock = static_cast<COXTKVT80Model14ArchiveParametersDataBlock *>(read->stream(1)->blocks().first());
+    QCOMPARE(storedBlock->values().at(1).channelId, quint16(1));
+    QCOMPARE(d->channelInfos().value(0)->id(), quint16(0));
+}
+
+void tst_ArchiveDayMerge::deviceStreamsMergeByIndex()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(
+        day({}, {stream(5, events({{1, 101}, {3, 103}, {5, 105}})), stream(7, events({{1, 71}}))}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day({}, {stream(4, events({{1, 41}})), stream(5, events({{2, 202}, {3, 203}, {6, 206}}))}));
+    const QByteArray result = merged(*d, Device, stored->channelsData(false));
+    QCOMPARE(streamLayout(result), (QList<QPair<quint32, int>>{{4, 1}, {5, 5}, {7, 1}}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> read(readBack(result));
+    QCOMPARE(eventsOf(read->stream(5)), (QList<int>{101, 202, 103, 105, 206}));
+}
+
+void tst_ArchiveDayMerge::sameArcUploadTwice()
+{
+    auto upload = [](bool extra, quint32 sectorHigh) {
+        QList<QPair<quint64, int>> blocks;
+        for (quint32 i = 0; i < 4; ++i)
+            blocks.append({blockIndex((sectorHigh << 8) | i, 16 * i), int(i)});
+        if (extra)
+            blocks.append({blockIndex((sectorHigh << 8) | 9, 0), 99});
+        return day({}, {stream(qint32(ArchiveUploadStreamIndexArc), events(blocks))});
+    };
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> first(upload(false, 1));
+    const QByteArray stored = merged(*first, Upload, QByteArray());
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> again(upload(false, 1));
+    QCOMPARE(streamLayout(merged(*again, Upload, stored)), (QList<QPair<quint32, int>>{{0x0FFFFFFF, 4}}));
+    // The same records numbered from other high sector bits, and one more.
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> shifted(upload(true, 7));
+    const QByteArray result = merged(*shifted, Upload, stored);
+    QCOMPARE(streamLayout(result), (QList<QPair<quint32, int>>{{0x0FFFFFFF, 5}}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> read(readBack(result));
+    for (const COXTKVT80BaseArchiveDataBlock *block : read->stream(qint32(ArchiveUploadStreamIndexArc))->blocks())
+        QCOMPARE(quint32(block->index() >> 40), quint32(1));
+}
+
+void tst_ArchiveDayMerge::jsonUploadsOrderedByStart_data()
+{
+    QTest::addColumn<int>("newStart");
+    QTest::addColumn<QList<int>>("blockCounts");
+    QTest::newRow("same start: stored kept") << 1000 << QList<int>{2};
+    QTest::newRow("earlier start: new first") << 500 << QList<int>{3, 2};
+    QTest::newRow("later start: stored first") << 2000 << QList<int>{2, 3};
+}
+
+void tst_ArchiveDayMerge::jsonUploadsOrderedByStart()
+{
+    QFETCH(int, newStart);
+    QFETCH(QList<int>, blockCounts);
+    const qint32 json = qint32(ArchiveUploadStreamIndexJson);
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(day({}, {stream(json, events({{0, 1}, {1, 2}}, 1000))}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({}, {stream(json, events({{0, 1}, {1, 2}, {2, 3}}, newStart))}));
+    const QList<QPair<quint32, int>> layout = streamLayout(merged(*d, Upload, stored->channelsData(false)));
+    QList<int> counts;
+    for (const auto &entry : layout) {
+        QCOMPARE(entry.first, ArchiveUploadStreamIndexJson);
+        counts.append(entry.second);
+    }
+    QCOMPARE(counts, blockCounts);
+}
+
+void tst_ArchiveDayMerge::deviceReadingShiftsStoredUpload()
+{
+    auto blocks = [](quint32 high) {
+        return events({{blockIndex((high << 8) | 5, 0), 1}, {blockIndex((high << 8) | 5, 40), 2}});
+    };
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(day({}, {stream(qint32(ArchiveUploadStreamIndexArc), blocks(1))}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({}, {stream(2, blocks(2))}));
+    const QByteArray result = merged(*d, Device, stored->channelsData(false));
+    QCOMPARE(streamLayout(result), (QList<QPair<quint32, int>>{{2, 2}}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> read(readBack(result));
+    QCOMPARE(quint32(read->stream(2)->blocks().firstKey() >> 40), quint32(2));
+}
+
+// A new stream without blocks against a stored upload stream: the stored
+// stream is written once and the stored streams after it stay in step.
+void tst_ArchiveDayMerge::emptyNewStreamWritesStoredOnce()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(
+        day({}, {stream(qint32(ArchiveUploadStreamIndexArc), events({{1, 1}, {2, 2}})), stream(0x20000000, events({{3, 3}}))}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({}, {stream(7, {})}));
+    const QByteArray result = merged(*d, Device, stored->channelsData(false));
+    QCOMPARE(streamLayout(result), (QList<QPair<quint32, int>>{{0x0FFFFFFF, 2}, {0x20000000, 1}}));
+}
+
+void tst_ArchiveDayMerge::bigEndianRowReencoded()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> old(
+        day({channelInfo(0, "A"), channelInfo(1, "B")},
+            {stream(3, {parametersBlock(blockIndex(1, 0), 1000, {{0, -5}, {1, 6}}), eventBlock(9, 0, 4, {7})})}));
+    const QByteArray bigEndian = bytesOf([&](QDataStream &out) { old->writeChannelsBlob(out); }, QDataStream::BigEndian);
+    QVERIFY(bigEndian != old->channelsData(false));
+    COXTKVT80ArchiveDataDayItem empty;
+    QCOMPARE(empty.getChannelsData(Device, 0, qCompress(bigEndian), true, false), old->channelsData(false));
+}
+
+void tst_ArchiveDayMerge::codesMerged()
+{
+    auto info = [](const QByteArray &brigade) {
+        auto *codes = new COXTKVT80ArchiveDataCodesInfo;
+        codes->setCodeValues({{0, brigade}, {1, "w"}});
+        return codes;
+    };
+    COXTKVT80ArchiveDataDayItem stored;
+    stored.addArchiveDataCodesInfo(info("X"));
+    stored.addArchiveDataCodesInfo(info("Y"));
+    COXTKVT80ArchiveDataDayItem d;
+    d.addArchiveDataCodesInfo(info("Y"));
+    d.addArchiveDataCodesInfo(info("Z"));
+    const QByteArray result = d.getCodesData(1, stored.codesData(true), true, true);
+    QCOMPARE(result.mid(4, 2), hex("7801"));
+    COXTKVT80ArchiveDataDayItem read;
+    read.setCodesData(1, result, true);
+    QList<QByteArray> brigades;
+    for (const COXTKVT80ArchiveDataCodesInfo *codes : read.codesInfos())
+        brigades.append(codes->getCodeValue(0));
+    QCOMPARE(brigades, (QList<QByteArray>{"X", "Y", "Z"}));
+}
+
+void tst_ArchiveDayMerge::damagedStoredRowKept_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("channel count beyond the data") << hex("FFFF 0000 00000000") << false;
+    QTest::newRow("stream count beyond the data") << hex("0000 FFFFFFFF 01000000") << false;
+    QTest::newRow("block count beyond the data") << hex("0000 01000000 05000000 FFFFFF7F") << false;
+    QTest::newRow("block body cut") << hex("0000 01000000 05000000 01000000 0100000000000000 04 00000000 0700") << false;
+    QTest::newRow("unknown block type")
+        << hex("0000 01000000 05000000 02000000 0100000000000000 09 00000000 0200000000000000 00 00000000") << false;
+    QTest::newRow("not a compressed blob") << QByteArray("\x00\x00\x10\x00garbage", 11) << true;
+}
+
+void tst_ArchiveDayMerge::damagedStoredRowKept()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, compressed);
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(0, "A")}, {stream(5, events({{1, 1}}))}));
+    CLogTail log;
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray result = d->getChannelsData(Device, 1, stored, compressed, true);
+    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(result.isNull());
+    QVERIFY(log.text().contains(QStringLiteral("merge is aborted and the stored row kept")));
+}
+
+void tst_ArchiveDayMerge::damagedCodesRowKept()
+{
+    COXTKVT80ArchiveDataDayItem d;
+    QVERIFY(d.getCodesData(1, hex("FFFF 01"), false, true).isNull());
+    QVERIFY(d.getCodesData(1, hex("0100 03 0001"), false, true).isNull());
+    QCOMPARE(d.getCodesData(1, QByteArray(), false, false), hex("0000"));
+}
+
+void tst_ArchiveDayMerge::stepLogOfForLog()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({}, {stream(5, events({{1, 1}}))}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(day({}, {stream(5, events({{2, 2}}))}));
+    CLogTail log;
+    const QByteArray result = d->getChannelsDataForLog(Device, 1, stored->channelsData(true), true, false);
+    QCOMPARE(result, d->getChannelsData(Device, 1, stored->channelsData(true), true, false));
+    const QString text = log.text();
+    for (const char *line : {"DEBUG: start getChannelsData()", "DEBUG: 15", "DEBUG: 16", "DEBUG: 17", "DEBUG: 18",
+                             "DEBUG: 22", "DEBUG: 23", "DEBUG: 25"})
+        QVERIFY2(text.contains(QLatin1String(line)), line);
+    QVERIFY(!text.contains(QLatin1String("DEBUG: 24")));
+}
+
+void tst_ArchiveDayMerge::compressionRetries()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({}, {stream(5, events({{1, 1}}))}));
+    setArchiveMergeCompressor(&throwingCompressor);
+    CLogTail log;
+    const QByteArray result = d->getChannelsData(Device, 1, QByteArray(), false, true);
+    setArchiveMergeCompressor(nullptr);
+    QVERIFY(result.isNull());
+    const QString text = log.text();
+    QVERIFY(text.contains(QLatin1String("try qCompress: 1")));
+    QVERIFY(text.contains(QLatin1String("try qCompress: 2")));
+    QVERIFY(text.contains(QLatin1String("try qCompress: 3")));
+    QVERIFY(!text.contains(QLatin1String("try qCompress: 4")));
+    QVERIFY(!d->getChannelsData(Device, 1, QByteArray(), false, true).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_ArchiveDayMerge)
+#include "tst_archivedaymerge.moc"

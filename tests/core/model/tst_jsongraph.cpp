@@ -1,0 +1,491 @@
+#include "testnode.h"
+
+#include "model/jsongraph.h"
+#include "model/message.h"
+#include "model/objectregistry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace OXTCore;
+using namespace OXTTest;
+
+namespace {
+
+QJsonArray documentOf(const COXTObject *root)
+{
+    return objectToJsonDocument(root).array();
+}
+
+QJsonObject entryOf(const QJsonArray &doc, const QUuid &guid)
+{
+    for (const QJsonValue &v : doc) {
+        if (QUuid(v.toObject().value("ObjectGuid").toString()) == guid)
+            return v.toObject();
+    }
+    return QJsonObject();
+}
+
+QByteArray text(const QJsonArray &doc)
+{
+    return QJsonDocument(doc).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject nodeEntry(const QUuid &guid, bool root, int classId = TNode::ClassID)
+{
+    return QJsonObject{{"ClassID", classId},
+                       {"ClassName", "TNode"},
+                       {"ObjectGuid", guid.toString()},
+                       {"RootObject", root}};
+}
+
+} // namespace
+
+class tst_JsonGraph : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerTestClasses(); }
+    void init() { afterDeserializeOrder().clear(); }
+
+    void valuesRoundTrip();
+    void entryShape();
+    void integersTravelAsSigned32_data();
+    void integersTravelAsSigned32();
+    void unsigned64AsDecimalText_data();
+    void unsigned64AsDecimalText();
+    void wrongJsonTypeLeavesDefault_data();
+    void wrongJsonTypeLeavesDefault();
+    void sharedObjectWrittenOnce();
+    void cycleReadsBackAsCycle();
+    void rootNotLast();
+    void duplicateGuidUsesFirst();
+    void unknownClasses();
+    void afterDeserializeOrderAndFlags();
+    void ownedObjectHasOneOwner();
+    void wrongClassInTypedField();
+    void deepChainDoesNotOverflow();
+    void notADocument_data();
+    void notADocument();
+    void listsAndMaps();
+    void copyOfLiveObjectStaysUnregistered();
+    void messageParameterWeb();
+};
+
+void tst_JsonGraph::valuesRoundTrip()
+{
+    TNode node;
+    node.name = QStringLiteral("Скважина 12");
+    node.u32 = 7;
+    node.u64 = 18446744073709551615ull;
+    node.s16 = -300;
+    node.u8 = 250;
+    node.real = 0.1;
+    node.flag = true;
+    node.id = QUuid::createUuid();
+    node.date = QDate(2024, 3, 15);
+    node.stamp = QDateTime(QDate(2024, 3, 15), QTime(12, 0, 5));
+    node.colour = QColor("#12ab34");
+    node.point = QPoint(-3, 4);
+    node.pointF = QPointF(1.5, -2.25);
+    node.bytes = QByteArray("\x00\x01\xff", 3);
+    node.variant = QVariant(QStringList{"a", "b"});
+    node.access = {{10, true}, {11, false}};
+    node.texts = {"x", "y"};
+
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(objectToJson(&node), ReadPlain));
+    QVERIFY(back);
+    QCOMPARE(back->objectGuid(), node.objectGuid());
+    QCOMPARE(back->name, node.name);
+    QCOMPARE(back->u32, node.u32);
+    QCOMPARE(back->u64, node.u64);
+    QCOMPARE(back->s16, node.s16);
+    QCOMPARE(back->u8, node.u8);
+    QCOMPARE(back->real, node.real);
+    QCOMPARE(back->flag, node.flag);
+    QCOMPARE(back->id, node.id);
+    QCOMPARE(back->date, node.date);
+    QCOMPARE(back->stamp, node.stamp);
+    QCOMPARE(back->colour, node.colour);
+    QCOMPARE(back->point, node.point);
+    QCOMPARE(back->pointF, node.pointF);
+    QCOMPARE(back->bytes, node.bytes);
+    QCOMPARE(back->variant, node.variant);
+    QCOMPARE(back->access, node.access);
+    QCOMPARE(back->texts, node.texts);
+    // The copy shares the live node's GUID, so only the live one holds the registry entry.
+    QVERIFY(!back->isRegistered());
+}
+
+void tst_JsonGraph::entryShape()
+{
+    TNode root;
+    root.child = new TNode;
+    root.children = {new TNode};
+    const QJsonArray doc = documentOf(&root);
+    QCOMPARE(doc.size(), 3);
+    // Post-order: the root entry is the last element.
+    const QJsonObject last = doc.last().toObject();
+    QCOMPARE(QUuid(last.value("ObjectGuid").toString()), root.objectGuid());
+    QCOMPARE(last.value("RootObject").toBool(), true);
+    QCOMPARE(last.value("ClassID").toInt(), 201);
+    QCOMPARE(last.value("ClassName").toString(), QStringLiteral("TNode"));
+    QCOMPARE(last.value("Child").toString(), root.child->objectGuid().toString());
+    QCOMPARE(last.value("Link").toString(), QStringLiteral("{00000000-0000-0000-0000-000000000000}"));
+    QVERIFY(!last.contains("ParameterWeb"));
+    QCOMPARE(entryOf(doc, root.child->objectGuid()).value("RootObject").toBool(), false);
+    const QJsonArray children = last.value("Children").toArray();
+    QCOMPARE(children.size(), 1);
+    QCOMPARE(children.at(0).toObject().value("Key").toInt(), 0);
+    // GUIDs in braced lower-case form.
+    QCOMPARE(last.value("ObjectGuid").toString(), last.value("ObjectGuid").toString().toLower());
+    QVERIFY(last.value("ObjectGuid").toString().startsWith('{'));
+}
+
+void tst_JsonGraph::integersTravelAsSigned32_data()
+{
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<double>("json");
+    QTest::newRow("max unsigned") << 4294967295u << -1.0;
+    QTest::newRow("above int max") << 2147483648u << -2147483648.0;
+    QTest::newRow("int max") << 2147483647u << 2147483647.0;
+    QTest::newRow("zero") << 0u << 0.0;
+}
+
+void tst_JsonGraph::integersTravelAsSigned32()
+{
+    QFETCH(quint32, value);
+    QFETCH(double, json);
+    TNode node;
+    node.u32 = value;
+    const QJsonArray doc = documentOf(&node);
+    QCOMPARE(doc.last().toObject().value("U32").toDouble(), json);
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+    QCOMPARE(back->u32, value);
+}
+
+void tst_JsonGraph::unsigned64AsDecimalText_data()
+{
+    QTest::addColumn<QJsonValue>("json");
+    QTest::addColumn<quint64>("expected");
+    QTest::newRow("digits") << QJsonValue("12") << quint64(12);
+    QTest::newRow("max") << QJsonValue("18446744073709551615") << quint64(18446744073709551615ull);
+    QTest::newRow("not a number") << QJsonValue("12x") << quint64(0);
+    QTest::newRow("a number, not text, leaves the default") << QJsonValue(12) << quint64(0);
+}
+
+void tst_JsonGraph::unsigned64AsDecimalText()
+{
+    QFETCH(QJsonValue, json);
+    QFETCH(quint64, expected);
+    TNode node;
+    node.u64 = 99;
+    QJsonArray doc = documentOf(&node);
+    QCOMPARE(doc.last().toObject().value("U64").toString(), QStringLiteral("99"));
+    QJsonObject entry = doc.last().toObject();
+    entry.insert("U64", json);
+    doc[doc.size() - 1] = entry;
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+    QCOMPARE(back->u64, expected);
+}
+
+void tst_JsonGraph::wrongJsonTypeLeavesDefault_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("json");
+    QTest::newRow("text as number") << "Name" << QJsonValue(5);
+    QTest::newRow("number as text") << "U32" << QJsonValue("5");
+    QTest::newRow("bool as number") << "Flag" << QJsonValue(1);
+    QTest::newRow("point without Y") << "Point" << QJsonValue(QJsonObject{{"X", 1}});
+    QTest::newRow("list as object") << "Texts" << QJsonValue(QJsonObject{});
+    QTest::newRow("map as text") << "Access" << QJsonValue("x");
+    QTest::newRow("reference as number") << "Child" << QJsonValue(3);
+}
+
+void tst_JsonGraph::wrongJsonTypeLeavesDefault()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, json);
+    TNode defaults;
+    QJsonObject entry = nodeEntry(QUuid::createUuid(), true);
+    entry.insert(key, json);
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(QJsonArray{entry}), ReadPlain));
+    QVERIFY(back);
+    QCOMPARE(back->name, defaults.name);
+    QCOMPARE(back->u32, defaults.u32);
+    QCOMPARE(back->flag, defaults.flag);
+    QCOMPARE(back->point, defaults.point);
+    QVERIFY(back->texts.isEmpty());
+    QVERIFY(back->access.isEmpty());
+    QVERIFY(!back->child);
+}
+
+void tst_JsonGraph::sharedObjectWrittenOnce()
+{
+    TNode root;
+    root.child = new TNode;
+    root.link = root.child;
+    root.link2 = root.child;
+    const QJsonArray doc = documentOf(&root);
+    QCOMPARE(doc.size(), 2);
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+    QVERIFY(back->child);
+    QCOMPARE(back->link, back->child);
+    QCOMPARE(back->link2, back->child);
+}
+
+void tst_JsonGraph::cycleReadsBackAsCycle()
+{
+    TNode root;
+    root.child = new TNode;
+    root.child->link = &root;
+    root.link = root.child;
+    const QJsonArray doc = documentOf(&root);
+    QCOMPARE(doc.size(), 2);
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+    QVERIFY(back->child);
+    QCOMPARE(back->child->link, back.data());
+    QCOMPARE(back->link, back->child);
+}
+
+void tst_JsonGraph::rootNotLast()
+{
+    TNode root;
+    root.name = "root";
+    root.child = new TNode;
+    root.child->name = "child";
+    QJsonArray doc = documentOf(&root);
+    QJsonArray reordered;
+    reordered.append(doc.last());
+    reordered.append(doc.first());
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(reordered), ReadPlain));
+    QCOMPARE(back->name, QStringLiteral("root"));
+    QVERIFY(back->child);
+    QCOMPARE(back->child->name, QStringLiteral("child"));
+}
+
+void tst_JsonGraph::duplicateGuidUsesFirst()
+{
+    const QUuid rootGuid = QUuid::createUuid();
+    const QUuid childGuid = QUuid::createUuid();
+    QJsonObject first = nodeEntry(childGuid, false);
+    first.insert("Name", "first");
+    QJsonObject second = nodeEntry(childGuid, false);
+    second.insert("Name", "second");
+    QJsonObject root = nodeEntry(rootGuid, true);
+    root.insert("Child", childGuid.toString());
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(QJsonArray{first, second, root}), ReadPlain));
+    QVERIFY(back->child);
+    QCOMPARE(back->child->name, QStringLiteral("first"));
+}
+
+void tst_JsonGraph::unknownClasses()
+{
+    const QUuid rootGuid = QUuid::createUuid();
+    const QUuid unknown = QUuid::createUuid();
+    const QUuid good = QUuid::createUuid();
+    QJsonObject root = nodeEntry(rootGuid, true);
+    root.insert("Child", unknown.toString());
+    root.insert("Children", QJsonArray{QJsonObject{{"Key", 0}, {"Value", unknown.toString()}},
+                                       QJsonObject{{"Key", 1}, {"Value", good.toString()}},
+                                       QJsonObject{{"Key", 2}, {"Value", QUuid::createUuid().toString()}}});
+    const QJsonArray doc{nodeEntry(unknown, false, 999), nodeEntry(good, false), root};
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+    QVERIFY(back);
+    QVERIFY(!back->child);
+    QCOMPARE(back->children.size(), 3);
+    QVERIFY(!back->children.at(0));
+    QVERIFY(back->children.at(1));
+    QVERIFY(!back->children.at(2));
+
+    // A root without a known class reads as null.
+    QString error;
+    QVERIFY(!objectFromJson(text(QJsonArray{nodeEntry(rootGuid, true, 999)}), ReadPlain, &error));
+    QVERIFY(!error.isEmpty());
+    // Writing an object of an unregistered class gives an empty document.
+    struct TUnregistered : COXTObject {
+        int classId() const override { return 998; }
+    } unregistered;
+    QVERIFY(objectToJsonDocument(&unregistered).isEmpty());
+    QVERIFY(objectToJsonDocument(nullptr).isEmpty());
+}
+
+void tst_JsonGraph::afterDeserializeOrderAndFlags()
+{
+    TNode root;
+    root.name = "root";
+    root.child = new TNode;
+    root.child->name = "child";
+    root.child->child = new TNode;
+    root.child->child->name = "grandchild";
+    const QByteArray bytes = objectToJson(&root);
+
+    delete objectFromJson(bytes, ReadPlain);
+    QVERIFY(afterDeserializeOrder().isEmpty());
+
+    delete objectFromJson(bytes, ReadCallAfterDeserialize);
+    QCOMPARE(afterDeserializeOrder(), (QStringList{"grandchild", "child", "root"}));
+}
+
+void tst_JsonGraph::ownedObjectHasOneOwner()
+{
+    // A document that names one object as the owned child of two parents,
+    // and the root as an owned child of its own child, would free objects
+    // twice: the second owning reference reads as null.
+    const QUuid rootGuid = QUuid::createUuid();
+    const QUuid a = QUuid::createUuid();
+    const QUuid shared = QUuid::createUuid();
+    QJsonObject sharedEntry = nodeEntry(shared, false);
+    sharedEntry.insert("Child", rootGuid.toString());
+    QJsonObject aEntry = nodeEntry(a, false);
+    aEntry.insert("Child", shared.toString());
+    QJsonObject root = nodeEntry(rootGuid, true);
+    root.insert("Child", a.toString());
+    root.insert("Children", QJsonArray{QJsonObject{{"Key", 0}, {"Value", shared.toString()}}});
+    root.insert("Link", shared.toString());
+    const QJsonArray doc{sharedEntry, aEntry, root};
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+    QVERIFY(back);
+    QVERIFY(back->child);
+    QVERIFY(back->child->child);
+    QVERIFY(!back->child->child->child);          // the root has its owner already
+    QCOMPARE(back->children.size(), 1);
+    QVERIFY(!back->children.at(0));                // the shared node has its owner already
+    QCOMPARE(back->link, back->child->child);      // a non-owning reference still resolves
+}
+
+void tst_JsonGraph::wrongClassInTypedField()
+{
+    // "Objects" of a message takes any class, but a TLeaf field must not take a
+    // plain node: a message whose Objects hold a TNode still decodes, while a
+    // node typed as a message root does not become a message.
+    TNode node;
+    QVERIFY(!COXTMessage::decode(objectToJson(&node)));
+
+    COXTMessage message(7, 10);
+    message.appendObject(new TLeaf);
+    QScopedPointer<COXTMessage> back(COXTMessage::decode(message.encode()));
+    QVERIFY(back);
+    QCOMPARE(back->objectCount(), 1);
+    QVERIFY(objectCast<TLeaf>(back->object(0)));
+}
+
+void tst_JsonGraph::deepChainDoesNotOverflow()
+{
+    // A chain of references far deeper than any project tree.
+    const int depth = 20000;
+    QJsonArray doc;
+    QList<QUuid> guids;
+    for (int i = 0; i <= depth; ++i)
+        guids.append(QUuid::createUuid());
+    for (int i = depth; i >= 0; --i) {
+        QJsonObject entry = nodeEntry(guids[i], i == 0);
+        if (i < depth)
+            entry.insert("Child", guids[i + 1].toString());
+        doc.append(entry);
+    }
+    const int before = CObjectRegistry::instance()->count();
+    QString error;
+    QVERIFY(!objectFromJson(text(doc), ReadPlain, &error));
+    QVERIFY(error.contains("deeper"));
+    QCOMPARE(CObjectRegistry::instance()->count(), before);
+
+    // A chain of a depth real trees have reads completely.
+    QJsonArray shallow;
+    const int levels = 50;
+    for (int i = levels; i >= 0; --i) {
+        QJsonObject entry = nodeEntry(guids[i], i == 0);
+        if (i < levels)
+            entry.insert("Child", guids[i + 1].toString());
+        shallow.append(entry);
+    }
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(shallow), ReadPlain));
+    int count = 0;
+    for (TNode *n = back.data(); n; n = n->child)
+        ++count;
+    QCOMPARE(count, levels + 1);
+}
+
+void tst_JsonGraph::notADocument_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not json") << QByteArray("{{{");
+    QTest::newRow("an object") << QByteArray("{\"ClassID\":201}");
+    QTest::newRow("empty array") << QByteArray("[]");
+    QTest::newRow("no root") << QByteArray("[{\"ClassID\":201,\"ObjectGuid\":\"{2b1c6e0a-4d3f-4a8e-9c71-5e0f3d2a9b14}\"}]");
+    QTest::newRow("null root guid")
+        << QByteArray("[{\"ClassID\":201,\"RootObject\":true,\"ObjectGuid\":\"{00000000-0000-0000-0000-000000000000}\"}]");
+    QTest::newRow("class id as text")
+        << QByteArray("[{\"ClassID\":\"201\",\"RootObject\":true,\"ObjectGuid\":\"{2b1c6e0a-4d3f-4a8e-9c71-5e0f3d2a9b14}\"}]");
+}
+
+void tst_JsonGraph::notADocument()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!objectFromJson(bytes, ReadCallAfterDeserialize));
+}
+
+void tst_JsonGraph::listsAndMaps()
+{
+    TNode root;
+    for (int i = 0; i < 3; ++i) {
+        auto *n = new TNode;
+        n->name = QString::number(i);
+        root.byGuid.insert(n->objectGuid(), n);
+        auto *c = new TNode;
+        c->name = QString::number(i);
+        root.children.append(c);
+    }
+    QJsonArray doc = documentOf(&root);
+    // Map entries come in ascending key order.
+    const QJsonArray map = doc.last().toObject().value("ByGuid").toArray();
+    QCOMPARE(map.size(), 3);
+    QVERIFY(QUuid(map.at(0).toObject().value("Key").toString()) < QUuid(map.at(1).toObject().value("Key").toString()));
+
+    QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+    QCOMPARE(back->byGuid.size(), 3);
+    for (auto it = back->byGuid.constBegin(); it != back->byGuid.constEnd(); ++it)
+        QCOMPARE(it.value()->objectGuid(), it.key());
+    QCOMPARE(back->children.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(back->children.at(i)->name, QString::number(i));
+
+    // Elements without Key or Value are skipped; a repeated map key replaces the earlier value.
+    QJsonObject entry = doc.last().toObject();
+    entry.insert("Access", QJsonArray{QJsonObject{{"Key", 10}, {"Value", true}}, QJsonObject{{"Key", 10}, {"Value", false}},
+                                      QJsonObject{{"Value", true}}});
+    entry.insert("Texts", QJsonArray{QJsonObject{{"Key", 5}, {"Value", "a"}}, QJsonObject{{"Key", 0}}, 7});
+    doc[doc.size() - 1] = entry;
+    QScopedPointer<TNode> edited(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+    QCOMPARE(edited->access, (QMap<int, bool>{{10, false}}));
+    QCOMPARE(edited->texts, QList<QString>{"a"});
+}
+
+void tst_JsonGraph::copyOfLiveObjectStaysUnregistered()
+{
+    TNode live;
+    const QByteArray bytes = objectToJson(&live);
+    {
+        QScopedPointer<TNode> copy(objectFromJsonAs<TNode>(bytes, ReadPlain));
+        QVERIFY(!copy->isRegistered());
+        QCOMPARE(CObjectRegistry::instance()->object(live.objectGuid()), &live);
+    }
+    // Deleting the copy left the live object's entry alone.
+    QCOMPARE(CObjectRegistry::instance()->object(live.objectGuid()), &live);
+}
+
+void tst_JsonGraph::messageParameterWeb()
+{
+    COXTMessage message(101, 1);
+    message.setParameterWeb(QStringLiteral("[{\"Serial\":\"1\"}]"));
+    const QJsonArray doc = documentOf(&message);
+    QCOMPARE(doc.last().toObject().value("ParameterWeb").toString(), message.parameterWeb());
+    QScopedPointer<COXTMessage> back(COXTMessage::decode(text(doc)));
+    QCOMPARE(back->parameterWeb(), message.parameterWeb());
+}
+
+QTEST_GUILESS_MAIN(tst_JsonGraph)
+#include "tst_jsongraph.moc"

@@ -1,0 +1,553 @@
+#include "loopback.h"
+
+#include "model/corefunctions.h"
+#include "transport/interaction.h"
+
+#include <QElapsedTimer>
+#include <QScopedPointer>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace OXTCore;
+using namespace OXTTest;
+
+
+namespace {
+
+constexpr int kShortWait = 3000;  // upper bound for things that happen at once
+
+QByteArray dataFrame(quint32 id, const QByteArray &payload)
+{
+    CInteractionPacket packet;
+    packet.id = id;
+    packet.data = payload;
+    return CInteraction::makeDataFrame(packet);
+}
+
+struct SFrame
+{
+    quint32 id = 0;
+    QByteArray data;
+};
+
+// The frames in bytes a peer received (complete ones only, CRC checked).
+QList<SFrame> framesIn(const QByteArray &wire)
+{
+    QList<SFrame> frames;
+    int from = 0;
+    for (;;) {
+        const int start = wire.indexOf(char(0xC0), from);
+        const int end = start < 0 ? -1 : wire.indexOf(char(0xC1), start);
+        if (end < 0)
+            return frames;
+        QByteArray body = CInteraction::unescapeData(wire.mid(start + 1, end - start - 1));
+        from = end + 1;
+        if (!CInteraction::checkAndRemoveCrc(body) || CInteraction::takeFrameKind(body) != 1)
+            continue;
+        SFrame frame;
+        frame.id = CInteraction::takePacketId(body);
+        frame.data = body;
+        frames.append(frame);
+    }
+}
+
+// One interaction on a client socket, and the raw server end of the same
+// connection, which the test writes crafted bytes to and reads from.
+class CRawPeer
+{
+public:
+    CRawPeer()
+    {
+        const auto pair = connectedPair();
+        client.reset(pair.first);
+        raw.reset(pair.second);
+        if (!client || !raw)
+            return;
+        interaction.reset(new CInteraction(client.data()));
+        QObject::connect(raw.data(), &QIODevice::readyRead, [this] { received += raw->readAll(); });
+        QObject::connect(client.data(), &QIODevice::bytesWritten, [this](qint64 n) { clientBytesWritten += n; });
+    }
+    ~CRawPeer()
+    {
+        interaction.reset();
+        if (client)
+            client->abort();
+        if (raw)
+            raw->abort();
+    }
+    bool isValid() const { return interaction != nullptr; }
+    void write(const QByteArray &bytes)
+    {
+        raw->write(bytes);
+        raw->flush();
+    }
+    int framesReceived() const { return received.count(char(0xC1)); }
+    // Lets the event loop run, so that nothing more arrives unnoticed.
+    static void settle(int ms = 100) { QTest::qWait(ms); }
+
+    QScopedPointer<QTcpSocket> client;
+    QScopedPointer<QTcpSocket> raw;
+    QScopedPointer<CInteraction> interaction;
+    QByteArray received;
+    qint64 clientBytesWritten = 0;
+};
+
+} // namespace
+
+class tst_Interaction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void ackFrames_data();
+    void ackFrames();
+    void dataFrameLayout();
+    void escaping_data();
+    void escaping();
+    void unescapeLeavesUnknownSequences_data();
+    void unescapeLeavesUnknownSequences();
+    void frameFieldHelpers();
+    void queueOrder();
+
+    void exchangeBetweenTwoEndpoints();
+    void highestPriorityJumpsTheQueue();
+    void twoDataFramesAndAckInOneRead();
+    void repeatOfLastIdIsDropped();
+    void badCrcIsDropped();
+    void frameSplitOverReads();
+    void strayEndAndShortFrames();
+    void ackForAnotherIdLeavesPacketPending();
+    void lostAndRestoredConnection();
+    void stuckInClosingState();
+    void waitAnswerTimeoutChangeRestartsTimer();
+    void requestsFromAnotherThread();
+    void oversizedReceiveBufferDropped();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_Interaction::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    usePrivateFolders(m_dir);
+}
+
+void tst_Interaction::ackFrames_data()
+{
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("id 1") << 1u << bytes({0xC0, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0xFB, 0xA5, 0xB8, 0x85, 0xC1});
+    QTest::newRow("id 192 escapes its last byte")
+        << 192u << bytes({0xC0, 0x00, 0x01, 0x00, 0x00, 0x00, 0xDB, 0xDC, 0x17, 0xC6, 0x4A, 0xA3, 0xC1});
+}
+
+void tst_Interaction::ackFrames()
+{
+    QFETCH(quint32, id);
+    QFETCH(QByteArray, frame);
+    QCOMPARE(CInteraction::makeAckFrame(id).toHex(' '), frame.toHex(' '));
+}
+
+void tst_Interaction::dataFrameLayout()
+{
+    const QByteArray frame = dataFrame(0x01020304, "AB");
+    QCOMPARE(frame.size(), 2 + 12);
+    QCOMPARE(frame.front(), char(0xC0));
+    QCOMPARE(frame.back(), char(0xC1));
+    QByteArray body = CInteraction::unescapeData(frame.mid(1, frame.size() - 2));
+    QCOMPARE(body.left(8).toHex(), QByteArray("000101020304" "4142"));
+    QVERIFY(CInteraction::checkAndRemoveCrc(body));
+    QCOMPARE(body.size(), 8);
+}
+
+void tst_Interaction::escaping_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::newRow("nothing special") << bytes({0x01, 0x02, 0xDC}) << bytes({0x01, 0x02, 0xDC});
+    QTest::newRow("start byte") << bytes({0xC0}) << bytes({0xDB, 0xDC});
+    QTest::newRow("escape byte") << bytes({0xDB}) << bytes({0xDB, 0xDD});
+    QTest::newRow("end byte") << bytes({0xC1}) << bytes({0xDB, 0xDE});
+    QTest::newRow("escape before its codes") << bytes({0xDB, 0xDC, 0xDB, 0xDE}) << bytes({0xDB, 0xDD, 0xDC, 0xDB, 0xDD, 0xDE});
+    QTest::newRow("all three") << bytes({0xC1, 0x00, 0xC0, 0xDB}) << bytes({0xDB, 0xDE, 0x00, 0xDB, 0xDC, 0xDB, 0xDD});
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void tst_Interaction::escaping()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, escaped);
+    QCOMPARE(CInteraction::escapeData(plain).toHex(' '), escaped.toHex(' '));
+    QCOMPARE(CInteraction::unescapeData(escaped).toHex(' '), plain.toHex(' '));
+}
+
+void tst_Interaction::unescapeLeavesUnknownSequences_data()
+{
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::newRow("escape and other byte") << bytes({0xDB, 0x41}) << bytes({0xDB, 0x41});
+    QTest::newRow("escape as last byte") << bytes({0x41, 0xDB}) << bytes({0x41, 0xDB});
+    QTest::newRow("escape, escape code") << bytes({0xDB, 0xDB, 0xDC}) << bytes({0xDB, 0xC0});
+}
+
+void tst_Interaction::unescapeLeavesUnknownSequences()
+{
+    QFETCH(QByteArray, escaped);
+    QFETCH(QByteArray, plain);
+    QCOMPARE(CInteraction::unescapeData(escaped).toHex(' '), plain.toHex(' '));
+}
+
+void tst_Interaction::frameFieldHelpers()
+{
+    QByteArray body = CInteraction::unescapeData(CInteraction::makeAckFrame(7).mid(1, 10));
+    QByteArray corrupt = body;
+    corrupt[2] = char(corrupt[2] ^ 0x40);
+    QVERIFY(!CInteraction::checkAndRemoveCrc(corrupt));
+    QVERIFY(CInteraction::checkAndRemoveCrc(body));
+    QCOMPARE(CInteraction::takeFrameKind(body), quint16(1));
+    QCOMPARE(CInteraction::takePacketId(body), 7u);
+    QVERIFY(body.isEmpty());
+}
+
+void tst_Interaction::queueOrder()
+{
+    CInteractionPacketQueue queue;
+    QCOMPARE(queue.dequeue(), nullptr);
+    auto make = [](quint32 id) {
+        auto *p = new CInteractionPacket;
+        p->id = id;
+        return p;
+    };
+    queue.enqueue(make(1), false);
+    queue.enqueue(make(2), false);
+    queue.enqueue(make(3), true);
+    queue.enqueue(make(4), true);
+    QList<quint32> order;
+    while (CInteractionPacket *p = queue.dequeue()) {
+        order << p->id;
+        delete p;
+    }
+    QCOMPARE(order, (QList<quint32>{4, 3, 1, 2}));
+    queue.enqueue(make(5), false);
+    queue.clear();
+    QVERIFY(queue.isEmpty());
+}
+
+void tst_Interaction::exchangeBetweenTwoEndpoints()
+{
+    const auto pair = connectedPair();
+    QScopedPointer<QTcpSocket> socketA(pair.first), socketB(pair.second);
+    QVERIFY(socketA && socketB);
+    CInteraction a(socketA.data()), b(socketB.data());
+    QList<QByteArray> atB, atA;
+    connect(&b, &CInteraction::signalCommandReceived, [&](const QUuid &guid, const QByteArray &data) {
+        QCOMPARE(guid, b.interactionGuid());
+        atB << data;
+    });
+    connect(&a, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atA << data; });
+
+    // 200 packets, so that id 192 (0xC0 in its last byte) is among them; the
+    // payloads carry the special bytes too.
+    QList<QByteArray> sent;
+    for (int i = 1; i <= 200; ++i) {
+        const QByteArray payload = QByteArray::number(i) + bytes({0xC0, 0xC1, 0xDB, 0xDB, 0xDC});
+        sent << payload;
+        a.sendCommand(payload);
+    }
+    b.sendCommand("reply one");
+    b.sendCommand("reply two");
+    QTRY_COMPARE_WITH_TIMEOUT(atB.size(), 200, 10000);
+    QCOMPARE(atB, sent);
+    QTRY_COMPARE_WITH_TIMEOUT(atA, (QList<QByteArray>{"reply one", "reply two"}), kShortWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket() && !b.hasPendingPacket(), kShortWait);
+    QCOMPARE(b.lastReceivedPacketId(), 200u);
+    QVERIFY(a.interactionGuid() != b.interactionGuid());
+    QVERIFY(!a.isWaitAnswerTimerActive());
+}
+
+void tst_Interaction::highestPriorityJumpsTheQueue()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    peer.interaction->sendCommand("first");
+    peer.interaction->sendCommand("normal");
+    peer.interaction->sendCommand("urgent one", true);
+    peer.interaction->sendCommand("urgent two", true);
+    QCOMPARE(peer.interaction->pendingPacketId(), 1u);
+    QCOMPARE(peer.interaction->queuedPacketCount(), 3);
+
+    QList<SFrame> order;
+    for (int i = 0; i < 4; ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(framesIn(peer.received).size(), i + 1, kShortWait);
+        const SFrame frame = framesIn(peer.received).last();
+        order << frame;
+        peer.write(CInteraction::makeAckFrame(frame.id));
+    }
+    QCOMPARE(order.at(0).data, QByteArray("first"));
+    QCOMPARE(order.at(1).data, QByteArray("urgent two"));
+    QCOMPARE(order.at(1).id, 4u);
+    QCOMPARE(order.at(2).data, QByteArray("urgent one"));
+    QCOMPARE(order.at(3).data, QByteArray("normal"));
+    QCOMPARE(order.at(3).id, 2u);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
+}
+
+void tst_Interaction::twoDataFramesAndAckInOneRead()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    peer.interaction->sendCommand("out");
+    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    const qint64 afterOwnPacket = peer.clientBytesWritten;
+
+    QList<QByteArray> delivered;
+    QList<qint64> writtenAtDelivery;
+    connect(peer.interaction.data(), &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &d) {
+        delivered << d;
+        writtenAtDelivery << peer.clientBytesWritten - afterOwnPacket;
+    });
+    peer.write(dataFrame(1, "x") + dataFrame(2, "y") + CInteraction::makeAckFrame(1));
+    QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), 2, kShortWait);
+    QCOMPARE(delivered, (QList<QByteArray>{"x", "y"}));
+    // Each data frame was acknowledged (12 bytes) before it was handed on.
+    QCOMPARE(writtenAtDelivery, (QList<qint64>{12, 24}));
+    QVERIFY(!peer.interaction->hasPendingPacket());
+    QVERIFY(!peer.interaction->isWaitAnswerTimerActive());
+    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 3, kShortWait);
+    const QList<SFrame> acks = framesIn(peer.received).mid(1);
+    QCOMPARE(acks.at(0).id, 1u);
+    QCOMPARE(acks.at(1).id, 2u);
+    QVERIFY(acks.at(0).data.isEmpty());
+}
+
+void tst_Interaction::repeatOfLastIdIsDropped()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    QSignalSpy received(peer.interaction.data(), &CInteraction::signalCommandReceived);
+    peer.write(dataFrame(5, "a") + dataFrame(5, "a") + dataFrame(6, "b"));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, kShortWait);
+    peer.write(dataFrame(6, "b"));
+    CRawPeer::settle();
+    QCOMPARE(received.count(), 2);
+    QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("a"));
+    QCOMPARE(received.at(1).at(1).toByteArray(), QByteArray("b"));
+    const QList<SFrame> acks = framesIn(peer.received);
+    QCOMPARE(acks.size(), 2);
+    QCOMPARE(acks.at(0).id, 5u);
+    QCOMPARE(acks.at(1).id, 6u);
+}
+
+void tst_Interaction::badCrcIsDropped()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    QSignalSpy received(peer.interaction.data(), &CInteraction::signalCommandReceived);
+    QByteArray bad = dataFrame(7, "bad");
+    bad[bad.size() - 2] = char(bad.at(bad.size() - 2) ^ 0x01);
+    QByteArray kindTwo = bytes({0x00, 0x02, 0x00, 0x00, 0x00, 0x09, 0x41});
+    const quint32 crc = crc32(kindTwo);
+    kindTwo.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+    const QByteArray wrongKind = char(0xC0) + CInteraction::escapeData(kindTwo) + char(0xC1);
+    peer.write(bad + wrongKind + dataFrame(8, "good"));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
+    QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("good"));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    QCOMPARE(framesIn(peer.received).at(0).id, 8u);
+}
+
+void tst_Interaction::frameSplitOverReads()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    QSignalSpy received(peer.interaction.data(), &CInteraction::signalCommandReceived);
+    const QByteArray frame = dataFrame(3, QByteArray(3000, 'z'));
+    peer.write(frame.left(10));
+    CRawPeer::settle(50);
+    peer.write(frame.mid(10, 2000));
+    CRawPeer::settle(50);
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(peer.framesReceived(), 0);
+    peer.write(frame.mid(2010));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
+    QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray(3000, 'z'));
+}
+
+void tst_Interaction::strayEndAndShortFrames()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    QSignalSpy received(peer.interaction.data(), &CInteraction::signalCommandReceived);
+    // Bytes before a stray end byte, a frame too short to be anything, and
+    // bytes that never had a start byte, each followed by a good frame.
+    peer.write(bytes({0x11, 0x22, 0xC1}));
+    CRawPeer::settle(30);
+    peer.write(dataFrame(1, "one") + bytes({0xC0, 0x01, 0x02, 0xC1}) + dataFrame(2, "two"));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, kShortWait);
+    peer.write(bytes({0x33, 0x44}));
+    CRawPeer::settle(30);
+    peer.write(dataFrame(3, "three"));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, kShortWait);
+    QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("one"));
+    QCOMPARE(received.at(1).at(1).toByteArray(), QByteArray("two"));
+    QCOMPARE(received.at(2).at(1).toByteArray(), QByteArray("three"));
+}
+
+void tst_Interaction::ackForAnotherIdLeavesPacketPending()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    peer.interaction->sendCommand("wait for me");
+    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    peer.write(CInteraction::makeAckFrame(99));
+    CRawPeer::settle(50);
+    QVERIFY(peer.interaction->hasPendingPacket());
+    QVERIFY(peer.interaction->isWaitAnswerTimerActive());
+    peer.write(CInteraction::makeAckFrame(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
+    QVERIFY(!peer.interaction->isWaitAnswerTimerActive());
+}
+
+void tst_Interaction::lostAndRestoredConnection()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    CInteraction *interaction = peer.interaction.data();
+    interaction->setWaitAnswerTimeout(40);
+    interaction->setAttemptsOfResendData(3);
+    QSignalSpy lost(interaction, &CInteraction::signalLostConnection);
+    QSignalSpy restored(interaction, &CInteraction::signalRestoreConnection);
+    QSignalSpy stuck(interaction, &CInteraction::signalInteractionWasStuckInClosingState);
+    int attemptAtLoss = -1;
+    connect(interaction, &CInteraction::signalLostConnection, [&] { attemptAtLoss = interaction->attemptNumber(); });
+
+    interaction->sendCommand("never acknowledged");
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kShortWait);
+    // The third tick: three writes had gone unanswered.
+    QCOMPARE(attemptAtLoss, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.framesReceived() >= 6, kShortWait);
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(interaction->isConnectionLost());
+    for (const SFrame &frame : framesIn(peer.received)) {
+        QCOMPARE(frame.id, 1u);
+        QCOMPARE(frame.data, QByteArray("never acknowledged"));
+    }
+
+    peer.write(CInteraction::makeAckFrame(1));
+    QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, kShortWait);
+    QVERIFY(!interaction->isConnectionLost());
+    QVERIFY(!interaction->isWaitAnswerTimerActive());
+    const int framesAfterAck = peer.framesReceived();
+    CRawPeer::settle(150);
+    QCOMPARE(peer.framesReceived(), framesAfterAck);
+    QCOMPARE(restored.count(), 1);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(stuck.count(), 0);
+}
+
+void tst_Interaction::stuckInClosingState()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    // The peer reads nothing more, so a large packet cannot leave the
+    // client's buffers and the closing socket stays closing.
+    peer.raw->disconnect();
+    peer.raw->setReadBufferSize(1024);
+    CInteraction *interaction = peer.interaction.data();
+    interaction->setWaitWriteDataTimeout(20);
+    interaction->setWaitAnswerTimeout(60);
+    QSignalSpy stuck(interaction, &CInteraction::signalInteractionWasStuckInClosingState);
+    QSignalSpy lost(interaction, &CInteraction::signalLostConnection);
+
+    const int payloadSize = 48 * 1024 * 1024;
+    interaction->sendCommand(QByteArray(payloadSize, 'q'));
+    QVERIFY(interaction->hasPendingPacket());
+    peer.client->disconnectFromHost();
+    QCOMPARE(peer.client->state(), QAbstractSocket::ClosingState);
+    const qint64 unsentAtClose = peer.client->bytesToWrite();
+    QVERIFY(unsentAtClose > 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(stuck.count(), 1, kShortWait);
+    QTest::qWait(300);  // several more ticks
+    QCOMPARE(stuck.count(), 1);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(interaction->isConnectionLost());
+    // No resend: nothing was added to what waits to be written.
+    QVERIFY(peer.client->bytesToWrite() <= unsentAtClose);
+}
+
+void tst_Interaction::waitAnswerTimeoutChangeRestartsTimer()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    CInteraction *interaction = peer.interaction.data();
+    QCOMPARE(interaction->waitAnswerTimeout(), 10000);
+    interaction->sendCommand("resend me");
+    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    QVERIFY(interaction->isWaitAnswerTimerActive());
+    interaction->setWaitAnswerTimeout(30);
+    QCOMPARE(interaction->waitAnswerTimeout(), 30);
+    QVERIFY(interaction->isWaitAnswerTimerActive());
+    // Resent long before the old 10 s interval would have run out.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.framesReceived() >= 2, kShortWait);
+}
+
+void tst_Interaction::requestsFromAnotherThread()
+{
+    const auto pair = connectedPair();
+    QVERIFY(pair.first && pair.second);
+    QScopedPointer<QTcpSocket> raw(pair.second);
+    QThread worker;
+    QTcpSocket *client = pair.first;
+    auto *interaction = new CInteraction(client);
+    client->moveToThread(&worker);
+    interaction->moveToThread(&worker);
+    connect(&worker, &QThread::finished, interaction, &QObject::deleteLater);
+    connect(&worker, &QThread::finished, client, &QObject::deleteLater);
+    worker.start();
+
+    QByteArray wire;
+    connect(raw.data(), &QIODevice::readyRead, [&] { wire += raw->readAll(); });
+    interaction->setWaitWriteDataTimeout(500);
+    interaction->sendCommand("from the main thread");
+    QTRY_COMPARE_WITH_TIMEOUT(framesIn(wire).size(), 1, kShortWait);
+    QCOMPARE(framesIn(wire).at(0).data, QByteArray("from the main thread"));
+
+    QList<QThread *> deliveredIn;
+    connect(interaction, &CInteraction::signalCommandReceived, interaction,
+            [&] { deliveredIn << QThread::currentThread(); }, Qt::DirectConnection);
+    raw->write(CInteraction::makeAckFrame(1) + dataFrame(1, "to the worker"));
+    QTRY_COMPARE_WITH_TIMEOUT(framesIn(wire).size(), 2, kShortWait);
+    QCOMPARE(deliveredIn, (QList<QThread *>{&worker}));
+    worker.quit();
+    QVERIFY(worker.wait(kShortWait));
+}
+
+void tst_Interaction::oversizedReceiveBufferDropped()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    QSignalSpy errors(peer.interaction.data(), &CInteraction::signalInteractionError);
+    QSignalSpy received(peer.interaction.data(), &CInteraction::signalCommandReceived);
+    // A start byte and then more than the limit without an end byte.
+    const QByteArray chunk(4 * 1024 * 1024, 'x');
+    peer.raw->write(bytes({0xC0}));
+    for (int written = 0; written <= kMaxReceiveBufferBytes; written += chunk.size())
+        peer.raw->write(chunk);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    QVERIFY(errors.at(0).at(0).toString().contains(QString::number(kMaxReceiveBufferBytes)));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.raw->bytesToWrite(), 0, 30000);
+    // The conversation goes on with what comes next.
+    peer.write(dataFrame(1, "after the flood"));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
+    QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("after the flood"));
+    QCOMPARE(errors.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_Interaction)
+#include "tst_interaction.moc"
