@@ -1,8 +1,11 @@
 // Transport on loopback: round trips of 1 KB messages and MB/s of
 // 102 400-byte packets between two conversations, each next to a raw
 // QTcpSocket stop-and-wait ping-pong of the same sizes, in the same run.
-// Also: cutting 10 000 frames out of one read, and frame encoding and
-// decoding of a payload that needs every byte escaped.
+// A conversation's round trip is a packet and its acknowledgement; the raw
+// counterpart answers each message with as many bytes as an acknowledgement.
+// A request answered by a 1 KB packet (four frames against the raw two) is
+// shown as well. Also: cutting 10 000 frames out of one read, and frame
+// encoding and decoding of a payload that needs every byte escaped.
 //
 // Usage: bench_transport [round trips] [packets]
 
@@ -244,9 +247,13 @@ int main(int argc, char **argv)
     conversationRun(500, kMessageSize, kMessageSize);
     rawRun(500, kMessageSize, kMessageSize);
 
-    const double convRt = conversationRun(rounds, kMessageSize, kMessageSize);
-    const double rawRt = rawRun(rounds, kMessageSize, kMessageSize);
-    report("round trips/s, 1 KB each way:", rounds / convRt, rounds / rawRt, "/s  ");
+    const double convRt = conversationRun(rounds, kMessageSize, 0);
+    const double rawRt = rawRun(rounds, kMessageSize, kRawAckSize);
+    report("round trips/s, 1 KB packets:", rounds / convRt, rounds / rawRt, "/s  ");
+
+    const double convEcho = conversationRun(rounds, kMessageSize, kMessageSize);
+    const double rawEcho = rawRun(rounds, kMessageSize, kMessageSize);
+    report("1 KB request, 1 KB answer, /s:", rounds / convEcho, rounds / rawEcho, "/s  ");
 
     const double convMb = conversationRun(packets, kPacketSize, 0);
     const double rawMb = rawRun(packets, kPacketSize, kRawAckSize);

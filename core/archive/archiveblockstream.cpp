@@ -1,6 +1,7 @@
 #include "archiveblockstream.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include "archivedatablock.h"
 #include "kvt80archivedata.h"
@@ -189,6 +190,17 @@ COXTKVT80BaseArchiveDataBlock *newBlockWithBody(QDataStream &in, quint8 type)
 }
 
 } // namespace
+
+QByteArray uncompressBlob(const QByteArray &data)
+{
+    constexpr quint32 kMaxPlainBlobBytes = 0x20000000;
+    if (data.size() < 4)
+        return QByteArray();
+    const quint32 claimed = qFromBigEndian<quint32>(data.constData());
+    if (claimed > kMaxPlainBlobBytes)
+        return QByteArray();
+    return qUncompress(data);
+}
 
 bool countFits(QDataStream &in, qint64 count, qint64 minElementBytes)
 {

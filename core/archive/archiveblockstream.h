@@ -27,6 +27,11 @@ constexpr qint64 kMinStoredBlockBytes = 13;
 constexpr qint64 kMinStoredStreamBytes = 8;     // Index and block count
 constexpr qint64 kMinStoredChannelInfoBytes = 5;
 
+// The plain bytes of a qCompress'ed blob, or an empty array when they cannot
+// be had: damaged data, or a size header beyond any day this system writes
+// (qUncompress would allocate what the header claims).
+QByteArray uncompressBlob(const QByteArray &data);
+
 // A new block read from the stream (the caller owns it), or null for a type
 // 1 or 3 body that failed and for an unknown Type.
 COXTKVT80BaseArchiveDataBlock *readArchiveDataBlock(QDataStream &in);

@@ -268,7 +268,8 @@ void COXTKVT80Model14ArchiveParametersDataBlock::setCodes(const SKVT80BlockCodes
 
 int COXTKVT80Model14ArchiveParametersDataBlock::serializedSize() const
 {
-    return HeaderSize + codes().totalLength() + 6 * m_values.size();
+    return HeaderSize + m_brigadeCode.size() + m_workCode.size() + m_fieldCode.size() + m_clusterCode.size()
+           + m_wellCode.size() + 6 * m_values.size();
 }
 
 void COXTKVT80Model14ArchiveParametersDataBlock::writeToStream(QDataStream &out) const
@@ -319,7 +320,8 @@ void COXTKVT80Model7ArchiveCommonDataBlock::setCodes(const SKVT80BlockCodes &cod
 
 int COXTKVT80Model7ArchiveCommonDataBlock::serializedSize() const
 {
-    return HeaderSize + 4 + codes().totalLength() + 5 * m_values.size();
+    return HeaderSize + 4 + m_brigadeCode.size() + m_workCode.size() + m_fieldCode.size() + m_clusterCode.size()
+           + m_wellCode.size() + 5 * m_values.size();
 }
 
 void COXTKVT80Model7ArchiveCommonDataBlock::writeToStream(QDataStream &out) const

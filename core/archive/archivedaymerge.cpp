@@ -88,7 +88,7 @@ QByteArray storedPlainBlob(const QByteArray &data, bool compressed, bool &ok)
     ok = true;
     if (!compressed || data.isEmpty())
         return data;
-    const QByteArray plain = qUncompress(data);
+    const QByteArray plain = uncompressBlob(data);
     ok = !plain.isEmpty();
     return plain;
 }

@@ -32,7 +32,7 @@ void prepareStream(QDataStream &stream, QDataStream::ByteOrder order)
 // A stored blob as plain bytes; damaged compressed data gives an empty array.
 QByteArray plainBlob(const QByteArray &data, bool compressed)
 {
-    return compressed ? qUncompress(data) : data;
+    return compressed ? uncompressBlob(data) : data;
 }
 
 // Streams in ascending unsigned Index, the order the blobs use.

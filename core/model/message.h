@@ -40,6 +40,18 @@ public:
     QList<QVariant> parameters() const { return m_parameters; }
     int parameterCount() const { return m_parameters.size(); }
     QVariant parameter(int index) const { return m_parameters.value(index); }
+    // The parameter as T; T's default value when the index is out of range
+    // or the value does not convert to T.
+    template <class T>
+    T parameter(int index) const
+    {
+        QVariant value = m_parameters.value(index);
+        if (value.userType() == qMetaTypeId<T>())
+            return value.value<T>();
+        if (!value.isValid() || !value.convert(qMetaTypeId<T>()))
+            return T();
+        return value.value<T>();
+    }
     void appendParameter(const QVariant &value) { m_parameters.append(value); }
     template <class T>
     void appendParameter(const T &value) { m_parameters.append(QVariant::fromValue(value)); }

@@ -4,6 +4,10 @@
 #include <QTimer>
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <limits>
 
@@ -17,6 +21,8 @@ namespace {
 constexpr int kDefaultWaitAnswerTimeout = 10000;
 constexpr int kHeaderSize = 6;  // kind and packet id
 constexpr int kCrcSize = 4;
+constexpr int kInitialReceiveCapacity = 64 * 1024;
+constexpr int kKeptReceiveCapacity = 1024 * 1024;
 
 bool needsEscape(char byte)
 {
@@ -24,9 +30,19 @@ bool needsEscape(char byte)
         || byte == CInteraction::FrameEscape;
 }
 
-// Whether any of the 8 bytes is 0xC0, 0xC1 or 0xDB; lets runs of ordinary
-// bytes be passed over a word at a time.
-bool wordNeedsEscape(const char *data)
+#if defined(__SSE2__)
+// The bytes of 16 that are 0xC0, 0xC1 or 0xDB, one bit each.
+int specialMask16(const char *data)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+    const __m128i start = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CInteraction::FrameStart));
+    const __m128i end = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CInteraction::FrameEnd));
+    const __m128i escape = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CInteraction::FrameEscape));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(start, end), escape));
+}
+#else
+// The same, 8 bytes at a time: the high bit of each special byte.
+quint64 specialBytes(const char *data)
 {
     quint64 word;
     memcpy(&word, data, sizeof word);
@@ -36,20 +52,44 @@ bool wordNeedsEscape(const char *data)
     const quint64 escape = word ^ 0xDBDBDBDBDBDBDBDBULL;
     return (((startOrEnd - ones) & ~startOrEnd) | ((escape - ones) & ~escape)) & highs;
 }
+#endif
+
+// The position of the first byte that needs escaping, or size. Ordinary
+// bytes are passed over many at a time.
+int nextSpecial(const char *data, int size)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        if (const int mask = specialMask16(data + i))
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#else
+    for (; i + 8 <= size; i += 8) {
+        if (specialBytes(data + i))
+            break;
+    }
+#endif
+    while (i < size && !needsEscape(data[i]))
+        ++i;
+    return i;
+}
 
 int escapedSize(const char *data, int size)
 {
     int result = size;
     int i = 0;
-    while (i < size) {
-        if (i + 8 <= size && !wordNeedsEscape(data + i)) {
-            i += 8;
-            continue;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        // Special bytes are rare in real payloads; count them only when present.
+        if (unsigned mask = unsigned(specialMask16(data + i))) {
+            for (; mask; mask &= mask - 1)
+                ++result;
         }
-        const int stop = qMin(i + 8, size);
-        for (; i < stop; ++i)
-            result += needsEscape(data[i]) ? 1 : 0;
     }
+#endif
+    for (; i < size; ++i)
+        result += needsEscape(data[i]) ? 1 : 0;
     return result;
 }
 
@@ -63,28 +103,22 @@ char escapeCode(char byte)
 }
 
 // Writes the escaped form of data at out; returns the position after it.
-// Words without a special byte are copied whole, the others byte by byte,
-// so dense and sparse payloads both stay cheap.
+// Runs of ordinary bytes are copied whole, so dense and sparse payloads both
+// stay cheap.
 char *writeEscaped(char *out, const char *data, int size)
 {
     int i = 0;
     while (i < size) {
-        if (i + 8 <= size && !wordNeedsEscape(data + i)) {
-            memcpy(out, data + i, 8);
-            out += 8;
-            i += 8;
+        const int run = nextSpecial(data + i, size - i);
+        if (run > 0) {
+            memcpy(out, data + i, size_t(run));
+            out += run;
+            i += run;
             continue;
         }
-        const int stop = qMin(i + 8, size);
-        for (; i < stop; ++i) {
-            const char byte = data[i];
-            if (needsEscape(byte)) {
-                *out++ = CInteraction::FrameEscape;
-                *out++ = escapeCode(byte);
-            } else {
-                *out++ = byte;
-            }
-        }
+        *out++ = CInteraction::FrameEscape;
+        *out++ = escapeCode(data[i]);
+        ++i;
     }
     return out;
 }
@@ -150,6 +184,15 @@ QByteArray frameOf(const QByteArray &body)
     out = writeEscaped(out, body.constData(), body.size());
     *out = CInteraction::FrameEnd;
     return frame;
+}
+
+// memchr, where QByteArray::indexOf walks byte by byte.
+int findByte(const QByteArray &buffer, char byte, int from)
+{
+    if (from >= buffer.size())
+        return -1;
+    const void *found = memchr(buffer.constData() + from, quint8(byte), size_t(buffer.size() - from));
+    return found ? int(static_cast<const char *>(found) - buffer.constData()) : -1;
 }
 
 int clampedInterval(uint timeout)
@@ -245,6 +288,7 @@ CInteraction::CInteraction(QAbstractSocket *socket, QObject *parent)
     Q_ASSERT(socket);
     qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
     m_sendQueue.clear();
+    m_receiveBuffer.reserve(kInitialReceiveCapacity);
     m_waitAnswerTimer->setInterval(kDefaultWaitAnswerTimeout);
     m_waitAnswerTimer->setSingleShot(false);
 
@@ -453,7 +497,7 @@ void CInteraction::dropOversizedBuffer()
 {
     const QString peer = m_socket ? m_socket->peerAddress().toString() : QString();
     const int dropped = m_receiveBuffer.size() - m_readOffset;
-    m_receiveBuffer.clear();
+    emptyReceiveBuffer();
     m_readOffset = 0;
     m_endSearchFrom = 0;
     CLogger::instance()->writeLog(
@@ -471,7 +515,7 @@ void CInteraction::dropOversizedBuffer()
 bool CInteraction::takeNextFrame(QByteArray &frame)
 {
     const int size = m_receiveBuffer.size();
-    const int start = m_receiveBuffer.indexOf(FrameStart, m_readOffset);
+    const int start = findByte(m_receiveBuffer, FrameStart, m_readOffset);
     if (start < 0) {
         m_readOffset = size;
         m_endSearchFrom = size;
@@ -480,7 +524,7 @@ bool CInteraction::takeNextFrame(QByteArray &frame)
     if (start != m_readOffset || m_endSearchFrom <= start)
         m_endSearchFrom = start + 1;
     m_readOffset = start;
-    const int end = m_receiveBuffer.indexOf(FrameEnd, m_endSearchFrom);
+    const int end = findByte(m_receiveBuffer, FrameEnd, m_endSearchFrom);
     if (end < 0) {
         m_endSearchFrom = size;
         return false;
@@ -491,12 +535,23 @@ bool CInteraction::takeNextFrame(QByteArray &frame)
     return true;
 }
 
+// Keeps a moderate allocation for the next frames, so that every frame does
+// not fault in fresh pages; a large one is given back.
+void CInteraction::emptyReceiveBuffer()
+{
+    if (m_receiveBuffer.capacity() > kKeptReceiveCapacity) {
+        m_receiveBuffer = QByteArray();
+        m_receiveBuffer.reserve(kKeptReceiveCapacity);
+    }
+    m_receiveBuffer.resize(0);
+}
+
 // Moves the unread tail to the front only once it is at most as long as what
 // was consumed before it, so every byte is moved a bounded number of times.
 void CInteraction::compactReceiveBuffer()
 {
     if (m_readOffset >= m_receiveBuffer.size()) {
-        m_receiveBuffer.clear();
+        emptyReceiveBuffer();
         m_readOffset = 0;
         m_endSearchFrom = 0;
         return;

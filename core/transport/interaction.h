@@ -131,6 +131,7 @@ private:
     // Cuts the next complete frame out of the receive buffer; false when none is complete.
     bool takeNextFrame(QByteArray &frame);
     void compactReceiveBuffer();
+    void emptyReceiveBuffer();
     // false when the frame ended the reading (the conversation went away or cannot answer).
     bool processFrame(QByteArray frame);
     void processAckFrame(QByteArray &frame);

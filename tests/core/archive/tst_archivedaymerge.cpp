@@ -69,6 +69,7 @@ class tst_ArchiveDayMerge : public QObject
 private slots:
     void intoEmptyStoredEqualsChannelsData();
     void channelsRenumbered();
+    void newChannelIdAvoidsStoredIds();
     void deviceStreamsMergeByIndex();
     void sameArcUploadTwice();
     void jsonUploadsOrderedByStart_data();
@@ -119,6 +120,20 @@ void tst_ArchiveDayMerge::channelsRenumbered()
     auto *storedBlock = static_cast<COXTKVT80Model14ArchiveParametersDataBlock *>(read->stream(1)->blocks().first());
     QCOMPARE(storedBlock->values().at(1).channelId, quint16(1));
     QCOMPARE(d->channelInfos().value(0)->id(), quint16(0));
+}
+
+// A stored row of an older version whose Ids are not 0 to n-1: a new
+// channel never gets an Id that a stored channel holds.
+void tst_ArchiveDayMerge::newChannelIdAvoidsStoredIds()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(day({channelInfo(0, "A"), channelInfo(2, "B")}, {}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day({channelInfo(0, "C")}, {stream(1, {parametersBlock(1, 0, {{0, 10}})})}));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> read(readBack(merged(*d, Device, stored->channelsData(false))));
+    QCOMPARE(read->channelInfos().keys(), (QList<quint16>{0, 2, 3}));
+    QCOMPARE(read->channelInfos().value(3)->getName(), QByteArray("C"));
+    auto *block = static_cast<COXTKVT80Model14ArchiveParametersDataBlock *>(read->stream(1)->blocks().first());
+    QCOMPARE(block->values().at(0).channelId, quint16(3));
 }
 
 void tst_ArchiveDayMerge::deviceStreamsMergeByIndex()
@@ -250,6 +265,7 @@ void tst_ArchiveDayMerge::damagedStoredRowKept_data()
     QTest::newRow("unknown block type")
         << hex("0000 01000000 05000000 02000000 0100000000000000 09 00000000 0200000000000000 00 00000000") << false;
     QTest::newRow("not a compressed blob") << QByteArray("\x00\x00\x10\x00garbage", 11) << true;
+    QTest::newRow("size header beyond any day") << hex("7FFFFFFF") + qCompress(hex("0000 00000000")).mid(4) << true;
 }
 
 void tst_ArchiveDayMerge::damagedStoredRowKept()

@@ -73,6 +73,13 @@ void tst_KVT80ArchiveData::handBuiltDayBytes()
     QCOMPARE(read.channelsData(false), hex(kHandBuiltChannels));
     QCOMPARE(read.codesData(false), d->codesData(false));
     QCOMPARE(read.channelInfos().value(0)->deviceChannelNumber(), quint16(0));
+
+    // A row of an older version: the same day big-endian, version flag 0.
+    const QByteArray bigEndian = bytesOf([&](QDataStream &out) { d->writeChannelsBlob(out); }, QDataStream::BigEndian);
+    QVERIFY(bigEndian != hex(kHandBuiltChannels));
+    COXTKVT80ArchiveDataDayItem old;
+    old.setChannelsData(0, qCompress(bigEndian), true);
+    QCOMPARE(old.channelsData(false), hex(kHandBuiltChannels));
 }
 
 void tst_KVT80ArchiveData::newBlobsUseLevelOne()

@@ -76,6 +76,7 @@ private slots:
     void nonMessageRootGivesNull();
     void badParameterIsInvalid_data();
     void badParameterIsInvalid();
+    void typedParameters();
     void messageTypeRegistered();
 };
 
@@ -370,6 +371,30 @@ void tst_Message::badParameterIsInvalid()
     QVERIFY(message);
     QCOMPARE(message->parameterCount(), 1);
     QVERIFY(!message->parameter(0).isValid());
+}
+
+void tst_Message::typedParameters()
+{
+    const QUuid device = QUuid::createUuid();
+    COXTMessage message(40, 20);
+    message.appendParameter(7u);
+    message.appendParameter(device);
+    message.appendParameter(QStringLiteral("clip.mp4"));
+    message.appendParameter(2);
+    message.appendParameter(QVariant());
+    QCOMPARE(message.parameter<uint>(0), 7u);
+    QCOMPARE(message.parameter<QUuid>(1), device);
+    QCOMPARE(message.parameter<QString>(2), QStringLiteral("clip.mp4"));
+    QCOMPARE(message.parameter<unsigned char>(3), static_cast<unsigned char>(2));
+    QCOMPARE(message.parameter<int>(0), 7);
+    // Out of range, not convertible or invalid: the type's default value.
+    QCOMPARE(message.parameter<int>(9), 0);
+    QCOMPARE(message.parameter<int>(-1), 0);
+    QCOMPARE(message.parameter<QUuid>(3), QUuid());
+    QCOMPARE(message.parameter<int>(2), 0);
+    QCOMPARE(message.parameter<bool>(4), false);
+    QVERIFY(!message.parameter<QDate>(2).isValid());
+    QCOMPARE(message.parameter<QStringList>(1), QStringList());
 }
 
 void tst_Message::messageTypeRegistered()

@@ -1,0 +1,336 @@
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QMutex>
+
+#include "kernelharness.h"
+#include "kernels/baseconnection.h"
+#include "kernels/basekernel.h"
+#include "model/kernelinfo.h"
+
+using namespace OXTCore;
+
+// What a device connection saw, readable from the test thread.
+struct SLinkLog
+{
+    QMutex mutex;
+    QList<QByteArray> sent;
+    QList<qint64> sentAt;
+    int stops = 0;
+};
+
+// A device at the end of a pipe: records every request and answers from a
+// script (each request takes the next list of chunks; an empty list is silence).
+class CScriptedConnection : public CBaseConnection
+{
+    Q_OBJECT
+
+public:
+    CScriptedConnection(SLinkLog *log, QList<QList<QByteArray>> script, bool failStart = false)
+        : m_log(log)
+        , m_script(std::move(script))
+        , m_failStart(failStart)
+    {
+        m_clock.start();
+    }
+
+    void start() override
+    {
+        if (m_failStart)
+            emit signalFailedStart(QStringLiteral("No such port"));
+        else
+            CBaseConnection::start();
+    }
+    void stop() override
+    {
+        {
+            QMutexLocker lock(&m_log->mutex);
+            ++m_log->stops;
+        }
+        CBaseConnection::stop();
+    }
+    void send(const QByteArray &data) override
+    {
+        if (!isStarted())
+            return;
+        {
+            QMutexLocker lock(&m_log->mutex);
+            m_log->sent.append(data);
+            m_log->sentAt.append(m_clock.elapsed());
+        }
+        const QList<QByteArray> chunks = m_script.isEmpty() ? QList<QByteArray>() : m_script.takeFirst();
+        int delay = 0;
+        for (const QByteArray &chunk : chunks) {
+            if (chunk == "DROP") {
+                QTimer::singleShot(delay += 5, this, [this] { CBaseConnection::stop(); });
+                continue;
+            }
+            QTimer::singleShot(delay += 5, this, [this, chunk] {
+                if (isStarted())
+                    emit signalResponceGetted(chunk);
+            });
+        }
+    }
+
+private:
+    SLinkLog *m_log;
+    QList<QList<QByteArray>> m_script;
+    bool m_failStart;
+    QElapsedTimer m_clock;
+};
+
+// A kernel that sends "Q<type>" and takes an answer only once "OK" is in the
+// buffer; with acceptAnything it keeps the base check.
+class CTestKernel : public CBaseKernel
+{
+    Q_OBJECT
+
+public:
+    CTestKernel(bool acceptAnything)
+        : CBaseKernel(QUuid::createUuid(), MainInterview)
+        , m_acceptAnything(acceptAnything)
+    {
+    }
+
+protected:
+    void sendTask(CKernelTask *task) override
+    {
+        const QByteArray request = "Q" + QByteArray::number(task->type());
+        setLastRequest(request);
+        sendRequest(request);
+    }
+    bool checkResponce(QByteArray &answer) override
+    {
+        if (m_acceptAnything)
+            return CBaseKernel::checkResponce(answer);
+        const int at = receiveBuffer().indexOf("OK");
+        if (at < 0)
+            return false;
+        answer = receiveBuffer().left(at + 2);
+        receiveBuffer().remove(0, at + 2);
+        return true;
+    }
+
+private:
+    bool m_acceptAnything;
+};
+
+class tst_basekernel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyQueueStopsAtOnce();
+    void nullTasksSkipped();
+    void silentDeviceResentThenGivenUp_data();
+    void silentDeviceResentThenGivenUp();
+    void baseCheckClosesTaskOnce();
+    void answerInParts();
+    void lateAnswerAfterResendAccepted();
+    void foreignAnswerIgnored();
+    void failedStartGivesEmptyList();
+    void droppedLinkEndsRun();
+    void kernelInfoSetsInterval();
+    void baseKernelSendsNothing();
+    void noConnectionRunsNothing();
+
+private:
+    static COXTBaseKernelInfo *info(quint32 timeout, quint32 attempts)
+    {
+        auto *kernelInfo = new COXTBaseKernelInfo;
+        kernelInfo->setTimeout(timeout);
+        kernelInfo->setSendAttempt(attempts);
+        return kernelInfo;
+    }
+    static CTestKernel *kernel(SLinkLog &log, QList<QList<QByteArray>> script, bool acceptAnything = false,
+                               quint32 attempts = 3, quint32 timeout = 60)
+    {
+        auto *result = new CTestKernel(acceptAnything);
+        result->setKernelInfo(info(timeout, attempts));
+        result->setConnection(new CScriptedConnection(&log, std::move(script)));
+        return result;
+    }
+};
+
+void tst_basekernel::emptyQueueStopsAtOnce()
+{
+    SLinkLog log;
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(kernel(log, {}), 2000, responces));
+    QVERIFY(responces.isEmpty());
+    QCOMPARE(log.stops, 1);
+    QVERIFY(log.sent.isEmpty());
+}
+
+void tst_basekernel::nullTasksSkipped()
+{
+    SLinkLog log;
+    CTestKernel *k = kernel(log, {{"OK"}, {"OK"}});
+    k->addTask(nullptr);
+    k->addTask(CKernelTask::createGetVersionTask());
+    k->addTask(nullptr);
+    k->addTask(CKernelTask::createGetTimeTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 2000, responces));
+    QCOMPARE(responces.size(), 2);
+    QCOMPARE(responces.at(0).type, int(GetVersion));
+    QCOMPARE(responces.at(1).type, int(GetTime));
+    QVERIFY(responces.at(0).success && responces.at(1).success);
+    QCOMPARE(responces.at(1).data, QByteArray("OK"));
+}
+
+void tst_basekernel::silentDeviceResentThenGivenUp_data()
+{
+    QTest::addColumn<quint32>("sendAttempt");
+    QTest::addColumn<int>("transmissions");
+    QTest::newRow("three attempts") << 3u << 3;
+    QTest::newRow("one attempt") << 1u << 1;
+    QTest::newRow("zero means one") << 0u << 1;
+}
+
+void tst_basekernel::silentDeviceResentThenGivenUp()
+{
+    QFETCH(quint32, sendAttempt);
+    QFETCH(int, transmissions);
+    SLinkLog log;
+    CTestKernel *k = kernel(log, {}, false, sendAttempt, 60);
+    k->addTask(CKernelTask::createGetTimeTask());
+    k->addTask(CKernelTask::createGetCodesTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 3000, responces));
+    QCOMPARE(responces.size(), 2);
+    QVERIFY(!responces.at(0).success);
+    QVERIFY(responces.at(0).data.isEmpty());
+    QCOMPARE(log.sent.size(), 2 * transmissions);
+    for (int i = 0; i < transmissions; ++i)
+        QCOMPARE(log.sent.at(i), QByteArray("Q4"));
+    QCOMPARE(log.sent.at(transmissions), QByteArray("Q3"));
+    // One Timeout apart, give or take the scheduler.
+    for (int i = 1; i < transmissions; ++i)
+        QVERIFY2(log.sentAt.at(i) - log.sentAt.at(i - 1) >= 55, qPrintable(QString::number(log.sentAt.at(i))));
+}
+
+void tst_basekernel::baseCheckClosesTaskOnce()
+{
+    SLinkLog log;
+    CTestKernel *k = kernel(log, {}, true, 2, 40);
+    k->addTask(CKernelTask::createGetVersionTask());
+    k->addTask(CKernelTask::createGetCodesTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 3000, responces));
+    QCOMPARE(responces.size(), 2);
+    QVERIFY(responces.at(0).success);
+    QVERIFY(responces.at(0).data.isEmpty());
+    // Two transmissions of each task: the second task was started once.
+    QCOMPARE(log.sent, QList<QByteArray>({"Q1", "Q1", "Q3", "Q3"}));
+}
+
+void tst_basekernel::answerInParts()
+{
+    SLinkLog log;
+    CTestKernel *k = kernel(log, {{"ab", "cO", "Kzz"}});
+    k->addTask(CKernelTask::createGetVersionTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 2000, responces));
+    QCOMPARE(responces.size(), 1);
+    QVERIFY(responces.at(0).success);
+    QCOMPARE(responces.at(0).data, QByteArray("abcOK"));
+    QCOMPARE(log.sent.size(), 1);
+}
+
+void tst_basekernel::lateAnswerAfterResendAccepted()
+{
+    SLinkLog log;
+    // The first attempt's answer is lost; a stray chunk comes right after the resend.
+    CTestKernel *k = kernel(log, {{}, {"OK"}}, false, 3, 80);
+    k->addTask(CKernelTask::createGetVersionTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 2000, responces));
+    QCOMPARE(log.sent.size(), 2);
+    QVERIFY(responces.at(0).success);
+}
+
+void tst_basekernel::foreignAnswerIgnored()
+{
+    SLinkLog log;
+    CTestKernel *k = kernel(log, {{"noise"}, {"noise"}}, false, 2, 40);
+    k->addTask(CKernelTask::createGetVersionTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 2000, responces));
+    QCOMPARE(log.sent.size(), 2);
+    QVERIFY(!responces.at(0).success);
+}
+
+void tst_basekernel::failedStartGivesEmptyList()
+{
+    SLinkLog log;
+    auto *k = new CTestKernel(false);
+    k->setKernelInfo(info(40, 1));
+    k->setConnection(new CScriptedConnection(&log, {}, true));
+    k->addTask(CKernelTask::createGetVersionTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 2000, responces));
+    QVERIFY(responces.isEmpty());
+    QVERIFY(log.sent.isEmpty());
+}
+
+void tst_basekernel::droppedLinkEndsRun()
+{
+    SLinkLog log;
+    CTestKernel *k = kernel(log, {{"OK"}, {"DROP"}}, false, 3, 40);
+    k->addTask(CKernelTask::createGetVersionTask());
+    k->addTask(CKernelTask::createGetTimeTask());
+    k->addTask(CKernelTask::createGetCodesTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 2000, responces));
+    QCOMPARE(responces.size(), 2);
+    QVERIFY(responces.at(0).success);
+    QVERIFY(!responces.at(1).success);
+    QCOMPARE(log.sent.size(), 2);
+}
+
+void tst_basekernel::kernelInfoSetsInterval()
+{
+    CBaseKernel k(QUuid::createUuid(), MainInterview);
+    k.setAutoDelete(false);
+    QCOMPARE(k.waitAnswerInterval(), 10000);
+    QCOMPARE(k.objectName(), QStringLiteral("BaseKernelThread"));
+    k.setKernelInfo(info(250, 2));
+    QCOMPARE(k.waitAnswerInterval(), 250);
+}
+
+void tst_basekernel::baseKernelSendsNothing()
+{
+    SLinkLog log;
+    auto *k = new CBaseKernel(QUuid::createUuid(), MainInterview);
+    k->setConnection(new CScriptedConnection(&log, {}));
+    k->addTask(CKernelTask::createGetVersionTask());
+    k->addTask(CKernelTask::createGetTimeTask());
+    CKernelHarness harness;
+    QList<SResponceCopy> responces;
+    QVERIFY(harness.run(k, 2000, responces));
+    QCOMPARE(responces.size(), 2);
+    QVERIFY(!responces.at(0).success);
+    QVERIFY(log.sent.isEmpty());
+}
+
+void tst_basekernel::noConnectionRunsNothing()
+{
+    CBaseKernel k(QUuid::createUuid(), MainInterview);
+    k.setAutoDelete(false);
+    k.run();
+    QVERIFY(!k.isEventLoopRunning());
+    QVERIFY(!k.workerThread());
+}
+
+QTEST_GUILESS_MAIN(tst_basekernel)
+#include "tst_basekernel.moc"

@@ -1,0 +1,230 @@
+#include <QtTest>
+
+#include <QProcess>
+#include <QSerialPort>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "kernels/kvt80frame.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+
+using namespace OXTCore;
+using namespace OXTSim;
+
+// The simulated instrument checked against the kernels' own frame functions:
+// two separate codings of the link protocol must agree.
+class tst_kvt80sim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answersIdentification_data();
+    void answersIdentification();
+    void ignoresOtherAddress();
+    void silentInstrumentReadsOnly();
+    void handlerForNewCommand();
+    void dialsServicePort();
+    void servesSerialDevice();
+    void programListens();
+
+private:
+    static bool readFrame(QIODevice &link, quint32 netAddress, QByteArray &data, quint32 &address,
+                          quint8 &command, int timeoutMs = 2000);
+};
+
+static const SSimSerialNumber testSerial{0x000E, 0x0007, 0x0056, 0x1234};
+
+bool tst_kvt80sim::readFrame(QIODevice &link, quint32 netAddress, QByteArray &data, quint32 &address,
+                             quint8 &command, int timeoutMs)
+{
+    QByteArray buffer;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (link.bytesAvailable() == 0)
+            QTest::qWait(10);
+        buffer += link.readAll();
+        if (parseKvt80Frame(netAddress, buffer, data, address, command))
+            return true;
+    }
+    return false;
+}
+
+void tst_kvt80sim::answersIdentification_data()
+{
+    QTest::addColumn<quint32>("instrumentAddress");
+    QTest::addColumn<quint32>("requestAddress");
+    QTest::newRow("any address") << 7u << 255u;
+    QTest::newRow("own address") << 7u << 7u;
+    QTest::newRow("long address") << 300u << 300u;
+}
+
+void tst_kvt80sim::answersIdentification()
+{
+    QFETCH(quint32, instrumentAddress);
+    QFETCH(quint32, requestAddress);
+    CSimInstrument instrument;
+    instrument.setAddress(instrumentAddress);
+    instrument.setSerialNumber(testSerial);
+    CSimTcpListenLink listener(&instrument);
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+
+    QTcpSocket poller;
+    poller.connectToHost(QHostAddress::LocalHost, listener.port());
+    QVERIFY(poller.waitForConnected(2000));
+    poller.write(buildKvt80Frame(requestAddress, QByteArray(1, char(0x01))));
+
+    QByteArray data;
+    quint32 address = 0;
+    quint8 command = 0;
+    QVERIFY(readFrame(poller, requestAddress, data, address, command));
+    QCOMPARE(address, instrumentAddress);
+    QCOMPARE(int(command), 0x01);
+    QCOMPARE(data.toHex(' '), QByteArray("0e 00 07 00 56 00 34 12"));
+}
+
+void tst_kvt80sim::ignoresOtherAddress()
+{
+    CSimInstrument instrument;
+    instrument.setAddress(7);
+    CSimTcpListenLink listener(&instrument);
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket poller;
+    poller.connectToHost(QHostAddress::LocalHost, listener.port());
+    QVERIFY(poller.waitForConnected(2000));
+    poller.write(buildKvt80Frame(8, QByteArray(1, char(0x01))));
+    QTest::qWait(200);
+    QCOMPARE(instrument.requestCount(), 0);
+    QCOMPARE(poller.bytesAvailable(), qint64(0));
+}
+
+void tst_kvt80sim::silentInstrumentReadsOnly()
+{
+    CSimInstrument instrument;
+    instrument.setSilent(true);
+    CSimTcpListenLink listener(&instrument);
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket poller;
+    poller.connectToHost(QHostAddress::LocalHost, listener.port());
+    QVERIFY(poller.waitForConnected(2000));
+    poller.write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
+    QTRY_COMPARE_WITH_TIMEOUT(instrument.requestCount(), 1, 2000);
+    QTest::qWait(100);
+    QCOMPARE(poller.bytesAvailable(), qint64(0));
+}
+
+void tst_kvt80sim::handlerForNewCommand()
+{
+    CSimInstrument instrument;
+    instrument.setAddress(3);
+    instrument.setHandler(0x10, [](const QByteArray &request, QByteArray &answer) {
+        answer = request + QByteArray::fromHex("C0C1DB");
+        return true;
+    });
+    CSimTcpListenLink listener(&instrument);
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket poller;
+    poller.connectToHost(QHostAddress::LocalHost, listener.port());
+    QVERIFY(poller.waitForConnected(2000));
+    poller.write(buildKvt80Frame(3, QByteArray::fromHex("10AA")));
+    QByteArray data;
+    quint32 address = 0;
+    quint8 command = 0;
+    QVERIFY(readFrame(poller, 3, data, address, command));
+    QCOMPARE(int(command), 0x10);
+    QCOMPARE(data, QByteArray::fromHex("AAC0C1DB"));
+}
+
+void tst_kvt80sim::dialsServicePort()
+{
+    QTcpServer service;
+    QVERIFY(service.listen(QHostAddress::LocalHost, 0));
+    CSimInstrument instrument;
+    instrument.setAddress(9);
+    instrument.setSerialNumber(testSerial);
+    CSimTcpClientLink link(&instrument, QStringLiteral("127.0.0.1"), service.serverPort());
+    link.start();
+    QTRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), 2000);
+    QTcpSocket *socket = service.nextPendingConnection();
+    socket->write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
+    QByteArray data;
+    quint32 address = 0;
+    quint8 command = 0;
+    QVERIFY(readFrame(*socket, 255, data, address, command));
+    QCOMPARE(address, 9u);
+    QCOMPARE(data.size(), 8);
+
+    // Dropped by the service, the instrument dials again.
+    link.setRedialInterval(50);
+    socket->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), 2000);
+    link.stop();
+}
+
+void tst_kvt80sim::servesSerialDevice()
+{
+    const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+    if (socat.isEmpty())
+        QSKIP("socat is not installed");
+    const QString dir = QDir::tempPath() + QStringLiteral("/kvt80sim-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    const QString simEnd = dir + QStringLiteral("/sim");
+    const QString pollerEnd = dir + QStringLiteral("/poller");
+    QProcess pair;
+    pair.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + simEnd, QStringLiteral("pty,raw,echo=0,link=") + pollerEnd});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(simEnd) && QFile::exists(pollerEnd), 3000);
+
+    CSimInstrument instrument;
+    instrument.setAddress(4);
+    instrument.setSerialNumber(testSerial);
+    CSimSerialLink link(&instrument);
+    QVERIFY2(link.open(simEnd), qPrintable(link.errorString()));
+
+    QSerialPort poller(pollerEnd);
+    QVERIFY(poller.open(QIODevice::ReadWrite));
+    poller.write(buildKvt80Frame(4, QByteArray(1, char(0x01))));
+    QByteArray data;
+    quint32 address = 0;
+    quint8 command = 0;
+    QVERIFY(readFrame(poller, 4, data, address, command));
+    QCOMPARE(data.toHex(' '), QByteArray("0e 00 07 00 56 00 34 12"));
+    poller.close();
+    pair.terminate();
+    pair.waitForFinished(2000);
+    QDir(dir).removeRecursively();
+}
+
+void tst_kvt80sim::programListens()
+{
+    const QString program = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/oxt-kvt80-sim");
+    if (!QFile::exists(program))
+        QSKIP("oxt-kvt80-sim is not built");
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    QProcess sim;
+    sim.start(program, {QStringLiteral("--listen"), QString::number(port), QStringLiteral("--address"),
+                        QStringLiteral("12"), QStringLiteral("--serial-number"), QStringLiteral("123400560007000e")});
+    QVERIFY(sim.waitForStarted(2000));
+    QByteArray output;
+    QTRY_VERIFY2_WITH_TIMEOUT((output += sim.readAllStandardOutput()).contains("listening"), output.constData(), 3000);
+    QTcpSocket poller;
+    poller.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(poller.waitForConnected(2000));
+    poller.write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
+    QByteArray data;
+    quint32 address = 0;
+    quint8 command = 0;
+    QVERIFY(readFrame(poller, 255, data, address, command));
+    QCOMPARE(address, 12u);
+    QCOMPARE(data.toHex(' '), QByteArray("0e 00 07 00 56 00 34 12"));
+    sim.terminate();
+    sim.waitForFinished(2000);
+}
+
+QTEST_GUILESS_MAIN(tst_kvt80sim)
+#include "tst_kvt80sim.moc"

@@ -1,0 +1,140 @@
+// oxt-kvt80-sim: a KVT-80 instrument on the bench. It dials the service's
+// instrument port, or waits for a poller on TCP or a serial device, and
+// answers in the KVT-80 link protocol.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "siminstrument.h"
+#include "simlinks.h"
+
+using namespace OXTSim;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Simulated KVT-80 instrument."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("connect"), QStringLiteral("Dial the service's instrument port (default 127.0.0.1:1338)."),
+         QStringLiteral("host:port")},
+        {QStringLiteral("listen"), QStringLiteral("Wait for a poller on this TCP port."), QStringLiteral("port")},
+        {QStringLiteral("serial"), QStringLiteral("Serve this serial device, e.g. one end of a pty pair."),
+         QStringLiteral("device")},
+        {QStringLiteral("baud"), QStringLiteral("Serial speed."), QStringLiteral("rate"), QStringLiteral("9600")},
+        {QStringLiteral("address"), QStringLiteral("Network address of the instrument."), QStringLiteral("n"),
+         QStringLiteral("1")},
+        {QStringLiteral("model"), QStringLiteral("Instrument model, 14 or 7."), QStringLiteral("n"),
+         QStringLiteral("14")},
+        {QStringLiteral("serial-number"), QStringLiteral("16 hex digits: Serial, Release, Number, Model."),
+         QStringLiteral("hex")},
+        {QStringLiteral("silent"), QStringLiteral("Read requests but never answer.")},
+    });
+}
+
+bool configure(const QCommandLineParser &parser, CSimInstrument &instrument)
+{
+    bool ok = false;
+    instrument.setAddress(parser.value(QStringLiteral("address")).toUInt(&ok));
+    if (!ok)
+        return false;
+    SSimSerialNumber serial;
+    serial.model = quint16(parser.value(QStringLiteral("model")).toUShort(&ok));
+    if (!ok || (serial.model != 14 && serial.model != 7))
+        return false;
+    if (parser.isSet(QStringLiteral("serial-number"))
+        && !SSimSerialNumber::fromHex(parser.value(QStringLiteral("serial-number")), serial))
+        return false;
+    instrument.setSerialNumber(serial);
+    instrument.setSilent(parser.isSet(QStringLiteral("silent")));
+    return true;
+}
+
+void logTraffic(CSimInstrument &instrument)
+{
+    QObject::connect(&instrument, &CSimInstrument::requestReceived, [](quint8 command, const QByteArray &data) {
+        out() << "request 0x" << QString::number(command, 16).rightJustified(2, QLatin1Char('0')) << " "
+              << data.toHex(' ') << Qt::endl;
+    });
+    QObject::connect(&instrument, &CSimInstrument::answerSent, [](quint8, const QByteArray &frame) {
+        out() << "answer " << frame.toHex(' ') << Qt::endl;
+    });
+}
+
+bool startSerial(const QCommandLineParser &parser, CSimInstrument &instrument)
+{
+    auto *link = new CSimSerialLink(&instrument, &instrument);
+    if (!link->open(parser.value(QStringLiteral("serial")), parser.value(QStringLiteral("baud")).toInt())) {
+        out() << "cannot open " << parser.value(QStringLiteral("serial")) << ": " << link->errorString() << Qt::endl;
+        return false;
+    }
+    out() << "serving " << parser.value(QStringLiteral("serial")) << Qt::endl;
+    return true;
+}
+
+bool startListen(const QCommandLineParser &parser, CSimInstrument &instrument)
+{
+    auto *link = new CSimTcpListenLink(&instrument, &instrument);
+    if (!link->listen(QHostAddress::Any, quint16(parser.value(QStringLiteral("listen")).toUInt()))) {
+        out() << "cannot listen: " << link->errorString() << Qt::endl;
+        return false;
+    }
+    QObject::connect(link, &CSimTcpListenLink::peerConnected,
+                     [](const QString &peer) { out() << "poller connected from " << peer << Qt::endl; });
+    out() << "listening on port " << link->port() << Qt::endl;
+    return true;
+}
+
+bool startDial(const QCommandLineParser &parser, CSimInstrument &instrument)
+{
+    const QString target = parser.isSet(QStringLiteral("connect")) ? parser.value(QStringLiteral("connect"))
+                                                                   : QStringLiteral("127.0.0.1:1338");
+    const int colon = target.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const quint16 port = quint16(target.mid(colon + 1).toUInt(&ok));
+    if (colon <= 0 || !ok || port == 0) {
+        out() << "bad --connect value: " << target << Qt::endl;
+        return false;
+    }
+    auto *link = new CSimTcpClientLink(&instrument, target.left(colon), port, &instrument);
+    QObject::connect(link, &CSimTcpClientLink::connected, [target] { out() << "connected to " << target << Qt::endl; });
+    QObject::connect(link, &CSimTcpClientLink::disconnected, [] { out() << "disconnected" << Qt::endl; });
+    link->start();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("oxt-kvt80-sim"));
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+
+    CSimInstrument instrument;
+    if (!configure(parser, instrument)) {
+        out() << "bad --address, --model or --serial-number" << Qt::endl;
+        return 2;
+    }
+    logTraffic(instrument);
+    out() << "instrument " << instrument.serialNumber().toHex() << " at address " << instrument.address()
+          << Qt::endl;
+
+    bool started = false;
+    if (parser.isSet(QStringLiteral("serial")))
+        started = startSerial(parser, instrument);
+    else if (parser.isSet(QStringLiteral("listen")))
+        started = startListen(parser, instrument);
+    else
+        started = startDial(parser, instrument);
+    return started ? app.exec() : 1;
+}
