@@ -13,7 +13,7 @@ packages=(
     qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libqwt-qt5-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-    libquazip5-dev
+    libquazip5-dev zlib1g-dev
     fonts-font-awesome fonts-dejavu-core
     libsystemd-dev qtkeychain-qt5-dev
     xvfb xauth socat python3 python3-pyftpdlib poppler-utils ccache clang

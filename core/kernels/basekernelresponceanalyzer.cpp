@@ -109,6 +109,16 @@ COXTMessage *CBaseKernelResponceAnalyzer::changeMessage(QList<COXTMessage *> &me
     return m_changeMessage;
 }
 
+COXTMessage *CBaseKernelResponceAnalyzer::closingChangeMessage(QList<COXTMessage *> &messages)
+{
+    if (!m_changeMessageCreated) {
+        m_changeMessage = createChangeMessage(0, 1);
+        messages.append(m_changeMessage);
+        m_changeMessageCreated = true;
+    }
+    return m_changeMessage;
+}
+
 void CBaseKernelResponceAnalyzer::addFollowUpKernel(EKernelType kind, const QList<QVariant> &arguments)
 {
     m_followUpKernels.append({kind, arguments});
@@ -117,8 +127,13 @@ void CBaseKernelResponceAnalyzer::addFollowUpKernel(EKernelType kind, const QLis
 void CBaseKernelResponceAnalyzer::addChange(QList<COXTMessage *> &messages, const QUuid &objectGuid,
                                             int baseClassId, int propertyId, const QVariant &value)
 {
-    changeMessage(messages)->appendObject(
-        new COXTChangeInfo(objectGuid, baseClassId, propertyId, value, m_deviceGuid));
+    addChange(changeMessage(messages), objectGuid, baseClassId, propertyId, value);
+}
+
+void CBaseKernelResponceAnalyzer::addChange(COXTMessage *message, const QUuid &objectGuid, int baseClassId,
+                                            int propertyId, const QVariant &value)
+{
+    message->appendObject(new COXTChangeInfo(objectGuid, baseClassId, propertyId, value, m_deviceGuid));
 }
 
 } // namespace OXTCore

@@ -44,9 +44,14 @@ protected:
 
     // The run's change message, created at the front of the list on first use.
     COXTMessage *changeMessage(QList<COXTMessage *> &messages);
+    // The same message for records added after the analysis proper; created at
+    // the end of the list when the run has none yet.
+    COXTMessage *closingChangeMessage(QList<COXTMessage *> &messages);
     void addFollowUpKernel(EKernelType kind, const QList<QVariant> &arguments = {});
     // A change record of one property of an object, for the device.
     void addChange(QList<COXTMessage *> &messages, const QUuid &objectGuid, int baseClassId, int propertyId,
+                   const QVariant &value);
+    void addChange(COXTMessage *message, const QUuid &objectGuid, int baseClassId, int propertyId,
                    const QVariant &value);
 
 private:

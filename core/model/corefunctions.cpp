@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QSet>
 
+#include <zlib.h>
+
 #include <array>
 #include <tuple>
 
@@ -77,7 +79,6 @@ constexpr std::array<T, 256> reflectedCrcTable(T polynomial)
 }
 
 constexpr auto s_crc16Table = reflectedCrcTable<quint16>(0xA001);
-constexpr auto s_crc32Table = reflectedCrcTable<quint32>(0xEDB88320u);
 
 } // namespace
 
@@ -94,12 +95,13 @@ quint16 crc16Modbus(const QByteArray &data)
     return crc16Modbus(data.constData(), data.size());
 }
 
+// zlib's CRC-32 is the same IEEE checksum, several times faster than a
+// byte-wise table on the large frames of the transport.
 quint32 crc32(const char *data, int size)
 {
-    quint32 crc = 0xFFFFFFFFu;
-    for (int i = 0; i < size; ++i)
-        crc = (crc >> 8) ^ s_crc32Table[(crc ^ quint8(data[i])) & 0xFF];
-    return crc ^ 0xFFFFFFFFu;
+    if (size <= 0)
+        return 0;
+    return quint32(::crc32(0L, reinterpret_cast<const Bytef *>(data), uInt(size)));
 }
 
 quint32 crc32(const QByteArray &data)

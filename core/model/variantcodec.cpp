@@ -52,12 +52,19 @@ bool headerAcceptable(const QByteArray &bytes)
 {
     QDataStream in(bytes);
     in.setVersion(kVariantStreamVersion);
+    // Stream form: type id, null flag, then for a user type its name (a
+    // byte string ending in NUL), then the value.
     quint32 typeId = 0;
-    in >> typeId;
+    qint8 isNull = 0;
+    in >> typeId >> isNull;
+    if (in.status() != QDataStream::Ok)
+        return false;
     int elementBytes = 0;
     if (typeId == QMetaType::User) {
         QByteArray name;
         in >> name;
+        if (name.endsWith('\0'))
+            name.chop(1);
         if (in.status() != QDataStream::Ok || !userTypeAllowed(name, elementBytes))
             return false;
     } else {
@@ -66,10 +73,6 @@ bool headerAcceptable(const QByteArray &bytes)
             return false;
         elementBytes = it.value();
     }
-    qint8 isNull = 0;
-    in >> isNull;
-    if (in.status() != QDataStream::Ok)
-        return false;
     if (elementBytes > 0) {
         quint32 count = 0;
         in >> count;

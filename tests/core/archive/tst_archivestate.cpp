@@ -306,11 +306,6 @@ void tst_ArchiveState::containerChangeThroughMessage()
     QVERIFY(received);
     auto *change = objectCast<COXTChangeInfo>(received->object(0));
     QVERIFY(change);
-    // The received-variant check reads a user type's name before its null
-    // flag (the stream has them the other way round) and keeps the name's
-    // trailing NUL, so container values are refused until it is mended.
-    for (const char *row : {"ReadedSectorsMap", "DatesMap", "DaysRealoadList"})
-        QEXPECT_FAIL(row, "variantcodec refuses user types (header read out of order)", Abort);
     QCOMPARE(change->value().userType(), value.userType());
     const QList<QVariant> old = applyChangeInfos(received.data());
     QCOMPARE(old.size(), 1);

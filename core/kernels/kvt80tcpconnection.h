@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QUuid>
+
+#include "baseconnection.h"
+
+namespace OXTCore {
+
+// An instrument that dialled the service's instrument listener, reached by
+// its serial number or its network address through that listener.
+class CKVT80TcpConnection : public CBaseConnection
+{
+    Q_OBJECT
+
+public:
+    using CBaseConnection::CBaseConnection;
+
+    // Succeeds whether or not the instrument is connected at the moment.
+    void start() override;
+    void stop() override;
+    // The kernel has framed the bytes; they go out unchanged.
+    void send(const QByteArray &data) override;
+
+public slots:
+    void slotInteractionDataReceived(QUuid interactionGuid, uint netAddress, quint64 serialNumber, QByteArray data);
+};
+
+} // namespace OXTCore

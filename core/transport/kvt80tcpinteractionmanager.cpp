@@ -1,0 +1,306 @@
+#include "kvt80tcpinteractionmanager.h"
+
+#include <QTimer>
+
+#include "kvt80tcpinteraction.h"
+#include "model/logger.h"
+
+namespace OXTCore {
+
+namespace {
+
+CKVT80TcpInteractionManager *s_instance = nullptr;
+
+const int registeredTypes = [] {
+    qRegisterMetaType<QHostAddress>("QHostAddress");
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    qRegisterMetaType<ushort>("ushort");
+    qRegisterMetaType<uchar>("uchar");
+    return 0;
+}();
+
+QString serialText(quint64 serialNumber)
+{
+    return QStringLiteral("%1").arg(serialNumber, 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+CKVT80InteractionMultiThreadTcpServer::CKVT80InteractionMultiThreadTcpServer(QThread::Priority threadPriority,
+                                                                             QObject *parent)
+    : CMultiThreadTcpServer(threadPriority, parent)
+{
+    setCountForOneThread(2);
+}
+
+QTcpSocket *CKVT80InteractionMultiThreadTcpServer::createSocket()
+{
+    return new CKVT80InteractionTcpSocket;
+}
+
+CKVT80TcpInteractionManager::CKVT80TcpInteractionManager(QObject *parent)
+    : QObject(parent)
+    , m_server(new CKVT80InteractionMultiThreadTcpServer(QThread::NormalPriority, this))
+{
+    Q_UNUSED(registeredTypes)
+    m_server->setMaxPendingConnections(100);
+    connect(m_server, &CMultiThreadTcpServer::newConnection, this, &CKVT80TcpInteractionManager::slotAddInteraction);
+    connect(this, &CKVT80TcpInteractionManager::signalStart, this, &CKVT80TcpInteractionManager::slotStart);
+    connect(this, &CKVT80TcpInteractionManager::signalStop, this, &CKVT80TcpInteractionManager::slotStop);
+    connect(this, qOverload<QUuid, QByteArray>(&CKVT80TcpInteractionManager::signalSend), this,
+            qOverload<QUuid, QByteArray>(&CKVT80TcpInteractionManager::slotSend));
+    connect(this, qOverload<uint, QByteArray>(&CKVT80TcpInteractionManager::signalSend), this,
+            qOverload<uint, QByteArray>(&CKVT80TcpInteractionManager::slotSend));
+    connect(this, qOverload<quint64, QByteArray>(&CKVT80TcpInteractionManager::signalSend), this,
+            qOverload<quint64, QByteArray>(&CKVT80TcpInteractionManager::slotSend));
+    connect(this, &CKVT80TcpInteractionManager::signalInitializeDeleting, this, &QObject::deleteLater);
+    connect(this, &CKVT80TcpInteractionManager::signalSetTryStartTimeout, this,
+            &CKVT80TcpInteractionManager::slotSetTryStartTimeout);
+    connect(this, &CKVT80TcpInteractionManager::signalSetWaitAnswerTimeout, this,
+            &CKVT80TcpInteractionManager::slotSetWaitAnswerTimeout);
+    connect(this, &CKVT80TcpInteractionManager::signalSetWaitWriteDataTimeout, this,
+            &CKVT80TcpInteractionManager::slotSetWaitWriteDataTimeout);
+    connect(this, &CKVT80TcpInteractionManager::signalSetAttemptsOfResendData, this,
+            &CKVT80TcpInteractionManager::slotSetAttemptsOfResendData);
+    connect(this, &CKVT80TcpInteractionManager::signalSetCountSocketsForOneThread, this,
+            &CKVT80TcpInteractionManager::slotSetCountSocketsForOneThread);
+}
+
+CKVT80TcpInteractionManager::~CKVT80TcpInteractionManager()
+{
+    emit signalStop();
+    delete m_server;
+    m_server = nullptr;
+    emit signalBeforeDelete();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+CKVT80TcpInteractionManager *CKVT80TcpInteractionManager::instance()
+{
+    if (!s_instance)
+        s_instance = new CKVT80TcpInteractionManager;
+    return s_instance;
+}
+
+void CKVT80TcpInteractionManager::slotStart(QHostAddress address, ushort port)
+{
+    if (m_state != Stopped)
+        return;
+    m_address = address;
+    m_port = port;
+    m_state = Starting;
+    m_restartCount = 0;
+    tryListen();
+}
+
+void CKVT80TcpInteractionManager::tryListen()
+{
+    if (m_server->listen(m_address, m_port)) {
+        m_state = Started;
+        emit signalStarted();
+        return;
+    }
+    const QString error = m_server->errorString();
+    QTimer::singleShot(m_tryStartTimeout, this, SLOT(slotTryRestart()));
+    emit signalStartedFailed(error);
+}
+
+void CKVT80TcpInteractionManager::slotTryRestart()
+{
+    if (m_state != Starting)
+        return;
+    ++m_restartCount;
+    emit signalRestarting(m_restartCount);
+    tryListen();
+}
+
+void CKVT80TcpInteractionManager::slotStop()
+{
+    if (m_state == Stopped)
+        return;
+    m_interactionsByGuid.clear();
+    m_interactionsByNetAddress.clear();
+    m_interactionsBySerialNumber.clear();
+    m_server->stop();
+    m_state = Stopped;
+    emit signalStopped();
+}
+
+void CKVT80TcpInteractionManager::slotSend(QUuid interactionGuid, QByteArray data)
+{
+    if (m_state != Started)
+        return;
+    if (CKVT80TcpInteraction *interaction = m_interactionsByGuid.value(interactionGuid))
+        interaction->send(data);
+}
+
+void CKVT80TcpInteractionManager::slotSend(uint netAddress, QByteArray data)
+{
+    if (m_state != Started)
+        return;
+    // The conversation identified last under the address comes first.
+    const auto found = m_interactionsByNetAddress.constFind(netAddress);
+    if (found != m_interactionsByNetAddress.constEnd())
+        found.value()->send(data);
+}
+
+void CKVT80TcpInteractionManager::slotSend(quint64 serialNumber, QByteArray data)
+{
+    if (m_state != Started)
+        return;
+    if (CKVT80TcpInteraction *interaction = m_interactionsBySerialNumber.value(serialNumber))
+        interaction->send(data);
+}
+
+void CKVT80TcpInteractionManager::slotInitializeDeleting()
+{
+    deleteLater();
+}
+
+void CKVT80TcpInteractionManager::slotAddInteraction()
+{
+    auto *socket = qobject_cast<CKVT80InteractionTcpSocket *>(m_server->nextPendingConnection());
+    if (!socket || !socket->interaction())
+        return;
+    CKVT80TcpInteraction *interaction = socket->interaction();
+    interaction->setWaitAnswerTimeout(m_waitAnswerTimeout);
+    interaction->setWaitWriteDataTimeout(m_waitWriteDataTimeout);
+    interaction->setAttemptsOfResendData(m_attemptsOfResendData);
+    m_interactionsByGuid.insert(interaction->interactionGuid(), interaction);
+    connectInteraction(interaction);
+    interaction->identify();
+    emit signalInteractionAdded(interaction->interactionGuid());
+}
+
+void CKVT80TcpInteractionManager::connectInteraction(CKVT80TcpInteraction *interaction)
+{
+    connect(interaction, &CKVT80TcpInteraction::signalInteractionIdentifyed, this,
+            &CKVT80TcpInteractionManager::slotInteractionIdentifyed);
+    connect(interaction, &CKVT80TcpInteraction::signalInteractionIdentifyFailed, this,
+            &CKVT80TcpInteractionManager::slotInteractionIdentifyFailed);
+    connect(interaction, &CKVT80TcpInteraction::signalInteractionError, this,
+            &CKVT80TcpInteractionManager::slotInteractionError);
+    connect(interaction, &CKVT80TcpInteraction::signalInteractionStoped, this,
+            &CKVT80TcpInteractionManager::slotRemoveInteraction);
+    connect(interaction, &CKVT80TcpInteraction::signalDataReceived, this,
+            &CKVT80TcpInteractionManager::slotInteractionDataReceived);
+}
+
+void CKVT80TcpInteractionManager::disconnectInteraction(CKVT80TcpInteraction *interaction)
+{
+    disconnect(interaction, nullptr, this, nullptr);
+}
+
+CKVT80TcpInteraction *CKVT80TcpInteractionManager::liveSender() const
+{
+    // Compared, not dereferenced: a queued signal may outlive its conversation.
+    auto *candidate = static_cast<CKVT80TcpInteraction *>(sender());
+    for (CKVT80TcpInteraction *interaction : m_interactionsByGuid) {
+        if (interaction == candidate)
+            return interaction;
+    }
+    return nullptr;
+}
+
+void CKVT80TcpInteractionManager::slotRemoveInteraction()
+{
+    if (CKVT80TcpInteraction *interaction = liveSender())
+        removeInteraction(interaction);
+}
+
+void CKVT80TcpInteractionManager::removeInteraction(CKVT80TcpInteraction *interaction)
+{
+    const QUuid guid = interaction->interactionGuid();
+    disconnectInteraction(interaction);
+    m_interactionsByNetAddress.remove(interaction->netAddress(), interaction);
+    for (auto it = m_interactionsBySerialNumber.begin(); it != m_interactionsBySerialNumber.end();) {
+        if (it.value() == interaction)
+            it = m_interactionsBySerialNumber.erase(it);
+        else
+            ++it;
+    }
+    m_interactionsByGuid.remove(guid);
+    m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->socket()));
+    emit signalInteractionRemoved(guid);
+}
+
+void CKVT80TcpInteractionManager::slotInteractionIdentifyFailed()
+{
+    CKVT80TcpInteraction *interaction = liveSender();
+    if (!interaction)
+        return;
+    const QUuid guid = interaction->interactionGuid();
+    disconnectInteraction(interaction);
+    m_interactionsByGuid.remove(guid);
+    m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->socket()));
+    emit signalInteractionIdentifyFailed(guid);
+    emit signalInteractionRemoved(guid);
+}
+
+void CKVT80TcpInteractionManager::slotInteractionIdentifyed()
+{
+    CKVT80TcpInteraction *interaction = liveSender();
+    if (!interaction)
+        return;
+    const quint64 serialNumber = interaction->serialNumber();
+    CKVT80TcpInteraction *previous = m_interactionsBySerialNumber.value(serialNumber);
+    if (previous && previous != interaction) {
+        // Two sockets naming one instrument: the later one wins, and the log says so.
+        CLogger::instance()->writeLog(
+            QStringLiteral("CKVT80TcpInteractionManager::slotInteractionIdentifyed: instrument %1 replaces "
+                           "conversation %2 by %3")
+                .arg(serialText(serialNumber), previous->interactionGuid().toString(),
+                     interaction->interactionGuid().toString()));
+        removeInteraction(previous);
+    }
+    m_interactionsByNetAddress.insert(interaction->netAddress(), interaction);
+    m_interactionsBySerialNumber.insert(serialNumber, interaction);
+    emit signalInteractionIdentifyed(interaction->interactionGuid(), interaction->netAddress(), serialNumber);
+}
+
+void CKVT80TcpInteractionManager::slotInteractionError(QString error)
+{
+    if (CKVT80TcpInteraction *interaction = liveSender())
+        emit signalInteractionError(interaction->interactionGuid(), error);
+}
+
+void CKVT80TcpInteractionManager::slotInteractionDataReceived(QByteArray data)
+{
+    if (CKVT80TcpInteraction *interaction = liveSender())
+        emit signalInteractionDataReceived(interaction->interactionGuid(), interaction->netAddress(),
+                                           interaction->serialNumber(), data);
+}
+
+void CKVT80TcpInteractionManager::slotSetTryStartTimeout(uint timeout)
+{
+    m_tryStartTimeout = int(qMin<uint>(timeout, INT_MAX));
+}
+
+void CKVT80TcpInteractionManager::slotSetWaitAnswerTimeout(uint timeout)
+{
+    m_waitAnswerTimeout = timeout;
+    for (CKVT80TcpInteraction *interaction : qAsConst(m_interactionsByGuid))
+        interaction->setWaitAnswerTimeout(timeout);
+}
+
+void CKVT80TcpInteractionManager::slotSetWaitWriteDataTimeout(uint timeout)
+{
+    m_waitWriteDataTimeout = timeout;
+    for (CKVT80TcpInteraction *interaction : qAsConst(m_interactionsByGuid))
+        interaction->setWaitWriteDataTimeout(timeout);
+}
+
+void CKVT80TcpInteractionManager::slotSetAttemptsOfResendData(ushort attempts)
+{
+    m_attemptsOfResendData = attempts;
+    for (CKVT80TcpInteraction *interaction : qAsConst(m_interactionsByGuid))
+        interaction->setAttemptsOfResendData(attempts);
+}
+
+void CKVT80TcpInteractionManager::slotSetCountSocketsForOneThread(uchar countSockets)
+{
+    m_server->setCountForOneThread(countSockets);
+}
+
+} // namespace OXTCore

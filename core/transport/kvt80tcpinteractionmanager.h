@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QMap>
+#include <QMultiMap>
+#include <QObject>
+#include <QUuid>
+
+#include "multithreadtcpserver.h"
+
+namespace OXTCore {
+
+class CKVT80TcpInteraction;
+
+// The instrument port's listener: every socket is a CKVT80InteractionTcpSocket.
+class CKVT80InteractionMultiThreadTcpServer : public CMultiThreadTcpServer
+{
+    Q_OBJECT
+
+public:
+    explicit CKVT80InteractionMultiThreadTcpServer(QThread::Priority threadPriority = QThread::NormalPriority,
+                                                   QObject *parent = nullptr);
+
+protected:
+    QTcpSocket *createSocket() override;
+};
+
+// Listens for KVT-80 instruments that dial the service, identifies each by
+// its serial number and relays raw bytes between the device connections and
+// the instruments, found by GUID, network address or serial number. One
+// process-wide object in a thread of its own: other threads use its signals.
+class CKVT80TcpInteractionManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum EState { Started = 0, Stopped = 1, Starting = 2 };
+
+    explicit CKVT80TcpInteractionManager(QObject *parent = nullptr);
+    ~CKVT80TcpInteractionManager() override;
+
+    // Created on first use, without parent.
+    static CKVT80TcpInteractionManager *instance();
+
+    // Callable from any thread.
+    void send(quint64 serialNumber, const QByteArray &data) { emit signalSend(serialNumber, data); }
+    void send(uint netAddress, const QByteArray &data) { emit signalSend(netAddress, data); }
+
+    int state() const { return m_state; }
+    quint16 port() const { return m_port; }
+    CKVT80InteractionMultiThreadTcpServer *server() const { return m_server; }
+
+signals:
+    void signalStart(QHostAddress address, ushort port);
+    void signalStop();
+    void signalSend(QUuid interactionGuid, QByteArray data);
+    void signalSend(uint netAddress, QByteArray data);
+    void signalSend(quint64 serialNumber, QByteArray data);
+    void signalInitializeDeleting();
+    void signalStarted();
+    void signalStartedFailed(QString error);
+    void signalRestarting(int count);
+    void signalStopped();
+    void signalInteractionAdded(QUuid interactionGuid);
+    void signalInteractionRemoved(QUuid interactionGuid);
+    void signalInteractionIdentifyed(QUuid interactionGuid, uint netAddress, quint64 serialNumber);
+    void signalInteractionIdentifyFailed(QUuid interactionGuid);
+    void signalInteractionError(QUuid interactionGuid, QString error);
+    void signalInteractionDataReceived(QUuid interactionGuid, uint netAddress, quint64 serialNumber,
+                                       QByteArray data);
+    void signalBeforeDelete();
+    void signalSetTryStartTimeout(uint timeout);
+    void signalSetWaitAnswerTimeout(uint timeout);
+    void signalSetWaitWriteDataTimeout(uint timeout);
+    void signalSetAttemptsOfResendData(ushort attempts);
+    void signalSetCountSocketsForOneThread(uchar countSockets);
+
+public slots:
+    void slotStart(QHostAddress address = QHostAddress::Any, ushort port = 1338);
+    void slotStop();
+    void slotSend(QUuid interactionGuid, QByteArray data);
+    void slotSend(uint netAddress, QByteArray data);
+    void slotSend(quint64 serialNumber, QByteArray data);
+    void slotInitializeDeleting();
+    void slotTryRestart();
+    void slotAddInteraction();
+    void slotRemoveInteraction();
+    void slotInteractionIdentifyFailed();
+    void slotInteractionIdentifyed();
+    void slotInteractionError(QString error);
+    void slotInteractionDataReceived(QByteArray data);
+    void slotSetTryStartTimeout(uint timeout);
+    void slotSetWaitAnswerTimeout(uint timeout);
+    void slotSetWaitWriteDataTimeout(uint timeout);
+    void slotSetAttemptsOfResendData(ushort attempts);
+    void slotSetCountSocketsForOneThread(uchar countSockets);
+
+private:
+    void tryListen();
+    void connectInteraction(CKVT80TcpInteraction *interaction);
+    void disconnectInteraction(CKVT80TcpInteraction *interaction);
+    void removeInteraction(CKVT80TcpInteraction *interaction);
+    // The sending conversation while it is still one of ours, else null.
+    CKVT80TcpInteraction *liveSender() const;
+
+    QHostAddress m_address = QHostAddress::Any;
+    quint16 m_port = 1338;
+    CKVT80InteractionMultiThreadTcpServer *m_server;
+    int m_tryStartTimeout = 60000;
+    uint m_waitAnswerTimeout = 10000;
+    uint m_waitWriteDataTimeout = 3000;
+    ushort m_attemptsOfResendData = 3;
+    int m_state = Stopped;
+    quint16 m_restartCount = 0;
+    QMap<QUuid, CKVT80TcpInteraction *> m_interactionsByGuid;
+    QMultiMap<uint, CKVT80TcpInteraction *> m_interactionsByNetAddress;
+    QMap<quint64, CKVT80TcpInteraction *> m_interactionsBySerialNumber;
+};
+
+} // namespace OXTCore

@@ -1,0 +1,417 @@
+#include "serverconfiguration.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QSaveFile>
+
+#include "dispatcher/serversharedata.h"
+#include "archive/archivestate.h"
+#include "model/accountholder.h"
+#include "model/archivestateholder.h"
+#include "model/device.h"
+#include "model/devicecandidate.h"
+#include "model/jsongraph.h"
+#include "model/kernelinfo.h"
+#include "model/logger.h"
+#include "model/message.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/system.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+QMutex s_saveMutex;
+QMutex s_hookMutex;
+TConfigurationLoadedHook s_loadedHook;
+
+void log(const QString &text)
+{
+    CLogger::instance()->writeLog(text, CLogger::Main);
+}
+
+QReadWriteLock *storageLock() { return CServerSharedDataStorage::lockIfAlive(); }
+
+// Write and read lockers that skip a lock gone at exit.
+struct SWriteLock
+{
+    QReadWriteLock *lock = storageLock();
+    SWriteLock() { if (lock) lock->lockForWrite(); }
+    ~SWriteLock() { if (lock) lock->unlock(); }
+};
+struct SReadLock
+{
+    QReadWriteLock *lock = storageLock();
+    SReadLock() { if (lock) lock->lockForRead(); }
+    ~SReadLock() { if (lock) lock->unlock(); }
+};
+
+// ------------------------------------------------------------------ load
+
+bool readConfigurationText(const QString &path, QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        log(QStringLiteral("File ServerConfiguration not exists, return false from loadConfiguration"));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        log(QStringLiteral("File ServerConfiguration not open, return false from loadConfiguration"));
+        return false;
+    }
+    bytes = QString::fromUtf8(file.readAll()).toUtf8();
+    return true;
+}
+
+COXTMessage *readConfigurationMessage(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (document.isNull())
+        log(QStringLiteral("jsonDoc is NULL in loadConfiguration"));
+    COXTObject *root = objectFromJsonDocument(document, ReadCallAfterDeserialize);
+    auto *message = objectCast<COXTMessage>(root);
+    if (!message) {
+        delete root;
+        log(QStringLiteral("loadMessage is NULL in loadConfiguration, return false"));
+    }
+    return message;
+}
+
+template <class T>
+T *takeObjectAs(COXTMessage *message, int index)
+{
+    COXTObject *object = message->takeObject(index);
+    T *typed = objectCast<T>(object);
+    if (!typed)
+        delete object;
+    return typed;
+}
+
+struct SLoadedProject
+{
+    COXTAccountHolder *accountHolder = nullptr;
+    COXTSystem *system = nullptr;
+    COXTServerSettings *serverSettings = nullptr;
+    COXTArchiveStateHolder *archiveStateHolder = nullptr;
+};
+
+// The three objects in order (taken from the back so the indexes hold);
+// each missing one gets its default.
+SLoadedProject takeProjectObjects(COXTMessage *message)
+{
+    SLoadedProject project;
+    project.serverSettings = takeObjectAs<COXTServerSettings>(message, 2);
+    project.system = takeObjectAs<COXTSystem>(message, 1);
+    project.accountHolder = takeObjectAs<COXTAccountHolder>(message, 0);
+    if (!project.accountHolder) {
+        log(QStringLiteral("Create Default OXTAccountHolder in loadConfiguration"));
+        project.accountHolder = COXTAccountHolder::createDefault();
+    }
+    if (!project.system) {
+        log(QStringLiteral("Create Default OXTSystem in loadConfiguration"));
+        project.system = COXTSystem::createDefault();
+    }
+    if (!project.serverSettings) {
+        log(QStringLiteral("Create Default OXTServerSettings in loadConfiguration"));
+        project.serverSettings = new COXTServerSettings;
+    }
+    return project;
+}
+
+void copyDeviceVersionsToKernelInfos(COXTSystem *system)
+{
+    if (!system->deviceHolder())
+        return;
+    for (COXTDevice *device : system->deviceHolder()->devices()) {
+        if (device && device->kernelInfo() && device->deviceState())
+            device->kernelInfo()->setVersionDevice(device->deviceState()->version());
+    }
+}
+
+void prepareLoadedProject(SLoadedProject &project)
+{
+    // Clear passwords of older files are stored as hashes from now on.
+    project.accountHolder->hashClearPasswords();
+    project.archiveStateHolder = new COXTArchiveStateHolder;
+    project.archiveStateHolder->separateArchiveStates(project.system);
+    copyDeviceVersionsToKernelInfos(project.system);
+}
+
+void installLoadedProject(const SLoadedProject &project)
+{
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    storage->setAccountHolder(project.accountHolder);
+    storage->setSystem(project.system);
+    storage->setServerSettings(project.serverSettings);
+    storage->setArchiveStateHolder(project.archiveStateHolder);
+}
+
+void runLoadedHook()
+{
+    TConfigurationLoadedHook hook;
+    {
+        QMutexLocker locker(&s_hookMutex);
+        hook = s_loadedHook;
+    }
+    if (hook)
+        hook();
+}
+
+// ------------------------------------------------------------------ save
+
+// What a save takes out of the project and puts back afterwards.
+struct SSaveRecord
+{
+    QHash<QUuid, bool> available;
+    QMap<QUuid, COXTKVT80DeviceCandidate *> candidates;
+};
+
+bool checkProjectObjects(const CServerSharedDataStorage *storage)
+{
+    const bool missing = !storage->system() || !storage->accountHolder() || !storage->serverSettings();
+    if (!storage->system())
+        log(QStringLiteral("oxtSystem is NULL, return false from saveConfiguration"));
+    if (!storage->accountHolder())
+        log(QStringLiteral("accountHolder is NULL, return false from saveConfiguration"));
+    if (!storage->serverSettings())
+        log(QStringLiteral("serverSettings is NULL, return false from saveConfiguration"));
+    if (missing && !storage->archiveStateHolder())
+        log(QStringLiteral("archiveStateHolder is NULL, return false from saveConfiguration"));
+    return !missing && storage->system()->deviceHolder();
+}
+
+SSaveRecord prepareForWriting(CServerSharedDataStorage *storage)
+{
+    SSaveRecord record;
+    COXTSystem *system = storage->system();
+    storage->restoreArchiveStates(system);
+    COXTDeviceHolder *holder = system->deviceHolder();
+    for (COXTDevice *device : holder->devices()) {
+        if (device && device->interviewInfo()) {
+            record.available.insert(device->objectGuid(), device->interviewInfo()->available());
+            device->interviewInfo()->setAvailable(false);
+        }
+    }
+    record.candidates = holder->takeDeviceCandidates();
+    return record;
+}
+
+void restoreAfterWriting(CServerSharedDataStorage *storage, const SSaveRecord &record)
+{
+    COXTSystem *system = storage->system();
+    if (!system || !system->deviceHolder()) {
+        qDeleteAll(record.candidates);
+        return;
+    }
+    COXTDeviceHolder *holder = system->deviceHolder();
+    for (COXTDevice *device : holder->devices()) {
+        if (device && device->interviewInfo() && record.available.contains(device->objectGuid()))
+            device->interviewInfo()->setAvailable(record.available.value(device->objectGuid()));
+    }
+    for (COXTKVT80DeviceCandidate *candidate : record.candidates)
+        holder->insertDeviceCandidate(candidate);
+    storage->separateArchiveStates(system);
+}
+
+QByteArray buildConfigurationDocument(CServerSharedDataStorage *storage)
+{
+    COXTMessage message;
+    message.appendObject(storage->accountHolder());
+    message.appendObject(storage->system());
+    message.appendObject(storage->serverSettings());
+    const QJsonDocument document = objectToJsonDocument(&message);
+    // The objects stay the storage's.
+    while (message.objectCount() > 0)
+        message.takeObject(message.objectCount() - 1);
+    if (document.isNull()) {
+        log(QStringLiteral("jsonDoc is NULL in saveConfiguration"));
+        return QByteArray();
+    }
+    return document.toJson(QJsonDocument::Indented);
+}
+
+bool writeConfigurationFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        log(QStringLiteral("File ServerConfiguration dont't open, return false from saveConfiguration"));
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        log(QStringLiteral("File ServerConfiguration not written, return false from saveConfiguration"));
+        return false;
+    }
+    return true;
+}
+
+// Builds the document between preparing and restoring the project.
+QByteArray snapshotConfiguration(SConfigurationSaveStats &stats)
+{
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    QElapsedTimer timer;
+    SSaveRecord record;
+    timer.start();
+    {
+        SWriteLock locker;
+        if (!checkProjectObjects(storage))
+            return QByteArray();
+        record = prepareForWriting(storage);
+    }
+    stats.writeLockNs += timer.nsecsElapsed();
+    timer.restart();
+    QByteArray bytes;
+    {
+        SReadLock locker;
+        bytes = buildConfigurationDocument(storage);
+    }
+    stats.readLockNs += timer.nsecsElapsed();
+    timer.restart();
+    {
+        SWriteLock locker;
+        restoreAfterWriting(storage, record);
+    }
+    stats.writeLockNs += timer.nsecsElapsed();
+    return bytes;
+}
+
+// -------------------------------------------------------------- journal
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QByteArray();
+    return QString::fromUtf8(file.readAll()).toUtf8();
+}
+
+QByteArray objectStatisticEntry(const CServerSharedDataStorage *storage)
+{
+    QList<const COXTObject *> roots{storage->accountHolder(), storage->system(), storage->serverSettings()};
+    if (const COXTArchiveStateHolder *holder = storage->archiveStateHolder()) {
+        for (const COXTObject *state : holder->archiveStates())
+            roots.append(state);
+    }
+    const QMap<int, int> counts = countByClassId(roots);
+    QString entry = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss")) + QLatin1Char('\n');
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        entry += QString::number(it.key()) + QStringLiteral(": ") + QString::number(it.value()) + QLatin1Char('\n');
+    entry += QStringLiteral("\n-----------------------\n\n");
+    return entry.toUtf8();
+}
+
+bool rewriteFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+bool parseBackupName(const QString &baseName, int mode, QDateTime *time)
+{
+    const QStringList parts = baseName.split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    if (parts.size() != 2 && parts.size() != 3)
+        return false;
+    if ((mode == BackupModeShort && parts.size() == 3) || (mode == BackupModeLong && parts.size() == 2))
+        return false;
+    const QDateTime parsed = QDateTime::fromString(parts.at(1), backupTimeFormat());
+    if (!parsed.isValid())
+        return false;
+    if (time)
+        *time = parsed;
+    return true;
+}
+
+bool loadConfiguration(const QString &path)
+{
+    log(QStringLiteral("Start loadConfiguration"));
+    QByteArray bytes;
+    if (!readConfigurationText(path, bytes))
+        return false;
+    COXTMessage *message = readConfigurationMessage(bytes);
+    if (!message)
+        return false;
+    if (message->parameterCount() != 0 || message->objectCount() != 3) {
+        log(QStringLiteral("Incorrect countObjects or countParameters in loadMessage, return false"));
+        delete message;
+        return false;
+    }
+    SLoadedProject project = takeProjectObjects(message);
+    delete message;
+    prepareLoadedProject(project);
+    SWriteLock locker;
+    installLoadedProject(project);
+    log(QStringLiteral("Exit from loadConfiguration, return true"));
+    runLoadedHook();
+    return true;
+}
+
+bool saveConfiguration(const QString &path, SConfigurationSaveStats *stats)
+{
+    QMutexLocker saveLocker(&s_saveMutex);
+    SConfigurationSaveStats local;
+    SConfigurationSaveStats &times = stats ? *stats : local;
+    const QByteArray bytes = snapshotConfiguration(times);
+    if (bytes.isEmpty())
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    const bool written = writeConfigurationFile(path, bytes);
+    times.fileNs += timer.nsecsElapsed();
+    times.bytes = written ? bytes.size() : 0;
+    return written;
+}
+
+void createDefaults()
+{
+    COXTAccountHolder *accounts = COXTAccountHolder::createDefault();
+    COXTSystem *system = COXTSystem::createDefault();
+    auto *settings = new COXTServerSettings;
+    auto *states = new COXTArchiveStateHolder;
+    SWriteLock locker;
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    storage->setAccountHolder(accounts);
+    storage->setSystem(system);
+    storage->setServerSettings(settings);
+    storage->setArchiveStateHolder(states);
+}
+
+bool appendObjectStatisticJournal(const QString &path)
+{
+    QByteArray bytes = readWholeFile(path);
+    SReadLock locker;
+    const CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    if (!storage->serverSettings())
+        return false;
+    bytes += objectStatisticEntry(storage);
+    const int limit = int(qMin<quint32>(storage->serverSettings()->journalsMaxSizeOfOXTObjectStatistic(), INT_MAX));
+    if (bytes.size() > limit)
+        bytes = bytes.right(limit);
+    return rewriteFile(path, bytes);
+}
+
+void setConfigurationLoadedHook(TConfigurationLoadedHook hook)
+{
+    QMutexLocker locker(&s_hookMutex);
+    s_loadedHook = std::move(hook);
+}
+
+} // namespace OXTServer

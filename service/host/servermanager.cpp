@@ -1,0 +1,331 @@
+#include "servermanager.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QReadWriteLock>
+#include <QSaveFile>
+#include <QTimer>
+
+#include "host/mediaarchivecheck.h"
+#include "host/serverconfiguration.h"
+#include "model/logger.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+#include "platform/folders.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+constexpr int kSaveTries = 7;
+constexpr int kBackupCopyTries = 500;
+constexpr qint64 kLogTrimLimit = 10485760;
+
+const char *const kStateTexts[] = {
+    "Initiated the start of the application...",
+    "Loading description of channels for KVT-80...",
+    "Registration metatypes...",
+    "Loading project data...",
+    "Loading archive data...",
+    "Starting dispatcher...",
+    "Starting kernel manager...",
+    "Starting KVT-80 TCP interaction manager...",
+    "Starting database manager...",
+    "Starting database oracle manager...",
+    "Starting exist device kernels...",
+    "Starting autosave timer...",
+    "Starting check media data timer...",
+    "Application is working now!",
+    "Initiated the stop of the application...",
+    "Stopping autosave timer...",
+    "Stopping check media data timer...",
+    "Stopping dispatcher...",
+    "Deleting kernel manager...",
+    "Deleting KVT-80 TCP interaction manager...",
+    "Stopping database processing...",
+    "Deleting database manager...",
+    "Stopping database Oracle processing...",
+    "Deleting database Oracle manager...",
+    "Deleting dispatcher...",
+    "Stopping and deleting threads...",
+    "Saving project data...",
+    "Releasing singletons...",
+    "Application is stopped!",
+};
+
+void log(const QString &text)
+{
+    CLogger::instance()->writeLog(text, CLogger::Main);
+}
+
+QTimer *newTimer(int interval)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(interval);
+    return timer;
+}
+
+void invokeOnTimer(QTimer *timer, const char *method)
+{
+    QMetaObject::invokeMethod(timer, method);
+}
+
+QByteArray lastBytes(const QString &path, qint64 limit, bool &readable)
+{
+    QFile file(path);
+    readable = file.open(QIODevice::ReadOnly);
+    if (!readable)
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    return bytes.size() > limit ? bytes.right(int(limit)) : bytes;
+}
+
+} // namespace
+
+CServerManager::CServerManager(QObject *parent)
+    : QObject(parent)
+    , m_configurationsFolder(OXTPlatform::serviceFolder(QStringLiteral("Configurations")))
+    , m_configurationFile(OXTPlatform::joinPath(m_configurationsFolder, QStringLiteral("ServerConfiguration")))
+    , m_autoSaveTimer(newTimer(600000))
+    , m_autoSaveTimerLong(newTimer(43200000))
+    , m_checkMediaDataTimer(newTimer(3600000))
+{
+    connect(this, &CServerManager::signalInitializeDeleting, this, &QObject::deleteLater);
+}
+
+CServerManager::~CServerManager()
+{
+    for (QTimer *timer : {m_autoSaveTimer, m_autoSaveTimerLong, m_checkMediaDataTimer}) {
+        if (timer->isActive())
+            invokeOnTimer(timer, "stop");
+        delete timer;
+    }
+}
+
+QString CServerManager::stateText(int state)
+{
+    if (state < 0 || state > StateStopped)
+        return QString();
+    return QString::fromLatin1(kStateTexts[state]);
+}
+
+void CServerManager::setState(EState state)
+{
+    const EState previous = EState(m_state.fetchAndStoreOrdered(state));
+    emit signalStateChanged(state, previous);
+}
+
+QString CServerManager::logsFolder()
+{
+    return QFileInfo(CLogger::logFilePath(CLogger::Main)).absolutePath();
+}
+
+QString CServerManager::objectStatisticJournalPath()
+{
+    return OXTPlatform::joinPath(OXTPlatform::serviceFolder(QStringLiteral("Journals")),
+                                 QStringLiteral("OXTObjectStatisticJournal"));
+}
+
+// ------------------------------------------------------------ save cycle
+
+void CServerManager::saveProject(bool longBackup)
+{
+    QMutexLocker locker(&m_fileMutex);
+    makeBackup(longBackup);
+    saveConfigurationWithRetries();
+    appendJournal();
+}
+
+void CServerManager::saveConfigurationWithRetries()
+{
+    QDir().mkpath(m_configurationsFolder);
+    if (!QFileInfo(m_configurationsFolder).isDir())
+        return;
+    for (int i = 0; i < kSaveTries; ++i) {
+        if (saveConfiguration(m_configurationFile))
+            return;
+    }
+}
+
+void CServerManager::appendJournal()
+{
+    const QString path = objectStatisticJournalPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFileInfo(path).absoluteDir().exists())
+        appendObjectStatisticJournal(path);
+}
+
+QMap<QDateTime, QString> CServerManager::backups(int mode) const
+{
+    QMap<QDateTime, QString> found;
+    const QFileInfoList files = QDir(m_configurationsFolder).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        QDateTime time;
+        if (parseBackupName(file.completeBaseName(), mode, &time))
+            found.insert(time, file.absoluteFilePath());
+    }
+    return found;
+}
+
+void CServerManager::makeBackup(bool longBackup)
+{
+    QMutexLocker locker(&m_fileMutex);
+    if (!QFileInfo::exists(m_configurationFile)) {
+        log(QStringLiteral("File not exist, return from makeBackup"));
+        return;
+    }
+    const QDateTime time = QDateTime::currentDateTime();
+    if (!longBackup)
+        makeLongBackupWhenDue();
+    int limit = 0;
+    if (!backupLimit(longBackup, limit)) {
+        log(QStringLiteral("serverSettings is NULL, return from makeBackup"));
+        return;
+    }
+    rotateBackups(longBackup ? BackupModeLong : BackupModeShort, limit);
+    const int tries = copyToBackup(newBackupPath(longBackup, time));
+    if (tries == 1)
+        log(QStringLiteral("Make backup"));
+    else if (tries > 1)
+        log(QStringLiteral("Make backup. Count of tries: %1").arg(tries));
+    else
+        log(QStringLiteral("File ServerConfiguration dont't copy"));
+    if (longBackup)
+        trimLogs(kLogTrimLimit);
+}
+
+// A long backup comes first when the newest short one is older than a long period.
+void CServerManager::makeLongBackupWhenDue()
+{
+    const QMap<QDateTime, QString> shortBackups = backups(BackupModeShort);
+    const QDateTime newest = shortBackups.isEmpty() ? QDateTime(QDate(1, 1, 1), QTime(0, 0))
+                                                    : shortBackups.lastKey();
+    if (newest.msecsTo(QDateTime::currentDateTime()) <= qint64(m_autoSaveTimerLong->interval()))
+        return;
+    const bool wasActive = m_autoSaveTimer->isActive();
+    invokeOnTimer(m_autoSaveTimer, "stop");
+    makeBackup(true);
+    if (wasActive)
+        invokeOnTimer(m_autoSaveTimer, "start");
+}
+
+bool CServerManager::backupLimit(bool longBackup, int &limit) const
+{
+    QReadWriteLock *lock = CServerSharedDataStorage::lockIfAlive();
+    if (lock)
+        lock->lockForRead();
+    const COXTServerSettings *settings = CServerSharedDataStorage::instance()->serverSettings();
+    if (settings)
+        limit = longBackup ? settings->configMaxBackupsCountLong() : settings->configMaxBackupsCount();
+    if (lock)
+        lock->unlock();
+    return settings != nullptr;
+}
+
+// Leaves room for one more backup of the kind.
+void CServerManager::rotateBackups(int mode, int limit)
+{
+    QMap<QDateTime, QString> existing = backups(mode);
+    while (!existing.isEmpty() && existing.size() >= limit) {
+        QFile::remove(existing.first());
+        existing.erase(existing.begin());
+    }
+}
+
+QString CServerManager::newBackupPath(bool longBackup, const QDateTime &time) const
+{
+    QString name = QStringLiteral("ServerConfiguration_") + time.toString(backupTimeFormat());
+    if (longBackup)
+        name += QStringLiteral("_long");
+    return OXTPlatform::joinPath(m_configurationsFolder, name);
+}
+
+// The number of the try that gave a non-empty copy, or 0.
+int CServerManager::copyToBackup(const QString &backupPath) const
+{
+    for (int attempt = 1; attempt <= kBackupCopyTries; ++attempt) {
+        // A backup of the same second is replaced by this newer copy.
+        QFile::remove(backupPath);
+        QFile::copy(m_configurationFile, backupPath);
+        const qint64 size = QFileInfo(backupPath).size();
+        qDebug() << "backup copy size" << size;
+        if (size > 0) {
+            QFile::setPermissions(backupPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return attempt;
+        }
+        QFile::remove(backupPath);
+    }
+    return 0;
+}
+
+void CServerManager::trimLogs(qint64 limit)
+{
+    QMutexLocker locker(&m_fileMutex);
+    const QFileInfoList files = QDir(logsFolder()).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        if (!file.fileName().endsWith(QLatin1String(".log")) || file.size() < limit)
+            continue;
+        bool readable = false;
+        const QByteArray kept = lastBytes(file.absoluteFilePath(), limit, readable);
+        if (!readable)
+            continue;  // never empty a log that could not be read
+        QSaveFile out(file.absoluteFilePath());
+        if (!out.open(QIODevice::WriteOnly))
+            return;  // the rest waits for the next long backup
+        out.write(kept);
+        out.commit();
+    }
+}
+
+// --------------------------------------------------------------- timers
+
+void CServerManager::slotAutoSaveTimerTimeout() { saveProject(false); }
+
+void CServerManager::slotAutoSaveTimerTimeoutLong() { saveProject(true); }
+
+void CServerManager::slotCheckMediaDataTimerTimeout()
+{
+    checkMediaArchive(checkMediaArchiveJournalPath());
+}
+
+// A running timer restarts its period with the new interval in its own thread.
+void CServerManager::changeTimerInterval(QTimer *timer, uint timeout)
+{
+    const int interval = int(qMin<uint>(timeout, uint(INT_MAX)));
+    if (timer->isActive())
+        QMetaObject::invokeMethod(timer, "start", Q_ARG(int, interval));
+    else
+        timer->setInterval(interval);
+}
+
+void CServerManager::slotChangedMediaArchiveCheckTimeout(uint timeout)
+{
+    changeTimerInterval(m_checkMediaDataTimer, timeout);
+}
+
+void CServerManager::slotChangedConfigAutoSaveTimeout(uint timeout)
+{
+    changeTimerInterval(m_autoSaveTimer, timeout);
+}
+
+void CServerManager::slotChangedConfigAutoSaveTimeoutLong(uint timeout)
+{
+    changeTimerInterval(m_autoSaveTimerLong, timeout);
+}
+
+void CServerManager::slotMakeConfigBackup()
+{
+    invokeOnTimer(m_autoSaveTimer, "stop");
+    saveProject(false);
+    invokeOnTimer(m_autoSaveTimer, "start");
+}
+
+void CServerManager::slotInitializeDeleting() { deleteLater(); }
+
+} // namespace OXTServer

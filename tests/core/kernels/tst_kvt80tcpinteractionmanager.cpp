@@ -1,0 +1,213 @@
+#include <QtTest>
+
+#include <QTcpSocket>
+
+#include "kernels/kvt80frame.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "transport/kvt80tcpinteractionmanager.h"
+
+using namespace OXTCore;
+using namespace OXTSim;
+
+// The instrument listener against simulated instruments that dial it.
+class tst_kvt80tcpinteractionmanager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void identifiesAndRelays();
+    void silentPeerFailsAfterThreeRequests();
+    void wrongAnswersIgnored_data();
+    void wrongAnswersIgnored();
+    void sameAddressReachesLastIdentified();
+    void reconnectReplacesOldConversation();
+    void sendsBeforeListeningDropped();
+
+private:
+    CSimInstrument *instrument(quint32 address, quint16 serial);
+    CSimTcpClientLink *dial(CSimInstrument *instrument);
+    static quint64 serial64(quint16 serial) { return (quint64(serial) << 48) | (0x56ull << 32) | (7ull << 16) | 14; }
+
+    CKVT80TcpInteractionManager *m_manager = nullptr;
+    QList<QObject *> m_objects;
+};
+
+void tst_kvt80tcpinteractionmanager::init()
+{
+    m_manager = new CKVT80TcpInteractionManager;
+    emit m_manager->signalSetWaitAnswerTimeout(100);
+    emit m_manager->signalSetWaitWriteDataTimeout(500);
+    QSignalSpy started(m_manager, &CKVT80TcpInteractionManager::signalStarted);
+    emit m_manager->signalStart(QHostAddress::LocalHost, 0);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(m_manager->state(), int(CKVT80TcpInteractionManager::Started));
+}
+
+void tst_kvt80tcpinteractionmanager::cleanup()
+{
+    qDeleteAll(m_objects);
+    m_objects.clear();
+    delete m_manager;
+    m_manager = nullptr;
+}
+
+CSimInstrument *tst_kvt80tcpinteractionmanager::instrument(quint32 address, quint16 serial)
+{
+    auto *result = new CSimInstrument;
+    result->setAddress(address);
+    result->setSerialNumber({14, 7, 0x56, serial});
+    m_objects.append(result);
+    return result;
+}
+
+CSimTcpClientLink *tst_kvt80tcpinteractionmanager::dial(CSimInstrument *instrument)
+{
+    auto *link = new CSimTcpClientLink(instrument, QStringLiteral("127.0.0.1"), m_manager->server()->serverPort(),
+                                       instrument);
+    link->start();
+    return link;
+}
+
+void tst_kvt80tcpinteractionmanager::identifiesAndRelays()
+{
+    QSignalSpy added(m_manager, &CKVT80TcpInteractionManager::signalInteractionAdded);
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    QSignalSpy received(m_manager, &CKVT80TcpInteractionManager::signalInteractionDataReceived);
+    CSimInstrument *sim = instrument(9, 0x1234);
+    dial(sim);
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 2000);
+    QCOMPARE(added.count(), 1);
+    const QUuid guid = identified.at(0).at(0).toUuid();
+    QCOMPARE(added.at(0).at(0).toUuid(), guid);
+    QCOMPARE(identified.at(0).at(1).toUInt(), 9u);
+    QCOMPARE(identified.at(0).at(2).toULongLong(), Q_UINT64_C(0x123400560007000E));
+
+    const QByteArray request = buildKvt80Frame(9, QByteArray(1, char(0x01)));
+    m_manager->send(Q_UINT64_C(0x123400560007000E), request);
+    m_manager->send(9u, request);
+    emit m_manager->signalSend(guid, request);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->requestCount(), 4, 2000);
+
+    QByteArray buffer;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QList<QVariant> &arguments : qAsConst(received))
+                buffer += arguments.at(3).toByteArray();
+            received.clear();
+            return buffer.count(char(0xC1)) >= 3;
+        }(),
+        2000);
+    QByteArray data;
+    quint32 address = 0;
+    quint8 command = 0;
+    QVERIFY(parseKvt80Frame(9, buffer, data, address, command));
+    QCOMPARE(data, sim->identificationData());
+}
+
+void tst_kvt80tcpinteractionmanager::silentPeerFailsAfterThreeRequests()
+{
+    QSignalSpy failed(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyFailed);
+    QSignalSpy removed(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
+    CSimInstrument *sim = instrument(9, 1);
+    sim->setSilent(true);
+    CSimTcpClientLink *link = dial(sim);
+    link->setRedialInterval(60000);
+    QSignalSpy dropped(link, &CSimTcpClientLink::disconnected);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+    QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(sim->requestCount(), 3);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0), failed.at(0).at(0));
+    QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, 2000);
+}
+
+void tst_kvt80tcpinteractionmanager::wrongAnswersIgnored_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("7 data bytes") << buildKvt80Frame(3, QByteArray::fromHex("0101020304050607"));
+    QTest::newRow("9 data bytes") << buildKvt80Frame(3, QByteArray::fromHex("01010203040506070809"));
+    QTest::newRow("other command") << buildKvt80Frame(3, QByteArray::fromHex("020102030405060708"));
+}
+
+void tst_kvt80tcpinteractionmanager::wrongAnswersIgnored()
+{
+    QFETCH(QByteArray, answer);
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    QSignalSpy failed(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyFailed);
+    QTcpSocket peer;
+    int requests = 0;
+    connect(&peer, &QTcpSocket::readyRead, &peer, [&] {
+        requests += peer.readAll().count(char(0xC1));
+        peer.write(answer);
+    });
+    peer.connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+    QCOMPARE(identified.count(), 0);
+    QCOMPARE(requests, 3);
+}
+
+void tst_kvt80tcpinteractionmanager::sameAddressReachesLastIdentified()
+{
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    QSignalSpy removed(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
+    CSimInstrument *first = instrument(5, 1);
+    dial(first);
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 2000);
+    CSimInstrument *second = instrument(5, 2);
+    CSimTcpClientLink *secondLink = dial(second);
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, 2000);
+
+    const QByteArray request = buildKvt80Frame(5, QByteArray::fromHex("00"));
+    m_manager->send(5u, request);
+    QTRY_COMPARE_WITH_TIMEOUT(second->requestCount(), 2, 2000);
+    QCOMPARE(first->requestCount(), 1);
+
+    secondLink->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 2000);
+    m_manager->send(5u, request);
+    QTRY_COMPARE_WITH_TIMEOUT(first->requestCount(), 2, 2000);
+}
+
+void tst_kvt80tcpinteractionmanager::reconnectReplacesOldConversation()
+{
+    QList<QString> order;
+    connect(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed, this,
+            [&](QUuid guid) { order.append(QStringLiteral("identified ") + guid.toString()); });
+    connect(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved, this,
+            [&](QUuid guid) { order.append(QStringLiteral("removed ") + guid.toString()); });
+    CSimInstrument *sim = instrument(4, 0x77);
+    dial(sim);
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 1, 2000);
+    const QString oldGuid = order.at(0).mid(11);
+    // The same instrument on a second socket, the first still open.
+    CSimInstrument *again = instrument(4, 0x77);
+    CSimTcpClientLink *link = dial(again);
+    link->setRedialInterval(60000);
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 2000);
+    QCOMPARE(order.at(1), QStringLiteral("removed ") + oldGuid);
+    QVERIFY(order.at(2).startsWith(QStringLiteral("identified ")));
+    QVERIFY(!order.at(2).endsWith(oldGuid));
+
+    m_manager->send(serial64(0x77), buildKvt80Frame(4, QByteArray::fromHex("00")));
+    QTRY_COMPARE_WITH_TIMEOUT(again->requestCount(), 2, 2000);
+}
+
+void tst_kvt80tcpinteractionmanager::sendsBeforeListeningDropped()
+{
+    CKVT80TcpInteractionManager idle;
+    QCOMPARE(idle.state(), int(CKVT80TcpInteractionManager::Stopped));
+    idle.send(5u, QByteArray("x"));
+    idle.send(Q_UINT64_C(1), QByteArray("x"));
+    emit idle.signalSend(QUuid::createUuid(), QByteArray("x"));
+    QSignalSpy stopped(&idle, &CKVT80TcpInteractionManager::signalStopped);
+    emit idle.signalStop();
+    QCOMPARE(stopped.count(), 0); // nothing to stop
+}
+
+QTEST_GUILESS_MAIN(tst_kvt80tcpinteractionmanager)
+#include "tst_kvt80tcpinteractionmanager.moc"

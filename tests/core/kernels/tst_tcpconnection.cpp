@@ -1,0 +1,100 @@
+#include <QtTest>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "kernels/tcpconnection.h"
+#include "model/connectioninfo.h"
+
+using namespace OXTCore;
+
+class tst_tcpconnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingInfoFailsStart();
+    void refusedConnectionFailsWithSocketText();
+    void exchangesBytes();
+    void droppedLinkStops();
+
+private:
+    static COXTTcpConnectionInfo *info(quint16 port)
+    {
+        auto *result = new COXTTcpConnectionInfo;
+        result->setHostAddress(QStringLiteral("127.0.0.1"));
+        result->setPort(port);
+        result->setConnectionTimeout(500);
+        return result;
+    }
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+};
+
+void tst_tcpconnection::missingInfoFailsStart()
+{
+    CTcpConnection connection(new COXTComConnectionInfo);
+    QSignalSpy failed(&connection, &CBaseConnection::signalFailedStart);
+    connection.start();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("No information about connection"));
+}
+
+void tst_tcpconnection::refusedConnectionFailsWithSocketText()
+{
+    CTcpConnection connection(info(freePort()));
+    QSignalSpy failed(&connection, &CBaseConnection::signalFailedStart);
+    connection.start();
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    QVERIFY(!connection.isStarted());
+    // The failed socket is gone, so a second start tries again.
+    connection.start();
+    QCOMPARE(failed.count(), 2);
+}
+
+void tst_tcpconnection::exchangesBytes()
+{
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress::LocalHost, 0));
+    CTcpConnection connection(info(device.serverPort()));
+    QSignalSpy started(&connection, &CBaseConnection::signalStarted);
+    QSignalSpy answers(&connection, &CBaseConnection::signalResponceGetted);
+    connection.start();
+    QCOMPARE(started.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), 1000);
+    QTcpSocket *peer = device.nextPendingConnection();
+    connection.send("ping");
+    QByteArray got;
+    QTRY_COMPARE_WITH_TIMEOUT(got += peer->readAll(), QByteArray("ping"), 1000);
+    peer->write("pong");
+    QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, 1000);
+    QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("pong"));
+    QSignalSpy stopped(&connection, &CBaseConnection::signalStopped);
+    connection.stop();
+    QCOMPARE(stopped.count(), 1);
+}
+
+void tst_tcpconnection::droppedLinkStops()
+{
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress::LocalHost, 0));
+    CTcpConnection connection(info(device.serverPort()));
+    connection.start();
+    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), 1000);
+    QTcpSocket *peer = device.nextPendingConnection();
+    QSignalSpy stopped(&connection, &CBaseConnection::signalStopped);
+    peer->close();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 1000);
+    QVERIFY(!connection.isStarted());
+    connection.send("nothing"); // does nothing, and does not crash
+    connection.stop();
+    QCOMPARE(stopped.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_tcpconnection)
+#include "tst_tcpconnection.moc"

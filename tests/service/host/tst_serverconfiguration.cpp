@@ -1,0 +1,336 @@
+#include "host/serverconfiguration.h"
+
+#include "../../core/model/devicefixture.h"
+
+#include "host/builtinaccounts.h"
+#include "model/accountholder.h"
+#include "model/archivestateholder.h"
+#include "model/message.h"
+#include "model/passwordhash.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+
+#include <QFile>
+#include <QReadWriteLock>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace OXTCore;
+using namespace OXTServer;
+using namespace OXTTest;
+
+namespace {
+
+QJsonArray entriesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+QList<QJsonObject> entriesOfClass(const QJsonArray &entries, int classId)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue &value : entries) {
+        if (value.toObject().value(QStringLiteral("ClassID")).toInt() == classId)
+            found.append(value.toObject());
+    }
+    return found;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A storage holding a project of every device type with available devices.
+void installProject()
+{
+    createDefaults();
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    COXTSystem *system = buildProject();
+    for (COXTDevice *device : system->deviceHolder()->devices())
+        device->interviewInfo()->setAvailable(true);
+    storage->setSystem(system);
+    storage->separateArchiveStates(system);
+}
+
+QByteArray messageDocument(const QList<COXTObject *> &objects)
+{
+    COXTMessage message;
+    for (COXTObject *object : objects)
+        message.appendObject(object);
+    return objectToJsonIndented(&message);
+}
+
+} // namespace
+
+class tst_ServerConfiguration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { uninstallBuiltInAccounts(); }
+    void cleanup() { CServerSharedDataStorage::destroyInstance(); }
+
+    void parseBackupName_data();
+    void parseBackupName();
+    void saveWritesUnavailableDevicesWithoutCandidates();
+    void saveIsOwnerOnly();
+    void saveAndLoadRoundTrip();
+    void refusedSaveKeepsFileAndLock();
+    void loadRefusesWrongObjectCount_data();
+    void loadRefusesWrongObjectCount();
+    void loadMissingObjectGetsDefault();
+    void loadHashesClearPasswords();
+    void loadCallsHook();
+    void objectStatisticJournal();
+    void objectStatisticJournalIsCut();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void tst_ServerConfiguration::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("OXT_DATA_DIR", m_dir.path().toUtf8());
+    SBuiltInAccountSettings accounts;
+    accounts.administratorPassword = QStringLiteral("test-admin");
+    installBuiltInAccounts(accounts, m_dir.path(), 1000);
+}
+
+void tst_ServerConfiguration::parseBackupName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("short as short") << "ServerConfiguration_2020-01-02-03-04-05" << 0 << true;
+    QTest::newRow("short as long") << "ServerConfiguration_2020-01-02-03-04-05" << 1 << false;
+    QTest::newRow("short as any") << "ServerConfiguration_2020-01-02-03-04-05" << 2 << true;
+    QTest::newRow("long as short") << "ServerConfiguration_2020-01-02-03-04-05_long" << 0 << false;
+    QTest::newRow("long as long") << "ServerConfiguration_2020-01-02-03-04-05_long" << 1 << true;
+    QTest::newRow("third part anything") << "ServerConfiguration_2020-01-02-03-04-05_x" << 1 << true;
+    QTest::newRow("empty third part") << "ServerConfiguration_2020-01-02-03-04-05_" << 1 << true;
+    QTest::newRow("bad") << "ServerConfiguration_bad" << 2 << false;
+    QTest::newRow("invalid date") << "ServerConfiguration_2020-13-02-03-04-05" << 2 << false;
+    QTest::newRow("four parts") << "ServerConfiguration_2020-01-02-03-04-05_long_x" << 2 << false;
+    QTest::newRow("configuration itself") << "ServerConfiguration" << 2 << false;
+}
+
+void tst_ServerConfiguration::parseBackupName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(bool, accepted);
+    QDateTime time;
+    QCOMPARE(OXTServer::parseBackupName(name, mode, &time), accepted);
+    if (accepted)
+        QCOMPARE(time, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+}
+
+void tst_ServerConfiguration::saveWritesUnavailableDevicesWithoutCandidates()
+{
+    installProject();
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    const int states = storage->archiveStateHolder()->count();
+    QVERIFY(states > 0);
+    QVERIFY(saveConfiguration(path(QStringLiteral("ServerConfiguration"))));
+
+    const QJsonArray entries = entriesOf(path(QStringLiteral("ServerConfiguration")));
+    QList<QJsonObject> roots;
+    for (const QJsonValue &value : entries) {
+        if (value.toObject().value(QStringLiteral("RootObject")).toBool())
+            roots.append(value.toObject());
+    }
+    QCOMPARE(roots.size(), 1);
+    QCOMPARE(roots.first().value(QStringLiteral("ClassID")).toInt(), int(COXTMessage::ClassID));
+    const QList<QJsonObject> interviews = entriesOfClass(entries, 26);
+    QCOMPARE(interviews.size(), 7);
+    for (const QJsonObject &interview : interviews)
+        QCOMPARE(interview.value(QStringLiteral("Available")).toBool(true), false);
+    QVERIFY(entriesOfClass(entries, 73).isEmpty());
+    // The full model 14 state, with its cluster, is written.
+    QCOMPARE(entriesOfClass(entries, 57).size(), 1);
+
+    // Memory is as before.
+    COXTDeviceHolder *holder = storage->system()->deviceHolder();
+    QCOMPARE(holder->kvt80DeviceCandidates().size(), 1);
+    for (COXTDevice *device : holder->devices()) {
+        QVERIFY(device->interviewInfo()->available());
+        QVERIFY(storage->archiveStateHolder()->contains(device->archiveStateGuid()));
+    }
+    QCOMPARE(storage->archiveStateHolder()->count(), states);
+}
+
+void tst_ServerConfiguration::saveIsOwnerOnly()
+{
+    installProject();
+    const QString file = path(QStringLiteral("OwnerOnly"));
+    QVERIFY(saveConfiguration(file));
+    QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void tst_ServerConfiguration::saveAndLoadRoundTrip()
+{
+    installProject();
+    const QString file = path(QStringLiteral("RoundTrip"));
+    SConfigurationSaveStats stats;
+    QVERIFY(saveConfiguration(file, &stats));
+    QCOMPARE(stats.bytes, QFileInfo(file).size());
+    CServerSharedDataStorage::destroyInstance();
+
+    QVERIFY(loadConfiguration(file));
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    QVERIFY(storage->accountHolder());
+    QVERIFY(storage->serverSettings());
+    QVERIFY(storage->archiveStateHolder());
+    COXTDeviceHolder *holder = storage->system()->deviceHolder();
+    QCOMPARE(holder->devices().size(), 7);
+    QVERIFY(holder->kvt80DeviceCandidates().isEmpty());
+    for (COXTDevice *device : holder->devices()) {
+        QVERIFY(storage->archiveStateHolder()->contains(device->archiveStateGuid()));
+        if (device->kernelInfo() && device->deviceState())
+            QCOMPARE(device->kernelInfo()->versionDevice(), device->deviceState()->version());
+    }
+}
+
+void tst_ServerConfiguration::refusedSaveKeepsFileAndLock()
+{
+    const QString file = path(QStringLiteral("Refused"));
+    writeBytes(file, "previous content");
+    CServerSharedDataStorage::instance();  // empty storage: nothing to save
+    QVERIFY(!saveConfiguration(file));
+    QFile read(file);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll(), QByteArray("previous content"));
+    QVERIFY(CServerSharedDataStorage::lock()->tryLockForWrite(10));
+    CServerSharedDataStorage::lock()->unlock();
+
+    // A system without a device holder is refused too.
+    createDefaults();
+    CServerSharedDataStorage::instance()->system()->setDeviceHolder(nullptr);
+    QVERIFY(!saveConfiguration(file));
+    QVERIFY(CServerSharedDataStorage::lock()->tryLockForWrite(10));
+    CServerSharedDataStorage::lock()->unlock();
+}
+
+void tst_ServerConfiguration::loadRefusesWrongObjectCount_data()
+{
+    QTest::addColumn<int>("objects");
+    QTest::addColumn<bool>("withParameter");
+    QTest::newRow("four objects") << 4 << false;
+    QTest::newRow("two objects") << 2 << false;
+    QTest::newRow("a parameter") << 3 << true;
+}
+
+void tst_ServerConfiguration::loadRefusesWrongObjectCount()
+{
+    QFETCH(int, objects);
+    QFETCH(bool, withParameter);
+    COXTMessage message;
+    message.appendObject(COXTAccountHolder::createDefault());
+    message.appendObject(COXTSystem::createDefault());
+    message.appendObject(new COXTServerSettings);
+    if (objects == 4)
+        message.appendObject(new COXTServerSettings);
+    if (objects == 2)
+        delete message.takeObject(2);
+    if (withParameter)
+        message.appendParameter(1);
+    const QString file = path(QStringLiteral("Wrong"));
+    writeBytes(file, objectToJsonIndented(&message));
+    QVERIFY(!loadConfiguration(file));
+    QVERIFY(!CServerSharedDataStorage::instance()->system());
+}
+
+void tst_ServerConfiguration::loadMissingObjectGetsDefault()
+{
+    const QString file = path(QStringLiteral("MissingSettings"));
+    writeBytes(file, messageDocument({COXTAccountHolder::createDefault(), COXTSystem::createDefault(),
+                                      COXTSystem::createDefault()}));
+    QVERIFY(loadConfiguration(file));
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    QVERIFY(storage->serverSettings());
+    QCOMPARE(storage->serverSettings()->configMaxBackupsCount(), quint16(15));
+    QVERIFY(storage->system());
+
+    QVERIFY(!loadConfiguration(path(QStringLiteral("Absent"))));
+    writeBytes(file, "{ not json");
+    QVERIFY(!loadConfiguration(file));
+    QVERIFY(storage->system());  // a refused load keeps the project
+}
+
+void tst_ServerConfiguration::loadHashesClearPasswords()
+{
+    auto *accounts = COXTAccountHolder::createDefault();
+    accounts->insertUserDefinedAccount(COXTAccount::create(QStringLiteral("old"), QStringLiteral("clear"), AccountTypeCustom,
+                                                           COXTAccessTable::createNoAccessTable(), QUuid(), QString()));
+    const QString file = path(QStringLiteral("Clear"));
+    writeBytes(file, messageDocument({accounts, COXTSystem::createDefault(), new COXTServerSettings}));
+    QVERIFY(loadConfiguration(file));
+    for (COXTAccount *account : CServerSharedDataStorage::instance()->accountHolder()->userDefinedAccounts())
+        QVERIFY(isPasswordHash(account->password()));
+}
+
+void tst_ServerConfiguration::loadCallsHook()
+{
+    int calls = 0;
+    setConfigurationLoadedHook([&] { ++calls; });
+    const QString file = path(QStringLiteral("Hook"));
+    writeBytes(file, messageDocument({COXTAccountHolder::createDefault(), COXTSystem::createDefault(),
+                                      new COXTServerSettings}));
+    QVERIFY(loadConfiguration(file));
+    setConfigurationLoadedHook(nullptr);
+    QCOMPARE(calls, 1);
+}
+
+void tst_ServerConfiguration::objectStatisticJournal()
+{
+    installProject();
+    const QString file = path(QStringLiteral("Statistic"));
+    QVERIFY(appendObjectStatisticJournal(file));
+    QVERIFY(appendObjectStatisticJournal(file));
+    QFile read(file);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(read.readAll());
+    const QStringList entries = text.split(QStringLiteral("\n-----------------------\n\n"), Qt::SkipEmptyParts);
+    QCOMPARE(entries.size(), 2);
+    const QStringList lines = entries.first().split(QLatin1Char('\n'));
+    QVERIFY(QDateTime::fromString(lines.first(), QStringLiteral("dd.MM.yyyy hh.mm.ss")).isValid());
+    QVERIFY(lines.contains(QStringLiteral("21: 7")));   // devices
+    QVERIFY(lines.contains(QStringLiteral("87: 1")));   // settings
+    int previous = -1;
+    for (int i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+        const int id = lines.at(i).section(QStringLiteral(": "), 0, 0).toInt();
+        QVERIFY(id > previous);
+        previous = id;
+    }
+}
+
+void tst_ServerConfiguration::objectStatisticJournalIsCut()
+{
+    installProject();
+    CServerSharedDataStorage::instance()->serverSettings()->setJournalsMaxSizeOfOXTObjectStatistic(100);
+    const QString file = path(QStringLiteral("StatisticCut"));
+    writeBytes(file, QByteArray(500, 'x'));
+    QVERIFY(appendObjectStatisticJournal(file));
+    QFile read(file);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QByteArray bytes = read.readAll();
+    QCOMPARE(bytes.size(), 100);
+    QVERIFY(bytes.endsWith("\n-----------------------\n\n"));
+
+    CServerSharedDataStorage::instance()->setServerSettings(nullptr);
+    QVERIFY(!appendObjectStatisticJournal(file));
+}
+
+QTEST_GUILESS_MAIN(tst_ServerConfiguration)
+#include "tst_serverconfiguration.moc"
