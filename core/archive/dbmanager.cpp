@@ -210,12 +210,14 @@ void CDBManager::submitRequest(CDBSqlRequest *request)
     m_pool->addSqlRequest(request, QString());
 }
 
+// A statement without a continuation still gets a waiter of kind 0, so that
+// the wait for the end at stop also covers edits still in the pool's queue.
 void CDBManager::send(CDBSqlRequest *request, CDBSqlResponceWaiter *waiter)
 {
-    if (waiter) {
-        waiter->requestId = request->id;
-        m_waiters.insert(uint(request->id), waiter);
-    }
+    if (!waiter)
+        waiter = new CDBSqlResponceWaiter(request->id, WaiterNone);
+    waiter->requestId = request->id;
+    m_waiters.insert(uint(request->id), waiter);
     submitRequest(request);
 }
 

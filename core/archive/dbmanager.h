@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "dbarchiveinfo.h"
 #include "dbsqlrequest.h"
 #include "model/device.h"
 
@@ -16,8 +17,6 @@ namespace OXTCore {
 
 class CDBConnectionPool;
 class COXTBaseArchiveData;
-class COXTDBKVT80ArchiveChannelsInfo;
-class COXTDBKVT80ArchiveCodesInfo;
 class COXTKVT80ArchiveData;
 class COXTKVT80ArchiveDataDayItem;
 

@@ -120,6 +120,17 @@ QStringList CDBConnectionPoolOracle::threadNames() const
     return names;
 }
 
+bool CDBConnectionPoolOracle::isIdle() const
+{
+    if (!m_requestQueue.isEmpty())
+        return false;
+    for (const CDBConnectionThreadOracle *thread : m_threads) {
+        if (thread->isBusy())
+            return false;
+    }
+    return true;
+}
+
 void CDBConnectionPoolOracle::addSqlRequest(CDBSqlRequest *request)
 {
     if (!request)

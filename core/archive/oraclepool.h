@@ -100,6 +100,8 @@ public:
 
     int threadCount() const { return m_threads.size(); }
     int queuedCount() const { return m_requestQueue.size(); }
+    // Nothing queued and every thread has answered its last request.
+    bool isIdle() const;
     QStringList threadNames() const;
 
 signals:

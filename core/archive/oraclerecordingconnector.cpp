@@ -58,6 +58,19 @@ void CDBOracleRecordingDatabase::setUnreachable(bool unreachable)
     m_unreachable = unreachable;
 }
 
+void CDBOracleRecordingDatabase::hold()
+{
+    QMutexLocker locker(&m_mutex);
+    m_held = true;
+}
+
+void CDBOracleRecordingDatabase::release()
+{
+    QMutexLocker locker(&m_mutex);
+    m_held = false;
+    m_released.wakeAll();
+}
+
 TOracleConnectorFactory CDBOracleRecordingDatabase::factory()
 {
     return [this](const QString &hostName, const QString &driverName, const QString &databaseName,
@@ -124,6 +137,8 @@ bool CDBOracleRecordingDatabase::run(const QString &connectionName, CDBSqlReques
                                      TOracleRows &rows, QString &error)
 {
     QMutexLocker locker(&m_mutex);
+    while (m_held)
+        m_released.wait(&m_mutex);
     SStatement statement;
     statement.connectionName = connectionName;
     statement.sql = request->sql;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QWaitCondition>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,10 @@ public:
     void failStatementsStartingWith(const QString &prefix);
     // Makes the connector answer nothing but failures (a database down).
     void setUnreachable(bool unreachable);
+    // Holds every statement in its connection thread until released, as a
+    // database that does not answer yet would.
+    void hold();
+    void release();
 
     TOracleConnectorFactory factory();
 
@@ -96,6 +101,8 @@ private:
     QStringList m_failingPrefixes;
     bool m_channelTableFails = false;
     bool m_unreachable = false;
+    bool m_held = false;
+    QWaitCondition m_released;
     quint64 m_nextChannelId = 1000;
     quint64 m_nextListcodeId = 5000;
 };

@@ -11,7 +11,7 @@ class QTimer;
 
 namespace OXTServer {
 
-// Brings the service up and takes it down; this part holds the project's
+// Brings the service up and takes it down. So far it holds the project's
 // configuration cycle: saves with rotating backups, log trimming and the
 // timers that drive them.
 class CServerManager : public QObject
@@ -115,7 +115,6 @@ private:
     QTimer *m_autoSaveTimerLong = nullptr;
     QTimer *m_checkMediaDataTimer = nullptr;
     QAtomicInt m_state{StateStopped};
-    QDateTime m_stopStartTime;
     // Files of the configuration (the file, its backups, the journal) are
     // touched by one save at a time.
     QRecursiveMutex m_fileMutex;

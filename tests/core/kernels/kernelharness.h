@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include "kernels/basekernel.h"
+#include "kernels/basekernelresponceanalyzer.h"
+#include "model/message.h"
 
 struct SResponceCopy
 {
@@ -23,14 +25,25 @@ class CKernelHarness : public QObject
 
 public:
     // Runs the kernel to its end and copies its responses; the pool deletes it.
-    // False when it did not deliver within the time.
-    bool run(OXTCore::CBaseKernel *kernel, int timeoutMs, QList<SResponceCopy> &responces)
+    // With an analyzer, the responses are analysed in this thread before the
+    // kernel is stopped, as the kernel manager does; the codes of the messages
+    // are kept and the messages deleted. False when nothing came within the time.
+    bool run(OXTCore::CBaseKernel *kernel, int timeoutMs, QList<SResponceCopy> &responces,
+             OXTCore::CBaseKernelResponceAnalyzer *analyzer = nullptr, QList<int> *messageCodes = nullptr)
     {
         bool delivered = false;
         connect(kernel, &OXTCore::CBaseKernel::signalResponces, this,
                 [&](QVector<OXTCore::CKernelResponce *> list) {
                     for (OXTCore::CKernelResponce *responce : list)
                         responces.append({responce->task()->type(), responce->success(), responce->data()});
+                    if (analyzer) {
+                        const QList<OXTCore::COXTMessage *> messages = analyzer->analyzeResponces(list);
+                        for (OXTCore::COXTMessage *message : messages) {
+                            if (messageCodes)
+                                messageCodes->append(message->code());
+                            delete message;
+                        }
+                    }
                     delivered = true;
                     emit kernel->signalStopWork();
                 });

@@ -60,9 +60,12 @@ public:
                 QTimer::singleShot(delay += 5, this, [this] { OXTCore::CBaseConnection::stop(); });
                 continue;
             }
-            QTimer::singleShot(delay += 5, this, [this, chunk] {
+            // "LATE:" holds the chunk back 150 ms, past a short wait-answer time.
+            const bool late = chunk.startsWith("LATE:");
+            const QByteArray bytes = late ? chunk.mid(5) : chunk;
+            QTimer::singleShot(late ? (delay += 150) : (delay += 5), this, [this, bytes] {
                 if (isStarted())
-                    emit signalResponceGetted(chunk);
+                    emit signalResponceGetted(bytes);
             });
         }
     }

@@ -178,14 +178,15 @@ void tst_basekernel::answerInParts()
 void tst_basekernel::lateAnswerAfterResendAccepted()
 {
     SLinkLog log;
-    // The first attempt's answer is lost; a stray chunk comes right after the resend.
-    CTestKernel *k = kernel(log, {{}, {"OK"}}, false, 3, 80);
+    // The first attempt's answer comes only after the resend has gone out.
+    CTestKernel *k = kernel(log, {{"LATE:OK"}, {}}, false, 3, 100);
     k->addTask(CKernelTask::createGetVersionTask());
     CKernelHarness harness;
     QList<SResponceCopy> responces;
     QVERIFY(harness.run(k, 2000, responces));
-    QCOMPARE(log.sent.size(), 2);
+    QVERIFY(log.sent.size() >= 2);
     QVERIFY(responces.at(0).success);
+    QCOMPARE(responces.at(0).data, QByteArray("OK"));
 }
 
 void tst_basekernel::foreignAnswerIgnored()

@@ -108,12 +108,14 @@ void tst_kvt80model14vckernel::reachableCountsAvailable()
     });
     CKernelHarness harness;
     QList<SResponceCopy> responces;
-    QVERIFY(harness.run(kernel(device.serverPort()), 3000, responces));
+    CKVT80Model14VCResponceAnalyzer analyzer(m_deviceGuid);
+    QList<int> codes;
+    QVERIFY(harness.run(kernel(device.serverPort()), 3000, responces, &analyzer, &codes));
+    QCOMPARE(codes, QList<int>({4})); // Available became true
     QCOMPARE(responces.size(), 1);
     QVERIFY(responces.at(0).success);
     QVERIFY(responces.at(0).data.isEmpty()); // the base check takes the bytes without keeping them
     QTRY_COMPARE_WITH_TIMEOUT(probes, QByteArray(answer.isEmpty() ? 2 : 1, '\x01'), 1000);
-    analyze(responces);
     QVERIFY(m_interviewInfo->available());
 }
 

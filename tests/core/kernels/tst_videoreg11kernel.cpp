@@ -46,11 +46,10 @@ private:
     }
 };
 
-static const QByteArray twoCameras = R"([
-    {"channel": 1, "name": "Gate", "streams": [{"rtsp": "rtsp://u/1"}, {}], "isAvailable": true},
-    {"channel": 2, "name": "Yard", "streams": [{"rtsp": "rtsp://u/2"}], "isAvailable": false},
-    "not a camera"
-])";
+static const QByteArray twoCameras =
+    "[{\"channel\": 1, \"name\": \"Gate\", \"streams\": [{\"rtsp\": \"rtsp://u/1\"}, {}], \"isAvailable\": true},"
+    " {\"channel\": 2, \"name\": \"Yard\", \"streams\": [{\"rtsp\": \"rtsp://u/2\"}], \"isAvailable\": false},"
+    " \"not a camera\"]";
 
 class tst_videoreg11kernel : public QObject
 {

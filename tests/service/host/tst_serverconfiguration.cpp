@@ -116,8 +116,8 @@ void tst_ServerConfiguration::parseBackupName_data()
     QTest::newRow("short as any") << "ServerConfiguration_2020-01-02-03-04-05" << 2 << true;
     QTest::newRow("long as short") << "ServerConfiguration_2020-01-02-03-04-05_long" << 0 << false;
     QTest::newRow("long as long") << "ServerConfiguration_2020-01-02-03-04-05_long" << 1 << true;
-    QTest::newRow("third part anything") << "ServerConfiguration_2020-01-02-03-04-05_x" << 1 << true;
-    QTest::newRow("empty third part") << "ServerConfiguration_2020-01-02-03-04-05_" << 1 << true;
+    QTest::newRow("third field anything") << "ServerConfiguration_2020-01-02-03-04-05_x" << 1 << true;
+    QTest::newRow("empty third field") << "ServerConfiguration_2020-01-02-03-04-05_" << 1 << true;
     QTest::newRow("bad") << "ServerConfiguration_bad" << 2 << false;
     QTest::newRow("invalid date") << "ServerConfiguration_2020-13-02-03-04-05" << 2 << false;
     QTest::newRow("four parts") << "ServerConfiguration_2020-01-02-03-04-05_long_x" << 2 << false;

@@ -50,7 +50,7 @@ private slots:
     void firstShortBackupIsPrecededByLong();
     void noBackupWithoutConfiguration();
     void shortRotationKeepsLimit();
-    void longRotationCountsAnyThirdPart();
+    void longRotationCountsAnyThirdField();
     void limitZeroDeletesAllOfItsKind();
     void sameSecondBackupIsReplaced();
     void saveProjectWritesFileBackupAndJournal();
@@ -153,7 +153,7 @@ void tst_ServerManager::shortRotationKeepsLimit()
     QVERIFY(folder.exists(QStringLiteral("ServerConfiguration_bad")));
 }
 
-void tst_ServerManager::longRotationCountsAnyThirdPart()
+void tst_ServerManager::longRotationCountsAnyThirdField()
 {
     writeBytes(m_manager->configurationFile(), "saved");
     const QDateTime now = QDateTime::currentDateTime();

@@ -25,6 +25,7 @@ private slots:
     void sameAddressReachesLastIdentified();
     void reconnectReplacesOldConversation();
     void sendsBeforeListeningDropped();
+    void busyPortRetried();
 
 private:
     CSimInstrument *instrument(quint32 address, quint16 serial);
@@ -207,6 +208,28 @@ void tst_kvt80tcpinteractionmanager::sendsBeforeListeningDropped()
     QSignalSpy stopped(&idle, &CKVT80TcpInteractionManager::signalStopped);
     emit idle.signalStop();
     QCOMPARE(stopped.count(), 0); // nothing to stop
+}
+
+void tst_kvt80tcpinteractionmanager::busyPortRetried()
+{
+    CKVT80TcpInteractionManager second;
+    emit second.signalSetTryStartTimeout(50);
+    QSignalSpy failed(&second, &CKVT80TcpInteractionManager::signalStartedFailed);
+    QSignalSpy restarting(&second, &CKVT80TcpInteractionManager::signalRestarting);
+    QSignalSpy started(&second, &CKVT80TcpInteractionManager::signalStarted);
+    emit second.signalStart(QHostAddress::LocalHost, m_manager->server()->serverPort());
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(restarting.count() >= 2, 1000);
+    QCOMPARE(restarting.at(0).at(0).toInt(), 1);
+    QCOMPARE(restarting.at(1).at(0).toInt(), 2);
+    // Freed, the port is taken at the next try.
+    emit m_manager->signalStop();
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 1000);
+    QCOMPARE(second.state(), int(CKVT80TcpInteractionManager::Started));
+    QSignalSpy stopped(&second, &CKVT80TcpInteractionManager::signalStopped);
+    emit second.signalStop();
+    QCOMPARE(stopped.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80tcpinteractionmanager)

@@ -1,0 +1,174 @@
+// Saves and loads a configuration of 1 000 KVT-80 model 14 devices whose
+// archive states are full (read sectors, dates, clusters with sectors), as the
+// service does it; prints the times, the file size and how long each save
+// holds the project lock.
+
+#include "archive/archivestate.h"
+#include "host/builtinaccounts.h"
+#include "host/serverconfiguration.h"
+#include "model/archivestateholder.h"
+#include "model/channel.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/kernelinfo.h"
+#include "model/kvt80serialnumber.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/system.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace OXTCore;
+using namespace OXTServer;
+
+namespace {
+
+constexpr int kDevices = 1000;
+constexpr int kChannels = 16;
+constexpr int kReadSectors = 4096;
+constexpr int kClusters = 8;
+constexpr int kSectorsPerCluster = 32;
+constexpr int kRounds = 3;
+
+COXTBaseChannel *newChannel(int index)
+{
+    auto *channel = new COXTKVT80Model14Channel;
+    channel->setCode(quint32(index));
+    channel->setName(QStringLiteral("Channel %1").arg(index));
+    channel->setSymbol(QStringLiteral("C%1").arg(index));
+    channel->setMeasure(QStringLiteral("kN"));
+    channel->setPoint(2);
+    return channel;
+}
+
+COXTKVT80Model14ArchiveState *fullArchiveState(int index)
+{
+    auto *state = new COXTKVT80Model14ArchiveState;
+    state->setSectorsCount(16384);
+    state->setSectorsPerCluster(kSectorsPerCluster);
+    const quint32 head = quint32(kReadSectors + index % 64);
+    state->setCurrentHeadSector(head);
+    for (int s = 0; s < kReadSectors; ++s)
+        state->addReadedSector(quint32(s));
+    for (int c = 0; c < kReadSectors / kSectorsPerCluster; ++c)
+        state->insertDate(quint16(c), QDate(2024, 1, 1).addDays(c));
+    for (int c = 0; c < kClusters; ++c) {
+        auto *cluster = new COXTKVT80Model14ArchiveCluster;
+        const quint32 base = head - quint32((c + 1) * kSectorsPerCluster);
+        cluster->setBaseSectorIndex(base);
+        cluster->setCurrentSectorIndex(base + 3);
+        cluster->setLastChannelValues(QList<qint32>{1, 2, 3, 4, 5, 6, 7, 8});
+        auto *sector = new COXTKVT80Model14ArchiveSector;
+        sector->setIndex(base + 3);
+        sector->setData(QByteArray(512, char(index)));
+        cluster->addSector(sector);
+        state->addArchiveCluster(cluster);
+    }
+    return state;
+}
+
+COXTDevice *newDevice(int index)
+{
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setDeviceName(QStringLiteral("Rig %1").arg(index));
+    COXTKVT80DeviceState *state = COXTKVT80DeviceState::createDefault();
+    state->serialNumber()->setNumber(quint16(index));
+    for (int c = 0; c < kChannels; ++c) {
+        COXTBaseChannel *channel = newChannel(c);
+        state->channelHolder()->insertChannel(channel);
+        state->channelHolder()->setChannelPosition(c, channel->objectGuid());
+    }
+    device->setDeviceState(state);
+    device->setGeoState(new COXTBaseGeoState);
+    device->setArchiveState(fullArchiveState(index));
+    auto *connection = new COXTKVT80TcpConnectionInfo;
+    connection->setNetAddress(quint32(index % 250));
+    connection->setSerialNumber(new COXTKVT80SerialNumber);
+    device->setConnectionInfo(connection);
+    device->setKernelInfo(new COXTKVT80Model14KernelInfo);
+    auto *interview = new COXTBaseInterviewInfo;
+    interview->setAvailable(true);
+    device->setInterviewInfo(interview);
+    return device;
+}
+
+void installProject()
+{
+    createDefaults();
+    COXTSystem *system = COXTSystem::createDefault();
+    for (int i = 0; i < kDevices; ++i)
+        system->deviceHolder()->insertDevice(newDevice(i));
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    storage->setSystem(system);
+    storage->separateArchiveStates(system);
+}
+
+double ms(qint64 ns) { return ns / 1e6; }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("OXT_DATA_DIR", dir.path().toUtf8());
+    SBuiltInAccountSettings accounts;
+    accounts.administratorPassword = QStringLiteral("bench");
+    installBuiltInAccounts(accounts, dir.path(), 1000);
+    installProject();
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("ServerConfiguration"));
+
+    SConfigurationSaveStats best;
+    double bestSave = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        SConfigurationSaveStats stats;
+        QElapsedTimer timer;
+        timer.start();
+        if (!saveConfiguration(file, &stats)) {
+            std::printf("save failed\n");
+            return 1;
+        }
+        const double elapsed = ms(timer.nsecsElapsed());
+        if (elapsed < bestSave) {
+            bestSave = elapsed;
+            best = stats;
+        }
+    }
+
+    double bestLoad = 1e300;
+    int devices = 0;
+    int states = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!loadConfiguration(file)) {
+            std::printf("load failed\n");
+            return 1;
+        }
+        bestLoad = qMin(bestLoad, ms(timer.nsecsElapsed()));
+        CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+        devices = storage->system()->deviceHolder()->devices().size();
+        states = storage->archiveStateHolder()->count();
+    }
+
+    std::printf("configuration of %d model 14 devices, %d read sectors and %d clusters each (best of %d)\n",
+                kDevices, kReadSectors, kClusters, kRounds);
+    std::printf("file size                 %12lld bytes\n", static_cast<long long>(QFileInfo(file).size()));
+    std::printf("save                      %12.1f ms\n", bestSave);
+    std::printf("  write lock held         %12.1f ms (prepare and restore)\n", ms(best.writeLockNs));
+    std::printf("  read lock held          %12.1f ms (building the document)\n", ms(best.readLockNs));
+    std::printf("  project lock held       %12.1f ms in all\n", ms(best.writeLockNs + best.readLockNs));
+    std::printf("  file written, no lock   %12.1f ms\n", ms(best.fileNs));
+    std::printf("load                      %12.1f ms; %d devices, %d full states read back\n", bestLoad, devices,
+                states);
+    CServerSharedDataStorage::destroyInstance();
+    uninstallBuiltInAccounts();
+    return devices == kDevices && states == kDevices ? 0 : 1;
+}

@@ -1,0 +1,276 @@
+#pragma once
+
+#include <functional>
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QTimer>
+#include <QVariant>
+#include <QVector>
+
+#include "dbsqlrequest.h"
+#include "model/archivedata.h"
+#include "model/device.h"
+
+class CEventsForOracle;
+class QReadWriteLock;
+
+namespace OXTCore {
+
+class CDBConnectionPoolOracle;
+class COXTConfigOracle;
+class COXTKVT80ArchiveDataDayItem;
+class COXTKVT80BaseArchiveDataBlock;
+class COXTKVT80ArchiveDataChannelInfo;
+class COXTKVT80ArchiveDataCodesInfo;
+class COXTKVT80Model7ArchiveCommonDataBlock;
+class COXTKVT80Model7ArchiveEventsDataBlock;
+class COXTKVT80Model14ArchiveParametersDataBlock;
+class COXTKVT80Model14ArchiveEventDataBlock;
+class COXTListcodesOracle;
+struct SKVT80BlockCodes;
+
+// One channel of the Oracle channel table.
+class COXTKVT80ArchiveDataChannelInfoOracle : public QObject
+{
+    Q_OBJECT
+
+public:
+    // An empty symbol or measure is kept as "_".
+    COXTKVT80ArchiveDataChannelInfoOracle(quint64 id, quint16 code, quint16 number, const QString &name,
+                                          const QString &symbol, const QString &measure);
+
+    quint64 id() const { return m_id; }
+    quint16 code() const { return m_code; }
+    quint16 number() const { return m_number; }
+    QString name() const { return m_name; }
+    QString symbol() const { return m_symbol; }
+    QString measure() const { return m_measure; }
+
+private:
+    quint64 m_id = 0;
+    quint16 m_code = 0;
+    quint16 m_number = 0;
+    QString m_name;
+    QString m_symbol;
+    QString m_measure;
+};
+
+// What an outstanding request needs when its answer arrives.
+class CDBOracleResponceWaiter
+{
+public:
+    CDBOracleResponceWaiter(int requestId, int kind, const QList<QVariant> &savedValues = {});
+    virtual ~CDBOracleResponceWaiter();
+    CDBOracleResponceWaiter(const CDBOracleResponceWaiter &) = delete;
+    CDBOracleResponceWaiter &operator=(const CDBOracleResponceWaiter &) = delete;
+
+    int requestId = 0;
+    int kind = 0;
+    QList<CDBSqlRequest *> requests;   // owned; not used by the export
+    QList<QVariant> savedValues;
+};
+
+enum EOracleWaiterKind {
+    WaiterKindChannelTable = 16,
+    WaiterKindChannel = 17,
+    WaiterKindListcode = 18,
+};
+
+// The archives waiting for the export, by device GUID (the pending archive
+// store's second map).
+using TOracleBacklogMap = QMap<QUuid, COXTBaseArchiveData *>;
+
+// Copies the decoded KVT-80 archive into the Oracle database, one day at a
+// time: channels, then list codes, then batches of value and event rows.
+class COXTDatabaseOracle : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The export of the process, created on first call (safe from several
+    // threads at once) and destroyed at exit.
+    static COXTDatabaseOracle *instance();
+
+    // Reads the configuration; enabled only when it reads and the database
+    // driver can work here.
+    explicit COXTDatabaseOracle(QObject *parent = nullptr);
+    ~COXTDatabaseOracle() override;
+
+    bool enabled() const { return m_enabled; }
+    bool isIdle() const { return m_idle; }
+    const COXTConfigOracle *config() const { return m_config; }
+    CDBConnectionPoolOracle *pool() const { return m_pool; }
+    // The pending-store threshold before a device's archive is handed over.
+    quint16 countBlocks() const;
+    int queuedDayCount() const { return m_dayItemQueue.size(); }
+    int waiterCount() const { return m_waiters.size(); }
+    int knownChannelCount() const { return m_knownChannels.size(); }
+
+    // Hands the archive to the export's thread, which owns it from now on.
+    void addArchiveData(OXTCore::COXTBaseArchiveData *archiveData, const QString &serialNumber,
+                        OXTCore::EDeviceType deviceType);
+
+    // Oracle channel code and number of a device channel number.
+    static quint16 channelCode(quint16 deviceChannelNumber, int deviceType);
+    static quint16 channelNumber(quint16 deviceChannelNumber, int deviceType);
+
+    // What waits for the export survives a restart: the queued days and the
+    // pending store's map go to a file of their own beside the unsaved
+    // archive data. Call in the export's thread, or once it has stopped.
+    static QString backlogFileName() { return QStringLiteral("ArchiveUnsavedDataOracle"); }
+    static QString defaultBacklogPath();
+    bool saveBacklog(const QString &path, QReadWriteLock *pendingLock, const TOracleBacklogMap &pending) const;
+    // Queues the saved days again (exported from the next idle moment on),
+    // gives the saved archives back to the map and removes the file, so that
+    // nothing is sent twice. False when there is no readable file.
+    bool loadBacklog(const QString &path, QReadWriteLock *pendingLock, TOracleBacklogMap &pending);
+
+signals:
+    void signalErrorOracle(QString);
+    void signalSetMaxCountOfDbConnections(uchar);
+    void signalSetUsingConnectionTimeout(uint);
+    void signalAddArchiveDataStream();
+    void signalAddArchiveDataBlockIntoBase();
+    void signalWaitEnd();
+    void signalBeforeDelete();
+    void signalShowInfoMessage(QString msg);
+    void signalInitializeDeleting();
+    void signalAddArchiveData(OXTCore::COXTBaseArchiveData *archiveData, QString serialNumber,
+                              OXTCore::EDeviceType deviceType);
+
+public slots:
+    void slotSqlResponce(OXTCore::CDBSqlResponce *sqlResponce);
+    void slotSetMaxCountOfDbConnections(uchar maxCount);
+    void slotSetUsingConnectionTimeout(uint timeout);
+    void slotInitializeDeleting();
+    void slotAddArchiveData(OXTCore::COXTBaseArchiveData *archiveData, QString serialNumber,
+                            OXTCore::EDeviceType deviceType);
+    void slotAddArchiveDataStream();
+    void slotAddArchiveDataBlockIntoBase();
+    void slotGetNextArchiveData();
+
+private:
+    int nextRequestId() { return ++m_requestCounter; }
+    void createPool();
+    void connectSignals();
+    void sendRequest(CDBSqlRequest *request, int waiterKind, const QList<QVariant> &savedValues);
+    void queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType);
+    void startIfIdle();
+
+    // The day pipeline.
+    void requestChannelTable();
+    void processNextDayItem();
+    void clearDayState();
+    void registerChannels();
+    void registerListcodes(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, int deviceType);
+    int registerCodeSet(COXTKVT80ArchiveDataDayItem *day, const COXTKVT80ArchiveDataCodesInfo *codes,
+                        const QString &serialNumber, int deviceType, int sent);
+    void finishDay();
+    void processChannelTableAnswer(const CDBSqlResponce *answer);
+    void readChannelTable(const CDBSqlResponce *answer);
+    void processChannelAnswer(const CDBSqlResponce *answer, const CDBOracleResponceWaiter *waiter);
+    void processListcodeAnswer(const CDBSqlResponce *answer, const CDBOracleResponceWaiter *waiter);
+    void completeListcodes(const QDate &date);
+    void sendValueRows();
+    void sendEventRows();
+    void sendGatheredRows();
+    bool reachedCountPoints() const;
+
+    // Channels.
+    COXTKVT80ArchiveDataChannelInfoOracle *findChannel(quint16 code, quint16 number) const;
+    quint32 findChannelId(quint16 code, quint16 number) const;
+    COXTKVT80ArchiveDataChannelInfoOracle *oracleChannelOf(const COXTKVT80ArchiveDataChannelInfo *info,
+                                                           int deviceType) const;
+    quint32 model7ChannelId(quint16 channelInfoId) const;
+    quint32 model14ChannelId(quint16 channelInfoId) const;
+    const COXTKVT80ArchiveDataChannelInfo *dayChannelInfo(quint16 id) const;
+
+    // Rows of one block (the current day's).
+    void addBlockRows(COXTKVT80BaseArchiveDataBlock *block, const QDate &date);
+    void addModel7CommonRows(const COXTKVT80Model7ArchiveCommonDataBlock *block, const QDateTime &time);
+    void addModel7EventRows(const COXTKVT80Model7ArchiveEventsDataBlock *block, const QDateTime &time);
+    void addModel14ParameterRows(const COXTKVT80Model14ArchiveParametersDataBlock *block, const QDateTime &time);
+    void addModel14EventRows(const COXTKVT80Model14ArchiveEventDataBlock *block, const QDateTime &time);
+    bool findListcodeId(const COXTListcodesOracle &probe, quint64 &id) const;
+    bool findListcodeFor(quint64 channelId, const SKVT80BlockCodes &codes, quint64 &id) const;
+    bool findEventListcode(quint64 &id) const;
+    quint64 dayChannelId(int position) const;
+    quint64 valueChannelId(quint16 channelInfoId) const;
+    void appendValueRow(quint64 listcodeId, const QDateTime &time, double value);
+
+    QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
+    CDBConnectionPoolOracle *m_pool = nullptr;
+    QList<QString> m_serialNumberQueue;
+    QList<COXTKVT80ArchiveDataDayItem *> m_dayItemQueue;
+    QList<EDeviceType> m_deviceTypeQueue;
+    QMap<int, CDBOracleResponceWaiter *> m_waiters;
+    bool m_waitEndRequested = false;
+    qint32 m_requestCounter = 0;
+    QList<quint64> m_dayChannelIds;
+    // The Oracle channel of each channel info Id of the current day, so that
+    // every value stays with its own channel.
+    QMap<quint16, quint64> m_dayChannelIdsByInfo;
+    QList<int> m_expectedListcodeAnswers;
+    QMap<QDate, int> m_receivedListcodeAnswers;
+    quint32 m_pendingChannelAnswers = 0;
+    bool m_idle = true;
+    // Days wait for the channel table, so that no known channel is
+    // registered a second time.
+    bool m_channelTableRead = false;
+    bool m_enabled = false;
+    COXTConfigOracle *m_config = nullptr;
+    QList<QVariant> m_valueListcodeIds;
+    QList<QVariant> m_valueDateTimes;
+    QList<QVariant> m_valueValues;
+    CEventsForOracle *m_events = nullptr;
+    QList<COXTKVT80ArchiveDataChannelInfoOracle *> m_knownChannels;
+};
+
+// Visits the project's devices one per tick, spreading them over the
+// configured minutes, and hands each device's waiting archive to the export.
+class COXTDBOracleTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Takes a device's waiting Oracle archive out of the pending store (the
+    // caller owns it), or null.
+    using TPendingTaker = std::function<COXTBaseArchiveData *(const QUuid &deviceGuid)>;
+
+    static COXTDBOracleTimer *instance();
+    explicit COXTDBOracleTimer(COXTDatabaseOracle *exporter = nullptr, QObject *parent = nullptr);
+
+    // The pending store installs its take here.
+    void setPendingTaker(const TPendingTaker &taker) { m_taker = taker; }
+    // Queues the shared project's devices in holder order and starts the
+    // timer; the caller holds the tree's lock (it is recursive).
+    void collectDevicesForExport();
+
+    QTimer *timer() const { return m_timer; }
+    int queuedDeviceCount() const { return m_deviceQueue.size(); }
+    // checkTimeout x 60000 / devices, kept within what a timer can take.
+    static int intervalFor(quint16 checkTimeout, int deviceCount);
+
+public slots:
+    void slotOracleTimerTimeout();
+
+private:
+    COXTDatabaseOracle *exporter() const;
+    // Serial number text and type of a queued device, read under the
+    // tree's lock; false when it is gone or has no KVT-80 serial number.
+    static bool deviceForExport(const QUuid &guid, QString &serialNumber, EDeviceType &deviceType);
+
+    QTimer *m_timer = nullptr;
+    // GUIDs rather than pointers: a device removed between two ticks must
+    // not leave a dangling entry.
+    QVector<QUuid> m_deviceQueue;
+    COXTDatabaseOracle *m_exporter = nullptr;
+    TPendingTaker m_taker;
+};
+
+} // namespace OXTCore

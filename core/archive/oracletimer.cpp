@@ -1,0 +1,108 @@
+#include "oracleexport.h"
+
+#include <QReadLocker>
+#include <QReadWriteLock>
+
+#include <limits>
+
+#include "oracleconfig.h"
+
+#include "model/kvt80serialnumber.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/system.h"
+
+namespace OXTCore {
+
+namespace {
+
+COXTDeviceHolder *projectDeviceHolder()
+{
+    COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    return system ? system->deviceHolder() : nullptr;
+}
+
+} // namespace
+
+COXTDBOracleTimer *COXTDBOracleTimer::instance()
+{
+    static COXTDBOracleTimer *timer = new COXTDBOracleTimer;
+    return timer;
+}
+
+COXTDBOracleTimer::COXTDBOracleTimer(COXTDatabaseOracle *exporter, QObject *parent)
+    : QObject(parent), m_timer(new QTimer(this)), m_exporter(exporter)
+{
+    connect(m_timer, &QTimer::timeout, this, &COXTDBOracleTimer::slotOracleTimerTimeout);
+}
+
+COXTDatabaseOracle *COXTDBOracleTimer::exporter() const
+{
+    return m_exporter ? m_exporter : COXTDatabaseOracle::instance();
+}
+
+int COXTDBOracleTimer::intervalFor(quint16 checkTimeout, int deviceCount)
+{
+    if (deviceCount <= 0)
+        return 0;
+    // Computed wide: minutes beyond 35791 would overflow 32 bits; the longest
+    // interval a timer takes is used then.
+    const qint64 interval = qint64(checkTimeout) * 60000 / deviceCount;
+    return int(qMin<qint64>(interval, std::numeric_limits<int>::max()));
+}
+
+void COXTDBOracleTimer::collectDevicesForExport()
+{
+    COXTDatabaseOracle *oracle = exporter();
+    if (!oracle->enabled())
+        return;
+    m_deviceQueue.clear();
+    if (COXTDeviceHolder *holder = projectDeviceHolder()) {
+        for (const COXTDevice *device : holder->devices()) {
+            if (device)
+                m_deviceQueue.append(device->objectGuid());
+        }
+    }
+    const quint16 checkTimeout = oracle->config()->checkTimeout();
+    if (m_deviceQueue.isEmpty() || checkTimeout == 0)
+        return;
+    m_timer->setInterval(intervalFor(checkTimeout, m_deviceQueue.size()));
+    m_timer->start();
+}
+
+bool COXTDBOracleTimer::deviceForExport(const QUuid &guid, QString &serialNumber, EDeviceType &deviceType)
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    COXTDeviceHolder *holder = projectDeviceHolder();
+    const COXTDevice *device = holder ? holder->device(guid) : nullptr;
+    const auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+    if (!state || !state->serialNumber())
+        return false;
+    serialNumber = QString::fromLatin1(state->serialNumber()->toByteArray().toHex());
+    deviceType = EDeviceType(device->deviceType());
+    return true;
+}
+
+void COXTDBOracleTimer::slotOracleTimerTimeout()
+{
+    if (m_deviceQueue.isEmpty()) {
+        m_timer->stop();
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        collectDevicesForExport();
+        return;
+    }
+    const QUuid guid = m_deviceQueue.takeLast();
+    COXTBaseArchiveData *archive = m_taker ? m_taker(guid) : nullptr;
+    if (!archive)
+        return;
+    COXTDatabaseOracle *oracle = exporter();
+    QString serialNumber;
+    EDeviceType deviceType = DeviceTypeUnset;
+    if (!oracle->enabled() || !deviceForExport(guid, serialNumber, deviceType)) {
+        delete archive;
+        return;
+    }
+    oracle->addArchiveData(archive, serialNumber, deviceType);
+}
+
+} // namespace OXTCore

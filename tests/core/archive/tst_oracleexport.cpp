@@ -1,0 +1,635 @@
+#include <QFile>
+#include <QReadWriteLock>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "archive/archivedatablock.h"
+#include "archive/kvt80archivedata.h"
+#include "archive/oracleconfig.h"
+#include "archive/oracleexport.h"
+#include "archive/oraclepool.h"
+#include "archive/oraclerecordingconnector.h"
+
+using namespace OXTCore;
+using SStatement = CDBOracleRecordingDatabase::SStatement;
+
+namespace {
+
+const QString Listcode = QStringLiteral("CALL ADDINTOLISTCODE(");
+const QString Channel = QStringLiteral("CALL CHANNEL(");
+
+COXTKVT80ArchiveDataChannelInfo *channel(quint16 id, quint16 number, const QByteArray &name,
+                                         const QByteArray &measure = "bar")
+{
+    auto *info = new COXTKVT80ArchiveDataChannelInfo;
+    info->setId(id);
+    info->setName(name);
+    info->setSymbol("S");
+    info->setMeasure(measure);
+    info->setDeviceChannelNumber(number);
+    return info;
+}
+
+SKVT80BlockCodes blockCodes(const QByteArray &brigade = "12", const QByteArray &well = "789")
+{
+    return {brigade, "3", "45", "6", well};
+}
+
+COXTKVT80ArchiveDataCodesInfo *codesInfo(const SKVT80BlockCodes &codes)
+{
+    auto *info = new COXTKVT80ArchiveDataCodesInfo;
+    info->setCodeValue(KVT80CodeBrigade, codes.brigade);
+    info->setCodeValue(KVT80CodeWork, codes.work);
+    info->setCodeValue(KVT80CodeField, codes.field);
+    info->setCodeValue(KVT80CodeCluster, codes.cluster);
+    info->setCodeValue(KVT80CodeWell, codes.well);
+    return info;
+}
+
+// Values as (channel Id, value in tenths).
+COXTKVT80Model14ArchiveParametersDataBlock *values14(quint64 index, int seconds, const QList<QPair<quint16, int>> &tenths,
+                                                     const SKVT80BlockCodes &codes = blockCodes())
+{
+    auto *block = new COXTKVT80Model14ArchiveParametersDataBlock;
+    block->setIndex(index);
+    block->setTime(QTime(0, 0).addSecs(seconds));
+    block->setCodes(codes);
+    QVector<SKVT80Model14ChannelValue> values;
+    for (const auto &v : tenths) {
+        SKVT80Model14ChannelValue value;
+        value.channelId = v.first;
+        value.packed = qint32(quint32(v.second) << 4) | 1;
+        values.append(value);
+    }
+    block->setValues(values);
+    return block;
+}
+
+COXTKVT80ArchiveDataDayItem *dayOf(const QDate &date, const QList<COXTKVT80ArchiveDataChannelInfo *> &channels,
+                                   const QList<SKVT80BlockCodes> &codeSets,
+                                   const QList<COXTKVT80BaseArchiveDataBlock *> &blocks)
+{
+    auto *day = new COXTKVT80ArchiveDataDayItem;
+    day->setDate(date);
+    for (auto *info : channels)
+        day->addArchiveDataChannelInfo(info);
+    for (const auto &codes : codeSets)
+        day->addArchiveDataCodesInfo(codesInfo(codes));
+    auto *stream = new COXTKVT80ArchiveDataStream;
+    stream->setIndex(1);
+    for (auto *block : blocks)
+        stream->addArchiveDataBlock(block);
+    day->addArchiveDataStream(stream);
+    return day;
+}
+
+COXTKVT80ArchiveData *archiveOf(const QList<COXTKVT80ArchiveDataDayItem *> &days)
+{
+    auto *archive = new COXTKVT80ArchiveData;
+    archive->setDeviceGuid(QUuid::createUuid());
+    for (auto *day : days)
+        archive->addArchiveDataDayItem(day);
+    return archive;
+}
+
+// A day of model 14 with channels A (0x0001), B (0x0102), C (0x0203).
+COXTKVT80ArchiveDataDayItem *threeChannelDay(const QList<SKVT80BlockCodes> &codeSets = {blockCodes()},
+                                             const QList<COXTKVT80BaseArchiveDataBlock *> &blocks = {})
+{
+    return dayOf(QDate(2024, 3, 5),
+                 {channel(0, 0x0001, "A"), channel(1, 0x0102, "B"), channel(2, 0x0203, "C", "")}, codeSets, blocks);
+}
+
+QVariant bindOf(const SStatement &statement, const QString &name)
+{
+    for (const auto &bind : statement.binds) {
+        if (bind.name == name)
+            return bind.value;
+    }
+    return QVariant();
+}
+
+QStringList bindNames(const SStatement &statement)
+{
+    QStringList names;
+    for (const auto &bind : statement.binds)
+        names.append(bind.name);
+    return names;
+}
+
+// One export over a recording database, configured from its own folder.
+class Harness
+{
+public:
+    ~Harness()
+    {
+        exporter.reset();
+        setOracleConnectorFactory({});
+        COXTConfigOracle::setFolder(QString());
+    }
+
+    bool start(const QByteArray &configuration, bool waitForChannelTable = true)
+    {
+        if (!configuration.isNull()) {
+            QFile file(dir.filePath(QStringLiteral("ConfigurationOracle")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(configuration) != configuration.size())
+                return false;
+        }
+        COXTConfigOracle::setFolder(dir.path());
+        setOracleConnectorFactory(database.factory());
+        exporter.reset(new COXTDatabaseOracle);
+        return !exporter->enabled() || !waitForChannelTable || QTest::qWaitFor([this] { return exporter->waiterCount() == 0; }, 5000);
+    }
+
+    void send(COXTKVT80ArchiveData *archive, const QString &serial = QStringLiteral("0011223344556677"),
+              EDeviceType type = DeviceTypeKvt80Model14)
+    {
+        exporter->addArchiveData(archive, serial, type);
+    }
+
+    bool settle()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                QCoreApplication::processEvents();
+                return exporter->isIdle() && exporter->queuedDayCount() == 0 && exporter->waiterCount() == 0
+                       && exporter->pool()->isIdle();
+            },
+            5000);
+    }
+
+    QTemporaryDir dir;
+    CDBOracleRecordingDatabase database;
+    std::unique_ptr<COXTDatabaseOracle> exporter;
+};
+
+void addKnown(CDBOracleRecordingDatabase &database, quint64 id, quint16 code, quint16 number, const QString &name)
+{
+    database.addChannel({id, code, number, name, QStringLiteral("_"), QStringLiteral("bar")});
+}
+
+} // namespace
+
+class tst_OracleExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void disabledWithoutConfiguration_data();
+    void disabledWithoutConfiguration();
+    void emptyConfigurationUsesDefaults();
+    void readsChannelTableFirst();
+    void knownChannelsSendNoCallChannel();
+    void unknownChannelsAreRegistered();
+    void channelCodeAndNumber_data();
+    void channelCodeAndNumber();
+    void listcodesPerCodeSetAndChannel();
+    void listcodesSkipChannelWithoutId();
+    void emptySerialNumberIsUnderscore();
+    void batchStatements_data();
+    void batchStatements();
+    void valuesStayWithTheirChannel();
+    void countPointsSplitsBatches_data();
+    void countPointsSplitsBatches();
+    void dayWithoutChannelsOrCodesFinishesAtOnce();
+    void failedListcodeStillCompletesDay();
+    void unreachableDatabasePassesDays();
+    void manyCodeSetsAreAllRegistered();
+    void dataQueuedDuringDayWaits();
+    void backlogSurvivesRestart();
+    void instanceIsCreatedOnce();
+};
+
+void tst_OracleExport::disabledWithoutConfiguration_data()
+{
+    QTest::addColumn<QByteArray>("configuration");
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("damaged JSON") << QByteArray("{\"host\": \"db\", \"user\": ");
+    QTest::newRow("array") << QByteArray("[1, 2]");
+}
+
+void tst_OracleExport::disabledWithoutConfiguration()
+{
+    QFETCH(QByteArray, configuration);
+    Harness harness;
+    QVERIFY(harness.start(configuration));
+    QVERIFY(!harness.exporter->enabled());
+    QVERIFY(!harness.exporter->pool());
+    harness.send(archiveOf({threeChannelDay()}));
+    QTest::qWait(50);
+    QCOMPARE(harness.exporter->queuedDayCount(), 0);
+    QVERIFY(harness.database.statements().isEmpty());
+}
+
+void tst_OracleExport::emptyConfigurationUsesDefaults()
+{
+    Harness harness;
+    QVERIFY(harness.start("{}"));
+    QVERIFY(harness.exporter->enabled());
+    QCOMPARE(int(harness.exporter->pool()->maxCount()), 10);
+    QCOMPARE(int(harness.exporter->config()->checkTimeout()), 0);
+    harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 5}})})}));
+    QVERIFY(harness.settle());
+    const auto batches = harness.database.statementsStartingWith(QStringLiteral("BEGIN PACK_DATA.ADD_VALUES"));
+    QCOMPARE(batches.size(), 1);
+    QCOMPARE(batches.first().sql,
+             QStringLiteral("BEGIN PACK_DATA.ADD_VALUES_FROM_OXT3(:listcode_id, :date_time, :val); END;"));
+    QVERIFY(!batches.first().rowWise);
+}
+
+void tst_OracleExport::readsChannelTableFirst()
+{
+    Harness harness;
+    addKnown(harness.database, 7, 1, 0, QStringLiteral("A"));
+    QVERIFY(harness.start("{}"));
+    const auto statements = harness.database.statements();
+    QCOMPARE(statements.size(), 1);
+    QCOMPARE(statements.first().sql, QStringLiteral("SELECT * FROM KVT_CHANNELS"));
+    QVERIFY(statements.first().binds.isEmpty());
+    QVERIFY(!statements.first().batch);
+    QCOMPARE(harness.exporter->knownChannelCount(), 1);
+}
+
+void tst_OracleExport::knownChannelsSendNoCallChannel()
+{
+    Harness harness;
+    addKnown(harness.database, 7, 1, 0, QStringLiteral("A"));
+    addKnown(harness.database, 8, 2, 1, QStringLiteral("B"));
+    addKnown(harness.database, 9, 3, 2, QStringLiteral("C"));
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({threeChannelDay()}));
+    QVERIFY(harness.settle());
+    QCOMPARE(harness.database.count(Channel), 0);
+    QCOMPARE(harness.database.count(Listcode), 3);
+}
+
+void tst_OracleExport::unknownChannelsAreRegistered()
+{
+    Harness harness;
+    addKnown(harness.database, 7, 1, 0, QStringLiteral("A"));
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({threeChannelDay()}));
+    QVERIFY(harness.settle());
+    const auto calls = harness.database.statementsStartingWith(Channel);
+    QCOMPARE(calls.size(), 2);
+    const SStatement &c = calls.last();
+    QCOMPARE(c.sql, QStringLiteral("CALL CHANNEL(:code_, :num_, :name_, :symbol_, :measure_, :id_channel)"));
+    QCOMPARE(bindNames(c), QStringList({":code_", ":num_", ":name_", ":symbol_", ":measure_", ":id_channel"}));
+    QCOMPARE(bindOf(c, ":code_").toInt(), 3);
+    QCOMPARE(bindOf(c, ":num_").toInt(), 2);
+    QCOMPARE(bindOf(c, ":name_").toString(), QStringLiteral("C"));
+    QCOMPARE(bindOf(c, ":symbol_").toString(), QStringLiteral("_"));
+    QCOMPARE(bindOf(c, ":measure_").toString(), QStringLiteral("_"));
+    QCOMPARE(c.binds.last().paramType, 2);
+    QCOMPARE(c.binds.first().paramType, 1);
+    QVERIFY(!c.batch);
+    // Registered once: a second day of the same channels sends no CALL CHANNEL.
+    harness.send(archiveOf({threeChannelDay()}));
+    QVERIFY(harness.settle());
+    QCOMPARE(harness.database.count(Channel), 2);
+}
+
+void tst_OracleExport::channelCodeAndNumber_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("oracleNumber");
+    QTest::newRow("model 14 0x0203") << int(DeviceTypeKvt80Model14) << 0x0203 << 3 << 2;
+    QTest::newRow("model 7 7") << int(DeviceTypeKvt80Model7) << 7 << 7 << 0;
+    QTest::newRow("model 7 0x0203") << int(DeviceTypeKvt80Model7) << 0x0203 << 0x0203 << 0;
+}
+
+void tst_OracleExport::channelCodeAndNumber()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, number);
+    QFETCH(int, code);
+    QFETCH(int, oracleNumber);
+    Harness harness;
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({dayOf(QDate(2024, 3, 5), {channel(0, quint16(number), "P")}, {blockCodes()}, {})}),
+                 QStringLiteral("1"), EDeviceType(deviceType));
+    QVERIFY(harness.settle());
+    const auto calls = harness.database.statementsStartingWith(Channel);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(bindOf(calls.first(), ":code_").toInt(), code);
+    QCOMPARE(bindOf(calls.first(), ":num_").toInt(), oracleNumber);
+}
+
+void tst_OracleExport::listcodesPerCodeSetAndChannel()
+{
+    Harness harness;
+    addKnown(harness.database, 7, 1, 0, QStringLiteral("A"));
+    addKnown(harness.database, 8, 2, 1, QStringLiteral("B"));
+    addKnown(harness.database, 9, 3, 2, QStringLiteral("C"));
+    QVERIFY(harness.start("{\"countConnections\": 1}"));   // one connection: sent order is run order
+    harness.send(archiveOf({threeChannelDay({blockCodes("12"), blockCodes("13", "")})}));
+    QVERIFY(harness.settle());
+    const auto calls = harness.database.statementsStartingWith(Listcode);
+    QCOMPARE(calls.size(), 6);
+    QList<quint64> channels;
+    for (const auto &call : calls)
+        channels.append(bindOf(call, ":channelId_").toULongLong());
+    QCOMPARE(channels, QList<quint64>({7, 8, 9, 7, 8, 9}));
+    const SStatement &first = calls.first();
+    QCOMPARE(first.sql, QStringLiteral("CALL ADDINTOLISTCODE(:deviceSerialNumber_, :channelId_, :pdt_, :brig_, "
+                                       ":work_, :field_, :well_, :cluster_, :idListcode)"));
+    QCOMPARE(bindNames(first), QStringList({":deviceSerialNumber_", ":channelId_", ":pdt_", ":brig_", ":work_",
+                                            ":field_", ":well_", ":cluster_", ":idListcode"}));
+    QCOMPARE(bindOf(first, ":deviceSerialNumber_").toString(), QStringLiteral("0011223344556677"));
+    QCOMPARE(bindOf(first, ":pdt_").toString(), QStringLiteral("05.03.2024"));
+    QCOMPARE(bindOf(first, ":brig_").toUInt(), 12u);
+    QCOMPARE(bindOf(first, ":work_").toUInt(), 3u);
+    QCOMPARE(bindOf(first, ":field_").toString(), QStringLiteral("45"));
+    QCOMPARE(bindOf(first, ":well_").toString(), QStringLiteral("789"));
+    QCOMPARE(bindOf(first, ":cluster_").toString(), QStringLiteral("6"));
+    QCOMPARE(first.binds.last().paramType, 2);
+    QCOMPARE(bindOf(calls.last(), ":well_").toString(), QStringLiteral("_"));
+    QCOMPARE(bindOf(calls.last(), ":brig_").toUInt(), 13u);
+}
+
+void tst_OracleExport::listcodesSkipChannelWithoutId()
+{
+    Harness harness;
+    addKnown(harness.database, 7, 1, 0, QStringLiteral("A"));
+    addKnown(harness.database, 9, 3, 2, QStringLiteral("C"));
+    harness.database.failChannel(2, 1);
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({threeChannelDay({blockCodes("12"), blockCodes("13")})}));
+    QVERIFY(harness.settle());
+    QCOMPARE(harness.database.count(Channel), 1);
+    QCOMPARE(harness.database.count(Listcode), 4);
+}
+
+void tst_OracleExport::emptySerialNumberIsUnderscore()
+{
+    Harness harness;
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({threeChannelDay()}), QString());
+    QVERIFY(harness.settle());
+    const auto calls = harness.database.statementsStartingWith(Listcode);
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(bindOf(calls.first(), ":deviceSerialNumber_").toString(), QStringLiteral("_"));
+}
+
+void tst_OracleExport::batchStatements_data()
+{
+    QTest::addColumn<QByteArray>("configuration");
+    QTest::addColumn<QString>("valueSql");
+    QTest::addColumn<QString>("eventSql");
+    QTest::addColumn<QStringList>("eventBinds");
+    QTest::addColumn<bool>("rowWise");
+    const QStringList binds = {":listcode_id", ":type", ":parameter1", ":parameter2", ":parameter3", ":pdt", ":devType"};
+    QTest::newRow("vng 1") << QByteArray("{\"vng\": 1}")
+                           << QStringLiteral("INSERT INTO CHANNELS_VALUES VALUES(CHANNELS_VALUES_SEQ.NEXTVAL, "
+                                             ":listcode_id, :date_time, :val)")
+                           << QStringLiteral("INSERT INTO EVENTS VALUES(EVENTS_SEQ.NEXTVAL, :listcode_id, :type, "
+                                             ":parameter1, :parameter2, :pdt, :devType, :parameter3)")
+                           << binds << true;
+    QTest::newRow("vng 0") << QByteArray("{\"vng\": 0}")
+                           << QStringLiteral("BEGIN PACK_DATA.ADD_VALUES_FROM_OXT3(:listcode_id, :date_time, :val); END;")
+                           << QStringLiteral("BEGIN PACK_DATA.ADD_EVENTS_FROM_OXT3(:listcode_id, :type, :parameter1, "
+                                             ":parameter2, :parameter3, :pdt, :devType); END;")
+                           << binds << false;
+    QTest::newRow("vng 2") << QByteArray("{\"vng\": 2}")
+                           << QStringLiteral("BEGIN PACK_DATA.ADD_VALUES_FROM_OXT3(:listcode_id, :date_time, :val); END;")
+                           << QStringLiteral("BEGIN PACK_DATA.ADD_EVENTS_FROM_OXT3(:listcode_id, :type, :parameter1, "
+                                             ":parameter2, :parameter3, :pdt, :devType); END;")
+                           << binds << false;
+}
+
+void tst_OracleExport::batchStatements()
+{
+    QFETCH(QByteArray, configuration);
+    QFETCH(QString, valueSql);
+    QFETCH(QString, eventSql);
+    QFETCH(QStringList, eventBinds);
+    QFETCH(bool, rowWise);
+    Harness harness;
+    QVERIFY(harness.start(configuration));
+    auto *event = new COXTKVT80Model14ArchiveEventDataBlock;
+    event->setIndex(2);
+    event->setTime(QTime(1, 0));
+    event->setEvent(5);
+    event->setParameters({9});
+    harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 5}, {1, 6}}), event})}));
+    QVERIFY(harness.settle());
+    const auto values = harness.database.statementsStartingWith(valueSql.left(36));
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.first().sql, valueSql);
+    QVERIFY(values.first().batch);
+    QCOMPARE(values.first().rowWise, rowWise);
+    QCOMPARE(bindNames(values.first()), QStringList({":listcode_id", ":date_time", ":val"}));
+    QCOMPARE(bindOf(values.first(), ":val").toList(), QVariantList({0.5, 0.6}));
+    QCOMPARE(bindOf(values.first(), ":date_time").toList().first().toDateTime(),
+             QDateTime(QDate(2024, 3, 5), QTime(0, 0, 10)));
+    const auto events = harness.database.statementsStartingWith(eventSql.left(36));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().sql, eventSql);
+    QCOMPARE(bindNames(events.first()), eventBinds);
+    QCOMPARE(bindOf(events.first(), ":type").toList(), QVariantList({5}));
+    QCOMPARE(bindOf(events.first(), ":parameter1").toList(), QVariantList({9.0}));
+    QCOMPARE(bindOf(events.first(), ":devType").toList(), QVariantList({14}));
+    for (const auto &bind : events.first().binds)
+        QCOMPARE(bind.paramType, 1);
+}
+
+void tst_OracleExport::valuesStayWithTheirChannel()
+{
+    Harness harness;
+    addKnown(harness.database, 7, 1, 0, QStringLiteral("A"));
+    addKnown(harness.database, 9, 3, 2, QStringLiteral("C"));
+    harness.database.failChannel(2, 1);   // B gets no Oracle id
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 11}, {1, 22}, {2, 33}})})}));
+    QVERIFY(harness.settle());
+    QMap<quint64, quint64> listcodeChannel;
+    for (const auto &listcode : harness.database.listcodes())
+        listcodeChannel.insert(listcode.id, listcode.channelId);
+    const auto batches = harness.database.statementsStartingWith(QStringLiteral("BEGIN PACK_DATA.ADD_VALUES"));
+    QCOMPARE(batches.size(), 1);
+    const QVariantList ids = bindOf(batches.first(), ":listcode_id").toList();
+    const QVariantList vals = bindOf(batches.first(), ":val").toList();
+    QCOMPARE(vals, QVariantList({1.1, 3.3}));
+    QCOMPARE(listcodeChannel.value(ids.at(0).toULongLong()), 7u);
+    QCOMPARE(listcodeChannel.value(ids.at(1).toULongLong()), 9u);
+}
+
+void tst_OracleExport::countPointsSplitsBatches_data()
+{
+    QTest::addColumn<QByteArray>("configuration");
+    QTest::addColumn<int>("batches");
+    QTest::newRow("countPoints 0") << QByteArray("{}") << 3;
+    QTest::newRow("countPoints 1") << QByteArray("{\"countPoints\": 1}") << 3;
+    QTest::newRow("countPoints 4") << QByteArray("{\"countPoints\": 4}") << 2;
+    QTest::newRow("countPoints 60000") << QByteArray("{\"countPoints\": 60000}") << 1;
+}
+
+void tst_OracleExport::countPointsSplitsBatches()
+{
+    QFETCH(QByteArray, configuration);
+    QFETCH(int, batches);
+    Harness harness;
+    QVERIFY(harness.start(configuration));
+    harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 1}, {1, 2}}),
+                                                             values14(2, 20, {{0, 3}, {1, 4}}),
+                                                             values14(3, 30, {{0, 5}, {1, 6}})})}));
+    QVERIFY(harness.settle());
+    const auto sent = harness.database.statementsStartingWith(QStringLiteral("BEGIN PACK_DATA.ADD_VALUES"));
+    QCOMPARE(sent.size(), batches);
+    int rows = 0;
+    for (const auto &batch : sent)
+        rows += bindOf(batch, ":val").toList().size();
+    QCOMPARE(rows, 6);
+}
+
+void tst_OracleExport::dayWithoutChannelsOrCodesFinishesAtOnce()
+{
+    Harness harness;
+    QVERIFY(harness.start("{}"));
+    auto *noCodes = threeChannelDay({}, {values14(1, 10, {{0, 1}})});
+    auto *noChannels = dayOf(QDate(2024, 3, 6), {}, {blockCodes()}, {});
+    auto *normal = threeChannelDay();
+    normal->setDate(QDate(2024, 3, 7));
+    harness.send(archiveOf({noCodes, noChannels, normal}));
+    QVERIFY(harness.settle());
+    QCOMPARE(harness.database.count(Listcode), 3);
+    for (const auto &call : harness.database.statementsStartingWith(Listcode))
+        QCOMPARE(bindOf(call, ":pdt_").toString(), QStringLiteral("07.03.2024"));
+    QCOMPARE(harness.database.count(QStringLiteral("BEGIN PACK_DATA")), 0);
+}
+
+void tst_OracleExport::failedListcodeStillCompletesDay()
+{
+    Harness harness;
+    addKnown(harness.database, 7, 1, 0, QStringLiteral("A"));
+    addKnown(harness.database, 8, 2, 1, QStringLiteral("B"));
+    addKnown(harness.database, 9, 3, 2, QStringLiteral("C"));
+    harness.database.failListcodeForChannel(8);
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 1}, {1, 2}, {2, 3}})})}));
+    QVERIFY(harness.settle());
+    const auto batches = harness.database.statementsStartingWith(QStringLiteral("BEGIN PACK_DATA.ADD_VALUES"));
+    QCOMPARE(batches.size(), 1);
+    QCOMPARE(bindOf(batches.first(), ":val").toList(), QVariantList({0.1, 0.3}));
+}
+
+void tst_OracleExport::unreachableDatabasePassesDays()
+{
+    Harness harness;
+    harness.database.setUnreachable(true);
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 1}})})}));
+    QVERIFY(harness.settle());
+    QCOMPARE(harness.database.count(Channel), 3);
+    QCOMPARE(harness.database.count(Listcode), 0);
+}
+
+void tst_OracleExport::manyCodeSetsAreAllRegistered()
+{
+    Harness harness;
+    addKnown(harness.database, 7, 1, 0, QStringLiteral("A"));
+    QVERIFY(harness.start("{\"countConnections\": 4}"));
+    QList<SKVT80BlockCodes> sets;
+    for (int i = 0; i < 256; ++i)
+        sets.append(blockCodes(QByteArray::number(i)));
+    harness.send(archiveOf({dayOf(QDate(2024, 3, 5), {channel(0, 1, "A")}, sets, {})}));
+    QVERIFY(harness.settle());
+    QCOMPARE(harness.database.count(Listcode), 256);
+}
+
+void tst_OracleExport::dataQueuedDuringDayWaits()
+{
+    Harness harness;
+    QVERIFY(harness.start("{}"));
+    harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 1}})})}), QStringLiteral("first"));
+    auto *second = threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 2}})});
+    harness.send(archiveOf({second}), QStringLiteral("second"));
+    QVERIFY(harness.settle());
+    QStringList serials;
+    for (const auto &call : harness.database.statementsStartingWith(Listcode)) {
+        const QString serial = bindOf(call, ":deviceSerialNumber_").toString();
+        if (serials.isEmpty() || serials.last() != serial)
+            serials.append(serial);
+    }
+    QCOMPARE(serials, QStringList({"first", "second"}));
+}
+
+void tst_OracleExport::backlogSurvivesRestart()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(COXTDatabaseOracle::backlogFileName());
+    QReadWriteLock lock(QReadWriteLock::Recursive);
+    const QUuid device = QUuid::createUuid();
+    {
+        // The database does not answer yet: the day waits in the queue when
+        // the service stops.
+        Harness harness;
+        harness.database.hold();
+        QVERIFY(harness.start("{}", false));
+        harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{2, 7}})})}), QStringLiteral("aa"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.exporter->queuedDayCount(), 1, 2000);
+        TOracleBacklogMap pending;
+        auto *waiting = archiveOf({dayOf(QDate(2024, 3, 8), {channel(0, 0x0203, "C")}, {blockCodes()}, {})});
+        waiting->setDeviceGuid(device);
+        pending.insert(device, waiting);
+        QVERIFY(harness.exporter->saveBacklog(path, &lock, pending));
+        qDeleteAll(pending);
+        harness.database.release();
+    }
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+
+    Harness harness;
+    QVERIFY(harness.start("{}"));
+    TOracleBacklogMap pending;
+    QVERIFY(harness.exporter->loadBacklog(path, &lock, pending));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(harness.settle());
+    const auto calls = harness.database.statementsStartingWith(Channel);
+    QCOMPARE(calls.size(), 3);
+    QCOMPARE(bindOf(calls.last(), ":code_").toInt(), 3);   // the channel number came back too
+    QCOMPARE(bindOf(harness.database.statementsStartingWith(Listcode).first(), ":deviceSerialNumber_").toString(),
+             QStringLiteral("aa"));
+    QCOMPARE(pending.size(), 1);
+    auto *restored = objectCast<COXTKVT80ArchiveData>(pending.value(device));
+    QVERIFY(restored);
+    QCOMPARE(restored->getDayItem(QDate(2024, 3, 8))->channelInfos().value(0)->deviceChannelNumber(), quint16(0x0203));
+    qDeleteAll(pending);
+}
+
+void tst_OracleExport::instanceIsCreatedOnce()
+{
+    QTemporaryDir empty;
+    COXTConfigOracle::setFolder(empty.path());
+    QList<COXTDatabaseOracle *> seen;
+    QMutex mutex;
+    QList<QThread *> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.append(QThread::create([&seen, &mutex] {
+            COXTDatabaseOracle *oracle = COXTDatabaseOracle::instance();
+            QMutexLocker locker(&mutex);
+            seen.append(oracle);
+        }));
+        threads.last()->start();
+    }
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(5000));
+        delete thread;
+    }
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen.count(seen.first()), 4);
+    QVERIFY(!seen.first()->enabled());
+    // Deleted early, it is made again on the next call and freed once at exit.
+    delete seen.first();
+    COXTDatabaseOracle *again = COXTDatabaseOracle::instance();
+    QVERIFY(again);
+    QCOMPARE(COXTDatabaseOracle::instance(), again);
+    COXTConfigOracle::setFolder(QString());
+}
+
+QTEST_GUILESS_MAIN(tst_OracleExport)
+#include "tst_oracleexport.moc"
