@@ -91,7 +91,8 @@ QList<COXTKVT80ArchiveDataDayItem *> handOversOfDay(const QDate &date)
     COXTKVT80ArchiveDataDayItem *piece = newDayItem(date);
     for (int second = 0; second < 86400; second += kRecordStepSeconds) {
         piece->stream(1)->addArchiveDataBlock(record(second));
-        if (piece->dataSize() >= kHandOverBytes) {
+        // The pending store is checked after each analysis of 100 records.
+        if (piece->stream(1)->blockCount() % 100 == 0 && piece->dataSize() >= kHandOverBytes) {
             pieces.append(piece);
             piece = newDayItem(date);
         }
@@ -184,7 +185,8 @@ qint64 plainInserts(const QString &path, const QList<SFinalBlobs> &blobs)
 }
 
 // Stores the hand-overs; returns the elapsed time and the final blobs.
-qint64 storeHandOvers(const QString &folder, QList<SFinalBlobs> &finalBlobs, int &handOvers, qint64 &accounted)
+qint64 storeHandOvers(const QString &folder, QList<SFinalBlobs> &finalBlobs, int &handOvers, qint64 &accounted,
+                      qint64 &mergeOnlyNs)
 {
     useDbFolder(folder);
     const QList<QUuid> devices = newGuids(kDevices);
@@ -194,8 +196,21 @@ qint64 storeHandOvers(const QString &folder, QList<SFinalBlobs> &finalBlobs, int
         for (const QUuid &device : devices)
             arrivals.append({device, handOversOfDay(kFirstDay.addDays(day))});
     }
+    // The same merges without the database, to tell them from the store's own cost.
     QElapsedTimer timer;
     timer.start();
+    for (const auto &arrival : qAsConst(arrivals)) {
+        QByteArray channels;
+        QByteArray codes;
+        for (COXTKVT80ArchiveDataDayItem *piece : arrival.second) {
+            channels = channels.isNull() ? piece->channelsData(true)
+                                         : piece->getChannelsData(0, 1, channels, true, true);
+            codes = codes.isNull() ? piece->codesData(true) : piece->getCodesData(1, codes, true, true);
+        }
+    }
+    mergeOnlyNs = timer.nsecsElapsed();
+
+    timer.restart();
     // Every device hands its pieces over in turn, as the analyzers do.
     for (const auto &arrival : qAsConst(arrivals)) {
         for (COXTKVT80ArchiveDataDayItem *piece : arrival.second) {
@@ -292,12 +307,15 @@ int main(int argc, char **argv)
     QList<SFinalBlobs> finalBlobs;
     int handOvers = 0;
     qint64 accounted = 0;
-    const qint64 storeNs = storeHandOvers(storeDir.path(), finalBlobs, handOvers, accounted);
+    qint64 mergeOnlyNs = 0;
+    const qint64 storeNs = storeHandOvers(storeDir.path(), finalBlobs, handOvers, accounted, mergeOnlyNs);
     const int deviceDays = kDevices * kDays;
     out << "store: " << deviceDays << " device-days in " << handOvers << " hand-overs (" << accounted
         << " accounted bytes): " << storeNs / 1000000 << " ms, " << perSecond(deviceDays, storeNs)
         << " device-days/s, " << perSecond(2 * deviceDays, storeNs) << " final rows/s, "
-        << perSecond(4 * handOvers, storeNs) << " statements of hand-overs/s\n";
+        << perSecond(4 * handOvers, storeNs) << " statements/s\n";
+    out << "  of which the day merges alone (same pieces, no database, one thread): " << mergeOnlyNs / 1000000
+        << " ms\n";
 
     const qint64 plainNs = plainInserts(plainDir.filePath(QStringLiteral("OXTDB")), finalBlobs);
     out << "plain QSqlQuery, one transaction: " << finalBlobs.size() << " device-days: " << plainNs / 1000000

@@ -18,6 +18,8 @@ namespace OXTCore {
 
 namespace {
 
+const int s_configMetaType = qRegisterMetaType<COXTConfigOracle *>("COXTConfigOracle*");
+
 QMutex &folderMutex()
 {
     static QMutex mutex;

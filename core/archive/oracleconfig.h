@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -64,3 +65,5 @@ private:
 };
 
 } // namespace OXTCore
+
+Q_DECLARE_METATYPE(OXTCore::COXTConfigOracle *)

@@ -101,6 +101,10 @@ double decodeModel7EventValue(quint32 tag2, quint16 tag3)
 
 // --------------------------------------------------------------- events
 
+namespace {
+const int s_eventsMetaType = qRegisterMetaType<CEventsForOracle *>("CEventsForOracle*");
+} // namespace
+
 CEventsForOracle::CEventsForOracle(QObject *parent) : QObject(parent) {}
 
 void CEventsForOracle::append(quint64 listcodeId, int type, double parameter1, double parameter2,

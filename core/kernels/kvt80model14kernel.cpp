@@ -177,6 +177,12 @@ QByteArray CKVT80Model14Kernel::requestPayload(const CKernelTask &task) const
     return QByteArray(1, char(command)) + data;
 }
 
+bool CKVT80Model14Kernel::fitsInFrame(const CKernelTask &task) const
+{
+    const QByteArray payload = requestPayload(task);
+    return !payload.isEmpty() && !buildFrame(payload).isEmpty();
+}
+
 void CKVT80Model14Kernel::sendTask(CKernelTask *task)
 {
     if (!task) {

@@ -22,6 +22,9 @@ public:
     // the instrument has no request for.
     QByteArray requestPayload(const CKernelTask &task) const;
 
+    // Whether the task's request, escaped and framed, stays within the frame limit.
+    bool fitsInFrame(const CKernelTask &task) const;
+
     // The instrument's 16-bit date word: day, month and year - 2000.
     static quint16 packDate(const QDate &date);
 

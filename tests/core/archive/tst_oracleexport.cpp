@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QReadWriteLock>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,6 +12,7 @@
 #include "archive/oracleexport.h"
 #include "archive/oraclepool.h"
 #include "archive/oraclerecordingconnector.h"
+#include "model/logger.h"
 
 using namespace OXTCore;
 using SStatement = CDBOracleRecordingDatabase::SStatement;
@@ -180,6 +182,7 @@ private slots:
     void disabledWithoutConfiguration_data();
     void disabledWithoutConfiguration();
     void emptyConfigurationUsesDefaults();
+    void inactiveWithoutDriver();
     void readsChannelTableFirst();
     void knownChannelsSendNoCallChannel();
     void unknownChannelsAreRegistered();
@@ -237,6 +240,27 @@ void tst_OracleExport::emptyConfigurationUsesDefaults()
     QCOMPARE(batches.first().sql,
              QStringLiteral("BEGIN PACK_DATA.ADD_VALUES_FROM_OXT3(:listcode_id, :date_time, :val); END;"));
     QVERIFY(!batches.first().rowWise);
+}
+
+void tst_OracleExport::inactiveWithoutDriver()
+{
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")))
+        QSKIP("an Oracle driver is installed here");
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("ConfigurationOracle")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"host\": \"ora\", \"password\": \"hidden\"}");
+    file.close();
+    COXTConfigOracle::setFolder(dir.path());
+    COXTDatabaseOracle oracle;
+    COXTConfigOracle::setFolder(QString());
+    QVERIFY(!oracle.enabled());
+    QVERIFY(!oracle.pool());
+    QFile log(CLogger::logFilePath(CLogger::Main));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("Oracle export inactive: the Qt SQL driver \"QOCI\""));
+    QVERIFY(!text.contains("hidden"));
 }
 
 void tst_OracleExport::readsChannelTableFirst()

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+#include <QVariantList>
+
+#include <functional>
+
+#include "model/kernelinfo.h"
+
+namespace OXTCore {
+
+class CBaseConnection;
+class CBaseKernel;
+class CBaseKernelResponceAnalyzer;
+class COXTBaseConnectionInfo;
+
+// A new connection (owned by the caller) bound to a private copy of the info;
+// null for an info of no known class.
+CBaseConnection *createConnection(const COXTBaseConnectionInfo *info);
+
+// A new kernel (owned by the caller) of the info's device family, with its own
+// copy of the info, the connection (which it takes) and the tasks of the kind.
+// A kind the family does not serve, or wrong arguments, leave it without tasks.
+CBaseKernel *createKernel(COXTBaseKernelInfo *info, const QUuid &deviceGuid, EKernelType kind,
+                          const QVariantList &args, CBaseConnection *connection, const QString &versionDevice);
+
+// A new analyzer (owned by the caller) for the info's device family.
+CBaseKernelResponceAnalyzer *createResponceAnalyzer(const COXTBaseKernelInfo *info, const QUuid &deviceGuid);
+
+// One device family of the factory, keyed by its kernel info's ClassID. The
+// most derived row found in the info's class chain serves it.
+struct SKernelFactoryRow
+{
+    int kernelInfoClassId = 0;
+    // The info's copy (same class, settings of the family copied).
+    std::function<COXTBaseKernelInfo *(const COXTBaseKernelInfo &info, const QString &versionDevice)> copyInfo;
+    std::function<CBaseKernel *(const QUuid &deviceGuid, EKernelType kind)> newKernel;
+    // Queues the tasks of the kind on the new kernel.
+    std::function<void(CBaseKernel &kernel, const COXTBaseKernelInfo &copy, EKernelType kind,
+                       const QVariantList &args)> queueTasks;
+    std::function<CBaseKernelResponceAnalyzer *(const QUuid &deviceGuid)> newAnalyzer;
+    // Run on the new kernel after the copy and connection are given (10.XX's link format).
+    std::function<void(CBaseKernel &kernel, const COXTBaseKernelInfo &info)> configureKernel;
+};
+
+// Adds or replaces the row of a family; the families whose kernels live
+// elsewhere (model 7, portable memory unit) register theirs from their own files.
+void registerKernelFactoryRow(const SKernelFactoryRow &row);
+
+// The copy common to every family: same class, Timeout and SendAttempt.
+COXTBaseKernelInfo *copyBaseKernelInfo(const COXTBaseKernelInfo &info);
+// The KVT-80 copy: the common copy plus NetAddress, NetCode, ReadPtr and the version.
+COXTBaseKernelInfo *copyKvt80KernelInfo(const COXTBaseKernelInfo &info, const QString &versionDevice);
+
+// The model 14 task lists, exposed for the kinds that need cutting.
+void queueModel14Tasks(CBaseKernel &kernel, const COXTBaseKernelInfo &copy, EKernelType kind,
+                       const QVariantList &args);
+
+} // namespace OXTCore

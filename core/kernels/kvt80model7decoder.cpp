@@ -1,0 +1,429 @@
+#include "kvt80model7decoder.h"
+
+#include <QMutex>
+#include <QtEndian>
+
+namespace OXTCore {
+
+namespace {
+
+QMutex g_lookupMutex;
+TKVT80ChannelLookup g_lookup;
+
+quint8 byteAt(const QByteArray &data, int position)
+{
+    return quint8(data.at(position));
+}
+
+quint16 u16At(const QByteArray &data, int position)
+{
+    return qFromLittleEndian<quint16>(data.constData() + position);
+}
+
+quint32 u32At(const QByteArray &data, int position)
+{
+    return qFromLittleEndian<quint32>(data.constData() + position);
+}
+
+quint8 checksumOf(const QByteArray &data, int position, int length)
+{
+    quint8 sum = 0;
+    for (int i = position; i < position + length - 1; ++i)
+        sum = quint8(sum + byteAt(data, i));
+    return sum;
+}
+
+// Decode positions of a format 1 walk; the working copy is the key record
+// as patched so far.
+struct SFormat1Walk
+{
+    COXTKVT80Model7ArchiveSector &sector;
+    const CKVT80Model7ArchiveDecoder::TRecordSink &sink;
+    QByteArray data;
+    int size = 0;
+    int current = 0;
+    QByteArray working;
+    int deltaStart = 0;
+    int lastPatch = 0;
+
+    void raiseCurrent(int position)
+    {
+        if (position > current)
+            current = position;
+    }
+    void emitWorking(int offset) { sink(working, quint16(offset)); }
+
+    // Step through the deltas after a key record; the position where the
+    // next key record is to be looked for.
+    int walkDeltas(int m, int keyLength)
+    {
+        deltaStart = m;
+        lastPatch = 0;
+        while (m < size) {
+            const quint8 g = byteAt(data, m);
+            const int position = g & 0x3F;
+            if (g == 0xFF) {
+                ++m;
+                raiseCurrent(m);
+                return m;
+            }
+            if (position < lastPatch) {
+                if (m > current) {
+                    emitWorking(deltaStart);
+                    current = m;
+                }
+                deltaStart = m;
+                lastPatch = 0;
+                continue;
+            }
+            if (position == 0x3F) {
+                if (m > current)
+                    emitWorking(deltaStart);
+                ++m;
+                deltaStart = m;
+                lastPatch = 0;
+                raiseCurrent(m);
+                continue;
+            }
+            const int count = (g >> 6) + 1;
+            if (m + count >= size || position + count > keyLength)
+                return m; // taken as the length byte of the next key record
+            working.replace(position, count, data.mid(m + 1, count));
+            lastPatch = position;
+            m += count + 1;
+            if (m >= size) {
+                emitWorking(deltaStart); // still being written: its latest state
+                raiseCurrent(m);
+            }
+        }
+        return m;
+    }
+};
+
+} // namespace
+
+void setKVT80ChannelLookup(const TKVT80ChannelLookup &lookup)
+{
+    QMutexLocker lock(&g_lookupMutex);
+    g_lookup = lookup;
+}
+
+bool lookupKVT80Channel(quint32 code, SKVT80ChannelText &text)
+{
+    TKVT80ChannelLookup lookup;
+    {
+        QMutexLocker lock(&g_lookupMutex);
+        lookup = g_lookup;
+    }
+    return lookup && lookup(code, text);
+}
+
+bool CKVT80Model7ArchiveDecoder::decompressSector(const QByteArray &input, QByteArray &output)
+{
+    output.clear();
+    if (input.size() < 2)
+        return false;
+    const int expected = u16At(input, 0);
+    if (input.size() >= expected) {
+        output = input.left(expected);
+        return true;
+    }
+    return decodeGroups(input, expected, output);
+}
+
+bool CKVT80Model7ArchiveDecoder::decodeGroups(const QByteArray &input, int expected, QByteArray &output)
+{
+    output.reserve(expected);
+    int position = 2;
+    const int size = input.size();
+    while (position < size && output.size() < expected) {
+        const quint8 flags = byteAt(input, position++);
+        for (int bit = 0; bit < 8 && position < size && output.size() < expected; ++bit) {
+            if ((flags & (1 << bit)) == 0) {
+                output.append(input.at(position++));
+                continue;
+            }
+            if (position + 1 >= size)
+                return false;
+            const quint8 b0 = byteAt(input, position);
+            const quint8 b1 = byteAt(input, position + 1);
+            position += 2;
+            const int count = (b0 >> 2) + 3;
+            const int distance = ((b0 << 8) | b1) & 0x3FF;
+            // A distance of 0 names no byte written yet.
+            if (distance == 0 || distance > output.size())
+                return false;
+            for (int i = 0; i < count; ++i)
+                output.append(output.at(output.size() - distance));
+        }
+    }
+    return output.size() == expected;
+}
+
+bool CKVT80Model7ArchiveDecoder::isValidRecordAt(const QByteArray &data, int position, bool keyRequired)
+{
+    if (position < 0 || position >= data.size())
+        return false;
+    const int length = byteAt(data, position);
+    if (length < MinRecordLength || position + length > data.size())
+        return false;
+    if (checksumOf(data, position, length) != byteAt(data, position + length - 1))
+        return false;
+    return !keyRequired || (byteAt(data, position + length - 2) & 0x80) != 0;
+}
+
+QDateTime CKVT80Model7ArchiveDecoder::recordTime(const QByteArray &record)
+{
+    if (record.size() < 6)
+        return QDateTime();
+    const quint16 first = u16At(record, 2);
+    const quint16 second = u16At(record, 4);
+    const QDate date(2000 + ((first >> 5) & 0x1F), second & 0x0F, first & 0x1F);
+    const QTime time((first >> 11) & 0x1F, (second >> 4) & 0x3F, (second >> 10) & 0x3F);
+    return QDateTime(date, time);
+}
+
+bool CKVT80Model7ArchiveDecoder::walkFormat2Sector(COXTKVT80Model7ArchiveSector &sector, const TRecordSink &sink)
+{
+    const QByteArray data = sector.data();
+    int p = sector.lastKeyBlockOffset();
+    int current = sector.currentOffset();
+    bool clean = true;
+    while (p < data.size()) {
+        if (!isValidRecordAt(data, p, false)) {
+            clean = false;
+            break;
+        }
+        const int length = byteAt(data, p);
+        if (byteAt(data, p + length - 2) & 0x80)
+            sector.setLastKeyBlockOffset(quint16(p));
+        if (p == current)
+            sink(data.mid(p, length), quint16(p));
+        p += length;
+        if (p > current)
+            current = p;
+    }
+    sector.setCurrentOffset(quint16(current));
+    return clean;
+}
+
+bool CKVT80Model7ArchiveDecoder::walkFormat1Sector(COXTKVT80Model7ArchiveSector &sector, const TRecordSink &sink)
+{
+    SFormat1Walk walk{sector, sink, sector.data(), 0, sector.currentOffset(), {}, 0, 0};
+    walk.size = walk.data.size();
+    int m = sector.lastKeyBlockOffset();
+    bool clean = true;
+    while (m < walk.size) {
+        if (!isValidRecordAt(walk.data, m, true)) {
+            clean = false;
+            break;
+        }
+        const int length = byteAt(walk.data, m);
+        walk.working = walk.data.mid(m, length);
+        sector.setLastKeyBlockOffset(quint16(m));
+        if (m == walk.current)
+            walk.emitWorking(m);
+        m += length;
+        walk.raiseCurrent(m);
+        m = walk.walkDeltas(m, length);
+    }
+    sector.setCurrentOffset(quint16(walk.current));
+    return clean;
+}
+
+bool CKVT80Model7ArchiveDecoder::parseRecord(const QByteArray &bytes, SKVT80Model7Record &record)
+{
+    record = SKVT80Model7Record();
+    if (bytes.size() < MinRecordLength)
+        return false;
+    const int length = byteAt(bytes, 0);
+    const int count = byteAt(bytes, 1);
+    // A patched length byte must not lead the layout past the bytes there are.
+    if (length < MinRecordLength || length > bytes.size())
+        return false;
+    record.time = recordTime(bytes);
+    record.channelCount = quint8(count);
+    record.signedValues = (byteAt(bytes, length - 2) & 0x01) != 0;
+    if (count == 0) {
+        parseEvent(bytes, record);
+        return true;
+    }
+    if (length == 24 + 4 * count) {
+        record.kind = SKVT80Model7Record::Channel;
+    } else if (length == 30 + 4 * count) {
+        record.kind = SKVT80Model7Record::ExtendedChannel;
+    } else {
+        return false;
+    }
+    parseChannelArea(bytes, count, record);
+    parseCodes(bytes, count, record.kind == SKVT80Model7Record::ExtendedChannel, record);
+    return true;
+}
+
+void CKVT80Model7ArchiveDecoder::parseEvent(const QByteArray &bytes, SKVT80Model7Record &record)
+{
+    record.kind = SKVT80Model7Record::Event;
+    record.event = u16At(bytes, 6);
+    record.tag1 = u16At(bytes, 8);
+    record.tag2 = u32At(bytes, 10);
+    record.tag3 = u16At(bytes, 14);
+    record.brigade = u16At(bytes, 16);
+}
+
+bool CKVT80Model7ArchiveDecoder::parseChannelArea(const QByteArray &bytes, int count, SKVT80Model7Record &record)
+{
+    record.raws.resize(count);
+    record.modes.resize(count);
+    record.codes.resize(count);
+    for (int i = 0; i < count; ++i) {
+        record.raws[i] = u16At(bytes, 6 + 2 * i);
+        record.modes[i] = byteAt(bytes, 6 + 2 * count + i);
+        record.codes[i] = byteAt(bytes, 6 + 3 * count + i);
+    }
+    return true;
+}
+
+void CKVT80Model7ArchiveDecoder::parseCodes(const QByteArray &bytes, int count, bool extended,
+                                            SKVT80Model7Record &record)
+{
+    const int base = 4 * count;
+    record.status = u16At(bytes, base + 6);
+    record.brigade = u16At(bytes, base + 8);
+    if (extended) {
+        record.work = u16At(bytes, base + 10);
+        record.cluster = u32At(bytes, base + 12);
+        record.well = u32At(bytes, base + 16);
+        record.field = u32At(bytes, base + 20);
+    } else {
+        record.cluster = u16At(bytes, base + 10);
+        record.well = u16At(bytes, base + 12);
+        record.work = u16At(bytes, base + 14);
+        record.field = u16At(bytes, base + 16);
+    }
+}
+
+COXTKVT80ArchiveDataDayItem *CKVT80Model7ArchiveDecoder::dayItem(COXTKVT80ArchiveData *data, const QDate &date)
+{
+    if (COXTKVT80ArchiveDataDayItem *day = data->getDayItem(date))
+        return day;
+    auto *day = new COXTKVT80ArchiveDataDayItem;
+    day->setDate(date);
+    data->addArchiveDataDayItem(day);
+    return day;
+}
+
+COXTKVT80ArchiveDataStream *CKVT80Model7ArchiveDecoder::stream(COXTKVT80ArchiveDataDayItem *day, qint32 index)
+{
+    if (COXTKVT80ArchiveDataStream *found = day->stream(index))
+        return found;
+    auto *created = new COXTKVT80ArchiveDataStream;
+    created->setIndex(index);
+    day->addArchiveDataStream(created);
+    return created;
+}
+
+COXTKVT80Model7ArchiveCommonDataBlock *CKVT80Model7ArchiveDecoder::commonBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                            quint32 sector, quint32 offset)
+{
+    const quint64 index = blockIndex(sector, offset);
+    if (auto *block = objectCast<COXTKVT80Model7ArchiveCommonDataBlock>(stream->blocks().value(index, nullptr)))
+        return block;
+    auto *block = new COXTKVT80Model7ArchiveCommonDataBlock;
+    block->setIndex(index);
+    stream->addArchiveDataBlock(block);
+    return block;
+}
+
+COXTKVT80Model7ArchiveEventsDataBlock *CKVT80Model7ArchiveDecoder::eventsBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                            quint32 sector, quint32 offset)
+{
+    const quint64 index = blockIndex(sector, offset);
+    if (auto *block = objectCast<COXTKVT80Model7ArchiveEventsDataBlock>(stream->blocks().value(index, nullptr)))
+        return block;
+    auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
+    block->setIndex(index);
+    stream->addArchiveDataBlock(block);
+    return block;
+}
+
+void CKVT80Model7ArchiveDecoder::setBlockCodes(COXTKVT80ArchiveDataDayItem *day,
+                                               COXTKVT80Model7ArchiveCommonDataBlock *block,
+                                               const SKVT80BlockCodes &codes)
+{
+    block->setCodes(codes);
+    const QMap<qint32, QByteArray> values{
+        {0, codes.brigade}, {1, codes.work}, {2, codes.field}, {3, codes.cluster}, {4, codes.well}};
+    if (day->findArchiveDataCodesInfo(values))
+        return;
+    auto *info = new COXTKVT80ArchiveDataCodesInfo;
+    info->setCodeValues(values);
+    day->addArchiveDataCodesInfo(info);
+}
+
+void CKVT80Model7ArchiveDecoder::setBlockChannelValues(COXTKVT80ArchiveDataDayItem *day,
+                                                       COXTKVT80Model7ArchiveCommonDataBlock *block,
+                                                       const SKVT80Model7Record &record)
+{
+    QVector<SKVT80Model7ChannelValue> &values = block->valuesRef();
+    values.resize(record.channelCount);
+    for (int i = 0; i < record.channelCount; ++i) {
+        const quint8 code = record.codes.at(i);
+        SKVT80ChannelText text;
+        if (!lookupKVT80Channel(code, text))
+            text = SKVT80ChannelText{"<" + QByteArray::number(code) + ">", QByteArray(), QByteArray()};
+        COXTKVT80ArchiveDataChannelInfo *info = day->findArchiveDataChannelInfo(text.name, text.symbol, text.measure);
+        if (!info) {
+            info = new COXTKVT80ArchiveDataChannelInfo;
+            info->setId(quint16(day->channelInfos().size()));
+            info->setDeviceChannelNumber(code);
+            info->setName(text.name);
+            info->setSymbol(text.symbol);
+            info->setMeasure(text.measure);
+            day->addArchiveDataChannelInfo(info);
+        }
+        SKVT80Model7ChannelValue value;
+        value.channelId = info->id();
+        value.raw = record.raws.at(i);
+        value.mode = record.signedValues ? quint8(record.modes.at(i) | 0x20) : quint8(record.modes.at(i) & ~0x20);
+        values[i] = value;
+    }
+}
+
+qint32 CKVT80Model7ArchiveDecoder::compactEvents(quint16 status)
+{
+    qint32 events = status & 0x01;
+    if (status & 0x10)
+        events |= 0x02;
+    events |= ((status >> 8) & 0x7F) << 4;
+    return events;
+}
+
+bool CKVT80Model7ArchiveDecoder::applyRecord(COXTKVT80ArchiveData *data, const SKVT80Model7Record &record,
+                                             quint32 passIndex, quint32 sector, quint32 offset)
+{
+    // A record without a calendar date cannot be filed under a day.
+    if (record.kind == SKVT80Model7Record::Ignored || !data || !record.time.isValid())
+        return false;
+    COXTKVT80ArchiveDataDayItem *day = dayItem(data, record.time.date());
+    COXTKVT80ArchiveDataStream *target = stream(day, qint32(passIndex));
+    if (record.kind == SKVT80Model7Record::Event) {
+        COXTKVT80Model7ArchiveEventsDataBlock *block = eventsBlock(target, sector, offset);
+        block->setEvent(record.event);
+        block->setTag1(record.tag1);
+        block->setTag2(qint32(record.tag2));
+        block->setTag3(record.tag3);
+        block->setBrigadeCode(codeText(record.brigade));
+        block->setTime(record.time.time());
+        return true;
+    }
+    COXTKVT80Model7ArchiveCommonDataBlock *block = commonBlock(target, sector, offset);
+    block->setEvents(compactEvents(record.status));
+    block->setTime(record.time.time());
+    setBlockCodes(day, block,
+                  SKVT80BlockCodes{codeText(record.brigade), codeText(record.work), codeText(record.field),
+                                   codeText(record.cluster), codeText(record.well)});
+    setBlockChannelValues(day, block, record);
+    return true;
+}
+
+} // namespace OXTCore
