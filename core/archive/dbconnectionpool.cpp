@@ -11,16 +11,6 @@ namespace OXTCore {
 
 namespace {
 
-struct SMetaTypes
-{
-    SMetaTypes()
-    {
-        qRegisterMetaType<CDBSqlRequest *>("OXTCore::CDBSqlRequest*");
-        qRegisterMetaType<CDBSqlResponce *>("OXTCore::CDBSqlResponce*");
-    }
-};
-const SMetaTypes metaTypes;
-
 void logLine(const QString &text)
 {
     CLogger::instance()->writeLog(text, CLogger::Main);
@@ -152,17 +142,10 @@ bool CDBConnector::performQuery(CDBSqlRequest *request, QVector<QVector<QVariant
 
 CDBConnection::CDBConnection(const QString &hostName, const QString &driverName, const QString &databaseName,
                              const QString &userName, const QString &password, const QString &connectionName)
-    : m_connector(new CDBConnector(hostName, driverName, databaseName, userName, password, connectionName)),
-      m_usingTimer(new QTimer(this))
+    : m_connector(new CDBConnector(hostName, driverName, databaseName, userName, password, connectionName))
 {
-    m_usingTimer->setSingleShot(false);
-    m_usingTimer->setInterval(300000);
-    QObject::connect(this, &CDBConnection::signalPerformSqlRequest, this, &CDBConnection::slotPerformSqlRequest);
-    QObject::connect(this, &CDBConnection::signalSetUsingConnectionTimeout, this,
-                     &CDBConnection::slotSetUsingConnectionTimeout);
     QObject::connect(this, &CDBConnection::signalTryPerformSqlRequest, this,
                      &CDBConnection::slotTryPerformSqlRequest);
-    QObject::connect(m_usingTimer, &QTimer::timeout, this, &CDBConnection::signalUsingTimeout);
 }
 
 CDBConnection::~CDBConnection()
@@ -170,36 +153,14 @@ CDBConnection::~CDBConnection()
     delete m_connector;
 }
 
-void CDBConnection::slotPerformSqlRequest(CDBSqlRequest *sqlRequest)
+void CDBConnection::runQuery(CDBSqlRequest *request, CDBSqlResponce *responce)
 {
-    if (!sqlRequest)
-        return;
-    m_usingTimer->stop();
-    m_usingTimer->start();
-    auto *responce = new CDBSqlResponce;
-    responce->requestId = sqlRequest->id;
-    QVector<QVector<QVariant>> rows;
-    if (m_connector->performQuery(sqlRequest, rows)) {
-        responce->success = true;
-        responce->rows = rows;
-        responce->execTime = m_connector->execTime();
-    } else {
-        responce->execTime = m_connector->execTime();
-        responce->errorText = m_connector->lastError();
-    }
-    delete sqlRequest;
-    emit signalSqlResponce(responce);
+    runOn(m_connector, request, responce);
 }
 
-void CDBConnection::slotSetUsingConnectionTimeout(uint timeout)
+void CDBConnection::emitResponce(CDBSqlResponce *responce)
 {
-    if (!m_usingTimer->isActive()) {
-        m_usingTimer->setInterval(int(timeout));
-        return;
-    }
-    m_usingTimer->stop();
-    m_usingTimer->setInterval(int(timeout));
-    m_usingTimer->start();
+    emit signalSqlResponce(responce);
 }
 
 void CDBConnection::slotTryPerformSqlRequest(CDBSqlRequest *sqlRequest)
@@ -216,25 +177,18 @@ void CDBConnection::slotTryPerformSqlRequest(CDBSqlRequest *sqlRequest)
 CDBConnectionThread::CDBConnectionThread(const QString &hostName, const QString &driverName,
                                          const QString &databaseName, const QString &userName,
                                          const QString &password, const QString &connectionName)
-    : m_hostName(hostName), m_driverName(driverName), m_databaseName(databaseName), m_userName(userName),
-      m_password(password), m_connectionName(connectionName)
+    : CDBConnectionThreadBase({hostName, driverName, databaseName, userName, password}, connectionName)
 {
-    setObjectName(connectionName);
 }
 
-void CDBConnectionThread::run()
+CDBConnectionBase *CDBConnectionThread::createConnection(const SDBConnectionSettings &settings,
+                                                         const QString &connectionName)
 {
-    auto *connection = new CDBConnection(m_hostName, m_driverName, m_databaseName, m_userName, m_password,
-                                         m_connectionName);
+    auto *connection = new CDBConnection(settings.hostName, settings.driverName, settings.databaseName,
+                                         settings.userName, settings.password, connectionName);
     QObject::connect(connection, &CDBConnection::signalSqlResponce, this, &CDBConnectionThread::signalSqlResponce,
                      Qt::DirectConnection);
-    QObject::connect(connection, &CDBConnection::signalUsingTimeout, this, &CDBConnectionThread::signalUsingTimeout,
-                     Qt::DirectConnection);
-    m_connection.storeRelease(connection);
-    emit signalDbConnectionCreated();
-    exec();
-    m_connection.storeRelease(nullptr);
-    delete connection;
+    return connection;
 }
 
 // --------------------------------------------------------------------- pool
@@ -242,130 +196,32 @@ void CDBConnectionThread::run()
 CDBConnectionPool::CDBConnectionPool(const QString &hostName, const QString &driverName,
                                      const QString &databaseName, const QString &userName,
                                      const QString &password, QObject *parent)
-    : QObject(parent), m_hostName(hostName), m_driverName(driverName), m_databaseName(databaseName),
-      m_userName(userName), m_password(password)
+    : CDBConnectionPoolBase({hostName, driverName, databaseName, userName, password}, QStringLiteral("Connection"),
+                            5, parent)
 {
-}
-
-CDBConnectionPool::~CDBConnectionPool()
-{
-    qDeleteAll(m_requestQueue);
-    m_requestQueue.clear();
-    const QList<CDBConnectionThread *> threads = m_threads;
-    m_threads.clear();
-    for (CDBConnectionThread *thread : threads) {
-        thread->quit();
-        thread->wait();
-        delete thread;
-    }
-}
-
-QStringList CDBConnectionPool::threadNames() const
-{
-    QStringList names;
-    for (const CDBConnectionThread *thread : m_threads)
-        names.append(thread->objectName());
-    return names;
 }
 
 void CDBConnectionPool::addSqlRequest(CDBSqlRequest *request, const QString &databaseName)
 {
-    if (!request)
-        return;
-    const QString database = databaseName.isEmpty() ? m_databaseName : databaseName;
-    m_requestQueue.append(request);
-    if (CDBConnectionThread *thread = idleThreadFor(database)) {
-        thread->setBusy(true);
-        emit thread->connection()->signalPerformSqlRequest(m_requestQueue.takeFirst());
-        return;
-    }
-    if (m_threads.size() < m_maxCount)
-        startThread(database);
+    enqueue(request, databaseName.isEmpty() ? settings().databaseName : databaseName);
 }
 
-CDBConnectionThread *CDBConnectionPool::idleThreadFor(const QString &databaseName) const
+CDBConnectionThreadBase *CDBConnectionPool::createThread(const SDBConnectionSettings &settings,
+                                                         const QString &connectionName)
 {
-    for (CDBConnectionThread *thread : m_threads) {
-        if (thread->connection() && !thread->isBusy() && thread->databaseName() == databaseName)
-            return thread;
-    }
-    return nullptr;
-}
-
-void CDBConnectionPool::startThread(const QString &databaseName)
-{
-    const QString name = QStringLiteral("Connection") + QString::number(m_connectionCounter++);
-    auto *thread = new CDBConnectionThread(m_hostName, m_driverName, databaseName, m_userName, m_password, name);
-    thread->setBusy(true);
-    connect(thread, &CDBConnectionThread::signalDbConnectionCreated, this,
-            &CDBConnectionPool::slotDbConnectionCreated);
+    auto *thread = new CDBConnectionThread(settings.hostName, settings.driverName, settings.databaseName,
+                                           settings.userName, settings.password, connectionName);
     connect(thread, &CDBConnectionThread::signalSqlResponce, this, &CDBConnectionPool::slotSqlResponce);
-    connect(thread, &CDBConnectionThread::signalUsingTimeout, this,
-            &CDBConnectionPool::slotConnectionThreadUsingTimeout);
-    m_threads.append(thread);
-    thread->moveToThread(thread);
-    thread->start(QThread::HighPriority);
-}
-
-CDBConnectionThread *CDBConnectionPool::senderThread() const
-{
-    auto *thread = qobject_cast<CDBConnectionThread *>(sender());
-    return m_threads.contains(thread) ? thread : nullptr;
-}
-
-void CDBConnectionPool::feedThread(CDBConnectionThread *thread)
-{
-    if (m_requestQueue.isEmpty()) {
-        thread->setBusy(false);
-        return;
-    }
-    thread->setBusy(true);
-    emit thread->connection()->signalPerformSqlRequest(m_requestQueue.takeFirst());
-}
-
-void CDBConnectionPool::slotDbConnectionCreated()
-{
-    CDBConnectionThread *thread = senderThread();
-    if (!thread || !thread->connection())
-        return;
-    emit thread->connection()->signalSetUsingConnectionTimeout(m_usingTimeout);
-    feedThread(thread);
+    return thread;
 }
 
 void CDBConnectionPool::slotSqlResponce(CDBSqlResponce *sqlResponce)
 {
-    CDBConnectionThread *thread = senderThread();
-    if (!thread || !thread->connection()) {
+    if (!acceptAnswer()) {
         delete sqlResponce;
         return;
     }
-    feedThread(thread);
     emit signalSqlResponce(sqlResponce);
-}
-
-void CDBConnectionPool::slotConnectionThreadUsingTimeout()
-{
-    CDBConnectionThread *thread = senderThread();
-    if (!thread || thread->isBusy())
-        return;
-    m_threads.removeOne(thread);
-    stopThread(thread);
-}
-
-void CDBConnectionPool::stopThread(CDBConnectionThread *thread)
-{
-    thread->quit();
-    thread->wait();
-    delete thread;
-}
-
-void CDBConnectionPool::setUsingConnectionTimeout(uint timeout)
-{
-    m_usingTimeout = timeout;
-    for (CDBConnectionThread *thread : qAsConst(m_threads)) {
-        if (CDBConnection *connection = thread->connection())
-            emit connection->signalSetUsingConnectionTimeout(timeout);
-    }
 }
 
 } // namespace OXTCore

@@ -137,11 +137,6 @@ void CKVT80Model14ResponceAnalyzer::analyzeResponce(COXTDevice *device, QList<CO
     }
 }
 
-void CKVT80Model14ResponceAnalyzer::analyzeArchiveResponce(COXTDevice *, QList<COXTMessage *> &,
-                                                          CKernelResponce *)
-{
-}
-
 void CKVT80Model14ResponceAnalyzer::analyzeSerialNumber(COXTDevice *device, QList<COXTMessage *> &messages,
                                                        const QByteArray &data)
 {

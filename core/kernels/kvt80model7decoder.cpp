@@ -1,7 +1,12 @@
 #include "kvt80model7decoder.h"
 
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QtEndian>
+
+#include "model/logger.h"
+#include "model/device.h"
+#include "pendingarchivestorage.h"
 
 namespace OXTCore {
 
@@ -424,6 +429,47 @@ bool CKVT80Model7ArchiveDecoder::applyRecord(COXTKVT80ArchiveData *data, const S
                                    codeText(record.cluster), codeText(record.well)});
     setBlockChannelValues(day, block, record);
     return true;
+}
+
+void CKVT80Model7ArchiveDecoder::decodeIntoPending(const QByteArray &bytes, quint32 passIndex, quint32 sector,
+                                                   quint16 offset, const SKVT80Model7HandOver &handOver)
+{
+    SKVT80Model7Record record;
+    if (!parseRecord(bytes, record) || !record.time.isValid())
+        return;
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    if (!lock)
+        return;
+    QWriteLocker locker(lock);
+    COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+    applyRecord(store->pendingDatabaseData(handOver.deviceGuid), record, passIndex, sector, offset);
+    if (handOver.exportCopy)
+        applyRecord(store->pendingExportData(handOver.deviceGuid), record, passIndex, sector, offset);
+    handOverDue(record, sector, handOver);
+}
+
+void CKVT80Model7ArchiveDecoder::handOverDue(const SKVT80Model7Record &record, quint32 sector,
+                                             const SKVT80Model7HandOver &handOver)
+{
+    COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+    const COXTKVT80PendingArchiveStorage::SSinks &sinks = store->sinks();
+    if (COXTBaseArchiveData *due = store->takeReadyForDatabase(handOver.deviceGuid)) {
+        if (handOver.saveArchiveData && sinks.toDatabase) {
+            sinks.toDatabase(due);
+            if (handOver.logAddInDb && handOver.writeInterviewLogs)
+                CLogger::instance()->writeFileLog(QString::fromUtf8(codeText(record.brigade)),
+                                                  "AddInDB. Current: " + QString::number(sector) + ". Time: "
+                                                      + record.time.toString("dd.MM.yy hh:mm"));
+        } else {
+            delete due;
+        }
+    }
+    if (COXTBaseArchiveData *due = store->takeReadyForExport(handOver.deviceGuid)) {
+        if (sinks.exportActive && sinks.exportActive() && sinks.toExport)
+            sinks.toExport(due, handOver.serialHex, DeviceTypeKvt80Model7);
+        else
+            delete due;
+    }
 }
 
 } // namespace OXTCore

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QUuid>
 #include <QVector>
 #include <functional>
 
@@ -23,6 +24,17 @@ struct SKVT80ChannelText
 using TKVT80ChannelLookup = std::function<bool(quint32 code, SKVT80ChannelText &text)>;
 void setKVT80ChannelLookup(const TKVT80ChannelLookup &lookup);
 bool lookupKVT80Channel(quint32 code, SKVT80ChannelText &text);
+
+// How decoded records reach the pending archive store.
+struct SKVT80Model7HandOver
+{
+    QUuid deviceGuid;
+    QString serialHex;   // the Oracle export's key of the instrument
+    bool exportCopy = true;      // the memory unit fills only the database copy
+    bool saveArchiveData = true; // else due database data is dropped
+    bool logAddInDb = true;      // "AddInDB" lines to the brigade's log
+    bool writeInterviewLogs = true;
+};
 
 // One model 7 archive record, taken apart.
 struct SKVT80Model7Record
@@ -96,7 +108,13 @@ public:
     static bool applyRecord(COXTKVT80ArchiveData *data, const SKVT80Model7Record &record, quint32 passIndex,
                             quint32 sector, quint32 offset);
 
+    // Decodes the record into the device's pending data under the store's
+    // lock, then hands what is due to the store and the export.
+    static void decodeIntoPending(const QByteArray &bytes, quint32 passIndex, quint32 sector, quint16 offset,
+                                  const SKVT80Model7HandOver &handOver);
+
 private:
+    static void handOverDue(const SKVT80Model7Record &record, quint32 sector, const SKVT80Model7HandOver &handOver);
     static bool decodeGroups(const QByteArray &input, int expected, QByteArray &output);
     static bool parseChannelArea(const QByteArray &bytes, int count, SKVT80Model7Record &record);
     static void parseCodes(const QByteArray &bytes, int count, bool extended, SKVT80Model7Record &record);

@@ -33,7 +33,10 @@ CInteractionMultiThreadTcpServer::CInteractionMultiThreadTcpServer(QObject *pare
 
 QTcpSocket *CInteractionMultiThreadTcpServer::createSocket()
 {
-    return new CInteractionTcpSocket;
+    auto *socket = new CInteractionTcpSocket;
+    if (auto *manager = qobject_cast<CServerInteractionManager *>(parent()))
+        manager->connectInteraction(socket->interaction());
+    return socket;
 }
 
 // ------------------------------------------------------------ manager
@@ -180,7 +183,6 @@ void CServerInteractionManager::slotAddInteraction()
     interaction->setWaitAnswerTimeout(uint(m_waitAnswerTimeout));
     interaction->setWaitWriteDataTimeout(uint(m_waitWriteDataTimeout));
     interaction->setAttemptsOfResendData(m_attemptsOfResendData);
-    connectInteraction(interaction);
     const QUuid guid = interaction->interactionGuid();
     m_interactions.insert(guid, interaction);
     // Read once here: the socket's peer is fixed from the moment it was accepted.
@@ -194,7 +196,8 @@ void CServerInteractionManager::connectInteraction(CInteraction *interaction)
             &CServerInteractionManager::slotRemoveInteraction);
     connect(interaction, &CInteraction::signalInteractionError, this,
             &CServerInteractionManager::slotInteractionError);
-    // Queued into the dispatcher's thread, so that every handler runs there.
+    // Queued into the dispatcher's thread, so that every handler runs there;
+    // a frame always follows the announcement of its socket in that queue.
     connect(interaction, &CInteraction::signalCommandReceived, this,
             &CServerInteractionManager::slotCommandReceived, Qt::QueuedConnection);
     connect(interaction, &CInteraction::signalLostConnection, this,

@@ -14,6 +14,8 @@ class CInteraction;
 
 namespace OXTServer {
 
+class CServerInteractionManager;
+
 // One accepted client socket; it owns the conversation that runs over it.
 class CInteractionTcpSocket : public QTcpSocket
 {
@@ -69,6 +71,9 @@ public:
     // The logged-in mark decides who receives broadcasts.
     void setLoggedIn(const QUuid &interactionGuid, bool loggedIn);
     bool isLoggedIn(const QUuid &interactionGuid) const;
+    // Connects the conversation's signals as soon as its socket exists, so
+    // that no frame arriving before the socket is announced is lost.
+    void connectInteraction(OXTCore::CInteraction *interaction);
     // The address the socket was accepted from, as text; empty for an unknown interaction.
     QString peerAddress(const QUuid &interactionGuid) const;
 
@@ -85,7 +90,6 @@ private slots:
 
 private:
     void tryListen();
-    void connectInteraction(OXTCore::CInteraction *interaction);
     void disconnectInteraction(OXTCore::CInteraction *interaction);
     QUuid senderGuid() const;
 

@@ -241,8 +241,9 @@ void tst_kvt80model14kernel::oversizedFrameFailsAtOnce()
     info->setSendAttempt(3);
     auto *kernel = kernelWith(info);
     kernel->setConnection(new CScriptedConnection(&log, {}));
-    const QString escaped = QString::fromLatin1(QByteArray(28, char(0xC0)));
-    QList<int> zeros(8, 0);
+    // Cyrillic A is 0xC0 in Windows-1251.
+    const QString escaped(28, QChar(0x0410));
+    const QList<int> zeros = QVector<int>(8, 0).toList();
     kernel->addTask(CKernelTask::createSetChannelsSettingsTask(0, 8, QStringList(QVector<QString>(8, escaped).toList()),
                                                                QList<uchar>(QVector<uchar>(8, 0).toList()),
                                                                QList<uint>(QVector<uint>(8, 0).toList()), zeros,

@@ -1,0 +1,322 @@
+#include "kvt80model14decoding.h"
+
+#include <QCoreApplication>
+#include <QTextCodec>
+#include <QtEndian>
+
+#include "archive/archivedatablock.h"
+#include "archive/kvt80archivedata.h"
+#include "model/channel.h"
+
+namespace OXTCore {
+
+namespace {
+
+quint32 u24At(const QByteArray &bytes, int at)
+{
+    return quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8) | (quint32(quint8(bytes.at(at + 2))) << 16);
+}
+
+// The body without header and checksum.
+QByteArray bodyOf(const QByteArray &record, int headerSize)
+{
+    if (record.size() <= headerSize + 1)
+        return {};
+    return record.mid(headerSize, record.size() - headerSize - 1);
+}
+
+bool bitAt(const QByteArray &stream, int position)
+{
+    const int byte = position / 8;
+    if (position < 0 || byte >= stream.size())
+        return false; // past the end reads as 0
+    return (quint8(stream.at(byte)) >> (position % 8)) & 1;
+}
+
+quint32 readPlainBits(const QByteArray &stream, int &position, int width)
+{
+    quint32 value = 0;
+    for (int i = 0; i < width; ++i, ++position) {
+        if (bitAt(stream, position))
+            value |= 1u << i;
+    }
+    return value;
+}
+
+// Ends at the last bit, or inside the last byte once more than 2 of its bits are used.
+bool streamEnded(const QByteArray &stream, int position)
+{
+    const int bits = stream.size() * 8;
+    if (position >= bits)
+        return true;
+    return position / 8 == stream.size() - 1 && position % 8 > 2;
+}
+
+// One checked field; false (and nothing taken) when its value would run past the end.
+bool readCheckedField(const QByteArray &stream, int &position, qint32 &value)
+{
+    quint8 width = 0;
+    bool sign = false;
+    kernelReadFieldHeader(stream, position, width, sign);
+    if (position + width > stream.size() * 8) {
+        position += width;
+        return false;
+    }
+    value = kernelReadBits(stream, position, width, sign);
+    return true;
+}
+
+qint32 readField(const QByteArray &stream, int &position)
+{
+    quint8 width = 0;
+    bool sign = false;
+    kernelReadFieldHeader(stream, position, width, sign);
+    return kernelReadBits(stream, position, width, sign);
+}
+
+void parseEventBody(const QByteArray &body, qint32 &event, QList<quint32> &parameters)
+{
+    int position = 0;
+    event = readField(body, position);
+    while (!streamEnded(body, position)) {
+        qint32 value = 0;
+        if (readCheckedField(body, position, value))
+            parameters.append(quint32(value));
+    }
+}
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("KernelFunctions", text);
+}
+
+} // namespace
+
+quint16 model14RecordWord(const QByteArray &bytes, int at)
+{
+    return quint16(quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8));
+}
+
+bool checkArchiveRecord(const QByteArray &record)
+{
+    if (record.isEmpty())
+        return false;
+    quint8 sum = 0;
+    for (int i = 0; i < record.size() - 1; ++i)
+        sum = quint8(sum + quint8(record.at(i)));
+    return quint8(~sum) == quint8(record.at(record.size() - 1));
+}
+
+bool kernelParseRecordHeader(const QByteArray &record, quint32 &number, QDateTime &dateTime, quint8 &extra)
+{
+    if (record.size() < Model14KeyFrameHeaderSize)
+        return false;
+    number = qFromLittleEndian<quint32>(record.constData() + 2);
+    const quint16 word = model14RecordWord(record, 6);
+    const quint32 time = u24At(record, 8);
+    extra = quint8((time >> 20) & 0x0F);
+    const QDate date(2000 + (word >> 9), (word >> 5) & 0x0F, word & 0x1F);
+    dateTime = QDateTime(date, QTime(0, 0)).addMSecs(qint64(time & 0xFFFFF) * 100);
+    return true;
+}
+
+void kernelRecordTime(const QByteArray &record, const QDateTime &lastKeyFrame, QDateTime &dateTime)
+{
+    if (record.size() < Model14DeltaHeaderSize || !lastKeyFrame.isValid()) {
+        dateTime = QDateTime();
+        return;
+    }
+    dateTime = lastKeyFrame.addMSecs(qint64(model14RecordWord(record, 2)) * 100);
+}
+
+void kernelReadFieldHeader(const QByteArray &stream, int &position, quint8 &width, bool &sign)
+{
+    width = quint8(readPlainBits(stream, position, 5));
+    sign = readPlainBits(stream, position, 1) != 0;
+}
+
+qint32 kernelReadBits(const QByteArray &stream, int &position, quint8 width, bool sign)
+{
+    quint32 value = readPlainBits(stream, position, width);
+    if (sign && width < 32)
+        value |= ~((1u << width) - 1);
+    return qint32(value);
+}
+
+QByteArray kernelPackedText(quint32 first, quint32 second)
+{
+    QByteArray text;
+    for (int i = 0; i < 4; ++i) {
+        const char byte = char((first >> (8 * i)) & 0xFF);
+        if (byte == 0)
+            return text;
+        text.append(byte);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const char byte = char((second >> (8 * i)) & 0xFF);
+        if (byte == 0)
+            break;
+        text.append(byte);
+    }
+    return text;
+}
+
+void kernelParseRecordFieldsA(const QByteArray &record, qint32 &event, QList<quint32> &parameters)
+{
+    parseEventBody(bodyOf(record, Model14DeltaHeaderSize), event, parameters);
+}
+
+void kernelParseRecordFieldsC(const QByteArray &record, qint32 &event, QList<quint32> &parameters)
+{
+    parseEventBody(bodyOf(record, Model14KeyFrameHeaderSize), event, parameters);
+}
+
+int model14IndexWidth(int lastCount)
+{
+    if (lastCount <= 0)
+        return 0;
+    int width = 1;
+    while ((1 << width) < lastCount)
+        ++width;
+    return width;
+}
+
+void kernelParseRecordFieldsB(const QByteArray &record, int lastCount, QList<QPair<int, qint32>> &changes)
+{
+    const QByteArray body = bodyOf(record, Model14DeltaHeaderSize);
+    const int width = model14IndexWidth(lastCount);
+    int position = 0;
+    while (!streamEnded(body, position)) {
+        const int index = int(readPlainBits(body, position, width));
+        qint32 value = 0;
+        if (readCheckedField(body, position, value))
+            changes.append({index, value});
+    }
+}
+
+void kernelParseRecordTexts(const QByteArray &record, SModel14RecordTexts &texts, QList<qint32> &values)
+{
+    const QByteArray body = bodyOf(record, Model14KeyFrameHeaderSize);
+    int position = 0;
+    texts.brigade = QByteArray::number(quint32(readField(body, position)));
+    texts.work = QByteArray::number(quint32(readField(body, position)));
+    QByteArray *targets[3] = {&texts.cluster, &texts.well, &texts.field};
+    for (QByteArray *target : targets) {
+        const quint32 first = quint32(readField(body, position));
+        const quint32 second = quint32(readField(body, position));
+        QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+        const QByteArray raw = kernelPackedText(first, second);
+        *target = codec ? codec->toUnicode(raw).toUtf8() : raw;
+    }
+    while (!streamEnded(body, position)) {
+        qint32 value = 0;
+        if (readCheckedField(body, position, value))
+            values.append(value);
+    }
+}
+
+COXTKVT80ArchiveDataDayItem *addArchiveDataDayItem(COXTKVT80ArchiveData *data, const QDate &date)
+{
+    if (COXTKVT80ArchiveDataDayItem *day = data->getDayItem(date))
+        return day;
+    auto *day = new COXTKVT80ArchiveDataDayItem;
+    day->setDate(date);
+    data->addArchiveDataDayItem(day);
+    return day;
+}
+
+COXTKVT80ArchiveDataStream *addArchiveDataStream(COXTKVT80ArchiveDataDayItem *day, qint32 index)
+{
+    if (COXTKVT80ArchiveDataStream *stream = day->stream(index))
+        return stream;
+    auto *stream = new COXTKVT80ArchiveDataStream;
+    stream->setIndex(index);
+    day->addArchiveDataStream(stream);
+    return stream;
+}
+
+namespace {
+
+template<typename Block>
+Block *getOrCreateBlock(COXTKVT80ArchiveDataStream *stream, quint32 sector, quint16 offset)
+{
+    const quint64 key = (quint64(sector) << 32) | offset;
+    if (auto *found = objectCast<Block>(stream->blocks().value(key, nullptr)))
+        return found;
+    auto *block = new Block;
+    block->setIndex(key);
+    stream->addArchiveDataBlock(block); // replaces a block of the other type
+    return block;
+}
+
+} // namespace
+
+COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                             quint32 sector, quint16 offset)
+{
+    return getOrCreateBlock<COXTKVT80Model14ArchiveParametersDataBlock>(stream, sector, offset);
+}
+
+COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                   quint32 sector, quint16 offset)
+{
+    return getOrCreateBlock<COXTKVT80Model14ArchiveEventDataBlock>(stream, sector, offset);
+}
+
+void addArchiveDataCodesInfo(COXTKVT80ArchiveDataDayItem *day, COXTKVT80Model14ArchiveParametersDataBlock *block,
+                             const QByteArray &brigade, const QByteArray &work, const QByteArray &field,
+                             const QByteArray &cluster, const QByteArray &well)
+{
+    SKVT80BlockCodes codes;
+    codes.brigade = brigade;
+    codes.work = work;
+    codes.field = field;
+    codes.cluster = cluster;
+    codes.well = well;
+    block->setCodes(codes);
+    const QMap<qint32, QByteArray> values{{0, brigade}, {1, work}, {2, field}, {3, cluster}, {4, well}};
+    if (day->findArchiveDataCodesInfo(values))
+        return;
+    auto *info = new COXTKVT80ArchiveDataCodesInfo;
+    info->setCodeValues(values);
+    day->addArchiveDataCodesInfo(info);
+}
+
+void fillArchiveDataChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day,
+                                 COXTKVT80Model14ArchiveParametersDataBlock *block, const QList<qint32> &values)
+{
+    QVector<SKVT80Model14ChannelValue> &target = block->valuesRef();
+    target.resize(values.size());
+    const int channels = holder ? holder->channelsPositions().size() : 0;
+    const int count = qMin(values.size(), channels);
+    for (int i = 0; i < count; ++i) {
+        const COXTBaseChannel *channel = holder->channelAt(i);
+        const QByteArray name = channel ? channel->name().toUtf8()
+                                        : (translated("Channel") + QLatin1Char('_') + QString::number(i)).toUtf8();
+        const QByteArray symbol = channel ? channel->symbol().toUtf8()
+                                          : (translated("Ch") + QLatin1Char('_') + QString::number(i)).toUtf8();
+        const QByteArray unit = channel ? channel->measure().toUtf8() : QByteArray();
+        COXTKVT80ArchiveDataChannelInfo *info = day->findArchiveDataChannelInfo(name, symbol, unit);
+        if (!info) {
+            info = new COXTKVT80ArchiveDataChannelInfo;
+            const quint16 id = quint16(day->channelInfos().size());
+            info->setId(id);
+            info->setDeviceChannelNumber(channel ? quint16(channel->code()) : id);
+            info->setName(name);
+            info->setSymbol(symbol);
+            info->setMeasure(unit);
+            day->addArchiveDataChannelInfo(info);
+        }
+        target[i].channelId = info->id();
+        target[i].packed = values.at(i);
+    }
+}
+
+void splitChannelNameAndUnit(const QString &text, QString &name, QString &unit)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    name = parts.value(0).trimmed();
+    unit = parts.value(1).trimmed();
+}
+
+} // namespace OXTCore

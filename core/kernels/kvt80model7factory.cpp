@@ -1,0 +1,162 @@
+// The factory rows of the model 7 and the portable memory unit: their kernel
+// info copies, kernels, task lists per kind and analyzers.
+#include "kernelfactory.h"
+#include "kerneltask.h"
+#include "kvt80model7kernel.h"
+#include "kvt80model7responceanalyzer.h"
+#include "memoryunitkernel.h"
+#include "memoryunitresponceanalyzer.h"
+
+namespace OXTCore {
+
+namespace {
+
+void queueModel7MainInterview(CBaseKernel &kernel)
+{
+    for (CKernelTask *task : {CKernelTask::createGetVersionTask(), CKernelTask::createGetSerialNumberTask(),
+                              CKernelTask::createGetCodesTask(), CKernelTask::createGetTimeTask(),
+                              CKernelTask::createGetSummerTimeTask(), CKernelTask::createGetChannelsDescriptionTask(),
+                              CKernelTask::createGetChannelsLimitTask(), CKernelTask::createGetChannelsAlarmTask(),
+                              CKernelTask::createGetChannelsPointTask(), CKernelTask::createGetAllCurrentValuesTask(),
+                              CKernelTask::createGetArchiveStateTask()})
+        kernel.addTask(task);
+}
+
+void queueArchiveReads(CBaseKernel &kernel, EKernelType kind, const QVariantList &args)
+{
+    switch (kind) {
+    case ArchiveBlocksRead:
+        if (args.isEmpty() || args.size() % 3 != 0)
+            return;
+        for (int i = 0; i < args.size(); i += 3)
+            kernel.addTask(CKernelTask::createReadArchiveBlockTask(args.at(i), args.at(i + 1), args.at(i + 2)));
+        return;
+    case ArchiveCrcRead:
+        if (args.size() == 3)
+            kernel.addTask(CKernelTask::createReadArchiveCrcTask(args.at(0), args.at(1), args.at(2)));
+        return;
+    case ArchiveSectorRead:
+        if (args.size() == 3)
+            kernel.addTask(CKernelTask::createGetSectorTask(args.at(0), args.at(1), args.at(2)));
+        return;
+    case ArchiveReload:
+        if (args.size() == 3)
+            kernel.addTask(CKernelTask::createReloadArchiveTask(args.at(0), args.at(1), args.at(2)));
+        return;
+    default:
+        return;
+    }
+}
+
+void queueModel7Tasks(CBaseKernel &kernel, const COXTBaseKernelInfo &, EKernelType kind, const QVariantList &args)
+{
+    switch (kind) {
+    case MainInterview:
+        queueModel7MainInterview(kernel);
+        return;
+    case BrigadeCall:
+        kernel.addTask(CKernelTask::createModel7Command1DTask());
+        return;
+    case TimeSetting:
+        if (args.size() == 2) {
+            kernel.addTask(CKernelTask::createSetTimeTask(args.at(0).toDateTime()));
+            kernel.addTask(CKernelTask::createSetSummerTimeTask(args.at(1).toBool()));
+            kernel.addTask(CKernelTask::createGetTimeTask());
+            kernel.addTask(CKernelTask::createGetSummerTimeTask());
+        }
+        return;
+    case ChannelsSetting:
+        if (args.size() == 2) {
+            kernel.addTask(CKernelTask::createSetChannelsLimitTask(args.at(0)));
+            kernel.addTask(CKernelTask::createSetChannelsAlarmTask(args.at(1)));
+            kernel.addTask(CKernelTask::createGetChannelsLimitTask());
+            kernel.addTask(CKernelTask::createGetChannelsAlarmTask());
+        }
+        return;
+    case CodesSetting:
+        if (args.size() == 5) {
+            kernel.addTask(CKernelTask::createSetCodesTask(args.at(0), args.at(1), args.at(2), args.at(3), args.at(4)));
+            kernel.addTask(CKernelTask::createGetCodesTask());
+        }
+        return;
+    case TrendInterview:
+        kernel.addTask(CKernelTask::createGetAllCurrentValuesTask());
+        return;
+    default:
+        queueArchiveReads(kernel, kind, args);
+        return;
+    }
+}
+
+void queueMemoryUnitTasks(CBaseKernel &kernel, const COXTBaseKernelInfo &, EKernelType kind,
+                          const QVariantList &args)
+{
+    switch (kind) {
+    case MainInterview:
+        kernel.addTask(CKernelTask::createGetVersionTask());
+        kernel.addTask(CKernelTask::createGetVersionTask());
+        kernel.addTask(CKernelTask::createGetMemoryBoundsTask());
+        return;
+    case MemorySectorsRead:
+        for (const QVariant &sector : args)
+            kernel.addTask(CKernelTask::createReadMemorySectorTask(sector));
+        return;
+    case MemoryCommand02Run:
+        kernel.addTask(CKernelTask::createMemoryCommand02Task());
+        return;
+    case MemoryCommand01Run:
+        if (args.size() == 1)
+            kernel.addTask(CKernelTask::createMemoryCommand01Task(args.at(0)));
+        return;
+    case MemoryClear:
+        kernel.addTask(CKernelTask::createClearMemoryTask());
+        return;
+    default:
+        return;
+    }
+}
+
+template<typename Kernel>
+CBaseKernel *newKernelOf(const QUuid &deviceGuid, EKernelType kind)
+{
+    return new Kernel(deviceGuid, kind);
+}
+
+template<typename Analyzer>
+CBaseKernelResponceAnalyzer *newAnalyzerOf(const QUuid &deviceGuid)
+{
+    return new Analyzer(deviceGuid);
+}
+
+SKernelFactoryRow model7Row()
+{
+    SKernelFactoryRow row;
+    row.kernelInfoClassId = COXTKVT80Model7KernelInfo::ClassID;
+    row.copyInfo = copyKvt80KernelInfo;
+    row.newKernel = newKernelOf<CKVT80Model7Kernel>;
+    row.queueTasks = queueModel7Tasks;
+    row.newAnalyzer = newAnalyzerOf<CKVT80Model7ResponceAnalyzer>;
+    return row;
+}
+
+SKernelFactoryRow memoryUnitRow()
+{
+    SKernelFactoryRow row;
+    row.kernelInfoClassId = COXTPortableMemoryUnitKernelInfo::ClassID;
+    row.copyInfo = copyKvt80KernelInfo;
+    row.newKernel = newKernelOf<COXTPortableMemoryUnitKernel>;
+    row.queueTasks = queueMemoryUnitTasks;
+    row.newAnalyzer = newAnalyzerOf<COXTPortableMemoryUnitResponceAnalyzer>;
+    return row;
+}
+
+// Registered when the library loads, like the persistent classes.
+const bool g_rowsRegistered = [] {
+    registerKernelFactoryRow(model7Row());
+    registerKernelFactoryRow(memoryUnitRow());
+    return true;
+}();
+
+} // namespace
+
+} // namespace OXTCore

@@ -1,0 +1,339 @@
+#include "serverdispatcher.h"
+
+#include <QReadLocker>
+#include <QReadWriteLock>
+#include <QWriteLocker>
+
+#include "archive/archivestate.h"
+#include "dispatcher/accountscopedview.h"
+#include "dispatcher/serverinteractionmanager.h"
+#include "dispatcher/serversharedata.h"
+#include "model/archivestateholder.h"
+#include "model/corefunctions.h"
+#include "model/device.h"
+#include "model/geoobject.h"
+#include "model/geoobjectsholder.h"
+#include "model/interactionaccountregistry.h"
+#include "model/logger.h"
+#include "model/message.h"
+#include "model/messagecatalogue.h"
+#include "model/messagefactory.h"
+#include "model/shareddatastorage.h"
+#include "model/stuff.h"
+#include "model/system.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+enum EKernelType { KernelSetTime = 3, KernelSetCodes = 5, KernelReloadArchive = 15 };
+
+CServerSharedDataStorage *storage()
+{
+    return CServerSharedDataStorage::instance();
+}
+
+COXTSystem *projectSystem()
+{
+    return storage()->system();
+}
+
+template <class T>
+bool hasGeoObjectNamed(const QMap<QUuid, T *> &objects, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    for (const T *object : objects) {
+        if (object && object->name().trimmed() == trimmed)
+            return true;
+    }
+    return false;
+}
+
+bool namesExistingObject(const COXTGeoObjectsHolder *holder, int kind, const QString &text)
+{
+    switch (kind) {
+    case KVT80CodeField:
+        return hasGeoObjectNamed(holder->fields(), text);
+    case KVT80CodeCluster:
+        return hasGeoObjectNamed(holder->clusters(), text);
+    default:
+        return hasGeoObjectNamed(holder->wells(), text);
+    }
+}
+
+QStringList codesOfKind(const COXTGeoObjectsHolder *holder, int kind)
+{
+    switch (kind) {
+    case KVT80CodeField:
+        return holder->codesIndicatingAbsenceOfField();
+    case KVT80CodeCluster:
+        return holder->codesIndicatingAbsenceOfCluster();
+    default:
+        return holder->codesIndicatingAbsenceOfWell();
+    }
+}
+
+void setCodesOfKind(COXTGeoObjectsHolder *holder, int kind, const QStringList &codes)
+{
+    switch (kind) {
+    case KVT80CodeField:
+        holder->setCodesIndicatingAbsenceOfField(codes);
+        break;
+    case KVT80CodeCluster:
+        holder->setCodesIndicatingAbsenceOfCluster(codes);
+        break;
+    default:
+        holder->setCodesIndicatingAbsenceOfWell(codes);
+        break;
+    }
+}
+
+// A move under itself or under one of its descendants would cut a cycle out of the tree.
+bool wouldCreateCycle(const COXTSubdivision *subdivision, const QUuid &newParentGuid)
+{
+    return !newParentGuid.isNull()
+        && (newParentGuid == subdivision->objectGuid() || subdivision->findSubdivision(newParentGuid));
+}
+
+// Model 7: the sector holding the current position, at a 128-sector boundary.
+QVariant model7StartSector(const COXTKVT80Model7ArchiveState *state)
+{
+    return QVariant(qint32(state->currentSector() & 0xFF80));
+}
+
+// Model 14: the first sector of the cluster holding the head; invalid while
+// the ring geometry is unknown (SectorsPerCluster still 0).
+QVariant model14StartSector(const COXTKVT80Model14ArchiveState *state)
+{
+    const quint32 perCluster = state->sectorsPerCluster();
+    if (perCluster == 0)
+        return QVariant();
+    return QVariant(quint32(state->currentHeadSector() / perCluster * perCluster));
+}
+
+QVariant reloadStartSector(const COXTDevice *device, COXTKVT80BaseArchiveState *state)
+{
+    switch (device->deviceType()) {
+    case DeviceTypeKvt80Model7:
+    case DeviceTypePortableMemoryUnit:
+        if (auto *model7 = objectCast<COXTKVT80Model7ArchiveState>(state))
+            return model7StartSector(model7);
+        return QVariant();
+    case DeviceTypeKvt80Model14:
+    case DeviceTypeKvt80Model14VC:
+        if (auto *model14 = objectCast<COXTKVT80Model14ArchiveState>(state))
+            return model14StartSector(model14);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+CServerDispatcher *CServerDispatcher::instance()
+{
+    static CServerDispatcher *dispatcher = new CServerDispatcher;
+    return dispatcher;
+}
+
+CServerDispatcher::CServerDispatcher()
+    : CBaseDispatcher(new CServerInteractionManager)
+{
+    // The listener follows the dispatcher into its thread.
+    interactionManager()->setParent(this);
+    connect(this, &CServerDispatcher::signalInitializeDeleting, this, &QObject::deleteLater);
+}
+
+CServerDispatcher::~CServerDispatcher()
+{
+    emit signalBeforeDelete();
+}
+
+CServerInteractionManager *CServerDispatcher::serverInteractionManager() const
+{
+    return qobject_cast<CServerInteractionManager *>(interactionManager());
+}
+
+void CServerDispatcher::slotSetCountSocketsForOneThread(uchar count)
+{
+    if (CServerInteractionManager *manager = serverInteractionManager())
+        manager->setCountForOneThread(count);
+}
+
+// ------------------------------------------------------------ frame
+
+// Rights come from the code catalogue, never from what the sender writes,
+// and nothing but the login and the identification answer is served before
+// login.
+bool CServerDispatcher::hasAccess(const QUuid &interactionGuid, const COXTMessage *message) const
+{
+    const int code = message->code();
+    if (isMessageAllowedBeforeLogin(code))
+        return true;
+    CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
+    if (!registry->contains(interactionGuid))
+        return false;
+    const int right = messageRequiredRight(code, message->operation());
+    if (right == RightNone)
+        return false;
+    if (right == RightAlwaysAllowed)
+        return true;
+    return registry->hasAccess(interactionGuid, right);
+}
+
+// Only what a handler applied goes on to other clients.
+qint32 CServerDispatcher::forwardingRoute(const QUuid &interactionGuid, const COXTMessage *message) const
+{
+    Q_UNUSED(interactionGuid)
+    return m_applied ? message->routing() : 0;
+}
+
+void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
+{
+    m_applied = false;
+    switch (message->code()) {
+    case 1: processLogin(interactionGuid, message); break;
+    case 10: processSetDeviceTime(interactionGuid, message); break;
+    case 12: processSetDeviceCodes(interactionGuid, message); break;
+    case 33: processSetCodesIndicatingAbsence(message); break;
+    case 36: processAddUser(interactionGuid, message); break;
+    case 37: processRemoveUser(interactionGuid, message); break;
+    case 38: processChangeUser(interactionGuid, message); break;
+    case 53: processMoveSubdivision(message); break;
+    case 57: processClientIdentification(interactionGuid, message); break;
+    case 63: emit signalMakeConfigBackup(); break;
+    case 66: processReloadArchive(interactionGuid, message); break;
+    default: break;
+    }
+}
+
+// ------------------------------------------------------------ inline handlers
+
+// The device is in the project and within the sender's subdivision.
+bool CServerDispatcher::deviceReachable(const QUuid &interactionGuid, const QUuid &deviceGuid) const
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = projectSystem();
+    if (!system)
+        return false;
+    const QUuid scope = CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid);
+    return isDeviceInScope(system->stuffHolder(), scope, system->device(deviceGuid));
+}
+
+void CServerDispatcher::processSetDeviceTime(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 3 || message->objectCount() != 0)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    emit signalPerformKernel(deviceGuid, KernelSetTime,
+                             {message->parameter<QDateTime>(1), message->parameter<bool>(2)});
+}
+
+void CServerDispatcher::processSetDeviceCodes(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 6 || message->objectCount() != 0)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    QVariantList codes;
+    for (int i = 1; i <= 5; ++i)
+        codes.append(message->parameter<QString>(i));
+    emit signalPerformKernel(deviceGuid, KernelSetCodes, codes);
+}
+
+void CServerDispatcher::processSetCodesIndicatingAbsence(const COXTMessage *message)
+{
+    if (message->parameterCount() != 2 || message->objectCount() != 0)
+        return;
+    const int kind = message->parameter<quint8>(0);
+    const QStringList texts = message->parameter<QStringList>(1);
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    COXTSystem *system = projectSystem();
+    COXTGeoObjectsHolder *holder = system ? system->geoObjectsHolder() : nullptr;
+    if (!holder)
+        return;
+    // The list is sent on as received, whatever kind it names.
+    markApplied();
+    if (kind != KVT80CodeField && kind != KVT80CodeCluster && kind != KVT80CodeWell)
+        return;
+    QStringList kept;
+    for (const QString &text : texts) {
+        if (!namesExistingObject(holder, kind, text))
+            kept.append(text);
+    }
+    if (kept != codesOfKind(holder, kind))
+        setCodesOfKind(holder, kind, kept);
+}
+
+void CServerDispatcher::processMoveSubdivision(const COXTMessage *message)
+{
+    if (message->parameterCount() != 3)
+        return;
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid oldParentGuid = message->parameter<QUuid>(1);
+    const QUuid newParentGuid = message->parameter<QUuid>(2);
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    COXTSystem *system = projectSystem();
+    COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
+    if (!holder)
+        return;
+    COXTSubdivision *subdivision = holder->findSubdivision(guid);
+    COXTSubdivision *oldParent = oldParentGuid.isNull() ? nullptr : holder->findSubdivision(oldParentGuid);
+    COXTSubdivision *newParent = newParentGuid.isNull() ? nullptr : holder->findSubdivision(newParentGuid);
+    if (!subdivision || (!oldParentGuid.isNull() && !oldParent) || (!newParentGuid.isNull() && !newParent))
+        return;
+    const bool underOldParent = oldParent ? oldParent->subdivisions().contains(guid)
+                                          : holder->subdivisions().contains(guid);
+    if (!underOldParent || wouldCreateCycle(subdivision, newParentGuid))
+        return;
+    subdivision = oldParent ? oldParent->takeSubdivision(guid) : holder->takeSubdivision(guid);
+    if (newParent)
+        newParent->insertSubdivision(subdivision);
+    else
+        holder->insertSubdivision(subdivision);
+    COXTMessage *moved = createMoveSubdivisionMessage(guid, oldParentGuid, newParentGuid);
+    sendMessageToAll(moved);
+    delete moved;
+}
+
+void CServerDispatcher::processReloadArchive(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 3 || message->objectCount() != 0)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    const QDate begin = message->parameter<QDate>(1);
+    const QDate end = message->parameter<QDate>(2);
+    CLogger::instance()->writeLog(QStringLiteral("Reload archive. Date:") + begin.toString(QStringLiteral("yyyy-MM-dd"))
+                                      + QStringLiteral("-") + end.toString(QStringLiteral("yyyy-MM-dd"))
+                                      + QStringLiteral(". DeviceGuid: ") + deviceGuid.toString(),
+                                  0);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    COXTSystem *system = projectSystem();
+    COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    COXTArchiveStateHolder *states = storage()->archiveStateHolder();
+    if (!device || !states)
+        return;
+    auto *state = objectCast<COXTKVT80BaseArchiveState>(states->archiveState(device->archiveStateGuid()));
+    if (!state)
+        return;
+    TKVT80DatePairs reloads = state->daysReloadList();
+    if (reloads.contains(qMakePair(begin, end)))
+        return;
+    const QVariant startSector = reloadStartSector(device, state);
+    if (!startSector.isValid())
+        return;
+    reloads.append(qMakePair(begin, end));
+    state->setDaysReloadList(reloads);
+    emit signalPerformKernel(deviceGuid, KernelReloadArchive,
+                             {startSector, QVariant(qint32(0)), QVariant(quint32(state->sectorSize()))});
+}
+
+} // namespace OXTServer

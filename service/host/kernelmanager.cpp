@@ -1,0 +1,483 @@
+#include "kernelmanager.h"
+
+#include <QReadLocker>
+#include <QReadWriteLock>
+#include <QThread>
+#include <QTimer>
+
+#include "host/kerneltimer.h"
+#include "kernels/baseconnection.h"
+#include "kernels/basekernel.h"
+#include "kernels/basekernelresponceanalyzer.h"
+#include "kernels/kernelfactory.h"
+#include "kernels/kvt80baseresponceanalyzer.h"
+#include "model/device.h"
+#include "model/logger.h"
+#include "model/message.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/system.h"
+#include "transport/basedispatcher.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+constexpr int kDefaultPoolThreads = 100;
+constexpr int kStartTimerMs = 100;
+constexpr quint8 kStarvationLimit = 10;
+constexpr int kTrendInterview = 9;
+
+QString deviceVersion(const COXTDevice *device)
+{
+    return device->deviceState() ? device->deviceState()->version() : QString();
+}
+
+void logRefusal(const QUuid &deviceGuid, int kernelType, const char *what)
+{
+    CLogger::instance()->writeLog(QStringLiteral("CKernelManager::enqueueKernel: ") + QLatin1String(what)
+                                      + QStringLiteral(" for kernel type ") + QString::number(kernelType)
+                                      + QStringLiteral(", device ") + deviceGuid.toString(),
+                                  0);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ priorities
+
+const CKernelPriorityTable *CKernelPriorityTable::instance()
+{
+    static const CKernelPriorityTable table;
+    return &table;
+}
+
+CKernelPriorityTable::CKernelPriorityTable()
+{
+    m_priorities.insert(DeviceTypeKvt80Model7,
+                        {{1, 2}, {2, 5}, {3, 3}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 2}, {9, 4}, {15, 3}});
+    m_priorities.insert(DeviceTypeKvt80Model14,
+                        {{1, 2}, {3, 3}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 2}, {9, 4}, {10, 2}, {15, 3}});
+}
+
+int CKernelPriorityTable::priority(int deviceType, int kernelType) const
+{
+    return m_priorities.value(deviceType).value(kernelType, 0);
+}
+
+bool isMainInterviewKernelType(int kernelType)
+{
+    return kernelType == 1 || kernelType == 6 || kernelType == 7 || kernelType == 8 || kernelType == 10;
+}
+
+CQueuedKernel::~CQueuedKernel()
+{
+    delete kernel;
+    delete analyzer;
+}
+
+bool CDeviceKernelQueue::holds(int kernelType) const
+{
+    for (const CQueuedKernel *queued : kernels) {
+        if (queued->kernelType == kernelType)
+            return true;
+    }
+    return false;
+}
+
+bool CDeviceKernelQueue::holdsMainInterview() const
+{
+    for (const CQueuedKernel *queued : kernels) {
+        if (isMainInterviewKernelType(queued->kernelType))
+            return true;
+    }
+    return false;
+}
+
+void CDeviceKernelQueue::insertByPriority(CQueuedKernel *queued)
+{
+    const CKernelPriorityTable *table = CKernelPriorityTable::instance();
+    const int priority = table->priority(deviceType, queued->kernelType);
+    const int first = running ? 1 : 0;
+    for (int i = kernels.size() - 1; i >= first; --i) {
+        if (table->priority(deviceType, kernels.at(i)->kernelType) >= priority) {
+            kernels.insert(i + 1, queued);
+            return;
+        }
+    }
+    const bool waiting = kernels.size() > first;
+    if (waiting && starvationCounter >= kStarvationLimit) {
+        starvationCounter = 0;
+        kernels.insert(first + 1, queued);
+        return;
+    }
+    if (waiting)
+        ++starvationCounter;
+    kernels.insert(first, queued);
+}
+
+// ------------------------------------------------------------ manager
+
+CKernelManager *CKernelManager::instance()
+{
+    static CKernelManager *manager = new CKernelManager;
+    return manager;
+}
+
+CKernelManager::CKernelManager()
+{
+    qRegisterMetaType<QVector<OXTCore::CKernelResponce *>>("QVector<OXTCore::CKernelResponce*>");
+    m_pool.setMaxThreadCount(kDefaultPoolThreads);
+    connect(this, &CKernelManager::signalAddDeviceMainInterviewer, this, &CKernelManager::slotAddDeviceMainInterviewer);
+    connect(this, &CKernelManager::signalRemoveDeviceMainInterviewer, this,
+            &CKernelManager::slotRemoveDeviceMainInterviewer);
+    connect(this, &CKernelManager::signalChangeDeviceMainInterviewer, this,
+            &CKernelManager::slotChangeDeviceMainInterviewer);
+    connect(this, &CKernelManager::signalAddDeviceTrendInterviewer, this,
+            &CKernelManager::slotAddDeviceTrendInterviewer);
+    connect(this, &CKernelManager::signalRemoveDeviceTrendInterviewer, this,
+            &CKernelManager::slotRemoveDeviceTrendInterviewer);
+    connect(this, &CKernelManager::signalChangeDeviceTrendInterviewer, this,
+            &CKernelManager::slotChangeDeviceTrendInterviewer);
+    connect(this, &CKernelManager::signalPerformKernel, this, &CKernelManager::slotPerformKernel);
+    connect(this, &CKernelManager::signalInitializeDeleting, this, &QObject::deleteLater);
+    connect(this, &CKernelManager::signalSetMaxThreadCountInPool, this, &CKernelManager::slotSetMaxThreadCountInPool);
+    connect(this, &CKernelManager::signalSetMaxArchiveReadBlocksInOneAnalize, this,
+            &CKernelManager::slotSetMaxArchiveReadBlocksInOneAnalize);
+    connect(this, &CKernelManager::signalSetMaxGetSectorDataRequestInOneTask, this,
+            &CKernelManager::slotSetMaxGetSectorDataRequestInOneTask);
+    connect(this, &CKernelManager::signalSetSaveArchiveData, this, &CKernelManager::slotSetSaveArchiveData);
+    connect(this, &CKernelManager::signalSetWriteInterviewLogs, this, &CKernelManager::slotSetWriteInterviewLogs);
+}
+
+CKernelManager::~CKernelManager()
+{
+    shutdown();
+    emit signalBeforeDelete();
+}
+
+void CKernelManager::slotSetMaxThreadCountInPool(quint16 count)
+{
+    m_pool.setMaxThreadCount(count);
+}
+
+// ------------------------------------------------------------ queueing
+
+// A kernel the factory refuses is logged and skipped: the device's
+// availability is the analyzers' to judge, from answers only.
+CQueuedKernel *CKernelManager::createQueuedKernel(const QUuid &deviceGuid, int kernelType,
+                                                  const QVariantList &parameters, int &deviceType)
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    if (!device || !device->interviewInfo())
+        return nullptr;
+    if (kernelType == MainInterview && !device->interviewInfo()->active())
+        return nullptr;
+    if (!device->kernelInfo() || !device->connectionInfo()) {
+        logRefusal(deviceGuid, kernelType, "no kernel or connection info");
+        return nullptr;
+    }
+    CBaseConnection *connection = createConnection(device->connectionInfo());
+    if (!connection) {
+        logRefusal(deviceGuid, kernelType, "no connection");
+        return nullptr;
+    }
+    CBaseKernel *kernel = createKernel(device->kernelInfo(), deviceGuid, EKernelType(kernelType), parameters,
+                                       connection, deviceVersion(device));
+    if (!kernel) {
+        logRefusal(deviceGuid, kernelType, "the kernel factory refused the job");
+        return nullptr;
+    }
+    CBaseKernelResponceAnalyzer *analyzer = createResponceAnalyzer(device->kernelInfo(), deviceGuid);
+    if (!analyzer) {
+        logRefusal(deviceGuid, kernelType, "no response analyzer");
+        delete kernel;
+        return nullptr;
+    }
+    if (auto *kvt80 = qobject_cast<CKVT80BaseResponceAnalyzer *>(analyzer)) {
+        kvt80->setMaxArchiveReadBlocksInOneAnalize(m_maxArchiveReadBlocksInOneAnalize);
+        kvt80->setMaxGetSectorDataRequestInOneTask(m_maxGetSectorDataRequestInOneTask);
+        kvt80->setSaveArchiveData(m_saveArchiveData);
+        kvt80->setWriteInterviewLogs(m_writeInterviewLogs);
+    }
+    deviceType = device->deviceType();
+    auto *queued = new CQueuedKernel;
+    queued->kernelType = kernelType;
+    queued->kernel = kernel;
+    queued->analyzer = analyzer;
+    return queued;
+}
+
+bool CKernelManager::enqueueKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters)
+{
+    int deviceType = 0;
+    CQueuedKernel *queued = createQueuedKernel(deviceGuid, kernelType, parameters, deviceType);
+    if (!queued)
+        return false;
+    CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
+    if (!queue) {
+        queue = new CDeviceKernelQueue;
+        queue->deviceGuid = deviceGuid;
+        queue->deviceType = deviceType;
+        m_queues.insert(deviceGuid, queue);
+    }
+    queue->insertByPriority(queued);
+    return true;
+}
+
+void CKernelManager::startNextKernel(const QUuid &deviceGuid)
+{
+    CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
+    if (!queue || queue->running || queue->kernels.isEmpty())
+        return;
+    queue->running = true;
+    CBaseKernel *kernel = queue->kernels.first()->kernel;
+    // From here the pool owns and deletes the kernel.
+    queue->kernels.first()->kernel = nullptr;
+    queue->runningKernel = kernel;
+    connect(kernel, &CBaseKernel::signalResponces, this, &CKernelManager::slotInterviewerResponce);
+    kernel->setAutoDelete(true);
+    m_pool.start(kernel, 0);
+    auto *startTimer = new QTimer(this);
+    startTimer->setInterval(kStartTimerMs);
+    startTimer->setProperty("deviceGuid", deviceGuid);
+    connect(startTimer, &QTimer::timeout, this, &CKernelManager::slotStartTimerTimeout);
+    m_startTimers.insert(startTimer, kernel);
+    startTimer->start();
+}
+
+void CKernelManager::slotStartTimerTimeout()
+{
+    auto *startTimer = qobject_cast<QTimer *>(sender());
+    if (!m_startTimers.contains(startTimer))
+        return;
+    CBaseKernel *kernel = m_startTimers.value(startTimer);
+    if (!kernel) {
+        kernelLost(startTimer);
+        return;
+    }
+    if (!kernel->isEventLoopRunning())
+        return;
+    m_startTimers.remove(startTimer);
+    startTimer->stop();
+    startTimer->deleteLater();
+    if (kernel->workerThread())
+        kernel->moveToThread(kernel->workerThread());
+    m_kernelsToStart.append(kernel);
+    QTimer::singleShot(0, this, &CKernelManager::slotStartKernels);
+}
+
+// The pool ran and deleted a kernel that never reached its loop (no
+// connection): the device's queue goes on with its next kernel.
+void CKernelManager::kernelLost(QTimer *startTimer)
+{
+    const QUuid deviceGuid = startTimer->property("deviceGuid").toUuid();
+    m_startTimers.remove(startTimer);
+    startTimer->deleteLater();
+    CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
+    if (!queue || !queue->running || queue->kernels.isEmpty())
+        return;
+    queue->running = false;
+    delete queue->kernels.takeFirst();
+    deleteQueueIfIdle(deviceGuid);
+    startNextKernel(deviceGuid);
+}
+
+void CKernelManager::slotStartKernels()
+{
+    const QList<CBaseKernel *> kernels = m_kernelsToStart;
+    m_kernelsToStart.clear();
+    for (CBaseKernel *kernel : kernels)
+        emit kernel->signalStartWork();
+}
+
+void CKernelManager::slotPerformKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters)
+{
+    const CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
+    if (queue && queue->holds(kernelType))
+        return;
+    if (enqueueKernel(deviceGuid, kernelType, parameters))
+        startNextKernel(deviceGuid);
+}
+
+// ------------------------------------------------------------ results
+
+void CKernelManager::broadcast(const QList<COXTMessage *> &messages)
+{
+    for (COXTMessage *message : messages) {
+        if (m_dispatcher)
+            m_dispatcher->sendMessageToAll(message, false);
+        delete message;
+    }
+}
+
+void CKernelManager::slotInterviewerResponce(QVector<CKernelResponce *> responces)
+{
+    auto *kernel = qobject_cast<CBaseKernel *>(sender());
+    CDeviceKernelQueue *queue = kernel ? m_queues.value(kernel->deviceGuid(), nullptr) : nullptr;
+    if (!queue || !queue->running || queue->kernels.isEmpty() || queue->runningKernel != kernel)
+        return;
+    const QUuid deviceGuid = queue->deviceGuid;
+    queue->running = false;
+    CQueuedKernel *finished = queue->kernels.takeFirst();
+    if (finished->analyzer) {
+        broadcast(finished->analyzer->analyzeResponces(responces));
+        emit kernel->signalStopWork();
+        for (const SFollowUpKernel &followUp : finished->analyzer->followUpKernels())
+            enqueueKernel(deviceGuid, followUp.kind, followUp.arguments);
+    } else {
+        emit kernel->signalStopWork();
+    }
+    delete finished;
+    deleteQueueIfIdle(deviceGuid);
+    startNextKernel(deviceGuid);
+}
+
+void CKernelManager::deleteQueueIfIdle(const QUuid &deviceGuid)
+{
+    CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
+    if (queue && queue->kernels.isEmpty() && !m_mainTimers.contains(deviceGuid)
+        && !m_trendTimers.contains(deviceGuid)) {
+        m_queues.remove(deviceGuid);
+        delete queue;
+    }
+}
+
+// ------------------------------------------------------------ interviewers
+
+void CKernelManager::tick(const QUuid &deviceGuid, bool main)
+{
+    const CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
+    if (queue && (main ? queue->holdsMainInterview() : queue->holds(kTrendInterview)))
+        return;
+    if (enqueueKernel(deviceGuid, main ? int(MainInterview) : kTrendInterview, {}))
+        startNextKernel(deviceGuid);
+}
+
+void CKernelManager::slotMainIntreviewerTimeout()
+{
+    if (auto *timer = qobject_cast<CKernelTimer *>(sender()))
+        tick(timer->deviceGuid(), true);
+}
+
+void CKernelManager::slotTrendInterviewerTimeout()
+{
+    if (auto *timer = qobject_cast<CKernelTimer *>(sender()))
+        tick(timer->deviceGuid(), false);
+}
+
+void CKernelManager::addInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs, bool main)
+{
+    if (timers.contains(deviceGuid))
+        removeInterviewer(timers, deviceGuid, main);
+    auto *timer = new CKernelTimer(deviceGuid);
+    timer->setInterval(intervalMs);
+    connect(timer, &QTimer::timeout, this,
+            main ? &CKernelManager::slotMainIntreviewerTimeout : &CKernelManager::slotTrendInterviewerTimeout);
+    timers.insert(deviceGuid, timer);
+    timer->start();
+    tick(deviceGuid, main);
+}
+
+void CKernelManager::removeInterviewer(TTimers &timers, const QUuid &deviceGuid, bool main)
+{
+    CKernelTimer *timer = timers.take(deviceGuid);
+    if (timer) {
+        timer->stop();
+        delete timer;
+    }
+    CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
+    if (!queue)
+        return;
+    const int first = queue->running ? 1 : 0;
+    for (int i = queue->kernels.size() - 1; i >= first; --i) {
+        const int type = queue->kernels.at(i)->kernelType;
+        if (main ? isMainInterviewKernelType(type) : type == kTrendInterview)
+            delete queue->kernels.takeAt(i);
+    }
+    deleteQueueIfIdle(deviceGuid);
+}
+
+void CKernelManager::changeInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs)
+{
+    CKernelTimer *timer = timers.value(deviceGuid, nullptr);
+    if (!timer)
+        return;
+    const bool active = timer->isActive();
+    timer->stop();
+    timer->setInterval(intervalMs);
+    if (active)
+        timer->start();
+}
+
+void CKernelManager::slotAddDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs)
+{
+    addInterviewer(m_mainTimers, deviceGuid, intervalMs, true);
+}
+
+void CKernelManager::slotRemoveDeviceMainInterviewer(const QUuid &deviceGuid)
+{
+    removeInterviewer(m_mainTimers, deviceGuid, true);
+}
+
+void CKernelManager::slotChangeDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs)
+{
+    changeInterviewer(m_mainTimers, deviceGuid, intervalMs);
+}
+
+void CKernelManager::slotAddDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs)
+{
+    addInterviewer(m_trendTimers, deviceGuid, intervalMs, false);
+}
+
+void CKernelManager::slotRemoveDeviceTrendInterviewer(const QUuid &deviceGuid)
+{
+    removeInterviewer(m_trendTimers, deviceGuid, false);
+}
+
+void CKernelManager::slotChangeDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs)
+{
+    changeInterviewer(m_trendTimers, deviceGuid, intervalMs);
+}
+
+// ------------------------------------------------------------ shutdown
+
+// Ends a kernel's loop in the thread that runs it.
+void CKernelManager::stopKernel(CBaseKernel *kernel)
+{
+    if (!kernel || !kernel->isEventLoopRunning())
+        return;
+    if (kernel->workerThread() && kernel->thread() != kernel->workerThread())
+        kernel->moveToThread(kernel->workerThread());
+    emit kernel->signalStopWork();
+}
+
+// A kernel whose loop had not started when the pool was drained is ended as
+// soon as its loop runs, so that the wait for the pool finishes.
+void CKernelManager::shutdown()
+{
+    qDeleteAll(m_mainTimers);
+    qDeleteAll(m_trendTimers);
+    m_mainTimers.clear();
+    m_trendTimers.clear();
+    QList<QPointer<CBaseKernel>> notYetRunning = m_startTimers.values();
+    qDeleteAll(m_startTimers.keys());
+    m_startTimers.clear();
+    m_kernelsToStart.clear();
+    m_pool.clear();
+    for (CDeviceKernelQueue *queue : qAsConst(m_queues)) {
+        if (queue->running && !notYetRunning.contains(queue->runningKernel))
+            stopKernel(queue->runningKernel);
+        delete queue;
+    }
+    m_queues.clear();
+    while (!m_pool.waitForDone(kStartTimerMs)) {
+        for (const QPointer<CBaseKernel> &kernel : notYetRunning)
+            stopKernel(kernel);
+    }
+}
+
+} // namespace OXTServer

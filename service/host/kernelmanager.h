@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUuid>
+#include <QVariantList>
+#include <QVector>
+
+#include "model/kernelinfo.h"
+#include "transport/basedispatcher.h"
+
+class QTimer;
+
+namespace OXTCore {
+class COXTMessage;
+class CBaseKernel;
+class CBaseKernelResponceAnalyzer;
+class CKernelResponce;
+} // namespace OXTCore
+
+namespace OXTServer {
+
+class CKernelTimer;
+
+// The fixed order of kernel types per device type: higher runs first; a
+// missing entry is 0.
+class CKernelPriorityTable
+{
+public:
+    static const CKernelPriorityTable *instance();
+    int priority(int deviceType, int kernelType) const;
+
+private:
+    CKernelPriorityTable();
+    QHash<int, QHash<int, int>> m_priorities;
+};
+
+bool isMainInterviewKernelType(int kernelType);
+
+// One kernel waiting in (or heading) a device's queue; owns both until the
+// kernel is handed to the pool, then the analyzer only.
+struct CQueuedKernel
+{
+    int kernelType = 0;
+    OXTCore::CBaseKernel *kernel = nullptr;
+    OXTCore::CBaseKernelResponceAnalyzer *analyzer = nullptr;
+
+    ~CQueuedKernel();
+};
+
+// The kernels of one device; the head runs while running is set.
+struct CDeviceKernelQueue
+{
+    QUuid deviceGuid;
+    int deviceType = 0;
+    bool running = false;
+    // The head handed to the pool, which owns it; null once deleted.
+    QPointer<OXTCore::CBaseKernel> runningKernel;
+    quint8 starvationCounter = 0;
+    QList<CQueuedKernel *> kernels;
+
+    ~CDeviceKernelQueue() { qDeleteAll(kernels); }
+    bool holds(int kernelType) const;
+    bool holdsMainInterview() const;
+    // Inserts by priority: a kernel passes the waiting ones of lower
+    // priority, but after ten such jumps in a row one waiting kernel goes first.
+    void insertByPriority(CQueuedKernel *queued);
+};
+
+// Schedules the polling of every device: per device one queue and at most
+// one running kernel, different devices in parallel in the pool. Lives in
+// "KernelManagerThread"; other threads use the forwarding methods.
+class CKernelManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static CKernelManager *instance();
+
+    CKernelManager();
+    ~CKernelManager() override;
+
+    // Where analyzers' messages go to all logged-in clients; none: they are dropped.
+    void setDispatcher(OXTCore::CBaseDispatcher *dispatcher) { m_dispatcher = dispatcher; }
+
+    void addDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs) { emit signalAddDeviceMainInterviewer(deviceGuid, intervalMs); }
+    void removeDeviceMainInterviewer(const QUuid &deviceGuid) { emit signalRemoveDeviceMainInterviewer(deviceGuid); }
+    void changeDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs) { emit signalChangeDeviceMainInterviewer(deviceGuid, intervalMs); }
+    void addDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs) { emit signalAddDeviceTrendInterviewer(deviceGuid, intervalMs); }
+    void removeDeviceTrendInterviewer(const QUuid &deviceGuid) { emit signalRemoveDeviceTrendInterviewer(deviceGuid); }
+    void changeDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs) { emit signalChangeDeviceTrendInterviewer(deviceGuid, intervalMs); }
+    void performKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters) { emit signalPerformKernel(deviceGuid, kernelType, parameters); }
+    void setMaxThreadCountInPool(quint16 count) { emit signalSetMaxThreadCountInPool(count); }
+    void setMaxArchiveReadBlocksInOneAnalize(quint16 count) { emit signalSetMaxArchiveReadBlocksInOneAnalize(count); }
+    void setMaxGetSectorDataRequestInOneTask(quint16 count) { emit signalSetMaxGetSectorDataRequestInOneTask(count); }
+    void setSaveArchiveData(bool save) { emit signalSetSaveArchiveData(save); }
+    void setWriteInterviewLogs(bool write) { emit signalSetWriteInterviewLogs(write); }
+
+    // Read in the manager's thread (tests).
+    const CDeviceKernelQueue *queue(const QUuid &deviceGuid) const { return m_queues.value(deviceGuid, nullptr); }
+    bool hasMainInterviewer(const QUuid &deviceGuid) const { return m_mainTimers.contains(deviceGuid); }
+    bool hasTrendInterviewer(const QUuid &deviceGuid) const { return m_trendTimers.contains(deviceGuid); }
+    QThreadPool *pool() { return &m_pool; }
+
+signals:
+    void signalAddDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs);
+    void signalRemoveDeviceMainInterviewer(const QUuid &deviceGuid);
+    void signalChangeDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs);
+    void signalAddDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs);
+    void signalRemoveDeviceTrendInterviewer(const QUuid &deviceGuid);
+    void signalChangeDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs);
+    void signalPerformKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters);
+    void signalInitializeDeleting();
+    void signalSetMaxThreadCountInPool(quint16 count);
+    void signalSetMaxArchiveReadBlocksInOneAnalize(quint16 count);
+    void signalSetMaxGetSectorDataRequestInOneTask(quint16 count);
+    void signalSetSaveArchiveData(bool save);
+    void signalSetWriteInterviewLogs(bool write);
+    void signalBeforeDelete();
+
+public slots:
+    void slotAddDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs);
+    void slotRemoveDeviceMainInterviewer(const QUuid &deviceGuid);
+    void slotChangeDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs);
+    void slotAddDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs);
+    void slotRemoveDeviceTrendInterviewer(const QUuid &deviceGuid);
+    void slotChangeDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs);
+    void slotPerformKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters);
+    void slotSetMaxThreadCountInPool(quint16 count);
+    void slotSetMaxArchiveReadBlocksInOneAnalize(quint16 count) { m_maxArchiveReadBlocksInOneAnalize = count; }
+    void slotSetMaxGetSectorDataRequestInOneTask(quint16 count) { m_maxGetSectorDataRequestInOneTask = count; }
+    void slotSetSaveArchiveData(bool save) { m_saveArchiveData = save; }
+    void slotSetWriteInterviewLogs(bool write) { m_writeInterviewLogs = write; }
+    void slotInterviewerResponce(QVector<OXTCore::CKernelResponce *> responces);
+    void slotStartTimerTimeout();
+    void slotStartKernels();
+    void slotMainIntreviewerTimeout();
+    void slotTrendInterviewerTimeout();
+    void slotInitilaizeDeleting() { deleteLater(); }
+
+private:
+    using TTimers = QMap<QUuid, CKernelTimer *>;
+
+    bool enqueueKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters);
+    CQueuedKernel *createQueuedKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters,
+                                      int &deviceType);
+    void startNextKernel(const QUuid &deviceGuid);
+    void tick(const QUuid &deviceGuid, bool main);
+    void addInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs, bool main);
+    void removeInterviewer(TTimers &timers, const QUuid &deviceGuid, bool main);
+    void changeInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs);
+    void deleteQueueIfIdle(const QUuid &deviceGuid);
+    void broadcast(const QList<OXTCore::COXTMessage *> &messages);
+    void shutdown();
+    void stopKernel(OXTCore::CBaseKernel *kernel);
+    void kernelLost(QTimer *startTimer);
+
+    TTimers m_mainTimers;
+    TTimers m_trendTimers;
+    QThreadPool m_pool;
+    QList<OXTCore::CBaseKernel *> m_kernelsToStart;
+    QMap<QUuid, CDeviceKernelQueue *> m_queues;
+    QMap<QTimer *, QPointer<OXTCore::CBaseKernel>> m_startTimers;
+    quint16 m_maxArchiveReadBlocksInOneAnalize = 100;
+    quint16 m_maxGetSectorDataRequestInOneTask = 1;
+    bool m_saveArchiveData = true;
+    bool m_writeInterviewLogs = true;
+    QPointer<OXTCore::CBaseDispatcher> m_dispatcher;
+};
+
+} // namespace OXTServer

@@ -1,0 +1,89 @@
+#pragma once
+
+// A manager's end of a conversation with the service over loopback, for the
+// dispatcher tests: it logs in, sends messages and keeps what arrives.
+
+#include <QList>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include "model/corefunctions.h"
+#include "model/jsongraph.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "transport/interaction.h"
+
+namespace OXTTest {
+
+class CClientConversation : public QObject
+{
+public:
+    explicit CClientConversation(quint16 port)
+    {
+        m_interaction = new OXTCore::CInteraction(&m_socket, this);
+        connect(m_interaction, &OXTCore::CInteraction::signalCommandReceived, this,
+                [this](const QUuid &, const QByteArray &data) {
+                    if (OXTCore::COXTMessage *message = OXTCore::COXTMessage::decode(data))
+                        m_received.append(message);
+                });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_connected = m_socket.waitForConnected(2000);
+    }
+    ~CClientConversation() override
+    {
+        qDeleteAll(m_received);
+        m_socket.abort();
+    }
+
+    bool isConnected() const { return m_connected; }
+
+    // Sends and deletes the message.
+    void send(OXTCore::COXTMessage *message)
+    {
+        m_interaction->sendCommand(OXTCore::objectToJson(message));
+        delete message;
+    }
+    void login(const QString &login, const QString &password)
+    {
+        send(OXTCore::createLoginMessage(login, OXTCore::sha1Hash(password)));
+    }
+
+    const QList<OXTCore::COXTMessage *> &received() const { return m_received; }
+    QList<qint32> receivedTypes() const
+    {
+        QList<qint32> types;
+        for (const OXTCore::COXTMessage *message : m_received)
+            types.append(message->messageType());
+        return types;
+    }
+    int countOf(qint32 messageType) const { return receivedTypes().count(messageType); }
+    OXTCore::COXTMessage *first(qint32 messageType) const
+    {
+        for (OXTCore::COXTMessage *message : m_received) {
+            if (message->messageType() == messageType)
+                return message;
+        }
+        return nullptr;
+    }
+    bool waitFor(qint32 messageType, int ms = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!first(messageType) && timer.elapsed() < ms)
+            QTest::qWait(5);
+        return first(messageType) != nullptr;
+    }
+    void clear()
+    {
+        qDeleteAll(m_received);
+        m_received.clear();
+    }
+
+private:
+    QTcpSocket m_socket;
+    OXTCore::CInteraction *m_interaction = nullptr;
+    QList<OXTCore::COXTMessage *> m_received;
+    bool m_connected = false;
+};
+
+} // namespace OXTTest

@@ -1,0 +1,514 @@
+#include <QReadWriteLock>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "archive/archivestate.h"
+#include "clientconversation.h"
+#include "dispatcher/serverdispatcher.h"
+#include "dispatcher/serverinteractionmanager.h"
+#include "model/account.h"
+#include "model/accountholder.h"
+#include "model/accountoperations.h"
+#include "model/archivestateholder.h"
+#include "model/device.h"
+#include "model/devicecandidate.h"
+#include "model/interactionaccountregistry.h"
+#include "model/kvt80serialnumber.h"
+#include "model/passwordhash.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+#include "model/stuff.h"
+#include "model/system.h"
+
+using namespace OXTCore;
+using OXTServer::CServerDispatcher;
+using OXTTest::CClientConversation;
+
+namespace {
+
+constexpr int kFewIterations = 1000;
+constexpr int kQuietMs = 150;
+
+COXTAccount *makeAccount(const QString &login, const QString &password, const QList<int> &rights,
+                         const QUuid &subdivision = QUuid())
+{
+    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
+    QMap<int, bool> values;
+    for (int right : rights)
+        values.insert(right, true);
+    table->setValues(values);
+    return COXTAccount::create(login, hashLoginDigest(sha1Hash(password), kFewIterations), AccountTypeCustom, table,
+                               subdivision, QString());
+}
+
+} // namespace
+
+class tst_ServerDispatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void goodLoginAnswers3Then56();
+    void wrongPasswordAnswers2AndNoBroadcast();
+    void loginWithWrongCountsGetsNoAnswer_data();
+    void loginWithWrongCountsGetsNoAnswer();
+    void rightsComeFromTheCode_data();
+    void rightsComeFromTheCode();
+    void broadcastReachesLoggedInClientsWithBareCode();
+    void refusedEditIsNotForwarded();
+    void routingFlags_data();
+    void routingFlags();
+    void changedRightsTakeEffectAtOnce();
+    void removedAccountIsLoggedOut();
+    void addedUserIsBroadcastWithoutPassword();
+    void moveSubdivision_data();
+    void moveSubdivision();
+    void reloadArchive_data();
+    void reloadArchive();
+    void deviceRequestsOutsideScopeAreDropped();
+    void candidatesAreAnnounced();
+    void candidateFlagsFollowDevices();
+
+private:
+    bool startAndLogin(CClientConversation *&client, const QString &login, const QString &password);
+    void waitQuietly() { QTest::qWait(kQuietMs); }
+    COXTSubdivision *topSubdivision() const;
+
+    QTemporaryDir *m_dir = nullptr;
+    CServerDispatcher *m_dispatcher = nullptr;
+    quint16 m_port = 0;
+    QList<CClientConversation *> m_clients;
+    QUuid m_operatorGuid;
+    QUuid m_adminGuid;
+};
+
+void tst_ServerDispatcher::init()
+{
+    m_dir = new QTemporaryDir;
+    qputenv("OXT_DATA_DIR", m_dir->path().toUtf8());
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    auto *holder = new COXTAccountHolder;
+    COXTAccount *op = makeAccount(QStringLiteral("Operator"), QStringLiteral("secret"),
+                                  {OperationSetServerSettings, OperationSetTime});
+    COXTAccount *admin = makeAccount(QStringLiteral("boss"), QStringLiteral("boss"),
+                                     {OperationEditUsers, OperationEditDirectories, OperationSetServerSettings,
+                                      OperationLoadData, OperationSetTime, OperationDeleteDevice});
+    m_operatorGuid = op->objectGuid();
+    m_adminGuid = admin->objectGuid();
+    holder->insertUserDefinedAccount(op);
+    holder->insertUserDefinedAccount(admin);
+    data->setAccountHolder(holder);
+    data->setSystem(COXTSystem::createDefault());
+    data->setServerSettings(new COXTServerSettings);
+    data->setArchiveStateHolder(new COXTArchiveStateHolder);
+
+    m_dispatcher = new CServerDispatcher;
+    // One socket per thread: a conversation blocked in a write must not delay
+    // another client's login past the test's wait.
+    m_dispatcher->slotSetCountSocketsForOneThread(1);
+    QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
+    m_dispatcher->start(QHostAddress::LocalHost, 0);
+    QVERIFY(started.count() == 1 || started.wait(2000));
+    m_port = quint16(started.first().first().toInt());
+}
+
+void tst_ServerDispatcher::cleanup()
+{
+    qDeleteAll(m_clients);
+    m_clients.clear();
+    QTest::qWait(20);
+    delete m_dispatcher;
+    m_dispatcher = nullptr;
+    CServerSharedDataStorage::destroyInstance();
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+bool tst_ServerDispatcher::startAndLogin(CClientConversation *&client, const QString &login, const QString &password)
+{
+    client = new CClientConversation(m_port);
+    m_clients.append(client);
+    if (!client->isConnected())
+        return false;
+    client->login(login, password);
+    const bool ok = client->waitFor(56) && client->waitFor(3);
+    if (!ok)
+        qWarning() << "received" << client->receivedTypes();
+    return ok;
+}
+
+COXTSubdivision *tst_ServerDispatcher::topSubdivision() const
+{
+    return CServerSharedDataStorage::instance()->system()->stuffHolder()->subdivisions().first();
+}
+
+void tst_ServerDispatcher::goodLoginAnswers3Then56()
+{
+    CClientConversation *client = nullptr;
+    QVERIFY(startAndLogin(client, QStringLiteral("  operator "), QStringLiteral("secret")));
+    QCOMPARE(client->receivedTypes(), (QList<qint32>{3, 56}));
+    COXTMessage *accepted = client->first(3);
+    QCOMPARE(accepted->objectCount(), 4);
+    QVERIFY(objectCast<COXTCurrentAccount>(accepted->object(0)));
+    auto *accounts = objectCast<COXTAccountHolder>(accepted->object(1));
+    QVERIFY(accounts);
+    QVERIFY(objectCast<COXTSystem>(accepted->object(2)));
+    QVERIFY(objectCast<COXTServerSettings>(accepted->object(3)));
+    // No password leaves the service.
+    for (COXTAccount *account : accounts->userDefinedAccounts())
+        QVERIFY(account->password().isEmpty());
+    // The live project keeps its objects and the stored hashes.
+    COXTAccountHolder *live = CServerSharedDataStorage::instance()->accountHolder();
+    QVERIFY(isPasswordHash(live->account(m_operatorGuid)->password()));
+}
+
+void tst_ServerDispatcher::wrongPasswordAnswers2AndNoBroadcast()
+{
+    auto *client = new CClientConversation(m_port);
+    m_clients.append(client);
+    client->login(QStringLiteral("Operator"), QStringLiteral("Secret"));
+    QVERIFY(client->waitFor(2));
+    m_dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(QUuid::createUuid(), 7, 42);
+    waitQuietly();
+    QCOMPARE(client->receivedTypes(), QList<qint32>{2});
+}
+
+void tst_ServerDispatcher::loginWithWrongCountsGetsNoAnswer_data()
+{
+    QTest::addColumn<int>("parameters");
+    QTest::addColumn<bool>("withObject");
+    QTest::newRow("three parameters") << 3 << false;
+    QTest::newRow("one object") << 2 << true;
+}
+
+void tst_ServerDispatcher::loginWithWrongCountsGetsNoAnswer()
+{
+    QFETCH(int, parameters);
+    QFETCH(bool, withObject);
+    auto *client = new CClientConversation(m_port);
+    m_clients.append(client);
+    COXTMessage *login = createLoginMessage(QStringLiteral("Operator"), sha1Hash(QStringLiteral("secret")));
+    if (parameters == 3)
+        login->appendParameter(1);
+    if (withObject)
+        login->appendObject(new COXTServerSettings);
+    client->send(login);
+    waitQuietly();
+    QVERIFY(client->received().isEmpty());
+}
+
+// Code 63 needs right 24 whatever Operation it carries; nothing is served before login.
+void tst_ServerDispatcher::rightsComeFromTheCode_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<bool>("logIn");
+    QTest::addColumn<int>("expectedBackups");
+    QTest::newRow("right held") << "Operator" << 1 << true << 1;
+    QTest::newRow("right held, operation 0") << "Operator" << 0 << true << 0;
+    QTest::newRow("not logged in") << "Operator" << 1 << false << 0;
+}
+
+void tst_ServerDispatcher::rightsComeFromTheCode()
+{
+    QFETCH(QString, login);
+    QFETCH(int, operation);
+    QFETCH(bool, logIn);
+    QFETCH(int, expectedBackups);
+    QSignalSpy backups(m_dispatcher, &CServerDispatcher::signalMakeConfigBackup);
+    CClientConversation *client = nullptr;
+    if (logIn) {
+        QVERIFY(startAndLogin(client, login, login == QLatin1String("Operator") ? "secret" : login));
+    } else {
+        client = new CClientConversation(m_port);
+        m_clients.append(client);
+    }
+    COXTMessage *backup = createMakeBackupMessage();
+    backup->setOperation(operation);
+    client->send(backup);
+    waitQuietly();
+    QCOMPARE(backups.count(), expectedBackups);
+}
+
+void tst_ServerDispatcher::broadcastReachesLoggedInClientsWithBareCode()
+{
+    CClientConversation *admin = nullptr;
+    CClientConversation *other = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    QVERIFY(startAndLogin(other, QStringLiteral("Operator"), QStringLiteral("secret")));
+    auto *stranger = new CClientConversation(m_port);
+    m_clients.append(stranger);
+    admin->clear();
+    other->clear();
+    admin->send(createChangeUserMessage(m_operatorGuid, {{OperationSetTime, false}}));
+    QVERIFY(admin->waitFor(38));
+    QVERIFY(other->waitFor(38));
+    waitQuietly();
+    QVERIFY(stranger->received().isEmpty());
+}
+
+void tst_ServerDispatcher::refusedEditIsNotForwarded()
+{
+    CClientConversation *admin = nullptr;
+    CClientConversation *other = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    QVERIFY(startAndLogin(other, QStringLiteral("Operator"), QStringLiteral("secret")));
+    other->clear();
+    // Unknown account, and a right the sender does not hold: both refused.
+    admin->send(createChangeUserMessage(QUuid::createUuid(), {{OperationSetTime, false}}));
+    admin->send(createChangeUserMessage(m_operatorGuid, {{OperationChangeCodes, true}}));
+    waitQuietly();
+    QVERIFY(other->received().isEmpty());
+    QVERIFY(!CServerSharedDataStorage::instance()->accountHolder()->account(m_operatorGuid)->accessTable()->value(
+        OperationChangeCodes));
+}
+
+void tst_ServerDispatcher::routingFlags_data()
+{
+    QTest::addColumn<int>("routing");
+    QTest::addColumn<int>("senderCopies");
+    QTest::addColumn<int>("otherCopies");
+    QTest::newRow("to all") << int(RouteToAllClients) << 1 << 1;
+    QTest::newRow("to sender") << int(RouteToSender) << 1 << 0;
+    QTest::newRow("both flags") << int(RouteToSender | RouteToAllClients) << 0 << 0;
+    QTest::newRow("none") << 0 << 0 << 0;
+}
+
+void tst_ServerDispatcher::routingFlags()
+{
+    QFETCH(int, routing);
+    QFETCH(int, senderCopies);
+    QFETCH(int, otherCopies);
+    CClientConversation *admin = nullptr;
+    CClientConversation *other = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    QVERIFY(startAndLogin(other, QStringLiteral("Operator"), QStringLiteral("secret")));
+    admin->clear();
+    other->clear();
+    COXTMessage *change = createChangeUserMessage(m_operatorGuid, {{OperationSetTime, true}});
+    change->setMessageType(38 | routing);
+    admin->send(change);
+    waitQuietly();
+    QCOMPARE(admin->countOf(38), senderCopies);
+    QCOMPARE(other->countOf(38), otherCopies);
+}
+
+void tst_ServerDispatcher::changedRightsTakeEffectAtOnce()
+{
+    CClientConversation *admin = nullptr;
+    CClientConversation *op = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    QVERIFY(startAndLogin(op, QStringLiteral("Operator"), QStringLiteral("secret")));
+    admin->send(createChangeUserMessage(m_operatorGuid, {{OperationSetServerSettings, false}}));
+    QVERIFY(admin->waitFor(38));
+    QSignalSpy backups(m_dispatcher, &CServerDispatcher::signalMakeConfigBackup);
+    op->send(createMakeBackupMessage());
+    waitQuietly();
+    QCOMPARE(backups.count(), 0);
+}
+
+void tst_ServerDispatcher::removedAccountIsLoggedOut()
+{
+    CClientConversation *admin = nullptr;
+    CClientConversation *op = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    QVERIFY(startAndLogin(op, QStringLiteral("Operator"), QStringLiteral("secret")));
+    admin->send(createRemoveUserMessage(m_operatorGuid));
+    QVERIFY(admin->waitFor(37));
+    QVERIFY(!CServerSharedDataStorage::instance()->accountHolder()->account(m_operatorGuid));
+    op->clear();
+    QSignalSpy backups(m_dispatcher, &CServerDispatcher::signalMakeConfigBackup);
+    op->send(createMakeBackupMessage());
+    m_dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(QUuid::createUuid(), 7, 42);
+    waitQuietly();
+    QCOMPARE(backups.count(), 0);
+    QVERIFY(op->received().isEmpty());
+}
+
+void tst_ServerDispatcher::addedUserIsBroadcastWithoutPassword()
+{
+    CClientConversation *admin = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
+    table->setValues({{OperationSetTime, true}});
+    COXTAccount *account = COXTAccount::create(QStringLiteral("new"), QStringLiteral("typed"), AccountTypeCustom,
+                                               table, QUuid(), QString());
+    const QUuid guid = account->objectGuid();
+    admin->clear();
+    admin->send(createAddUserMessage(account));
+    QVERIFY(admin->waitFor(36));
+    auto *sent = objectCast<COXTAccount>(admin->first(36)->object(0));
+    QVERIFY(sent);
+    QVERIFY(sent->password().isEmpty());
+    COXTAccount *stored = CServerSharedDataStorage::instance()->accountHolder()->account(guid);
+    QVERIFY(stored);
+    QVERIFY(verifyLoginDigest(sha1Hash(QStringLiteral("typed")), stored->password()));
+}
+
+void tst_ServerDispatcher::moveSubdivision_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("to the top") << "top" << true;
+    QTest::newRow("under itself") << "self" << false;
+    QTest::newRow("under its child") << "child" << false;
+    QTest::newRow("to a parent that does not exist") << "missing" << false;
+}
+
+void tst_ServerDispatcher::moveSubdivision()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, moved);
+    COXTSubdivision *top = topSubdivision();
+    auto *middle = new COXTSubdivision;
+    auto *child = new COXTSubdivision;
+    middle->insertSubdivision(child);
+    top->insertSubdivision(middle);
+    CClientConversation *admin = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    admin->clear();
+    const QUuid newParent = target == QLatin1String("top")     ? QUuid()
+                          : target == QLatin1String("self")    ? middle->objectGuid()
+                          : target == QLatin1String("child")   ? child->objectGuid()
+                                                               : QUuid::createUuid();
+    admin->send(createMoveSubdivisionMessage(middle->objectGuid(), top->objectGuid(), newParent));
+    waitQuietly();
+    QCOMPARE(admin->countOf(53), moved ? 1 : 0);
+    COXTStuffHolder *holder = CServerSharedDataStorage::instance()->system()->stuffHolder();
+    QCOMPARE(holder->subdivisions().contains(middle->objectGuid()), moved);
+    QCOMPARE(top->subdivisions().contains(middle->objectGuid()), !moved);
+}
+
+void tst_ServerDispatcher::reloadArchive_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("sectorsPerCluster");
+    QTest::addColumn<int>("kernels");
+    QTest::addColumn<QVariant>("startSector");
+    QTest::newRow("model 14") << int(DeviceTypeKvt80Model14) << 16 << 1 << QVariant(quint32(992));
+    QTest::newRow("model 14, geometry unknown") << int(DeviceTypeKvt80Model14) << 0 << 0 << QVariant();
+    QTest::newRow("model 7") << int(DeviceTypeKvt80Model7) << 0 << 1 << QVariant(qint32(896));
+}
+
+void tst_ServerDispatcher::reloadArchive()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, sectorsPerCluster);
+    QFETCH(int, kernels);
+    QFETCH(QVariant, startSector);
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    auto *device = new COXTDevice;
+    device->setDeviceType(deviceType);
+    device->setArchiveStateGuid(QUuid::createUuid());
+    data->system()->deviceHolder()->insertDevice(device);
+    if (deviceType == DeviceTypeKvt80Model14) {
+        auto *state = new COXTKVT80Model14ArchiveState;
+        state->setSectorsPerCluster(quint16(sectorsPerCluster));
+        state->setCurrentHeadSector(1000);
+        data->archiveStateHolder()->insertArchiveState(device->archiveStateGuid(), state);
+    } else {
+        auto *state = new COXTKVT80Model7ArchiveState;
+        state->setCurrentSector(1000);
+        data->archiveStateHolder()->insertArchiveState(device->archiveStateGuid(), state);
+    }
+    CClientConversation *admin = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    QSignalSpy performed(m_dispatcher, &CServerDispatcher::signalPerformKernel);
+    const QDate day(2026, 3, 1);
+    admin->send(createReloadArchiveMessage(device->objectGuid(), day, day));
+    admin->send(createReloadArchiveMessage(device->objectGuid(), day, day));
+    waitQuietly();
+    QCOMPARE(performed.count(), kernels);
+    if (kernels) {
+        QCOMPARE(performed.first().at(1).toInt(), 15);
+        const QVariantList parameters = performed.first().at(2).toList();
+        QCOMPARE(parameters.value(0), startSector);
+    }
+}
+
+void tst_ServerDispatcher::deviceRequestsOutsideScopeAreDropped()
+{
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    COXTSubdivision *top = topSubdivision();
+    auto *leaf = new COXTSubdivision;
+    top->insertSubdivision(leaf);
+    auto *inside = new COXTDevice;
+    inside->setSubDivisionGuid(leaf->objectGuid());
+    auto *outside = new COXTDevice;
+    outside->setSubDivisionGuid(top->objectGuid());
+    data->system()->deviceHolder()->insertDevice(inside);
+    data->system()->deviceHolder()->insertDevice(outside);
+    data->accountHolder()->insertUserDefinedAccount(
+        makeAccount(QStringLiteral("crew"), QStringLiteral("crew"), {OperationSetTime}, leaf->objectGuid()));
+    CClientConversation *crew = nullptr;
+    QVERIFY(startAndLogin(crew, QStringLiteral("crew"), QStringLiteral("crew")));
+    QSignalSpy performed(m_dispatcher, &CServerDispatcher::signalPerformKernel);
+    crew->send(createSetDeviceTimeMessage(outside->objectGuid(), QDateTime::currentDateTime(), true));
+    crew->send(createSetDeviceTimeMessage(inside->objectGuid(), QDateTime::currentDateTime(), true));
+    QTRY_COMPARE_WITH_TIMEOUT(performed.count(), 1, 2000);
+    QCOMPARE(performed.first().at(0).toUuid(), inside->objectGuid());
+    QCOMPARE(performed.first().at(1).toInt(), 3);
+}
+
+void tst_ServerDispatcher::candidatesAreAnnounced()
+{
+    CClientConversation *op = nullptr;
+    QVERIFY(startAndLogin(op, QStringLiteral("Operator"), QStringLiteral("secret")));
+    const QUuid interaction = QUuid::createUuid();
+    const quint64 serial = 0x0004000300020001ULL;
+    m_dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(interaction, 5, serial);
+    m_dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(interaction, 5, serial);
+    QTRY_COMPARE_WITH_TIMEOUT(op->countOf(34), 2, 2000);
+    auto *candidate = objectCast<COXTKVT80DeviceCandidate>(op->first(34)->object(0));
+    QVERIFY(candidate);
+    QCOMPARE(candidate->intercationGuid(), interaction);
+    QCOMPARE(candidate->newAddress(), quint32(5));
+    QCOMPARE(candidate->serialNumber()->model(), quint16(1));
+    QCOMPARE(candidate->serialNumber()->serial(), quint16(4));
+    COXTDeviceHolder *holder = CServerSharedDataStorage::instance()->system()->deviceHolder();
+    QCOMPARE(holder->kvt80DeviceCandidates().size(), 1);
+    m_dispatcher->slotKvt80TcpInteractionManagerInteractionRemoved(interaction);
+    m_dispatcher->slotKvt80TcpInteractionManagerInteractionRemoved(interaction);
+    QVERIFY(op->waitFor(35));
+    waitQuietly();
+    QCOMPARE(op->countOf(35), 1);
+    QCOMPARE(op->first(35)->parameter<QUuid>(0), interaction);
+    QVERIFY(holder->kvt80DeviceCandidates().isEmpty());
+}
+
+void tst_ServerDispatcher::candidateFlagsFollowDevices()
+{
+    CClientConversation *op = nullptr;
+    QVERIFY(startAndLogin(op, QStringLiteral("Operator"), QStringLiteral("secret")));
+    for (int i = 0; i < 2; ++i)
+        m_dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(QUuid::createUuid(), 5, 100 + i);
+    QTRY_COMPARE_WITH_TIMEOUT(op->countOf(34), 2, 2000);
+    op->clear();
+    COXTDeviceHolder *holder = CServerSharedDataStorage::instance()->system()->deviceHolder();
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        m_dispatcher->updateCandidatesByAddress(holder, true, 5);
+    }
+    QVERIFY(op->waitFor(4));
+    QCOMPARE(op->first(4)->objectCount(), 2);
+    for (COXTKVT80DeviceCandidate *candidate : holder->kvt80DeviceCandidates())
+        QVERIFY(candidate->usingFlag());
+    op->clear();
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        m_dispatcher->updateCandidatesByAddress(holder, true, 5);
+        m_dispatcher->updateCandidatesByAddress(holder, false, 5);
+    }
+    QVERIFY(op->waitFor(4));
+    waitQuietly();
+    QCOMPARE(op->countOf(4), 1);
+    for (COXTKVT80DeviceCandidate *candidate : holder->kvt80DeviceCandidates())
+        QVERIFY(!candidate->usingFlag());
+}
+
+QTEST_GUILESS_MAIN(tst_ServerDispatcher)
+#include "tst_serverdispatcher.moc"

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QVector>
+
+namespace OXTSim {
+
+class CSimInstrument;
+
+// One archive record of the simulated ring as the instrument means it: its
+// sector, its offset there and its bytes (for format 1 deltas, the key
+// record as patched by the delta).
+struct SSimModel7Record
+{
+    quint32 sector = 0;
+    quint16 offset = 0;
+    QByteArray bytes;
+};
+
+// Builds model 7 archive records: channel records of two channels with the
+// record header's time packing and checksum.
+QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 raw1, bool key);
+
+// A KVT-80 model 7: identity, codes, clock, two channels, and its archive
+// ring of format 1 (key records with deltas) or format 2 (LZ-compressed) sectors.
+class CSimModel7
+{
+public:
+    static constexpr quint8 CommandArchiveState = 0xED;
+    static constexpr quint8 CommandReadMemory = 0xEE;
+
+    // Installs its command handlers on the instrument (not owned).
+    explicit CSimModel7(CSimInstrument *instrument);
+
+    // Fills the ring: every sector (when wrapped) or sectors 0 to current,
+    // oldest first, records 10 s apart from the start time.
+    void buildRing(int format, quint32 sectorsCount, quint16 sectorSize, quint32 currentSector, bool wrapped,
+                   const QDateTime &start);
+
+    const QVector<SSimModel7Record> &records() const { return m_records; }
+    QByteArray sectorBytes(quint32 sector) const { return m_sectors.value(sector); }
+    quint32 currentSector() const { return m_currentSector; }
+    int readCount() const { return m_readCount; }
+
+private:
+    void installHandlers(CSimInstrument *instrument);
+    QByteArray archiveState() const;
+    QByteArray readMemory(const QByteArray &request);
+    void buildFormat1Sector(quint32 sector, QDateTime &time);
+    void buildFormat2Sector(quint32 sector, QDateTime &time);
+
+    int m_format = 1;
+    quint32 m_sectorsCount = 0;
+    quint16 m_sectorSize = 512;
+    quint32 m_currentSector = 0;
+    bool m_wrapped = false;
+    QMap<quint32, QByteArray> m_sectors;
+    QVector<SSimModel7Record> m_records;
+    int m_readCount = 0;
+};
+
+} // namespace OXTSim
