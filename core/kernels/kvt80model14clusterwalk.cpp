@@ -106,6 +106,21 @@ int resynchronise(const QByteArray &bytes, int p, int length, int lastPosition, 
     return -1;
 }
 
+// An upper bound of what one record added to a day: a possibly new day and
+// stream, new codes and channel infos (the block is counted by the caller).
+qint64 addedSize(const COXTKVT80ArchiveDataDayItem *day, int codesBefore, int channelsBefore)
+{
+    qint64 size = 8;
+    for (int i = codesBefore; i < day->codesInfos().size(); ++i)
+        size += day->codesInfos().at(i)->dataSize();
+    if (day->channelInfos().size() > channelsBefore) {
+        for (const COXTKVT80ArchiveDataChannelInfo *info : day->channelInfos())
+            if (info->id() >= channelsBefore)
+                size += info->serializedSize();
+    }
+    return size;
+}
+
 bool isValidArchiveDate(const QDate &date)
 {
     return date.isValid() && date >= QDate(2000, 1, 1) && date <= QDate(2049, 12, 31);
@@ -213,8 +228,10 @@ bool CKVT80Model14ResponceAnalyzer::decodeRecord(COXTDevice *device, COXTKVT80Mo
         kernelRecordTime(record, cluster->lastKeyFrameDateTime(), time);
     }
     COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+    // Without an active export its copy would be deleted at the next take: not built at all.
+    const bool exportActive = store->sinks().exportActive && store->sinks().exportActive();
     COXTKVT80ArchiveData *targets[2] = {store->pendingDatabaseData(device->objectGuid()),
-                                        store->pendingExportData(device->objectGuid())};
+                                        exportActive ? store->pendingExportData(device->objectGuid()) : nullptr};
     const COXTChannelHolder *holder = device->deviceState()->channelHolder();
     const quint32 sector = cluster->currentSectorIndex();
     const quint16 offset = cluster->currentSectorOffset();
@@ -243,12 +260,17 @@ bool CKVT80Model14ResponceAnalyzer::decodeRecord(COXTDevice *device, COXTKVT80Mo
         if (!data)
             continue;
         COXTKVT80ArchiveDataDayItem *day = addArchiveDataDayItem(data, time.date());
+        const bool databaseCopy = data == targets[0];
+        const int codesBefore = day->codesInfos().size();
+        const int channelsBefore = day->channelInfos().size();
         COXTKVT80ArchiveDataStream *stream = addArchiveDataStream(day, qint32(cluster->archiveIndex()));
         if (event) {
             COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlock(stream, sector, offset);
             block->setTime(time.time());
             block->setEvent(eventCode);
             block->setParameters(block->parameters() + parameters);
+            if (databaseCopy)
+                store->addDatabaseSizeBound(device->objectGuid(), 8 + block->serializedSize());
             continue;
         }
         COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlock(stream, sector, offset);
@@ -261,6 +283,9 @@ bool CKVT80Model14ResponceAnalyzer::decodeRecord(COXTDevice *device, COXTKVT80Mo
                                     cluster->lastFieldCode(), cluster->lastClusterCode(), cluster->lastWellCode());
             fillArchiveDataChannelsInfo(holder, day, block, lastValues);
         }
+        if (databaseCopy)
+            store->addDatabaseSizeBound(device->objectGuid(),
+                                        addedSize(day, codesBefore, channelsBefore) + block->serializedSize());
     }
     if (keyFrame && time.isValid())
         cluster->setLastKeyFrameDateTime(time);

@@ -85,6 +85,12 @@ void parseEventBody(const QByteArray &body, qint32 &event, QList<quint32> &param
     }
 }
 
+QTextCodec *windows1251()
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("Windows-1251");
+    return codec;
+}
+
 QString translated(const char *text)
 {
     return QCoreApplication::translate("KernelFunctions", text);
@@ -116,7 +122,9 @@ bool kernelParseRecordHeader(const QByteArray &record, quint32 &number, QDateTim
     const quint32 time = u24At(record, 8);
     extra = quint8((time >> 20) & 0x0F);
     const QDate date(2000 + (word >> 9), (word >> 5) & 0x0F, word & 0x1F);
-    dateTime = QDateTime(date, QTime(0, 0)).addMSecs(qint64(time & 0xFFFFF) * 100);
+    // Wall-clock arithmetic, as the instrument keeps its clock.
+    const qint64 ms = qint64(time & 0xFFFFF) * 100;
+    dateTime = QDateTime(date.addDays(ms / 86400000), QTime::fromMSecsSinceStartOfDay(int(ms % 86400000)));
     return true;
 }
 
@@ -126,7 +134,9 @@ void kernelRecordTime(const QByteArray &record, const QDateTime &lastKeyFrame, Q
         dateTime = QDateTime();
         return;
     }
-    dateTime = lastKeyFrame.addMSecs(qint64(model14RecordWord(record, 2)) * 100);
+    const qint64 ms = lastKeyFrame.time().msecsSinceStartOfDay() + qint64(model14RecordWord(record, 2)) * 100;
+    dateTime = QDateTime(lastKeyFrame.date().addDays(ms / 86400000),
+                         QTime::fromMSecsSinceStartOfDay(int(ms % 86400000)));
 }
 
 void kernelReadFieldHeader(const QByteArray &stream, int &position, quint8 &width, bool &sign)
@@ -204,7 +214,7 @@ void kernelParseRecordTexts(const QByteArray &record, SModel14RecordTexts &texts
     for (QByteArray *target : targets) {
         const quint32 first = quint32(readField(body, position));
         const quint32 second = quint32(readField(body, position));
-        QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+        QTextCodec *codec = windows1251();
         const QByteArray raw = kernelPackedText(first, second);
         *target = codec ? codec->toUnicode(raw).toUtf8() : raw;
     }

@@ -113,14 +113,32 @@ COXTKVT80ArchiveData *COXTKVT80PendingArchiveStorage::pendingExportData(const QU
     return pendingData(m_pendingForExport, deviceGuid);
 }
 
+void COXTKVT80PendingArchiveStorage::addDatabaseSizeBound(const QUuid &deviceGuid, qint64 bytes)
+{
+    auto bound = m_databaseSizeBounds.find(deviceGuid);
+    if (bound == m_databaseSizeBounds.end()) {
+        const COXTBaseArchiveData *data = m_pendingForDatabase.value(deviceGuid, nullptr);
+        bound = m_databaseSizeBounds.insert(deviceGuid, data ? data->dataSize() : 0);
+    }
+    *bound += bytes;
+}
+
 COXTBaseArchiveData *COXTKVT80PendingArchiveStorage::takeReadyForDatabase(const QUuid &deviceGuid)
 {
     COXTBaseArchiveData *data = m_pendingForDatabase.value(deviceGuid, nullptr);
     COXTDevice *device = findDevice(deviceGuid);
     if (!data || !device)
         return nullptr;
-    if (data->dataSize() < qint64(m_databaseThreshold))
+    auto bound = m_databaseSizeBounds.find(deviceGuid);
+    if (bound != m_databaseSizeBounds.end() && *bound < qint64(m_databaseThreshold))
         return nullptr;
+    const qint64 size = data->dataSize();
+    if (size < qint64(m_databaseThreshold)) {
+        if (bound != m_databaseSizeBounds.end())
+            *bound = size;
+        return nullptr;
+    }
+    m_databaseSizeBounds.remove(deviceGuid);
     device->setLastDtSendArchiveToSQLite(QDateTime::currentDateTime());
     return m_pendingForDatabase.take(deviceGuid);
 }

@@ -13,7 +13,7 @@ class COXTBaseArchiveData;
 class COXTKVT80ArchiveData;
 
 // The service's store of decoded KVT-80 archive data per device. Records are
-// collected here and handed over in large pieces: to the SQLite store from
+// collected here and handed over in large batches: to the SQLite store from
 // databaseThreshold bytes on, to the Oracle export by its block count.
 class COXTKVT80PendingArchiveStorage
 {
@@ -51,6 +51,11 @@ public:
     COXTKVT80ArchiveData *pendingDatabaseData(const QUuid &deviceGuid);
     COXTKVT80ArchiveData *pendingExportData(const QUuid &deviceGuid);
 
+    // The decoder reports how much it may have added to the database copy, so
+    // the exact size (a walk over every block) is only computed when the
+    // threshold may have been reached.
+    void addDatabaseSizeBound(const QUuid &deviceGuid, qint64 bytes);
+
     // The caller owns what these return.
     COXTBaseArchiveData *takeReadyForDatabase(const QUuid &deviceGuid);
     COXTBaseArchiveData *takeReadyForExport(const QUuid &deviceGuid);
@@ -67,6 +72,7 @@ private:
     COXTKVT80PendingArchiveStorage();
     COXTKVT80ArchiveData *pendingData(TPendingMap &map, const QUuid &deviceGuid);
 
+    QMap<QUuid, qint64> m_databaseSizeBounds;
     TPendingMap m_pendingForDatabase;
     TPendingMap m_pendingForExport;
     quint32 m_databaseThreshold = DefaultDatabaseThreshold;

@@ -253,14 +253,12 @@ void CServerDispatcher::processSetCodesIndicatingAbsence(const COXTMessage *mess
         return;
     const int kind = message->parameter<quint8>(0);
     const QStringList texts = message->parameter<QStringList>(1);
+    if (kind != KVT80CodeField && kind != KVT80CodeCluster && kind != KVT80CodeWell)
+        return;
     QWriteLocker locker(CServerSharedDataStorage::lock());
     COXTSystem *system = projectSystem();
     COXTGeoObjectsHolder *holder = system ? system->geoObjectsHolder() : nullptr;
     if (!holder)
-        return;
-    // The list is sent on as received, whatever kind it names.
-    markApplied();
-    if (kind != KVT80CodeField && kind != KVT80CodeCluster && kind != KVT80CodeWell)
         return;
     QStringList kept;
     for (const QString &text : texts) {
@@ -269,6 +267,11 @@ void CServerDispatcher::processSetCodesIndicatingAbsence(const COXTMessage *mess
     }
     if (kept != codesOfKind(holder, kind))
         setCodesOfKind(holder, kind, kept);
+    // The clients mirror the list as stored, not the one received.
+    COXTMessage *stored = createSetCodesIndicatingAbsenceMessage(quint8(kind), kept);
+    stored->setMessageType(stored->code());
+    sendMessageToAll(stored);
+    delete stored;
 }
 
 void CServerDispatcher::processMoveSubdivision(const COXTMessage *message)

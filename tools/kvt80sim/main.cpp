@@ -7,6 +7,8 @@
 
 #include "siminstrument.h"
 #include "simlinks.h"
+#include "simmemoryunit.h"
+#include "simmodel7.h"
 
 using namespace OXTSim;
 
@@ -118,6 +120,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("oxt-kvt80-sim"));
     QCommandLineParser parser;
     addOptions(parser);
+    parser.addOptions({
+        {QStringLiteral("archive-format"), QStringLiteral("Model 7 archive sectors: 1 plain with deltas, 2 LZ."),
+         QStringLiteral("n"), QStringLiteral("2")},
+        {QStringLiteral("memory-unit"), QStringLiteral("Play a portable memory unit instead of an instrument.")},
+    });
     parser.process(app);
 
     CSimInstrument instrument;
@@ -126,6 +133,18 @@ int main(int argc, char *argv[])
         return 2;
     }
     logTraffic(instrument);
+    // Model 7 and the memory unit come with a day of archive records.
+    const QDateTime archiveStart = QDateTime::currentDateTime().addDays(-1);
+    QScopedPointer<CSimModel7> model7;
+    QScopedPointer<CSimMemoryUnit> memoryUnit;
+    if (parser.isSet(QStringLiteral("memory-unit"))) {
+        memoryUnit.reset(new CSimMemoryUnit(&instrument));
+        memoryUnit->fill(9, archiveStart);
+    } else if (instrument.serialNumber().model == 7) {
+        model7.reset(new CSimModel7(&instrument));
+        model7->buildRing(parser.value(QStringLiteral("archive-format")) == QLatin1String("1") ? 1 : 2, 64, 512, 5,
+                          true, archiveStart);
+    }
     out() << "instrument " << instrument.serialNumber().toHex() << " at address " << instrument.address()
           << Qt::endl;
 

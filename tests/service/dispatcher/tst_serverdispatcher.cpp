@@ -12,6 +12,8 @@
 #include "model/accountoperations.h"
 #include "model/archivestateholder.h"
 #include "model/device.h"
+#include "model/geoobject.h"
+#include "model/geoobjectsholder.h"
 #include "model/devicecandidate.h"
 #include "model/interactionaccountregistry.h"
 #include "model/kvt80serialnumber.h"
@@ -20,6 +22,7 @@
 #include "model/shareddatastorage.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "platform/folders.h"
 
 using namespace OXTCore;
 using OXTServer::CServerDispatcher;
@@ -71,6 +74,12 @@ private slots:
     void reloadArchive();
     void deviceRequestsOutsideScopeAreDropped();
     void candidatesAreAnnounced();
+    void setDeviceCodesCounts_data();
+    void setDeviceCodesCounts();
+    void codesIndicatingAbsence_data();
+    void codesIndicatingAbsence();
+    void identificationWritesTheConnectLine_data();
+    void identificationWritesTheConnectLine();
     void candidateFlagsFollowDevices();
 
 private:
@@ -508,6 +517,115 @@ void tst_ServerDispatcher::candidateFlagsFollowDevices()
     QCOMPARE(op->countOf(4), 1);
     for (COXTKVT80DeviceCandidate *candidate : holder->kvt80DeviceCandidates())
         QVERIFY(!candidate->usingFlag());
+}
+
+void tst_ServerDispatcher::identificationWritesTheConnectLine_data()
+{
+    QTest::addColumn<int>("parameters");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("two parameters") << 2 << true;
+    QTest::newRow("three parameters") << 3 << true;
+    QTest::newRow("four parameters") << 4 << false;
+}
+
+void tst_ServerDispatcher::identificationWritesTheConnectLine()
+{
+    QFETCH(int, parameters);
+    QFETCH(bool, written);
+    const QString path = OXTPlatform::joinPath(OXTPlatform::programDataFolder(), "OXTClientStatisticJournal");
+    QFile::remove(path);
+    CClientConversation *op = nullptr;
+    QVERIFY(startAndLogin(op, QStringLiteral("Operator"), QStringLiteral("secret")));
+    COXTMessage *identification = createClientIdentificationMessage(QStringLiteral("crew\nfake"), "10.0.0.7");
+    while (identification->parameterCount() < parameters)
+        identification->appendParameter(QString());
+    op->send(identification);
+    waitQuietly();
+    QFile journal(path);
+    QCOMPARE(journal.exists(), written);
+    if (!written)
+        return;
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(journal.readAll());
+    QVERIFY2(line.endsWith(QStringLiteral(": Connect Operator, crew\\nfake, 10.0.0.7\n")), qPrintable(line));
+    QCOMPARE(line.count(QLatin1Char('\n')), 1);
+    journal.close();
+    QFile::remove(path);
+}
+
+void tst_ServerDispatcher::codesIndicatingAbsence_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("notices");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("cluster codes, one names a cluster") << 3 << 1 << QStringList{"none"};
+    QTest::newRow("kind 5 changes nothing") << 5 << 0 << QStringList{"unchanged"};
+}
+
+void tst_ServerDispatcher::codesIndicatingAbsence()
+{
+    QFETCH(int, kind);
+    QFETCH(int, notices);
+    QFETCH(QStringList, stored);
+    auto *cluster = new COXTCluster;
+    cluster->setName(QStringLiteral("North"));
+    COXTGeoObjectsHolder *holder = CServerSharedDataStorage::instance()->system()->geoObjectsHolder();
+    holder->insertCluster(cluster);
+    const QStringList before = holder->codesIndicatingAbsenceOfCluster();
+    if (stored == QStringList{"unchanged"})
+        stored = before;
+    CClientConversation *admin = nullptr;
+    CClientConversation *other = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    QVERIFY(startAndLogin(other, QStringLiteral("Operator"), QStringLiteral("secret")));
+    admin->send(createSetCodesIndicatingAbsenceMessage(quint8(kind), {"none", " North "}));
+    waitQuietly();
+    QCOMPARE(other->countOf(33), notices);
+    QCOMPARE(admin->countOf(33), notices);
+    if (notices)
+        QCOMPARE(other->first(33)->parameter<QStringList>(1), stored);
+    QCOMPARE(holder->codesIndicatingAbsenceOfCluster(), stored);
+}
+
+void tst_ServerDispatcher::setDeviceCodesCounts_data()
+{
+    QTest::addColumn<int>("parameters");
+    QTest::addColumn<bool>("withObject");
+    QTest::addColumn<int>("kernels");
+    QTest::newRow("six parameters") << 6 << false << 1;
+    QTest::newRow("five parameters") << 5 << false << 0;
+    QTest::newRow("six parameters and an object") << 6 << true << 0;
+}
+
+void tst_ServerDispatcher::setDeviceCodesCounts()
+{
+    QFETCH(int, parameters);
+    QFETCH(bool, withObject);
+    QFETCH(int, kernels);
+    auto *device = new COXTDevice;
+    CServerSharedDataStorage::instance()->system()->deviceHolder()->insertDevice(device);
+    CServerSharedDataStorage::instance()->accountHolder()->account(m_adminGuid)->accessTable()->setValues(
+        {{OperationSetCodes, true}});
+    CClientConversation *admin = nullptr;
+    QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
+    QSignalSpy performed(m_dispatcher, &CServerDispatcher::signalPerformKernel);
+    COXTMessage *codes = createSetDeviceCodesMessage(device->objectGuid(), "1", "2", "3", "4", "5");
+    if (parameters == 5) {
+        COXTMessage *shorter = new COXTMessage(codes->messageType(), codes->operation());
+        for (int i = 0; i < 5; ++i)
+            shorter->appendParameter(codes->parameter(i));
+        delete codes;
+        codes = shorter;
+    }
+    if (withObject)
+        codes->appendObject(new COXTServerSettings);
+    admin->send(codes);
+    waitQuietly();
+    QCOMPARE(performed.count(), kernels);
+    if (kernels) {
+        QCOMPARE(performed.first().at(1).toInt(), 5);
+        QCOMPARE(performed.first().at(2).toList(), (QVariantList{"1", "2", "3", "4", "5"}));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ServerDispatcher)

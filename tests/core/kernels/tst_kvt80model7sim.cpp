@@ -1,0 +1,212 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "archive/archivestate.h"
+#include "archive/kvt80archivedata.h"
+#include "kernelharness.h"
+#include "kernels/kernelfactory.h"
+#include "kernels/pendingarchivestorage.h"
+#include "kernels/tcpconnection.h"
+#include "model/archivestateholder.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/kernelinfo.h"
+#include "model/kvt80serialnumber.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/system.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simmemoryunit.h"
+#include "simmodel7.h"
+
+using namespace OXTCore;
+using namespace OXTSim;
+
+namespace {
+
+const QDateTime Start(QDate(2024, 6, 1), QTime(8, 0, 0));
+
+// Blocks of the device's pending database copy by (sector, offset).
+QMap<quint64, COXTKVT80BaseArchiveDataBlock *> pendingBlocks(const QUuid &deviceGuid)
+{
+    QMap<quint64, COXTKVT80BaseArchiveDataBlock *> blocks;
+    auto *data = objectCast<COXTKVT80ArchiveData>(
+        COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase().value(deviceGuid));
+    if (!data)
+        return blocks;
+    for (COXTKVT80ArchiveDataDayItem *day : data->dayItems()) {
+        for (COXTKVT80ArchiveDataStream *stream : day->streams()) {
+            for (auto it = stream->blocks().cbegin(); it != stream->blocks().cend(); ++it)
+                blocks.insert(it.key(), it.value());
+        }
+    }
+    return blocks;
+}
+
+} // namespace
+
+class tst_kvt80model7sim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void ringReadNewestFirst_data();
+    void ringReadNewestFirst();
+    void memoryUnitReadAndCleared();
+
+private:
+    // Runs the kernel of the kind and then every follow-up it names, as the
+    // kernel manager does; the kinds in the order they ran.
+    QList<int> runChain(COXTBaseKernelInfo &info, EKernelType kind, const QVariantList &args = {});
+    void addDevice(EDeviceType type, COXTKVT80BaseArchiveState *state);
+
+    QTemporaryDir m_dataDir;
+    COXTDevice *m_device = nullptr;
+    quint16 m_port = 0;
+    QList<QList<QVariant>> m_blockReads;
+};
+
+void tst_kvt80model7sim::initTestCase()
+{
+    qputenv("OXT_DATA_DIR", m_dataDir.path().toUtf8());
+}
+
+void tst_kvt80model7sim::init()
+{
+    m_blockReads.clear();
+}
+
+void tst_kvt80model7sim::cleanup()
+{
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    CServerSharedDataStorage::destroyInstance();
+}
+
+void tst_kvt80model7sim::addDevice(EDeviceType type, COXTKVT80BaseArchiveState *state)
+{
+    COXTSystem *system = COXTSystem::createDefault();
+    m_device = new COXTDevice;
+    m_device->setDeviceType(type);
+    m_device->afterDeserialize();
+    m_device->setArchiveStateGuid(QUuid::createUuid());
+    system->deviceHolder()->insertDevice(m_device);
+    CServerSharedDataStorage::instance()->setSystem(system);
+    CServerSharedDataStorage::instance()->setServerSettings(new COXTServerSettings);
+    auto *holder = new COXTArchiveStateHolder;
+    holder->insertArchiveState(m_device->archiveStateGuid(), state);
+    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
+}
+
+QList<int> tst_kvt80model7sim::runChain(COXTBaseKernelInfo &info, EKernelType kind, const QVariantList &args)
+{
+    QList<int> kinds;
+    QList<SFollowUpKernel> queue{{kind, args}};
+    CKernelHarness harness;
+    while (!queue.isEmpty() && kinds.size() < 200) {
+        const SFollowUpKernel next = queue.takeFirst();
+        kinds.append(next.kind);
+        if (next.kind == ArchiveBlocksRead)
+            m_blockReads.append(next.arguments);
+        auto *connectionInfo = new COXTTcpConnectionInfo;
+        connectionInfo->setHostAddress(QStringLiteral("127.0.0.1"));
+        connectionInfo->setPort(m_port);
+        connectionInfo->setConnectionTimeout(1000);
+        CBaseKernel *kernel = createKernel(&info, m_device->objectGuid(), next.kind, next.arguments,
+                                           new CTcpConnection(connectionInfo), QString());
+        if (!kernel)
+            continue;
+        QScopedPointer<CBaseKernelResponceAnalyzer> analyzer(createResponceAnalyzer(&info, m_device->objectGuid()));
+        QList<SResponceCopy> responces;
+        if (!harness.run(kernel, 5000, responces, analyzer.data()))
+            break;
+        queue += analyzer->followUpKernels();
+    }
+    return kinds;
+}
+
+void tst_kvt80model7sim::ringReadNewestFirst_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("format 1") << 1;
+    QTest::newRow("format 2") << 2;
+}
+
+void tst_kvt80model7sim::ringReadNewestFirst()
+{
+    QFETCH(int, format);
+    CSimInstrument sim;
+    sim.setAddress(5);
+    CSimModel7 model(&sim);
+    model.buildRing(format, 12, 512, 5, true, Start);
+    CSimTcpListenLink link(&sim);
+    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+    m_port = link.port();
+
+    auto *state = new COXTKVT80Model7ArchiveState;
+    addDevice(DeviceTypeKvt80Model7, state);
+    COXTKVT80Model7KernelInfo info;
+    info.setNetAddress(5);
+    info.setTimeout(1000);
+    info.setSendAttempt(1);
+
+    const QList<int> kinds = runChain(info, MainInterview);
+    QCOMPARE(kinds.mid(0, 2), QList<int>({MainInterview, ArchiveSectorRead}));
+    QList<uint> order;
+    for (const QList<QVariant> &arguments : m_blockReads)
+        order.append(arguments.value(0).toUInt());
+    QCOMPARE(order, QList<uint>({5, 4, 3, 2, 1, 0, 11, 10, 9, 8, 7, 6}));
+
+    // Exactly the records the instrument holds, each under its sector and offset.
+    const QMap<quint64, COXTKVT80BaseArchiveDataBlock *> blocks = pendingBlocks(m_device->objectGuid());
+    QCOMPARE(blocks.size(), model.records().size());
+    for (const SSimModel7Record &record : model.records()) {
+        auto *block = objectCast<COXTKVT80Model7ArchiveCommonDataBlock>(
+            blocks.value((quint64(record.sector) << 32) | record.offset));
+        QVERIFY2(block, qPrintable(QString("sector %1 offset %2").arg(record.sector).arg(record.offset)));
+        QCOMPARE(block->values().at(0).raw, quint16(quint8(record.bytes.at(6)) | (quint8(record.bytes.at(7)) << 8)));
+    }
+    QCOMPARE(state->readedSectorsCount(), 11); // all but the current sector
+
+    // The next interview finds the ring unchanged and reads only the current sector again.
+    m_blockReads.clear();
+    runChain(info, MainInterview);
+    QCOMPARE(m_blockReads.size(), 1);
+    QCOMPARE(m_blockReads.at(0).value(0).toUInt(), 5u);
+    QCOMPARE(pendingBlocks(m_device->objectGuid()).size(), model.records().size());
+}
+
+void tst_kvt80model7sim::memoryUnitReadAndCleared()
+{
+    CSimInstrument sim;
+    sim.setAddress(5);
+    CSimMemoryUnit unit(&sim);
+    unit.fill(2, Start);
+    CSimTcpListenLink link(&sim);
+    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+    m_port = link.port();
+
+    auto *state = new COXTKVT80Model7ArchiveState;
+    addDevice(DeviceTypePortableMemoryUnit, state);
+    COXTPortableMemoryUnitKernelInfo info;
+    info.setNetAddress(5);
+    info.setTimeout(1000);
+    info.setSendAttempt(1);
+    QCOMPARE(runChain(info, MainInterview), QList<int>({MainInterview, MemorySectorsRead}));
+    QCOMPARE(unit.readCount(), 3);
+    QCOMPARE(pendingBlocks(m_device->objectGuid()).size(), unit.records().size());
+
+    runChain(info, MemoryClear);
+    QVERIFY(unit.isCleared());
+    QVERIFY(state->readedSectorsMap().isEmpty());
+    QCOMPARE(state->currentSector(), 0u);
+}
+
+QTEST_GUILESS_MAIN(tst_kvt80model7sim)
+#include "tst_kvt80model7sim.moc"
