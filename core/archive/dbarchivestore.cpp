@@ -186,6 +186,28 @@ void CDBManager::selectDayRows(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlR
     sendArchiveRequest(first, waiter, WaiterCodesSelect, requestDate(first));
 }
 
+// The write of one day's row of T_CODE or T_CHANNEL (the table is one of
+// ours, never outside text): an update of the stored row, or a new row.
+CDBSqlRequest *CDBManager::newDayRowWrite(const QString &table, bool update, const QByteArray &blob,
+                                          CDBSqlKVT80ArchiveResponceWaiter *waiter)
+{
+    CDBSqlRequest *request = nullptr;
+    if (update) {
+        request = newRequest(QStringLiteral("UPDATE ") + table
+                             + QStringLiteral(" SET F_DATA = ?, F_VER = 1 WHERE F_ID_DEVICE = ? AND F_DATE = ?"));
+        request->addBinary(blob);
+        request->addValue(waiter->deviceRowId);
+        request->addValue(waiter->date);
+    } else {
+        request = newRequest(QStringLiteral("INSERT INTO ") + table
+                             + QStringLiteral(" (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 1)"));
+        request->addValue(waiter->deviceRowId);
+        request->addValue(waiter->date);
+        request->addBinary(blob);
+    }
+    return request;
+}
+
 void CDBManager::storeCodesDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce)
 {
     if (!responce->success) {
@@ -208,17 +230,9 @@ void CDBManager::storeCodesDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlR
             setDayAside(waiter, QStringLiteral("the stored codes row cannot be merged"));
             return;
         }
-        request = newRequest(
-            QStringLiteral("UPDATE T_CODE SET F_DATA = ?, F_VER = 1 WHERE F_ID_DEVICE = ? AND F_DATE = ?"));
-        request->addBinary(merged);
-        request->addValue(waiter->deviceRowId);
-        request->addValue(waiter->date);
+        request = newDayRowWrite(QStringLiteral("T_CODE"), true, merged, waiter);
     } else {
-        request = newRequest(
-            QStringLiteral("INSERT INTO T_CODE (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 1)"));
-        request->addValue(waiter->deviceRowId);
-        request->addValue(waiter->date);
-        request->addBinary(day->codesData(true));
+        request = newDayRowWrite(QStringLiteral("T_CODE"), false, day->codesData(true), waiter);
     }
     sendArchiveRequest(request, waiter, WaiterCodesWrite, waiter->date);
 }
@@ -286,17 +300,9 @@ void CDBManager::storeChannelsDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBS
             setDayAside(waiter, QStringLiteral("the stored channels row cannot be merged"));
             return;
         }
-        request = newRequest(
-            QStringLiteral("UPDATE T_CHANNEL SET F_DATA = ?, F_VER = 1 WHERE F_ID_DEVICE = ? AND F_DATE = ?"));
-        request->addBinary(merged);
-        request->addValue(waiter->deviceRowId);
-        request->addValue(waiter->date);
+        request = newDayRowWrite(QStringLiteral("T_CHANNEL"), true, merged, waiter);
     } else {
-        request = newRequest(
-            QStringLiteral("INSERT INTO T_CHANNEL (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 1)"));
-        request->addValue(waiter->deviceRowId);
-        request->addValue(waiter->date);
-        request->addBinary(day->channelsData(true));
+        request = newDayRowWrite(QStringLiteral("T_CHANNEL"), false, day->channelsData(true), waiter);
     }
     sendArchiveRequest(request, waiter, WaiterChannelsWrite, waiter->date);
 }

@@ -161,6 +161,8 @@ private:
     // Statements and waiters.
     int nextId();
     CDBSqlRequest *newRequest(const QString &sql);
+    CDBSqlRequest *newDayRowWrite(const QString &table, bool update, const QByteArray &blob,
+                                  CDBSqlKVT80ArchiveResponceWaiter *waiter);
     void send(CDBSqlRequest *request, CDBSqlResponceWaiter *waiter);
     void dispatch(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
     void dispatchQuery(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);

@@ -19,6 +19,7 @@
 #include "videoreg11kernel.h"
 #include "model/connectioninfo.h"
 #include "model/kvt80serialnumber.h"
+#include "model/logger.h"
 
 namespace OXTCore {
 
@@ -485,6 +486,20 @@ bool findRow(const COXTBaseKernelInfo &info, SKernelFactoryRow &row)
     return false;
 }
 
+void logRefusedKernel(const COXTBaseKernelInfo &info, const QUuid &deviceGuid, EKernelType kind,
+                      const QVariantList &args)
+{
+    const SClassInfo *classInfo = findClassInfo(info.classId());
+    const QString className = classInfo ? classInfo->className : QString::number(info.classId());
+    CLogger::instance()->writeLog(QStringLiteral("createKernel: job refused, no task to run. DeviceGuid: %1 Kind: %2 "
+                                                 "Reason: kind not served by %3, or %4 argument(s) do not fit it")
+                                      .arg(deviceGuid.toString())
+                                      .arg(int(kind))
+                                      .arg(className)
+                                      .arg(args.size()),
+                                  CLogger::Main);
+}
+
 } // namespace
 
 void registerKernelFactoryRow(const SKernelFactoryRow &row)
@@ -511,6 +526,12 @@ CBaseKernel *createKernel(COXTBaseKernelInfo *info, const QUuid &deviceGuid, EKe
     if (row.configureKernel)
         row.configureKernel(*kernel, *info);
     row.queueTasks(*kernel, *copy, kind, args);
+    if (kernel->tasks().isEmpty()) {
+        // An empty kernel would finish at once and mark the device unavailable.
+        logRefusedKernel(*info, deviceGuid, kind, args);
+        delete kernel; // takes the copy and the connection with it
+        return nullptr;
+    }
     return kernel;
 }
 

@@ -358,21 +358,17 @@ void CInteraction::ensureLowDelay()
     m_lowDelaySet = true;
 }
 
-// One write call per frame, then the bounded wait. Nothing of the
-// interaction may be touched after the wait: the socket can emit readyRead
-// inside it, and a receiver may delete the interaction.
+// One write call per frame, handed to the system at once; what the system
+// does not take yet leaves from the socket's buffer as the thread's loop
+// runs. No blocking wait here: a socket thread serves several conversations,
+// and a peer slow to read must not hold up the others on the same thread.
 void CInteraction::writeFrame(const QByteArray &frame)
 {
     ensureLowDelay();
     QPointer<QAbstractSocket> socket = m_socket;
-    const int timeout = m_waitWriteDataTimeout;
     socket->write(frame);
-    // Hands the bytes to the system at once; the bounded wait is only needed
-    // for what the system did not take.
     if (socket)
         socket->flush();
-    if (socket && socket->bytesToWrite() > 0)
-        socket->waitForBytesWritten(timeout);
 }
 
 void CInteraction::slotSendCommand(const QByteArray &data, bool highestPriority)

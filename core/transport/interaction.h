@@ -152,6 +152,7 @@ private:
     int m_readOffset = 0;
     // Where the search for the end byte of the frame begun at m_readOffset resumes.
     int m_endSearchFrom = 0;
+    // Kept for the settings that carry it; writes do not block on it.
     int m_waitWriteDataTimeout = 3000;
     quint16 m_attemptsOfResendData = 3;
     bool m_authorized = false;

@@ -8,6 +8,7 @@
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmemoryunit.h"
+#include "simmodel14.h"
 #include "simmodel7.h"
 
 using namespace OXTSim;
@@ -112,6 +113,23 @@ bool startDial(const QCommandLineParser &parser, CSimInstrument &instrument)
     return true;
 }
 
+// Two days of records, one cluster each: a key frame with both channels, then
+// deltas changing one channel at a time, and an event now and then.
+void fillModel14Ring(CSimModel14 &model14, const QDate &firstDay)
+{
+    for (int day = 0; day < 2; ++day) {
+        const QDateTime start(firstDay.addDays(day), QTime(8, 0));
+        model14.appendRecord(CSimModel14Records::keyFrameParameters(start, model14.codes, {1000 + day, -25}));
+        for (int i = 1; i < 40; ++i) {
+            if (i % 10 == 0)
+                model14.appendRecord(CSimModel14Records::deltaEvent(quint16(i * 10), 3, {i, 7}));
+            else
+                model14.appendRecord(CSimModel14Records::deltaParameters(quint16(i * 10), {{i % 2, 1000 + i}}, 2));
+        }
+        model14.closeCluster();
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -124,6 +142,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("archive-format"), QStringLiteral("Model 7 archive sectors: 1 plain with deltas, 2 LZ."),
          QStringLiteral("n"), QStringLiteral("2")},
         {QStringLiteral("memory-unit"), QStringLiteral("Play a portable memory unit instead of an instrument.")},
+        {QStringLiteral("model14"), QStringLiteral("Model 14 with its commands and a small archive ring.")},
     });
     parser.process(app);
 
@@ -132,12 +151,21 @@ int main(int argc, char *argv[])
         out() << "bad --address, --model or --serial-number" << Qt::endl;
         return 2;
     }
+    const bool model14Mode = parser.isSet(QStringLiteral("model14"));
+    if (model14Mode && (instrument.serialNumber().model != 14 || parser.isSet(QStringLiteral("memory-unit")))) {
+        out() << "--model14 goes with neither --model 7 nor --memory-unit" << Qt::endl;
+        return 2;
+    }
     logTraffic(instrument);
-    // Model 7 and the memory unit come with a day of archive records.
+    // Model 7, the memory unit and the model 14 mode come with archive records.
     const QDateTime archiveStart = QDateTime::currentDateTime().addDays(-1);
     QScopedPointer<CSimModel7> model7;
     QScopedPointer<CSimMemoryUnit> memoryUnit;
-    if (parser.isSet(QStringLiteral("memory-unit"))) {
+    QScopedPointer<CSimModel14> model14;
+    if (model14Mode) {
+        model14.reset(new CSimModel14(&instrument, 64, 8));
+        fillModel14Ring(*model14, archiveStart.date());
+    } else if (parser.isSet(QStringLiteral("memory-unit"))) {
         memoryUnit.reset(new CSimMemoryUnit(&instrument));
         memoryUnit->fill(9, archiveStart);
     } else if (instrument.serialNumber().model == 7) {

@@ -15,6 +15,7 @@
 #include "model/connectioninfo.h"
 #include "model/kernelinfo.h"
 #include "model/kvt80serialnumber.h"
+#include "model/logger.h"
 
 using namespace OXTCore;
 
@@ -45,6 +46,7 @@ private slots:
     void otherFamilies();
     void videoreg10LinkFormat();
     void analyzers();
+    void refusedJobLogsAndFreesConnection();
 
 private:
     static QVariantList channelsArgs(const QList<int> &numbers, const QString &text = QStringLiteral("P"));
@@ -208,6 +210,11 @@ void tst_kernelfactory::model14Kinds_data()
     QTest::newRow("memory sectors") << 11 << QVariantList{1, 2} << QList<int>{};
     QTest::newRow("memory clear") << 14 << QVariantList{} << QList<int>{};
     QTest::newRow("reload") << 15 << QVariantList{768, 0, 512} << QList<int>{32};
+    QTest::newRow("reload, two args") << 15 << QVariantList{768, 0} << QList<int>{};
+    QTest::newRow("crc, four args") << 7 << QVariantList{15, 0, 512, 1} << QList<int>{};
+    QTest::newRow("channels, seven args") << 4 << QVariantList{1, 2, 3, 4, 5, 6, 7} << QList<int>{};
+    QTest::newRow("table read, no arg") << 10 << QVariantList{} << QList<int>{};
+    QTest::newRow("memory command") << 12 << QVariantList{} << QList<int>{};
 }
 
 void tst_kernelfactory::model14Kinds()
@@ -218,6 +225,11 @@ void tst_kernelfactory::model14Kinds()
     COXTKVT80Model14KernelInfo info;
     QScopedPointer<CBaseKernel> kernel(
         createKernel(&info, QUuid::createUuid(), EKernelType(kind), args, new CBaseConnection, QString()));
+    // A job that would run no task is refused.
+    if (types.isEmpty()) {
+        QVERIFY(!kernel);
+        return;
+    }
     QVERIFY(kernel);
     QList<int> actual;
     for (const CKernelTask *task : kernel->tasks())
@@ -250,6 +262,10 @@ void tst_kernelfactory::channelsSettingRuns()
     COXTKVT80Model14KernelInfo info;
     QScopedPointer<CBaseKernel> kernel(createKernel(&info, QUuid::createUuid(), ChannelsSetting,
                                                     channelsArgs(numbers), new CBaseConnection, QString()));
+    if (runs.isEmpty()) {
+        QVERIFY(!kernel);
+        return;
+    }
     TTaskList expected;
     for (int i = 0; i < runs.size(); i += 2)
         expected.append({SetChannelsSettings, {runs.at(i), runs.at(i + 1)}});
@@ -305,6 +321,10 @@ void tst_kernelfactory::channelsTableGroups()
     COXTKVT80Model14KernelInfo info;
     QScopedPointer<CBaseKernel> kernel(createKernel(&info, QUuid::createUuid(), ChannelsTableRead,
                                                     {uint(count)}, new CBaseConnection, QString()));
+    if (groups.isEmpty()) {
+        QVERIFY(!kernel);
+        return;
+    }
     TTaskList expected;
     for (int i = 0; i < groups.size(); i += 2) {
         expected.append({GetChannelsSettings, {groups.at(i), groups.at(i + 1)}});
@@ -340,15 +360,14 @@ void tst_kernelfactory::kernelCopyOfInfo()
     QCOMPARE(kernel->kernelType(), MainInterview);
 }
 
+// The base class queues nothing, so its job is refused; the info still keeps the version.
 void tst_kernelfactory::baseInfoStoresVersion()
 {
     COXTBaseKernelInfo info;
     QScopedPointer<CBaseKernel> kernel(
         createKernel(&info, QUuid::createUuid(), MainInterview, {}, new CBaseConnection, QStringLiteral("v2")));
-    QCOMPARE(kernel->metaObject(), &CBaseKernel::staticMetaObject);
-    QVERIFY(kernel->tasks().isEmpty());
+    QVERIFY(!kernel);
     QCOMPARE(info.versionDevice(), QStringLiteral("v2"));
-    QCOMPARE(kernel->kernelInfo()->versionDevice(), QStringLiteral("v2"));
 }
 
 void tst_kernelfactory::otherFamilies()
@@ -361,7 +380,7 @@ void tst_kernelfactory::otherFamilies()
     QVERIFY(vcMain->kernelInfo()->versionDevice().isEmpty());
     QScopedPointer<CBaseKernel> vcTrend(
         createKernel(&vc, QUuid::createUuid(), TrendInterview, {}, new CBaseConnection, QString()));
-    QVERIFY(vcTrend->tasks().isEmpty());
+    QVERIFY(!vcTrend);
 
     COXTVideoreg11KernelInfo v11;
     QScopedPointer<CBaseKernel> main11(
@@ -373,13 +392,12 @@ void tst_kernelfactory::otherFamilies()
     QCOMPARE(tasksOf(*trend11), (TTaskList{{GetTrends, {}}}));
     QScopedPointer<CBaseKernel> time11(
         createKernel(&v11, QUuid::createUuid(), TimeSetting, {1, 2}, new CBaseConnection, QString()));
-    QVERIFY(time11->tasks().isEmpty());
+    QVERIFY(!time11);
 
     COXTKVT80BaseKernelInfo kvt80;
     QScopedPointer<CBaseKernel> base80(
         createKernel(&kvt80, QUuid::createUuid(), MainInterview, {}, new CBaseConnection, QString()));
-    QCOMPARE(base80->metaObject(), &CKVT80BaseKernel::staticMetaObject);
-    QVERIFY(base80->tasks().isEmpty());
+    QVERIFY(!base80);
 }
 
 void tst_kernelfactory::videoreg10LinkFormat()
@@ -420,6 +438,27 @@ void tst_kernelfactory::analyzers()
         QCOMPARE(analyzer->deviceGuid(), guid);
         QVERIFY(!analyzer->parent());
     }
+}
+
+// A refused job names the device, the kind and why, and frees the connection it was given.
+void tst_kernelfactory::refusedJobLogsAndFreesConnection()
+{
+    COXTKVT80Model14KernelInfo info;
+    const QUuid guid = QUuid::createUuid();
+    QPointer<CBaseConnection> connection = new CBaseConnection;
+    QScopedPointer<CBaseKernel> kernel(
+        createKernel(&info, guid, TimeSetting, {QDateTime::currentDateTime()}, connection, QString()));
+    QVERIFY(!kernel);
+    QVERIFY(connection.isNull());
+    QFile log(CLogger::logFilePath(CLogger::Main));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    const int at = text.lastIndexOf(guid.toString());
+    QVERIFY(at >= 0);
+    const QString line = text.mid(text.lastIndexOf(QLatin1Char('\n'), at) + 1).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(line.contains(QStringLiteral("Kind: 3")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("COXTKVT80Model14KernelInfo")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("1 argument(s)")), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(tst_kernelfactory)

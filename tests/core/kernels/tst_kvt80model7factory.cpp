@@ -74,9 +74,9 @@ void tst_kvt80model7factory::model7Tasks()
     COXTKVT80Model7KernelInfo info;
     QScopedPointer<CBaseKernel> kernel(
         createKernel(&info, QUuid::createUuid(), EKernelType(kind), args, nullptr, QStringLiteral("V7")));
-    // A job with no task may be refused outright; one with tasks never is.
+    // A job with no task is refused outright; one with tasks never is.
     if (types.isEmpty()) {
-        QVERIFY(!kernel || kernel->tasks().isEmpty());
+        QVERIFY(!kernel);
         return;
     }
     QVERIFY(kernel);
@@ -108,7 +108,7 @@ void tst_kvt80model7factory::memoryUnitTasks()
     QScopedPointer<CBaseKernel> kernel(
         createKernel(&info, QUuid::createUuid(), EKernelType(kind), args, nullptr, QString()));
     if (types.isEmpty()) {
-        QVERIFY(!kernel || kernel->tasks().isEmpty());
+        QVERIFY(!kernel);
         return;
     }
     QVERIFY(kernel);

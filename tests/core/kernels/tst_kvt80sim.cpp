@@ -27,6 +27,7 @@ private slots:
     void handlerForNewCommand();
     void dialsServicePort();
     void servesSerialDevice();
+    void programListens_data();
     void programListens();
 
 private:
@@ -196,8 +197,16 @@ void tst_kvt80sim::servesSerialDevice()
     QDir(dir).removeRecursively();
 }
 
+void tst_kvt80sim::programListens_data()
+{
+    QTest::addColumn<QStringList>("modeArgs");
+    QTest::newRow("identification only") << QStringList();
+    QTest::newRow("model 14 with archive ring") << QStringList{QStringLiteral("--model14")};
+}
+
 void tst_kvt80sim::programListens()
 {
+    QFETCH(QStringList, modeArgs);
     const QString program = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/oxt-kvt80-sim");
     if (!QFile::exists(program))
         QSKIP("oxt-kvt80-sim is not built");
@@ -207,8 +216,10 @@ void tst_kvt80sim::programListens()
     probe.close();
 
     QProcess sim;
-    sim.start(program, {QStringLiteral("--listen"), QString::number(port), QStringLiteral("--address"),
-                        QStringLiteral("12"), QStringLiteral("--serial-number"), QStringLiteral("123400560007000e")});
+    sim.start(program, QStringList{QStringLiteral("--listen"), QString::number(port), QStringLiteral("--address"),
+                                   QStringLiteral("12"), QStringLiteral("--serial-number"),
+                                   QStringLiteral("123400560007000e")}
+                           + modeArgs);
     QVERIFY(sim.waitForStarted(2000));
     QByteArray output;
     QTRY_VERIFY2_WITH_TIMEOUT((output += sim.readAllStandardOutput()).contains("listening"), output.constData(), 3000);

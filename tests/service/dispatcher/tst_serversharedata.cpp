@@ -3,6 +3,7 @@
 #include "../../core/archive/archivefixtures.h"
 
 #include "archive/kvt80archivedata.h"
+#include "kernels/pendingarchivestorage.h"
 #include "model/accountholder.h"
 #include "model/system.h"
 
@@ -51,6 +52,7 @@ private slots:
     void countByClassIdCountsEachObjectOnce();
     void unsavedArchiveRoundTrip();
     void unsavedEmptyMapWritesEmptyArray();
+    void pendingStoreSavedAndLoadedBack();
     void unsavedLoadRefusals_data();
     void unsavedLoadRefusals();
     void unsavedLoadReplacesAndSkips();
@@ -155,6 +157,29 @@ void tst_ServerSharedData::unsavedArchiveRoundTrip()
     }
     qDeleteAll(saved);
     qDeleteAll(loaded);
+}
+
+// What the pending archive store holds for the database survives a stop:
+// written under its own lock, read back into it after a fresh start.
+void tst_ServerSharedData::pendingStoreSavedAndLoadedBack()
+{
+    const QUuid device = QUuid::createUuid();
+    const QString file = path(QStringLiteral("PendingArchiveUnsavedData"));
+    QByteArray before;
+    {
+        COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+        store->pendingForDatabase().insert(device, archiveOf(device, 5));
+        before = QJsonDocument(objectCast<COXTKVT80ArchiveData>(store->pendingForDatabase().value(device))->toJson()).toJson();
+        QVERIFY(saveUnsavedArchiveData(file, COXTKVT80PendingArchiveStorage::lockIfAlive(), store->pendingForDatabase()));
+        COXTKVT80PendingArchiveStorage::destroyInstance();
+    }
+    COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+    QVERIFY(store->pendingForDatabase().isEmpty());
+    QVERIFY(loadUnsavedArchiveData(file, COXTKVT80PendingArchiveStorage::lockIfAlive(), store->pendingForDatabase()));
+    auto *after = objectCast<COXTKVT80ArchiveData>(store->pendingForDatabase().value(device));
+    QVERIFY(after);
+    QCOMPARE(QJsonDocument(after->toJson()).toJson(), before);
+    COXTKVT80PendingArchiveStorage::destroyInstance();
 }
 
 void tst_ServerSharedData::unsavedEmptyMapWritesEmptyArray()

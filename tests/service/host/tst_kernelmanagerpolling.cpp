@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QReadLocker>
+#include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "archive/archivestate.h"
@@ -30,7 +32,25 @@ namespace {
 
 const QDateTime Start(QDate(2024, 6, 1), QTime(8, 0, 0));
 constexpr int kIntervalMs = 150;
-constexpr int kWaitMs = 8000;
+constexpr int kWaitMs = 5000;
+// Property ids of the change records looked for.
+constexpr int kAvailableId = 24;
+constexpr int kVersionId = 28;
+constexpr int kChannelClassId = 40;
+constexpr int kCurrentValueId = 48;
+
+struct SGuids
+{
+    QUuid interviewInfo;
+    QUuid deviceState;
+};
+
+SGuids memberGuids(const QUuid &deviceGuid)
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTDevice *device = CServerSharedDataStorage::instance()->system()->device(deviceGuid);
+    return {device->interviewInfo()->objectGuid(), device->deviceState()->objectGuid()};
+}
 
 // Keeps what the kernel manager hands to all clients: the change records.
 class CRecordingDispatcher : public CBaseDispatcher
@@ -55,11 +75,19 @@ public:
     };
     QList<SChange> changes;
 
-    int count(const QUuid &guid, int classId) const
+    bool has(const QUuid &guid, int classId, int offset, const QVariant &value) const
+    {
+        for (const SChange &change : changes) {
+            if (change.guid == guid && change.classId == classId && change.offset == offset && change.value == value)
+                return true;
+        }
+        return false;
+    }
+    int count(int classId, int offset) const
     {
         int n = 0;
         for (const SChange &change : changes)
-            n += change.guid == guid && change.classId == classId ? 1 : 0;
+            n += change.classId == classId && change.offset == offset ? 1 : 0;
         return n;
     }
 };
@@ -67,16 +95,44 @@ public:
 // One simulated model 7 on loopback with its archive ring.
 struct SSimulatedDevice
 {
-    SSimulatedDevice(quint32 address) : model(&instrument), link(&instrument)
+    explicit SSimulatedDevice(quint32 address) : model(&instrument), link(&instrument)
     {
         instrument.setAddress(address);
         model.buildRing(1, 4, 512, 1, false, Start);
+        QObject::connect(&link, &CSimTcpListenLink::peerConnected, &link, [this] { watchNewConnections(); });
+        QObject::connect(&instrument, &CSimInstrument::requestReceived, &link, [this](quint8 command) {
+            ++requests;
+            if (command == CSimInstrument::CommandGetSerialNumber)
+                ++interviews;
+        });
     }
+
+    // Every kernel dials a connection of its own: the order in which the
+    // connections speak shows whether two kernels of the device overlapped.
+    void watchNewConnections()
+    {
+        for (QTcpSocket *socket : link.findChildren<QTcpSocket *>()) {
+            if (connectionIds.contains(socket))
+                continue;
+            const int id = connectionIds.size();
+            connectionIds.insert(socket, id);
+            QObject::connect(socket, &QIODevice::readyRead, &link, [this, id] {
+                if (speakers.isEmpty() || speakers.last() != id)
+                    speakers.append(id);
+            });
+        }
+    }
+    // True while no connection spoke again after another one had.
+    bool oneKernelAtATime() const { return QSet<int>(speakers.cbegin(), speakers.cend()).size() == speakers.size(); }
 
     CSimInstrument instrument;
     CSimModel7 model;
     CSimTcpListenLink link;
     int requests = 0;
+    // Each main interview begins by asking the instrument who it is.
+    int interviews = 0;
+    QHash<QObject *, int> connectionIds;
+    QList<int> speakers;
 };
 
 } // namespace
@@ -145,8 +201,6 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     SSimulatedDevice second(6);
     QVERIFY(first.link.listen(QHostAddress::LocalHost, 0));
     QVERIFY(second.link.listen(QHostAddress::LocalHost, 0));
-    connect(&first.instrument, &CSimInstrument::requestReceived, this, [&first] { ++first.requests; });
-    connect(&second.instrument, &CSimInstrument::requestReceived, this, [&second] { ++second.requests; });
 
     COXTSystem *system = COXTSystem::createDefault();
     auto *holder = new COXTArchiveStateHolder;
@@ -161,37 +215,27 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     auto *manager = new CKernelManager;
     manager->setDispatcher(&dispatcher);
 
-    // At any moment at most one kernel per device runs: the pool never holds
-    // more than there are devices, and a running queue has its head out.
-    int mostActive = 0;
-    bool twoAtOnce = false;
-    QTimer sampler;
-    sampler.setInterval(1);
-    connect(&sampler, &QTimer::timeout, this, [&] {
-        mostActive = qMax(mostActive, manager->pool()->activeThreadCount());
-        for (const QUuid &guid : {a, b}) {
-            const CDeviceKernelQueue *queue = manager->queue(guid);
-            if (queue && queue->running && queue->kernels.size() > 1 && queue->kernels.at(1)->kernel == nullptr)
-                twoAtOnce = true;
-        }
-    });
-    sampler.start();
-
     manager->slotAddDeviceMainInterviewer(a, kIntervalMs);
     manager->slotAddDeviceMainInterviewer(b, kIntervalMs);
 
     // Both answer: Available goes out as a change and is set on the device.
     QTRY_VERIFY_WITH_TIMEOUT(available(a) && available(b), kWaitMs);
-    QVERIFY(dispatcher.count(a, COXTBaseInterviewInfo::ClassID) >= 1);
-    QVERIFY(dispatcher.count(b, COXTBaseInterviewInfo::ClassID) >= 1);
+    for (const QUuid &guid : {a, b}) {
+        const SGuids member = memberGuids(guid);
+        QVERIFY(dispatcher.has(member.interviewInfo, COXTBaseInterviewInfo::ClassID, kAvailableId, true));
+        QVERIFY(dispatcher.has(member.deviceState, COXTBaseDeviceState::ClassID, kVersionId, QStringLiteral("M7 1.0")));
+    }
+    // The channels' current values of both instruments came in.
+    QVERIFY(dispatcher.count(kChannelClassId, kCurrentValueId) >= 2);
 
     // The main interview's follow-ups read the archive ring of the same device.
     QTRY_VERIFY_WITH_TIMEOUT(first.model.readCount() > 0 && second.model.readCount() > 0, kWaitMs);
 
-    // Later ticks poll again: more requests reach each instrument.
-    const int firstSeen = first.requests;
-    const int secondSeen = second.requests;
-    QTRY_VERIFY_WITH_TIMEOUT(first.requests > firstSeen && second.requests > secondSeen, kWaitMs);
+    // Later ticks interview both again, each on its own timer.
+    const int firstSeen = first.interviews;
+    const int secondSeen = second.interviews;
+    QVERIFY(firstSeen >= 1 && secondSeen >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(first.interviews >= firstSeen + 2 && second.interviews >= secondSeen + 2, kWaitMs);
     QVERIFY(dispatcher.changes.size() > 2);
 
     // Interview switched off for the first device: its polling stops, the
@@ -209,9 +253,12 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     QTest::qWait(3 * kIntervalMs);
     QCOMPARE(first.requests, firstStopped);
 
-    sampler.stop();
-    QVERIFY2(mostActive <= 2, qPrintable(QString::number(mostActive)));
-    QVERIFY(!twoAtOnce);
+    // Several kernels ran for each device (interviews and their follow-ups),
+    // never two of the same device at once.
+    QVERIFY(first.speakers.size() >= 3);
+    QVERIFY(second.speakers.size() >= 3);
+    QVERIFY2(first.oneKernelAtATime(), qPrintable(QString::number(first.speakers.size())));
+    QVERIFY2(second.oneKernelAtATime(), qPrintable(QString::number(second.speakers.size())));
 
     manager->slotRemoveDeviceMainInterviewer(b);
     delete manager;

@@ -1,0 +1,262 @@
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include "tst_dbfixtures.h"
+
+#include "archive/archivedatablock.h"
+#include "archive/archivestate.h"
+#include "archive/dbmanager.h"
+#include "archive/kvt80archivedata.h"
+#include "kernels/basekernel.h"
+#include "kernels/basekernelresponceanalyzer.h"
+#include "kernels/kernelfactory.h"
+#include "kernels/kvt80model14responceanalyzer.h"
+#include "kernels/pendingarchivestorage.h"
+#include "model/archivestateholder.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/kernelinfo.h"
+#include "model/message.h"
+#include "model/shareddatastorage.h"
+#include "model/system.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simmodel14.h"
+
+using namespace OXTCore;
+using namespace OXTSim;
+using namespace OXTTest;
+
+// From the instrument's flash ring to the rows of OXTDB: the simulated model 14
+// is interviewed over loopback TCP, the pending store hands the decoded days to
+// the real database manager, and the file is read back.
+class tst_dbendtoend : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void ringReachesDatabase();
+
+private:
+    using TValues = QMap<quint16, qint32>; // channel id, packed value
+    bool runKernel(EKernelType kind, const QVariantList &args, QList<SFollowUpKernel> &followUps);
+    int interview(int maxKernels = 200);
+    void writeDay(const QDate &date, int records);
+    void handOverPending();
+    quint64 lastRecordKey() const;
+
+    QTemporaryDir *m_dir = nullptr;
+    CDBManager *m_manager = nullptr;
+    QUuid m_project;
+    QUuid m_deviceGuid;
+    CSimInstrument *m_instrument = nullptr;
+    CSimModel14 *m_sim = nullptr;
+    CSimTcpListenLink *m_link = nullptr;
+    QThreadPool m_pool;
+    // What the instrument holds: per day, the record keys and the values they set.
+    QMap<QDate, QMap<quint64, TValues>> m_expected;
+};
+
+void tst_dbendtoend::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    useDbFolder(m_dir->path());
+    m_project = QUuid::createUuid();
+
+    CKVT80Model14ResponceAnalyzer::clearSectorReadFailures();
+    COXTSystem *system = COXTSystem::createDefault();
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->afterDeserialize();
+    m_deviceGuid = device->objectGuid();
+    const QUuid key = QUuid::createUuid();
+    device->setArchiveStateGuid(key);
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        system->deviceHolder()->insertDevice(device);
+        CServerSharedDataStorage::instance()->setSystem(system);
+        auto *holder = new COXTArchiveStateHolder;
+        holder->insertArchiveState(key, new COXTKVT80Model14ArchiveState);
+        CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    }
+
+    m_manager = new CDBManager;
+    m_manager->setRetryBackoff(10);
+    m_manager->slotCreateDBAndAddProject(m_project, QStringLiteral("Project"));
+    QVERIFY(waitIdle(m_manager, 3000));
+    m_manager->slotAddDevice(m_project, m_deviceGuid);
+    QVERIFY(waitIdle(m_manager, 3000));
+
+    // Every decoded batch goes to the manager at once; nothing is exported.
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    COXTKVT80PendingArchiveStorage::SSinks sinks;
+    CDBManager *manager = m_manager;
+    sinks.toDatabase = [manager](COXTBaseArchiveData *data) { manager->addArchiveData(data); };
+    sinks.toExport = [](COXTBaseArchiveData *data, const QString &, int) { delete data; };
+    sinks.exportActive = [] { return false; };
+    sinks.exportCountBlocks = [] { return 10u; };
+    COXTKVT80PendingArchiveStorage::instance()->setSinks(sinks);
+    COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(1);
+
+    m_instrument = new CSimInstrument;
+    m_instrument->setAddress(1);
+    m_sim = new CSimModel14(m_instrument, 64, 8);
+    m_link = new CSimTcpListenLink(m_instrument);
+    QVERIFY(m_link->listen(QHostAddress::LocalHost, 0));
+    m_expected.clear();
+}
+
+void tst_dbendtoend::cleanup()
+{
+    delete m_link;
+    delete m_sim;
+    delete m_instrument;
+    m_link = nullptr;
+    m_sim = nullptr;
+    m_instrument = nullptr;
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    delete m_manager;
+    m_manager = nullptr;
+    CServerSharedDataStorage::destroyInstance();
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+bool tst_dbendtoend::runKernel(EKernelType kind, const QVariantList &args, QList<SFollowUpKernel> &followUps)
+{
+    COXTTcpConnectionInfo connectionInfo;
+    connectionInfo.setHostAddress(QStringLiteral("127.0.0.1"));
+    connectionInfo.setPort(m_link->port());
+    connectionInfo.setConnectionTimeout(1000);
+    COXTKVT80Model14KernelInfo info;
+    info.setNetAddress(1);
+    info.setTimeout(500);
+    info.setSendAttempt(2);
+    CBaseKernel *kernel = createKernel(&info, m_deviceGuid, kind, args, createConnection(&connectionInfo), QString());
+    if (!kernel)
+        return false;
+    QScopedPointer<CBaseKernelResponceAnalyzer> analyzer(createResponceAnalyzer(&info, m_deviceGuid));
+    bool delivered = false;
+    connect(kernel, &CBaseKernel::signalResponces, this, [&](QVector<CKernelResponce *> list) {
+        qDeleteAll(analyzer->analyzeResponces(list));
+        delivered = true;
+        emit kernel->signalStopWork();
+    });
+    m_pool.start(kernel);
+    QElapsedTimer clock;
+    clock.start();
+    while (!kernel->isEventLoopRunning() && clock.elapsed() < 3000)
+        QTest::qWait(1);
+    if (!kernel->isEventLoopRunning())
+        return false;
+    kernel->moveToThread(kernel->workerThread());
+    emit kernel->signalStartWork();
+    while (!delivered && clock.elapsed() < 5000)
+        QTest::qWait(1);
+    m_pool.waitForDone(3000);
+    followUps = analyzer->followUpKernels();
+    return delivered;
+}
+
+int tst_dbendtoend::interview(int maxKernels)
+{
+    QList<SFollowUpKernel> queue{{MainInterview, {}}};
+    int kernels = 0;
+    while (!queue.isEmpty() && kernels < maxKernels) {
+        const SFollowUpKernel next = queue.takeFirst();
+        QList<SFollowUpKernel> followUps;
+        if (!runKernel(next.kind, next.arguments, followUps))
+            return -1;
+        ++kernels;
+        queue += followUps;
+    }
+    return kernels;
+}
+
+quint64 tst_dbendtoend::lastRecordKey() const
+{
+    const CSimModel14::SWritten written = m_sim->writtenRecords().last();
+    return (quint64(written.sector) << 32) | quint32(written.offset);
+}
+
+// One key frame setting both channels, then delta records changing one at a time.
+void tst_dbendtoend::writeDay(const QDate &date, int records)
+{
+    QMap<quint64, TValues> &day = m_expected[date];
+    const qint32 first = 1000 + date.day();
+    m_sim->appendRecord(CSimModel14Records::keyFrameParameters(QDateTime(date, QTime(8, 0)), m_sim->codes,
+                                                               {first, -25}));
+    day.insert(lastRecordKey(), {{0, first}, {1, -25}});
+    for (int i = 1; i < records; ++i) {
+        const qint32 value = 2000 + i;
+        m_sim->appendRecord(CSimModel14Records::deltaParameters(quint16(i * 10), {{i % 2, value}}, 2));
+        day.insert(lastRecordKey(), {{quint16(i % 2), value}});
+    }
+}
+
+// What stayed under the threshold at the end of the interview.
+void tst_dbendtoend::handOverPending()
+{
+    if (COXTBaseArchiveData *rest = COXTKVT80PendingArchiveStorage::instance()->take(m_deviceGuid))
+        m_manager->addArchiveData(rest);
+}
+
+void tst_dbendtoend::ringReachesDatabase()
+{
+    writeDay(QDate(2024, 3, 14), 40);
+    m_sim->closeCluster();
+    writeDay(QDate(2024, 3, 15), 30);
+    m_sim->closeCluster();
+    QVERIFY(interview() > 0);
+    handOverPending();
+    QVERIFY(waitIdle(m_manager, 5000));
+
+    CDbFile file(m_manager->databasePath());
+    const QVector<QVariantList> rows = file.rows(QStringLiteral(
+        "SELECT C.F_DATE, C.F_DATA, C.F_VER FROM T_CHANNEL C JOIN T_DEVICE D ON D.F_ID = C.F_ID_DEVICE "
+        "WHERE D.F_GUID = ? ORDER BY C.F_DATE"), {m_deviceGuid.toString()});
+    QMap<QDate, QMap<quint64, TValues>> stored;
+    for (const QVariantList &row : rows) {
+        const QDate date = row.at(0).toDate();
+        QVERIFY2(!stored.contains(date), qPrintable(row.at(0).toString()));
+        COXTKVT80ArchiveDataDayItem day;
+        day.setChannelsData(row.at(2).toInt(), row.at(1).toByteArray(), true);
+        QMap<quint64, TValues> &blocks = stored[date];
+        for (const COXTKVT80ArchiveDataStream *stream : day.streams()) {
+            for (auto it = stream->blocks().constBegin(); it != stream->blocks().constEnd(); ++it) {
+                TValues values;
+                if (auto *parameters = objectCast<COXTKVT80Model14ArchiveParametersDataBlock>(it.value())) {
+                    for (const SKVT80Model14ChannelValue &value : parameters->values())
+                        values.insert(value.channelId, value.packed);
+                }
+                blocks.insert(it.key(), values);
+            }
+        }
+    }
+    QCOMPARE(stored.keys(), m_expected.keys());
+    for (auto day = m_expected.constBegin(); day != m_expected.constEnd(); ++day) {
+        const QMap<quint64, TValues> &blocks = stored.value(day.key());
+        QCOMPARE(blocks.keys(), day.value().keys());
+        for (auto record = day.value().constBegin(); record != day.value().constEnd(); ++record) {
+            const TValues values = blocks.value(record.key());
+            for (auto value = record.value().constBegin(); value != record.value().constEnd(); ++value) {
+                QVERIFY2(values.contains(value.key()) && values.value(value.key()) == value.value(),
+                         qPrintable(QStringLiteral("%1 record %2 channel %3: %4 stored, %5 written")
+                                        .arg(day.key().toString(Qt::ISODate))
+                                        .arg(record.key(), 0, 16)
+                                        .arg(value.key())
+                                        .arg(values.value(value.key(), -1))
+                                        .arg(value.value())));
+            }
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_dbendtoend)
+#include "tst_dbendtoend.moc"
