@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>ConnectionConstant</name>
+    <message>
+        <source>Failed to set baud rate and direction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to set parity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to set data bits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to set stop bits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to set flow control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to set request to send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to set data terminal ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OXTCore::CComConnection</name>
+    <message>
+        <source>No such port</source>
+        <comment>ConnectionConstant</comment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>No information about connection</source>
@@ -226,6 +265,11 @@
     <message>
         <source>R-7092</source>
         <comment>OXTStuffHolder</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error with code &apos;%1&apos;</source>
+        <comment>ConnectionConstant</comment>
         <translation type="unfinished"></translation>
     </message>
 </context>

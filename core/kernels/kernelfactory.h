@@ -21,7 +21,8 @@ CBaseConnection *createConnection(const COXTBaseConnectionInfo *info);
 
 // A new kernel (owned by the caller) of the info's device family, with its own
 // copy of the info, the connection (which it takes) and the tasks of the kind.
-// A kind the family does not serve, or wrong arguments, leave it without tasks.
+// A kind the family does not serve, or arguments that do not fit it, give no
+// task: such a job is refused with a log line and null is returned.
 CBaseKernel *createKernel(COXTBaseKernelInfo *info, const QUuid &deviceGuid, EKernelType kind,
                           const QVariantList &args, CBaseConnection *connection, const QString &versionDevice);
 

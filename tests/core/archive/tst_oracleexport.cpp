@@ -298,7 +298,8 @@ void tst_OracleExport::unknownChannelsAreRegistered()
     QVERIFY(harness.settle());
     const auto calls = harness.database.statementsStartingWith(Channel);
     QCOMPARE(calls.size(), 2);
-    const SStatement &c = calls.last();
+    // The two calls run on pool threads of their own, in either order.
+    const SStatement &c = bindOf(calls.first(), ":code_").toInt() == 3 ? calls.first() : calls.last();
     QCOMPARE(c.sql, QStringLiteral("CALL CHANNEL(:code_, :num_, :name_, :symbol_, :measure_, :id_channel)"));
     QCOMPARE(bindNames(c), QStringList({":code_", ":num_", ":name_", ":symbol_", ":measure_", ":id_channel"}));
     QCOMPARE(bindOf(c, ":code_").toInt(), 3);
