@@ -275,6 +275,8 @@ void queueModel14ChannelsTableRead(CBaseKernel &kernel, const QVariantList &args
     }
 }
 
+} // namespace
+
 void queueArchiveTriples(CBaseKernel &kernel, EKernelType kind, const QVariantList &args)
 {
     switch (kind) {
@@ -300,8 +302,6 @@ void queueArchiveTriples(CBaseKernel &kernel, EKernelType kind, const QVariantLi
         return;
     }
 }
-
-} // namespace
 
 void queueModel14Tasks(CBaseKernel &kernel, const COXTBaseKernelInfo &copy, EKernelType kind,
                        const QVariantList &args)

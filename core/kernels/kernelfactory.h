@@ -54,6 +54,10 @@ COXTBaseKernelInfo *copyBaseKernelInfo(const COXTBaseKernelInfo &info);
 // The KVT-80 copy: the common copy plus NetAddress, NetCode, ReadPtr and the version.
 COXTBaseKernelInfo *copyKvt80KernelInfo(const COXTBaseKernelInfo &info, const QString &versionDevice);
 
+// The archive reads that every KVT-80 family queues alike: triples of
+// arguments for kinds 6 (blocks, any number of triples), 7, 8 and 15 (one each).
+void queueArchiveTriples(CBaseKernel &kernel, EKernelType kind, const QVariantList &args);
+
 // The model 14 task lists, exposed for the kinds that need cutting.
 void queueModel14Tasks(CBaseKernel &kernel, const COXTBaseKernelInfo &copy, EKernelType kind,
                        const QVariantList &args);

@@ -22,32 +22,6 @@ void queueModel7MainInterview(CBaseKernel &kernel)
         kernel.addTask(task);
 }
 
-void queueArchiveReads(CBaseKernel &kernel, EKernelType kind, const QVariantList &args)
-{
-    switch (kind) {
-    case ArchiveBlocksRead:
-        if (args.isEmpty() || args.size() % 3 != 0)
-            return;
-        for (int i = 0; i < args.size(); i += 3)
-            kernel.addTask(CKernelTask::createReadArchiveBlockTask(args.at(i), args.at(i + 1), args.at(i + 2)));
-        return;
-    case ArchiveCrcRead:
-        if (args.size() == 3)
-            kernel.addTask(CKernelTask::createReadArchiveCrcTask(args.at(0), args.at(1), args.at(2)));
-        return;
-    case ArchiveSectorRead:
-        if (args.size() == 3)
-            kernel.addTask(CKernelTask::createGetSectorTask(args.at(0), args.at(1), args.at(2)));
-        return;
-    case ArchiveReload:
-        if (args.size() == 3)
-            kernel.addTask(CKernelTask::createReloadArchiveTask(args.at(0), args.at(1), args.at(2)));
-        return;
-    default:
-        return;
-    }
-}
-
 void queueModel7Tasks(CBaseKernel &kernel, const COXTBaseKernelInfo &, EKernelType kind, const QVariantList &args)
 {
     switch (kind) {
@@ -83,7 +57,7 @@ void queueModel7Tasks(CBaseKernel &kernel, const COXTBaseKernelInfo &, EKernelTy
         kernel.addTask(CKernelTask::createGetAllCurrentValuesTask());
         return;
     default:
-        queueArchiveReads(kernel, kind, args);
+        queueArchiveTriples(kernel, kind, args);
         return;
     }
 }
