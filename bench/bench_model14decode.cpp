@@ -12,6 +12,7 @@
 #include "kernels/kernelfactory.h"
 #include "kernels/kvt80model14responceanalyzer.h"
 #include "kernels/pendingarchivestorage.h"
+#include "model/archivedata.h"
 #include "model/archivestateholder.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"

@@ -377,24 +377,14 @@ SKernelFactoryRow baseRow()
 
 SKernelFactoryRow kvt80BaseRow()
 {
-    SKernelFactoryRow row;
-    row.kernelInfoClassId = COXTKVT80BaseKernelInfo::ClassID;
-    row.copyInfo = copyKvt80KernelInfo;
-    row.newKernel = newKernel<CKVT80BaseKernel>;
-    row.queueTasks = queueNothing;
-    row.newAnalyzer = newAnalyzer<CBaseKernelResponceAnalyzer>;
-    return row;
+    return kvt80FactoryRow<CKVT80BaseKernel, CBaseKernelResponceAnalyzer>(COXTKVT80BaseKernelInfo::ClassID,
+                                                                          queueNothing);
 }
 
 SKernelFactoryRow model14Row()
 {
-    SKernelFactoryRow row;
-    row.kernelInfoClassId = COXTKVT80Model14KernelInfo::ClassID;
-    row.copyInfo = copyKvt80KernelInfo;
-    row.newKernel = newKernel<CKVT80Model14Kernel>;
-    row.queueTasks = queueModel14Tasks;
-    row.newAnalyzer = newAnalyzer<CKVT80Model14ResponceAnalyzer>;
-    return row;
+    return kvt80FactoryRow<CKVT80Model14Kernel, CKVT80Model14ResponceAnalyzer>(COXTKVT80Model14KernelInfo::ClassID,
+                                                                               queueModel14Tasks);
 }
 
 SKernelFactoryRow model14VCRow()

@@ -54,6 +54,20 @@ COXTBaseKernelInfo *copyBaseKernelInfo(const COXTBaseKernelInfo &info);
 // The KVT-80 copy: the common copy plus NetAddress, NetCode, ReadPtr and the version.
 COXTBaseKernelInfo *copyKvt80KernelInfo(const COXTBaseKernelInfo &info, const QString &versionDevice);
 
+// The row of a family whose kernel and analyzer take the device GUID (and the
+// kind), with the KVT-80 copy of the kernel info.
+template <typename Kernel, typename Analyzer>
+SKernelFactoryRow kvt80FactoryRow(int kernelInfoClassId, decltype(SKernelFactoryRow::queueTasks) queueTasks)
+{
+    SKernelFactoryRow row;
+    row.kernelInfoClassId = kernelInfoClassId;
+    row.copyInfo = copyKvt80KernelInfo;
+    row.newKernel = [](const QUuid &deviceGuid, EKernelType kind) -> CBaseKernel * { return new Kernel(deviceGuid, kind); };
+    row.queueTasks = std::move(queueTasks);
+    row.newAnalyzer = [](const QUuid &deviceGuid) -> CBaseKernelResponceAnalyzer * { return new Analyzer(deviceGuid); };
+    return row;
+}
+
 // The archive reads that every KVT-80 family queues alike: triples of
 // arguments for kinds 6 (blocks, any number of triples), 7, 8 and 15 (one each).
 void queueArchiveTriples(CBaseKernel &kernel, EKernelType kind, const QVariantList &args);

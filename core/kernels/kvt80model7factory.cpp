@@ -90,38 +90,16 @@ void queueMemoryUnitTasks(CBaseKernel &kernel, const COXTBaseKernelInfo &, EKern
     }
 }
 
-template<typename Kernel>
-CBaseKernel *newKernelOf(const QUuid &deviceGuid, EKernelType kind)
-{
-    return new Kernel(deviceGuid, kind);
-}
-
-template<typename Analyzer>
-CBaseKernelResponceAnalyzer *newAnalyzerOf(const QUuid &deviceGuid)
-{
-    return new Analyzer(deviceGuid);
-}
-
 SKernelFactoryRow model7Row()
 {
-    SKernelFactoryRow row;
-    row.kernelInfoClassId = COXTKVT80Model7KernelInfo::ClassID;
-    row.copyInfo = copyKvt80KernelInfo;
-    row.newKernel = newKernelOf<CKVT80Model7Kernel>;
-    row.queueTasks = queueModel7Tasks;
-    row.newAnalyzer = newAnalyzerOf<CKVT80Model7ResponceAnalyzer>;
-    return row;
+    return kvt80FactoryRow<CKVT80Model7Kernel, CKVT80Model7ResponceAnalyzer>(COXTKVT80Model7KernelInfo::ClassID,
+                                                                             queueModel7Tasks);
 }
 
 SKernelFactoryRow memoryUnitRow()
 {
-    SKernelFactoryRow row;
-    row.kernelInfoClassId = COXTPortableMemoryUnitKernelInfo::ClassID;
-    row.copyInfo = copyKvt80KernelInfo;
-    row.newKernel = newKernelOf<COXTPortableMemoryUnitKernel>;
-    row.queueTasks = queueMemoryUnitTasks;
-    row.newAnalyzer = newAnalyzerOf<COXTPortableMemoryUnitResponceAnalyzer>;
-    return row;
+    return kvt80FactoryRow<COXTPortableMemoryUnitKernel, COXTPortableMemoryUnitResponceAnalyzer>(
+        COXTPortableMemoryUnitKernelInfo::ClassID, queueMemoryUnitTasks);
 }
 
 // Registered when the library loads, like the persistent classes.
