@@ -165,11 +165,13 @@ void tst_DbConnectionPool::failingStatementAnswersFailure()
 void tst_DbConnectionPool::idleConnectionIsRetired()
 {
     CAnswers answers(m_pool);
-    m_pool->setUsingConnectionTimeout(100);
+    // Long enough that a loaded machine still sees the thread between the
+    // answer and its retirement.
+    m_pool->setUsingConnectionTimeout(1000);
     m_pool->addSqlRequest(request(1, "SELECT 1"));
     QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, 5000);
     QCOMPARE(m_pool->threadCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, 5000);
 }
 
 void tst_DbConnectionPool::changedTimeoutReachesLiveConnection()
