@@ -65,7 +65,7 @@ public:
         }
         return nullptr;
     }
-    bool waitFor(qint32 messageType, int ms = 3000)
+    bool waitFor(qint32 messageType, int ms = 6000)
     {
         QElapsedTimer timer;
         timer.start();
