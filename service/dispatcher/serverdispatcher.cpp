@@ -145,6 +145,12 @@ CServerDispatcher::CServerDispatcher()
     // The listener follows the dispatcher into its thread.
     interactionManager()->setParent(this);
     connect(this, &CServerDispatcher::signalInitializeDeleting, this, &QObject::deleteLater);
+    connect(this, &CServerDispatcher::signalSetCountSocketsForOneThread, this,
+            &CServerDispatcher::slotSetCountSocketsForOneThread);
+    // ---- connections: lifecycle
+    // ---- connections: uploads
+    // ---- connections: object changes, devices, trends
+    // ---- connections: directory, archive, media, device information
 }
 
 CServerDispatcher::~CServerDispatcher()
@@ -206,6 +212,9 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
     case 57: processClientIdentification(interactionGuid, message); break;
     case 63: emit signalMakeConfigBackup(); break;
     case 66: processReloadArchive(interactionGuid, message); break;
+    // ---- cases: uploads
+    // ---- cases: object changes, devices, trends
+    // ---- cases: directory, archive, media, device information
     default: break;
     }
 }

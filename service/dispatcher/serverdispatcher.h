@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -18,6 +19,7 @@ class COXTMessage;
 
 namespace OXTServer {
 
+class CArchiveDataLoaderHelper;
 class CServerInteractionManager;
 
 // The service's one handler of manager messages. It checks each received
@@ -55,6 +57,14 @@ signals:
     void signalMakeConfigBackup();
     void signalBeforeDelete();
     void signalInitializeDeleting();
+    void signalSetCountSocketsForOneThread(uchar countSockets);
+    void signalSetNewClientsPort(ushort newPort);
+    void signalSetNewKVT80Port(ushort newPort);
+    void signalChangedMediaArchiveCheckTimeout(uint timeout);
+    void signalChangedConfigAutoSaveTimeout(uint timeout);
+    void signalChangedConfigAutoSaveTimeoutLong(uint timeout);
+    // ---- signals: object changes, devices, trends
+    // ---- signals: directory, archive, media, device information
 
 public slots:
     void slotKvt80TcpInteractionManagerInteractionIdentifyed(const QUuid &interactionGuid, uint netAddress,
@@ -62,6 +72,10 @@ public slots:
     void slotKvt80TcpInteractionManagerInteractionRemoved(const QUuid &interactionGuid);
     void slotSetCountSocketsForOneThread(uchar count);
     void slotFreeRelatedObjects(const QUuid &interactionGuid) override;
+    // ---- slots: lifecycle (stop, ports, disconnect)
+    // ---- slots: uploads
+    // ---- slots: object changes, devices, trends
+    // ---- slots: directory, archive, media, device information
 
 protected:
     void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
@@ -91,12 +105,31 @@ private:
     // Candidates.
     void sendCandidateChanges(const QList<OXTCore::COXTChangeInfo *> &changes);
 
+    // ---- handlers: lifecycle
+    // ---- handlers: uploads
+    // Asks every running upload to stop and forgets them; returns how many
+    // will still report their end. The dispatcher's stop waits for them.
+    int stopAllUploads();
+    // ---- handlers: object changes, devices, trends
+    // ---- handlers: directory, archive, media, device information
+
     // Whether the message being handled was applied, so that it may be forwarded.
     void markApplied() { m_applied = true; }
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
     bool m_applied = false;
+    // ---- members: lifecycle
+    bool m_clientsPortChangePending = false;
+    ushort m_newClientsPort = 0;
+    bool m_kvt80PortChangePending = false;
+    ushort m_newKvt80Port = 0;
+    // ---- members: uploads
+    QMap<quint32, CArchiveDataLoaderHelper *> m_uploads;
+    int m_uploadsStopped = 0;
+    int m_uploadsToWaitFor = 0;
+    // ---- members: object changes, devices, trends
+    // ---- members: directory, archive, media, device information
 };
 
 } // namespace OXTServer
