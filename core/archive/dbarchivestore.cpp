@@ -64,7 +64,7 @@ QDate requestDate(const CDBSqlRequest *request)
 
 bool CDBManager::isArchiveChainRunning(const QUuid &deviceGuid) const
 {
-    if (m_backoffDevices.contains(deviceGuid))
+    if (m_backoffDevices.contains(deviceGuid) || m_codeChangeRows.contains(deviceGuid))
         return true;
     for (const CDBSqlResponceWaiter *waiter : m_waiters) {
         auto *archiveWaiter = dynamic_cast<const CDBSqlKVT80ArchiveResponceWaiter *>(waiter);
@@ -352,8 +352,11 @@ void CDBManager::endArchiveChain(CDBSqlKVT80ArchiveResponceWaiter *waiter)
     archiveDone(guid);
 }
 
+// A code change that waited for this chain goes first.
 void CDBManager::archiveDone(const QUuid &deviceGuid)
 {
+    if (startNextCodeChange(deviceGuid))
+        return;
     auto it = m_archiveQueues.find(deviceGuid);
     if (it == m_archiveQueues.end())
         return;
@@ -394,6 +397,8 @@ void CDBManager::retryArchive(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QS
 void CDBManager::restartArchive(const QUuid &deviceGuid)
 {
     m_backoffDevices.remove(deviceGuid);
+    if (startNextCodeChange(deviceGuid))
+        return;
     QList<COXTBaseArchiveData *> *list = m_archiveQueues.value(deviceGuid, nullptr);
     if (!list || list->isEmpty()) {
         archiveDone(deviceGuid);

@@ -266,7 +266,8 @@ void CDBManager::dispatchQuery(CDBSqlResponceWaiter *waiter, CDBSqlResponce *res
     case WaiterChannelsQuery: processKvt80ArchiveChannelsInfoResponce(waiter, responce); break;
     case WaiterSelectEventsQuery: processKvt80ArchiveChannelsInfoForSelectEventsResponce(waiter, responce); break;
     case WaiterStoreCodes: processStoreCodesResponce(waiter, responce); break;
-    case WaiterChangeChannels: qDebug() << "change Archive"; break;
+    case WaiterChangeChannels: afterChangeChannels(waiter); break;
+    case WaiterCodesUpdate: selectChangedCodesChannels(waiter); break;
     case WaiterCameraInfo: processCameraInfoResponce(waiter, responce); break;
     default: break;
     }
@@ -274,7 +275,8 @@ void CDBManager::dispatchQuery(CDBSqlResponceWaiter *waiter, CDBSqlResponce *res
 
 bool CDBManager::isIdle() const
 {
-    return m_waiters.isEmpty() && m_archiveQueues.isEmpty() && m_backoffDevices.isEmpty();
+    return m_waiters.isEmpty() && m_archiveQueues.isEmpty() && m_backoffDevices.isEmpty()
+        && m_codeChangeQueues.isEmpty() && m_codeChangeRows.isEmpty();
 }
 
 void CDBManager::emitWaitEndWhenIdle()

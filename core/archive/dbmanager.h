@@ -73,11 +73,16 @@ public:
         WaiterChangeChannels = 15,
         WaiterCameraInfo = 19,
         WaiterEnsureRows = 20,
+        WaiterCodesUpdate = 21,
     };
 
     // A failed write or select of an archive chain is retried this often
     // before the day is set aside.
     static constexpr int MaxStoreTries = 5;
+    // A code change holds its device's archive queue from the codes update
+    // until the rewritten channels row is written back or given up; a
+    // receiver that never answers frees the device after this long.
+    static constexpr int DefaultCodeChangeHoldMs = 10000;
 
     CDBManager();
     ~CDBManager() override;
@@ -92,6 +97,9 @@ public:
     // Run in the manager's thread; other threads use a queued invocation.
     Q_INVOKABLE void changeCodes(QUuid interactionGuid, QUuid deviceGuid, QDate date, QByteArray codesData);
     Q_INVOKABLE void changeChannels(int channelRowId, QDate date, QByteArray channelsData);
+    // The receiver of signalChangeCodes writes nothing back for that row: the
+    // device's archive queue goes on.
+    Q_INVOKABLE void abandonChangeChannels(int channelRowId);
     Q_INVOKABLE void deleteData(QUuid deviceGuid, QDate date);
     Q_INVOKABLE void getKvt80ArchiveChannelsInfoForSelectEvents(QUuid interactionGuid, uint clientDbRequestId,
                                                                 QUuid deviceGuid, QDate beginDate, QDate endDate);
@@ -104,6 +112,7 @@ public:
     // First pause before a failed archive is retried; it doubles with every try.
     void setRetryBackoff(int msecs) { m_retryBackoffMs = msecs; }
     int retryBackoff() const { return m_retryBackoffMs; }
+    void setCodeChangeHold(int msecs) { m_codeChangeHoldMs = msecs; }
 
     static QStringList schemaStatements();
     static QStringList migrationStatements(int storedVersion);
@@ -134,8 +143,9 @@ signals:
     void signalSetMaxCountOfDbConnections(uchar maxCount);
     void signalSetUsingConnectionTimeout(uint timeout);
     void signalShowInfoMessage(QString msg);
+    // version: the row's F_VER, the byte order of compressData's stream.
     void signalChangeCodes(QUuid interactionGuid, int deviceId, QUuid deviceGuid, QDate date,
-                           QByteArray compressData);
+                           QByteArray compressData, int version);
     void signalCameraInfoResponce(QStringList ipList, QStringList linkList);
 
 public slots:
@@ -208,7 +218,23 @@ private:
     void processKvt80ArchiveChannelsInfoForSelectEventsResponce(CDBSqlResponceWaiter *waiter,
                                                                 CDBSqlResponce *responce);
     void processStoreCodesResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
+    void selectChangedCodesChannels(CDBSqlResponceWaiter *waiter);
+    void afterChangeChannels(CDBSqlResponceWaiter *waiter);
     void processCameraInfoResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
+    // Code changes, one at a time per device, between its archive chains.
+    struct SCodeChange
+    {
+        QUuid interactionGuid;
+        QDate date;
+        QByteArray codesData;
+    };
+    bool isDeviceBusy(const QUuid &deviceGuid) const;
+    bool startNextCodeChange(const QUuid &deviceGuid);
+    void holdForChannelsRow(const QUuid &deviceGuid, int channelRowId);
+    void finishCodeChange(const QUuid &deviceGuid);
+    bool finishCodeChangeOfRow(int channelRowId);
+    void resumeDevice(const QUuid &deviceGuid);
+
     void fillChannelsInfo(COXTDBKVT80ArchiveChannelsInfo *info, const CDBSqlResponce *responce, bool logShort);
 
     int m_requestCounter = 0;
@@ -224,6 +250,14 @@ private:
     QMap<QUuid, int> m_storeTries;
     QSet<QUuid> m_backoffDevices;
     int m_retryBackoffMs = 1000;
+    // Code changes waiting per device; the devices whose change is running
+    // (with the channels row it waits for, 0 before the row is known) and a
+    // serial so that a stale hold time-out frees no later change.
+    QMap<QUuid, QList<SCodeChange>> m_codeChangeQueues;
+    QMap<QUuid, int> m_codeChangeRows;
+    QMap<QUuid, quint64> m_codeChangeSerials;
+    quint64 m_nextCodeChangeSerial = 0;
+    int m_codeChangeHoldMs = DefaultCodeChangeHoldMs;
 };
 
 } // namespace OXTCore

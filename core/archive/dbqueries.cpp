@@ -3,6 +3,7 @@
 #include "dbmanager.h"
 
 #include <QDebug>
+#include <QTimer>
 
 #include "dbarchiveinfo.h"
 #include "kvt80archivedata.h"
@@ -16,8 +17,9 @@ const char kDateFormat[] = "yyyy-MM-dd";
 // Shortest compressed channels blob that can hold a day.
 const int kShortChannelsBlob = 40;
 
-const char kCodesSelect[] = "SELECT T_DEVICE.F_GUID, T_CODE.F_DATE, T_CODE.F_DATA FROM T_CODE INNER JOIN T_DEVICE "
-                            "ON T_CODE.F_ID_DEVICE = T_DEVICE.F_ID";
+// F_VER comes along: an older row's big-endian blob is answered in the current form.
+const char kCodesSelect[] = "SELECT T_DEVICE.F_GUID, T_CODE.F_DATE, T_CODE.F_DATA, T_CODE.F_VER FROM T_CODE "
+                            "INNER JOIN T_DEVICE ON T_CODE.F_ID_DEVICE = T_DEVICE.F_ID";
 const char kChannelsSelect[] = "SELECT T_CHANNEL.F_DATE, T_CHANNEL.F_DATA, T_CHANNEL.F_VER FROM T_CHANNEL "
                                "INNER JOIN T_DEVICE ON T_CHANNEL.F_ID_DEVICE = T_DEVICE.F_ID WHERE T_DEVICE.F_GUID = ?";
 
@@ -50,6 +52,22 @@ QByteArray currentChannelsForm(const QByteArray &blob, int version)
         return blob;
     COXTKVT80ArchiveDataDayItem converter;
     return converter.getChannelsData(COXTBaseArchiveData::SourceDevice, 0, blob, true, true);
+}
+
+// The stored codes blob in the current (little-endian) form; a null array
+// when an older row cannot be read.
+QByteArray currentCodesForm(const QByteArray &blob, int version)
+{
+    if (version != 0)
+        return blob;
+    COXTKVT80ArchiveDataDayItem converter;
+    return converter.getCodesData(0, blob, true, true);
+}
+
+// Rows of older databases may lack the version column's value: they are version 0.
+int rowVersion(const QVector<QVariant> &row, int column)
+{
+    return row.size() > column && row.at(column).canConvert<int>() ? row.at(column).toInt() : 0;
 }
 
 } // namespace
@@ -95,9 +113,12 @@ void CDBManager::processKvt80ArchiveCodesInfoResponce(CDBSqlResponceWaiter *wait
             current->setDeviceGuid(deviceGuid);
             infos.append(current);
         }
+        const QByteArray data = currentCodesForm(row.at(2).toByteArray(), rowVersion(row, 3));
+        if (data.isNull())
+            continue;
         auto *item = new COXTDBKVT80ArchiveCodesDateItem;
         item->setDate(row.at(1).toDate());
-        item->setData(row.at(2).toByteArray());
+        item->setData(data);
         current->insertDateItem(item);
     }
     emit signalKvt80ArchiveCodesInfoResponce(parameter<QUuid>(p, 0), parameter<uint>(p, 1), parameter<QDate>(p, 2),
@@ -229,44 +250,122 @@ void CDBManager::processKvt80ArchiveChannelsInfoForSelectEventsResponce(CDBSqlRe
 
 // ---------------------------------------------------------------- day edits
 
+// A code change waits for the device's running archive chain (and the chain
+// for it), so that the channels row it reads is not merged meanwhile and
+// then overwritten by the rewrite.
 void CDBManager::changeCodes(QUuid interactionGuid, QUuid deviceGuid, QDate date, QByteArray codesData)
 {
+    m_codeChangeQueues[deviceGuid].append(SCodeChange{interactionGuid, date, codesData});
+    if (!isDeviceBusy(deviceGuid))
+        startNextCodeChange(deviceGuid);
+}
+
+bool CDBManager::isDeviceBusy(const QUuid &deviceGuid) const
+{
+    return isArchiveChainRunning(deviceGuid);
+}
+
+bool CDBManager::startNextCodeChange(const QUuid &deviceGuid)
+{
+    if (m_codeChangeRows.contains(deviceGuid))
+        return true;
+    auto it = m_codeChangeQueues.find(deviceGuid);
+    if (it == m_codeChangeQueues.end())
+        return false;
+    const SCodeChange change = it->takeFirst();
+    if (it->isEmpty())
+        m_codeChangeQueues.erase(it);
+    m_codeChangeRows.insert(deviceGuid, 0);
+    m_codeChangeSerials.insert(deviceGuid, ++m_nextCodeChangeSerial);
+
     CDBSqlRequest *update = newRequest(QStringLiteral(
         "UPDATE T_CODE SET F_DATA = ?, F_VER = 1 WHERE F_ID_DEVICE =(SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?) "
         "and F_DATE = ?"));
-    update->addBinary(codesData);
+    update->addBinary(change.codesData);
     update->addValue(deviceGuid.toString());
-    update->addValue(dateText(date));
-    send(update, nullptr);
+    update->addValue(dateText(change.date));
+    auto *waiter = new CDBSqlResponceWaiter(update->id, WaiterCodesUpdate);
+    keep(waiter, change.interactionGuid);
+    keep(waiter, deviceGuid);
+    keep(waiter, change.date);
+    send(update, waiter);
+    return true;
+}
 
+// The channels row is read once the codes row is written (success is not
+// looked at, as for every write).
+void CDBManager::selectChangedCodesChannels(CDBSqlResponceWaiter *waiter)
+{
+    const QList<QVariant *> &p = waiter->parameters;
+    const QUuid deviceGuid = parameter<QUuid>(p, 1);
+    const QDate date = parameter<QDate>(p, 2);
     CDBSqlRequest *select = newRequest(QStringLiteral(
         "SELECT F_ID, F_ID_DEVICE, F_DATA, F_VER FROM T_CHANNEL WHERE F_ID_DEVICE =(SELECT F_ID FROM T_DEVICE "
         "WHERE F_GUID = ?) AND F_DATE = ? ORDER BY F_DATA"));
     select->addValue(deviceGuid.toString());
     select->addValue(dateText(date));
-    auto *waiter = new CDBSqlKVT80ArchiveResponceWaiter(select->id, WaiterStoreCodes);
-    waiter->date = date;
-    waiter->deviceRowId = 0;
-    waiter->archiveData = new COXTKVT80ArchiveData;
-    keep(waiter, interactionGuid);
-    keep(waiter, deviceGuid);
-    send(select, waiter);
+    auto *next = new CDBSqlKVT80ArchiveResponceWaiter(select->id, WaiterStoreCodes);
+    next->date = date;
+    next->deviceRowId = 0;
+    next->archiveData = new COXTKVT80ArchiveData;
+    keep(next, parameter<QUuid>(p, 0));
+    keep(next, deviceGuid);
+    send(select, next);
 }
 
 void CDBManager::processStoreCodesResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce)
 {
     const QList<QVariant *> &p = waiter->parameters;
     auto *archiveWaiter = dynamic_cast<CDBSqlKVT80ArchiveResponceWaiter *>(waiter);
-    if (!archiveWaiter || !responce->success || !parameterIs<QUuid>(p, 0) || responce->rows.isEmpty())
+    const QUuid deviceGuid = parameterIs<QUuid>(p, 1) ? parameter<QUuid>(p, 1) : QUuid();
+    if (!archiveWaiter || !responce->success || !parameterIs<QUuid>(p, 0) || responce->rows.isEmpty()) {
+        finishCodeChange(deviceGuid);
         return;
+    }
     const QVector<QVariant> &row = responce->rows.first();
     if (row.size() <= 3 || !row.at(0).canConvert<int>() || !row.at(1).canConvert<int>()
-        || !row.at(2).canConvert<QByteArray>() || !row.at(3).canConvert<int>())
+        || !row.at(2).canConvert<QByteArray>() || !row.at(3).canConvert<int>()) {
+        finishCodeChange(deviceGuid);
         return;
+    }
     const QByteArray data = row.at(2).toByteArray();
     qDebug() << "CDBManager:compressData: " << data.size();
-    const QUuid deviceGuid = parameterIs<QUuid>(p, 1) ? parameter<QUuid>(p, 1) : QUuid();
-    emit signalChangeCodes(parameter<QUuid>(p, 0), row.at(0).toInt(), deviceGuid, archiveWaiter->date, data);
+    const int channelRowId = row.at(0).toInt();
+    holdForChannelsRow(deviceGuid, channelRowId);
+    emit signalChangeCodes(parameter<QUuid>(p, 0), channelRowId, deviceGuid, archiveWaiter->date, data,
+                           row.at(3).toInt());
+}
+
+void CDBManager::holdForChannelsRow(const QUuid &deviceGuid, int channelRowId)
+{
+    m_codeChangeRows.insert(deviceGuid, channelRowId);
+    const quint64 serial = m_codeChangeSerials.value(deviceGuid);
+    QTimer::singleShot(m_codeChangeHoldMs, this, [this, deviceGuid, serial]() {
+        if (m_codeChangeSerials.value(deviceGuid) != serial || !m_codeChangeRows.contains(deviceGuid))
+            return;
+        CLogger::instance()->writeLog(
+            QStringLiteral("CDBManager: no rewritten channels row came back, code change ended. deviceGuid: ")
+                + deviceGuid.toString(),
+            CLogger::Main);
+        finishCodeChange(deviceGuid);
+        emitWaitEndWhenIdle();
+    });
+}
+
+void CDBManager::finishCodeChange(const QUuid &deviceGuid)
+{
+    if (!m_codeChangeRows.remove(deviceGuid))
+        return;
+    m_codeChangeSerials.remove(deviceGuid);
+    resumeDevice(deviceGuid);
+}
+
+// The next code change of the device, else its next archive.
+void CDBManager::resumeDevice(const QUuid &deviceGuid)
+{
+    if (startNextCodeChange(deviceGuid) || isArchiveChainRunning(deviceGuid))
+        return;
+    archiveDone(deviceGuid);
 }
 
 void CDBManager::changeChannels(int channelRowId, QDate date, QByteArray channelsData)
@@ -279,6 +378,33 @@ void CDBManager::changeChannels(int channelRowId, QDate date, QByteArray channel
     waiter->deviceRowId = channelRowId;
     waiter->archiveData = new COXTKVT80ArchiveData;
     send(update, waiter);
+}
+
+void CDBManager::afterChangeChannels(CDBSqlResponceWaiter *waiter)
+{
+    qDebug() << "change Archive";
+    if (auto *archiveWaiter = dynamic_cast<CDBSqlKVT80ArchiveResponceWaiter *>(waiter))
+        finishCodeChangeOfRow(archiveWaiter->deviceRowId);
+}
+
+// Called from outside an answer: the wait for the end learns of it here.
+void CDBManager::abandonChangeChannels(int channelRowId)
+{
+    if (finishCodeChangeOfRow(channelRowId))
+        emitWaitEndWhenIdle();
+}
+
+bool CDBManager::finishCodeChangeOfRow(int channelRowId)
+{
+    if (channelRowId <= 0)
+        return false;
+    for (auto it = m_codeChangeRows.constBegin(); it != m_codeChangeRows.constEnd(); ++it) {
+        if (it.value() == channelRowId) {
+            finishCodeChange(it.key());
+            return true;
+        }
+    }
+    return false;
 }
 
 void CDBManager::deleteData(QUuid deviceGuid, QDate date)

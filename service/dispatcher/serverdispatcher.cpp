@@ -5,6 +5,7 @@
 #include <QWriteLocker>
 
 #include "archive/archivestate.h"
+#include "archive/dbmanager.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serversharedata.h"
@@ -148,9 +149,22 @@ CServerDispatcher::CServerDispatcher()
     connect(this, &CServerDispatcher::signalSetCountSocketsForOneThread, this,
             &CServerDispatcher::slotSetCountSocketsForOneThread);
     // ---- connections: lifecycle
+    connect(this, &CServerDispatcher::signalSetNewClientsPort, this, &CServerDispatcher::slotSetNewClientsPort);
+    connect(this, &CServerDispatcher::signalSetNewKVT80Port, this, &CServerDispatcher::slotSetNewKVT80Port);
     // ---- connections: uploads
     // ---- connections: object changes, devices, trends
     // ---- connections: directory, archive, media, device information
+    CDBManager *db = CDBManager::instance();
+    connect(db, &CDBManager::signalKvt80ArchiveCodesInfoResponce, this,
+            &CServerDispatcher::slotDBKvt80ArchiveCodesInfoResponce);
+    connect(db, &CDBManager::signalKvt80ArchiveChannelsInfoResponce, this,
+            &CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponce);
+    connect(db, &CDBManager::signalKvt80ArchiveChannelsInfoResponceForExport, this,
+            &CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponceForExport);
+    connect(db, &CDBManager::signalKvt80ArchiveChannelsInfoResponceForSelectEvents, this,
+            &CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponceForSelectEvents);
+    connect(db, &CDBManager::signalChangeCodes, this, &CServerDispatcher::slotChangeCodes);
+    connect(db, &CDBManager::signalCameraInfoResponce, this, &CServerDispatcher::slotCameraInfoResponce);
 }
 
 CServerDispatcher::~CServerDispatcher()
@@ -213,8 +227,48 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
     case 63: emit signalMakeConfigBackup(); break;
     case 66: processReloadArchive(interactionGuid, message); break;
     // ---- cases: uploads
+    case 43: processUploadBegin(interactionGuid, message); break;
+    case 44: processUploadArcPacket(message); break;
+    case 45: processUploadCancel(message); break;
+    case 46: processUploadJsonPacket(message); break;
+    case 47: processUploadVideoPacket(message); break;
+    case 50: processUploadOxt3Packet(message); break;
     // ---- cases: object changes, devices, trends
+    case 4: processChange(interactionGuid, message); break;
+    case 5: processGetComPorts(interactionGuid, message); break;
+    case 7: processAddDevice(interactionGuid, message); break;
+    case 8: processSetDeviceInterview(interactionGuid, message); break;
+    case 9: processDeleteDevice(interactionGuid, message); break;
+    case 11: processChannelSettings(interactionGuid, message); break;
+    case 14: processRunKernel(interactionGuid, message, 2); break;
+    case 28: processWatchTrends(interactionGuid, message); break;
+    case 65: processRunKernel(interactionGuid, message, 14); break;
+    case 102: processWatchTrendsJson(interactionGuid, message); break;
     // ---- cases: directory, archive, media, device information
+    case 15: processAddSubdivision(message); break;
+    case 16: processRemoveSubdivision(interactionGuid, message); break;
+    case 17: processAddBrigade(message); break;
+    case 18: processRemoveBrigade(message); break;
+    case 19: processAddWork(message); break;
+    case 20: processRemoveWork(message); break;
+    case 21: processAddField(message); break;
+    case 22: processRemoveField(message); break;
+    case 23: processAddCluster(message); break;
+    case 24: processRemoveCluster(message); break;
+    case 25: processAddWell(message); break;
+    case 26: processRemoveWell(message); break;
+    case 27: processSetGeoObjectCoordinates(message); break;
+    case 29: processGetArchiveCodes(interactionGuid, message); break;
+    case 31: processGetArchiveChannels(interactionGuid, message); break;
+    case 40: processGetMediaFile(interactionGuid, message); break;
+    case 48: processDeleteDayData(interactionGuid, message); break;
+    case 49: processDeleteBrigadeData(message); break;
+    case 54: processGetArchiveChannelsForExport(interactionGuid, message); break;
+    case 58: processArchiveRequestLog(interactionGuid, message); break;
+    case 59: processGetArchiveChannelsForSelectEvents(interactionGuid, message); break;
+    case 61: processChangeCodes(interactionGuid, message); break;
+    case 62: processDeleteArchiveLog(interactionGuid, message); break;
+    case 100: processGetSystemInfo(interactionGuid, message); break;
     default: break;
     }
 }

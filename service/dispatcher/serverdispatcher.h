@@ -4,9 +4,13 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 
+#include "archive/dbarchiveinfo.h"
+#include "dispatcher/changepermissions.h"
+#include "dispatcher/trendwatchtable.h"
 #include "transport/basedispatcher.h"
 
 namespace OXTCore {
@@ -73,9 +77,39 @@ public slots:
     void slotSetCountSocketsForOneThread(uchar count);
     void slotFreeRelatedObjects(const QUuid &interactionGuid) override;
     // ---- slots: lifecycle (stop, ports, disconnect)
+    void slotStop() override;
+    // A pending clients-port change restarts the listener; otherwise the stop
+    // waits for the running uploads before it is announced.
+    void slotStopped() override;
+    // The disconnect lines of the extended log and the client journal.
+    void slotInteractionRemoved(const QUuid &interactionGuid) override;
+    void slotInitializeDeleting();
+    void slotSetNewClientsPort(ushort newPort);
+    void slotSetNewKVT80Port(ushort newPort);
+    void slotKVT80TcpInteractionManagerStopped();
     // ---- slots: uploads
+    void slotArchiveDataLoaderHelperProcessAllDataEnded();
+    void slotArchiveDataLoaderHelperProcessDataStopped();
     // ---- slots: object changes, devices, trends
     // ---- slots: directory, archive, media, device information
+    // Answers of the archive store, each turned into a reply to the client
+    // that asked; the slots own the infos they receive.
+    void slotDBKvt80ArchiveCodesInfoResponce(QUuid interactionGuid, uint clientDbRequestId, QDate beginDate,
+                                             QDate endDate,
+                                             QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> archiveCodesInfos);
+    void slotDBKvt80ArchiveChannelsInfoResponce(QUuid interactionGuid, uint clientDbRequestId, QStringList dateList,
+                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
+                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo2);
+    void slotDBKvt80ArchiveChannelsInfoResponceForExport(QUuid interactionGuid, uint clientDbRequestId,
+                                                         QStringList dateList,
+                                                         OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo);
+    void slotDBKvt80ArchiveChannelsInfoResponceForSelectEvents(
+        QUuid interactionGuid, uint clientDbRequestId, OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo);
+    // Rewrites the stored channels row (in the byte order of its version) with
+    // the client's code change and hands it back to the store.
+    void slotChangeCodes(QUuid interactionGuid, int deviceId, QUuid deviceGuid, QDate date, QByteArray compressData,
+                         int version);
+    void slotCameraInfoResponce(QStringList ipList, QStringList linkList);
 
 protected:
     void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
@@ -106,12 +140,103 @@ private:
     void sendCandidateChanges(const QList<OXTCore::COXTChangeInfo *> &changes);
 
     // ---- handlers: lifecycle
+    void writeDisconnectLines(const QUuid &interactionGuid);
     // ---- handlers: uploads
+    void processUploadBegin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadArcPacket(const OXTCore::COXTMessage *message);
+    void processUploadJsonPacket(const OXTCore::COXTMessage *message);
+    void processUploadOxt3Packet(const OXTCore::COXTMessage *message);
+    void processUploadVideoPacket(const OXTCore::COXTMessage *message);
+    void processUploadCancel(const OXTCore::COXTMessage *message);
+    // The running upload a packet message names; null when none or when the counts do not fit.
+    CArchiveDataLoaderHelper *uploadOfPacket(const OXTCore::COXTMessage *message, int parameterCount) const;
+    void endUpload(CArchiveDataLoaderHelper *helper);
     // Asks every running upload to stop and forgets them; returns how many
     // will still report their end. The dispatcher's stop waits for them.
     int stopAllUploads();
     // ---- handlers: object changes, devices, trends
+public:
+    // The texts that name a device in journal lines: the device (serial and
+    // subdivision), then its brigade, work, field, cluster and well. True when
+    // no texts were made: no project, an unknown device, or no KVT-80 state.
+    bool deviceTexts(const QUuid &deviceGuid, QString &deviceText, QString &brigadeText, QString &workText,
+                     QString &fieldText, QString &clusterText, QString &wellText) const;
+    // A client that went away watches nothing any more: each device it
+    // watched follows its remaining watchers, or stops its trend polling.
+    void removeTrendWatcher(const QUuid &interactionGuid);
+    const CTrendWatchTable &trendWatchTable() const { return m_trendWatchTable; }
+
+private:
+    // Object changes (code 4) and their follow-ups.
+    void processChange(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void dropForbiddenGeoCodes(OXTCore::COXTMessage *message, const OXTCore::COXTGeoObjectsHolder *holder);
+    void dropUnpermittedChanges(OXTCore::COXTMessage *message, const CChangePermissions &permissions);
+    void followUpChange(const OXTCore::COXTChangeInfo *change, const QVariant &oldValue,
+                        const CChangePermissions &permissions, TSerialChanges &serialChanges);
+    void followUpSerialChanges(const TSerialChanges &serialChanges);
+    void broadcastAppliedChanges(const OXTCore::COXTMessage *message, const QList<QVariant> &oldValues);
+    void onInterviewInfoChanged(int offset, const QVariant &value, const QVariant &additionalInfo);
+    void onSerialNumberChanged(OXTCore::COXTSystem *system, const QUuid &changedGuid, int offset,
+                               const QVariant &value, const QVariant &oldValue, const QVariant &additionalInfo,
+                               TSerialChanges &serialChanges);
+    void onTcpConnectionInfoChanged(OXTCore::COXTSystem *system, int offset, const QVariant &value,
+                                    const QVariant &oldValue, const QVariant &additionalInfo);
+    void onServerSettingsChanged(bool settingsPresent, int offset, const QVariant &value);
+
+    // Device requests.
+    void processAddDevice(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    bool insertNewDevice(const QUuid &interactionGuid, OXTCore::COXTDevice *device);
+    void claimCandidatesOfNewDevice(OXTCore::COXTDeviceHolder *holder, const OXTCore::COXTDevice *device);
+    void broadcastAddedDevice(const OXTCore::COXTDevice *device);
+    void processDeleteDevice(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    // DeviceDeleted, DeviceSkipped or DeletingStopped.
+    int deleteOneDevice(const QUuid &deviceGuid);
+    void processSetDeviceInterview(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processRunKernel(const QUuid &interactionGuid, const OXTCore::COXTMessage *message, int kernelType);
+    void processChannelSettings(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetComPorts(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    // Sends to every logged-in client; with onlyDeviceEditors, only to those
+    // that may see device unit passwords.
+    void sendToSessions(const OXTCore::COXTMessage *message, bool onlyDeviceEditors);
+
+    // Trend watching (codes 28 and 102).
+    void processWatchTrends(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processWatchTrendsJson(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void startTrendWatch(const QUuid &interactionGuid, const QUuid &deviceGuid, quint32 period);
+    void stopTrendWatch(const QUuid &interactionGuid, const QUuid &deviceGuid, bool writeLine);
+    void changeTrendPeriod(const QUuid &interactionGuid, const QUuid &deviceGuid, quint32 period);
+    void followMinimumPeriod(STrendWatchEntry &entry);
+    void writeTrendLine(const QUuid &interactionGuid, const QUuid &deviceGuid, bool start) const;
     // ---- handlers: directory, archive, media, device information
+    void processAddSubdivision(OXTCore::COXTMessage *message);
+    void processRemoveSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddBrigade(OXTCore::COXTMessage *message);
+    void processRemoveBrigade(const OXTCore::COXTMessage *message);
+    void processAddWork(OXTCore::COXTMessage *message);
+    void processRemoveWork(const OXTCore::COXTMessage *message);
+    void processAddField(OXTCore::COXTMessage *message);
+    void processRemoveField(const OXTCore::COXTMessage *message);
+    void processAddCluster(OXTCore::COXTMessage *message);
+    void processRemoveCluster(const OXTCore::COXTMessage *message);
+    void processAddWell(OXTCore::COXTMessage *message);
+    void processRemoveWell(const OXTCore::COXTMessage *message);
+    void processSetGeoObjectCoordinates(const OXTCore::COXTMessage *message);
+    void processGetArchiveCodes(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetArchiveChannels(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetArchiveChannelsForExport(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetArchiveChannelsForSelectEvents(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void requestArchiveChannels(const QUuid &interactionGuid, const OXTCore::COXTMessage *message, bool forExport);
+    void processDeleteDayData(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processDeleteBrigadeData(const OXTCore::COXTMessage *message);
+    void processChangeCodes(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processArchiveRequestLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processDeleteArchiveLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetMediaFile(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetSystemInfo(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    // The device is in the sender's reach, or (for a deletion) no longer in the project at all.
+    bool deviceDataReachable(const QUuid &interactionGuid, const QUuid &deviceGuid) const;
+    void sendToOne(OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority = false);
+    void sendToAll(OXTCore::COXTMessage *message);
 
     // Whether the message being handled was applied, so that it may be forwarded.
     void markApplied() { m_applied = true; }
@@ -129,7 +254,15 @@ private:
     int m_uploadsStopped = 0;
     int m_uploadsToWaitFor = 0;
     // ---- members: object changes, devices, trends
+    CTrendWatchTable m_trendWatchTable;
     // ---- members: directory, archive, media, device information
+    struct SCodeChange
+    {
+        QStringList fromCodes;
+        QStringList toCodes;
+    };
+    // The last code change each interaction asked for (code 61).
+    QHash<QUuid, SCodeChange> m_codeChanges;
 };
 
 } // namespace OXTServer

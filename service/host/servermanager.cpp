@@ -10,8 +10,12 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <cstdio>
+
+#include "dispatcher/serversharedata.h"
 #include "host/mediaarchivecheck.h"
 #include "host/serverconfiguration.h"
+#include "kernels/pendingarchivestorage.h"
 #include "model/logger.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
@@ -96,6 +100,7 @@ CServerManager::CServerManager(QObject *parent)
     , m_autoSaveTimerLong(newTimer(43200000))
     , m_checkMediaDataTimer(newTimer(3600000))
 {
+    connect(this, &CServerManager::signalStopFromService, this, &CServerManager::slotStopFromService);
     connect(this, &CServerManager::signalInitializeDeleting, this, &QObject::deleteLater);
 }
 
@@ -117,7 +122,14 @@ QString CServerManager::stateText(int state)
 
 void CServerManager::setState(EState state)
 {
-    const EState previous = EState(m_state.fetchAndStoreOrdered(state));
+    EState previous;
+    {
+        QMutexLocker locker(&m_stateMutex);
+        previous = EState(m_state.fetchAndStoreOrdered(state));
+        if (state >= StateInitiatedStop)
+            m_stopChanges.append(qMakePair(state, previous));
+        m_stateCondition.wakeAll();
+    }
     emit signalStateChanged(state, previous);
 }
 
@@ -138,19 +150,59 @@ void CServerManager::saveProject(bool longBackup)
 {
     QMutexLocker locker(&m_fileMutex);
     makeBackup(longBackup);
-    saveConfigurationWithRetries();
+    saveConfigurationAndArchiveData();
     appendJournal();
 }
 
-void CServerManager::saveConfigurationWithRetries()
+bool CServerManager::saveConfigurationWithRetries(const QString &path)
+{
+    for (int i = 0; i < kSaveTries; ++i) {
+        if (saveConfiguration(path))
+            return true;
+    }
+    return false;
+}
+
+// After a crash at any moment, what was decoded but not yet stored must be in
+// the unsaved archive file or still unread on the instrument. So the project,
+// with its read-sector maps, is taken first (into a staged file); the pending
+// data, taken after it, is written next; only then does the staged project
+// replace the configuration. The configuration on disk is thus never newer
+// than the unsaved archive data beside it.
+void CServerManager::saveConfigurationAndArchiveData()
 {
     QDir().mkpath(m_configurationsFolder);
     if (!QFileInfo(m_configurationsFolder).isDir())
         return;
-    for (int i = 0; i < kSaveTries; ++i) {
-        if (saveConfiguration(m_configurationFile))
-            return;
+    const QString staged = m_configurationFile + QStringLiteral(".saving");
+    if (!saveConfigurationWithRetries(staged)) {
+        QFile::remove(staged);
+        return;
     }
+    if (!m_unsavedArchiveFile.isEmpty() && !saveUnsavedArchiveData()) {
+        // Keeping the older configuration keeps its older read positions, so
+        // the instrument is read again rather than data lost.
+        log(QStringLiteral("CServerManager: unsaved archive data not written, configuration kept as it was"));
+        QFile::remove(staged);
+        return;
+    }
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_configurationFile).constData()) != 0) {
+        log(QStringLiteral("CServerManager: the saved configuration could not be put in place"));
+        QFile::remove(staged);
+    }
+}
+
+bool CServerManager::saveUnsavedArchiveData()
+{
+    QMutexLocker locker(&m_fileMutex);
+    if (m_unsavedArchiveFile.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(m_unsavedArchiveFile).absolutePath());
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    if (!lock)
+        return false;
+    COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
+    return OXTServer::saveUnsavedArchiveData(m_unsavedArchiveFile, lock, pending->pendingForDatabase());
 }
 
 void CServerManager::appendJournal()

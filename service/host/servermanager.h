@@ -2,18 +2,32 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QUuid>
+#include <QWaitCondition>
 
+#include <functional>
+
+class QThread;
 class QTimer;
+
+namespace OXTCore {
+class COXTDeviceHolder;
+}
 
 namespace OXTServer {
 
-// Brings the service up and takes it down. So far it holds the project's
-// configuration cycle: saves with rotating backups, log trimming and the
-// timers that drive them.
+// Brings the service up and takes it down: the start sequence runs in the
+// caller's thread and starts every worker in a thread of its own; the stop
+// is a chain of slots in the manager's own thread, each step started by a
+// worker's announcement. It also holds the project's configuration cycle:
+// saves with rotating backups, log trimming and the timers that drive them.
 class CServerManager : public QObject
 {
     Q_OBJECT
@@ -55,19 +69,38 @@ public:
     explicit CServerManager(QObject *parent = nullptr);
     ~CServerManager() override;
 
+    // A state change as (new state, previous state).
+    using TStateChange = QPair<EState, EState>;
+
     EState state() const { return EState(m_state.loadAcquire()); }
     // The English text of a state; empty outside 0..28.
     static QString stateText(int state);
 
+    // States 0 to 13, in the calling thread; always ends working.
+    void start();
+    // Ports for this run only, in place of the configured ones (0 keeps the
+    // configured port); the configuration itself is not changed.
+    void setPortOverrides(quint16 clientsPort, quint16 kvt80Port);
+    // Waits at most timeoutMs for the stop to reach state 28 and hands every
+    // stop state seen on the way to observer, in the caller's thread. True
+    // when the manager stopped.
+    bool waitForStopped(int timeoutMs, const std::function<void(EState, EState)> &observer);
+
+    QUuid projectGuid() const { return m_projectGuid; }
+    QString databaseFolder() const { return m_databaseFolder; }
+    QString unsavedArchiveFile() const { return m_unsavedArchiveFile; }
     QString configurationsFolder() const { return m_configurationsFolder; }
     QString configurationFile() const { return m_configurationFile; }
     QTimer *autoSaveTimer() const { return m_autoSaveTimer; }
     QTimer *autoSaveTimerLong() const { return m_autoSaveTimerLong; }
     QTimer *checkMediaDataTimer() const { return m_checkMediaDataTimer; }
 
-    // A backup of the file as last saved, then the save, then a journal entry.
-    // One save cycle runs at a time, whichever thread calls.
+    // A backup of the file as last saved, then the save of the configuration
+    // and of the archive data not yet stored, then a journal entry. One save
+    // cycle runs at a time, whichever thread calls.
     void saveProject(bool longBackup);
+    // Writes the pending archive data to the unsaved archive file.
+    bool saveUnsavedArchiveData();
     void makeBackup(bool longBackup);
     // Cuts every "*.log" file of the log folder to its last limit bytes.
     void trimLogs(qint64 limit);
@@ -89,9 +122,18 @@ public slots:
     void slotAutoSaveTimerTimeout();
     void slotAutoSaveTimerTimeoutLong();
     void slotCheckMediaDataTimerTimeout();
+    void slotServerDispatcherStopped();
+    void slotServerDispatcherBeforeDelete();
+    void slotKernelManagerBeforeDelete();
+    void slotKVT80TcpInteractionManagerBeforeDelete();
+    void slotDbManagerWaitEnd();
+    void slotDbManagerBeforeDelete();
+    void slotDbOracleManagerWaitEnd();
+    void slotDbOracleManagerBeforeDelete();
     void slotChangedMediaArchiveCheckTimeout(uint timeout);
     void slotChangedConfigAutoSaveTimeout(uint timeout);
     void slotChangedConfigAutoSaveTimeoutLong(uint timeout);
+    void slotStopFromService();
     // The dispatcher's backup request: a save that starts the short period anew.
     void slotMakeConfigBackup();
     void slotInitializeDeleting();
@@ -100,24 +142,74 @@ protected:
     void setState(EState state);
 
 private:
+    // Start steps.
+    void enterStartState(EState state);
+    void loadChannelsDescription();
+    void registerMetaTypes();
+    void loadProject();
+    bool loadNewestLoadable();
+    void applyProjectSettings();
+    void loadArchiveUnsavedData();
+    void startServerDispatcher();
+    void startKernelManager();
+    void startKVT80TcpInteractionManager();
+    void startDbManager();
+    void startDbOracleManager();
+    void startExistDeviceKernels();
+    void startAutoSaveTimers();
+    void startCheckMediaDataTimer();
+    QThread *startWorkerThread(QObject *worker, const QString &name);
+    void startTimerThread(QTimer *timer, void (CServerManager::*slot)());
+
+    // Stop steps.
+    void stopCheckMediaDataTimer();
+    void stopAutoSaveTimer();
+    void stopAndDeleteThreads();
+    void saveOracleBacklog();
+    void releaseSingletons();
+
     void makeLongBackupWhenDue();
     void rotateBackups(int mode, int limit);
     bool backupLimit(bool longBackup, int &limit) const;
     QString newBackupPath(bool longBackup, const QDateTime &time) const;
     int copyToBackup(const QString &backupPath) const;
-    void saveConfigurationWithRetries();
+    bool saveConfigurationWithRetries(const QString &path);
+    void saveConfigurationAndArchiveData();
     void appendJournal();
     static void changeTimerInterval(QTimer *timer, uint timeout);
 
+    QUuid m_projectGuid;
+    QThread *m_dispatcherThread = nullptr;
+    QThread *m_kernelManagerThread = nullptr;
+    QThread *m_kvt80TcpThread = nullptr;
+    QThread *m_dbThread = nullptr;
+    QThread *m_dbOracleThread = nullptr;
+    QList<QThread *> m_timerThreads;
     QString m_configurationsFolder;
     QString m_configurationFile;
+    QString m_databaseFolder;
+    QString m_unsavedArchiveFile;
+    quint16 m_clientsPortOverride = 0;
+    quint16 m_kvt80PortOverride = 0;
     QTimer *m_autoSaveTimer = nullptr;
     QTimer *m_autoSaveTimerLong = nullptr;
     QTimer *m_checkMediaDataTimer = nullptr;
     QAtomicInt m_state{StateStopped};
+    QDateTime m_stopStartTime;
+    // The stop's state changes wait here for the service's thread, which
+    // sleeps on the condition instead of polling the state.
+    QMutex m_stateMutex;
+    QWaitCondition m_stateCondition;
+    QList<TStateChange> m_stopChanges;
     // Files of the configuration (the file, its backups, the journal) are
     // touched by one save at a time.
     QRecursiveMutex m_fileMutex;
 };
+
+// The one-time repair of serial numbers written by older versions: a 16-bit
+// word whose low byte is 0x80 or more gets 256 added (modulo 65536), in the
+// device state's and the TCP connection's serial numbers of KVT-80 devices.
+void repairSerialNumbers(OXTCore::COXTDeviceHolder *holder);
+quint16 repairedSerialWord(quint16 word);
 
 } // namespace OXTServer

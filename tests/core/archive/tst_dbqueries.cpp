@@ -42,6 +42,10 @@ private slots:
     void selectEventsQuery();
     void changeCodesWithoutChannelRow();
     void changeCodesAnswersChannelRow();
+    void changeCodesCarriesRowVersion();
+    void oldCodesRowIsAnsweredLittleEndian();
+    void codeChangeHoldsTheDeviceQueue();
+    void unansweredCodeChangeFreesTheDevice();
     void changeChannelsRewritesRow();
     void deleteDataRemovesBothRows();
 
@@ -312,10 +316,96 @@ void tst_DbQueries::changeCodesAnswersChannelRow()
     QCOMPARE(args.at(2).toUuid(), m_deviceA);
     QCOMPARE(args.at(3).toDate(), d(1));
     QCOMPARE(args.at(4).toByteArray(), row.first().at(1).toByteArray());
+    QCOMPARE(args.at(5).toInt(), 1);
+    // The device's queue waits for the rewritten row until the receiver gives it up.
+    QVERIFY(!waitIdle(m_manager, 100));
+    m_manager->abandonChangeChannels(args.at(1).toInt());
     QVERIFY(waitIdle(m_manager));
     QCOMPARE(file.rows("SELECT F_DATA FROM T_CODE WHERE F_ID_DEVICE = 1 AND F_DATE = ?", {d(1).toString("yyyy-MM-dd")})
                  .first().first().toByteArray(),
              QByteArray("codes"));
+}
+
+// An older row's byte order goes to the receiver with its data.
+void tst_DbQueries::changeCodesCarriesRowVersion()
+{
+    const QUuid device = QUuid::createUuid();
+    m_manager->slotAddDevice(m_project, device);
+    QVERIFY(waitIdle(m_manager));
+    CDbFile file(m_manager->databasePath());
+    const int deviceRow = file.rows("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?", {device.toString()}).first().first().toInt();
+    COXTKVT80ArchiveDataDayItem *old = eventDay(d(50), {7});
+    const QByteArray blob = bigEndianChannels(old);
+    delete old;
+    QVERIFY(file.exec("INSERT INTO T_CHANNEL (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 0)",
+                      {deviceRow, d(50).toString("yyyy-MM-dd"), blob}));
+    QSignalSpy spy(m_manager, &CDBManager::signalChangeCodes);
+    m_manager->changeCodes(QUuid::createUuid(), device, d(50), QByteArray("codes"));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.first().at(4).toByteArray(), blob);
+    QCOMPARE(spy.first().at(5).toInt(), 0);
+    m_manager->abandonChangeChannels(spy.first().at(1).toInt());
+    QVERIFY(waitIdle(m_manager));
+}
+
+void tst_DbQueries::oldCodesRowIsAnsweredLittleEndian()
+{
+    const QUuid device = QUuid::createUuid();
+    m_manager->slotAddDevice(m_project, device);
+    QVERIFY(waitIdle(m_manager));
+    CDbFile file(m_manager->databasePath());
+    const int deviceRow = file.rows("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?", {device.toString()}).first().first().toInt();
+    COXTKVT80ArchiveDataDayItem *old = eventDay(d(60), {3}, "44");
+    const QByteArray stored = qCompress(bytesOf([old](QDataStream &out) { old->writeCodesBlob(out); },
+                                                QDataStream::BigEndian), 1);
+    const QList<COXTKVT80ArchiveDataCodesInfo *> expected = old->codesInfos();
+    QVERIFY(file.exec("INSERT INTO T_CODE (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 0)",
+                      {deviceRow, d(60).toString("yyyy-MM-dd"), stored}));
+    QList<COXTDBKVT80ArchiveCodesInfo *> infos;
+    auto connection = connect(m_manager, &CDBManager::signalKvt80ArchiveCodesInfoResponce, this,
+                              [&](QUuid, uint, QDate, QDate, QList<COXTDBKVT80ArchiveCodesInfo *> list) { infos = list; });
+    QSignalSpy spy(m_manager, &CDBManager::signalKvt80ArchiveCodesInfoResponce);
+    m_manager->getKvt80ArchiveCodesInfo(QUuid(), 5, d(60), d(60));
+    QVERIFY(spy.wait(5000));
+    disconnect(connection);
+    QCOMPARE(infos.size(), 1);
+    COXTKVT80ArchiveDataDayItem decoded;
+    decoded.setCodesData(1, infos.first()->getDateItem(d(60))->getData(), true);
+    QCOMPARE(decoded.codesInfos().size(), expected.size());
+    QCOMPARE(decoded.codesInfos().first()->codeValues(), expected.first()->codeValues());
+    qDeleteAll(infos);
+    delete old;
+}
+
+// An archive of the device that arrives during a code change is merged only
+// after the rewritten row is back, so the rewrite cannot overwrite it.
+void tst_DbQueries::codeChangeHoldsTheDeviceQueue()
+{
+    COXTKVT80ArchiveDataDayItem *codes = eventDay(d(1), {0}, "8");
+    QSignalSpy spy(m_manager, &CDBManager::signalChangeCodes);
+    m_manager->changeCodes(QUuid::createUuid(), m_deviceB, d(1), codes->codesData(true));
+    delete codes;
+    QVERIFY(spy.wait(5000));
+    m_manager->sqls.clear();
+    m_manager->slotAddArchiveData(archiveOf(m_deviceB, {eventDay(d(1), {9}, "8")}));
+    QTest::qWait(100);
+    QCOMPARE(m_manager->count("SELECT F_ID FROM T_DEVICE"), 0);
+    m_manager->changeChannels(spy.first().at(1).toInt(), d(1), spy.first().at(4).toByteArray());
+    QVERIFY(waitIdle(m_manager));
+    const int rewrite = m_manager->indexOf("UPDATE T_CHANNEL SET F_DATA = ?, F_VER = 1 WHERE F_ID = ?");
+    const int merge = m_manager->indexOf("SELECT F_ID FROM T_DEVICE");
+    QVERIFY(rewrite >= 0);
+    QVERIFY(merge > rewrite);
+}
+
+void tst_DbQueries::unansweredCodeChangeFreesTheDevice()
+{
+    m_manager->setCodeChangeHold(50);
+    QSignalSpy spy(m_manager, &CDBManager::signalChangeCodes);
+    m_manager->changeCodes(QUuid::createUuid(), m_deviceA, d(1), QByteArray("codes"));
+    QVERIFY(spy.wait(5000));
+    QVERIFY(waitIdle(m_manager, 2000));
+    m_manager->setCodeChangeHold(CDBManager::DefaultCodeChangeHoldMs);
 }
 
 void tst_DbQueries::changeChannelsRewritesRow()

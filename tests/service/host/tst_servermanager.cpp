@@ -58,6 +58,9 @@ private slots:
     void trimLogs_data();
     void trimLogs();
     void intervalChangeRestartsRunningTimer();
+    void repairedSerialWord_data();
+    void repairedSerialWord();
+    void repairTouchesKvt80TcpDevicesOnly();
     void intervalChangeOnStoppedTimerOnlyStores();
 
 private:
@@ -290,6 +293,51 @@ void tst_ServerManager::intervalChangeOnStoppedTimerOnlyStores()
     QVERIFY(!m_manager->autoSaveTimerLong()->isActive());
     QCOMPARE(m_manager->checkMediaDataTimer()->interval(), 7000);
     QCOMPARE(m_manager->autoSaveTimerLong()->interval(), 9000);
+}
+
+void tst_ServerManager::repairedSerialWord_data()
+{
+    QTest::addColumn<int>("word");
+    QTest::addColumn<int>("repaired");
+
+    QTest::newRow("low byte 0xF0 gains 256") << 0x12F0 << 0x13F0;
+    QTest::newRow("low byte 0x70 stays") << 0x1270 << 0x1270;
+    QTest::newRow("low byte 0x80 is the first repaired") << 0x0080 << 0x0180;
+    QTest::newRow("low byte 0x7F stays") << 0x007F << 0x007F;
+    QTest::newRow("the sum wraps at 65536") << 0xFF80 << 0x0080;
+}
+
+void tst_ServerManager::repairedSerialWord()
+{
+    QFETCH(int, word);
+    QFETCH(int, repaired);
+    QCOMPARE(int(OXTServer::repairedSerialWord(quint16(word))), repaired);
+}
+
+void tst_ServerManager::repairTouchesKvt80TcpDevicesOnly()
+{
+    COXTDeviceHolder holder;
+    auto *tcpDevice = new COXTDevice;
+    auto *state = new COXTKVT80DeviceState;
+    state->setSerialNumber(OXTTest::serialNumber(0x12F0, 0x1270));
+    tcpDevice->setDeviceState(state);
+    auto *tcp = new COXTKVT80TcpConnectionInfo;
+    tcp->setSerialNumber(OXTTest::serialNumber(0x00A0, 0x0001));
+    tcpDevice->setConnectionInfo(tcp);
+    holder.insertDevice(tcpDevice);
+    auto *comDevice = new COXTDevice;
+    auto *comState = new COXTKVT80DeviceState;
+    comState->setSerialNumber(OXTTest::serialNumber(0x12F0, 0x1270));
+    comDevice->setDeviceState(comState);
+    comDevice->setConnectionInfo(new COXTComConnectionInfo);
+    holder.insertDevice(comDevice);
+
+    repairSerialNumbers(&holder);
+    QCOMPARE(int(state->serialNumber()->model()), 0x13F0);
+    QCOMPARE(int(state->serialNumber()->number()), 0x1270);
+    QCOMPARE(int(tcp->serialNumber()->model()), 0x01A0);
+    QCOMPARE(int(tcp->serialNumber()->number()), 0x0001);
+    QCOMPARE(int(comState->serialNumber()->model()), 0x12F0);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerManager)

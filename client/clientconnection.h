@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+#include "archive/dbarchiveinfo.h"
+#include "model/corefunctions.h"
+#include "model/mediainfo.h"
+
+class QThread;
+class QTimer;
+
+namespace OXTCore {
+class CClientDispatcher;
+class COXTConnectionCore;
+class COXTFrontSystem;
+class COXTMessage;
+} // namespace OXTCore
+
+namespace OXTClient {
+
+// One configured connection of the manager to a service. Lives in the GUI
+// thread and owns its settings record; while active it also owns a worker
+// thread with the client dispatcher, whose signals it passes on.
+class CClientConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum EConnectionState {
+        Disconnected = 0,
+        Connecting = 1,
+        ConnectionError = 2,
+        Reconnecting = 3,
+        Autorization = 4,
+        Connected = 5,
+        NoConnection = 6,
+        Disconnecting = 7,
+    };
+    Q_ENUM(EConnectionState)
+
+    // Takes the settings record over.
+    explicit CClientConnection(OXTCore::COXTConnectionCore *settings, QObject *parent = nullptr);
+    explicit CClientConnection(QObject *parent = nullptr);
+    ~CClientConnection() override;
+
+    void connectToServer();
+    void disconnectFromServer();
+    // Serialised at once; the caller keeps and deletes the message.
+    void sendMessage(const OXTCore::COXTMessage *message);
+
+    OXTCore::COXTConnectionCore *settings() const { return m_settings; }
+    QUuid guid() const;
+    QUuid interactionGuid() const { return m_interactionGuid; }
+    EConnectionState state() const { return m_state; }
+    static QString stateText(int state);
+    QString stateText() const { return stateText(m_state); }
+
+    QString name() const;
+    QString host() const;
+    quint16 port() const;
+    QString login() const;
+    QString password() const;
+    bool autoConnection() const;
+    bool askPassword() const;
+    bool autoReconnection() const;
+    quint32 reconnectTimeout() const;
+    quint32 connectionTimeout() const;
+    quint32 waitAnswerTimeout() const;
+    quint32 waitWriteDataTimeout() const;
+    quint16 attemptsOfResendData() const;
+    QString autoConnectionText() const;
+    QString autoReconnectionText() const;
+
+    void setName(const QString &name);
+    void setHost(const QString &host);
+    void setPort(quint16 port);
+    void setLogin(const QString &login);
+    void setPassword(const QString &password);
+    void setAutoConnection(bool on);
+    void setAskPassword(bool on);
+    void setAutoReconnection(bool on);
+    void setReconnectTimeout(quint32 ms);
+    void setConnectionTimeout(quint32 ms);
+    void setWaitAnswerTimeout(quint32 ms);
+    void setWaitWriteDataTimeout(quint32 ms);
+    void setAttemptsOfResendData(quint16 count);
+
+    OXTCore::COXTFrontSystem *frontSystem() const;
+    void saveFrontSystem(bool drop);
+
+signals:
+    void signalConnectionError(const QString &text);
+    void signalChangedConnectionState(OXTClient::CClientConnection::EConnectionState newState,
+                                      OXTClient::CClientConnection::EConnectionState oldState,
+                                      const QString &additionalInfo);
+    void signalSystemInitialized();
+    void signalSystemDeinitialized();
+    void signalChangedName(const QString &name);
+    void signalDispatcherGettedAvailableComPorts(const QStringList &ports, const QUuid &requestGuid);
+    void signalDispatcherAddedDevice(const QUuid &deviceGuid);
+    void signalDispatcherChangedOXTObject(const QUuid &objectGuid, uint baseClassId, uint offset,
+                                          const QVariant &additionalInfo, const QVariant &oldValue);
+    void signalDispatcherChangedInterviewState(const QUuid &deviceGuid);
+    void signalDispatcherDeletedDevice(const QUuid &deviceGuid);
+    void signalDispatcherDeletedData(const QUuid &deviceGuid, const QDate &date);
+    void signalDispatcherDeletedBrigadeFromTree(const QString &brigadeName);
+    void signalDispatcherArchiveIsFullyDownloaded(const QString &text);
+    void signalDispatcherPopUpMessage(const QString &text);
+    void signalDispatcherAddedSubdivision(const QUuid &subdivisionGuid, const QUuid &parentGuid);
+    void signalDispatcherRemovedSubdivision(const QUuid &subdivisionGuid);
+    void signalDispatcherRemovedBrigade(const QUuid &brigadeGuid, const QUuid &subdivisionGuid, const QString &code);
+    void signalDispatcherAddedBrigade(const QUuid &brigadeGuid, const QUuid &subdivisionGuid);
+    void signalDispatcherAddedWork(const QUuid &workGuid, const QUuid &subdivisionGuid);
+    void signalDispatcherRemovedWork(const QUuid &workGuid, const QUuid &subdivisionGuid, const QString &code);
+    void signalDispatcherAddedField(const QUuid &fieldGuid);
+    void signalDispatcherAddedCluster(const QUuid &clusterGuid, const QUuid &fieldGuid);
+    void signalDispatcherAddedWell(const QUuid &wellGuid, const QUuid &holderGuid);
+    void signalDispatcherRemovedField(const QUuid &fieldGuid, const QString &code);
+    void signalDispatcherRemovedCluster(const QUuid &clusterGuid, const QString &code, const QUuid &fieldGuid);
+    void signalDispatcherRemovedWell(const QUuid &wellGuid, const QString &code, const QUuid &fieldGuid,
+                                     const QUuid &clusterGuid);
+    void signalDispatcherEditedCoordinatesOfGeoObject(const QUuid &objectGuid, const QList<QPointF> &lstCoordinates);
+    void signalDispatcherChangedTrendingInterviewState(const QUuid &deviceGuid);
+    void signalDispatcherGettedKvt80ArchiveCodesInfo(uint requestId,
+                                                     const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos);
+    void signalDispatcherGettedKvt80ArchiveChannelsInfo(uint requestId, OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
+                                                        OXTCore::COXTDBKVT80ArchiveChannelsInfo *second,
+                                                        OXTCore::COXTMediaInfo *mediaInfo);
+    void signalDispatcherGettedKvt80ArchiveChannelsInfoForExport(uint requestId,
+                                                                 OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    void signalDispatcherGettedKvt80ArchiveChannelsInfoForSelectEvents(uint requestId,
+                                                                       OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    void signalDispatcherSettedCodesIndicatingAbsenceOfGeoObject(OXTCore::EKVT80CodeType kind,
+                                                                 const QStringList &previous);
+    void signalDispatcherAddedKvt80DeviceCandidate(const QUuid &interactionGuid);
+    void signalDispatcherRemovedKvt80DeviceCandidate(const QUuid &interactionGuid);
+    void signalDispatcherAddedUser(const QUuid &accountGuid);
+    void signalDispatcherRemovedUser(const QUuid &accountGuid);
+    void signalDispatcherFailedDeleteSubdivision(const QUuid &subdivisionGuid);
+    void signalDispatcherNoMediaFile(uint requestId, const QUuid &deviceGuid, const QString &fileName);
+    void signalDispatcherGetMediaFile(uint requestId, const QUuid &deviceGuid, const QString &fileName, uchar camera);
+    void signalDispatcherChangedChannelHolder(const QUuid &deviceGuid);
+    void signalDispatcherChangedCameraHolder(const QUuid &deviceGuid);
+    void signalAutoReconnectToServer();
+
+public slots:
+    void slotConnectInternal();
+    void slotDispatcherStartedFailed(int port, const QString &msg);
+    void slotDispatcherRestarting(int attempt);
+    void slotDispatcherInteractionAdded(const QUuid &interactionGuid);
+    void slotDispatcherInteractionRemoved(const QUuid &interactionGuid);
+    void slotDispatcherStopped();
+    void slotDispatcherInteractionLostConnection(const QUuid &interactionGuid);
+    void slotDispatcherInteractionStuckConnection(const QUuid &interactionGuid);
+    void slotDispatcherInteractionRestoreConnection(const QUuid &interactionGuid);
+    void slotDispatcherAutorizationResult(bool flag);
+    void slotDispatcherAddedDevice(const QUuid &deviceGuid);
+    void slotDispatcherDeletedDevice(const QUuid &deviceGuid);
+
+private:
+    void setState(EConnectionState state, EConnectionState reportedOld, const QString &info = QString());
+    void pushSettings();
+    void connectDispatcher();
+    void relayDispatcherSignals();
+    void sendLogin();
+    void stopDispatcher();
+    void releaseWorker();
+    void loadFrontSystem();
+    void scheduleHostLookupRetry(const QString &error);
+
+    OXTCore::COXTConnectionCore *m_settings = nullptr;
+    QUuid m_interactionGuid;
+    QUuid m_previousInteractionGuid;
+    EConnectionState m_state = Disconnected;
+    OXTCore::CClientDispatcher *m_dispatcher = nullptr;
+    QThread *m_thread = nullptr;
+    EConnectionState m_savedState = Disconnected;
+    // The transport runs only once the host has an address; until then the
+    // connection itself retries the lookup and reports the stop.
+    bool m_transportStarted = false;
+    QTimer *m_lookupRetryTimer = nullptr;
+    int m_lookupAttempts = 0;
+};
+
+} // namespace OXTClient
+

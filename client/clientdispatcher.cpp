@@ -1,0 +1,141 @@
+#include "clientdispatcher.h"
+
+#include <QMetaType>
+#include <QWriteLocker>
+
+#include <limits>
+
+#include "archive/dbarchiveinfo.h"
+#include "clientshareddata.h"
+#include "model/interactionaccountregistry.h"
+#include "model/mediainfo.h"
+#include "model/message.h"
+#include "transport/clientinteractionmanager.h"
+
+namespace OXTCore {
+
+namespace {
+
+void registerSignalTypes()
+{
+    qRegisterMetaType<QList<COXTDBKVT80ArchiveCodesInfo *>>("QList<OXTCore::COXTDBKVT80ArchiveCodesInfo*>");
+    qRegisterMetaType<COXTDBKVT80ArchiveChannelsInfo *>("OXTCore::COXTDBKVT80ArchiveChannelsInfo*");
+    qRegisterMetaType<COXTMediaInfo *>("OXTCore::COXTMediaInfo*");
+    qRegisterMetaType<EKVT80CodeType>("OXTCore::EKVT80CodeType");
+    qRegisterMetaType<QList<QPointF>>("QList<QPointF>");
+    qRegisterMetaType<uchar>("uchar");
+}
+
+template <class T>
+T parameterAs(const COXTMessage *message, int index)
+{
+    if (!message || index < 0 || index >= message->parameterCount())
+        return T();
+    return message->parameter<T>(index);
+}
+
+} // namespace
+
+CClientDispatcher::CClientDispatcher()
+    : CBaseDispatcher(new CClientInteractionManager)
+{
+    registerSignalTypes();
+    // Moving the dispatcher into its worker thread moves the manager with it.
+    interactionManager()->setParent(this);
+    connect(this, &CClientDispatcher::signalSetConnectionTimeout, this, &CClientDispatcher::slotSetConnectionTimeout);
+}
+
+CClientDispatcher::~CClientDispatcher()
+{
+    if (CClientInteractionManager *manager = clientInteractionManager()) {
+        const QUuid live = manager->interactionGuid();
+        if (!live.isNull())
+            slotFreeRelatedObjects(live);
+    }
+}
+
+CClientInteractionManager *CClientDispatcher::clientInteractionManager() const
+{
+    return static_cast<CClientInteractionManager *>(interactionManager());
+}
+
+void CClientDispatcher::slotSetConnectionTimeout(uint timeout)
+{
+    if (CClientInteractionManager *manager = clientInteractionManager())
+        manager->setConnectionTimeout(timeout > uint(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                      : int(timeout));
+}
+
+void CClientDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
+{
+    CInteractionAccountRegistry::instance()->remove(interactionGuid);
+    m_mediaReceptions.clear();
+    CClientSharedDataStorageHolder *holder = CClientSharedDataStorageHolder::instance();
+    QReadWriteLock *lock = holder->lock(interactionGuid);
+    if (!lock)
+        return;
+    QWriteLocker locker(lock);
+    delete holder->removeStorage(interactionGuid);
+}
+
+void CClientDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
+{
+    if (!message)
+        return;
+    if (!processMirrorMessage(interactionGuid, message))
+        processAnswerMessage(interactionGuid, message);
+}
+
+// ------------------------------------------------------------ parameters
+
+quint8 CClientDispatcher::paramU8(const COXTMessage *message, int index)
+{
+    return parameterAs<quint8>(message, index);
+}
+
+bool CClientDispatcher::paramBool(const COXTMessage *message, int index)
+{
+    return parameterAs<bool>(message, index);
+}
+
+int CClientDispatcher::paramInt(const COXTMessage *message, int index)
+{
+    return parameterAs<int>(message, index);
+}
+
+quint32 CClientDispatcher::paramUInt(const COXTMessage *message, int index)
+{
+    return parameterAs<quint32>(message, index);
+}
+
+QByteArray CClientDispatcher::paramBytes(const COXTMessage *message, int index)
+{
+    return parameterAs<QByteArray>(message, index);
+}
+
+QDate CClientDispatcher::paramDate(const COXTMessage *message, int index)
+{
+    return parameterAs<QDate>(message, index);
+}
+
+QPointF CClientDispatcher::paramPoint(const COXTMessage *message, int index)
+{
+    return parameterAs<QPointF>(message, index);
+}
+
+QString CClientDispatcher::paramText(const COXTMessage *message, int index)
+{
+    return parameterAs<QString>(message, index);
+}
+
+QStringList CClientDispatcher::paramTextList(const COXTMessage *message, int index)
+{
+    return parameterAs<QStringList>(message, index);
+}
+
+QUuid CClientDispatcher::paramGuid(const COXTMessage *message, int index)
+{
+    return parameterAs<QUuid>(message, index);
+}
+
+} // namespace OXTCore

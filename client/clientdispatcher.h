@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+#include "archive/dbarchiveinfo.h"
+#include "model/corefunctions.h"
+#include "model/mediainfo.h"
+#include "transport/basedispatcher.h"
+
+namespace OXTCore {
+
+class CClientInteractionManager;
+class CClientSharedDataStorage;
+class COXTGeoObjectsHolder;
+class COXTMessage;
+class COXTSystem;
+
+// The manager's side of the message layer for one server connection. It keeps
+// the connection's mirror of the service's project tree in step with what the
+// service announces, passes answers on by signal, assembles media files and
+// answers the service's identification request. Lives in the connection's
+// worker thread.
+class CClientDispatcher : public CBaseDispatcher
+{
+    Q_OBJECT
+
+public:
+    CClientDispatcher();
+    ~CClientDispatcher() override;
+
+    CClientInteractionManager *clientInteractionManager() const;
+
+signals:
+    void signalSetConnectionTimeout(uint timeout);
+    void signalAutorizationResult(bool result);
+    void signalGettedAvailableComPorts(const QStringList &ports, const QUuid &requestGuid);
+    void signalAddedDevice(const QUuid &deviceGuid);
+    void signalChangedOXTObject(const QUuid &objectGuid, uint baseClassId, uint offset, const QVariant &additionalInfo,
+                                const QVariant &oldValue);
+    void signalChangedInterviewState(const QUuid &deviceGuid);
+    void signalDeletedDevice(const QUuid &deviceGuid);
+    void signalDeletedData(const QUuid &deviceGuid, const QDate &date);
+    void signalDeletedBrigadeFromTree(const QString &brigadeName);
+    void signalAddedSubdivision(const QUuid &subdivisionGuid, const QUuid &parentGuid);
+    void signalRemovedSubdivision(const QUuid &subdivisionGuid);
+    void signalAddedBrigade(const QUuid &brigadeGuid, const QUuid &subdivisionGuid);
+    void signalRemovedBrigade(const QUuid &brigadeGuid, const QUuid &subdivisionGuid, const QString &code);
+    void signalAddedWork(const QUuid &workGuid, const QUuid &subdivisionGuid);
+    void signalRemovedWork(const QUuid &workGuid, const QUuid &subdivisionGuid, const QString &code);
+    void signalAddedField(const QUuid &fieldGuid);
+    void signalRemovedField(const QUuid &fieldGuid, const QString &code);
+    void signalAddedCluster(const QUuid &clusterGuid, const QUuid &fieldGuid);
+    void signalRemovedCluster(const QUuid &clusterGuid, const QString &code, const QUuid &fieldGuid);
+    void signalAddedWell(const QUuid &wellGuid, const QUuid &holderGuid);
+    void signalRemovedWell(const QUuid &wellGuid, const QString &code, const QUuid &fieldGuid, const QUuid &clusterGuid);
+    void signalEditedCoordinatesOfGeoObject(const QUuid &objectGuid, const QList<QPointF> &lstCoordinates);
+    void signalChangedTrendingInterviewState(const QUuid &deviceGuid);
+    void signalGettedKvt80ArchiveCodesInfo(uint requestId, const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos);
+    void signalGettedKvt80ArchiveChannelsInfo(uint requestId, OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
+                                              OXTCore::COXTDBKVT80ArchiveChannelsInfo *second,
+                                              OXTCore::COXTMediaInfo *mediaInfo);
+    void signalGettedKvt80ArchiveChannelsInfoForExport(uint requestId, OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    void signalGettedKvt80ArchiveChannelsInfoForSelectEvents(uint requestId,
+                                                             OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    void signalSettedCodesIndicatingAbsenceOfGeoObject(OXTCore::EKVT80CodeType kind, const QStringList &previous);
+    void signalAddedKvt80DeviceCandidate(const QUuid &interactionGuid);
+    void signalRemovedKvt80DeviceCandidate(const QUuid &interactionGuid);
+    void signalAddedUser(const QUuid &accountGuid);
+    void signalRemovedUser(const QUuid &accountGuid);
+    void signalFailedDeleteSubdivisionMessage(const QUuid &subdivisionGuid);
+    void signalNoMediaFileMessage(uint requestId, const QUuid &deviceGuid, const QString &fileName);
+    void signalGetMediaFileMessage(uint requestId, const QUuid &deviceGuid, const QString &fileName, uchar camera);
+    void signalChangedChannelHolder(const QUuid &deviceGuid);
+    void signalChangedCameraHolder(const QUuid &deviceGuid);
+    void signalArchiveIsFullyDownloaded(const QString &text);
+    void signalPopUpMessage(const QString &text);
+
+public slots:
+    void slotFreeRelatedObjects(const QUuid &interactionGuid) override;
+    void slotSetConnectionTimeout(uint timeout);
+
+protected:
+    void processMessage(const QUuid &interactionGuid, COXTMessage *message) override;
+
+private:
+    // One media file being received: its announced chunk count, the index
+    // the next chunk must carry and the bytes so far.
+    struct SMediaReception
+    {
+        quint32 mediaChunkCount = 0;
+        quint32 nextChunkIndex = 0;
+        QByteArray mediaBuffer;
+    };
+
+    // Parameters by position; a missing or unconvertible one gives the empty value.
+    static quint8 paramU8(const COXTMessage *message, int index);
+    static bool paramBool(const COXTMessage *message, int index);
+    static int paramInt(const COXTMessage *message, int index);
+    static quint32 paramUInt(const COXTMessage *message, int index);
+    static QByteArray paramBytes(const COXTMessage *message, int index);
+    static QDate paramDate(const COXTMessage *message, int index);
+    static QPointF paramPoint(const COXTMessage *message, int index);
+    static QString paramText(const COXTMessage *message, int index);
+    static QStringList paramTextList(const COXTMessage *message, int index);
+    static QUuid paramGuid(const COXTMessage *message, int index);
+
+    // Mirror updates (login, changes, devices, directory, geo objects, users).
+    bool processMirrorMessage(const QUuid &interactionGuid, COXTMessage *message);
+    void processLoginRefused(const COXTMessage *message);
+    void processLoginAccepted(const QUuid &interactionGuid, COXTMessage *message);
+    void processChangeInfos(const QUuid &interactionGuid, COXTMessage *message);
+    void dropAbsentCodeRecords(COXTMessage *message, const COXTGeoObjectsHolder *geo);
+    void reportChanges(const COXTMessage *message, const QList<QVariant> &oldValues);
+    void processAddedDevice(const QUuid &interactionGuid, COXTMessage *message);
+    void processSetInterview(const QUuid &interactionGuid, const COXTMessage *message);
+    void processDeletedDevices(const QUuid &interactionGuid, const COXTMessage *message);
+    void processChannels(const QUuid &interactionGuid, COXTMessage *message);
+    void processCameras(const QUuid &interactionGuid, COXTMessage *message);
+    void processAddedSubdivision(const QUuid &interactionGuid, COXTMessage *message);
+    void processRemovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message);
+    void processMovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message);
+    void processAddedBrigade(const QUuid &interactionGuid, COXTMessage *message);
+    void processRemovedBrigade(const QUuid &interactionGuid, const COXTMessage *message);
+    void processAddedWork(const QUuid &interactionGuid, COXTMessage *message);
+    void processRemovedWork(const QUuid &interactionGuid, const COXTMessage *message);
+    void processAddedField(const QUuid &interactionGuid, COXTMessage *message);
+    void processRemovedField(const QUuid &interactionGuid, const COXTMessage *message);
+    void processAddedCluster(const QUuid &interactionGuid, COXTMessage *message);
+    void processRemovedCluster(const QUuid &interactionGuid, const COXTMessage *message);
+    void processAddedWell(const QUuid &interactionGuid, COXTMessage *message);
+    void processRemovedWell(const QUuid &interactionGuid, const COXTMessage *message);
+    void processCoordinates(const QUuid &interactionGuid, const COXTMessage *message);
+    void processCodesIndicatingAbsence(const QUuid &interactionGuid, const COXTMessage *message);
+    void processAddedCandidate(const QUuid &interactionGuid, COXTMessage *message);
+    void processRemovedCandidate(const QUuid &interactionGuid, const COXTMessage *message);
+    void processAddedUser(const QUuid &interactionGuid, COXTMessage *message);
+    void processRemovedUser(const QUuid &interactionGuid, const COXTMessage *message);
+    void processChangedUser(const QUuid &interactionGuid, const COXTMessage *message);
+
+    // Answers, notices, media files and identification.
+    bool processAnswerMessage(const QUuid &interactionGuid, COXTMessage *message);
+    void processComPorts(const COXTMessage *message);
+    void processArchiveCodes(COXTMessage *message);
+    void processArchiveChannels(COXTMessage *message);
+    void processArchiveChannelsForOne(COXTMessage *message, bool forExport);
+    void processNoMediaFile(const COXTMessage *message);
+    void processMediaBegin(const COXTMessage *message);
+    void processMediaChunk(const QUuid &interactionGuid, const COXTMessage *message);
+    bool writeMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera, const QString &fileName,
+                        const QByteArray &data) const;
+    void processIdentificationRequest(const QUuid &interactionGuid);
+
+    QMap<quint32, SMediaReception> m_mediaReceptions;   // by request id
+};
+
+} // namespace OXTCore
+

@@ -1,0 +1,267 @@
+// The handlers that pass answers on, assemble media files and answer the
+// service's identification request.
+
+#include "clientdispatcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QProcessEnvironment>
+#include <QSaveFile>
+#include <QScopedPointer>
+
+#include "archive/dbarchiveinfo.h"
+#include "mirrorlocker.h"
+#include "model/device.h"
+#include "model/kvt80serialnumber.h"
+#include "model/mediainfo.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/processenvironment.h"
+#include "model/states.h"
+#include "model/system.h"
+#include "platform/folders.h"
+#include "platform/mediafolders.h"
+
+namespace OXTCore {
+
+namespace {
+
+// One media file is held in memory while it arrives; nothing bigger is accepted.
+constexpr qint64 kMaxMediaFileBytes = qint64(1) << 30;
+
+bool counts(const COXTMessage *message, int parameters, int objects)
+{
+    return (parameters < 0 || message->parameterCount() == parameters)
+           && (objects < 0 || message->objectCount() == objects);
+}
+
+template <class T>
+T *takeAs(COXTMessage *message)
+{
+    COXTObject *object = message->takeObject(0);
+    if (T *typed = objectCast<T>(object))
+        return typed;
+    delete object;
+    return nullptr;
+}
+
+// The file name the service sent, as a bare name: the last part of whatever
+// path it carries, never "." or "..", never empty.
+QString mediaFileBaseName(const QString &sent)
+{
+    QString name = sent;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0)))
+        return QString();
+    return name;
+}
+
+QString localIpv4Address()
+{
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    QString address;
+    for (const QHostAddress &candidate : info.addresses()) {
+        if (candidate.protocol() == QAbstractSocket::IPv4Protocol && !candidate.isLoopback())
+            address = candidate.toString();
+    }
+    return address;
+}
+
+QString userName()
+{
+    const QProcessEnvironment &environment = processEnvironment();
+    const QString name = environment.value(QStringLiteral("USERNAME"));
+    return name.isEmpty() ? environment.value(QStringLiteral("USER")) : name;
+}
+
+} // namespace
+
+bool CClientDispatcher::processAnswerMessage(const QUuid &interactionGuid, COXTMessage *message)
+{
+    switch (message->code()) {
+    case 6: processComPorts(message); break;
+    case 30: processArchiveCodes(message); break;
+    case 32: processArchiveChannels(message); break;
+    case 39:
+        if (counts(message, 1, 0))
+            emit signalFailedDeleteSubdivisionMessage(paramGuid(message, 0));
+        break;
+    case 41: processNoMediaFile(message); break;
+    case 42: processMediaChunk(interactionGuid, message); break;
+    case 48:
+        if (counts(message, 2, 0))
+            emit signalDeletedData(paramGuid(message, 0), paramDate(message, 1));
+        break;
+    case 49:
+        if (counts(message, 1, 0))
+            emit signalDeletedBrigadeFromTree(paramText(message, 0));
+        break;
+    case 51: processMediaBegin(message); break;
+    case 52:
+        if (counts(message, 1, 0))
+            emit signalArchiveIsFullyDownloaded(paramText(message, 0));
+        break;
+    case 55: processArchiveChannelsForOne(message, true); break;
+    case 56:
+        if (counts(message, 0, 0))
+            processIdentificationRequest(interactionGuid);
+        break;
+    case 60: processArchiveChannelsForOne(message, false); break;
+    case 64:
+        if (counts(message, 1, 0))
+            emit signalPopUpMessage(paramText(message, 0));
+        break;
+    default: return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ answers
+
+void CClientDispatcher::processComPorts(const COXTMessage *message)
+{
+    if (message->objectCount() != 0 || message->parameterCount() < 2)
+        return;
+    const int count = paramInt(message, 1);
+    if (count < 0 || message->parameterCount() != count + 2)
+        return;
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(paramText(message, 2 + i));
+    emit signalGettedAvailableComPorts(names, paramGuid(message, 0));
+}
+
+void CClientDispatcher::processArchiveCodes(COXTMessage *message)
+{
+    if (message->parameterCount() != 1)
+        return;
+    QList<COXTDBKVT80ArchiveCodesInfo *> infos;
+    while (message->objectCount() > 0) {
+        COXTObject *object = message->takeObject(0);
+        if (auto *info = objectCast<COXTDBKVT80ArchiveCodesInfo>(object))
+            infos.append(info);
+        else
+            delete object;
+    }
+    emit signalGettedKvt80ArchiveCodesInfo(paramUInt(message, 0), infos);
+}
+
+void CClientDispatcher::processArchiveChannels(COXTMessage *message)
+{
+    if (!counts(message, 1, 3))
+        return;
+    QScopedPointer<COXTObject> first(message->takeObject(0));
+    QScopedPointer<COXTObject> second(message->takeObject(0));
+    QScopedPointer<COXTObject> media(message->takeObject(0));
+    if (!objectCast<COXTDBKVT80ArchiveChannelsInfo>(first.data())
+        || !objectCast<COXTDBKVT80ArchiveChannelsInfo>(second.data()) || !objectCast<COXTMediaInfo>(media.data()))
+        return;
+    emit signalGettedKvt80ArchiveChannelsInfo(paramUInt(message, 0),
+                                              static_cast<COXTDBKVT80ArchiveChannelsInfo *>(first.take()),
+                                              static_cast<COXTDBKVT80ArchiveChannelsInfo *>(second.take()),
+                                              static_cast<COXTMediaInfo *>(media.take()));
+}
+
+void CClientDispatcher::processArchiveChannelsForOne(COXTMessage *message, bool forExport)
+{
+    if (!counts(message, 1, 1))
+        return;
+    COXTDBKVT80ArchiveChannelsInfo *info = takeAs<COXTDBKVT80ArchiveChannelsInfo>(message);
+    if (!info)
+        return;
+    if (forExport)
+        emit signalGettedKvt80ArchiveChannelsInfoForExport(paramUInt(message, 0), info);
+    else
+        emit signalGettedKvt80ArchiveChannelsInfoForSelectEvents(paramUInt(message, 0), info);
+}
+
+void CClientDispatcher::processNoMediaFile(const COXTMessage *message)
+{
+    if (counts(message, 3, 0))
+        emit signalNoMediaFileMessage(paramUInt(message, 0), paramGuid(message, 1), paramText(message, 2));
+}
+
+// ------------------------------------------------------------ media files
+
+// A file starts with its chunk count and is kept under its request id, so
+// that chunks of another request never mix into it.
+void CClientDispatcher::processMediaBegin(const COXTMessage *message)
+{
+    if (!counts(message, 2, 0))
+        return;
+    SMediaReception reception;
+    reception.mediaChunkCount = paramUInt(message, 1);
+    m_mediaReceptions.insert(paramUInt(message, 0), reception);
+}
+
+// Chunks must come in order, 0, 1, 2, ...; a missing or repeated one drops
+// the file, so that no incomplete file is ever written.
+void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (!counts(message, 6, 0))
+        return;
+    const quint32 requestId = paramUInt(message, 0);
+    const quint32 index = paramUInt(message, 1);
+    auto it = m_mediaReceptions.find(requestId);
+    if (it == m_mediaReceptions.end())
+        return;
+    const QByteArray chunk = paramBytes(message, 5);
+    if (index != it->nextChunkIndex || index >= it->mediaChunkCount
+        || qint64(it->mediaBuffer.size()) + chunk.size() > kMaxMediaFileBytes) {
+        m_mediaReceptions.erase(it);
+        return;
+    }
+    it->mediaBuffer.append(chunk);
+    ++it->nextChunkIndex;
+    if (it->nextChunkIndex != it->mediaChunkCount)
+        return;
+    const QByteArray data = it->mediaBuffer;
+    m_mediaReceptions.erase(it);
+    const QUuid deviceGuid = paramGuid(message, 2);
+    const quint8 camera = paramU8(message, 3);
+    const QString fileName = paramText(message, 4);
+    if (writeMediaFile(interactionGuid, deviceGuid, camera, fileName, data))
+        emit signalGetMediaFileMessage(requestId, deviceGuid, fileName, camera);
+}
+
+bool CClientDispatcher::writeMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera,
+                                       const QString &fileName, const QByteArray &data) const
+{
+    const QString baseName = mediaFileBaseName(fileName);
+    if (baseName.isEmpty())
+        return false;
+    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Read);
+    COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
+    if (!system || !mirror.storage()->serverSettings())
+        return false;
+    COXTDevice *device = system->device(deviceGuid);
+    auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+    COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
+    if (!serial)
+        return false;
+    const QString folder = OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), serial->toHex(), camera);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    const QString path = QDir(folder).filePath(baseName);
+    // The joined path must stay in the camera's folder.
+    if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(data);
+    return file.commit();
+}
+
+// ------------------------------------------------------------ identification
+
+void CClientDispatcher::processIdentificationRequest(const QUuid &interactionGuid)
+{
+    QScopedPointer<COXTMessage> answer(createClientIdentificationMessage(userName(), localIpv4Address()));
+    sendMessage(answer.data(), interactionGuid, false);
+}
+
+} // namespace OXTCore

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+#include "model/object.h"
+
+namespace OXTCore {
+
+// The settings of one configured server connection. In memory the password
+// is clear text (the login digest and the shell's password check need it);
+// in the Connections file it is stored protected.
+class COXTConnectionCore : public COXTObject
+{
+    OXT_OBJECT(COXTConnectionCore, 28, 1)
+
+public:
+    COXTConnectionCore() = default;
+    ~COXTConnectionCore() override;
+
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString host() const { return m_host; }
+    void setHost(const QString &host) { m_host = host; }
+    quint16 port() const { return m_port; }
+    void setPort(quint16 port) { m_port = port; }
+    QString login() const { return m_login; }
+    void setLogin(const QString &login) { m_login = login; }
+    QString getPassword() const { return m_password; }
+    void setPassword(const QString &password) { m_password = password; }
+    bool autoConnection() const { return m_autoConnection; }
+    void setAutoConnection(bool on) { m_autoConnection = on; }
+    bool askPassword() const { return m_askPassword; }
+    void setAskPassword(bool on) { m_askPassword = on; }
+    bool autoReconnection() const { return m_autoReconnection; }
+    void setAutoReconnection(bool on) { m_autoReconnection = on; }
+    quint32 reconnectTimeout() const { return m_reconnectTimeout; }
+    void setReconnectTimeout(quint32 ms) { m_reconnectTimeout = ms; }
+    quint32 connectionTimeout() const { return m_connectionTimeout; }
+    void setConnectionTimeout(quint32 ms) { m_connectionTimeout = ms; }
+    quint32 waitAnswerTimeout() const { return m_waitAnswerTimeout; }
+    void setWaitAnswerTimeout(quint32 ms) { m_waitAnswerTimeout = ms; }
+    quint32 waitWriteDataTimeout() const { return m_waitWriteDataTimeout; }
+    void setWaitWriteDataTimeout(quint32 ms) { m_waitWriteDataTimeout = ms; }
+    quint16 attemptsOfResendData() const { return m_attemptsOfResendData; }
+    void setAttemptsOfResendData(quint16 count) { m_attemptsOfResendData = count; }
+
+private:
+    static void addPasswordProperty(SClassInfo *info);
+
+    QString m_name;
+    QString m_host = QStringLiteral("127.0.0.1");
+    quint16 m_port = 1335;
+    QString m_login;
+    QString m_password;
+    bool m_autoConnection = false;
+    bool m_askPassword = true;
+    bool m_autoReconnection = false;
+    quint32 m_reconnectTimeout = 60000;
+    quint32 m_connectionTimeout = 10000;
+    quint32 m_waitAnswerTimeout = 10000;
+    quint32 m_waitWriteDataTimeout = 3000;
+    quint16 m_attemptsOfResendData = 3;
+};
+
+// The root of the Connections file: every configured connection by GUID. The
+// records belong to their live connections, so the map does not own them.
+class COXTConnectionHolderCore : public COXTObject
+{
+    OXT_OBJECT(COXTConnectionHolderCore, 29, 1)
+
+public:
+    COXTConnectionHolderCore() = default;
+    ~COXTConnectionHolderCore() override;
+
+    const QMap<QUuid, COXTConnectionCore *> &connectionsMap() const { return m_connectionsMap; }
+    void insertConnection(const QUuid &guid, COXTConnectionCore *connection) { m_connectionsMap.insert(guid, connection); }
+    void removeConnection(const QUuid &guid) { m_connectionsMap.remove(guid); }
+
+private:
+    QMap<QUuid, COXTConnectionCore *> m_connectionsMap;
+};
+
+} // namespace OXTCore

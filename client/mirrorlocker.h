@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QReadWriteLock>
+#include <QUuid>
+
+#include "clientshareddata.h"
+
+namespace OXTCore {
+
+// A conversation's mirror held under its lock for the scope: the lock is
+// fetched first, then the storage, so that a mirror dropped meanwhile is
+// seen as absent. storage() is null without lock or mirror.
+class CMirrorLocker
+{
+public:
+    enum class EMode { Read, Write };
+
+    CMirrorLocker(const QUuid &interactionGuid, EMode mode)
+        : m_lock(CClientSharedDataStorageHolder::instance()->lock(interactionGuid))
+    {
+        if (!m_lock)
+            return;
+        if (mode == EMode::Write)
+            m_lock->lockForWrite();
+        else
+            m_lock->lockForRead();
+        m_storage = CClientSharedDataStorageHolder::instance()->storage(interactionGuid);
+    }
+    ~CMirrorLocker()
+    {
+        if (m_lock)
+            m_lock->unlock();
+    }
+    CMirrorLocker(const CMirrorLocker &) = delete;
+    CMirrorLocker &operator=(const CMirrorLocker &) = delete;
+
+    CClientSharedDataStorage *storage() const { return m_storage; }
+    // Releases the lock before the scope ends.
+    void unlock()
+    {
+        if (m_lock)
+            m_lock->unlock();
+        m_lock = nullptr;
+        m_storage = nullptr;
+    }
+
+private:
+    QReadWriteLock *m_lock = nullptr;
+    CClientSharedDataStorage *m_storage = nullptr;
+};
+
+} // namespace OXTCore

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+
+namespace OXTCore {
+
+// The four device pictures (large and small) and the default picture of each
+// device type. A device's chosen picture is an index into these lists.
+class CDeviceIconsSingleton
+{
+public:
+    // Built on first use (GUI thread, no lock).
+    static CDeviceIconsSingleton *instance();
+    static void destroy();
+
+    // The default icon index of a device type, or -1 when it has none.
+    int iconIndex(int deviceType) const;
+    // The small picture's resource path, or an empty text out of range.
+    QString smallIconPath(int iconIndex) const;
+
+    // The pixmaps are loaded only in a program with a GUI application; without
+    // one (a headless test or tool) the pixmap lists stay empty.
+    const QList<QPixmap> &largePixmaps() const { return m_largePixmaps; }
+    const QList<QString> &largePixmapPaths() const { return m_largePixmapPaths; }
+    const QList<QPixmap> &smallPixmaps() const { return m_smallPixmaps; }
+    const QList<QString> &smallPixmapPaths() const { return m_smallPixmapPaths; }
+
+private:
+    CDeviceIconsSingleton();
+    void loadPixmaps();
+
+    QList<QPixmap> m_largePixmaps;
+    QList<QString> m_largePixmapPaths;
+    QList<QPixmap> m_smallPixmaps;
+    QList<QString> m_smallPixmapPaths;
+    QMap<int, int> m_deviceTypeIconIndices;
+
+    static CDeviceIconsSingleton *s_instance;
+};
+
+} // namespace OXTCore

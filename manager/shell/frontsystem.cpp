@@ -1,0 +1,232 @@
+#include "frontsystem.h"
+
+#include "chartdisplaystate.h"
+#include "deviceicons.h"
+#include "model/device.h"
+#include "model/properties.h"
+#include "model/system.h"
+
+namespace OXTCore {
+
+namespace {
+
+template <class T>
+void replaceOwned(T *&field, T *value)
+{
+    if (field == value)
+        return;
+    delete field;
+    field = value;
+}
+
+// Like newClassInfo, for the classes whose create is overloaded.
+template <class C>
+SClassInfo *newOverloadedClassInfo(const char *className)
+{
+    auto *info = new SClassInfo;
+    info->classId = C::ClassID;
+    info->baseClassId = C::BaseClassID;
+    info->className = QString::fromLatin1(className);
+    info->factory = static_cast<COXTObject *(*)()>(&C::create);
+    return info;
+}
+
+} // namespace
+
+// ---------------------------------------------------------- graphics state
+
+void COXTBaseFrontGraphicsState::createClassInfo()
+{
+    using C = COXTBaseFrontGraphicsState;
+    SClassInfo *info = newClassInfo<C>("COXTBaseFrontGraphicsState");
+    addProperty(info, "XSimpleType", 1, &C::m_xSimpleType, EChange::No);
+    addProperty(info, "YSimpleType", 2, &C::m_ySimpleType, EChange::No);
+    addProperty(info, "XCoordinateType", 3, &C::m_xCoordinateType, EChange::No);
+    addProperty(info, "YCoordinateType", 4, &C::m_yCoordinateType, EChange::No);
+    addProperty(info, "XGeoServiceType", 5, &C::m_xGeoServiceType, EChange::No);
+    addProperty(info, "YGeoServiceType", 6, &C::m_yGeoServiceType, EChange::No);
+    // The pending placement is not stored: a record read back starts placed.
+    addProperty(info, "IconIndex", 8, &C::m_iconIndex, EChange::No);
+    addProperty(info, "DeviceZValue", 9, &C::m_deviceZValue, EChange::No);
+    addProperty(info, "ShowChannelsRow", 10, &C::m_showChannelsRow, EChange::No);
+    addProperty(info, "ShowDeviceRow", 11, &C::m_showDeviceRow, EChange::No);
+    registerClassInfo(info);
+}
+
+// ------------------------------------------------------------ front device
+
+COXTFrontDevice::~COXTFrontDevice()
+{
+    deleteOwnedProperties(ClassID);
+}
+
+COXTFrontDevice *COXTFrontDevice::create(const QUuid &deviceGuid)
+{
+    auto *device = new COXTFrontDevice;
+    device->m_oxtDeviceGuid = deviceGuid;
+    device->m_graphicsState = new COXTBaseFrontGraphicsState;
+    device->m_archiveChartStateHolder = COXTFrontDisplayArchiveChartStateHolder::createDefault();
+    device->m_singleTrendsChartStateHolder = COXTFrontDisplaySingleTrendsChartStateHolder::createDefault();
+    return device;
+}
+
+void COXTFrontDevice::afterDeserialize()
+{
+    if (!m_graphicsState)
+        m_graphicsState = new COXTBaseFrontGraphicsState;
+    if (!m_archiveChartStateHolder)
+        m_archiveChartStateHolder = COXTFrontDisplayArchiveChartStateHolder::createDefault();
+    if (!m_singleTrendsChartStateHolder)
+        m_singleTrendsChartStateHolder = COXTFrontDisplaySingleTrendsChartStateHolder::createDefault();
+}
+
+void COXTFrontDevice::setGraphicsState(COXTBaseFrontGraphicsState *state)
+{
+    replaceOwned(m_graphicsState, state);
+}
+
+void COXTFrontDevice::setDisplayArchiveChartStateHolder(COXTFrontDisplayArchiveChartStateHolder *holder)
+{
+    replaceOwned(m_archiveChartStateHolder, holder);
+}
+
+void COXTFrontDevice::setDisplaySingleTrendsChartStateHolder(COXTFrontDisplaySingleTrendsChartStateHolder *holder)
+{
+    replaceOwned(m_singleTrendsChartStateHolder, holder);
+}
+
+void COXTFrontDevice::createClassInfo()
+{
+    using C = COXTFrontDevice;
+    SClassInfo *info = newOverloadedClassInfo<C>("COXTFrontDevice");
+    addProperty(info, "GraphicsState", 1, &C::m_graphicsState, EChange::No);
+    addProperty(info, "OxtDeviceGuid", 2, &C::m_oxtDeviceGuid, EChange::No);
+    addProperty(info, "DisplayArchiveChartStateHolder", 3, &C::m_archiveChartStateHolder, EChange::No);
+    addProperty(info, "DisplaySingleTrendsChartStateHolder", 4, &C::m_singleTrendsChartStateHolder, EChange::No);
+    registerClassInfo(info);
+}
+
+// ----------------------------------------------------- front device holder
+
+COXTFrontDeviceHolder::~COXTFrontDeviceHolder()
+{
+    deleteOwnedProperties(ClassID);
+}
+
+void COXTFrontDeviceHolder::createClassInfo()
+{
+    using C = COXTFrontDeviceHolder;
+    SClassInfo *info = newClassInfo<C>("COXTFrontDeviceHolder");
+    addProperty(info, "Devices", 1, &C::m_devices, EChange::No);
+    registerClassInfo(info);
+}
+
+// ------------------------------------------------------------ front system
+
+COXTFrontSystem::~COXTFrontSystem()
+{
+    deleteOwnedProperties(ClassID);
+}
+
+COXTFrontSystem *COXTFrontSystem::create(const QUuid &systemGuid)
+{
+    auto *frontSystem = new COXTFrontSystem;
+    frontSystem->m_oxtSystemGuid = systemGuid;
+    frontSystem->m_frontDeviceHolder = new COXTFrontDeviceHolder;
+    return frontSystem;
+}
+
+void COXTFrontSystem::afterDeserialize()
+{
+    if (!m_frontDeviceHolder)
+        m_frontDeviceHolder = new COXTFrontDeviceHolder;
+}
+
+COXTFrontDevice *COXTFrontSystem::frontDevice(const QUuid &deviceGuid) const
+{
+    if (!m_frontDeviceHolder)
+        return nullptr;
+    return m_frontDeviceHolder->devices().value(deviceGuid, nullptr);
+}
+
+bool COXTFrontSystem::addFrontDevice(COXTFrontDevice *frontDevice)
+{
+    if (!m_frontDeviceHolder || !frontDevice)
+        return false;
+    QMap<QUuid, COXTFrontDevice *> &devices = m_frontDeviceHolder->devices();
+    const QUuid guid = frontDevice->oxtDeviceGuid();
+    // The record replaced would otherwise have no owner left.
+    COXTFrontDevice *previous = devices.value(guid, nullptr);
+    if (previous != frontDevice)
+        delete previous;
+    devices.insert(guid, frontDevice);
+    return true;
+}
+
+void COXTFrontSystem::removeFrontDevice(const QUuid &deviceGuid)
+{
+    if (m_frontDeviceHolder)
+        m_frontDeviceHolder->devices().remove(deviceGuid);
+}
+
+void COXTFrontSystem::synchronizeDevices(const COXTSystem *system)
+{
+    if (!system || system->objectGuid() != m_oxtSystemGuid || !system->deviceHolder() || !m_frontDeviceHolder)
+        return;
+    const QMap<QUuid, COXTDevice *> &serverDevices = system->deviceHolder()->devices();
+    removeDepartedDevices(serverDevices);
+    addMissingDevices(serverDevices);
+}
+
+void COXTFrontSystem::removeDepartedDevices(const QMap<QUuid, COXTDevice *> &serverDevices)
+{
+    QMap<QUuid, COXTFrontDevice *> &devices = m_frontDeviceHolder->devices();
+    QList<QUuid> departed;
+    for (auto it = devices.begin(); it != devices.end(); ++it) {
+        COXTFrontDevice *record = it.value();
+        if (!record || serverDevices.value(record->oxtDeviceGuid(), nullptr))
+            continue;
+        departed.append(it.key());
+        delete record;
+        it.value() = nullptr;
+    }
+    for (const QUuid &key : qAsConst(departed))
+        devices.remove(key);
+}
+
+void COXTFrontSystem::addMissingDevices(const QMap<QUuid, COXTDevice *> &serverDevices)
+{
+    QMap<QUuid, COXTFrontDevice *> &devices = m_frontDeviceHolder->devices();
+    for (const COXTDevice *device : serverDevices) {
+        if (!device || devices.value(device->objectGuid(), nullptr))
+            continue;
+        COXTFrontDevice *record = COXTFrontDevice::create(device->objectGuid());
+        record->graphicsState()->setIconIndex(CDeviceIconsSingleton::instance()->iconIndex(device->deviceType()));
+        record->graphicsState()->setPlacementPending(true);
+        devices.insert(record->oxtDeviceGuid(), record);
+    }
+}
+
+void COXTFrontSystem::setFrontDeviceHolder(COXTFrontDeviceHolder *holder)
+{
+    replaceOwned(m_frontDeviceHolder, holder);
+}
+
+void COXTFrontSystem::createClassInfo()
+{
+    using C = COXTFrontSystem;
+    SClassInfo *info = newOverloadedClassInfo<C>("COXTFrontSystem");
+    addProperty(info, "FrontDeviceHolder", 1, &C::m_frontDeviceHolder, EChange::No);
+    addProperty(info, "OXTSystemGuid", 2, &C::m_oxtSystemGuid, EChange::No);
+    addProperty(info, "ZoomSimpleGraphics", 3, &C::m_zoomSimpleGraphics, EChange::No);
+    addProperty(info, "ZoomCoordinateGraphics", 4, &C::m_zoomCoordinateGraphics, EChange::No);
+    addProperty(info, "ZoomGeoServiceGraphics", 5, &C::m_zoomGeoServiceGraphics, EChange::No);
+    registerClassInfo(info);
+}
+
+OXT_REGISTER_CLASS(COXTBaseFrontGraphicsState)
+OXT_REGISTER_CLASS(COXTFrontDevice)
+OXT_REGISTER_CLASS(COXTFrontDeviceHolder)
+OXT_REGISTER_CLASS(COXTFrontSystem)
+
+} // namespace OXTCore

@@ -1,0 +1,173 @@
+#pragma once
+
+// The manager's own display state of one server system, never seen by the
+// service: where each device is drawn on the three maps, its icon, its rows in
+// the devices table and its chart layouts. GUI thread only.
+
+#include <QMap>
+#include <QUuid>
+
+#include "model/object.h"
+
+namespace OXTCore {
+
+class COXTDevice;
+class COXTFrontDisplayArchiveChartStateHolder;
+class COXTFrontDisplaySingleTrendsChartStateHolder;
+class COXTSystem;
+
+// A device's map placement (at the zooms stored in its front system), icon
+// and table row flags.
+class COXTBaseFrontGraphicsState : public COXTObject
+{
+    OXT_OBJECT(COXTBaseFrontGraphicsState, 33, 1)
+
+public:
+    double xSimpleType() const { return m_xSimpleType; }
+    void setXSimpleType(double x) { m_xSimpleType = x; }
+    double ySimpleType() const { return m_ySimpleType; }
+    void setYSimpleType(double y) { m_ySimpleType = y; }
+    double xCoordinateType() const { return m_xCoordinateType; }
+    void setXCoordinateType(double x) { m_xCoordinateType = x; }
+    double yCoordinateType() const { return m_yCoordinateType; }
+    void setYCoordinateType(double y) { m_yCoordinateType = y; }
+    double xGeoServiceType() const { return m_xGeoServiceType; }
+    void setXGeoServiceType(double x) { m_xGeoServiceType = x; }
+    double yGeoServiceType() const { return m_yGeoServiceType; }
+    void setYGeoServiceType(double y) { m_yGeoServiceType = y; }
+
+    // Set for a record made for a newly seen device until the map view has
+    // placed it; never stored, so a record read from a file has it cleared.
+    bool placementPending() const { return m_placementPending != 0; }
+    void setPlacementPending(bool pending) { m_placementPending = pending ? 1 : 0; }
+
+    int iconIndex() const { return m_iconIndex; }
+    void setIconIndex(int index) { m_iconIndex = index; }
+    double deviceZValue() const { return m_deviceZValue; }
+    void setDeviceZValue(double z) { m_deviceZValue = z; }
+    bool showChannelsRow() const { return m_showChannelsRow; }
+    void setShowChannelsRow(bool show) { m_showChannelsRow = show; }
+    bool showDeviceRow() const { return m_showDeviceRow; }
+    void setShowDeviceRow(bool show) { m_showDeviceRow = show; }
+
+private:
+    double m_xSimpleType = 150.0;
+    double m_ySimpleType = 150.0;
+    double m_xCoordinateType = 180.0;
+    double m_yCoordinateType = 85.0;
+    double m_xGeoServiceType = 128.0;
+    double m_yGeoServiceType = 128.0;
+    quint8 m_placementPending = 0;
+    qint32 m_iconIndex = -1;
+    double m_deviceZValue = 3000.0;
+    bool m_showChannelsRow = false;
+    bool m_showDeviceRow = false;
+};
+
+// The display record of one server device.
+class COXTFrontDevice : public COXTObject
+{
+    OXT_OBJECT(COXTFrontDevice, 32, 1)
+
+public:
+    ~COXTFrontDevice() override;
+
+    // A record for that device with a default graphics state and default
+    // chart state holders; the caller owns it.
+    static COXTFrontDevice *create(const QUuid &deviceGuid);
+
+    // Gives a record read from a file whatever sub-object it lacks.
+    void afterDeserialize() override;
+
+    QUuid oxtDeviceGuid() const { return m_oxtDeviceGuid; }
+    void setOxtDeviceGuid(const QUuid &guid) { m_oxtDeviceGuid = guid; }
+
+    // The setters take ownership and delete what was held before.
+    COXTBaseFrontGraphicsState *graphicsState() const { return m_graphicsState; }
+    void setGraphicsState(COXTBaseFrontGraphicsState *state);
+    COXTFrontDisplayArchiveChartStateHolder *displayArchiveChartStateHolder() const { return m_archiveChartStateHolder; }
+    void setDisplayArchiveChartStateHolder(COXTFrontDisplayArchiveChartStateHolder *holder);
+    COXTFrontDisplaySingleTrendsChartStateHolder *displaySingleTrendsChartStateHolder() const
+    {
+        return m_singleTrendsChartStateHolder;
+    }
+    void setDisplaySingleTrendsChartStateHolder(COXTFrontDisplaySingleTrendsChartStateHolder *holder);
+
+private:
+    COXTBaseFrontGraphicsState *m_graphicsState = nullptr;
+    QUuid m_oxtDeviceGuid;
+    COXTFrontDisplayArchiveChartStateHolder *m_archiveChartStateHolder = nullptr;
+    COXTFrontDisplaySingleTrendsChartStateHolder *m_singleTrendsChartStateHolder = nullptr;
+};
+
+// The device records of one front system, keyed by the server device's GUID.
+class COXTFrontDeviceHolder : public COXTObject
+{
+    OXT_OBJECT(COXTFrontDeviceHolder, 31, 1)
+
+public:
+    ~COXTFrontDeviceHolder() override;
+
+    // An entry may be null after reading a damaged file.
+    QMap<QUuid, COXTFrontDevice *> &devices() { return m_devices; }
+    const QMap<QUuid, COXTFrontDevice *> &devices() const { return m_devices; }
+
+private:
+    QMap<QUuid, COXTFrontDevice *> m_devices;
+};
+
+// The root of the display state of one server system.
+class COXTFrontSystem : public COXTObject
+{
+    OXT_OBJECT(COXTFrontSystem, 30, 1)
+
+public:
+    ~COXTFrontSystem() override;
+
+    // A new front system for that server system: an empty device holder and
+    // the three zooms 0; the caller owns it.
+    static COXTFrontSystem *create(const QUuid &systemGuid);
+
+    // Gives a front system read from a file its holder when it lacks one.
+    void afterDeserialize() override;
+
+    // The record of that device, or null (no holder, no entry, null entry).
+    COXTFrontDevice *frontDevice(const QUuid &deviceGuid) const;
+    // Takes ownership under the record's OxtDeviceGuid and returns true; a
+    // different record held under that GUID is deleted. Without a holder it
+    // returns false and the caller keeps the record.
+    bool addFrontDevice(COXTFrontDevice *frontDevice);
+    // Removes the entry without deleting the record: the caller fetched it
+    // with frontDevice and deletes it. Nothing happens without a holder.
+    void removeFrontDevice(const QUuid &deviceGuid);
+    // Brings the records into line with the devices of that server system:
+    // records of departed devices are deleted, new devices get a record with
+    // their type's icon and a pending placement. Nothing happens for another
+    // system, or without either device holder.
+    void synchronizeDevices(const COXTSystem *system);
+
+    QUuid oxtSystemGuid() const { return m_oxtSystemGuid; }
+    void setOxtSystemGuid(const QUuid &guid) { m_oxtSystemGuid = guid; }
+    // Takes ownership and deletes the holder held before.
+    COXTFrontDeviceHolder *frontDeviceHolder() const { return m_frontDeviceHolder; }
+    void setFrontDeviceHolder(COXTFrontDeviceHolder *holder);
+
+    quint8 zoomSimpleGraphics() const { return m_zoomSimpleGraphics; }
+    void setZoomSimpleGraphics(quint8 zoom) { m_zoomSimpleGraphics = zoom; }
+    quint8 zoomCoordinateGraphics() const { return m_zoomCoordinateGraphics; }
+    void setZoomCoordinateGraphics(quint8 zoom) { m_zoomCoordinateGraphics = zoom; }
+    quint8 zoomGeoServiceGraphics() const { return m_zoomGeoServiceGraphics; }
+    void setZoomGeoServiceGraphics(quint8 zoom) { m_zoomGeoServiceGraphics = zoom; }
+
+private:
+    void removeDepartedDevices(const QMap<QUuid, COXTDevice *> &serverDevices);
+    void addMissingDevices(const QMap<QUuid, COXTDevice *> &serverDevices);
+
+    COXTFrontDeviceHolder *m_frontDeviceHolder = nullptr;
+    QUuid m_oxtSystemGuid;
+    quint8 m_zoomSimpleGraphics = 0;
+    quint8 m_zoomCoordinateGraphics = 0;
+    quint8 m_zoomGeoServiceGraphics = 0;
+};
+
+} // namespace OXTCore

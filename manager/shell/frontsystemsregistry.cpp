@@ -1,0 +1,122 @@
+#include "frontsystemsregistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "frontsystem.h"
+#include "model/jsongraph.h"
+#include "model/system.h"
+#include "platform/folders.h"
+
+namespace OXTCore {
+
+CFrontSystemsRegistry *CFrontSystemsRegistry::s_instance = nullptr;
+
+CFrontSystemsRegistry *CFrontSystemsRegistry::instance()
+{
+    if (!s_instance)
+        s_instance = new CFrontSystemsRegistry;
+    return s_instance;
+}
+
+void CFrontSystemsRegistry::destroy()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+CFrontSystemsRegistry::~CFrontSystemsRegistry()
+{
+    qDeleteAll(m_frontSystems);
+}
+
+COXTFrontSystem *CFrontSystemsRegistry::frontSystem(const QUuid &interactionGuid) const
+{
+    return m_frontSystems.value(interactionGuid, nullptr);
+}
+
+void CFrontSystemsRegistry::insertFrontSystem(const QUuid &interactionGuid, COXTFrontSystem *frontSystem)
+{
+    COXTFrontSystem *previous = m_frontSystems.value(interactionGuid, nullptr);
+    if (previous != frontSystem)
+        delete previous;
+    m_frontSystems.insert(interactionGuid, frontSystem);
+}
+
+COXTFrontSystem *CFrontSystemsRegistry::takeFrontSystem(const QUuid &interactionGuid)
+{
+    return m_frontSystems.take(interactionGuid);
+}
+
+void CFrontSystemsRegistry::removeFrontSystem(const QUuid &interactionGuid)
+{
+    delete m_frontSystems.take(interactionGuid);
+}
+
+COXTFrontSystem *CFrontSystemsRegistry::loadFrontSystem(const QUuid &interactionGuid, const COXTSystem *system)
+{
+    if (!system)
+        return nullptr;
+    COXTFrontSystem *frontSystem = readFrontSystemFile(system->objectGuid());
+    frontSystem->synchronizeDevices(system);
+    insertFrontSystem(interactionGuid, frontSystem);
+    return frontSystem;
+}
+
+bool CFrontSystemsRegistry::saveFrontSystem(const QUuid &interactionGuid, bool drop)
+{
+    const COXTFrontSystem *frontSystem = this->frontSystem(interactionGuid);
+    if (!frontSystem)
+        return false;
+    if (!writeFrontSystemFile(frontSystem))
+        return false;
+    if (drop)
+        removeFrontSystem(interactionGuid);
+    return true;
+}
+
+QString CFrontSystemsRegistry::frontSystemsFolder()
+{
+    return OXTPlatform::managerFolder(QStringLiteral("FrontSystems"));
+}
+
+QString CFrontSystemsRegistry::frontSystemFilePath(const QUuid &systemGuid)
+{
+    // Always the braced GUID text: a name of 38 characters, never a path.
+    return QDir(frontSystemsFolder()).filePath(systemGuid.toString(QUuid::WithBraces));
+}
+
+COXTFrontSystem *CFrontSystemsRegistry::readFrontSystemFile(const QUuid &systemGuid)
+{
+    if (COXTFrontSystem *stored = readStoredFrontSystem(frontSystemFilePath(systemGuid)))
+        return stored;
+    return COXTFrontSystem::create(systemGuid);
+}
+
+COXTFrontSystem *CFrontSystemsRegistry::readStoredFrontSystem(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() > kMaxJsonDocumentBytes || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return objectFromJsonAs<COXTFrontSystem>(bytes, ReadCallAfterDeserialize);
+}
+
+bool CFrontSystemsRegistry::writeFrontSystemFile(const COXTFrontSystem *frontSystem)
+{
+    if (!frontSystem || !QDir().mkpath(frontSystemsFolder()))
+        return false;
+    // Written aside and renamed into place, so a crash never leaves half a file.
+    QSaveFile file(frontSystemFilePath(frontSystem->oxtSystemGuid()));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray document = objectToJsonIndented(frontSystem);
+    if (document.isEmpty() || file.write(document) != document.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace OXTCore

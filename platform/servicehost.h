@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QSocketNotifier;
+
+// Our own small service host: the program runs in the foreground (as a
+// systemd service or by hand), installs itself as the systemd unit
+// "oxt-service", stops a running instance, and turns SIGTERM and SIGINT into
+// its stop sequence, run in the main thread.
+namespace OXTPlatform {
+
+// What the command line asks for.
+enum class EServiceCommand { Exec, Install, Uninstall, Terminate, Version, Help, Pause, Resume, Unknown };
+
+// The first argument after the program name; none runs the service.
+EServiceCommand parseServiceCommand(const QStringList &arguments);
+QString serviceUsage(const QString &programName);
+
+// The systemd unit's ASCII name, and its file.
+QString serviceUnitName();
+// OXT_SYSTEMD_UNIT_DIR, else /etc/systemd/system.
+QString serviceUnitFolder();
+QString serviceUnitFilePath();
+// The unit that runs the program in the foreground; the data root given at
+// install time goes with it.
+QString serviceUnitText(const QString &programPath, const QString &description, const QString &dataRoot);
+
+// The pid file that a running service keeps under the data root.
+QString servicePidFilePath();
+// The pid the file names when that process lives and is this program; 0 otherwise.
+qint64 runningServicePid();
+
+// A port from the environment (OXT_CLIENTS_PORT, OXT_KVT80_PORT); 0 when unset or not a port.
+quint16 portFromEnvironment(const char *name);
+
+class CServiceHost
+{
+public:
+    enum EMessageType { Information, Warning, Error };
+
+    CServiceHost(int argc, char **argv, const QString &displayName);
+    virtual ~CServiceHost();
+    CServiceHost(const CServiceHost &) = delete;
+    CServiceHost &operator=(const CServiceHost &) = delete;
+
+    // Carries out the command line; the process's exit code.
+    int exec();
+
+    QString displayName() const { return m_displayName; }
+    QString description() const { return m_description; }
+    void setDescription(const QString &description) { m_description = description; }
+    QString version() const { return m_version; }
+    void setVersion(const QString &version) { m_version = version; }
+
+    // To the system log and to stderr (which journald keeps for a unit).
+    void logMessage(const QString &message, EMessageType type = Information);
+
+protected:
+    virtual void createApplication(int &argc, char **argv) = 0;
+    // Returns once the service works.
+    virtual void start() = 0;
+    // Returns once the service has stopped; false when it did not stop cleanly.
+    virtual bool stop() = 0;
+
+private:
+    int runForeground();
+    int install();
+    int uninstall();
+    int terminate();
+    bool writePidFile();
+    void removePidFile();
+    void watchStopSignals();
+    void onStopSignal();
+
+    int m_argc;
+    char **m_argv;
+    QString m_displayName;
+    QString m_description;
+    QString m_version;
+    QSocketNotifier *m_stopNotifier = nullptr;
+    bool m_stopping = false;
+    bool m_stoppedCleanly = true;
+};
+
+} // namespace OXTPlatform

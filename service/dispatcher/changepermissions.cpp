@@ -1,0 +1,207 @@
+#include "changepermissions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "dispatcher/accountscopedview.h"
+#include "model/account.h"
+#include "model/accountholder.h"
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
+#include "model/device.h"
+#include "model/geoobjectsholder.h"
+#include "model/interactionaccountregistry.h"
+#include "model/jsongraph.h"
+#include "model/objectregistry.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "platform/folders.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+bool chainHolds(int classId, int wantedClassId)
+{
+    for (const SClassInfo *info : classChain(classId)) {
+        if (info->classId == wantedClassId)
+            return true;
+    }
+    return false;
+}
+
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// A folder that does not exist yet is judged by its nearest existing parent,
+// so that a link below the root cannot lead out of it.
+QString resolvedFolder(const QString &path)
+{
+    QString cleaned = QDir::cleanPath(path);
+    QStringList missing;
+    while (!QFileInfo::exists(cleaned) && cleaned != QDir::rootPath() && !cleaned.isEmpty()) {
+        missing.prepend(QFileInfo(cleaned).fileName());
+        cleaned = QFileInfo(cleaned).absolutePath();
+    }
+    QString resolved = resolvedPath(cleaned);
+    for (const QString &part : qAsConst(missing))
+        resolved = QDir::cleanPath(resolved + QLatin1Char('/') + part);
+    return resolved;
+}
+
+} // namespace
+
+CChangePermissions::CChangePermissions(const QUuid &interactionGuid, const QUuid &senderAccountGuid)
+    : m_interactionGuid(interactionGuid)
+    , m_senderAccountGuid(senderAccountGuid)
+    , m_scopeGuid(CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid))
+{
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    if (const COXTSystem *system = data->system()) {
+        if (system->deviceHolder()) {
+            for (const COXTDevice *device : system->deviceHolder()->devices())
+                indexTree(device, AreaDevice, device ? device->objectGuid() : QUuid());
+        }
+        indexTree(system->stuffHolder(), AreaDirectory);
+        indexTree(system->geoObjectsHolder(), AreaDirectory);
+    }
+    if (const COXTAccountHolder *accounts = data->accountHolder()) {
+        for (const COXTAccount *account : accounts->userDefinedAccounts())
+            m_areas.insert(account->objectGuid(), AreaAccount);
+        for (const COXTAccount *account : accounts->systemAccounts())
+            m_areas.insert(account->objectGuid(), AreaAccount);
+    }
+    if (const COXTServerSettings *settings = data->serverSettings())
+        m_areas.insert(settings->objectGuid(), AreaSettings);
+}
+
+// Every object the tree writes, as the configuration file would hold it.
+void CChangePermissions::indexTree(const COXTObject *root, EArea area, const QUuid &deviceGuid)
+{
+    if (!root)
+        return;
+    const QJsonArray entries = objectToJsonDocument(root).array();
+    for (const QJsonValue &value : entries) {
+        const QUuid guid(value.toObject().value(QLatin1String("ObjectGuid")).toString());
+        if (guid.isNull())
+            continue;
+        m_areas.insert(guid, area);
+        if (!deviceGuid.isNull())
+            m_owningDevices.insert(guid, deviceGuid);
+    }
+}
+
+bool CChangePermissions::hasRight(int right) const
+{
+    return CInteractionAccountRegistry::instance()->hasAccess(m_interactionGuid, right);
+}
+
+// The record names a class of the target's chain, and that class lets change
+// records set the property, so the follow-ups act on what was really changed.
+bool CChangePermissions::consistentWithTarget(const COXTChangeInfo *change, const COXTObject *target) const
+{
+    if (!chainHolds(target->classId(), change->declaringClassId()))
+        return false;
+    const SClassInfo *info = findClassInfo(change->declaringClassId());
+    const SPropertyInfo *property = info ? info->findProperty(change->offset()) : nullptr;
+    return property && property->change;
+}
+
+bool CChangePermissions::allows(const COXTChangeInfo *change) const
+{
+    if (!change)
+        return false;
+    const COXTObject *target = CObjectRegistry::instance()->object(change->oxtObjectGuid());
+    if (!target || !consistentWithTarget(change, target))
+        return false;
+    switch (area(change->oxtObjectGuid())) {
+    case AreaDevice:
+        return allowsDeviceChange(change, target);
+    case AreaDirectory:
+        return hasRight(OperationEditDirectories);
+    case AreaAccount:
+        return allowsAccountChange(change);
+    case AreaSettings:
+        return allowsSettingsChange(change);
+    case AreaNone:
+        break;
+    }
+    return false;
+}
+
+bool CChangePermissions::allowsDeviceChange(const COXTChangeInfo *change, const COXTObject *target) const
+{
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    const COXTSystem *system = data->system();
+    const COXTStuffHolder *stuff = system ? system->stuffHolder() : nullptr;
+    const COXTDevice *device = system ? system->device(owningDevice(change->oxtObjectGuid())) : nullptr;
+    if (!device || !isDeviceInScope(stuff, m_scopeGuid, device))
+        return false;
+    const bool location = chainHolds(target->classId(), COXTBaseGeoState::ClassID);
+    if (!hasRight(OperationEditDeviceParameters) && !(location && hasRight(OperationChangeDeviceLocation)))
+        return false;
+    if (target == device && change->offset() == DeviceSubDivisionGuidId) {
+        // A device moves only to a subdivision that exists within the sender's reach.
+        const QUuid newGuid = change->value().toUuid();
+        return !newGuid.isNull() && stuff && stuff->findSubdivision(newGuid)
+            && isInSubdivisionScope(stuff, m_scopeGuid, newGuid);
+    }
+    return true;
+}
+
+// Nobody widens their own reach: one's own account keeps its subdivision, type
+// and rights. An empty password keeps the stored one.
+bool CChangePermissions::allowsAccountChange(const COXTChangeInfo *change) const
+{
+    if (!hasRight(OperationEditUsers))
+        return false;
+    const int offset = change->offset();
+    if (offset == AccountTypeId || offset == AccountAccessTableId)
+        return false;
+    if (change->oxtObjectGuid() == m_senderAccountGuid && offset == AccountSubdivisionGuidId)
+        return false;
+    if (offset == AccountPasswordId)
+        return !change->value().toString().isEmpty();
+    return true;
+}
+
+bool CChangePermissions::allowsSettingsChange(const COXTChangeInfo *change) const
+{
+    if (!hasRight(OperationSetServerSettings))
+        return false;
+    const int offset = change->offset();
+    if (offset == DbFolderPathId || offset == MediaArchiveFolderPathId)
+        return isInsideDataRoot(change->value().toString());
+    return true;
+}
+
+bool CChangePermissions::isAccountPasswordChange(const COXTChangeInfo *change)
+{
+    if (!change || change->offset() != AccountPasswordId)
+        return false;
+    const COXTObject *target = CObjectRegistry::instance()->object(change->oxtObjectGuid());
+    return target && objectCast<COXTAccount>(target);
+}
+
+bool CChangePermissions::isInsideDataRoot(const QString &path)
+{
+    if (path.isEmpty() || path.contains(QLatin1Char('\\')) || !QDir::isAbsolutePath(path))
+        return false;
+    const QString root = resolvedFolder(OXTPlatform::commonAppDataRoot());
+    const QString candidate = resolvedFolder(path);
+    return candidate == root || candidate.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace OXTServer

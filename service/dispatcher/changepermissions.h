@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QHash>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QUuid>
+
+namespace OXTCore {
+class COXTChangeInfo;
+class COXTDevice;
+class COXTDeviceHolder;
+class COXTGeoObjectsHolder;
+class COXTObject;
+class COXTSystem;
+} // namespace OXTCore
+
+namespace OXTServer {
+
+// Device GUID -> (serial number before the message, after it), as 64-bit values.
+using TSerialChanges = QMap<QUuid, QPair<quint64, quint64>>;
+
+// What the change records of one code-4 message may touch. A record is
+// applied only to an object of the project tree (a device and its members,
+// the directories, the accounts, the server settings), through a property
+// that its class lets change records set, and only when the sender's account
+// holds the right that editing it needs. Built and used under the storage's
+// write lock.
+class CChangePermissions
+{
+public:
+    enum EArea { AreaNone, AreaDevice, AreaDirectory, AreaAccount, AreaSettings };
+
+    // Property ids the rules name.
+    enum : int {
+        DeviceSubDivisionGuidId = 24,
+        AccountPasswordId = 28,
+        AccountTypeId = 32,
+        AccountAccessTableId = 36,
+        AccountSubdivisionGuidId = 40,
+        DbFolderPathId = 96,
+        MediaArchiveFolderPathId = 108,
+    };
+
+    // Indexes the live project once. senderAccountGuid: the account logged in
+    // on the sending interaction.
+    CChangePermissions(const QUuid &interactionGuid, const QUuid &senderAccountGuid);
+
+    bool allows(const OXTCore::COXTChangeInfo *change) const;
+    EArea area(const QUuid &objectGuid) const { return m_areas.value(objectGuid, AreaNone); }
+    // The device whose tree holds the object; null for other objects.
+    QUuid owningDevice(const QUuid &objectGuid) const { return m_owningDevices.value(objectGuid); }
+
+    static bool isAccountPasswordChange(const OXTCore::COXTChangeInfo *change);
+    // An absolute path at or below the service's data root (links resolved
+    // where they exist); a storage folder may not leave it.
+    static bool isInsideDataRoot(const QString &path);
+
+private:
+    void indexTree(const OXTCore::COXTObject *root, EArea area, const QUuid &deviceGuid = QUuid());
+    bool hasRight(int right) const;
+    bool consistentWithTarget(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
+    bool allowsDeviceChange(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
+    bool allowsAccountChange(const OXTCore::COXTChangeInfo *change) const;
+    bool allowsSettingsChange(const OXTCore::COXTChangeInfo *change) const;
+
+    QUuid m_interactionGuid;
+    QUuid m_senderAccountGuid;
+    QUuid m_scopeGuid;
+    QHash<QUuid, EArea> m_areas;
+    QHash<QUuid, QUuid> m_owningDevices;
+};
+
+} // namespace OXTServer

@@ -1,0 +1,282 @@
+// The managers' archive requests: queries handed to the archive store, day
+// deletions and code changes, and the journal lines of archive requests.
+
+#include "serverdispatcher.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include "archive/dbmanager.h"
+#include "archive/kvt80archivedata.h"
+#include "dispatcher/accountscopedview.h"
+#include "dispatcher/serversharedata.h"
+#include "kernels/pendingarchivestorage.h"
+#include "model/device.h"
+#include "model/interactionaccountregistry.h"
+#include "model/logger.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/shareddatastorage.h"
+#include "model/system.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+constexpr qint32 kRoutingBits = qint32(0xFFF00000);
+
+QString dayText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool isFlaggedForAll(const COXTMessage *message)
+{
+    return (message->messageType() & kRoutingBits) == RouteToAllClients;
+}
+
+bool hasCounts(const COXTMessage *message, int parameters)
+{
+    return message->parameterCount() == parameters && message->objectCount() == 0;
+}
+
+void writeGeneralLog(const QString &text)
+{
+    CLogger::instance()->writeLog(text, CLogger::Main);
+}
+
+void writeEventLog(const QUuid &interactionGuid, const QString &text)
+{
+    CLogger::instance()->writeLog(CClientSessionRegistry::instance()->clientDescription(interactionGuid)
+                                      + QStringLiteral(" ") + text,
+                                  CLogger::Extended);
+}
+
+// Every entry followed by one blank, as the journal has always written them.
+QString codesText(const QStringList &codes)
+{
+    QString text;
+    for (const QString &code : codes)
+        text += CLogger::escaped(code) + QStringLiteral(" ");
+    return text;
+}
+
+QString recordKindWord(int kind)
+{
+    switch (kind) {
+    case 0:
+    case 1: return QObject::tr("Brigade", "KVT80CodeType");
+    case 2: return QObject::tr("Work", "KVT80CodeType");
+    case 3: return QObject::tr("Field", "KVT80CodeType");
+    case 4: return QObject::tr("Cluster", "KVT80CodeType");
+    case 5: return QObject::tr("Well", "KVT80CodeType");
+    case 6: return QObject::tr("Serial number", "TypeOfInformation");
+    default: return QString();
+    }
+}
+
+QString slashed(const QList<const char *> &words)
+{
+    QStringList texts;
+    for (const char *word : words)
+        texts.append(QObject::tr(word, "KVT80CodeType"));
+    return texts.join(QStringLiteral("/"));
+}
+
+// What a request journal line of that kind adds after its dates.
+QString recordKindExtra(int kind, const QString &text3)
+{
+    const QString arrow = QStringLiteral(" -> ");
+    switch (kind) {
+    case 0:
+        return text3.isEmpty() ? QString() : arrow + QObject::tr("Work", "KVT80CodeType") + QStringLiteral(": ") + text3;
+    case 1:
+        return text3.isEmpty() ? QString()
+                               : arrow + slashed({"Field", "Cluster", "Well"}) + QStringLiteral(": ") + text3;
+    case 2:
+    case 3:
+    case 4:
+    case 5: return arrow + QObject::tr("Brigade", "KVT80CodeType") + QStringLiteral(": ") + text3;
+    case 6:
+        return text3.isEmpty() ? QString()
+                               : arrow + slashed({"Brigade", "Work", "Field", "Cluster", "Well"})
+                                     + QStringLiteral(": ") + text3;
+    default: return QString();
+    }
+}
+
+// Takes the day out of the data still waiting for the store, so that it is
+// not written again; whether the device had such data.
+bool dropPendingDay(const QUuid &deviceGuid, const QDate &day)
+{
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    if (!lock)
+        return false;
+    QWriteLocker locker(lock);
+    auto *data = objectCast<COXTKVT80ArchiveData>(
+        COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase().value(deviceGuid, nullptr));
+    if (!data)
+        return false;
+    delete data->takeDayItem(day);
+    return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ scope
+
+// A deletion may name a device that has left the project; only an account
+// that sees the whole project may delete such a device's days.
+bool CServerDispatcher::deviceDataReachable(const QUuid &interactionGuid, const QUuid &deviceGuid) const
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    if (!system)
+        return false;
+    const QUuid scope = CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid);
+    const COXTDevice *device = system->device(deviceGuid);
+    if (!device)
+        return scope.isNull();
+    return isDeviceInScope(system->stuffHolder(), scope, device);
+}
+
+// ------------------------------------------------------------ queries
+
+void CServerDispatcher::processGetArchiveCodes(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (!hasCounts(message, 3))
+        return;
+    CDBManager::instance()->getKvt80ArchiveCodesInfo(interactionGuid, message->parameter<uint>(0),
+                                                     message->parameter<QDate>(1), message->parameter<QDate>(2));
+}
+
+void CServerDispatcher::processGetArchiveChannels(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    requestArchiveChannels(interactionGuid, message, false);
+}
+
+void CServerDispatcher::processGetArchiveChannelsForExport(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    requestArchiveChannels(interactionGuid, message, true);
+}
+
+void CServerDispatcher::requestArchiveChannels(const QUuid &interactionGuid, const COXTMessage *message,
+                                               bool forExport)
+{
+    if (!hasCounts(message, 3))
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(1);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    int deviceType = DeviceTypeUnset;
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+        const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+        if (!device)
+            return;
+        deviceType = device->deviceType();
+    }
+    CDBManager::instance()->getKvt80ArchiveChannelsInfo(interactionGuid, message->parameter<uint>(0), deviceGuid,
+                                                        EDeviceType(deviceType),
+                                                        message->parameter<QStringList>(2), forExport);
+}
+
+void CServerDispatcher::processGetArchiveChannelsForSelectEvents(const QUuid &interactionGuid,
+                                                                 const COXTMessage *message)
+{
+    if (!hasCounts(message, 4))
+        return;
+    const uint requestId = message->parameter<uint>(0);
+    const QUuid deviceGuid = message->parameter<QUuid>(1);
+    const QDate begin = message->parameter<QDate>(2);
+    const QDate end = message->parameter<QDate>(3);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    CDBManager *db = CDBManager::instance();
+    QMetaObject::invokeMethod(
+        db, [=]() { db->getKvt80ArchiveChannelsInfoForSelectEvents(interactionGuid, requestId, deviceGuid, begin, end); },
+        Qt::QueuedConnection);
+}
+
+// ------------------------------------------------------------ edits
+
+void CServerDispatcher::processDeleteDayData(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (!hasCounts(message, 2))
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    const QDate day = message->parameter<QDate>(1);
+    if (!deviceDataReachable(interactionGuid, deviceGuid))
+        return;
+    writeGeneralLog(QStringLiteral("Delete Data. Date:") + dayText(day) + QStringLiteral(". DeviceGuid: ")
+                    + deviceGuid.toString());
+    CDBManager *db = CDBManager::instance();
+    QMetaObject::invokeMethod(db, [=]() { db->deleteData(deviceGuid, day); }, Qt::QueuedConnection);
+    markApplied();
+    if (dropPendingDay(deviceGuid, day) && isFlaggedForAll(message))
+        sendToAll(createDeleteDayDataMessage(deviceGuid, day));
+}
+
+// Nothing is deleted here: the managers delete the brigade's days one by one
+// (code 48) and announce the brigade so that every tree refreshes.
+void CServerDispatcher::processDeleteBrigadeData(const COXTMessage *message)
+{
+    if (!hasCounts(message, 1))
+        return;
+    const QString brigade = message->parameter<QString>(0);
+    writeGeneralLog(QStringLiteral("Delete Brigade:") + CLogger::escaped(brigade));
+    markApplied();
+    if (isFlaggedForAll(message))
+        sendToAll(createDeleteBrigadeDataMessage(brigade));
+}
+
+void CServerDispatcher::processChangeCodes(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (!hasCounts(message, 5))
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    const QDate day = message->parameter<QDate>(1);
+    const QByteArray codesData = message->parameter<QByteArray>(2);
+    const QStringList fromCodes = message->parameter<QStringList>(3);
+    const QStringList toCodes = message->parameter<QStringList>(4);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    m_codeChanges.insert(interactionGuid, SCodeChange{fromCodes, toCodes});
+    CDBManager *db = CDBManager::instance();
+    QMetaObject::invokeMethod(db, [=]() { db->changeCodes(interactionGuid, deviceGuid, day, codesData); },
+                              Qt::QueuedConnection);
+    writeGeneralLog(QStringLiteral("Change Codes. Date:") + dayText(day) + QStringLiteral(". From ")
+                    + codesText(fromCodes) + QStringLiteral("to ") + codesText(toCodes)
+                    + QStringLiteral(". DeviceGuid: ") + deviceGuid.toString());
+}
+
+// ------------------------------------------------------------ journal
+
+void CServerDispatcher::processArchiveRequestLog(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (!hasCounts(message, 4))
+        return;
+    const int kind = message->parameter<int>(0);
+    const QString text1 = CLogger::escaped(message->parameter<QString>(1));
+    const QString text2 = CLogger::escaped(message->parameter<QString>(2));
+    const QString text3 = CLogger::escaped(message->parameter<QString>(3));
+    const QString event = QObject::tr("Archive request. %1 -> %2", "LogEvent")
+                              .arg(recordKindWord(kind) + QStringLiteral(": ") + text1, text2);
+    writeEventLog(interactionGuid, event + recordKindExtra(kind, text3));
+}
+
+void CServerDispatcher::processDeleteArchiveLog(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (!hasCounts(message, 3))
+        return;
+    const int kind = message->parameter<int>(0);
+    const QString text1 = CLogger::escaped(message->parameter<QString>(1));
+    const QString text2 = CLogger::escaped(message->parameter<QString>(2));
+    writeEventLog(interactionGuid, QObject::tr("Delete Archive. %1. Dates: %2", "LogEvent")
+                                       .arg(recordKindWord(kind) + QStringLiteral(": ") + text1, text2));
+}
+
+} // namespace OXTServer

@@ -1,0 +1,352 @@
+// Object changes (code 4) of the server dispatcher and what each change means
+// for the running service.
+
+#include "serverdispatcher.h"
+
+#include <QReadWriteLock>
+#include <QWriteLocker>
+
+#include "archive/dbmanager.h"
+#include "host/kernelmanager.h"
+#include "model/changeinfo.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/deviceview.h"
+#include "model/geoobject.h"
+#include "model/geoobjectsholder.h"
+#include "model/kvt80serialnumber.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/passwordhash.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/system.h"
+#include "transport/kvt80tcpinteractionmanager.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+enum EGeoKind { GeoKindField = 0, GeoKindCluster = 1, GeoKindWell = 2 };
+constexpr int kGeoCodeId = 28;
+constexpr int kInterviewTimeoutId = 28;
+constexpr int kNetAddressId = 28;
+constexpr int kUseSerialNumberId = 32;
+
+bool toUInt(const QVariant &value, uint &out)
+{
+    bool ok = false;
+    out = value.toUInt(&ok);
+    return ok;
+}
+
+QUuid toDeviceGuid(const QVariant &additionalInfo)
+{
+    return additionalInfo.toUuid();
+}
+
+bool isAbsenceCode(const COXTGeoObjectsHolder *holder, int kind, const QString &code)
+{
+    switch (kind) {
+    case GeoKindField:
+        return holder->codesIndicatingAbsenceOfField().contains(code);
+    case GeoKindCluster:
+        return holder->codesIndicatingAbsenceOfCluster().contains(code);
+    case GeoKindWell:
+        return holder->codesIndicatingAbsenceOfWell().contains(code);
+    default:
+        return false;
+    }
+}
+
+bool isForbiddenGeoCode(const COXTChangeInfo *change, const COXTGeoObjectsHolder *holder)
+{
+    if (change->declaringClassId() != COXTGeoObject::ClassID || change->offset() != kGeoCodeId)
+        return false;
+    bool ok = false;
+    const uint kind = change->additionalInfo().toUInt(&ok);
+    if (!ok || kind > 0xFF || !change->value().canConvert<QString>())
+        return false;
+    return isAbsenceCode(holder, int(kind), change->value().toString());
+}
+
+COXTKVT80TcpConnectionInfo *tcpConnectionOf(const COXTDevice *device)
+{
+    return device ? objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo()) : nullptr;
+}
+
+// The serial's field that the property id names gets its old word back.
+void restoreSerialField(COXTKVT80SerialNumber &serial, int offset, quint16 oldWord)
+{
+    switch (offset) {
+    case 24: serial.setModel(oldWord); break;
+    case 26: serial.setNumber(oldWord); break;
+    case 28: serial.setRelease(oldWord); break;
+    case 30: serial.setSerial(oldWord); break;
+    default: break;
+    }
+}
+
+// The four words of a 64-bit serial, from the low end.
+void setSerialWords(COXTKVT80SerialNumber &serial, quint64 value)
+{
+    serial.setModel(quint16(value));
+    serial.setNumber(quint16(value >> 16));
+    serial.setRelease(quint16(value >> 32));
+    serial.setSerial(quint16(value >> 48));
+}
+
+COXTChangeInfo *copyOf(const COXTChangeInfo *change)
+{
+    return new COXTChangeInfo(change->oxtObjectGuid(), change->declaringClassId(), change->offset(), change->value(),
+                              change->additionalInfo());
+}
+
+} // namespace
+
+// ------------------------------------------------------------ code 4
+
+void CServerDispatcher::processChange(const QUuid &interactionGuid, COXTMessage *message)
+{
+    if (message->parameterCount() != 0)
+        return;
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    COXTSystem *system = data->system();
+    if (!system || !system->deviceHolder() || !system->geoObjectsHolder() || !data->serverSettings())
+        return;
+    dropForbiddenGeoCodes(message, system->geoObjectsHolder());
+    const CChangePermissions permissions(interactionGuid, sessionAccountGuid(interactionGuid));
+    dropUnpermittedChanges(message, permissions);
+    QList<QVariant> oldValues;
+    applyChangeInfos(interactionGuid, message, oldValues);
+    TSerialChanges serialChanges;
+    const int count = qMin(oldValues.size(), message->objectCount());
+    for (int i = 0; i < count; ++i) {
+        if (const auto *change = objectCast<COXTChangeInfo>(message->object(i)))
+            followUpChange(change, oldValues.at(i), permissions, serialChanges);
+    }
+    followUpSerialChanges(serialChanges);
+    broadcastAppliedChanges(message, oldValues);
+}
+
+// A code that only means "no such object" never becomes an object's code.
+void CServerDispatcher::dropForbiddenGeoCodes(COXTMessage *message, const COXTGeoObjectsHolder *holder)
+{
+    for (int i = message->objectCount() - 1; i >= 0; --i) {
+        const auto *change = objectCast<COXTChangeInfo>(message->object(i));
+        if (change && isForbiddenGeoCode(change, holder))
+            delete message->takeObject(i);
+    }
+}
+
+// Records the sender may not apply are taken out; a new account password is
+// kept only as its salted hash.
+void CServerDispatcher::dropUnpermittedChanges(COXTMessage *message, const CChangePermissions &permissions)
+{
+    for (int i = message->objectCount() - 1; i >= 0; --i) {
+        auto *change = objectCast<COXTChangeInfo>(message->object(i));
+        if (!change)
+            continue;
+        if (!permissions.allows(change)) {
+            delete message->takeObject(i);
+            continue;
+        }
+        if (CChangePermissions::isAccountPasswordChange(change))
+            change->setValue(hashClearPassword(change->value().toString()));
+    }
+}
+
+// Follow-ups act only on the device that owns the changed object, whatever
+// device the record's additional information names.
+void CServerDispatcher::followUpChange(const COXTChangeInfo *change, const QVariant &oldValue,
+                                       const CChangePermissions &permissions, TSerialChanges &serialChanges)
+{
+    if (!oldValue.isValid())
+        return;
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    const int classId = change->declaringClassId();
+    const bool deviceClass = classId == COXTBaseInterviewInfo::ClassID || classId == COXTKVT80SerialNumber::ClassID
+                          || classId == COXTKVT80TcpConnectionInfo::ClassID;
+    if (deviceClass && toDeviceGuid(change->additionalInfo()) != permissions.owningDevice(change->oxtObjectGuid()))
+        return;
+    switch (classId) {
+    case COXTBaseInterviewInfo::ClassID:
+        onInterviewInfoChanged(change->offset(), change->value(), change->additionalInfo());
+        break;
+    case COXTKVT80TcpConnectionInfo::ClassID:
+        onTcpConnectionInfoChanged(data->system(), change->offset(), change->value(), oldValue,
+                                   change->additionalInfo());
+        break;
+    case COXTKVT80SerialNumber::ClassID:
+        onSerialNumberChanged(data->system(), change->oxtObjectGuid(), change->offset(), change->value(), oldValue,
+                              change->additionalInfo(), serialChanges);
+        break;
+    case COXTServerSettings::ClassID:
+        onServerSettingsChanged(data->serverSettings() != nullptr, change->offset(), change->value());
+        break;
+    default:
+        break;
+    }
+}
+
+void CServerDispatcher::followUpSerialChanges(const TSerialChanges &serialChanges)
+{
+    COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
+    if (!holder)
+        return;
+    for (auto it = serialChanges.cbegin(); it != serialChanges.cend(); ++it) {
+        const COXTKVT80TcpConnectionInfo *info = tcpConnectionOf(holder->device(it.key()));
+        if (!info)
+            continue;
+        if (!holder->isSerialInUse(it.value().first))
+            updateCandidatesBySerial(holder, false, it.value().first);
+        if (info->useSerialNumber())
+            updateCandidatesBySerial(holder, true, it.value().second);
+    }
+}
+
+// The clients mirror only what was applied. Account passwords never leave the
+// service; a unit password reaches only those who may edit devices.
+void CServerDispatcher::broadcastAppliedChanges(const COXTMessage *message, const QList<QVariant> &oldValues)
+{
+    QScopedPointer<COXTMessage> everyone(createChangeMessage(0, message->operation()));
+    QScopedPointer<COXTMessage> editors(createChangeMessage(0, message->operation()));
+    const int count = qMin(oldValues.size(), message->objectCount());
+    for (int i = 0; i < count; ++i) {
+        const auto *change = objectCast<COXTChangeInfo>(message->object(i));
+        if (!change || !oldValues.at(i).isValid() || CChangePermissions::isAccountPasswordChange(change))
+            continue;
+        if (!isDeviceUnitPasswordChange(change))
+            everyone->appendObject(copyOf(change));
+        editors->appendObject(copyOf(change));
+    }
+    if (everyone->objectCount() == editors->objectCount()) {
+        if (everyone->objectCount() > 0)
+            sendMessageToAll(everyone.data());
+        return;
+    }
+    sendToSessions(editors.data(), true);
+    if (everyone->objectCount() > 0) {
+        for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
+            if (!mayReceiveDeviceUnitPasswords(it.key()))
+                sendMessage(everyone.data(), it.key());
+        }
+    }
+}
+
+void CServerDispatcher::sendToSessions(const COXTMessage *message, bool onlyDeviceEditors)
+{
+    for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
+        if (!onlyDeviceEditors || mayReceiveDeviceUnitPasswords(it.key()))
+            sendMessage(message, it.key());
+    }
+}
+
+// ------------------------------------------------------------ follow-ups
+
+void CServerDispatcher::onInterviewInfoChanged(int offset, const QVariant &value, const QVariant &additionalInfo)
+{
+    uint timeout = 0;
+    const QUuid deviceGuid = toDeviceGuid(additionalInfo);
+    if (offset != kInterviewTimeoutId || !toUInt(value, timeout) || deviceGuid.isNull())
+        return;
+    CKernelManager::instance()->changeDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
+}
+
+void CServerDispatcher::onSerialNumberChanged(COXTSystem *system, const QUuid &changedGuid, int offset,
+                                              const QVariant &value, const QVariant &oldValue,
+                                              const QVariant &additionalInfo, TSerialChanges &serialChanges)
+{
+    Q_UNUSED(value)
+    const QUuid deviceGuid = toDeviceGuid(additionalInfo);
+    const COXTKVT80TcpConnectionInfo *info = system ? tcpConnectionOf(system->device(deviceGuid)) : nullptr;
+    const COXTKVT80SerialNumber *current = info ? info->serialNumber() : nullptr;
+    uint oldWord = 0;
+    if (!current || current->objectGuid() != changedGuid || !system->deviceHolder() || !toUInt(oldValue, oldWord))
+        return;
+    COXTKVT80SerialNumber before;
+    if (serialChanges.contains(deviceGuid))
+        setSerialWords(before, serialChanges.value(deviceGuid).first);
+    else
+        before.copyWordsFrom(*current);
+    restoreSerialField(before, offset, quint16(oldWord));
+    serialChanges.insert(deviceGuid, qMakePair(before.toUInt64(), current->toUInt64()));
+}
+
+void CServerDispatcher::onTcpConnectionInfoChanged(COXTSystem *system, int offset, const QVariant &value,
+                                                   const QVariant &oldValue, const QVariant &additionalInfo)
+{
+    const COXTKVT80TcpConnectionInfo *info = system ? tcpConnectionOf(system->device(toDeviceGuid(additionalInfo)))
+                                                    : nullptr;
+    COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
+    if (!info || !holder)
+        return;
+    if (offset == kNetAddressId) {
+        uint newAddress = 0;
+        uint oldAddress = 0;
+        if (!toUInt(value, newAddress) || !toUInt(oldValue, oldAddress))
+            return;
+        if (!holder->isAddressInUse(oldAddress))
+            updateCandidatesByAddress(holder, false, oldAddress);
+        if (!info->useSerialNumber())
+            updateCandidatesByAddress(holder, true, newAddress);
+        return;
+    }
+    if (offset != kUseSerialNumberId || !info->serialNumber() || !value.canConvert<bool>())
+        return;
+    const quint64 serial = info->serialNumber()->toUInt64();
+    if (value.toBool()) {
+        if (!holder->isAddressInUse(info->netAddress()))
+            updateCandidatesByAddress(holder, false, info->netAddress());
+        updateCandidatesBySerial(holder, true, serial);
+    } else {
+        if (!holder->isSerialInUse(serial))
+            updateCandidatesBySerial(holder, false, serial);
+        updateCandidatesByAddress(holder, true, info->netAddress());
+    }
+}
+
+// Each setting with a running part behind it is passed on; the others are
+// read where they are used.
+void CServerDispatcher::onServerSettingsChanged(bool settingsPresent, int offset, const QVariant &value)
+{
+    if (!settingsPresent)
+        return;
+    const uint number = value.toUInt();
+    CKernelManager *kernels = CKernelManager::instance();
+    CKVT80TcpInteractionManager *kvt80 = nullptr;
+    if (offset >= 72 && offset <= 86)
+        kvt80 = CKVT80TcpInteractionManager::instance();
+    switch (offset) {
+    case 24: emit signalChangedConfigAutoSaveTimeout(number); break;
+    case 32: emit signalChangedConfigAutoSaveTimeoutLong(number); break;
+    case 48: kernels->setWriteInterviewLogs(value.toBool()); break;
+    case 50: emit signalSetNewClientsPort(ushort(number)); break;
+    case 52: emit signalSetReconnectTimeout(number); break;
+    case 56: emit signalSetWaitAnswerTimeout(number); break;
+    case 60: emit signalSetWaitWriteDataTimeout(number); break;
+    case 64: emit signalSetAttemptOfResendData(ushort(number)); break;
+    case 66: emit signalSetCountSocketsForOneThread(uchar(number)); break;
+    case 68: kernels->setMaxThreadCountInPool(quint16(number)); break;
+    case 70: emit signalSetNewKVT80Port(ushort(number)); break;
+    case 72: emit kvt80->signalSetTryStartTimeout(number); break;
+    case 76: emit kvt80->signalSetWaitAnswerTimeout(number); break;
+    case 80: emit kvt80->signalSetWaitWriteDataTimeout(number); break;
+    case 84: emit kvt80->signalSetAttemptsOfResendData(ushort(number)); break;
+    case 86: emit kvt80->signalSetCountSocketsForOneThread(uchar(number)); break;
+    case 88: kernels->setMaxArchiveReadBlocksInOneAnalize(quint16(number)); break;
+    case 90: kernels->setMaxGetSectorDataRequestInOneTask(quint16(number)); break;
+    case 92: kernels->setSaveArchiveData(value.toBool()); break;
+    case 100: emit CDBManager::instance()->signalSetMaxCountOfDbConnections(uchar(number)); break;
+    case 104: emit CDBManager::instance()->signalSetUsingConnectionTimeout(number); break;
+    case 120: emit signalChangedMediaArchiveCheckTimeout(number); break;
+    default: break;
+    }
+}
+
+} // namespace OXTServer

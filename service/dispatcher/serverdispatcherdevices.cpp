@@ -1,0 +1,511 @@
+// Device requests of the server dispatcher: add, delete, polling on and off,
+// kernels on request, channel settings and the service's serial ports.
+
+#include "serverdispatcher.h"
+
+#include <QReadLocker>
+#include <QReadWriteLock>
+#include <QWriteLocker>
+#include <QtSerialPort/QSerialPortInfo>
+
+#include "model/archivedata.h"
+#include "archive/archivestate.h"
+#include "archive/dbmanager.h"
+#include "dispatcher/accountscopedview.h"
+#include "dispatcher/serverreplyfactory.h"
+#include "host/kernelmanager.h"
+#include "kernels/pendingarchivestorage.h"
+#include "model/archivestateholder.h"
+#include "model/channel.h"
+#include "model/channelsettings.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/deviceview.h"
+#include "model/interactionaccountregistry.h"
+#include "model/jsongraph.h"
+#include "model/kernelinfo.h"
+#include "model/kvt80serialnumber.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+enum EKernelType { KernelChannelSettings = 4 };
+enum EDeleteResult { DeviceDeleted, DeviceSkipped, DeletingStopped };
+
+const COXTKVT80TcpConnectionInfo *tcpConnectionOf(const COXTDevice *device)
+{
+    return device ? objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo()) : nullptr;
+}
+
+bool registeredOrAbsent(const COXTObject *object)
+{
+    return !object || object->isRegistered();
+}
+
+// An object read from a message whose GUID a live object already has stays
+// out of the object registry: such a device would shadow, not join, the
+// project.
+bool ownsItsGuids(const COXTDevice *device)
+{
+    if (!device->isRegistered())
+        return false;
+    const QList<const COXTObject *> members{device->deviceState(),  device->geoState(),   device->archiveState(),
+                                            device->connectionInfo(), device->kernelInfo(), device->interviewInfo()};
+    for (const COXTObject *member : members) {
+        if (!registeredOrAbsent(member))
+            return false;
+    }
+    if (const COXTKVT80TcpConnectionInfo *tcp = tcpConnectionOf(device)) {
+        if (!registeredOrAbsent(tcp->serialNumber()))
+            return false;
+    }
+    if (const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState())) {
+        if (!registeredOrAbsent(state->serialNumber()))
+            return false;
+    }
+    if (const COXTChannelHolder *channels = device->deviceState() ? device->deviceState()->channelHolder() : nullptr) {
+        if (!channels->isRegistered())
+            return false;
+        for (const COXTBaseChannel *channel : channels->channels()) {
+            if (!registeredOrAbsent(channel))
+                return false;
+        }
+    }
+    return true;
+}
+
+COXTBaseArchiveState *newFullArchiveState(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceTypeKvt80Model14:
+    case DeviceTypeKvt80Model14VC:
+        return new COXTKVT80Model14ArchiveState;
+    case DeviceTypeKvt80Model7:
+    case DeviceTypePortableMemoryUnit:
+        return new COXTKVT80Model7ArchiveState;
+    default:
+        return new COXTBaseArchiveState;
+    }
+}
+
+bool hasDeviceUnitPassword(const COXTDevice *device)
+{
+    const auto *info = objectCast<COXTAuthRequestConnectionInfo>(device->connectionInfo());
+    return info && !info->storedPassword().isEmpty();
+}
+
+// The message's own copy of the device, for clients with the given view.
+COXTMessage *addedDeviceMessage(const COXTDevice *device, bool withUnitPassword)
+{
+    COXTDevice *copy = objectFromJsonAs<COXTDevice>(objectToJson(device), ReadPlain);
+    if (!copy)
+        return nullptr;
+    if (!withUnitPassword)
+        blankDeviceUnitPasswords(copy);
+    COXTMessage *message = createAddDeviceMessage(copy);
+    message->setMessageType(message->code());
+    return message;
+}
+
+// ------------------------------------------------------------ deletion
+
+void handOverUnsavedData(const COXTDevice *device)
+{
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    if (!lock)
+        return;
+    QWriteLocker locker(lock);
+    COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+    if (COXTBaseArchiveData *data = store->pendingForDatabase().take(device->objectGuid())) {
+        if (store->sinks().toDatabase)
+            store->sinks().toDatabase(data);
+        else
+            delete data;
+    }
+}
+
+void handOverExportData(const COXTDevice *device, const QString &serialText)
+{
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    if (!lock)
+        return;
+    QWriteLocker locker(lock);
+    COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+    COXTBaseArchiveData *data = store->pendingForExport().take(device->objectGuid());
+    if (!data)
+        return;
+    const COXTKVT80PendingArchiveStorage::SSinks &sinks = store->sinks();
+    if (sinks.exportActive && sinks.exportActive() && sinks.toExport)
+        sinks.toExport(data, serialText, device->deviceType());
+    else
+        delete data;
+}
+
+struct SDeletedConnection
+{
+    bool tcp = false;
+    bool useSerialNumber = false;
+    uint netAddress = 0;
+    quint64 serial = 0;
+    QString serialText;
+};
+
+SDeletedConnection noteConnection(const COXTDevice *device)
+{
+    SDeletedConnection noted;
+    const COXTKVT80TcpConnectionInfo *info = tcpConnectionOf(device);
+    if (!info)
+        return noted;
+    noted.tcp = true;
+    noted.useSerialNumber = info->useSerialNumber();
+    noted.netAddress = info->netAddress();
+    if (info->serialNumber()) {
+        noted.serial = info->serialNumber()->toUInt64();
+        noted.serialText = info->serialNumber()->toHex();
+    }
+    return noted;
+}
+
+// ------------------------------------------------------------ channel settings
+
+QList<const COXTBaseChannelSettings *> channelSettingsOf(const COXTMessage *message)
+{
+    QList<const COXTBaseChannelSettings *> settings;
+    for (const COXTObject *object : message->objects()) {
+        if (const auto *one = objectCast<COXTBaseChannelSettings>(object))
+            settings.append(one);
+    }
+    return settings;
+}
+
+template <class T>
+const T *firstSettingsOf(const QList<const COXTBaseChannelSettings *> &settings, const QUuid &channelGuid)
+{
+    for (const COXTBaseChannelSettings *one : settings) {
+        const T *typed = objectCast<T>(one);
+        if (typed && typed->channelGuid() == channelGuid)
+            return typed;
+    }
+    return nullptr;
+}
+
+// The index after every position not greater than this one: equal positions
+// keep their order of arrival.
+int orderedIndex(const QList<int> &positions, int position)
+{
+    return int(std::upper_bound(positions.cbegin(), positions.cend(), position) - positions.cbegin());
+}
+
+QVariantList model7ChannelParameters(const COXTChannelHolder *holder,
+                                     const QList<const COXTBaseChannelSettings *> &settings)
+{
+    QList<int> positions, limits, alarms;
+    const QMap<int, QUuid> &order = holder->channelsPositions();
+    for (auto it = order.cbegin(); it != order.cend(); ++it) {
+        const auto *channel = objectCast<COXTKVT80Model7Channel>(holder->channel(it.value()));
+        if (!channel)
+            continue;
+        const auto *own = firstSettingsOf<COXTKVT80Model7ChannelSettings>(settings, channel->objectGuid());
+        const int index = orderedIndex(positions, it.key());
+        positions.insert(index, it.key());
+        limits.insert(index, own ? own->limit() : channel->limit());
+        alarms.insert(index, own ? own->alarm() : channel->alarm());
+    }
+    return {QVariant::fromValue(limits), QVariant::fromValue(alarms)};
+}
+
+struct SModel14Lists
+{
+    QList<int> positions;
+    QStringList texts;
+    QList<uchar> points;
+    QList<uint> codes;
+    QList<int> limitLow, limitHigh, alarmLow, alarmHigh;
+
+    void insert(int position, const COXTKVT80Model14Channel *channel, const COXTKVT80Model14ChannelSettings *own)
+    {
+        const int index = orderedIndex(positions, position);
+        positions.insert(index, position);
+        texts.insert(index, channel->name() + QStringLiteral(", ") + channel->measure());
+        points.insert(index, uchar(channel->point()));
+        codes.insert(index, channel->code());
+        limitLow.insert(index, own->limitLow());
+        limitHigh.insert(index, own->limitHigh());
+        alarmLow.insert(index, own->alarmLow());
+        alarmHigh.insert(index, own->alarmHigh());
+    }
+
+    QVariantList toParameters() const
+    {
+        return {QVariant::fromValue(positions), QVariant(texts),
+                QVariant::fromValue(points),    QVariant::fromValue(codes),
+                QVariant::fromValue(limitLow),  QVariant::fromValue(limitHigh),
+                QVariant::fromValue(alarmLow),  QVariant::fromValue(alarmHigh)};
+    }
+};
+
+QVariantList model14ChannelParameters(const COXTChannelHolder *holder,
+                                      const QList<const COXTBaseChannelSettings *> &settings)
+{
+    SModel14Lists lists;
+    const QMap<int, QUuid> &order = holder->channelsPositions();
+    for (auto it = order.cbegin(); it != order.cend(); ++it) {
+        const auto *channel = objectCast<COXTKVT80Model14Channel>(holder->channel(it.value()));
+        const auto *own =
+            channel ? firstSettingsOf<COXTKVT80Model14ChannelSettings>(settings, channel->objectGuid()) : nullptr;
+        if (own)
+            lists.insert(it.key(), channel, own);
+    }
+    return lists.toParameters();
+}
+
+QVariantList channelParameters(const COXTDevice *device, const COXTChannelHolder *holder,
+                               const QList<const COXTBaseChannelSettings *> &settings)
+{
+    switch (device->deviceType()) {
+    case DeviceTypeKvt80Model7:
+        return model7ChannelParameters(holder, settings);
+    case DeviceTypeKvt80Model14:
+        return model14ChannelParameters(holder, settings);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------ code 7
+
+void CServerDispatcher::processAddDevice(const QUuid &interactionGuid, COXTMessage *message)
+{
+    if (message->parameterCount() != 0 || message->objectCount() != 1)
+        return;
+    COXTObject *object = message->takeObject(0);
+    auto *device = objectCast<COXTDevice>(object);
+    if (!device) {
+        delete object;
+        return;
+    }
+    const QUuid deviceGuid = device->objectGuid();
+    QUuid systemGuid;
+    bool active = false;
+    quint32 timeout = 0;
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        if (!insertNewDevice(interactionGuid, device)) {
+            delete device;
+            return;
+        }
+        systemGuid = CServerSharedDataStorage::instance()->system()->objectGuid();
+        active = device->interviewInfo() && device->interviewInfo()->active();
+        timeout = device->interviewInfo() ? device->interviewInfo()->timeout() : 0;
+        broadcastAddedDevice(device);
+    }
+    emit CDBManager::instance()->signalAddDevice(systemGuid, deviceGuid);
+    if (active)
+        CKernelManager::instance()->addDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
+}
+
+// The caller holds the write lock. False leaves the device to the caller.
+bool CServerDispatcher::insertNewDevice(const QUuid &interactionGuid, COXTDevice *device)
+{
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    COXTSystem *system = data->system();
+    COXTStuffHolder *stuff = system ? system->stuffHolder() : nullptr;
+    COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
+    COXTArchiveStateHolder *states = data->archiveStateHolder();
+    if (!stuff || !holder || !states || !device->archiveState())
+        return false;
+    const QUuid scope = CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid);
+    if (!stuff->findSubdivision(device->subDivisionGuid())
+        || !isInSubdivisionScope(stuff, scope, device->subDivisionGuid()))
+        return false;
+    if (holder->device(device->objectGuid()) || !ownsItsGuids(device))
+        return false;
+    const QUuid key = QUuid::createUuid();
+    device->setArchiveStateGuid(key);
+    COXTBaseArchiveState *full = newFullArchiveState(device->deviceType());
+    full->setObjectGuid(device->archiveState()->objectGuid());
+    states->insertArchiveState(key, full);
+    holder->insertDevice(device);
+    claimCandidatesOfNewDevice(holder, device);
+    return true;
+}
+
+void CServerDispatcher::claimCandidatesOfNewDevice(COXTDeviceHolder *holder, const COXTDevice *device)
+{
+    const COXTKVT80TcpConnectionInfo *info = tcpConnectionOf(device);
+    if (!info)
+        return;
+    if (info->useSerialNumber()) {
+        if (info->serialNumber())
+            updateCandidatesBySerial(holder, true, info->serialNumber()->toUInt64());
+    } else {
+        updateCandidatesByAddress(holder, true, info->netAddress());
+    }
+}
+
+// The received message goes on as it came, unless it carries a unit
+// password: then only accounts that may edit devices get it as it came.
+void CServerDispatcher::broadcastAddedDevice(const COXTDevice *device)
+{
+    if (!hasDeviceUnitPassword(device)) {
+        markApplied();
+        return;
+    }
+    QScopedPointer<COXTMessage> full(addedDeviceMessage(device, true));
+    QScopedPointer<COXTMessage> blanked(addedDeviceMessage(device, false));
+    if (!full || !blanked)
+        return;
+    for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it)
+        sendMessage(mayReceiveDeviceUnitPasswords(it.key()) ? full.data() : blanked.data(), it.key());
+}
+
+// ------------------------------------------------------------ code 9
+
+void CServerDispatcher::processDeleteDevice(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->objectCount() != 0)
+        return;
+    QList<QUuid> deleted;
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    const QUuid scope = CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid);
+    for (int i = 0; i < message->parameterCount(); ++i) {
+        const QUuid deviceGuid = message->parameter<QUuid>(i);
+        const COXTDevice *device = system && !deviceGuid.isNull() ? system->device(deviceGuid) : nullptr;
+        if (!device || !isDeviceInScope(system->stuffHolder(), scope, device))
+            continue;
+        const int result = deleteOneDevice(deviceGuid);
+        if (result == DeletingStopped)
+            break;
+        if (result == DeviceDeleted)
+            deleted.append(deviceGuid);
+    }
+    if (deleted.isEmpty())
+        return;
+    // The clients drop the devices that went, not every GUID that was asked for.
+    COXTMessage *notice = createDeleteDeviceMessage(deleted);
+    notice->setMessageType(notice->code());
+    sendMessageToAll(notice);
+    delete notice;
+}
+
+// The caller holds the write lock.
+int CServerDispatcher::deleteOneDevice(const QUuid &deviceGuid)
+{
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    COXTSystem *system = data->system();
+    COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
+    COXTDevice *device = holder ? holder->device(deviceGuid) : nullptr;
+    if (!device)
+        return DeviceSkipped;
+    handOverUnsavedData(device);
+    const SDeletedConnection noted = noteConnection(device);
+    handOverExportData(device, noted.serialText);
+    COXTArchiveStateHolder *states = data->archiveStateHolder();
+    if (!states)
+        return DeletingStopped;
+    // The full state goes with its clusters or sectors, out of the registry too.
+    states->removeArchiveState(device->archiveStateGuid());
+    system->removeDevice(deviceGuid);
+    delete device;
+    CKernelManager::instance()->removeDeviceMainInterviewer(deviceGuid);
+    CKernelManager::instance()->removeDeviceTrendInterviewer(deviceGuid);
+    if (!noted.tcp)
+        return DeviceDeleted;
+    if (noted.useSerialNumber) {
+        if (!holder->isSerialInUse(noted.serial))
+            updateCandidatesBySerial(holder, false, noted.serial);
+    } else if (!holder->isAddressInUse(noted.netAddress)) {
+        updateCandidatesByAddress(holder, false, noted.netAddress);
+    }
+    return DeviceDeleted;
+}
+
+// ------------------------------------------------------------ code 8
+
+void CServerDispatcher::processSetDeviceInterview(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 2 || message->objectCount() != 0)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    const bool on = message->parameter<bool>(1);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    quint32 timeout = 0;
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+        COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+        COXTBaseInterviewInfo *info = device ? device->interviewInfo() : nullptr;
+        if (!info)
+            return;
+        info->setActive(on);
+        if (!on)
+            info->setAvailable(false);
+        timeout = info->timeout();
+    }
+    if (on)
+        CKernelManager::instance()->addDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
+    else
+        CKernelManager::instance()->removeDeviceMainInterviewer(deviceGuid);
+    markApplied();
+}
+
+// ------------------------------------------------------------ codes 14, 65, 11, 5
+
+void CServerDispatcher::processRunKernel(const QUuid &interactionGuid, const COXTMessage *message, int kernelType)
+{
+    if (message->parameterCount() != 1 || message->objectCount() != 0)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    CKernelManager::instance()->performKernel(deviceGuid, kernelType, {});
+}
+
+void CServerDispatcher::processChannelSettings(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 1)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    const QList<const COXTBaseChannelSettings *> settings = channelSettingsOf(message);
+    QVariantList parameters;
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+        const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+        const COXTBaseDeviceState *state = device ? device->deviceState() : nullptr;
+        const COXTChannelHolder *holder = state ? state->channelHolder() : nullptr;
+        if (!holder)
+            return;
+        parameters = channelParameters(device, holder, settings);
+    }
+    CKernelManager::instance()->performKernel(deviceGuid, KernelChannelSettings, parameters);
+}
+
+void CServerDispatcher::processGetComPorts(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 1 || message->objectCount() != 0)
+        return;
+    QList<QString> names;
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
+        names.append(port.portName());
+    COXTMessage *answer = createComPortsMessage(message->parameter<QUuid>(0), names);
+    sendMessage(answer, interactionGuid);
+    delete answer;
+}
+
+} // namespace OXTServer

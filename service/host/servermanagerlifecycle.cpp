@@ -1,0 +1,658 @@
+// The server manager's start sequence (states 0 to 13) and its stop chain
+// (states 14 to 28).
+
+#include "servermanager.h"
+
+#include <QDebug>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QReadWriteLock>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QWriteLocker>
+
+#include "archive/dbmanager.h"
+#include "archive/oracleexport.h"
+#include "dispatcher/serverdispatcher.h"
+#include "dispatcher/serversharedata.h"
+#include "host/builtinaccounts.h"
+#include "host/channelsdescription.h"
+#include "host/kernelmanager.h"
+#include "host/serverconfiguration.h"
+#include "kernels/kvt80model7decoder.h"
+#include "kernels/pendingarchivestorage.h"
+#include "model/accountoperations.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/devicetypes.h"
+#include "model/interactionaccountregistry.h"
+#include "model/kvt80serialnumber.h"
+#include "model/logger.h"
+#include "model/objectregistry.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+#include "model/states.h"
+#include "model/system.h"
+#include "platform/folders.h"
+#include "transport/kvt80tcpinteractionmanager.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+constexpr quint8 kSerialNumbersRepaired = 123;
+// A worker thread that has not ended by then is left alone rather than
+// waited for without end; a timer thread may first finish a running save.
+constexpr int kWorkerThreadEndMs = 30000;
+constexpr int kTimerThreadEndMs = 120000;
+
+void log(const QString &text)
+{
+    CLogger::instance()->writeLog(text, CLogger::Main);
+}
+
+CServerSharedDataStorage *storage()
+{
+    return CServerSharedDataStorage::instance();
+}
+
+struct SClientSettings
+{
+    bool present = false;
+    quint16 port = 0;
+    quint32 tryStartTimeout = 0;
+    quint32 waitAnswerTimeout = 0;
+    quint32 waitWriteDataTimeout = 0;
+    quint16 attemptsOfResendData = 0;
+    quint8 countForOneThread = 0;
+};
+
+SClientSettings readClientSettings()
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    SClientSettings values;
+    if (const COXTServerSettings *settings = storage()->serverSettings()) {
+        values = {true,
+                  settings->clientsPort(),
+                  settings->clientsTryStartTimeout(),
+                  settings->clientsWaitAnswerTimeout(),
+                  settings->clientsWaitWriteDataTimeout(),
+                  settings->clientsAttemptsOfResendData(),
+                  settings->clientsCountForOneThread()};
+    }
+    return values;
+}
+
+SClientSettings readKvt80Settings()
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    SClientSettings values;
+    if (const COXTServerSettings *settings = storage()->serverSettings()) {
+        values = {true,
+                  settings->kvt80Port(),
+                  settings->kvt80TryStartTimeout(),
+                  settings->kvt80WaitAnswerTimeout(),
+                  settings->kvt80WaitWriteDataTimeout(),
+                  settings->kvt80AttemptsOfResendData(),
+                  settings->kvt80CountForOneThread()};
+    }
+    return values;
+}
+
+struct SKernelSettings
+{
+    bool present = false;
+    quint16 maxThreadsInPool = 0;
+    quint16 maxArchiveReadBlocksInOneAnalize = 0;
+    quint16 maxGetSectorDataRequestInOneTask = 0;
+    bool saveArchiveData = false;
+    bool interviewLogs = false;
+};
+
+SKernelSettings readKernelSettings()
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    SKernelSettings values;
+    if (const COXTServerSettings *settings = storage()->serverSettings()) {
+        values = {true,
+                  settings->kernelMaxThreadsInPool(),
+                  settings->kvt80MaxArchiveReadBlocksInOneAnalize(),
+                  settings->kvt80MaxGetSectorDataRequestInOneTask(),
+                  settings->saveArchiveData(),
+                  settings->journalsInterviewLogs()};
+    }
+    return values;
+}
+
+struct SDbSettings
+{
+    bool present = false;
+    quint8 maxConnections = 0;
+    quint32 usingConnectionTimeout = 0;
+};
+
+SDbSettings readDbSettings()
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    SDbSettings values;
+    if (const COXTServerSettings *settings = storage()->serverSettings())
+        values = {true, settings->dbMaxCountOfDbConnections(), settings->dbUsingConnectionTimeout()};
+    return values;
+}
+
+int clampedInterval(quint32 ms)
+{
+    return int(qMin<quint32>(ms, quint32(INT_MAX)));
+}
+
+void repairSerialNumber(COXTKVT80SerialNumber *number)
+{
+    if (!number)
+        return;
+    number->setModel(repairedSerialWord(number->model()));
+    number->setNumber(repairedSerialWord(number->number()));
+    number->setRelease(repairedSerialWord(number->release()));
+    number->setSerial(repairedSerialWord(number->serial()));
+}
+
+QString oracleBacklogPath(const QString &databaseFolder)
+{
+    return OXTPlatform::joinPath(databaseFolder, COXTDatabaseOracle::backlogFileName());
+}
+
+// Ends a thread with a bound; true when it has ended and may be deleted.
+bool endThread(QThread *thread, int boundMs)
+{
+    if (!thread)
+        return true;
+    thread->quit();
+    if (thread->wait(boundMs))
+        return true;
+    log(QStringLiteral("CServerManager: thread \"%1\" did not end in %2 ms and is left running")
+            .arg(thread->objectName())
+            .arg(boundMs));
+    return false;
+}
+
+void endAndDeleteThread(QThread *&thread)
+{
+    if (endThread(thread, kWorkerThreadEndMs))
+        delete thread;
+    thread = nullptr;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ serial repair
+
+quint16 repairedSerialWord(quint16 word)
+{
+    return (word & 0xFF) >= 0x80 ? quint16(word + 256) : word;
+}
+
+void repairSerialNumbers(COXTDeviceHolder *holder)
+{
+    if (!holder)
+        return;
+    for (COXTDevice *device : holder->devices()) {
+        auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+        auto *connection = device ? objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo()) : nullptr;
+        if (!state || !connection)
+            continue;
+        repairSerialNumber(state->serialNumber());
+        repairSerialNumber(connection->serialNumber());
+    }
+}
+
+// ------------------------------------------------------------ states
+
+void CServerManager::setPortOverrides(quint16 clientsPort, quint16 kvt80Port)
+{
+    m_clientsPortOverride = clientsPort;
+    m_kvt80PortOverride = kvt80Port;
+}
+
+bool CServerManager::waitForStopped(int timeoutMs, const std::function<void(EState, EState)> &observer)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker locker(&m_stateMutex);
+    for (;;) {
+        while (!m_stopChanges.isEmpty()) {
+            const TStateChange change = m_stopChanges.takeFirst();
+            if (observer) {
+                locker.unlock();
+                observer(change.first, change.second);
+                locker.relock();
+            }
+        }
+        if (state() == StateStopped)
+            return true;
+        if (!m_stateCondition.wait(&m_stateMutex, deadline) && m_stopChanges.isEmpty())
+            return state() == StateStopped;
+    }
+}
+
+// ------------------------------------------------------------ start
+
+void CServerManager::start()
+{
+    using TStep = void (CServerManager::*)();
+    static const TStep steps[] = {
+        nullptr,
+        &CServerManager::loadChannelsDescription,
+        &CServerManager::registerMetaTypes,
+        &CServerManager::loadProject,
+        &CServerManager::loadArchiveUnsavedData,
+        &CServerManager::startServerDispatcher,
+        &CServerManager::startKernelManager,
+        &CServerManager::startKVT80TcpInteractionManager,
+        &CServerManager::startDbManager,
+        &CServerManager::startDbOracleManager,
+        &CServerManager::startExistDeviceKernels,
+        &CServerManager::startAutoSaveTimers,
+        &CServerManager::startCheckMediaDataTimer,
+        nullptr,
+    };
+    for (int n = StateInitiatedStart; n <= StateWorking; ++n) {
+        setState(EState(n));
+        if (steps[n])
+            (this->*steps[n])();
+    }
+}
+
+void CServerManager::loadChannelsDescription()
+{
+    loadChannelsDescriptionFile(channelsDescriptionFilePath());
+    // The dictionary is only read once the workers run.
+    setKVT80ChannelLookup([](quint32 code, SKVT80ChannelText &text) {
+        const SChannelDescription *description = channelsDescriptionRegistry()->description(code);
+        if (!description)
+            return false;
+        text = {description->Name.toUtf8(), description->Symbol.toUtf8(), description->Measure.toUtf8()};
+        return true;
+    });
+}
+
+void CServerManager::registerMetaTypes()
+{
+    qRegisterMetaType<OXTServer::CServerManager::EState>("OXTServer::CServerManager::EState");
+    qRegisterMetaType<QHostAddress>("QHostAddress");
+    qRegisterMetaType<uchar>("uchar");
+    qRegisterMetaType<ushort>("ushort");
+    qRegisterMetaType<uint>("uint");
+    qRegisterMetaType<quint64>("quint64");
+    qRegisterMetaType<QVariantList>("QVariantList");
+    qRegisterMetaType<OXTCore::COXTBaseArchiveData *>("OXTCore::COXTBaseArchiveData*");
+    qRegisterMetaType<OXTCore::EDeviceType>("OXTCore::EDeviceType");
+}
+
+void CServerManager::loadProject()
+{
+    const SBuiltInAccountSettings accounts = SBuiltInAccountSettings::fromSettingsFile(m_configurationsFolder);
+    installBuiltInAccounts(accounts, m_configurationsFolder);
+    QSettings unitLogins(OXTPlatform::joinPath(m_configurationsFolder, QStringLiteral("BuiltInAccounts.ini")),
+                         QSettings::IniFormat);
+    CUnitLoginSettings::load(unitLogins);
+    setConfigurationLoadedHook([] { COXTDBOracleTimer::instance()->collectDevicesForExport(); });
+    if (!loadNewestLoadable()) {
+        log(QStringLiteral("CServerManager: no configuration loads, a default project is created"));
+        createDefaults();
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        if (const COXTSystem *system = storage()->system())
+            m_projectGuid = system->objectGuid();
+    }
+    applyProjectSettings();
+}
+
+// The configuration file, else its backups from the newest on.
+bool CServerManager::loadNewestLoadable()
+{
+    const QMap<QDateTime, QString> all = backups(BackupModeAny);
+    if (loadConfiguration(m_configurationFile))
+        return true;
+    for (auto it = all.end(); it != all.begin();) {
+        --it;
+        if (loadConfiguration(it.value())) {
+            log(QStringLiteral("CServerManager: the project is loaded from the backup ") + it.value());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The repair changes the project, so the lock is taken for writing.
+void CServerManager::applyProjectSettings()
+{
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    COXTServerSettings *settings = storage()->serverSettings();
+    if (!settings)
+        return;
+    m_autoSaveTimer->setInterval(clampedInterval(settings->configAutoSaveTimeout()));
+    m_autoSaveTimerLong->setInterval(clampedInterval(settings->configAutoSaveTimeoutLong()));
+    m_checkMediaDataTimer->setInterval(clampedInterval(settings->mediaArchiveCheckTimeout()));
+    if (settings->newSerialNumbers() == kSerialNumbersRepaired)
+        return;
+    if (COXTSystem *system = storage()->system())
+        repairSerialNumbers(system->deviceHolder());
+    settings->setNewSerialNumbers(kSerialNumbersRepaired);
+}
+
+void CServerManager::loadArchiveUnsavedData()
+{
+    // The store resolves the configured folder the way the database does.
+    m_databaseFolder = CDBManager::instance()->dbFolderPath();
+    m_unsavedArchiveFile = OXTPlatform::joinPath(m_databaseFolder, QStringLiteral("ArchiveUnsavedData"));
+    COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
+    if (loadUnsavedArchiveData(m_unsavedArchiveFile, COXTKVT80PendingArchiveStorage::lockIfAlive(),
+                               pending->pendingForDatabase()))
+        log(QStringLiteral("CServerManager: unsaved archive data loaded from ") + m_unsavedArchiveFile);
+}
+
+QThread *CServerManager::startWorkerThread(QObject *worker, const QString &name)
+{
+    auto *thread = new QThread;
+    thread->setObjectName(name);
+    worker->moveToThread(thread);
+    thread->start(QThread::HighPriority);
+    return thread;
+}
+
+void CServerManager::startServerDispatcher()
+{
+    const SClientSettings values = readClientSettings();
+    if (!values.present)
+        return;
+    CServerDispatcher *dispatcher = CServerDispatcher::instance();
+    m_dispatcherThread = startWorkerThread(dispatcher, QStringLiteral("DispatcherThread"));
+    dispatcher->start(QHostAddress(QHostAddress::Any), m_clientsPortOverride ? m_clientsPortOverride : values.port);
+    emit dispatcher->signalSetReconnectTimeout(values.tryStartTimeout);
+    emit dispatcher->signalSetWaitAnswerTimeout(values.waitAnswerTimeout);
+    emit dispatcher->signalSetWaitWriteDataTimeout(values.waitWriteDataTimeout);
+    emit dispatcher->signalSetAttemptOfResendData(values.attemptsOfResendData);
+    emit dispatcher->signalSetCountSocketsForOneThread(values.countForOneThread);
+    connect(dispatcher, &CServerDispatcher::signalStopped, this, &CServerManager::slotServerDispatcherStopped);
+    connect(dispatcher, &CServerDispatcher::signalBeforeDelete, this,
+            &CServerManager::slotServerDispatcherBeforeDelete);
+    connect(dispatcher, &CServerDispatcher::signalChangedMediaArchiveCheckTimeout, this,
+            &CServerManager::slotChangedMediaArchiveCheckTimeout);
+    connect(dispatcher, &CServerDispatcher::signalChangedConfigAutoSaveTimeout, this,
+            &CServerManager::slotChangedConfigAutoSaveTimeout);
+    connect(dispatcher, &CServerDispatcher::signalChangedConfigAutoSaveTimeoutLong, this,
+            &CServerManager::slotChangedConfigAutoSaveTimeoutLong);
+    connect(dispatcher, &CServerDispatcher::signalMakeConfigBackup, this, &CServerManager::slotMakeConfigBackup);
+}
+
+void CServerManager::startKernelManager()
+{
+    const SKernelSettings values = readKernelSettings();
+    if (!values.present)
+        return;
+    CKernelManager *kernels = CKernelManager::instance();
+    CServerDispatcher *dispatcher = CServerDispatcher::instance();
+    // Analyzers' messages reach the clients through the dispatcher.
+    kernels->setDispatcher(dispatcher);
+    connect(dispatcher, &CServerDispatcher::signalPerformKernel, kernels, &CKernelManager::slotPerformKernel);
+    m_kernelManagerThread = startWorkerThread(kernels, QStringLiteral("KernelManagerThread"));
+    kernels->setMaxThreadCountInPool(values.maxThreadsInPool);
+    kernels->setMaxArchiveReadBlocksInOneAnalize(values.maxArchiveReadBlocksInOneAnalize);
+    kernels->setMaxGetSectorDataRequestInOneTask(values.maxGetSectorDataRequestInOneTask);
+    kernels->setSaveArchiveData(values.saveArchiveData);
+    kernels->setWriteInterviewLogs(values.interviewLogs);
+    connect(kernels, &CKernelManager::signalBeforeDelete, this, &CServerManager::slotKernelManagerBeforeDelete);
+}
+
+void CServerManager::startKVT80TcpInteractionManager()
+{
+    const SClientSettings values = readKvt80Settings();
+    if (!values.present)
+        return;
+    CKVT80TcpInteractionManager *instruments = CKVT80TcpInteractionManager::instance();
+    CServerDispatcher *dispatcher = CServerDispatcher::instance();
+    connect(instruments, &CKVT80TcpInteractionManager::signalInteractionIdentifyed, dispatcher,
+            &CServerDispatcher::slotKvt80TcpInteractionManagerInteractionIdentifyed);
+    connect(instruments, &CKVT80TcpInteractionManager::signalInteractionRemoved, dispatcher,
+            &CServerDispatcher::slotKvt80TcpInteractionManagerInteractionRemoved);
+    m_kvt80TcpThread = startWorkerThread(instruments, QStringLiteral("KVT80TcpInteractionManagerThread"));
+    emit instruments->signalStart(QHostAddress(QHostAddress::Any),
+                                  m_kvt80PortOverride ? m_kvt80PortOverride : values.port);
+    emit instruments->signalSetTryStartTimeout(values.tryStartTimeout);
+    emit instruments->signalSetWaitAnswerTimeout(values.waitAnswerTimeout);
+    emit instruments->signalSetWaitWriteDataTimeout(values.waitWriteDataTimeout);
+    emit instruments->signalSetAttemptsOfResendData(values.attemptsOfResendData);
+    emit instruments->signalSetCountSocketsForOneThread(values.countForOneThread);
+    connect(instruments, &CKVT80TcpInteractionManager::signalBeforeDelete, this,
+            &CServerManager::slotKVT80TcpInteractionManagerBeforeDelete);
+}
+
+// The store still lives in this thread, so its settings and the database
+// creation run at once, before it moves.
+void CServerManager::startDbManager()
+{
+    const SDbSettings values = readDbSettings();
+    if (!values.present)
+        return;
+    CDBManager *database = CDBManager::instance();
+    m_dbThread = new QThread;
+    m_dbThread->setObjectName(QStringLiteral("DBManagerThread"));
+    emit database->signalSetMaxCountOfDbConnections(values.maxConnections);
+    emit database->signalSetUsingConnectionTimeout(values.usingConnectionTimeout);
+    if (m_projectGuid.isNull())
+        emit database->signalCreateDB();
+    else
+        emit database->signalCreateDBAndAddProject(m_projectGuid, QStringLiteral("Project"));
+    database->moveToThread(m_dbThread);
+    m_dbThread->start(QThread::HighPriority);
+    connect(database, &CDBManager::signalWaitEnd, this, &CServerManager::slotDbManagerWaitEnd);
+    connect(database, &CDBManager::signalBeforeDelete, this, &CServerManager::slotDbManagerBeforeDelete);
+    connect(database, &CDBManager::signalShowInfoMessage, this, &CServerManager::signalShowInfoMessage);
+}
+
+void CServerManager::startDbOracleManager()
+{
+    const SDbSettings values = readDbSettings();
+    if (!values.present)
+        return;
+    COXTDatabaseOracle *oracle = COXTDatabaseOracle::instance();
+    m_dbOracleThread = new QThread;
+    m_dbOracleThread->setObjectName(QStringLiteral("DBManagerThreadOracle"));
+    emit oracle->signalSetUsingConnectionTimeout(values.usingConnectionTimeout);
+    // What waited for the export when the service last stopped.
+    COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
+    oracle->loadBacklog(oracleBacklogPath(m_databaseFolder), COXTKVT80PendingArchiveStorage::lockIfAlive(),
+                        pending->pendingForExport());
+    COXTDBOracleTimer::instance()->setPendingTaker([](const QUuid &deviceGuid) -> COXTBaseArchiveData * {
+        QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+        if (!lock)
+            return nullptr;
+        QWriteLocker locker(lock);
+        return COXTKVT80PendingArchiveStorage::instance()->takeReadyForExport(deviceGuid);
+    });
+    oracle->moveToThread(m_dbOracleThread);
+    m_dbOracleThread->start(QThread::HighPriority);
+    connect(oracle, &COXTDatabaseOracle::signalWaitEnd, this, &CServerManager::slotDbOracleManagerWaitEnd);
+    connect(oracle, &COXTDatabaseOracle::signalBeforeDelete, this,
+            &CServerManager::slotDbOracleManagerBeforeDelete);
+    connect(oracle, &COXTDatabaseOracle::signalShowInfoMessage, this, &CServerManager::signalShowInfoMessage);
+}
+
+void CServerManager::startExistDeviceKernels()
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = storage()->system();
+    const COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
+    if (!holder)
+        return;
+    for (const COXTDevice *device : holder->devices()) {
+        const COXTBaseInterviewInfo *interview = device ? device->interviewInfo() : nullptr;
+        if (interview && interview->active())
+            CKernelManager::instance()->addDeviceMainInterviewer(device->objectGuid(),
+                                                                 clampedInterval(interview->timeout()));
+    }
+}
+
+void CServerManager::startAutoSaveTimers()
+{
+    startTimerThread(m_autoSaveTimer, &CServerManager::slotAutoSaveTimerTimeout);
+    startTimerThread(m_autoSaveTimerLong, &CServerManager::slotAutoSaveTimerTimeoutLong);
+}
+
+void CServerManager::startCheckMediaDataTimer()
+{
+    startTimerThread(m_checkMediaDataTimer, &CServerManager::slotCheckMediaDataTimerTimeout);
+}
+
+// The timer's slot runs in the timer's own thread. At the end the timer goes
+// home to the manager's thread from inside its own thread, after whatever
+// save that thread is running has finished, and the thread ends.
+void CServerManager::startTimerThread(QTimer *timer, void (CServerManager::*slot)())
+{
+    auto *thread = new QThread;
+    timer->moveToThread(thread);
+    connect(timer, &QTimer::timeout, this, slot, Qt::DirectConnection);
+    QThread *home = this->thread();
+    connect(this, &CServerManager::signalStopThreads, timer, [timer, home] {
+        timer->stop();
+        timer->moveToThread(home);
+        QThread::currentThread()->quit();
+    }, Qt::QueuedConnection);
+    connect(thread, &QThread::started, timer, QOverload<>::of(&QTimer::start));
+    thread->start(QThread::InheritPriority);
+    m_timerThreads.append(thread);
+}
+
+// ------------------------------------------------------------ stop
+
+void CServerManager::slotStopFromService()
+{
+    if (state() != StateWorking)
+        return;
+    m_stopStartTime = QDateTime::currentDateTime();
+    setState(StateInitiatedStop);
+    setState(StateStoppingCheckMediaDataTimer);
+    stopCheckMediaDataTimer();
+    setState(StateStoppingAutoSaveTimer);
+    stopAutoSaveTimer();
+    setState(StateStoppingDispatcher);
+    CServerDispatcher::instance()->stop();
+}
+
+void CServerManager::stopCheckMediaDataTimer()
+{
+    QMetaObject::invokeMethod(m_checkMediaDataTimer, "stop");
+}
+
+void CServerManager::stopAutoSaveTimer()
+{
+    QMetaObject::invokeMethod(m_autoSaveTimer, "stop");
+}
+
+void CServerManager::slotServerDispatcherStopped()
+{
+    if (state() != StateStoppingDispatcher)
+        return;
+    setState(StateDeletingKernelManager);
+    emit CKernelManager::instance()->signalInitializeDeleting();
+}
+
+void CServerManager::slotKernelManagerBeforeDelete()
+{
+    if (state() != StateDeletingKernelManager)
+        return;
+    setState(StateDeletingKVT80TcpInteractionManager);
+    emit CKVT80TcpInteractionManager::instance()->signalInitializeDeleting();
+}
+
+void CServerManager::slotKVT80TcpInteractionManagerBeforeDelete()
+{
+    if (state() != StateDeletingKVT80TcpInteractionManager)
+        return;
+    setState(StateStoppingDbProcessing);
+    saveUnsavedArchiveData();
+    emit CDBManager::instance()->signalSetWaitFlag();
+}
+
+void CServerManager::slotDbManagerWaitEnd()
+{
+    if (state() != StateStoppingDbProcessing)
+        return;
+    setState(StateDeletingDbManager);
+    emit CDBManager::instance()->signalInitializeDeleting();
+}
+
+void CServerManager::slotDbManagerBeforeDelete()
+{
+    if (state() != StateDeletingDbManager)
+        return;
+    setState(StateDeletingDispatcher);
+    emit CServerDispatcher::instance()->signalInitializeDeleting();
+}
+
+// The Oracle export is not part of the stop: it has no wait request and lives
+// until the process ends; what it still holds is saved as its backlog at
+// state 26. Its announcements therefore change no state.
+void CServerManager::slotDbOracleManagerBeforeDelete() {}
+
+void CServerManager::slotDbOracleManagerWaitEnd() {}
+
+void CServerManager::slotServerDispatcherBeforeDelete()
+{
+    if (state() != StateDeletingDispatcher)
+        return;
+    setState(StateStoppingThreads);
+    stopAndDeleteThreads();
+    setState(StateSavingProject);
+    saveProject(false);
+    saveOracleBacklog();
+    setState(StateReleasingSingletons);
+    releaseSingletons();
+    setState(StateStopped);
+    qDebug() << "MSEC FOR STOP: " << m_stopStartTime.msecsTo(QDateTime::currentDateTime());
+}
+
+// The timer threads end once a save they run has finished.
+void CServerManager::stopAndDeleteThreads()
+{
+    emit signalStopThreads();
+    for (QThread *thread : qAsConst(m_timerThreads)) {
+        if (endThread(thread, kTimerThreadEndMs))
+            delete thread;
+    }
+    m_timerThreads.clear();
+    endAndDeleteThread(m_dispatcherThread);
+    endAndDeleteThread(m_kernelManagerThread);
+    endAndDeleteThread(m_kvt80TcpThread);
+    endAndDeleteThread(m_dbThread);
+    endAndDeleteThread(m_dbOracleThread);
+}
+
+// The export's thread has ended, so its queue can be read from here.
+void CServerManager::saveOracleBacklog()
+{
+    if (m_databaseFolder.isEmpty())
+        return;
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
+    if (!COXTDatabaseOracle::instance()->saveBacklog(oracleBacklogPath(m_databaseFolder), lock,
+                                                     pending->pendingForExport()))
+        log(QStringLiteral("CServerManager: the Oracle export backlog could not be saved"));
+}
+
+void CServerManager::releaseSingletons()
+{
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    CInteractionAccountRegistry::destroy();
+    CClientSessionRegistry::release();
+    CSystemSingleton::destroyInstance();
+    setKVT80ChannelLookup(nullptr);
+    releaseChannelsDescriptionRegistry();
+    setConfigurationLoadedHook(nullptr);
+    CServerSharedDataStorage::destroyInstance();
+    CObjectRegistry::destroy();
+}
+
+} // namespace OXTServer

@@ -1,0 +1,117 @@
+#include "serverservice.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTranslator>
+
+#include "model/logger.h"
+#include "platform/folders.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+constexpr int kManagerThreadEndMs = 30000;
+
+} // namespace
+
+CServerService::CServerService(int argc, char **argv)
+    : QObject(nullptr)
+    , CServiceHost(argc, argv, QStringLiteral("OXT Сервер"))
+{
+    setDescription(QStringLiteral("Приложение отвечающее за взаимодействие с приборами КВТ-80 (сбор и обработка "
+                                  "данных). Приложение является частью OXT Системы"));
+}
+
+CServerService::~CServerService() = default;
+
+void CServerService::createApplication(int &argc, char **argv)
+{
+    new QCoreApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("OXTService"));
+    installTranslators();
+}
+
+// A translation that is missing leaves the texts in English.
+void CServerService::installTranslators()
+{
+    const QString folder = OXTPlatform::joinPath(QCoreApplication::applicationDirPath(), QStringLiteral("Translations"))
+                           + QLatin1Char('/');
+    for (const char *name : {"qt_ru", "oxtserver_ru", "oxtcore_ru"}) {
+        auto *translator = new QTranslator(this);
+        if (translator->load(QString::fromLatin1(name), folder, QString(), QString()))
+            QCoreApplication::installTranslator(translator);
+    }
+}
+
+void CServerService::start()
+{
+    m_managerThread = new QThread;
+    m_managerThread->setObjectName(QStringLiteral("ServerManagerThread"));
+    m_manager = new CServerManager;
+    m_manager->moveToThread(m_managerThread);
+    m_managerThread->start(QThread::NormalPriority);
+    connect(m_manager, &CServerManager::signalStateChanged, this, &CServerService::slotServerManagerStateChanged);
+    m_manager->setPortOverrides(OXTPlatform::portFromEnvironment("OXT_CLIENTS_PORT"),
+                                OXTPlatform::portFromEnvironment("OXT_KVT80_PORT"));
+    m_manager->start();
+}
+
+// The stop chain runs in the manager's thread; this thread sleeps on the
+// manager's state and logs each stop state it is handed.
+bool CServerService::stop()
+{
+    if (!m_manager)
+        return true;
+    disconnect(m_manager, &CServerManager::signalStateChanged, this, &CServerService::slotServerManagerStateChanged);
+    emit m_manager->signalStopFromService();
+    const bool stopped = m_manager->state() == CServerManager::StateStopped
+                         || m_manager->waitForStopped(StopBoundMs, [this](CServerManager::EState newState,
+                                                                          CServerManager::EState oldState) {
+                                slotServerManagerStateChanged(newState, oldState);
+                            });
+    if (!stopped) {
+        logMessage(QStringLiteral("The stop did not reach \"%1\" in %2 ms")
+                       .arg(CServerManager::stateText(CServerManager::StateStopped))
+                       .arg(StopBoundMs),
+                   Error);
+        // Whatever can still be saved is saved; the save waits for a running one.
+        m_manager->saveProject(false);
+        return false;
+    }
+    tearDownManagerThread();
+    return true;
+}
+
+void CServerService::tearDownManagerThread()
+{
+    // The thread ends once it has deleted the manager.
+    connect(m_manager, &QObject::destroyed, m_managerThread, &QThread::quit, Qt::DirectConnection);
+    emit m_manager->signalInitializeDeleting();
+    m_manager = nullptr;
+    if (!m_managerThread->wait(kManagerThreadEndMs)) {
+        logMessage(QStringLiteral("ServerManagerThread did not end"), Error);
+        m_managerThread = nullptr;
+        return;
+    }
+    delete m_managerThread;
+    m_managerThread = nullptr;
+}
+
+void CServerService::slotServerManagerStateChanged(CServerManager::EState newState, CServerManager::EState oldState)
+{
+    Q_UNUSED(oldState)
+    const QString text = CServerManager::stateText(newState);
+    const QString translated = text.isEmpty() ? text : QObject::tr(text.toLatin1().constData(), "ServerManagerMessages");
+    logMessage(translated, Information);
+    CLogger::instance()->writeLog(translated, CLogger::Main);
+}
+
+void CServerService::slotStop()
+{
+    stop();
+}
+
+} // namespace OXTServer

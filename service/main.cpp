@@ -1,0 +1,14 @@
+#include "host/serverservice.h"
+#include "model/object.h"
+
+int main(int argc, char **argv)
+{
+    int code = 0;
+    {
+        OXTServer::CServerService service(argc, argv);
+        service.setVersion(QStringLiteral(OXT_VERSION));
+        code = service.exec();
+        OXTCore::destroyClassRegistry();
+    }
+    return code;
+}

@@ -1,0 +1,680 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "clientconnection.h"
+#include "clientshareddata.h"
+#include "connectionholder.h"
+#include "connectionsettings.h"
+#include "mirrorlocker.h"
+#include "model/account.h"
+#include "model/accountholder.h"
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
+#include "model/corefunctions.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/kernelinfo.h"
+#include "model/channel.h"
+#include "model/devicecandidate.h"
+#include "model/geoobject.h"
+#include "model/geoobjectsholder.h"
+#include "model/kvt80serialnumber.h"
+#include "model/jsongraph.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "passwordprotector.h"
+#include "platform/folders.h"
+#include "platform/mediafolders.h"
+#include "serviceprocess.h"
+#include "shell/frontsystem.h"
+#include "shell/frontsystemsregistry.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simmodel14.h"
+#include "transport/interaction.h"
+
+using namespace OXTCore;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+using State = CClientConnection::EConnectionState;
+
+// Another manager editing the project: it sends, and never reads what comes
+// back, so that the only live copies of the project's objects in this
+// process are the connection's mirror.
+class CEditor
+{
+public:
+    explicit CEditor(quint16 port)
+    {
+        m_interaction = new CInteraction(&m_socket, nullptr);
+        QObject::connect(m_interaction, &CInteraction::signalCommandReceived, m_interaction,
+                         [this](const QUuid &, const QByteArray &) { ++m_received; });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_socket.waitForConnected(2000);
+    }
+    ~CEditor()
+    {
+        m_socket.abort();
+        delete m_interaction;
+    }
+    // Sends and deletes the message.
+    void send(COXTMessage *message)
+    {
+        m_interaction->sendCommand(objectToJson(message));
+        delete message;
+    }
+    // The login answer and the identification request.
+    bool login()
+    {
+        send(createLoginMessage(CServiceProcess::adminLogin(), sha1Hash(CServiceProcess::adminPassword())));
+        QElapsedTimer timer;
+        timer.start();
+        while (m_received < 2 && timer.elapsed() < kWaitMs)
+            QTest::qWait(10);
+        return m_received >= 2;
+    }
+
+private:
+    QTcpSocket m_socket;
+    CInteraction *m_interaction = nullptr;
+    int m_received = 0;
+};
+
+QList<int> newStates(const QSignalSpy &spy)
+{
+    QList<int> states;
+    for (const QList<QVariant> &call : spy)
+        states.append(call.at(0).value<State>());
+    return states;
+}
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList list;
+    for (const QList<QVariant> &call : spy)
+        list.append(call.at(0).toString());
+    return list;
+}
+
+} // namespace
+
+class tst_ClientConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void goodLoginThenDisconnect();
+    void refusedLogin();
+    void serviceStopsThenComesBack();
+    void connectRetriesUntilTheServiceRuns();
+    void secondConnectionToTheSameServiceIsRefused_data();
+    void secondConnectionToTheSameServiceIsRefused();
+    void connectTwiceDoesNothing();
+    void frontSystemIsSavedAndReadBack();
+    void mirrorFollowsAnotherManager();
+    void mirrorFollowsDevices();
+    void mirrorFollowsAnInstrument();
+    void mirrorFollowsPolledChannels();
+    void mediaFileArrivesInChunks();
+    void unknownHostIsAFailedConnect();
+
+private:
+    CClientConnection *makeConnection(const QString &password = CServiceProcess::adminPassword(),
+                                      const QString &host = QStringLiteral("127.0.0.1"));
+    bool connectAndWait(CClientConnection *connection);
+    bool disconnectAndWait(CClientConnection *connection);
+    QUuid topSubdivision(CClientConnection *connection) const;
+
+    QTemporaryDir *m_appData = nullptr;
+    CServiceProcess *m_service = nullptr;
+};
+
+void tst_ClientConnection::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void tst_ClientConnection::init()
+{
+    m_appData = new QTemporaryDir;
+    qputenv("APPDATA", m_appData->path().toUtf8());
+    OXTClient::forgetPasswordKeys();
+    m_service = new CServiceProcess;
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+}
+
+void tst_ClientConnection::cleanup()
+{
+    CClientConnectionHolder::destroyInstance();
+    m_service->stop();
+    delete m_service;
+    m_service = nullptr;
+    delete m_appData;
+    m_appData = nullptr;
+}
+
+CClientConnection *tst_ClientConnection::makeConnection(const QString &password, const QString &host)
+{
+    auto *connection = new CClientConnection;
+    connection->setName(QStringLiteral("Test"));
+    connection->setHost(host);
+    connection->setPort(m_service->clientsPort());
+    connection->setLogin(CServiceProcess::adminLogin());
+    connection->setPassword(password);
+    connection->setReconnectTimeout(300);
+    connection->setConnectionTimeout(2000);
+    CClientConnectionHolder::instance()->addConnection(connection);
+    return connection;
+}
+
+bool tst_ClientConnection::connectAndWait(CClientConnection *connection)
+{
+    connection->connectToServer();
+    QElapsedTimer timer;
+    timer.start();
+    while (connection->state() != CClientConnection::Connected && timer.elapsed() < kWaitMs)
+        QTest::qWait(10);
+    return connection->state() == CClientConnection::Connected;
+}
+
+bool tst_ClientConnection::disconnectAndWait(CClientConnection *connection)
+{
+    connection->disconnectFromServer();
+    QElapsedTimer timer;
+    timer.start();
+    while (connection->state() != CClientConnection::Disconnected && timer.elapsed() < kWaitMs)
+        QTest::qWait(10);
+    return connection->state() == CClientConnection::Disconnected;
+}
+
+QUuid tst_ClientConnection::topSubdivision(CClientConnection *connection) const
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    if (!mirror.storage())
+        return QUuid();
+    return mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+}
+
+// ------------------------------------------------------------ states
+
+void tst_ClientConnection::goodLoginThenDisconnect()
+{
+    CClientConnection *connection = makeConnection();
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QSignalSpy initialized(connection, &CClientConnection::signalSystemInitialized);
+    QSignalSpy deinitialized(connection, &CClientConnection::signalSystemDeinitialized);
+    QSignalSpy reconnect(connection, &CClientConnection::signalAutoReconnectToServer);
+    QVERIFY(connectAndWait(connection));
+    QCOMPARE(newStates(states), (QList<int>{1, 4, 5}));
+    QCOMPARE(states.at(1).at(1).value<State>(), CClientConnection::Connecting);
+    QCOMPARE(states.at(2).at(1).value<State>(), CClientConnection::Autorization);
+    QCOMPARE(initialized.count(), 1);
+    const QUuid interaction = connection->interactionGuid();
+    {
+        CMirrorLocker mirror(interaction, CMirrorLocker::EMode::Read);
+        QVERIFY(mirror.storage() && mirror.storage()->system() && mirror.storage()->accountHolder());
+    }
+    QVERIFY(connection->frontSystem());
+    QCOMPARE(connection->stateText(), QStringLiteral("Connected"));
+
+    QVERIFY(disconnectAndWait(connection));
+    QCOMPARE(newStates(states), (QList<int>{1, 4, 5, 7, 0}));
+    QCOMPARE(states.last().at(1).value<State>(), CClientConnection::Disconnecting);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(deinitialized.count(), 1);
+    QCOMPARE(reconnect.count(), 1);
+    QVERIFY(connection->interactionGuid().isNull());
+    // The mirror is gone, its lock stays until the next conversation ends.
+    QVERIFY(!CClientSharedDataStorageHolder::instance()->storage(interaction));
+    QVERIFY(CClientSharedDataStorageHolder::instance()->lock(interaction));
+    QVERIFY(connectAndWait(connection));
+    QVERIFY(disconnectAndWait(connection));
+    QVERIFY(!CClientSharedDataStorageHolder::instance()->lock(interaction));
+}
+
+void tst_ClientConnection::refusedLogin()
+{
+    CClientConnection *connection = makeConnection(QStringLiteral("wrong"));
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(newStates(states), (QList<int>{1, 4, 7, 0}), kWaitMs);
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("Autorization failed. Connection will be disconnected.")});
+    QVERIFY(!connection->frontSystem());
+}
+
+void tst_ClientConnection::serviceStopsThenComesBack()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QSignalSpy deinitialized(connection, &CClientConnection::signalSystemDeinitialized);
+    QSignalSpy reconnect(connection, &CClientConnection::signalAutoReconnectToServer);
+    // The error text comes before the reconnect request: the shell decides on it.
+    QStringList order;
+    connect(connection, &CClientConnection::signalConnectionError, this,
+            [&order](const QString &text) { order.append(text); });
+    connect(connection, &CClientConnection::signalAutoReconnectToServer, this,
+            [&order]() { order.append(QStringLiteral("reconnect")); });
+    QCOMPARE(m_service->stop(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    QCOMPARE(newStates(states), QList<int>{0});
+    QCOMPARE(states.first().at(1).value<State>(), CClientConnection::Connected);
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("Server disconnects.")});
+    QCOMPARE(order, (QStringList{QStringLiteral("Server disconnects."), QStringLiteral("reconnect")}));
+    QCOMPARE(deinitialized.count(), 1);
+    QCOMPARE(reconnect.count(), 1);
+    // The shell's reconnect is a new connect.
+    QVERIFY(m_service->start());
+    QVERIFY(connectAndWait(connection));
+}
+
+void tst_ClientConnection::connectRetriesUntilTheServiceRuns()
+{
+    QCOMPARE(m_service->stop(), 0);
+    CClientConnection *connection = makeConnection();
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    connection->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(3), kWaitMs);
+    QVERIFY(newStates(states).contains(2));
+    const int retry = newStates(states).indexOf(3);
+    QCOMPARE(states.at(retry).at(1).value<State>(), CClientConnection::Connecting);
+    QCOMPARE(states.at(retry).at(2).toString(), QStringLiteral("1"));
+    QVERIFY(m_service->start());
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    QVERIFY(disconnectAndWait(connection));
+}
+
+void tst_ClientConnection::secondConnectionToTheSameServiceIsRefused_data()
+{
+    QTest::addColumn<QString>("firstHost");
+    QTest::addColumn<QString>("secondHost");
+    QTest::newRow("same text") << QStringLiteral("127.0.0.1") << QStringLiteral("127.0.0.1");
+    QTest::newRow("case and blanks") << QStringLiteral("localhost") << QStringLiteral("  LocalHost ");
+}
+
+void tst_ClientConnection::secondConnectionToTheSameServiceIsRefused()
+{
+    QFETCH(QString, firstHost);
+    QFETCH(QString, secondHost);
+    CClientConnection *first = makeConnection(CServiceProcess::adminPassword(), firstHost);
+    CClientConnection *second = makeConnection(CServiceProcess::adminPassword(), secondHost);
+    QVERIFY(connectAndWait(first));
+    QSignalSpy errors(second, &CClientConnection::signalConnectionError);
+    QSignalSpy states(second, &CClientConnection::signalChangedConnectionState);
+    second->connectToServer();
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("You can not make the connection. Connection with such host "
+                                                       "and port are already active.")});
+    QVERIFY(states.isEmpty());
+    QCOMPARE(second->state(), CClientConnection::Disconnected);
+    QCOMPARE(CClientConnectionHolder::instance()->findActiveConnection(secondHost, first->port()), first);
+    QVERIFY(disconnectAndWait(first));
+    QVERIFY(!CClientConnectionHolder::instance()->findActiveConnection(secondHost, first->port()));
+    QVERIFY(connectAndWait(second));
+}
+
+void tst_ClientConnection::connectTwiceDoesNothing()
+{
+    CClientConnection *connection = makeConnection();
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    connection->connectToServer();
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    QCOMPARE(newStates(states), (QList<int>{1, 4, 5}));
+    QVERIFY(errors.isEmpty());
+}
+
+// ------------------------------------------------------------ front systems
+
+void tst_ClientConnection::frontSystemIsSavedAndReadBack()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    COXTFrontSystem *front = connection->frontSystem();
+    QVERIFY(front);
+    const QString path = CFrontSystemsRegistry::frontSystemFilePath(front->oxtSystemGuid());
+    QVERIFY(path.startsWith(QDir(m_appData->path()).filePath(QStringLiteral("R-7092/FrontSystems/{"))));
+    QVERIFY(!QFile::exists(path));
+    front->setZoomSimpleGraphics(4);
+    connection->saveFrontSystem(false);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(connection->frontSystem(), front);
+    front->setZoomSimpleGraphics(7);
+    QVERIFY(disconnectAndWait(connection));
+    QVERIFY(!CFrontSystemsRegistry::instance()->frontSystem(connection->interactionGuid()));
+    QVERIFY(connectAndWait(connection));
+    QVERIFY(connection->frontSystem());
+    QCOMPARE(connection->frontSystem()->zoomSimpleGraphics(), quint8(7));
+}
+
+// ------------------------------------------------------------ the mirror
+
+void tst_ClientConnection::mirrorFollowsAnotherManager()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    const QUuid top = topSubdivision(connection);
+    QVERIFY(!top.isNull());
+    CEditor editor(m_service->clientsPort());
+    QVERIFY(editor.login());
+
+    QSignalSpy addedSubdivision(holder, &CClientConnectionHolder::signalConnectionAddedSubdivision);
+    QSignalSpy removedSubdivision(holder, &CClientConnectionHolder::signalConnectionRemovedSubdivision);
+    QSignalSpy addedBrigade(holder, &CClientConnectionHolder::signalConnectionAddedBrigade);
+    QSignalSpy removedBrigade(holder, &CClientConnectionHolder::signalConnectionRemovedBrigade);
+    QSignalSpy addedWork(holder, &CClientConnectionHolder::signalConnectionAddedWork);
+    QSignalSpy removedWork(holder, &CClientConnectionHolder::signalConnectionRemovedWork);
+    QSignalSpy changed(holder, &CClientConnectionHolder::signalConnectionChangedOXTObject);
+    QSignalSpy addedField(holder, &CClientConnectionHolder::signalConnectionAddedField);
+    QSignalSpy addedCluster(holder, &CClientConnectionHolder::signalConnectionAddedCluster);
+    QSignalSpy addedWell(holder, &CClientConnectionHolder::signalConnectionAddedWell);
+    QSignalSpy coordinates(holder, &CClientConnectionHolder::signalConnectionEditedCoordinatesOfGeoObject);
+    QSignalSpy removedWell(holder, &CClientConnectionHolder::signalConnectionRemovedWell);
+    QSignalSpy removedCluster(holder, &CClientConnectionHolder::signalConnectionRemovedCluster);
+    QSignalSpy removedField(holder, &CClientConnectionHolder::signalConnectionRemovedField);
+    QSignalSpy codes(holder, &CClientConnectionHolder::signalConnectionSettedCodesIndicatingAbsenceOfGeoObject);
+    QSignalSpy addedUser(holder, &CClientConnectionHolder::signalConnectionAddedUser);
+    QSignalSpy removedUser(holder, &CClientConnectionHolder::signalConnectionRemovedUser);
+
+    auto *subdivision = new COXTSubdivision;
+    subdivision->setName(QStringLiteral("Workshop"));
+    const QUuid sub = subdivision->objectGuid();
+    editor.send(createAddSubdivisionMessage(subdivision, top));
+    QTRY_COMPARE_WITH_TIMEOUT(addedSubdivision.count(), 1, kWaitMs);
+    QCOMPARE(addedSubdivision.first().at(0).toUuid(), connection->guid());
+    QCOMPARE(addedSubdivision.first().at(1).toUuid(), sub);
+
+    auto *brigade = new COXTBrigade;
+    brigade->setCode(QStringLiteral("31"));
+    const QUuid brigadeGuid = brigade->objectGuid();
+    editor.send(createAddBrigadeMessage(brigade, sub));
+    auto *work = new COXTWork;
+    const QUuid workGuid = work->objectGuid();
+    editor.send(createAddWorkMessage(work, sub));
+    QTRY_COMPARE_WITH_TIMEOUT(addedWork.count(), 1, kWaitMs);
+    QCOMPARE(addedBrigade.count(), 1);
+
+    COXTMessage *rename = createChangeMessage(0, OperationEditDirectories);
+    rename->appendObject(new COXTChangeInfo(brigadeGuid, COXTBrigade::ClassID, 24, QStringLiteral("Night crew")));
+    editor.send(rename);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kWaitMs);
+    QCOMPARE(changed.first().at(1).toUuid(), brigadeGuid);
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        COXTSubdivision *held = mirror.storage()->system()->stuffHolder()->findSubdivision(sub);
+        QVERIFY(held);
+        QCOMPARE(held->brigades().value(brigadeGuid)->name(), QStringLiteral("Night crew"));
+    }
+
+    auto *field = new COXTField;
+    field->setCode(QStringLiteral("40"));
+    const QUuid fieldGuid = field->objectGuid();
+    editor.send(createAddFieldMessage(field));
+    auto *cluster = new COXTCluster;
+    cluster->setCode(QStringLiteral("41"));
+    const QUuid clusterGuid = cluster->objectGuid();
+    editor.send(createAddClusterMessage(cluster, fieldGuid));
+    auto *well = new COXTWell;
+    well->setCode(QStringLiteral("42"));
+    const QUuid wellGuid = well->objectGuid();
+    editor.send(createAddWellMessage(well, clusterGuid, 1));
+    editor.send(createSetGeoObjectCoordinatesMessage(wellGuid, {QPointF(55.5, 37.5)}, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(coordinates.count(), 1, kWaitMs);
+    QCOMPARE(addedField.count(), 1);
+    QCOMPARE(addedCluster.count(), 1);
+    QCOMPARE(addedWell.count(), 1);
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        COXTWell *held = mirror.storage()->system()->geoObjectsHolder()->findWell(wellGuid);
+        QVERIFY(held);
+        QCOMPARE(held->coordinates(), QList<QPointF>{QPointF(55.5, 37.5)});
+    }
+
+    editor.send(createSetCodesIndicatingAbsenceMessage(KVT80CodeWell, {QStringLiteral("999")}));
+    QTRY_COMPARE_WITH_TIMEOUT(codes.count(), 1, kWaitMs);
+
+    auto *account = new COXTAccount;
+    account->setLogin(QStringLiteral("newcomer"));
+    account->setPassword(QStringLiteral("initial"));
+    account->setAccountType(AccountTypeCustom);
+    account->setAccessTable(COXTAccessTable::createNoAccessTable());
+    const QUuid accountGuid = account->objectGuid();
+    editor.send(createAddUserMessage(account));
+    QTRY_COMPARE_WITH_TIMEOUT(addedUser.count(), 1, kWaitMs);
+    editor.send(createChangeUserMessage(accountGuid, {{OperationBrowseArchive, true}}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            COXTAccount *held = mirror.storage()->accountHolder()->account(accountGuid);
+            return held && held->accessTable()->value(OperationBrowseArchive);
+        }(),
+        kWaitMs);
+    editor.send(createRemoveUserMessage(accountGuid));
+    QTRY_COMPARE_WITH_TIMEOUT(removedUser.count(), 1, kWaitMs);
+
+    editor.send(createMoveSubdivisionMessage(sub, top, QUuid()));
+    QTRY_COMPARE_WITH_TIMEOUT(addedSubdivision.count(), 2, kWaitMs);
+    QCOMPARE(removedSubdivision.count(), 1);
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        QVERIFY(mirror.storage()->system()->stuffHolder()->subdivisions().contains(sub));
+    }
+
+    editor.send(createRemoveWellMessage(wellGuid, clusterGuid, 1));
+    editor.send(createRemoveClusterMessage(clusterGuid, fieldGuid));
+    editor.send(createRemoveFieldMessage(fieldGuid));
+    editor.send(createRemoveWorkMessage(workGuid, sub));
+    editor.send(createRemoveBrigadeMessage(brigadeGuid, sub));
+    editor.send(createRemoveSubdivisionMessage(sub, QUuid()));
+    QTRY_COMPARE_WITH_TIMEOUT(removedSubdivision.count(), 2, kWaitMs);
+    QCOMPARE(removedWell.count(), 1);
+    QCOMPARE(removedCluster.count(), 1);
+    QCOMPARE(removedField.count(), 1);
+    QCOMPARE(removedWork.count(), 1);
+    QCOMPARE(removedBrigade.count(), 1);
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    QVERIFY(!mirror.storage()->system()->stuffHolder()->findSubdivision(sub));
+    QVERIFY(mirror.storage()->system()->geoObjectsHolder()->fields().isEmpty());
+}
+
+void tst_ClientConnection::mirrorFollowsDevices()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    QSignalSpy added(holder, &CClientConnectionHolder::signalConnectionAddedDevice);
+    QSignalSpy interview(holder, &CClientConnectionHolder::signalConnectionChangedInterviewState);
+    QSignalSpy deleted(holder, &CClientConnectionHolder::signalConnectionDeletedDevice);
+    CEditor editor(m_service->clientsPort());
+    QVERIFY(editor.login());
+
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model7);
+    device->setSubDivisionGuid(topSubdivision(connection));
+    device->afterDeserialize();
+    const QUuid guid = device->objectGuid();
+    editor.send(createAddDeviceMessage(device));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    QCOMPARE(added.first().at(1).toUuid(), guid);
+    // The shell's display record of the new device: its icon, placement pending.
+    COXTFrontDevice *front = connection->frontSystem()->frontDevice(guid);
+    QVERIFY(front);
+    QCOMPARE(front->graphicsState()->iconIndex(), 0);
+    QVERIFY(front->graphicsState()->placementPending());
+
+    editor.send(createSetDeviceInterviewMessage(guid, false));
+    QTRY_COMPARE_WITH_TIMEOUT(interview.count(), 1, kWaitMs);
+    editor.send(createDeleteDeviceMessage({guid}));
+    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
+    QVERIFY(!connection->frontSystem()->frontDevice(guid));
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    QVERIFY(!mirror.storage()->system()->device(guid));
+}
+
+void tst_ClientConnection::mirrorFollowsAnInstrument()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    QSignalSpy added(holder, &CClientConnectionHolder::signalConnectionAddedKvt80DeviceCandidate);
+    QSignalSpy removed(holder, &CClientConnectionHolder::signalConnectionRemovedKvt80DeviceCandidate);
+    OXTSim::CSimInstrument sim;
+    sim.setAddress(9);
+    OXTSim::SSimSerialNumber serial;
+    QVERIFY(OXTSim::SSimSerialNumber::fromHex(QStringLiteral("123400560007000e"), serial));
+    sim.setSerialNumber(serial);
+    auto link = std::make_unique<OXTSim::CSimTcpClientLink>(&sim, QStringLiteral("127.0.0.1"), m_service->kvt80Port());
+    link->start();
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    const QUuid instrument = added.first().at(1).toUuid();
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const auto candidates = mirror.storage()->system()->deviceHolder()->kvt80DeviceCandidates();
+        QCOMPARE(candidates.count(), 1);
+        QCOMPARE(candidates.first()->intercationGuid(), instrument);
+        QCOMPARE(candidates.first()->newAddress(), 9u);
+        QCOMPARE(candidates.first()->serialNumber()->toHex(), QStringLiteral("123400560007000e"));
+    }
+    link->stop();
+    link.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
+    QCOMPARE(removed.first().at(1).toUuid(), instrument);
+}
+
+// The service polls a simulated model 14 and announces the channels it reports.
+void tst_ClientConnection::mirrorFollowsPolledChannels()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    QSignalSpy channels(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedChannelHolder);
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    CEditor editor(m_service->clientsPort());
+    QVERIFY(editor.login());
+
+    OXTSim::CSimInstrument sim;
+    sim.setAddress(5);
+    OXTSim::CSimModel14 model(&sim);
+    OXTSim::SSimChannel pressure;
+    pressure.text = QStringLiteral("Pressure, MPa");
+    pressure.code = 1;
+    model.channels = {pressure};
+    OXTSim::CSimTcpListenLink link(&sim);
+    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(topSubdivision(connection));
+    device->afterDeserialize();
+    auto *tcp = new COXTTcpConnectionInfo;
+    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+    tcp->setPort(link.port());
+    tcp->setConnectionTimeout(1000);
+    device->setConnectionInfo(tcp);
+    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
+    kernelInfo->setNetAddress(5);
+    kernelInfo->setTimeout(1000);
+    kernelInfo->setSendAttempt(1);
+    device->setKernelInfo(kernelInfo);
+    device->interviewInfo()->setTimeout(300);
+    const QUuid guid = device->objectGuid();
+    editor.send(createAddDeviceMessage(device));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    editor.send(createSetDeviceInterviewMessage(guid, true));
+    QTRY_VERIFY_WITH_TIMEOUT(!channels.isEmpty(), 30000);
+    QCOMPARE(channels.first().at(1).toUuid(), guid);
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    const COXTChannelHolder *holder = mirror.storage()->system()->device(guid)->deviceState()->channelHolder();
+    QCOMPARE(holder->channels().count(), 1);
+    QCOMPARE(holder->channelsPositions().count(), 1);
+}
+
+// A media file of three chunks, asked for with the first request id.
+void tst_ClientConnection::mediaFileArrivesInChunks()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    QSignalSpy added(holder, &CClientConnectionHolder::signalConnectionAddedDevice);
+    QSignalSpy got(holder, &CClientConnectionHolder::signalConnectionGetMediaFile);
+    QSignalSpy missing(holder, &CClientConnectionHolder::signalConnectionNoMediaFile);
+    CEditor editor(m_service->clientsPort());
+    QVERIFY(editor.login());
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(topSubdivision(connection));
+    device->afterDeserialize();
+    objectCast<COXTKVT80DeviceState>(device->deviceState())
+        ->serialNumber()
+        ->fromByteArray(QByteArray::fromHex("123400560007000e"));
+    const QUuid guid = device->objectGuid();
+    editor.send(createAddDeviceMessage(device));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+
+    const QString name = QStringLiteral("2024-03-15T12.00.00_1_2_3_4_5.mp4");
+    const QString serviceFolder =
+        OXTPlatform::mediaFolderForWriting(m_service->serviceFolder(), QStringLiteral("123400560007000e"), 1);
+    QVERIFY(QDir().mkpath(serviceFolder));
+    QByteArray content;
+    for (int i = 0; i < 250000; ++i)
+        content.append(char(i * 7));
+    QFile source(QDir(serviceFolder).filePath(name));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write(content);
+    source.close();
+
+    CClientDbRequestIdGenerator::destroyInstance();
+    const uint requestId = CClientDbRequestIdGenerator::instance()->nextId();
+    QCOMPARE(requestId, 1u);
+    QScopedPointer<COXTMessage> request(createGetMediaFileMessage(requestId, guid, name, 1));
+    connection->sendMessage(request.data());
+    QTRY_COMPARE_WITH_TIMEOUT(got.count(), 1, kWaitMs);
+    QCOMPARE(got.first().at(1).toUInt(), requestId);
+    QCOMPARE(got.first().at(3).toString(), name);
+    const QString folder =
+        OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), QStringLiteral("123400560007000e"), 1);
+    QVERIFY(folder.startsWith(QDir(m_appData->path()).filePath(QStringLiteral("R-7092/MediaArchive/"))));
+    QFile received(QDir(folder).filePath(name));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), content);
+
+    QScopedPointer<COXTMessage> absent(createGetMediaFileMessage(2, guid, QStringLiteral("2024-03-15T12.00.00_1_2_3_4_6.mp4"), 1));
+    connection->sendMessage(absent.data());
+    QTRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, kWaitMs);
+    QCOMPARE(missing.first().at(1).toUInt(), 2u);
+}
+
+void tst_ClientConnection::unknownHostIsAFailedConnect()
+{
+    CClientConnection *connection = makeConnection(CServiceProcess::adminPassword(), QStringLiteral("no-such-host.invalid"));
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    connection->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(3), kWaitMs);
+    QVERIFY(newStates(states).contains(2));
+    QVERIFY(disconnectAndWait(connection));
+    QCOMPARE(newStates(states).last(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_ClientConnection)
+#include "tst_clientconnection.moc"

@@ -1,0 +1,386 @@
+// Uploads through the real dispatcher on loopback into a real SQLite store,
+// and one upload through the real OXTService program.
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "../serviceprocess.h"
+#include "../../core/archive/tst_dbfixtures.h"
+#include "../host/tst_archivedataloaderfixtures.h"
+#include "clientconversation.h"
+
+#include "archive/archivestate.h"
+#include "dispatcher/serverdispatcher.h"
+#include "model/account.h"
+#include "model/accountholder.h"
+#include "model/accountoperations.h"
+#include "model/archivestateholder.h"
+#include "model/passwordhash.h"
+#include "platform/mediafolders.h"
+
+using namespace OXTCore;
+using namespace OXTTest;
+using OXTServer::CServerDispatcher;
+using OXTSim::CSimModel14Records;
+
+namespace {
+
+constexpr int kFewIterations = 1000;
+constexpr int kQuietMs = 300;
+constexpr int kWaitMs = 8000;
+constexpr int kLoginWaitMs = 15000;
+constexpr int kPacketSize = 102400;
+const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
+const QString kSerialHex = QStringLiteral("00050001000E0007");
+const QString kVideoName = QStringLiteral("2024-03-05T10.00.00_1_2_3_4_300.mp4");
+
+COXTAccount *loaderAccount()
+{
+    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
+    table->setValues({{OperationLoadData, true}});
+    const QString digest = hashLoginDigest(sha1Hash(QStringLiteral("pw")), kFewIterations);
+    return COXTAccount::create(QStringLiteral("loader"), digest, AccountTypeCustom, table, QUuid(), QString());
+}
+
+QByteArray arcUpload()
+{
+    SArcChannel channel;
+    channel.title = QStringLiteral("Pressure, MPa");
+    channel.number = 1;
+    QByteArray records;
+    for (int i = 0; i < 50; ++i)
+        records += CSimModel14Records::keyFrameParameters(kTime.addSecs(i), arcCodes(), {i});
+    // Two clusters: the first a full one, so that the upload takes several packets.
+    return arcFile({channel}, {records, records});
+}
+
+QString uploadedName(const COXTMessage *message)
+{
+    return message ? message->parameter<QString>(0) : QString();
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
+
+} // namespace
+
+class tst_Uploads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void arcUploadEndsInTheStore();
+    void jsonUploadEndsInTheStore();
+    void oxt3UploadEndsInTheStore();
+    void cancelEndsTheUpload();
+    void cancelOfAnUnknownUploadDoesNothing();
+    void unknownDeviceMakesTheUploadANoOp();
+    void truncatedFileEndsWithItsAnswer();
+    void videoIsWrittenIntoTheDevicesFolder();
+    void pathLikeVideoNameIsRefused();
+    void beginningAnIdAgainEndsTheFirstUpload();
+    void stopWaitsForTheRunningUploads();
+    void arcUploadThroughTheService();
+
+private:
+    void upload(int code, uint uploadId, const QList<QByteArray> &packets);
+    int channelRows() const;
+    int codeRows() const;
+    bool waitForRows(int channels);
+
+    QTemporaryDir m_root;
+    QUuid m_device;
+    CServerDispatcher *m_dispatcher = nullptr;
+    CClientConversation *m_client = nullptr;
+};
+
+void tst_Uploads::initTestCase()
+{
+    pinTimeZone();
+    useDataRoot(m_root.path());
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        auto *accounts = new COXTAccountHolder;
+        accounts->insertUserDefinedAccount(loaderAccount());
+        data->setAccountHolder(accounts);
+        data->setArchiveStateHolder(new COXTArchiveStateHolder);
+    }
+    m_device = installDevice();
+    CDBManager *db = CDBManager::instance();
+    db->slotCreateDB();
+    QVERIFY(waitIdle(db));
+}
+
+void tst_Uploads::cleanupTestCase()
+{
+    CServerSharedDataStorage::destroyInstance();
+}
+
+void tst_Uploads::init()
+{
+    m_dispatcher = new CServerDispatcher;
+    m_dispatcher->slotSetCountSocketsForOneThread(1);
+    QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
+    m_dispatcher->start(QHostAddress::LocalHost, 0);
+    QVERIFY(started.count() == 1 || started.wait(2000));
+    m_client = new CClientConversation(quint16(started.first().first().toInt()));
+    QVERIFY(m_client->isConnected());
+    m_client->login(QStringLiteral("loader"), QStringLiteral("pw"));
+    // A loaded machine may take its time over a login.
+    QVERIFY2(m_client->waitFor(3, kLoginWaitMs), qPrintable(QString::number(m_client->receivedTypes().size())));
+    m_client->clear();
+}
+
+void tst_Uploads::cleanup()
+{
+    delete m_client;
+    m_client = nullptr;
+    QTest::qWait(20);
+    delete m_dispatcher;
+    m_dispatcher = nullptr;
+    OXTServer::CArchiveDataLoaderHelper::setIdleTimeout(OXTServer::UploadIdleTimeoutMs);
+}
+
+void tst_Uploads::upload(int code, uint uploadId, const QList<QByteArray> &packets)
+{
+    for (int i = 0; i < packets.size(); ++i) {
+        switch (code) {
+        case 44: m_client->send(createUploadArcPacketMessage(uploadId, uint(i), packets.at(i))); break;
+        case 46: m_client->send(createUploadJsonPacketMessage(uploadId, uint(i), packets.at(i))); break;
+        default: m_client->send(createUploadOxt3PacketMessage(uploadId, uint(i), packets.at(i))); break;
+        }
+    }
+}
+
+int tst_Uploads::channelRows() const
+{
+    CDbFile file(CDBManager::instance()->databasePath());
+    return file.rows(QStringLiteral("SELECT F_ID FROM T_CHANNEL")).size();
+}
+
+int tst_Uploads::codeRows() const
+{
+    CDbFile file(CDBManager::instance()->databasePath());
+    return file.rows(QStringLiteral("SELECT F_ID FROM T_CODE")).size();
+}
+
+bool tst_Uploads::waitForRows(int channels)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kWaitMs) {
+        waitIdle(CDBManager::instance(), 500);
+        if (channelRows() >= channels)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+void tst_Uploads::arcUploadEndsInTheStore()
+{
+    const int before = channelRows();
+    const QList<QByteArray> packets = splitEvery(arcUpload(), kPacketSize);
+    QVERIFY(packets.size() > 1);
+    m_client->send(createUploadBeginMessage(1, uint(packets.size()), m_device, QStringLiteral("day.arc")));
+    upload(44, 1, packets);
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("day.arc"));
+    QVERIFY(waitForRows(before + 1));
+    QVERIFY(codeRows() >= 1);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_client->countOf(52), 1);
+}
+
+void tst_Uploads::jsonUploadEndsInTheStore()
+{
+    const int before = channelRows();
+    const QJsonArray info{jsonChannel(QStringLiteral("P, MPa"), 1, 1)};
+    const QDateTime day(QDate(2024, 4, 1), QTime(8, 0));
+    m_client->send(createUploadBeginMessage(2, 2, m_device, QStringLiteral("readings.json")));
+    upload(46, 2, {jsonFile(2, info, {jsonReading(day.toMSecsSinceEpoch(), {1.5})}),
+                   jsonFile(2, info, {jsonReading(day.addDays(1).toMSecsSinceEpoch(), {2.5})})});
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("readings.json"));
+    QVERIFY(waitForRows(before + 2));
+}
+
+void tst_Uploads::oxt3UploadEndsInTheStore()
+{
+    const int before = channelRows();
+    SOxt3Channel channel;
+    channel.code = 0;
+    channel.name = "Pressure";
+    COXTKVT80Model14ArchiveParametersDataBlock block;
+    block.setIndex(1);
+    block.setTime(QTime(9, 0));
+    SKVT80Model14ChannelValue value;
+    value.packed = 2009;
+    block.setValues({value});
+    SOxt3Stream stream;
+    stream.index = 1;
+    stream.blocks = {oxt3Block(block)};
+    const QByteArray file = oxt3Header() + oxt3ItemOfDay(oxt3Day({channel}, QDate(2024, 5, 1), {stream}));
+    m_client->send(createUploadBeginMessage(3, 2, m_device, QStringLiteral("export.oxt3")));
+    upload(50, 3, splitAt(file, {15}));
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("export.oxt3"));
+    QVERIFY(waitForRows(before + 1));
+}
+
+void tst_Uploads::cancelEndsTheUpload()
+{
+    m_client->send(createUploadBeginMessage(4, 3, m_device, QStringLiteral("cancelled.arc")));
+    upload(44, 4, {arcUpload().left(100)});
+    QTest::qWait(50);
+    m_client->send(createUploadCancelMessage(4));
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("cancelled.arc"));
+    // Packets after the end are dropped.
+    m_client->clear();
+    upload(44, 4, {arcUpload().left(100), arcUpload().mid(100, 100)});
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_client->countOf(52), 0);
+}
+
+void tst_Uploads::cancelOfAnUnknownUploadDoesNothing()
+{
+    m_client->send(createUploadCancelMessage(99));
+    m_client->send(createUploadArcPacketMessage(99, 0, "x"));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_client->countOf(52), 0);
+}
+
+void tst_Uploads::unknownDeviceMakesTheUploadANoOp()
+{
+    m_client->send(createUploadBeginMessage(5, 1, QUuid::createUuid(), QStringLiteral("stranger.json")));
+    upload(46, 5, {jsonFile(2, {}, {})});
+    m_client->send(createUploadCancelMessage(5));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_client->countOf(52), 0);
+}
+
+void tst_Uploads::truncatedFileEndsWithItsAnswer()
+{
+    const CLogMark mark;
+    m_client->send(createUploadBeginMessage(6, 2, m_device, QStringLiteral("short.oxt3")));
+    upload(50, 6, {oxt3Header(), QByteArray::fromHex("ff00")});
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("short.oxt3"));
+    QVERIFY2(mark.since().contains(QStringLiteral("processDataStateOxt3")), qPrintable(mark.since()));
+}
+
+void tst_Uploads::videoIsWrittenIntoTheDevicesFolder()
+{
+    const QString folder = OXTPlatform::mediaFolderForWriting(mediaRootOf(m_root.path()), kSerialHex, 3);
+    QVERIFY(folder.endsWith(QStringLiteral("/MediaArchive/") + kSerialHex + QStringLiteral("/3")));
+    const QByteArray id = QByteArray::fromHex(kSerialHex.toLatin1());
+    m_client->send(createUploadBeginMessage(7, 2, m_device, kVideoName));
+    m_client->send(createUploadVideoPacketMessage(7, 0, kVideoName, "first-", id, 3));
+    QTest::qWait(100);
+    // Until the last packet only a temporary file exists.
+    QVERIFY(!QFile::exists(QDir(folder).filePath(kVideoName)));
+    m_client->send(createUploadVideoPacketMessage(7, 1, kVideoName, "second", id, 3));
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), kVideoName);
+    QFile file(QDir(folder).filePath(kVideoName));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("first-second"));
+    QCOMPARE(filesBelow(folder), QStringList{QDir(folder).filePath(kVideoName)});
+}
+
+void tst_Uploads::pathLikeVideoNameIsRefused()
+{
+    const QString name = QStringLiteral("../../../escape.mp4");
+    const QByteArray id = QByteArray::fromHex(kSerialHex.toLatin1());
+    m_client->send(createUploadBeginMessage(8, 1, m_device, name));
+    m_client->send(createUploadVideoPacketMessage(8, 0, name, "x", id, 3));
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QVERIFY(filesBelow(m_root.path()).filter(QStringLiteral("escape")).isEmpty());
+}
+
+void tst_Uploads::beginningAnIdAgainEndsTheFirstUpload()
+{
+    m_client->send(createUploadBeginMessage(9, 2, m_device, QStringLiteral("first.arc")));
+    upload(44, 9, {arcUpload().left(50)});
+    m_client->send(createUploadBeginMessage(9, 1, m_device, QStringLiteral("second.json")));
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("first.arc"));
+    m_client->clear();
+    upload(46, 9, {jsonFile(2, {}, {})});
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("second.json"));
+}
+
+void tst_Uploads::stopWaitsForTheRunningUploads()
+{
+    m_client->send(createUploadBeginMessage(10, 3, m_device, QStringLiteral("a.arc")));
+    m_client->send(createUploadBeginMessage(11, 3, m_device, QStringLiteral("b.arc")));
+    upload(44, 10, {arcUpload().left(50)});
+    upload(44, 11, {arcUpload().left(50)});
+    QTest::qWait(kQuietMs);
+    QSignalSpy stopped(m_dispatcher, &CServerDispatcher::signalStopped);
+    m_dispatcher->slotStop();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, kWaitMs);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(stopped.count(), 1);
+    // The stopped listener delivers nothing.
+    QCOMPARE(m_client->countOf(52), 0);
+}
+
+void tst_Uploads::arcUploadThroughTheService()
+{
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    // The listener may still be binding its port when the program reports that it works.
+    std::unique_ptr<CClientConversation> conversation;
+    QElapsedTimer connecting;
+    connecting.start();
+    do {
+        conversation.reset(new CClientConversation(service.clientsPort()));
+        if (!conversation->isConnected())
+            QTest::qWait(50);
+    } while (!conversation->isConnected() && connecting.elapsed() < kWaitMs);
+    CClientConversation &client = *conversation;
+    QVERIFY(client.isConnected());
+    client.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(client.waitFor(3, kLoginWaitMs));
+    auto *system = objectCast<COXTSystem>(client.first(3)->object(2));
+    QVERIFY(system && system->stuffHolder() && !system->stuffHolder()->subdivisions().isEmpty());
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+    device->afterDeserialize();
+    const QUuid deviceGuid = device->objectGuid();
+    client.send(createAddDeviceMessage(device));
+    QVERIFY(client.waitFor(7, kWaitMs));
+    const QList<QByteArray> packets = splitEvery(arcUpload(), kPacketSize);
+    client.send(createUploadBeginMessage(1, uint(packets.size()), deviceGuid, QStringLiteral("service.arc")));
+    for (int i = 0; i < packets.size(); ++i)
+        client.send(createUploadArcPacketMessage(1, uint(i), packets.at(i)));
+    QVERIFY(client.waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(client.first(52)), QStringLiteral("service.arc"));
+    QCOMPARE(service.stop(), 0);
+    CDbFile file(QDir(service.serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("OXTDB")));
+    QVERIFY(!file.rows(QStringLiteral("SELECT F_ID FROM T_CHANNEL")).isEmpty());
+    QVERIFY(!file.rows(QStringLiteral("SELECT F_ID FROM T_CODE")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_Uploads)
+#include "tst_uploads.moc"

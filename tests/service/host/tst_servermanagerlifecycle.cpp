@@ -1,0 +1,209 @@
+// The server manager started and stopped in-process, as the service does it:
+// the listeners it brings up, what a disconnect leaves behind, port changes
+// while it runs, and a stop that meets running saves. One start and one stop
+// per process, since the workers are process-wide singletons.
+
+#include "host/serverservice.h"
+
+#include "../../core/model/devicefixture.h"
+#include "../dispatcher/clientconversation.h"
+#include "../serviceprocess.h"
+
+#include "dispatcher/serverdispatcher.h"
+#include "dispatcher/serverinteractionmanager.h"
+#include "dispatcher/serversharedata.h"
+#include "model/interactionaccountregistry.h"
+#include "model/logger.h"
+#include "model/messagefactory.h"
+#include "model/shareddatastorage.h"
+#include "model/system.h"
+#include "platform/folders.h"
+#include "transport/kvt80tcpinteractionmanager.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QWriteLocker>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace OXTCore;
+using namespace OXTServer;
+
+namespace {
+
+bool accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(500);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QUuid> connectedClients()
+{
+    QList<QUuid> guids;
+    CServerDispatcher *dispatcher = CServerDispatcher::instance();
+    QMetaObject::invokeMethod(dispatcher, [&guids, dispatcher] {
+        guids = dispatcher->serverInteractionManager()->interactionGuids();
+    }, Qt::BlockingQueuedConnection);
+    return guids;
+}
+
+} // namespace
+
+class tst_ServerManagerLifecycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startReachesWorkingWithBothListeners();
+    void disconnectWritesItsLinesAndFreesTheSession();
+    void clientsPortChangeRestartsTheListener();
+    void kvt80PortChangeRestartsTheInstrumentListener();
+    void autosavesRunWhileTheStopComes();
+    void anUploadRunsWhenTheStopComes();
+
+private:
+    OXTTest::CClientConversation *m_uploader = nullptr;
+    QTemporaryDir m_root;
+    char m_programName[16] = "OXTService";
+    char *m_argv[2] = {m_programName, nullptr};
+    CServerService *m_service = nullptr;
+    quint16 m_clientsPort = 0;
+    quint16 m_kvt80Port = 0;
+};
+
+void tst_ServerManagerLifecycle::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    m_clientsPort = CServiceProcess::freePort();
+    m_kvt80Port = CServiceProcess::freePort(m_clientsPort);
+    qputenv("OXT_DATA_DIR", m_root.path().toUtf8());
+    qputenv("OXT_CLIENTS_PORT", QByteArray::number(m_clientsPort));
+    qputenv("OXT_KVT80_PORT", QByteArray::number(m_kvt80Port));
+    qputenv("OXT_ADMIN_PASSWORD", CServiceProcess::adminPassword().toUtf8());
+    m_service = new CServerService(1, m_argv);
+    m_service->start();
+}
+
+// The stop passes every stop state, and saves a configuration that loads.
+void tst_ServerManagerLifecycle::cleanupTestCase()
+{
+    QList<int> seen;
+    connect(m_service->manager(), &CServerManager::signalStateChanged, this,
+            [&seen](CServerManager::EState state) { seen.append(state); }, Qt::DirectConnection);
+    QPointer<CServerManager> manager = m_service->manager();
+    QVERIFY(m_service->stop());
+    QVERIFY(!m_service->manager());
+    // Deleted in its own thread before that thread ended.
+    QVERIFY(manager.isNull());
+    delete m_uploader;
+    QCOMPARE(seen, QList<int>({14, 16, 15, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28}));
+    const QByteArray saved = readAll(OXTPlatform::serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
+    QVERIFY(QJsonDocument::fromJson(saved).isArray());
+    delete m_service;
+}
+
+void tst_ServerManagerLifecycle::startReachesWorkingWithBothListeners()
+{
+    QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
+    QVERIFY(accepts(m_clientsPort));
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_kvt80Port), 3000);
+    QCOMPARE(CServerDispatcher::instance()->thread()->objectName(), QStringLiteral("DispatcherThread"));
+    QCOMPARE(CKVT80TcpInteractionManager::instance()->thread()->objectName(),
+             QStringLiteral("KVT80TcpInteractionManagerThread"));
+}
+
+void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
+{
+    const QString user = QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 3000);
+    QUuid guid;
+    {
+        OXTTest::CClientConversation client(m_clientsPort);
+        QVERIFY(client.isConnected());
+        client.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+        QVERIFY(client.waitFor(3));
+        client.send(createClientIdentificationMessage(user, QStringLiteral("10.1.2.3")));
+        QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, 3000);
+        guid = connectedClients().first();
+        QTRY_COMPARE_WITH_TIMEOUT(CClientSessionRegistry::instance()->clientUserName(guid), user, 3000);
+        QVERIFY(CInteractionAccountRegistry::instance()->contains(guid));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!CClientSessionRegistry::instance()->contains(guid), 3000);
+    QVERIFY(!CInteractionAccountRegistry::instance()->contains(guid));
+    const QString journal = QString::fromUtf8(readAll(
+        OXTPlatform::joinPath(OXTPlatform::programDataFolder(), QStringLiteral("OXTClientStatisticJournal"))));
+    QVERIFY(journal.contains(QStringLiteral(": Disconnect admin, ") + user + QStringLiteral(", 10.1.2.3\n")));
+    const QString extended = QString::fromUtf8(readAll(CLogger::logFilePath(CLogger::Extended)));
+    QVERIFY(extended.contains(QStringLiteral("admin | ") + user + QStringLiteral(" | 10.1.2.3 Disconnection")));
+}
+
+void tst_ServerManagerLifecycle::clientsPortChangeRestartsTheListener()
+{
+    const quint16 newPort = CServiceProcess::freePort(m_clientsPort);
+    OXTTest::CClientConversation client(m_clientsPort);
+    QVERIFY(client.isConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, 3000);
+    emit CServerDispatcher::instance()->signalSetNewClientsPort(newPort);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 3000);
+    QVERIFY(!accepts(m_clientsPort));
+    // The connection on the old port ended with the old listener.
+    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 3000);
+    emit CServerDispatcher::instance()->signalSetNewClientsPort(m_clientsPort);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 3000);
+    QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
+}
+
+void tst_ServerManagerLifecycle::kvt80PortChangeRestartsTheInstrumentListener()
+{
+    const quint16 newPort = CServiceProcess::freePort(m_kvt80Port);
+    emit CServerDispatcher::instance()->signalSetNewKVT80Port(newPort);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!accepts(m_kvt80Port), 3000);
+}
+
+// Saves run back to back in the timer thread; the stop in cleanupTestCase
+// must still end, after the running save, with a sound file.
+void tst_ServerManagerLifecycle::autosavesRunWhileTheStopComes()
+{
+    CServerManager *manager = m_service->manager();
+    QMetaObject::invokeMethod(manager, [manager] { manager->slotChangedConfigAutoSaveTimeout(1); },
+                              Qt::BlockingQueuedConnection);
+    const QString journal = CServerManager::objectStatisticJournalPath();
+    const QByteArray before = readAll(journal);
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(journal).size() > before.size(), 5000);
+}
+
+// Half an ARC file is in; the stop in cleanupTestCase asks the upload to stop
+// and goes on once it has reported its end.
+void tst_ServerManagerLifecycle::anUploadRunsWhenTheStopComes()
+{
+    COXTDevice *device = OXTTest::fullDevice(DeviceTypeKvt80Model14, 1);
+    const QUuid deviceGuid = device->objectGuid();
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        CServerSharedDataStorage::instance()->system()->deviceHolder()->insertDevice(device);
+    }
+    m_uploader = new OXTTest::CClientConversation(m_clientsPort);
+    QVERIFY(m_uploader->isConnected());
+    m_uploader->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(m_uploader->waitFor(3));
+    m_uploader->send(createUploadBeginMessage(7, 2, deviceGuid, QStringLiteral("half.arc")));
+    m_uploader->send(createUploadArcPacketMessage(7, 0, QByteArray(1024, '\x01')));
+    QTest::qWait(200);
+}
+
+QTEST_GUILESS_MAIN(tst_ServerManagerLifecycle)
+#include "tst_servermanagerlifecycle.moc"

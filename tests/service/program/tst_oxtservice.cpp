@@ -1,0 +1,257 @@
+// The real OXTService program: its start and stop states, the project it
+// loads, and what it saves when it stops.
+
+#include "../serviceprocess.h"
+
+#include "../../core/archive/archivefixtures.h"
+
+#include "archive/kvt80archivedata.h"
+#include "dispatcher/serversharedata.h"
+#include "host/servermanager.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QReadWriteLock>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace OXTCore;
+using namespace OXTServer;
+
+namespace {
+
+QStringList stateTexts(const QList<int> &states)
+{
+    QStringList texts;
+    for (int state : states)
+        texts.append(CServerManager::stateText(state));
+    return texts;
+}
+
+// Whether the texts appear in the log in this order.
+bool appearInOrder(const QString &log, const QStringList &texts)
+{
+    int from = 0;
+    for (const QString &text : texts) {
+        const int at = log.indexOf(text, from);
+        if (at < 0) {
+            qWarning() << "missing in order:" << text;
+            return false;
+        }
+        from = at + text.size();
+    }
+    return true;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The ObjectGuid of the project's system in a configuration file.
+QString systemGuidOf(const QByteArray &configuration)
+{
+    for (const QJsonValue &value : QJsonDocument::fromJson(configuration).array()) {
+        const QJsonObject object = value.toObject();
+        if (object.value(QStringLiteral("ClassName")).toString() == QLatin1String("COXTSystem"))
+            return object.value(QStringLiteral("ObjectGuid")).toString();
+    }
+    return QString();
+}
+
+// A property of the configuration's server settings.
+QJsonValue serverSetting(const QByteArray &configuration, const QString &name)
+{
+    for (const QJsonValue &value : QJsonDocument::fromJson(configuration).array()) {
+        const QJsonObject object = value.toObject();
+        if (object.value(QStringLiteral("ClassName")).toString() == QLatin1String("COXTServerSettings"))
+            return object.value(name);
+    }
+    return QJsonValue();
+}
+
+QStringList projectRows(const QString &databasePath)
+{
+    QStringList guids;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(databasePath);
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT F_GUID FROM T_PROJECT"), db);
+            while (query.next())
+                guids.append(query.value(0).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return guids;
+}
+
+QByteArray withSystemGuid(QByteArray configuration, const QString &from, const QString &to)
+{
+    return configuration.replace(from.toLatin1(), to.toLatin1());
+}
+
+} // namespace
+
+class tst_OXTService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startAndStopPassEveryStateInOrder();
+    void loadingFallsBackToBackupsNewestFirst_data();
+    void loadingFallsBackToBackupsNewestFirst();
+    void unsavedArchiveDataSurvivesARestart();
+    void defaultProjectGetsItsDatabaseRow();
+    void oracleBacklogIsSavedAtStopAndTakenAtStart();
+
+private:
+    QByteArray m_baseConfiguration;
+    QString m_baseGuid;
+};
+
+// One first run gives a configuration to vary.
+void tst_OXTService::initTestCase()
+{
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    m_baseConfiguration = readAll(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
+    m_baseGuid = systemGuidOf(m_baseConfiguration);
+    QVERIFY(!m_baseGuid.isEmpty());
+}
+
+void tst_OXTService::startAndStopPassEveryStateInOrder()
+{
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QVERIFY(appearInOrder(service.log(), stateTexts({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})));
+    QVERIFY(QFile::exists(service.serviceFolder(QStringLiteral("OXTService.pid"))));
+    QCOMPARE(service.stop(), 0);
+    const QString log = service.log();
+    QVERIFY2(appearInOrder(log, stateTexts({14, 16, 15, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28})), qPrintable(log));
+    // The Oracle export takes no part in the stop.
+    QVERIFY(!log.contains(CServerManager::stateText(22)));
+    QVERIFY(!log.contains(CServerManager::stateText(23)));
+    const QByteArray saved = readAll(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
+    QVERIFY(!systemGuidOf(saved).isEmpty());
+    // The ports of this run were not written into the configuration; the
+    // serial number repair was marked done.
+    QCOMPARE(serverSetting(saved, QStringLiteral("ClientsPort")).toInt(), 1335);
+    QCOMPARE(serverSetting(saved, QStringLiteral("Kvt80Port")).toInt(), 1338);
+    QCOMPARE(serverSetting(saved, QStringLiteral("NewSerialNumbers")).toInt(), 123);
+    QVERIFY(QFile::exists(service.serviceFolder(QStringLiteral("DBData/ArchiveUnsavedData"))));
+    QVERIFY(!QFile::exists(service.serviceFolder(QStringLiteral("OXTService.pid"))));
+    QVERIFY(!QFile::exists(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration.saving"))));
+}
+
+void tst_OXTService::loadingFallsBackToBackupsNewestFirst_data()
+{
+    QTest::addColumn<bool>("mainLoads");
+    QTest::addColumn<bool>("newestLoads");
+    QTest::addColumn<bool>("olderLoads");
+    QTest::addColumn<QString>("expected");  // main, newest, older or defaults
+
+    QTest::newRow("the configuration itself") << true << true << true << "main";
+    QTest::newRow("a corrupt configuration: the newest backup") << false << true << true << "newest";
+    QTest::newRow("the newest backup corrupt too: the older one") << false << false << true << "older";
+    QTest::newRow("nothing loads: a default project") << false << false << false << "defaults";
+}
+
+void tst_OXTService::loadingFallsBackToBackupsNewestFirst()
+{
+    QFETCH(bool, mainLoads);
+    QFETCH(bool, newestLoads);
+    QFETCH(bool, olderLoads);
+    QFETCH(QString, expected);
+    const QMap<QString, QString> guids{{"main", QUuid::createUuid().toString()},
+                                       {"newest", QUuid::createUuid().toString()},
+                                       {"older", QUuid::createUuid().toString()}};
+    auto variant = [&](const QString &which, bool loads) {
+        return loads ? withSystemGuid(m_baseConfiguration, m_baseGuid, guids.value(which)) : QByteArray("{ broken");
+    };
+    CServiceProcess service;
+    const QString folder = service.serviceFolder(QStringLiteral("Configurations"));
+    writeAll(folder + "/ServerConfiguration", variant("main", mainLoads));
+    // The long backup is the newest: short and long ones count alike.
+    writeAll(folder + "/ServerConfiguration_2024-05-06-07-08-09_long", variant("newest", newestLoads));
+    writeAll(folder + "/ServerConfiguration_2023-01-02-03-04-05", variant("older", olderLoads));
+    writeAll(folder + "/ServerConfiguration_bad", variant("newest", true));
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    const QString saved = systemGuidOf(readAll(folder + "/ServerConfiguration"));
+    QVERIFY(!saved.isEmpty());
+    if (expected == QLatin1String("defaults")) {
+        QVERIFY(!guids.values().contains(saved));
+        QVERIFY(saved != m_baseGuid);
+    } else {
+        QCOMPARE(saved, guids.value(expected));
+    }
+}
+
+// Decoded data not yet stored is read back at start and written again at stop.
+void tst_OXTService::unsavedArchiveDataSurvivesARestart()
+{
+    CServiceProcess service;
+    const QString file = service.serviceFolder(QStringLiteral("DBData/ArchiveUnsavedData"));
+    const QUuid device = QUuid::createUuid();
+    TPendingArchiveMap pending;
+    auto *data = new COXTKVT80ArchiveData;
+    data->setDeviceGuid(device);
+    data->addArchiveDataDayItem(OXTTest::day(
+        {OXTTest::channelInfo(0, "P")},
+        {OXTTest::stream(1, {OXTTest::eventBlock(OXTTest::blockIndex(3, 16), 1000, 7)})}));
+    pending.insert(device, data);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QReadWriteLock lock;
+    QVERIFY(saveUnsavedArchiveData(file, &lock, pending));
+    qDeleteAll(pending);
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QFile::remove(file);
+    QCOMPARE(service.stop(), 0);
+    const QByteArray saved = readAll(file);
+    QVERIFY(QJsonDocument::fromJson(saved).isArray());
+    QVERIFY(saved.contains(device.toString().toLatin1()) || saved.contains(device.toString(QUuid::WithoutBraces).toLatin1()));
+}
+
+void tst_OXTService::defaultProjectGetsItsDatabaseRow()
+{
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    const QString guid = systemGuidOf(readAll(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration"))));
+    QCOMPARE(projectRows(service.serviceFolder(QStringLiteral("DBData/OXTDB"))), QStringList{guid});
+    // A second start loads the project and adds no second row.
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    QCOMPARE(projectRows(service.serviceFolder(QStringLiteral("DBData/OXTDB"))), QStringList{guid});
+}
+
+void tst_OXTService::oracleBacklogIsSavedAtStopAndTakenAtStart()
+{
+    CServiceProcess service;
+    const QString backlog = service.serviceFolder(QStringLiteral("DBData/ArchiveUnsavedDataOracle"));
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    QVERIFY(QJsonDocument::fromJson(readAll(backlog)).isObject());
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QVERIFY(!QFile::exists(backlog));
+    QCOMPARE(service.stop(), 0);
+    QVERIFY(QFile::exists(backlog));
+}
+
+QTEST_GUILESS_MAIN(tst_OXTService)
+#include "tst_oxtservice.moc"
