@@ -98,6 +98,7 @@ private:
         quint32 mediaChunkCount = 0;
         quint32 nextChunkIndex = 0;
         QByteArray mediaBuffer;
+        quint64 startedAt = 0;   // order of the announcements
     };
 
     // Parameters by position; a missing or unconvertible one gives the empty value.
@@ -159,6 +160,7 @@ private:
     void processIdentificationRequest(const QUuid &interactionGuid);
 
     QMap<quint32, SMediaReception> m_mediaReceptions;   // by request id
+    quint64 m_mediaReceptionsStarted = 0;
 };
 
 } // namespace OXTCore

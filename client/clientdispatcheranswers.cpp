@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QScopedPointer>
 
+#include <algorithm>
+
 #include "archive/dbarchiveinfo.h"
 #include "mirrorlocker.h"
 #include "model/device.h"
@@ -30,6 +32,8 @@ namespace {
 
 // One media file is held in memory while it arrives; nothing bigger is accepted.
 constexpr qint64 kMaxMediaFileBytes = qint64(1) << 30;
+// Files being received at once; a further one drops the longest-waiting.
+constexpr int kMaxMediaReceptions = 8;
 
 bool counts(const COXTMessage *message, int parameters, int objects)
 {
@@ -192,9 +196,17 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
 {
     if (!counts(message, 2, 0))
         return;
+    const quint32 requestId = paramUInt(message, 0);
+    m_mediaReceptions.remove(requestId);
+    if (m_mediaReceptions.size() >= kMaxMediaReceptions)
+        m_mediaReceptions.erase(std::min_element(m_mediaReceptions.begin(), m_mediaReceptions.end(),
+                                                 [](const SMediaReception &a, const SMediaReception &b) {
+                                                     return a.startedAt < b.startedAt;
+                                                 }));
     SMediaReception reception;
     reception.mediaChunkCount = paramUInt(message, 1);
-    m_mediaReceptions.insert(paramUInt(message, 0), reception);
+    reception.startedAt = ++m_mediaReceptionsStarted;
+    m_mediaReceptions.insert(requestId, reception);
 }
 
 // Chunks must come in order, 0, 1, 2, ...; a missing or repeated one drops

@@ -39,6 +39,9 @@ constexpr char kStoreFile = 'f';
 
 QMutex s_keysMutex;
 QHash<QString, QByteArray> s_keys;   // store id -> key
+// A keyring that failed once is not asked again in this process: each
+// attempt may cost the whole time-out.
+bool s_keyringFailed = false;
 
 QByteArray randomBytes(int count)
 {
@@ -172,11 +175,18 @@ QByteArray keyOfStore(char store, bool create)
     const QString id = storeId(store);
     QMutexLocker locker(&s_keysMutex);
     QByteArray key = s_keys.value(id);
-    if (key.isEmpty()) {
-        key = store == kStoreKeyring ? keyringKey(create) : fileKey(create);
-        if (!key.isEmpty())
-            s_keys.insert(id, key);
+    if (!key.isEmpty())
+        return key;
+    if (store == kStoreKeyring) {
+        if (s_keyringFailed)
+            return QByteArray();
+        key = keyringKey(create);
+        s_keyringFailed = key.isEmpty() && create;
+    } else {
+        key = fileKey(create);
     }
+    if (!key.isEmpty())
+        s_keys.insert(id, key);
     return key;
 }
 
@@ -253,6 +263,7 @@ void forgetPasswordKeys()
 {
     QMutexLocker locker(&s_keysMutex);
     s_keys.clear();
+    s_keyringFailed = false;
 }
 
 bool isProtectedPassword(const QString &storedValue)

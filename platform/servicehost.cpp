@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
+#ifdef OXT_HAVE_SYSTEMD
+#include <systemd/sd-daemon.h>
+#endif
 
 #include "platform/folders.h"
 #include "platform/servicecontrol.h"
@@ -65,6 +68,16 @@ QString processName(qint64 pid)
     if (!comm.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+// Tells systemd (a Type=notify unit) where the service is; nothing otherwise.
+void notifyServiceManager(const char *state)
+{
+#ifdef OXT_HAVE_SYSTEMD
+    sd_notify(0, state);
+#else
+    Q_UNUSED(state)
+#endif
 }
 
 // Also before the application object exists.
@@ -138,7 +151,7 @@ QString serviceUnitText(const QString &programPath, const QString &description, 
         << "After=network-online.target\n"
         << "Wants=network-online.target\n\n"
         << "[Service]\n"
-        << "Type=simple\n"
+        << "Type=" << (serviceNotifiesReadiness() ? "notify" : "simple") << "\n"
         << "ExecStart=\"" << programPath << "\" -e\n";
     if (!dataRoot.isEmpty())
         out << "Environment=\"OXT_DATA_DIR=" << dataRoot << "\"\n";
@@ -148,6 +161,15 @@ QString serviceUnitText(const QString &programPath, const QString &description, 
         << "[Install]\n"
         << "WantedBy=multi-user.target\n";
     return text;
+}
+
+bool serviceNotifiesReadiness()
+{
+#ifdef OXT_HAVE_SYSTEMD
+    return true;
+#else
+    return false;
+#endif
 }
 
 QString servicePidFilePath()
@@ -237,6 +259,7 @@ int CServiceHost::runForeground()
     if (!writePidFile())
         logMessage(QStringLiteral("The pid file %1 could not be written").arg(servicePidFilePath()), Warning);
     start();
+    notifyServiceManager("READY=1");
     const int code = QCoreApplication::exec();
     removePidFile();
     if (!m_stoppedCleanly) {
@@ -264,6 +287,7 @@ void CServiceHost::onStopSignal()
     if (m_stopping)
         return;
     m_stopping = true;
+    notifyServiceManager("STOPPING=1");
     m_stoppedCleanly = stop();
     QCoreApplication::exit(m_stoppedCleanly ? 0 : 1);
 }

@@ -27,6 +27,9 @@ QString serviceUnitFilePath();
 // install time goes with it.
 QString serviceUnitText(const QString &programPath, const QString &description, const QString &dataRoot);
 
+// Whether the program tells systemd when it works (the unit is then Type=notify).
+bool serviceNotifiesReadiness();
+
 // The pid file that a running service keeps under the data root.
 QString servicePidFilePath();
 // The pid the file names when that process lives and is this program; 0 otherwise.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QReadLocker>
 #include <QSaveFile>
 #include <QThread>
@@ -60,6 +62,58 @@ QDate requestDate(const CDBSqlRequest *request)
 
 } // namespace
 
+// ------------------------------------------------------------ not yet written
+
+namespace {
+
+// What the store holds and has not written: kept as JSON from the moment an
+// archive arrives until its chain ends, so that an autosave can persist it
+// from another thread without touching the archive the chain works on.
+struct SUnstoredArchives
+{
+    QMutex mutex;
+    QHash<const COXTBaseArchiveData *, QJsonObject> archives;
+};
+
+SUnstoredArchives &unstored()
+{
+    static SUnstoredArchives archives;
+    return archives;
+}
+
+void rememberUnstored(const COXTBaseArchiveData *archive)
+{
+    const auto *kvt80 = objectCast<COXTKVT80ArchiveData>(archive);
+    if (!kvt80)
+        return;
+    const QJsonObject json = kvt80->toJson();
+    QMutexLocker locker(&unstored().mutex);
+    unstored().archives.insert(archive, json);
+}
+
+void forgetUnstored(const COXTBaseArchiveData *archive)
+{
+    QMutexLocker locker(&unstored().mutex);
+    unstored().archives.remove(archive);
+}
+
+} // namespace
+
+QJsonArray CDBManager::unstoredArchives()
+{
+    QMutexLocker locker(&unstored().mutex);
+    QJsonArray array;
+    for (const QJsonObject &json : qAsConst(unstored().archives))
+        array.append(json);
+    return array;
+}
+
+void CDBManager::releaseUnstoredArchives()
+{
+    QMutexLocker locker(&unstored().mutex);
+    unstored().archives.clear();
+}
+
 // ------------------------------------------------------------------ queueing
 
 bool CDBManager::isArchiveChainRunning(const QUuid &deviceGuid) const
@@ -79,6 +133,7 @@ void CDBManager::slotAddArchiveData(COXTBaseArchiveData *archiveData)
     if (!archiveData)
         return;
     const QUuid guid = archiveData->deviceGuid();
+    rememberUnstored(archiveData);
     QList<COXTBaseArchiveData *> *&list = m_archiveQueues[guid];
     if (!list)
         list = new QList<COXTBaseArchiveData *>;
@@ -348,6 +403,7 @@ void CDBManager::sendArchiveRequest(CDBSqlRequest *request, CDBSqlKVT80ArchiveRe
 void CDBManager::endArchiveChain(CDBSqlKVT80ArchiveResponceWaiter *waiter)
 {
     const QUuid guid = waiter->archiveData->deviceGuid();
+    forgetUnstored(waiter->archiveData);
     m_storeTries.remove(guid);
     archiveDone(guid);
 }

@@ -105,6 +105,11 @@ void storeDbFolder(const QString &folder)
 
 } // namespace
 
+namespace {
+// Forgotten when the stop deletes it, so that a later start makes a new one.
+CDBManager *s_dbManager = nullptr;
+} // namespace
+
 // ------------------------------------------------------------------ waiters
 
 CDBSqlResponceWaiter::~CDBSqlResponceWaiter()
@@ -152,6 +157,8 @@ CDBManager::CDBManager()
 
 CDBManager::~CDBManager()
 {
+    if (s_dbManager == this)
+        s_dbManager = nullptr;
     delete m_pool;
     m_pool = nullptr;
     qDeleteAll(m_waiters);
@@ -166,8 +173,9 @@ CDBManager::~CDBManager()
 
 CDBManager *CDBManager::instance()
 {
-    static CDBManager *manager = new CDBManager;
-    return manager;
+    if (!s_dbManager)
+        s_dbManager = new CDBManager;
+    return s_dbManager;
 }
 
 QString CDBManager::setAsideFilePath() const

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QJsonArray>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -88,6 +89,13 @@ public:
     ~CDBManager() override;
 
     static CDBManager *instance();
+    // The archives handed to the store and not yet written, each as the JSON
+    // of its archive data when it arrived; callable from any thread. They stay
+    // listed when the store is deleted unwritten, so that the last save of the
+    // unsaved archive data still holds them.
+    static QJsonArray unstoredArchives();
+    // Forgets that list, once it has been saved for the last time.
+    static void releaseUnstoredArchives();
 
     void addArchiveData(COXTBaseArchiveData *archive);
     void getKvt80ArchiveChannelsInfo(QUuid interactionGuid, uint clientDbRequestId, QUuid deviceGuid,

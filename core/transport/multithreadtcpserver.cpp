@@ -1,7 +1,7 @@
 #include "multithreadtcpserver.h"
 
 #include <QTcpSocket>
-#include <QTimer>
+#include <QMetaObject>
 
 #include "tcpsocketthread.h"
 
@@ -50,10 +50,13 @@ void CMultiThreadTcpServer::incomingConnection(qintptr socketDescriptor)
     if (!thread)
         thread = startSocketThread();
     thread->appendSocket(socket);
-    socket->moveToThread(thread);
     m_pendingSockets.append(socket);
-    // From the server's own loop, once incomingConnection has returned.
-    QTimer::singleShot(0, this, &CMultiThreadTcpServer::newConnection);
+    // Announced from the server's own loop once incomingConnection has
+    // returned, and queued before the socket can read anything: whatever the
+    // socket's thread then posts to this thread (its first frame) comes after
+    // the announcement, never before it.
+    QMetaObject::invokeMethod(this, &CMultiThreadTcpServer::newConnection, Qt::QueuedConnection);
+    socket->moveToThread(thread);
 }
 
 CTcpSocketThread *CMultiThreadTcpServer::threadWithRoom()

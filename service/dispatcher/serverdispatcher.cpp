@@ -134,10 +134,16 @@ QVariant reloadStartSector(const COXTDevice *device, COXTKVT80BaseArchiveState *
 
 } // namespace
 
+namespace {
+// Forgotten when the stop deletes it, so that a later start makes a new one.
+CServerDispatcher *s_dispatcher = nullptr;
+} // namespace
+
 CServerDispatcher *CServerDispatcher::instance()
 {
-    static CServerDispatcher *dispatcher = new CServerDispatcher;
-    return dispatcher;
+    if (!s_dispatcher)
+        s_dispatcher = new CServerDispatcher;
+    return s_dispatcher;
 }
 
 CServerDispatcher::CServerDispatcher()
@@ -169,6 +175,8 @@ CServerDispatcher::CServerDispatcher()
 
 CServerDispatcher::~CServerDispatcher()
 {
+    if (s_dispatcher == this)
+        s_dispatcher = nullptr;
     emit signalBeforeDelete();
 }
 

@@ -49,7 +49,7 @@ void writeGeneralLog(const QString &text)
 
 void writeEventLog(const QUuid &interactionGuid, const QString &text)
 {
-    CLogger::instance()->writeLog(CClientSessionRegistry::instance()->clientDescription(interactionGuid)
+    CLogger::instance()->writeLog(CLogger::escaped(CClientSessionRegistry::instance()->clientDescription(interactionGuid))
                                       + QStringLiteral(" ") + text,
                                   CLogger::Extended);
 }

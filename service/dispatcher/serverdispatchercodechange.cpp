@@ -276,7 +276,8 @@ QString codesListText(const QStringList &texts)
                        + QObject::tr("Field", "KVT80CodeType") + QStringLiteral(": %3, ")
                        + QObject::tr("Cluster", "KVT80CodeType") + QStringLiteral(": %4, ")
                        + QObject::tr("Well", "KVT80CodeType") + QStringLiteral(": %5") + QStringLiteral(")");
-    return form.arg(texts.value(0), texts.value(1), texts.value(2), texts.value(3), texts.value(4));
+    return form.arg(CLogger::escaped(texts.value(0)), CLogger::escaped(texts.value(1)), CLogger::escaped(texts.value(2)),
+                    CLogger::escaped(texts.value(3)), CLogger::escaped(texts.value(4)));
 }
 
 QString deviceText(const COXTKVT80DeviceState *state, const COXTSubdivision *subdivision)
@@ -300,13 +301,14 @@ bool codeChangeLine(const QUuid &interactionGuid, const QUuid &deviceGuid, const
     const COXTStuffHolder *stuff = system->stuffHolder();
     const COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(device->subDivisionGuid()) : nullptr;
     const COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
-    const QString description = CClientSessionRegistry::instance()->clientDescription(interactionGuid);
+    // The client reports its user name and address: escaped, so the line stays one entry.
+    const QString description = CLogger::escaped(CClientSessionRegistry::instance()->clientDescription(interactionGuid));
     const QString indent(description.size() + kLogIndentBeyondDescription, QLatin1Char(' '));
     const QString event = QObject::tr("Change of the codes. Device: %1. Dates: %2\n%5from %3\n%6to   %4", "LogEvent")
                               .arg(deviceText(state, subdivision), date.toString(QStringLiteral("dd.MM.yyyy")),
                                    codesListText(codeTexts(fromCodes, subdivision, geo)),
                                    codesListText(codeTexts(toCodes, subdivision, geo)), indent, indent);
-    line = CLogger::escaped(description) + QStringLiteral(" ") + event;
+    line = description + QStringLiteral(" ") + event;
     return true;
 }
 

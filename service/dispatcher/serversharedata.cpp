@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
 #include "model/archivedata.h"
 #include "model/jsongraph.h"
@@ -208,7 +209,8 @@ QMap<int, int> countByClassId(const QList<const COXTObject *> &roots)
 
 // --------------------------------------------------------- unsaved archives
 
-bool loadUnsavedArchiveData(const QString &path, QReadWriteLock *lock, TPendingArchiveMap &map)
+bool loadUnsavedArchiveData(const QString &path, QReadWriteLock *lock, TPendingArchiveMap &map,
+                            QList<OXTCore::COXTKVT80ArchiveData *> *further)
 {
     if (!QFileInfo::exists(path))
         return false;
@@ -223,8 +225,15 @@ bool loadUnsavedArchiveData(const QString &path, QReadWriteLock *lock, TPendingA
     }
     if (lock)
         lock->lockForWrite();
-    for (COXTKVT80ArchiveData *data : loaded)
-        replaceEntry(map, data);
+    QSet<QUuid> seen;
+    for (COXTKVT80ArchiveData *data : loaded) {
+        const bool again = seen.contains(data->deviceGuid());
+        seen.insert(data->deviceGuid());
+        if (again && further)
+            further->append(data);
+        else
+            replaceEntry(map, data);
+    }
     if (lock)
         lock->unlock();
     return true;
@@ -232,7 +241,11 @@ bool loadUnsavedArchiveData(const QString &path, QReadWriteLock *lock, TPendingA
 
 bool saveUnsavedArchiveData(const QString &path, QReadWriteLock *lock, const TPendingArchiveMap &map)
 {
-    const QJsonArray array = pendingArchivesToJson(lock, map);
+    QJsonArray array = pendingArchivesToJson(lock, map);
+    // What the store was handed but has not written yet follows the pending
+    // data: a crash before it is written then loses nothing.
+    for (const QJsonValue &value : CDBManager::unstoredArchives())
+        array.append(value);
     return writeOwnerOnly(path, QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 

@@ -9,6 +9,7 @@
 
 namespace OXTCore {
 class COXTBaseArchiveData;
+class COXTKVT80ArchiveData;
 class COXTObject;
 } // namespace OXTCore
 
@@ -69,11 +70,15 @@ using TPendingArchiveMap = QMap<QUuid, OXTCore::COXTBaseArchiveData *>;
 
 // Reads the unsaved archive file (a JSON array of KVT-80 archive data) into
 // the map under the lock (write; a null lock is skipped); an entry already
-// held for a device is replaced. False for a missing file or one whose top
-// level is not an array. The file is left in place.
-bool loadUnsavedArchiveData(const QString &path, QReadWriteLock *lock, TPendingArchiveMap &map);
-// Writes the map's KVT-80 archive data to the file, indented, owner-only and
-// atomically; false when the file cannot be written.
+// held for a device is replaced. Further entries of a device already read
+// (archives the store had not written yet) go to further when it is given,
+// for the store; else they replace the earlier one. False for a missing file
+// or one whose top level is not an array. The file is left in place.
+bool loadUnsavedArchiveData(const QString &path, QReadWriteLock *lock, TPendingArchiveMap &map,
+                            QList<OXTCore::COXTKVT80ArchiveData *> *further = nullptr);
+// Writes the map's KVT-80 archive data, then the archives the store has not
+// written yet, to the file, indented, owner-only and atomically; false when
+// the file cannot be written.
 bool saveUnsavedArchiveData(const QString &path, QReadWriteLock *lock, const TPendingArchiveMap &map);
 
 } // namespace OXTServer

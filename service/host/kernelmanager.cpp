@@ -1,5 +1,6 @@
 #include "kernelmanager.h"
 
+#include <QElapsedTimer>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QThread>
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kDefaultPoolThreads = 100;
 constexpr int kStartTimerMs = 100;
+// How long the shutdown waits for kernels still in the pool.
+constexpr int kShutdownWaitMs = 30000;
 constexpr quint8 kStarvationLimit = 10;
 constexpr int kTrendInterview = 9;
 
@@ -119,16 +122,22 @@ void CDeviceKernelQueue::insertByPriority(CQueuedKernel *queued)
 
 // ------------------------------------------------------------ manager
 
+namespace {
+// Forgotten when the stop deletes it, so that a later start makes a new one.
+CKernelManager *s_kernelManager = nullptr;
+} // namespace
+
 CKernelManager *CKernelManager::instance()
 {
-    static CKernelManager *manager = new CKernelManager;
-    return manager;
+    if (!s_kernelManager)
+        s_kernelManager = new CKernelManager;
+    return s_kernelManager;
 }
 
 CKernelManager::CKernelManager()
 {
     qRegisterMetaType<QVector<OXTCore::CKernelResponce *>>("QVector<OXTCore::CKernelResponce*>");
-    m_pool.setMaxThreadCount(kDefaultPoolThreads);
+    m_pool->setMaxThreadCount(kDefaultPoolThreads);
     connect(this, &CKernelManager::signalAddDeviceMainInterviewer, this, &CKernelManager::slotAddDeviceMainInterviewer);
     connect(this, &CKernelManager::signalRemoveDeviceMainInterviewer, this,
             &CKernelManager::slotRemoveDeviceMainInterviewer);
@@ -153,13 +162,15 @@ CKernelManager::CKernelManager()
 
 CKernelManager::~CKernelManager()
 {
+    if (s_kernelManager == this)
+        s_kernelManager = nullptr;
     shutdown();
     emit signalBeforeDelete();
 }
 
 void CKernelManager::slotSetMaxThreadCountInPool(quint16 count)
 {
-    m_pool.setMaxThreadCount(count);
+    m_pool->setMaxThreadCount(count);
 }
 
 // ------------------------------------------------------------ queueing
@@ -240,7 +251,7 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     queue->runningKernel = kernel;
     connect(kernel, &CBaseKernel::signalResponces, this, &CKernelManager::slotInterviewerResponce);
     kernel->setAutoDelete(true);
-    m_pool.start(kernel, 0);
+    m_pool->start(kernel, 0);
     auto *startTimer = new QTimer(this);
     startTimer->setInterval(kStartTimerMs);
     startTimer->setProperty("deviceGuid", deviceGuid);
@@ -467,17 +478,31 @@ void CKernelManager::shutdown()
     qDeleteAll(m_startTimers.keys());
     m_startTimers.clear();
     m_kernelsToStart.clear();
-    m_pool.clear();
+    m_pool->clear();
     for (CDeviceKernelQueue *queue : qAsConst(m_queues)) {
         if (queue->running && !notYetRunning.contains(queue->runningKernel))
             stopKernel(queue->runningKernel);
         delete queue;
     }
     m_queues.clear();
-    while (!m_pool.waitForDone(kStartTimerMs)) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_pool->waitForDone(kStartTimerMs)) {
         for (const QPointer<CBaseKernel> &kernel : notYetRunning)
             stopKernel(kernel);
+        if (waited.elapsed() >= kShutdownWaitMs) {
+            CLogger::instance()->writeLog(
+                QStringLiteral("CKernelManager::shutdown: %1 kernels still running after %2 ms, left to end with the process")
+                    .arg(m_pool->activeThreadCount())
+                    .arg(waited.elapsed()),
+                0);
+            // Deleting the pool would wait for them without a limit.
+            m_pool = nullptr;
+            return;
+        }
     }
+    delete m_pool;
+    m_pool = nullptr;
 }
 
 } // namespace OXTServer

@@ -104,7 +104,7 @@ public:
     const CDeviceKernelQueue *queue(const QUuid &deviceGuid) const { return m_queues.value(deviceGuid, nullptr); }
     bool hasMainInterviewer(const QUuid &deviceGuid) const { return m_mainTimers.contains(deviceGuid); }
     bool hasTrendInterviewer(const QUuid &deviceGuid) const { return m_trendTimers.contains(deviceGuid); }
-    QThreadPool *pool() { return &m_pool; }
+    QThreadPool *pool() { return m_pool; }
 
 signals:
     void signalAddDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs);
@@ -161,7 +161,9 @@ private:
 
     TTimers m_mainTimers;
     TTimers m_trendTimers;
-    QThreadPool m_pool;
+    // A pool whose kernels outlive the bounded wait at shutdown is left to
+    // the process's end rather than waited for.
+    QThreadPool *m_pool = new QThreadPool;
     QList<OXTCore::CBaseKernel *> m_kernelsToStart;
     QMap<QUuid, CDeviceKernelQueue *> m_queues;
     QMap<QTimer *, QPointer<OXTCore::CBaseKernel>> m_startTimers;

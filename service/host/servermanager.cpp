@@ -31,36 +31,44 @@ constexpr int kSaveTries = 7;
 constexpr int kBackupCopyTries = 500;
 constexpr qint64 kLogTrimLimit = 10485760;
 
-const char *const kStateTexts[] = {
-    "Initiated the start of the application...",
-    "Loading description of channels for KVT-80...",
-    "Registration metatypes...",
-    "Loading project data...",
-    "Loading archive data...",
-    "Starting dispatcher...",
-    "Starting kernel manager...",
-    "Starting KVT-80 TCP interaction manager...",
-    "Starting database manager...",
-    "Starting database oracle manager...",
-    "Starting exist device kernels...",
-    "Starting autosave timer...",
-    "Starting check media data timer...",
-    "Application is working now!",
-    "Initiated the stop of the application...",
-    "Stopping autosave timer...",
-    "Stopping check media data timer...",
-    "Stopping dispatcher...",
-    "Deleting kernel manager...",
-    "Deleting KVT-80 TCP interaction manager...",
-    "Stopping database processing...",
-    "Deleting database manager...",
-    "Stopping database Oracle processing...",
-    "Deleting database Oracle manager...",
-    "Deleting dispatcher...",
-    "Stopping and deleting threads...",
-    "Saving project data...",
-    "Releasing singletons...",
-    "Application is stopped!",
+// Marked for lupdate in the context and with the disambiguation the service
+// translates them with.
+struct SStateText
+{
+    const char *source;
+    const char *comment;
+};
+
+const SStateText kStateTexts[] = {
+    QT_TRANSLATE_NOOP3("QObject", "Initiated the start of the application...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Loading description of channels for KVT-80...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Registration metatypes...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Loading project data...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Loading archive data...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Starting dispatcher...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Starting kernel manager...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Starting KVT-80 TCP interaction manager...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Starting database manager...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Starting database oracle manager...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Starting exist device kernels...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Starting autosave timer...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Starting check media data timer...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Application is working now!", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Initiated the stop of the application...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Stopping autosave timer...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Stopping check media data timer...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Stopping dispatcher...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Deleting kernel manager...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Deleting KVT-80 TCP interaction manager...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Stopping database processing...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Deleting database manager...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Stopping database Oracle processing...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Deleting database Oracle manager...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Deleting dispatcher...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Stopping and deleting threads...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Saving project data...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Releasing singletons...", "ServerManagerMessages"),
+    QT_TRANSLATE_NOOP3("QObject", "Application is stopped!", "ServerManagerMessages"),
 };
 
 void log(const QString &text)
@@ -106,6 +114,7 @@ CServerManager::CServerManager(QObject *parent)
 
 CServerManager::~CServerManager()
 {
+    qDeleteAll(m_unstoredAtStart);
     for (QTimer *timer : {m_autoSaveTimer, m_autoSaveTimerLong, m_checkMediaDataTimer}) {
         if (timer->isActive())
             invokeOnTimer(timer, "stop");
@@ -117,7 +126,7 @@ QString CServerManager::stateText(int state)
 {
     if (state < 0 || state > StateStopped)
         return QString();
-    return QString::fromLatin1(kStateTexts[state]);
+    return QString::fromLatin1(kStateTexts[state].source);
 }
 
 void CServerManager::setState(EState state)

@@ -19,6 +19,7 @@ class QTimer;
 
 namespace OXTCore {
 class COXTDeviceHolder;
+class COXTKVT80ArchiveData;
 }
 
 namespace OXTServer {
@@ -189,6 +190,9 @@ private:
     QString m_configurationFile;
     QString m_databaseFolder;
     QString m_unsavedArchiveFile;
+    // Archives the store had not written when the unsaved data was saved;
+    // handed to the store once it runs.
+    QList<OXTCore::COXTKVT80ArchiveData *> m_unstoredAtStart;
     quint16 m_clientsPortOverride = 0;
     quint16 m_kvt80PortOverride = 0;
     QTimer *m_autoSaveTimer = nullptr;

@@ -14,6 +14,7 @@ using namespace OXTCore;
 namespace {
 
 constexpr int kManagerThreadEndMs = 30000;
+constexpr int kLastSaveMs = 30000;
 
 } // namespace
 
@@ -77,12 +78,24 @@ bool CServerService::stop()
                        .arg(CServerManager::stateText(CServerManager::StateStopped))
                        .arg(StopBoundMs),
                    Error);
-        // Whatever can still be saved is saved; the save waits for a running one.
-        m_manager->saveProject(false);
+        saveWhatCanBeSaved();
         return false;
     }
     tearDownManagerThread();
     return true;
+}
+
+// A stop that hangs may hang on a lock the save needs as well: the save gets
+// a thread of its own and a bound, and the process ends either way.
+void CServerService::saveWhatCanBeSaved()
+{
+    CServerManager *manager = m_manager;
+    QThread *saver = QThread::create([manager] { manager->saveProject(false); });
+    saver->start();
+    if (saver->wait(kLastSaveMs))
+        delete saver;
+    else
+        logMessage(QStringLiteral("The last save did not finish in %1 ms").arg(kLastSaveMs), Error);
 }
 
 void CServerService::tearDownManagerThread()

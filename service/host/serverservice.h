@@ -40,6 +40,7 @@ protected:
 
 private:
     void installTranslators();
+    void saveWhatCanBeSaved();
     void tearDownManagerThread();
 
     CServerManager *m_manager = nullptr;

@@ -1,11 +1,17 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 #include "clientconnection.h"
 #include "clientshareddata.h"
@@ -20,6 +26,7 @@
 #include "model/connectioninfo.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
+#include "model/camera.h"
 #include "model/channel.h"
 #include "model/devicecandidate.h"
 #include "model/geoobject.h"
@@ -86,6 +93,13 @@ public:
             QTest::qWait(10);
         return m_received >= 2;
     }
+    QString stateText() const
+    {
+        return QStringLiteral("socket state %1, peer port %2, commands received %3")
+            .arg(int(m_socket.state()))
+            .arg(m_socket.peerPort())
+            .arg(m_received);
+    }
 
 private:
     QTcpSocket m_socket;
@@ -100,6 +114,32 @@ QList<int> newStates(const QSignalSpy &spy)
         states.append(call.at(0).value<State>());
     return states;
 }
+
+// A video unit's HTTP interface: one body per path, 404 otherwise.
+class CVideoUnit : public QTcpServer
+{
+public:
+    QMap<QByteArray, QByteArray> pages;
+
+    CVideoUnit()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        const QByteArray path = socket->readAll().split(' ').value(1);
+        const bool found = pages.contains(path);
+        const QByteArray body = pages.value(path);
+        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + QByteArray("Content-Length: ")
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+};
 
 QStringList texts(const QSignalSpy &spy)
 {
@@ -127,12 +167,15 @@ private slots:
     void secondConnectionToTheSameServiceIsRefused_data();
     void secondConnectionToTheSameServiceIsRefused();
     void connectTwiceDoesNothing();
+    void lostLinkComesBack();
+    void clearPasswordFromTheFileLogsIn();
     void frontSystemIsSavedAndReadBack();
     void mirrorFollowsAnotherManager();
     void mirrorFollowsDevices();
     void mirrorFollowsAnInstrument();
     void mirrorFollowsPolledChannels();
     void mediaFileArrivesInChunks();
+    void mirrorFollowsAVideoUnit();
     void unknownHostIsAFailedConnect();
 
 private:
@@ -163,6 +206,9 @@ void tst_ClientConnection::init()
 void tst_ClientConnection::cleanup()
 {
     CClientConnectionHolder::destroyInstance();
+    // A test that failed while the service was paused must not leave it so.
+    if (m_service->processId() > 0)
+        ::kill(pid_t(m_service->processId()), SIGCONT);
     m_service->stop();
     delete m_service;
     m_service = nullptr;
@@ -345,6 +391,57 @@ void tst_ClientConnection::connectTwiceDoesNothing()
     QVERIFY(errors.isEmpty());
 }
 
+// A service that stops answering: the unacknowledged frame reports the link
+// lost (state 6), the late acknowledgement brings the state back.
+void tst_ClientConnection::lostLinkComesBack()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    connection->setWaitAnswerTimeout(300);
+    connection->setAttemptsOfResendData(2);
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QTest::qWait(100);
+    const pid_t pid = pid_t(m_service->processId());
+    ::kill(pid, SIGSTOP);
+    QScopedPointer<COXTMessage> request(createGetComPortsMessage(QUuid::createUuid()));
+    connection->sendMessage(request.data());
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::NoConnection, kWaitMs);
+    ::kill(pid, SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    QCOMPARE(newStates(states), (QList<int>{6, 5}));
+    QCOMPARE(states.at(0).at(1).value<State>(), CClientConnection::Connected);
+    QCOMPARE(states.at(1).at(1).value<State>(), CClientConnection::NoConnection);
+}
+
+// An older file with the password in the clear still logs in.
+void tst_ClientConnection::clearPasswordFromTheFileLogsIn()
+{
+    COXTConnectionHolderCore core;
+    auto *record = new COXTConnectionCore;
+    record->setPort(m_service->clientsPort());
+    record->setLogin(CServiceProcess::adminLogin());
+    core.insertConnection(record->objectGuid(), record);
+    const QUuid guid = record->objectGuid();
+    QJsonArray document = QJsonDocument::fromJson(objectToJsonIndented(&core)).array();
+    delete record;
+    for (int i = 0; i < document.size(); ++i) {
+        QJsonObject entry = document.at(i).toObject();
+        if (entry.value(QStringLiteral("ClassID")).toInt() == COXTConnectionCore::ClassID) {
+            entry.insert(QStringLiteral("Password"), CServiceProcess::adminPassword());
+            document.replace(i, entry);
+        }
+    }
+    const QString path = QDir(m_appData->path()).filePath(QStringLiteral("Connections"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(document).toJson());
+    file.close();
+    CClientConnectionHolder::instance()->loadConnections(path);
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(guid);
+    QVERIFY(connection);
+    QVERIFY(connectAndWait(connection));
+}
+
 // ------------------------------------------------------------ front systems
 
 void tst_ClientConnection::frontSystemIsSavedAndReadBack()
@@ -378,7 +475,7 @@ void tst_ClientConnection::mirrorFollowsAnotherManager()
     const QUuid top = topSubdivision(connection);
     QVERIFY(!top.isNull());
     CEditor editor(m_service->clientsPort());
-    QVERIFY(editor.login());
+    QVERIFY2(editor.login(), qPrintable(editor.stateText()));
 
     QSignalSpy addedSubdivision(holder, &CClientConnectionHolder::signalConnectionAddedSubdivision);
     QSignalSpy removedSubdivision(holder, &CClientConnectionHolder::signalConnectionRemovedSubdivision);
@@ -508,7 +605,7 @@ void tst_ClientConnection::mirrorFollowsDevices()
     QSignalSpy interview(holder, &CClientConnectionHolder::signalConnectionChangedInterviewState);
     QSignalSpy deleted(holder, &CClientConnectionHolder::signalConnectionDeletedDevice);
     CEditor editor(m_service->clientsPort());
-    QVERIFY(editor.login());
+    QVERIFY2(editor.login(), qPrintable(editor.stateText()));
 
     auto *device = new COXTDevice;
     device->setDeviceType(DeviceTypeKvt80Model7);
@@ -571,7 +668,7 @@ void tst_ClientConnection::mirrorFollowsPolledChannels()
     QSignalSpy channels(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedChannelHolder);
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
     CEditor editor(m_service->clientsPort());
-    QVERIFY(editor.login());
+    QVERIFY2(editor.login(), qPrintable(editor.stateText()));
 
     OXTSim::CSimInstrument sim;
     sim.setAddress(5);
@@ -620,7 +717,7 @@ void tst_ClientConnection::mediaFileArrivesInChunks()
     QSignalSpy got(holder, &CClientConnectionHolder::signalConnectionGetMediaFile);
     QSignalSpy missing(holder, &CClientConnectionHolder::signalConnectionNoMediaFile);
     CEditor editor(m_service->clientsPort());
-    QVERIFY(editor.login());
+    QVERIFY2(editor.login(), qPrintable(editor.stateText()));
     auto *device = new COXTDevice;
     device->setDeviceType(DeviceTypeKvt80Model14);
     device->setSubDivisionGuid(topSubdivision(connection));
@@ -663,6 +760,46 @@ void tst_ClientConnection::mediaFileArrivesInChunks()
     connection->sendMessage(absent.data());
     QTRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, kWaitMs);
     QCOMPARE(missing.first().at(1).toUInt(), 2u);
+}
+
+// The service polls a video unit 11 and announces its cameras. The unit's
+// HTTP port is the service's fixed one.
+void tst_ClientConnection::mirrorFollowsAVideoUnit()
+{
+    CVideoUnit unit;
+    if (!unit.listen(QHostAddress::LocalHost, 8000))
+        QSKIP("port 8000 is taken on this machine");
+    unit.pages = {{"/Camera/GetAll",
+                   "[{\"channel\": 1, \"name\": \"Gate\", \"streams\": [{\"rtsp\": \"rtsp://u/1\"}], \"isAvailable\": true},"
+                   " {\"channel\": 2, \"name\": \"Yard\", \"streams\": [], \"isAvailable\": false}]"},
+                  {"/Device/GetTrends", "{}"}};
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    QSignalSpy cameras(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedCameraHolder);
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    CEditor editor(m_service->clientsPort());
+    QVERIFY2(editor.login(), qPrintable(editor.stateText()));
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeVideoreg11);
+    device->setSubDivisionGuid(topSubdivision(connection));
+    device->afterDeserialize();
+    auto *api = new COXTAPIConnectionInfo;
+    api->setHostAddress(QStringLiteral("127.0.0.1"));
+    device->setConnectionInfo(api);
+    auto *kernelInfo = new COXTVideoreg11KernelInfo;
+    kernelInfo->setTimeout(2000);
+    kernelInfo->setSendAttempt(1);
+    device->setKernelInfo(kernelInfo);
+    device->interviewInfo()->setTimeout(300);
+    const QUuid guid = device->objectGuid();
+    editor.send(createAddDeviceMessage(device));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    editor.send(createSetDeviceInterviewMessage(guid, true));
+    QTRY_VERIFY_WITH_TIMEOUT(!cameras.isEmpty(), 30000);
+    QCOMPARE(cameras.first().at(1).toUuid(), guid);
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    const auto *state = objectCast<COXTBaseVideoregState>(mirror.storage()->system()->device(guid)->deviceState());
+    QCOMPARE(state->cameraHolder()->cameraList().count(), 2);
 }
 
 void tst_ClientConnection::unknownHostIsAFailedConnect()

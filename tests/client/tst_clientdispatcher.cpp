@@ -993,6 +993,13 @@ void tst_ClientDispatcher::mediaFileOfRequestsApart()
     QCOMPARE(one.readAll(), QByteArray("1a1b"));
     QCOMPARE(two.readAll(), QByteArray("2a2b"));
     QVERIFY(!QFile::exists(QDir(mediaFolder(1)).filePath(QStringLiteral("stray.mp4"))));
+    // Only a few files are collected at once: the longest-waiting one gives way.
+    for (uint id = 100; id < 109; ++id)
+        deliver(OXTServer::createMediaFileBeginMessage(id, 1));
+    deliver(OXTServer::createMediaFileChunkMessage(100, 0, m_p.device, 1, QStringLiteral("first.mp4"), "f"));
+    deliver(OXTServer::createMediaFileChunkMessage(108, 0, m_p.device, 1, QStringLiteral("last.mp4"), "l"));
+    QVERIFY(!QFile::exists(QDir(mediaFolder(1)).filePath(QStringLiteral("first.mp4"))));
+    QVERIFY(QFile::exists(QDir(mediaFolder(1)).filePath(QStringLiteral("last.mp4"))));
 }
 
 void tst_ClientDispatcher::mediaFileNeedsKvt80State()

@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace OXTPlatform;
 
 namespace {
@@ -31,6 +36,40 @@ QString readText(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+// The datagram socket systemd would listen on for a Type=notify unit.
+class CNotifySocket
+{
+public:
+    explicit CNotifySocket(const QString &path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~CNotifySocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool bound() const { return m_bound; }
+    // The next datagram, or empty after timeoutMs.
+    QByteArray next(int timeoutMs)
+    {
+        pollfd item = {m_fd, POLLIN, 0};
+        if (::poll(&item, 1, timeoutMs) != 1)
+            return QByteArray();
+        char buffer[512];
+        const ssize_t size = ::recv(m_fd, buffer, sizeof buffer, 0);
+        return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
+    }
+
+private:
+    int m_fd = -1;
+    bool m_bound = false;
+};
 
 bool accepts(quint16 port)
 {
@@ -53,6 +92,7 @@ private slots:
     void notInstalledAndNotRunning();
     void foregroundRunIsStartedAndStoppedThroughThePidFile();
     void terminateStopsAForegroundRun();
+    void readinessGoesToSystemd();
     void installWritesTheUnitAndEnablesIt();
     void installedServiceGoesThroughSystemd();
     void uninstallRemovesTheUnit();
@@ -153,7 +193,7 @@ void tst_ServiceControl::terminateStopsAForegroundRun()
     QProcess service;
     service.setProcessChannelMode(QProcess::MergedChannels);
     service.start(QStringLiteral(OXT_SERVICE_BINARY), {QStringLiteral("-e")});
-    QTRY_VERIFY_WITH_TIMEOUT(service.readAll().contains(CServiceProcess::WorkingText) || accepts(m_clientsPort), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(service.readAll().contains(CServiceProcess::loggedText(CServiceProcess::WorkingText, QStringLiteral(OXT_SERVICE_BINARY)).toUtf8()) || accepts(m_clientsPort), 20000);
     // A second run on the same data refuses to start.
     QString output;
     QCOMPARE(runProgram({QStringLiteral("-e")}, &output), 1);
@@ -165,6 +205,29 @@ void tst_ServiceControl::terminateStopsAForegroundRun()
     QCOMPARE(runProgram({QStringLiteral("-t")}), 1);
 }
 
+void tst_ServiceControl::readinessGoesToSystemd()
+{
+    if (!serviceNotifiesReadiness())
+        QSKIP("built without libsystemd");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("notify"));
+    CNotifySocket notify(path);
+    QVERIFY(notify.bound());
+    QProcess service;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), path);
+    service.setProcessEnvironment(environment);
+    service.setProcessChannelMode(QProcess::MergedChannels);
+    service.start(QStringLiteral(OXT_SERVICE_BINARY), {QStringLiteral("-e")});
+    QVERIFY(notify.next(20000).contains("READY=1"));
+    // Ready means working: the client port listens at once.
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 2000);
+    ::kill(pid_t(service.processId()), SIGTERM);
+    QVERIFY(notify.next(20000).contains("STOPPING=1"));
+    QVERIFY(service.waitForFinished(30000));
+    QCOMPARE(service.exitCode(), 0);
+}
+
 void tst_ServiceControl::installWritesTheUnitAndEnablesIt()
 {
     QCOMPARE(runProgram({QStringLiteral("-i")}), 0);
@@ -172,7 +235,7 @@ void tst_ServiceControl::installWritesTheUnitAndEnablesIt()
     QVERIFY2(unit.contains(QStringLiteral("ExecStart=\"") + QStringLiteral(OXT_SERVICE_BINARY) + QStringLiteral("\" -e")),
              qPrintable(unit));
     QVERIFY(unit.contains(QStringLiteral("Environment=\"OXT_DATA_DIR=") + m_data.path() + QStringLiteral("\"")));
-    QVERIFY(unit.contains(QStringLiteral("Type=simple")));
+    QVERIFY(unit.contains(serviceNotifiesReadiness() ? QStringLiteral("Type=notify\n") : QStringLiteral("Type=simple\n")));
     QVERIFY(unit.contains(QStringLiteral("Description=OXT Сервер: ")));
     QVERIFY(unit.contains(QStringLiteral("WantedBy=multi-user.target")));
     const QString calls = systemctlCalls();

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,6 +20,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTranslator>
 
 #include <csignal>
 
@@ -27,6 +29,21 @@ class CServiceProcess
 public:
     static constexpr const char *WorkingText = "Application is working now!";
     static constexpr const char *StoppedText = "Application is stopped!";
+
+    // A state text as the program writes it: through the Russian translation
+    // it loads from its own Translations folder, when that is there.
+    static QString loggedText(const char *text, const QString &program)
+    {
+        QTranslator translator;
+        const QString folder = QFileInfo(program).absolutePath() + QStringLiteral("/Translations");
+        if (translator.load(QStringLiteral("oxtserver_ru"), folder)) {
+            const QString translated = translator.translate("QObject", text, "ServerManagerMessages");
+            if (!translated.isEmpty())
+                return translated;
+        }
+        return QString::fromUtf8(text);
+    }
+    QString loggedText(const char *text) const { return loggedText(text, m_program); }
 
 #ifdef OXT_SERVICE_BINARY
     CServiceProcess() : CServiceProcess(QStringLiteral(OXT_SERVICE_BINARY)) {}
@@ -78,7 +95,7 @@ public:
         m_process.start(m_program, {QStringLiteral("-e")});
         if (!m_process.waitForStarted(timeoutMs))
             return false;
-        return waitForLog(QString::fromLatin1(WorkingText), timeoutMs);
+        return waitForLog(loggedText(WorkingText), timeoutMs);
     }
 
     // SIGTERM, then the exit code once the program ends; -1 when it did not

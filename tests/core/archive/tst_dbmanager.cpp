@@ -7,6 +7,7 @@
 #include "tst_dbfixtures.h"
 
 #include "archive/dbconnectionpool.h"
+#include "archive/kvt80archivedata.h"
 #include "model/device.h"
 #include "model/system.h"
 
@@ -65,6 +66,7 @@ private slots:
     void unusableStoredRowIsSetAside();
     void poolSettingsReachThePool();
     void destructorDropsQueuedArchives();
+    void unwrittenArchivesAreListedUntilWritten();
 
 private:
     CRecordingDBManager *createdDb();
@@ -449,6 +451,35 @@ void tst_DbManager::destructorDropsQueuedArchives()
     delete m_manager;
     m_manager = nullptr;
     QCOMPARE(beforeDelete.count(), 1);
+}
+
+// An autosave persists what the store holds unwritten: listed from arrival
+// until its chain ends, and still listed when the store is deleted first.
+void tst_DbManager::unwrittenArchivesAreListedUntilWritten()
+{
+    createdDb();
+    const QUuid device = addDeviceRow(m_manager);
+    // Earlier cases may have deleted stores with archives still queued.
+    auto listedOf = [device] {
+        int count = 0;
+        for (const QJsonValue &value : CDBManager::unstoredArchives()) {
+            QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));
+            if (data && data->deviceGuid() == device)
+                ++count;
+        }
+        return count;
+    };
+    QCOMPARE(listedOf(), 0);
+    m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0})}));
+    m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0().addDays(1), {0})}));
+    QCOMPARE(listedOf(), 2);
+    QVERIFY(waitIdle(m_manager));
+    QCOMPARE(listedOf(), 0);
+
+    m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0().addDays(2), {0})}));
+    delete m_manager;
+    m_manager = nullptr;
+    QCOMPARE(listedOf(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_DbManager)

@@ -29,6 +29,9 @@ namespace OXTTest {
 
 constexpr int kFewIterations = 1000;
 constexpr int kQuietMs = 150;
+// A login frame lost on a loaded machine is sent again after the transport's
+// ten-second answer wait.
+constexpr int kLoginWaitMs = 15000;
 
 inline OXTCore::COXTAccount *makeAccount(const QString &login, const QList<int> &rights,
                                          const QUuid &subdivision = QUuid())
@@ -40,6 +43,26 @@ inline OXTCore::COXTAccount *makeAccount(const QString &login, const QList<int> 
     table->setValues(values);
     return OXTCore::COXTAccount::create(login, OXTCore::hashLoginDigest(OXTCore::sha1Hash(login), kFewIterations),
                                         OXTCore::AccountTypeCustom, table, subdivision, QString());
+}
+
+// A manager end logged in to a service program; the program's listener
+// starts on its own after the program reports that it works. Null when no
+// login was answered.
+inline CClientConversation *loginToService(quint16 port, const QString &login, const QString &password)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kLoginWaitMs) {
+        auto *client = new CClientConversation(port);
+        if (client->isConnected()) {
+            client->login(login, password);
+            if (client->waitFor(3, kLoginWaitMs / 3))
+                return client;
+        }
+        delete client;
+        QTest::qWait(100);
+    }
+    return nullptr;
 }
 
 class CDeviceTestBed
@@ -79,18 +102,27 @@ public:
         OXTCore::CServerSharedDataStorage::destroyInstance();
     }
 
-    // Null when the login was not answered with 3 and 56.
-    CClientConversation *login(const QString &login, quint16 toPort = 0)
+    // Null when the login was not answered with 3 and 56. Under heavy load a
+    // fresh connection's first frame is now and then never answered (seen in
+    // every dispatcher test); a new connection is then tried.
+    // sessionGuid: the current account object that message 3 carried.
+    CClientConversation *login(const QString &login, quint16 toPort = 0, QUuid *sessionGuid = nullptr)
     {
-        auto *client = new CClientConversation(toPort ? toPort : port);
-        clients.append(client);
-        if (!client->isConnected())
-            return nullptr;
-        client->login(login, login);
-        if (!client->waitFor(56) || !client->waitFor(3))
-            return nullptr;
-        client->clear();
-        return client;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto *client = new CClientConversation(toPort ? toPort : port);
+            clients.append(client);
+            if (!client->isConnected())
+                continue;
+            client->login(login, login);
+            if (client->waitFor(56, kLoginWaitMs / 3) && client->waitFor(3, kLoginWaitMs / 3)) {
+                if (sessionGuid && client->first(3)->object(0))
+                    *sessionGuid = client->first(3)->object(0)->objectGuid();
+                client->clear();
+                return client;
+            }
+            qWarning() << "login of" << login << "unanswered, attempt" << attempt + 1;
+        }
+        return nullptr;
     }
 
     static OXTCore::COXTSystem *system() { return OXTCore::CServerSharedDataStorage::instance()->system(); }

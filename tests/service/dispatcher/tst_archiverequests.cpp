@@ -31,6 +31,9 @@ using OXTServer::CServerDispatcher;
 namespace {
 
 constexpr int kFewIterations = 1000;
+// Under load the first frame of a conversation may only get through with the
+// transport's resend, after its 10 s wait for the acknowledgement.
+constexpr int kLoginMs = 15000;
 constexpr int kQuietMs = 200;
 
 COXTAccount *makeAccount(const QString &login, const QList<int> &rights, const QUuid &subdivision = QUuid())
@@ -218,10 +221,10 @@ void tst_ArchiveRequests::initTestCase()
     const quint16 port = quint16(started.first().first().toInt());
     m_archivist = new CClientConversation(port);
     m_archivist->login(QStringLiteral("archivist"), QStringLiteral("archivist"));
-    QVERIFY(m_archivist->waitFor(56) && m_archivist->waitFor(3));
+    QVERIFY(m_archivist->waitFor(56, kLoginMs) && m_archivist->waitFor(3));
     m_north = new CClientConversation(port);
     m_north->login(QStringLiteral("north"), QStringLiteral("north"));
-    QVERIFY(m_north->waitFor(56) && m_north->waitFor(3));
+    QVERIFY(m_north->waitFor(56, kLoginMs) && m_north->waitFor(3));
 }
 
 void tst_ArchiveRequests::cleanupTestCase()
@@ -467,15 +470,20 @@ void tst_ArchiveRequests::deleteBrigadeIsAnnounced()
 void tst_ArchiveRequests::changeCodes_data()
 {
     QTest::addColumn<bool>("oldRow");
-    QTest::newRow("current row") << false;
-    QTest::newRow("big-endian row of an older version") << true;
+    QTest::addColumn<QString>("fromBrigade");
+    QTest::addColumn<QByteArray>("otherBrigadeAfter");
+    QTest::newRow("current row") << false << "12" << QByteArray("13");
+    QTest::newRow("big-endian row of an older version") << true << "12" << QByteArray("13");
+    QTest::newRow("empty from-codes match every block") << false << "" << QByteArray("15");
 }
 
 // Brigade 12 becomes 15 in the type 1 and 3 blocks of brigade 12; the rest stays.
 void tst_ArchiveRequests::changeCodes()
 {
     QFETCH(bool, oldRow);
-    const QDate date = dayOf(oldRow ? 41 : 40);
+    QFETCH(QString, fromBrigade);
+    QFETCH(QByteArray, otherBrigadeAfter);
+    const QDate date = dayOf(oldRow ? 41 : fromBrigade.isEmpty() ? 42 : 40);
     COXTKVT80ArchiveDataDayItem *source = mixedDay(date);
     if (oldRow) {
         storeDays(m_deviceA, {eventDay(date, {99})});
@@ -490,11 +498,11 @@ void tst_ArchiveRequests::changeCodes()
     }
     COXTKVT80ArchiveDataDayItem newCodes;
     newCodes.addArchiveDataCodesInfo(codesInfo("15"));
-    const QStringList from{QStringLiteral("12"), QString(), QString(), QString(), QString()};
+    const QStringList from{fromBrigade, QString(), QString(), QString(), QString()};
     const QStringList to{QStringLiteral("15"), QString(), QString(), QString(), QString()};
     m_archivist->send(createChangeCodesMessage(m_deviceA, date, newCodes.codesData(true), from, to));
     const QMap<quint64, QByteArray> expected{{blockIndex(1, 10), "15"},
-                                             {blockIndex(1, 20), "13"},
+                                             {blockIndex(1, 20), otherBrigadeAfter},
                                              {blockIndex(1, 30), "15"},
                                              {blockIndex(1, 40), "event"}};
     const auto rewritten = [&] {
@@ -516,7 +524,8 @@ void tst_ArchiveRequests::changeCodes()
                                  {deviceRow(m_deviceA), date.toString(QStringLiteral("yyyy-MM-dd"))});
     QCOMPARE(codes.first().first().toByteArray(), newCodes.codesData(true));
     QVERIFY(logHasLineEndingWith(CLogger::Main, QStringLiteral("Change Codes. Date:") + date.toString("yyyy-MM-dd")
-                                                    + QStringLiteral(". From 12     to 15     . DeviceGuid: ")
+                                                    + QStringLiteral(". From ") + fromBrigade
+                                                    + QStringLiteral("     to 15     . DeviceGuid: ")
                                                     + m_deviceA.toString()));
 }
 

@@ -30,6 +30,9 @@ using OXTTest::CClientConversation;
 namespace {
 
 constexpr int kFewIterations = 1000;
+// Under load the first frame of a conversation may only get through with the
+// transport's resend, after its 10 s wait for the acknowledgement.
+constexpr int kLoginMs = 15000;
 constexpr int kQuietMs = 200;
 
 COXTAccount *makeAccount(const QString &login, const QList<int> &rights)
@@ -159,7 +162,7 @@ void tst_DeviceInformation::init()
     m_port = quint16(started.first().first().toInt());
     m_client = new CClientConversation(m_port);
     m_client->login(QStringLiteral("reader"), QStringLiteral("reader"));
-    QVERIFY(m_client->waitFor(56));
+    QVERIFY(m_client->waitFor(56, kLoginMs));
 }
 
 void tst_DeviceInformation::cleanup()
@@ -306,7 +309,7 @@ void tst_DeviceInformation::needsTheArchiveRight()
 {
     auto *client = new CClientConversation(m_port);
     client->login(QStringLiteral("trends"), QStringLiteral("trends"));
-    QVERIFY(client->waitFor(56));
+    QVERIFY(client->waitFor(56, kLoginMs));
     client->send(new COXTMessage(100, 1));
     QTest::qWait(kQuietMs);
     QCOMPARE(client->countOf(101), 0);

@@ -530,10 +530,10 @@ void tst_DeviceRequests::serviceProgramPollsAndArchivesAnAddedInstrument()
         QSKIP("the OXTService program is not built");
     CServiceProcess service(program);
     QVERIFY2(service.start(), qPrintable(service.log()));
-    CClientConversation client(service.clientsPort());
-    QVERIFY(client.isConnected());
-    client.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-    QVERIFY(client.waitFor(3, kWaitMs));
+    QScopedPointer<CClientConversation> conversation(
+        loginToService(service.clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    QVERIFY2(conversation, qPrintable(service.log()));
+    CClientConversation &client = *conversation;
     const auto *project = objectCast<COXTSystem>(client.first(3)->object(2));
     QVERIFY(project && project->stuffHolder() && !project->stuffHolder()->subdivisions().isEmpty());
     const QUuid subdivision = project->stuffHolder()->subdivisions().firstKey();

@@ -25,6 +25,9 @@ using OXTTest::CClientConversation;
 namespace {
 
 constexpr int kFewIterations = 1000;
+// Under load the first frame of a conversation may only get through with the
+// transport's resend, after its 10 s wait for the acknowledgement.
+constexpr int kLoginMs = 15000;
 constexpr int kQuietMs = 150;
 
 COXTAccount *makeAccount(const QString &login, const QList<int> &rights, const QUuid &subdivision = QUuid())
@@ -122,10 +125,10 @@ void tst_DirectoryEdits::init()
     // One login after the other, as managers connect.
     m_admin = new CClientConversation(port);
     m_admin->login(QStringLiteral("editor"), QStringLiteral("editor"));
-    QVERIFY2(m_admin->waitFor(56) && m_admin->waitFor(3), qPrintable(QString::number(m_admin->received().size())));
+    QVERIFY2(m_admin->waitFor(56, kLoginMs) && m_admin->waitFor(3), qPrintable(QString::number(m_admin->received().size())));
     m_other = new CClientConversation(port);
     m_other->login(QStringLiteral("viewer"), QStringLiteral("viewer"));
-    QVERIFY2(m_other->waitFor(56) && m_other->waitFor(3), qPrintable(QString::number(m_other->received().size())));
+    QVERIFY2(m_other->waitFor(56, kLoginMs) && m_other->waitFor(3), qPrintable(QString::number(m_other->received().size())));
     m_admin->clear();
     m_other->clear();
 }

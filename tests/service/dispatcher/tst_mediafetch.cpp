@@ -26,6 +26,9 @@ using OXTTest::CClientConversation;
 namespace {
 
 constexpr int kFewIterations = 1000;
+// Under load the first frame of a conversation may only get through with the
+// transport's resend, after its 10 s wait for the acknowledgement.
+constexpr int kLoginMs = 15000;
 constexpr int kQuietMs = 200;
 const char kFileName[] = "2024-05-01T10.20.30_a_b_c_d_60.mp4";
 
@@ -119,7 +122,7 @@ void tst_MediaFetch::init()
     QVERIFY(started.count() == 1 || started.wait(2000));
     m_client = new CClientConversation(quint16(started.first().first().toInt()));
     m_client->login(QStringLiteral("viewer"), QStringLiteral("viewer"));
-    QVERIFY(m_client->waitFor(56));
+    QVERIFY(m_client->waitFor(56, kLoginMs));
     m_client->clear();
 }
 

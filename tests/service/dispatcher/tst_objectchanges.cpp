@@ -94,6 +94,8 @@ private slots:
     void absenceCodesAreNotApplied_data();
     void absenceCodesAreNotApplied();
     void messageWithParameterChangesNothing();
+    void storageFolderStaysInsideTheDataRoot_data();
+    void storageFolderStaysInsideTheDataRoot();
     void whatAChangeMayTouch_data();
     void whatAChangeMayTouch();
     void accountPasswordIsHashedAndNeverSent();
@@ -334,6 +336,32 @@ void tst_ObjectChanges::messageWithParameterChangesNothing()
     QCOMPARE(editor->countOf(4), 0);
 }
 
+void tst_ObjectChanges::storageFolderStaysInsideTheDataRoot_data()
+{
+    QTest::addColumn<QString>("path"); // ROOT: the data root
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("the root") << "ROOT" << true;
+    QTest::newRow("a new folder below it") << "ROOT/R-7092/New/DB" << true;
+    QTest::newRow("climbing out") << "ROOT/R-7092/../../elsewhere" << false;
+    QTest::newRow("a sibling with the same prefix") << "ROOTX/DB" << false;
+    QTest::newRow("relative") << "R-7092/DB" << false;
+    QTest::newRow("backslashes") << "ROOT\\R-7092" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("through a link leading out") << "ROOT/out/DB" << false;
+}
+
+void tst_ObjectChanges::storageFolderStaysInsideTheDataRoot()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, inside);
+    const QString root = OXTPlatform::commonAppDataRoot();
+    QTemporaryDir outside;
+    QFile::link(outside.path(), root + QStringLiteral("/out"));
+    path.replace(QStringLiteral("ROOT"), root);
+    QCOMPARE(CChangePermissions::isInsideDataRoot(path), inside);
+    QFile::remove(root + QStringLiteral("/out"));
+}
+
 void tst_ObjectChanges::whatAChangeMayTouch_data()
 {
     QTest::addColumn<QList<int>>("rights");
@@ -381,13 +409,9 @@ void tst_ObjectChanges::whatAChangeMayTouch()
     COXTServerSettings *settings = CServerSharedDataStorage::instance()->serverSettings();
     const QString root = OXTPlatform::commonAppDataRoot();
 
-    CClientConversation *editor = new CClientConversation(m_bed->port);
-    m_bed->clients.append(editor);
-    editor->login(QStringLiteral("editor"), QStringLiteral("editor"));
-    QVERIFY(editor->waitFor(3));
-    const QUuid sessionGuid = editor->first(3)->object(0)->objectGuid();
-    editor->clear();
-
+    QUuid sessionGuid;
+    CClientConversation *editor = m_bed->login(QStringLiteral("editor"), 0, &sessionGuid);
+    QVERIFY(editor && !sessionGuid.isNull());
     COXTChangeInfo *change = nullptr;
     std::function<bool()> changed;
     if (target == QLatin1String("deviceName")) {
@@ -526,13 +550,13 @@ void tst_ObjectChanges::clientsPortChangeRestartsTheListener()
     CClientConversation *again = nullptr;
     QElapsedTimer clock;
     clock.start();
-    while (!again && clock.elapsed() < 2 * kWaitMs) {
+    while (!again && clock.elapsed() < kLoginWaitMs) {
         QTest::qWait(50);
         auto *client = new CClientConversation(newPort);
         if (client->isConnected()) {
             m_bed->clients.append(client);
             client->login(QStringLiteral("viewer"), QStringLiteral("viewer"));
-            if (client->waitFor(3, kWaitMs))
+            if (client->waitFor(3, kLoginWaitMs))
                 again = client;
         } else {
             delete client;
@@ -550,25 +574,18 @@ void tst_ObjectChanges::serviceProgramMovesToTheNewClientsPort()
         QSKIP("the OXTService program is not built");
     CServiceProcess service(program);
     QVERIFY2(service.start(), qPrintable(service.log()));
-    CClientConversation admin(service.clientsPort());
-    admin.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-    QVERIFY(admin.waitFor(3, kWaitMs));
+    QScopedPointer<CClientConversation> conversation(
+        loginToService(service.clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    QVERIFY2(conversation, qPrintable(service.log()));
+    CClientConversation &admin = *conversation;
     const auto *settings = objectCast<COXTServerSettings>(admin.first(3)->object(3));
     QVERIFY(settings);
     const quint16 newPort = CServiceProcess::freePort(service.clientsPort());
     admin.send(changeMessage(OperationSetServerSettings,
                              {new COXTChangeInfo(settings->objectGuid(), 87, 50, uint(newPort))}));
-    bool loggedIn = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!loggedIn && clock.elapsed() < 3 * kWaitMs) {
-        QTest::qWait(100);
-        CClientConversation again(newPort);
-        if (!again.isConnected())
-            continue;
-        again.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-        loggedIn = again.waitFor(3, kWaitMs);
-    }
+    QScopedPointer<CClientConversation> again(
+        loginToService(newPort, CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    const bool loggedIn = !again.isNull();
     QVERIFY2(loggedIn, qPrintable(service.log()));
     QCOMPARE(service.stop(), 0);
 }

@@ -532,25 +532,21 @@ void tst_ServerDispatcher::identificationWritesTheConnectLine()
 {
     QFETCH(int, parameters);
     QFETCH(bool, written);
+    // Other tests running at the same time append to the same journal beside
+    // the program: look for this row's own line only.
     const QString path = OXTPlatform::joinPath(OXTPlatform::programDataFolder(), "OXTClientStatisticJournal");
-    QFile::remove(path);
+    const QString user = QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::Id128);
     CClientConversation *op = nullptr;
     QVERIFY(startAndLogin(op, QStringLiteral("Operator"), QStringLiteral("secret")));
-    COXTMessage *identification = createClientIdentificationMessage(QStringLiteral("crew\nfake"), "10.0.0.7");
+    COXTMessage *identification = createClientIdentificationMessage(user + QStringLiteral("\nfake"), "10.0.0.7");
     while (identification->parameterCount() < parameters)
         identification->appendParameter(QString());
     op->send(identification);
     waitQuietly();
     QFile journal(path);
-    QCOMPARE(journal.exists(), written);
-    if (!written)
-        return;
-    QVERIFY(journal.open(QIODevice::ReadOnly));
-    const QString line = QString::fromUtf8(journal.readAll());
-    QVERIFY2(line.endsWith(QStringLiteral(": Connect Operator, crew\\nfake, 10.0.0.7\n")), qPrintable(line));
-    QCOMPARE(line.count(QLatin1Char('\n')), 1);
-    journal.close();
-    QFile::remove(path);
+    const QString text = journal.open(QIODevice::ReadOnly) ? QString::fromUtf8(journal.readAll()) : QString();
+    const QString expected = QStringLiteral(": Connect Operator, ") + user + QStringLiteral("\\nfake, 10.0.0.7\n");
+    QCOMPARE(text.count(expected), written ? 1 : 0);
 }
 
 void tst_ServerDispatcher::codesIndicatingAbsence_data()

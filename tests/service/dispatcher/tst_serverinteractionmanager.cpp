@@ -101,13 +101,21 @@ void tst_ServerInteractionManager::fiveClientsUseThreeThreads()
 void tst_ServerInteractionManager::framesReachTheManager()
 {
     QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
-    // Sent at once, before the listener has announced the socket.
-    auto *client = new CClient(m_manager->server()->serverPort());
-    m_clients.append(client);
-    client->send("first");
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 2000);
-    QCOMPARE(received.first().at(1).toByteArray(), QByteArray("first"));
-    QCOMPARE(received.first().at(0).toUuid(), m_manager->interactionGuids().first());
+    // Each sent at once, before the listener has accepted and announced its
+    // socket: the first frame must not wait for the sender's resend.
+    constexpr int count = 20;
+    for (int i = 0; i < count; ++i) {
+        auto *client = new CClient(m_manager->server()->serverPort());
+        m_clients.append(client);
+        client->send("first " + QByteArray::number(i));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), count, 2000);
+    QSet<QByteArray> frames;
+    for (const QList<QVariant> &arguments : received) {
+        QVERIFY(m_manager->interactionGuids().contains(arguments.at(0).toUuid()));
+        frames.insert(arguments.at(1).toByteArray());
+    }
+    QCOMPARE(frames.size(), count);
     QVERIFY(!m_manager->peerAddress(m_manager->interactionGuids().first()).isEmpty());
 }
 

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "archive/dbmanager.h"
+
 using namespace OXTCore;
 using namespace OXTServer;
 
@@ -51,6 +53,7 @@ private slots:
     void subdivisionLoggedIn();
     void countByClassIdCountsEachObjectOnce();
     void unsavedArchiveRoundTrip();
+    void unwrittenArchivesOfTheStoreAreSavedAndHandedBack();
     void unsavedEmptyMapWritesEmptyArray();
     void pendingStoreSavedAndLoadedBack();
     void unsavedLoadRefusals_data();
@@ -180,6 +183,38 @@ void tst_ServerSharedData::pendingStoreSavedAndLoadedBack()
     QVERIFY(after);
     QCOMPARE(QJsonDocument(after->toJson()).toJson(), before);
     COXTKVT80PendingArchiveStorage::destroyInstance();
+}
+
+// Archives the store was handed but had not written are saved after the
+// pending data; read back, a device's further entries go back to the store.
+void tst_ServerSharedData::unwrittenArchivesOfTheStoreAreSavedAndHandedBack()
+{
+    const QUuid device = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    auto *store = new CDBManager;
+    // No database yet: the store only queues what it is handed.
+    store->slotAddArchiveData(archiveOf(device, 21));
+    TPendingArchiveMap pending;
+    pending.insert(device, archiveOf(device, 20));
+    pending.insert(other, archiveOf(other, 30));
+    const QString file = path(QStringLiteral("WithUnwritten"));
+    QVERIFY(saveUnsavedArchiveData(file, nullptr, pending));
+    delete store;
+    CDBManager::releaseUnstoredArchives();
+
+    TPendingArchiveMap loaded;
+    QList<COXTKVT80ArchiveData *> further;
+    QVERIFY(loadUnsavedArchiveData(file, nullptr, loaded, &further));
+    QCOMPARE(loaded.size(), 2);
+    QCOMPARE(QJsonDocument(objectCast<COXTKVT80ArchiveData>(loaded.value(device))->toJson()).toJson(),
+             QJsonDocument(objectCast<COXTKVT80ArchiveData>(pending.value(device))->toJson()).toJson());
+    int ofDevice = 0;
+    for (COXTKVT80ArchiveData *data : further)
+        ofDevice += data->deviceGuid() == device;
+    QCOMPARE(ofDevice, 1);
+    qDeleteAll(pending);
+    qDeleteAll(loaded);
+    qDeleteAll(further);
 }
 
 void tst_ServerSharedData::unsavedEmptyMapWritesEmptyArray()

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,6 +79,7 @@ private slots:
     void jsonRequest();
     void departedClientsWatchesEnd();
     void departedClientOfDeletedDevice();
+    void disconnectingClientsEndTheirWatches();
     void deviceOutsideScopeIsNotWatched();
     void deviceWithoutKvt80StateIsWatchedWithoutLine();
     void deviceTexts_data();
@@ -90,6 +92,7 @@ private:
     QTemporaryDir m_dataDir;
     CDeviceTestBed *m_bed = nullptr;
     QUuid m_device;
+    QString m_serialText;
     QUuid m_otherSubdivision;
     QSignalSpy *m_added = nullptr;
     QSignalSpy *m_changed = nullptr;
@@ -113,7 +116,9 @@ void tst_TrendWatching::init()
     state->serialNumber()->setModel(14);
     state->serialNumber()->setNumber(0x56);
     state->serialNumber()->setRelease(7);
-    state->serialNumber()->setSerial(0x1234);
+    // The log is shared with other runs: each run's device has a serial of its own.
+    state->serialNumber()->setSerial(quint16(0x1000 + QRandomGenerator::global()->bounded(0xE000)));
+    m_serialText = state->serialNumber()->toUpperHex();
     state->setBrigadeCode(QStringLiteral("7"));
     m_device = device->objectGuid();
     CKernelManager *kernels = CKernelManager::instance();
@@ -198,7 +203,7 @@ void tst_TrendWatching::workedSequence()
     QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
     QCOMPARE(m_added->first(), (QVariantList{m_device, 5000}));
     QVERIFY(trendsWatched(m_device));
-    QVERIFY(extendedLog().contains(QStringLiteral("alpha |  |  Start watching Trends. Device: 123400070056000E [")));
+    QVERIFY(extendedLog().contains(QStringLiteral("alpha |  |  Start watching Trends. Device: ") + m_serialText + QStringLiteral(" [")));
 
     b->send(createWatchTrendsMessage({{m_device, 2000}}, {}, {}));
     QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
@@ -207,7 +212,7 @@ void tst_TrendWatching::workedSequence()
     b->send(createWatchTrendsMessage({}, {m_device}, {}));
     QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     QCOMPARE(m_changed->takeFirst(), (QVariantList{m_device, 5000}));
-    QVERIFY(extendedLog().contains(QStringLiteral("beta |  |  Stop watching Trends. Device: 123400070056000E [")));
+    QVERIFY(extendedLog().contains(QStringLiteral("beta |  |  Stop watching Trends. Device: ") + m_serialText + QStringLiteral(" [")));
     QVERIFY(m_removed->isEmpty());
 
     a->send(createWatchTrendsMessage({}, {m_device}, {}));
@@ -322,7 +327,8 @@ void tst_TrendWatching::departedClientsWatchesEnd()
         if (watcher != alpha)
             beta = watcher;
     }
-    const int linesBefore = extendedLog().count(QStringLiteral("Stop watching Trends"));
+    const QString stopLine = QStringLiteral("Stop watching Trends. Device: ") + m_serialText;
+    const int linesBefore = extendedLog().count(stopLine);
 
     m_bed->dispatcher->removeTrendWatcher(beta);
     QCOMPARE(m_changed->count(), 1);
@@ -333,7 +339,7 @@ void tst_TrendWatching::departedClientsWatchesEnd()
     QCOMPARE(m_removed->count(), 1);
     QVERIFY(!trendsWatched(m_device));
     // Leaving is not journaled as a stop.
-    QCOMPARE(extendedLog().count(QStringLiteral("Stop watching Trends")), linesBefore);
+    QCOMPARE(extendedLog().count(stopLine), linesBefore);
 }
 
 void tst_TrendWatching::departedClientOfDeletedDevice()
@@ -352,6 +358,28 @@ void tst_TrendWatching::departedClientOfDeletedDevice()
     m_bed->dispatcher->removeTrendWatcher(alpha);
     QCOMPARE(m_removed->count(), 1);
     QVERIFY(m_bed->dispatcher->trendWatchTable().find(m_device)->watchers.isEmpty());
+}
+
+// Through the real disconnect: the shortest watcher leaves, then the last.
+void tst_TrendWatching::disconnectingClientsEndTheirWatches()
+{
+    CClientConversation *a = m_bed->login(QStringLiteral("alpha"));
+    CClientConversation *b = m_bed->login(QStringLiteral("beta"));
+    QVERIFY(a && b);
+    a->send(createWatchTrendsMessage({{m_device, 5000}}, {}, {}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
+    b->send(createWatchTrendsMessage({{m_device, 2000}}, {}, {}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    clearSpies();
+    m_bed->clients.removeOne(b);
+    delete b;
+    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    QCOMPARE(m_changed->first(), (QVariantList{m_device, 5000}));
+    QVERIFY(trendsWatched(m_device));
+    m_bed->clients.removeOne(a);
+    delete a;
+    QTRY_COMPARE_WITH_TIMEOUT(m_removed->count(), 1, kWaitMs);
+    QVERIFY(!trendsWatched(m_device));
 }
 
 void tst_TrendWatching::deviceOutsideScopeIsNotWatched()
@@ -389,11 +417,14 @@ void tst_TrendWatching::deviceWithoutKvt80StateIsWatchedWithoutLine()
     const QUuid videoGuid = video->objectGuid();
     CClientConversation *a = m_bed->login(QStringLiteral("alpha"));
     QVERIFY(a);
-    const int lines = extendedLog().count(QStringLiteral("Start watching Trends"));
+    const QString startLine = QStringLiteral("Start watching Trends. Device: ");
+    const int lines = extendedLog().count(startLine);
+    const int deviceLines = extendedLog().count(startLine + m_serialText);
     a->send(createWatchTrendsMessage({{videoGuid, 3000}, {m_device, 4000}}, {}, {}));
     QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 2, kWaitMs);
     // Both are polled; only the KVT-80 device has texts for a line.
-    QCOMPARE(extendedLog().count(QStringLiteral("Start watching Trends")), lines + 1);
+    QCOMPARE(extendedLog().count(startLine + m_serialText), deviceLines + 1);
+    QVERIFY(extendedLog().count(startLine) >= lines + 1);
     CKernelManager::instance()->slotRemoveDeviceTrendInterviewer(videoGuid);
 }
 
@@ -401,15 +432,15 @@ void tst_TrendWatching::deviceTexts_data()
 {
     QTest::addColumn<bool>("inSubdivision");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("with subdivision") << true
-                                      << QStringList{"123400070056000E [Top]", "Crew seven", "<3>", "-", "-", "-"};
-    QTest::newRow("without subdivision") << false << QStringList{"123400070056000E", "<7>", "<3>", "-", "-", "-"};
+    QTest::newRow("with subdivision") << true << QStringList{"SERIAL [Top]", "Crew seven", "<3>", "-", "-", "-"};
+    QTest::newRow("without subdivision") << false << QStringList{"SERIAL", "<7>", "<3>", "-", "-", "-"};
 }
 
 void tst_TrendWatching::deviceTexts()
 {
     QFETCH(bool, inSubdivision);
     QFETCH(QStringList, texts);
+    texts[0].replace(QStringLiteral("SERIAL"), m_serialText);
     {
         QWriteLocker locker(CServerSharedDataStorage::lock());
         COXTSubdivision *top = CDeviceTestBed::topSubdivision();

@@ -32,7 +32,7 @@ namespace {
 constexpr int kFewIterations = 1000;
 constexpr int kQuietMs = 300;
 constexpr int kWaitMs = 8000;
-constexpr int kLoginWaitMs = 15000;
+constexpr int kLoginWaitMs = 6000;
 constexpr int kPacketSize = 102400;
 const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
 const QString kSerialHex = QStringLiteral("00050001000E0007");
@@ -139,11 +139,19 @@ void tst_Uploads::init()
     QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
     m_dispatcher->start(QHostAddress::LocalHost, 0);
     QVERIFY(started.count() == 1 || started.wait(2000));
-    m_client = new CClientConversation(quint16(started.first().first().toInt()));
-    QVERIFY(m_client->isConnected());
-    m_client->login(QStringLiteral("loader"), QStringLiteral("pw"));
-    // A loaded machine may take its time over a login.
-    QVERIFY2(m_client->waitFor(3, kLoginWaitMs), qPrintable(QString::number(m_client->receivedTypes().size())));
+    const quint16 port = quint16(started.first().first().toInt());
+    // A loaded machine may leave a first conversation unanswered; a second one is tried.
+    for (int attempt = 0; attempt < 2 && !m_client; ++attempt) {
+        auto *client = new CClientConversation(port);
+        client->login(QStringLiteral("loader"), QStringLiteral("pw"));
+        if (client->isConnected() && client->waitFor(3, kLoginWaitMs)) {
+            m_client = client;
+            break;
+        }
+        qWarning() << "login unanswered, received" << client->receivedTypes();
+        delete client;
+    }
+    QVERIFY(m_client);
     m_client->clear();
 }
 

@@ -23,11 +23,18 @@ using namespace OXTServer;
 
 namespace {
 
+// A state's text as the program logs it (translated when it has the Russian file).
+QString logged(int state)
+{
+    return CServiceProcess::loggedText(CServerManager::stateText(state).toUtf8().constData(),
+                                       QStringLiteral(OXT_SERVICE_BINARY));
+}
+
 QStringList stateTexts(const QList<int> &states)
 {
     QStringList texts;
     for (int state : states)
-        texts.append(CServerManager::stateText(state));
+        texts.append(logged(state));
     return texts;
 }
 
@@ -115,6 +122,7 @@ private slots:
     void loadingFallsBackToBackupsNewestFirst_data();
     void loadingFallsBackToBackupsNewestFirst();
     void unsavedArchiveDataSurvivesARestart();
+    void sigtermDuringTheStartStopsOnceWorking();
     void defaultProjectGetsItsDatabaseRow();
     void oracleBacklogIsSavedAtStopAndTakenAtStart();
 
@@ -144,8 +152,8 @@ void tst_OXTService::startAndStopPassEveryStateInOrder()
     const QString log = service.log();
     QVERIFY2(appearInOrder(log, stateTexts({14, 16, 15, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28})), qPrintable(log));
     // The Oracle export takes no part in the stop.
-    QVERIFY(!log.contains(CServerManager::stateText(22)));
-    QVERIFY(!log.contains(CServerManager::stateText(23)));
+    QVERIFY(!log.contains(logged(22)));
+    QVERIFY(!log.contains(logged(23)));
     const QByteArray saved = readAll(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
     QVERIFY(!systemGuidOf(saved).isEmpty());
     // The ports of this run were not written into the configuration; the
@@ -225,6 +233,23 @@ void tst_OXTService::unsavedArchiveDataSurvivesARestart()
     const QByteArray saved = readAll(file);
     QVERIFY(QJsonDocument::fromJson(saved).isArray());
     QVERIFY(saved.contains(device.toString().toLatin1()) || saved.contains(device.toString(QUuid::WithoutBraces).toLatin1()));
+}
+
+// The signal waits for the start sequence, which always ends working.
+void tst_OXTService::sigtermDuringTheStartStopsOnceWorking()
+{
+    CServiceProcess service;
+    QProcess &process = service.process();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OXT_DATA_DIR"), service.dataRoot());
+    environment.insert(QStringLiteral("OXT_CLIENTS_PORT"), QString::number(service.clientsPort()));
+    environment.insert(QStringLiteral("OXT_KVT80_PORT"), QString::number(service.kvt80Port()));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(OXT_SERVICE_BINARY), {QStringLiteral("-e")});
+    QVERIFY(process.waitForStarted(10000));
+    QVERIFY(service.waitForLog(logged(0)));
+    QCOMPARE(service.stop(), 0);
+    QVERIFY2(appearInOrder(service.log(), stateTexts({0, 13, 14, 28})), qPrintable(service.log()));
 }
 
 void tst_OXTService::defaultProjectGetsItsDatabaseRow()

@@ -1,12 +1,9 @@
-// The server manager's start sequence (states 0 to 13) and its stop chain
-// (states 14 to 28).
+// The server manager's start sequence (states 0 to 13), run in the caller's
+// thread, and the one-time serial number repair.
 
 #include "servermanager.h"
 
-#include <QDebug>
-#include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QMutexLocker>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QSettings>
@@ -24,14 +21,10 @@
 #include "host/serverconfiguration.h"
 #include "kernels/kvt80model7decoder.h"
 #include "kernels/pendingarchivestorage.h"
-#include "model/accountoperations.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
-#include "model/devicetypes.h"
-#include "model/interactionaccountregistry.h"
 #include "model/kvt80serialnumber.h"
 #include "model/logger.h"
-#include "model/objectregistry.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
@@ -46,10 +39,6 @@ using namespace OXTCore;
 namespace {
 
 constexpr quint8 kSerialNumbersRepaired = 123;
-// A worker thread that has not ended by then is left alone rather than
-// waited for without end; a timer thread may first finish a running save.
-constexpr int kWorkerThreadEndMs = 30000;
-constexpr int kTimerThreadEndMs = 120000;
 
 void log(const QString &text)
 {
@@ -165,27 +154,6 @@ QString oracleBacklogPath(const QString &databaseFolder)
     return OXTPlatform::joinPath(databaseFolder, COXTDatabaseOracle::backlogFileName());
 }
 
-// Ends a thread with a bound; true when it has ended and may be deleted.
-bool endThread(QThread *thread, int boundMs)
-{
-    if (!thread)
-        return true;
-    thread->quit();
-    if (thread->wait(boundMs))
-        return true;
-    log(QStringLiteral("CServerManager: thread \"%1\" did not end in %2 ms and is left running")
-            .arg(thread->objectName())
-            .arg(boundMs));
-    return false;
-}
-
-void endAndDeleteThread(QThread *&thread)
-{
-    if (endThread(thread, kWorkerThreadEndMs))
-        delete thread;
-    thread = nullptr;
-}
-
 } // namespace
 
 // ------------------------------------------------------------ serial repair
@@ -215,26 +183,6 @@ void CServerManager::setPortOverrides(quint16 clientsPort, quint16 kvt80Port)
 {
     m_clientsPortOverride = clientsPort;
     m_kvt80PortOverride = kvt80Port;
-}
-
-bool CServerManager::waitForStopped(int timeoutMs, const std::function<void(EState, EState)> &observer)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker locker(&m_stateMutex);
-    for (;;) {
-        while (!m_stopChanges.isEmpty()) {
-            const TStateChange change = m_stopChanges.takeFirst();
-            if (observer) {
-                locker.unlock();
-                observer(change.first, change.second);
-                locker.relock();
-            }
-        }
-        if (state() == StateStopped)
-            return true;
-        if (!m_stateCondition.wait(&m_stateMutex, deadline) && m_stopChanges.isEmpty())
-            return state() == StateStopped;
-    }
 }
 
 // ------------------------------------------------------------ start
@@ -349,7 +297,7 @@ void CServerManager::loadArchiveUnsavedData()
     m_unsavedArchiveFile = OXTPlatform::joinPath(m_databaseFolder, QStringLiteral("ArchiveUnsavedData"));
     COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
     if (loadUnsavedArchiveData(m_unsavedArchiveFile, COXTKVT80PendingArchiveStorage::lockIfAlive(),
-                               pending->pendingForDatabase()))
+                               pending->pendingForDatabase(), &m_unstoredAtStart))
         log(QStringLiteral("CServerManager: unsaved archive data loaded from ") + m_unsavedArchiveFile);
 }
 
@@ -447,6 +395,9 @@ void CServerManager::startDbManager()
         emit database->signalCreateDBAndAddProject(m_projectGuid, QStringLiteral("Project"));
     database->moveToThread(m_dbThread);
     m_dbThread->start(QThread::HighPriority);
+    for (COXTKVT80ArchiveData *archive : qAsConst(m_unstoredAtStart))
+        emit database->signalAddArchiveData(archive);
+    m_unstoredAtStart.clear();
     connect(database, &CDBManager::signalWaitEnd, this, &CServerManager::slotDbManagerWaitEnd);
     connect(database, &CDBManager::signalBeforeDelete, this, &CServerManager::slotDbManagerBeforeDelete);
     connect(database, &CDBManager::signalShowInfoMessage, this, &CServerManager::signalShowInfoMessage);
@@ -523,136 +474,6 @@ void CServerManager::startTimerThread(QTimer *timer, void (CServerManager::*slot
     connect(thread, &QThread::started, timer, QOverload<>::of(&QTimer::start));
     thread->start(QThread::InheritPriority);
     m_timerThreads.append(thread);
-}
-
-// ------------------------------------------------------------ stop
-
-void CServerManager::slotStopFromService()
-{
-    if (state() != StateWorking)
-        return;
-    m_stopStartTime = QDateTime::currentDateTime();
-    setState(StateInitiatedStop);
-    setState(StateStoppingCheckMediaDataTimer);
-    stopCheckMediaDataTimer();
-    setState(StateStoppingAutoSaveTimer);
-    stopAutoSaveTimer();
-    setState(StateStoppingDispatcher);
-    CServerDispatcher::instance()->stop();
-}
-
-void CServerManager::stopCheckMediaDataTimer()
-{
-    QMetaObject::invokeMethod(m_checkMediaDataTimer, "stop");
-}
-
-void CServerManager::stopAutoSaveTimer()
-{
-    QMetaObject::invokeMethod(m_autoSaveTimer, "stop");
-}
-
-void CServerManager::slotServerDispatcherStopped()
-{
-    if (state() != StateStoppingDispatcher)
-        return;
-    setState(StateDeletingKernelManager);
-    emit CKernelManager::instance()->signalInitializeDeleting();
-}
-
-void CServerManager::slotKernelManagerBeforeDelete()
-{
-    if (state() != StateDeletingKernelManager)
-        return;
-    setState(StateDeletingKVT80TcpInteractionManager);
-    emit CKVT80TcpInteractionManager::instance()->signalInitializeDeleting();
-}
-
-void CServerManager::slotKVT80TcpInteractionManagerBeforeDelete()
-{
-    if (state() != StateDeletingKVT80TcpInteractionManager)
-        return;
-    setState(StateStoppingDbProcessing);
-    saveUnsavedArchiveData();
-    emit CDBManager::instance()->signalSetWaitFlag();
-}
-
-void CServerManager::slotDbManagerWaitEnd()
-{
-    if (state() != StateStoppingDbProcessing)
-        return;
-    setState(StateDeletingDbManager);
-    emit CDBManager::instance()->signalInitializeDeleting();
-}
-
-void CServerManager::slotDbManagerBeforeDelete()
-{
-    if (state() != StateDeletingDbManager)
-        return;
-    setState(StateDeletingDispatcher);
-    emit CServerDispatcher::instance()->signalInitializeDeleting();
-}
-
-// The Oracle export is not part of the stop: it has no wait request and lives
-// until the process ends; what it still holds is saved as its backlog at
-// state 26. Its announcements therefore change no state.
-void CServerManager::slotDbOracleManagerBeforeDelete() {}
-
-void CServerManager::slotDbOracleManagerWaitEnd() {}
-
-void CServerManager::slotServerDispatcherBeforeDelete()
-{
-    if (state() != StateDeletingDispatcher)
-        return;
-    setState(StateStoppingThreads);
-    stopAndDeleteThreads();
-    setState(StateSavingProject);
-    saveProject(false);
-    saveOracleBacklog();
-    setState(StateReleasingSingletons);
-    releaseSingletons();
-    setState(StateStopped);
-    qDebug() << "MSEC FOR STOP: " << m_stopStartTime.msecsTo(QDateTime::currentDateTime());
-}
-
-// The timer threads end once a save they run has finished.
-void CServerManager::stopAndDeleteThreads()
-{
-    emit signalStopThreads();
-    for (QThread *thread : qAsConst(m_timerThreads)) {
-        if (endThread(thread, kTimerThreadEndMs))
-            delete thread;
-    }
-    m_timerThreads.clear();
-    endAndDeleteThread(m_dispatcherThread);
-    endAndDeleteThread(m_kernelManagerThread);
-    endAndDeleteThread(m_kvt80TcpThread);
-    endAndDeleteThread(m_dbThread);
-    endAndDeleteThread(m_dbOracleThread);
-}
-
-// The export's thread has ended, so its queue can be read from here.
-void CServerManager::saveOracleBacklog()
-{
-    if (m_databaseFolder.isEmpty())
-        return;
-    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
-    COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
-    if (!COXTDatabaseOracle::instance()->saveBacklog(oracleBacklogPath(m_databaseFolder), lock,
-                                                     pending->pendingForExport()))
-        log(QStringLiteral("CServerManager: the Oracle export backlog could not be saved"));
-}
-
-void CServerManager::releaseSingletons()
-{
-    COXTKVT80PendingArchiveStorage::destroyInstance();
-    CInteractionAccountRegistry::destroy();
-    CClientSessionRegistry::release();
-    CSystemSingleton::destroyInstance();
-    setKVT80ChannelLookup(nullptr);
-    releaseChannelsDescriptionRegistry();
-    setConfigurationLoadedHook(nullptr);
-    CServerSharedDataStorage::destroyInstance();
-    CObjectRegistry::destroy();
 }
 
 } // namespace OXTServer

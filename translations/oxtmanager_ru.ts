@@ -1,0 +1,72 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>OXTClient::CClientConnection</name>
+    <message>
+        <source>Disconnected</source>
+        <comment>ClientConnection</comment>
+        <translation>Отключено</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <comment>ClientConnection</comment>
+        <translation>Подключение</translation>
+    </message>
+    <message>
+        <source>Connection error</source>
+        <comment>ClientConnection</comment>
+        <translation>Ошибка подключения</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <comment>ClientConnection</comment>
+        <translation>Переподключение</translation>
+    </message>
+    <message>
+        <source>Autorization</source>
+        <comment>ClientConnection</comment>
+        <translation>Авторизация</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <comment>ClientConnection</comment>
+        <translation>Подключено</translation>
+    </message>
+    <message>
+        <source>No connection</source>
+        <comment>ClientConnection</comment>
+        <translation>Нет связи</translation>
+    </message>
+    <message>
+        <source>Disconnecting</source>
+        <comment>ClientConnection</comment>
+        <translation>Отключение</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <comment>Bool</comment>
+        <translation>Да</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <comment>Bool</comment>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>You can not make the connection. Connection with such host and port are already active.</source>
+        <comment>ClientConnection</comment>
+        <translation>Невозможно установить подключение. Подключение с таким адресом и портом уже активно.</translation>
+    </message>
+    <message>
+        <source>Autorization failed. Connection will be disconnected.</source>
+        <comment>ClientConnection</comment>
+        <translation>Ошибка авторизации. Подключение будет разорвано.</translation>
+    </message>
+    <message>
+        <source>Server disconnects.</source>
+        <comment>ClientConnection</comment>
+        <translation>Сервер разрывает подключение.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,221 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Brigade</source>
+        <comment>KVT80CodeType</comment>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <comment>KVT80CodeType</comment>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <comment>KVT80CodeType</comment>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <comment>KVT80CodeType</comment>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <comment>KVT80CodeType</comment>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <comment>TypeOfInformation</comment>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>Archive request. %1 -&gt; %2</source>
+        <comment>LogEvent</comment>
+        <translation>Запрос архива. %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Delete Archive. %1. Dates: %2</source>
+        <comment>LogEvent</comment>
+        <translation>Удаление архива. %1. Даты: %2</translation>
+    </message>
+    <message>
+        <source>Change of the codes. Device: %1. Dates: %2
+%5from %3
+%6to   %4</source>
+        <comment>LogEvent</comment>
+        <translation>Изменение кодов. Прибор: %1. Даты: %2
+%5с %3
+%6на  %4</translation>
+    </message>
+    <message>
+        <source>Disconnection</source>
+        <comment>LogEvent</comment>
+        <translation>Отключение</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <comment>LogEvent</comment>
+        <translation>Подключение</translation>
+    </message>
+    <message>
+        <source>Start watching Trends. Device: %1, %2</source>
+        <comment>LogEvent</comment>
+        <translation>Начало наблюдения трендов. Прибор: %1, %2</translation>
+    </message>
+    <message>
+        <source>Stop watching Trends. Device: %1, %2</source>
+        <comment>LogEvent</comment>
+        <translation>Окончание наблюдения трендов. Прибор: %1, %2</translation>
+    </message>
+    <message>
+        <source>Initiated the start of the application...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Начат запуск приложения...</translation>
+    </message>
+    <message>
+        <source>Loading description of channels for KVT-80...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Загрузка описания каналов КВТ-80...</translation>
+    </message>
+    <message>
+        <source>Registration metatypes...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Регистрация метатипов...</translation>
+    </message>
+    <message>
+        <source>Loading project data...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Загрузка данных проекта...</translation>
+    </message>
+    <message>
+        <source>Loading archive data...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Загрузка архивных данных...</translation>
+    </message>
+    <message>
+        <source>Starting dispatcher...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Запуск диспетчера...</translation>
+    </message>
+    <message>
+        <source>Starting kernel manager...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Запуск менеджера ядер...</translation>
+    </message>
+    <message>
+        <source>Starting KVT-80 TCP interaction manager...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Запуск менеджера TCP-взаимодействия с КВТ-80...</translation>
+    </message>
+    <message>
+        <source>Starting database manager...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Запуск менеджера базы данных...</translation>
+    </message>
+    <message>
+        <source>Starting database oracle manager...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Запуск менеджера базы данных Oracle...</translation>
+    </message>
+    <message>
+        <source>Starting exist device kernels...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Запуск ядер существующих приборов...</translation>
+    </message>
+    <message>
+        <source>Starting autosave timer...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Запуск таймера автосохранения...</translation>
+    </message>
+    <message>
+        <source>Starting check media data timer...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Запуск таймера проверки медиаданных...</translation>
+    </message>
+    <message>
+        <source>Application is working now!</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Приложение работает!</translation>
+    </message>
+    <message>
+        <source>Initiated the stop of the application...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Начата остановка приложения...</translation>
+    </message>
+    <message>
+        <source>Stopping autosave timer...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Остановка таймера автосохранения...</translation>
+    </message>
+    <message>
+        <source>Stopping check media data timer...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Остановка таймера проверки медиаданных...</translation>
+    </message>
+    <message>
+        <source>Stopping dispatcher...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Остановка диспетчера...</translation>
+    </message>
+    <message>
+        <source>Deleting kernel manager...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Удаление менеджера ядер...</translation>
+    </message>
+    <message>
+        <source>Deleting KVT-80 TCP interaction manager...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Удаление менеджера TCP-взаимодействия с КВТ-80...</translation>
+    </message>
+    <message>
+        <source>Stopping database processing...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Остановка обработки базы данных...</translation>
+    </message>
+    <message>
+        <source>Deleting database manager...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Удаление менеджера базы данных...</translation>
+    </message>
+    <message>
+        <source>Stopping database Oracle processing...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Остановка обработки базы данных Oracle...</translation>
+    </message>
+    <message>
+        <source>Deleting database Oracle manager...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Удаление менеджера базы данных Oracle...</translation>
+    </message>
+    <message>
+        <source>Deleting dispatcher...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Удаление диспетчера...</translation>
+    </message>
+    <message>
+        <source>Stopping and deleting threads...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Остановка и удаление потоков...</translation>
+    </message>
+    <message>
+        <source>Saving project data...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Сохранение данных проекта...</translation>
+    </message>
+    <message>
+        <source>Releasing singletons...</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Освобождение глобальных объектов...</translation>
+    </message>
+    <message>
+        <source>Application is stopped!</source>
+        <comment>ServerManagerMessages</comment>
+        <translation>Приложение остановлено!</translation>
+    </message>
+</context>
+</TS>
