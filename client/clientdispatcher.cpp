@@ -26,14 +26,6 @@ void registerSignalTypes()
     qRegisterMetaType<uchar>("uchar");
 }
 
-template <class T>
-T parameterAs(const COXTMessage *message, int index)
-{
-    if (!message || index < 0 || index >= message->parameterCount())
-        return T();
-    return message->parameter<T>(index);
-}
-
 } // namespace
 
 CClientDispatcher::CClientDispatcher()
@@ -84,58 +76,6 @@ void CClientDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
         return;
     if (!processMirrorMessage(interactionGuid, message))
         processAnswerMessage(interactionGuid, message);
-}
-
-// ------------------------------------------------------------ parameters
-
-quint8 CClientDispatcher::paramU8(const COXTMessage *message, int index)
-{
-    return parameterAs<quint8>(message, index);
-}
-
-bool CClientDispatcher::paramBool(const COXTMessage *message, int index)
-{
-    return parameterAs<bool>(message, index);
-}
-
-int CClientDispatcher::paramInt(const COXTMessage *message, int index)
-{
-    return parameterAs<int>(message, index);
-}
-
-quint32 CClientDispatcher::paramUInt(const COXTMessage *message, int index)
-{
-    return parameterAs<quint32>(message, index);
-}
-
-QByteArray CClientDispatcher::paramBytes(const COXTMessage *message, int index)
-{
-    return parameterAs<QByteArray>(message, index);
-}
-
-QDate CClientDispatcher::paramDate(const COXTMessage *message, int index)
-{
-    return parameterAs<QDate>(message, index);
-}
-
-QPointF CClientDispatcher::paramPoint(const COXTMessage *message, int index)
-{
-    return parameterAs<QPointF>(message, index);
-}
-
-QString CClientDispatcher::paramText(const COXTMessage *message, int index)
-{
-    return parameterAs<QString>(message, index);
-}
-
-QStringList CClientDispatcher::paramTextList(const COXTMessage *message, int index)
-{
-    return parameterAs<QStringList>(message, index);
-}
-
-QUuid CClientDispatcher::paramGuid(const COXTMessage *message, int index)
-{
-    return parameterAs<QUuid>(message, index);
 }
 
 } // namespace OXTCore

@@ -13,6 +13,7 @@
 #include "archive/dbarchiveinfo.h"
 #include "model/corefunctions.h"
 #include "model/mediainfo.h"
+#include "model/message.h"
 #include "transport/basedispatcher.h"
 
 namespace OXTCore {
@@ -20,7 +21,7 @@ namespace OXTCore {
 class CClientInteractionManager;
 class CClientSharedDataStorage;
 class COXTGeoObjectsHolder;
-class COXTMessage;
+class COXTSubdivision;
 class COXTSystem;
 
 // The manager's side of the message layer for one server connection. It keeps
@@ -101,17 +102,12 @@ private:
         quint64 startedAt = 0;   // order of the announcements
     };
 
-    // Parameters by position; a missing or unconvertible one gives the empty value.
-    static quint8 paramU8(const COXTMessage *message, int index);
-    static bool paramBool(const COXTMessage *message, int index);
-    static int paramInt(const COXTMessage *message, int index);
-    static quint32 paramUInt(const COXTMessage *message, int index);
-    static QByteArray paramBytes(const COXTMessage *message, int index);
-    static QDate paramDate(const COXTMessage *message, int index);
-    static QPointF paramPoint(const COXTMessage *message, int index);
-    static QString paramText(const COXTMessage *message, int index);
-    static QStringList paramTextList(const COXTMessage *message, int index);
-    static QUuid paramGuid(const COXTMessage *message, int index);
+    // A parameter by position; a missing or unconvertible one gives the empty value.
+    template <class T>
+    static T param(const COXTMessage *message, int index)
+    {
+        return message ? message->parameter<T>(index) : T();
+    }
 
     // Mirror updates (login, changes, devices, directory, geo objects, users).
     bool processMirrorMessage(const QUuid &interactionGuid, COXTMessage *message);
@@ -128,10 +124,16 @@ private:
     void processAddedSubdivision(const QUuid &interactionGuid, COXTMessage *message);
     void processRemovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message);
     void processMovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message);
-    void processAddedBrigade(const QUuid &interactionGuid, COXTMessage *message);
-    void processRemovedBrigade(const QUuid &interactionGuid, const COXTMessage *message);
-    void processAddedWork(const QUuid &interactionGuid, COXTMessage *message);
-    void processRemovedWork(const QUuid &interactionGuid, const COXTMessage *message);
+    // Brigades and works: held by a subdivision, they come and go alike.
+    template <class T>
+    void processAddedToSubdivision(const QUuid &interactionGuid, COXTMessage *message,
+                                   void (COXTSubdivision::*insert)(T *),
+                                   void (CClientDispatcher::*added)(const QUuid &, const QUuid &));
+    template <class T>
+    void processRemovedFromSubdivision(const QUuid &interactionGuid, const COXTMessage *message,
+                                       T *(COXTSubdivision::*take)(const QUuid &),
+                                       void (CClientDispatcher::*removed)(const QUuid &, const QUuid &,
+                                                                          const QString &));
     void processAddedField(const QUuid &interactionGuid, COXTMessage *message);
     void processRemovedField(const QUuid &interactionGuid, const COXTMessage *message);
     void processAddedCluster(const QUuid &interactionGuid, COXTMessage *message);

@@ -91,22 +91,22 @@ bool CClientDispatcher::processAnswerMessage(const QUuid &interactionGuid, COXTM
     case 32: processArchiveChannels(message); break;
     case 39:
         if (counts(message, 1, 0))
-            emit signalFailedDeleteSubdivisionMessage(paramGuid(message, 0));
+            emit signalFailedDeleteSubdivisionMessage(param<QUuid>(message, 0));
         break;
     case 41: processNoMediaFile(message); break;
     case 42: processMediaChunk(interactionGuid, message); break;
     case 48:
         if (counts(message, 2, 0))
-            emit signalDeletedData(paramGuid(message, 0), paramDate(message, 1));
+            emit signalDeletedData(param<QUuid>(message, 0), param<QDate>(message, 1));
         break;
     case 49:
         if (counts(message, 1, 0))
-            emit signalDeletedBrigadeFromTree(paramText(message, 0));
+            emit signalDeletedBrigadeFromTree(param<QString>(message, 0));
         break;
     case 51: processMediaBegin(message); break;
     case 52:
         if (counts(message, 1, 0))
-            emit signalArchiveIsFullyDownloaded(paramText(message, 0));
+            emit signalArchiveIsFullyDownloaded(param<QString>(message, 0));
         break;
     case 55: processArchiveChannelsForOne(message, true); break;
     case 56:
@@ -116,7 +116,7 @@ bool CClientDispatcher::processAnswerMessage(const QUuid &interactionGuid, COXTM
     case 60: processArchiveChannelsForOne(message, false); break;
     case 64:
         if (counts(message, 1, 0))
-            emit signalPopUpMessage(paramText(message, 0));
+            emit signalPopUpMessage(param<QString>(message, 0));
         break;
     default: return false;
     }
@@ -129,13 +129,13 @@ void CClientDispatcher::processComPorts(const COXTMessage *message)
 {
     if (message->objectCount() != 0 || message->parameterCount() < 2)
         return;
-    const int count = paramInt(message, 1);
+    const int count = param<int>(message, 1);
     if (count < 0 || message->parameterCount() != count + 2)
         return;
     QStringList names;
     for (int i = 0; i < count; ++i)
-        names.append(paramText(message, 2 + i));
-    emit signalGettedAvailableComPorts(names, paramGuid(message, 0));
+        names.append(param<QString>(message, 2 + i));
+    emit signalGettedAvailableComPorts(names, param<QUuid>(message, 0));
 }
 
 void CClientDispatcher::processArchiveCodes(COXTMessage *message)
@@ -150,7 +150,7 @@ void CClientDispatcher::processArchiveCodes(COXTMessage *message)
         else
             delete object;
     }
-    emit signalGettedKvt80ArchiveCodesInfo(paramUInt(message, 0), infos);
+    emit signalGettedKvt80ArchiveCodesInfo(param<quint32>(message, 0), infos);
 }
 
 void CClientDispatcher::processArchiveChannels(COXTMessage *message)
@@ -163,7 +163,7 @@ void CClientDispatcher::processArchiveChannels(COXTMessage *message)
     if (!objectCast<COXTDBKVT80ArchiveChannelsInfo>(first.data())
         || !objectCast<COXTDBKVT80ArchiveChannelsInfo>(second.data()) || !objectCast<COXTMediaInfo>(media.data()))
         return;
-    emit signalGettedKvt80ArchiveChannelsInfo(paramUInt(message, 0),
+    emit signalGettedKvt80ArchiveChannelsInfo(param<quint32>(message, 0),
                                               static_cast<COXTDBKVT80ArchiveChannelsInfo *>(first.take()),
                                               static_cast<COXTDBKVT80ArchiveChannelsInfo *>(second.take()),
                                               static_cast<COXTMediaInfo *>(media.take()));
@@ -177,15 +177,15 @@ void CClientDispatcher::processArchiveChannelsForOne(COXTMessage *message, bool 
     if (!info)
         return;
     if (forExport)
-        emit signalGettedKvt80ArchiveChannelsInfoForExport(paramUInt(message, 0), info);
+        emit signalGettedKvt80ArchiveChannelsInfoForExport(param<quint32>(message, 0), info);
     else
-        emit signalGettedKvt80ArchiveChannelsInfoForSelectEvents(paramUInt(message, 0), info);
+        emit signalGettedKvt80ArchiveChannelsInfoForSelectEvents(param<quint32>(message, 0), info);
 }
 
 void CClientDispatcher::processNoMediaFile(const COXTMessage *message)
 {
     if (counts(message, 3, 0))
-        emit signalNoMediaFileMessage(paramUInt(message, 0), paramGuid(message, 1), paramText(message, 2));
+        emit signalNoMediaFileMessage(param<quint32>(message, 0), param<QUuid>(message, 1), param<QString>(message, 2));
 }
 
 // ------------------------------------------------------------ media files
@@ -196,7 +196,7 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
 {
     if (!counts(message, 2, 0))
         return;
-    const quint32 requestId = paramUInt(message, 0);
+    const quint32 requestId = param<quint32>(message, 0);
     m_mediaReceptions.remove(requestId);
     if (m_mediaReceptions.size() >= kMaxMediaReceptions)
         m_mediaReceptions.erase(std::min_element(m_mediaReceptions.begin(), m_mediaReceptions.end(),
@@ -204,7 +204,7 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
                                                      return a.startedAt < b.startedAt;
                                                  }));
     SMediaReception reception;
-    reception.mediaChunkCount = paramUInt(message, 1);
+    reception.mediaChunkCount = param<quint32>(message, 1);
     reception.startedAt = ++m_mediaReceptionsStarted;
     m_mediaReceptions.insert(requestId, reception);
 }
@@ -215,12 +215,12 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
 {
     if (!counts(message, 6, 0))
         return;
-    const quint32 requestId = paramUInt(message, 0);
-    const quint32 index = paramUInt(message, 1);
+    const quint32 requestId = param<quint32>(message, 0);
+    const quint32 index = param<quint32>(message, 1);
     auto it = m_mediaReceptions.find(requestId);
     if (it == m_mediaReceptions.end())
         return;
-    const QByteArray chunk = paramBytes(message, 5);
+    const QByteArray chunk = param<QByteArray>(message, 5);
     if (index != it->nextChunkIndex || index >= it->mediaChunkCount
         || qint64(it->mediaBuffer.size()) + chunk.size() > kMaxMediaFileBytes) {
         m_mediaReceptions.erase(it);
@@ -232,9 +232,9 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
         return;
     const QByteArray data = it->mediaBuffer;
     m_mediaReceptions.erase(it);
-    const QUuid deviceGuid = paramGuid(message, 2);
-    const quint8 camera = paramU8(message, 3);
-    const QString fileName = paramText(message, 4);
+    const QUuid deviceGuid = param<QUuid>(message, 2);
+    const quint8 camera = param<quint8>(message, 3);
+    const QString fileName = param<QString>(message, 4);
     if (writeMediaFile(interactionGuid, deviceGuid, camera, fileName, data))
         emit signalGetMediaFileMessage(requestId, deviceGuid, fileName, camera);
 }

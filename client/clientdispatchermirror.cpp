@@ -4,6 +4,8 @@
 
 #include <QScopedPointer>
 
+#include <type_traits>
+
 #include "clientshareddata.h"
 #include "mirrorlocker.h"
 #include "model/account.h"
@@ -51,9 +53,29 @@ T *takeFirstAs(COXTMessage *message)
     return nullptr;
 }
 
+// Takes every object left in the message: each T goes to adopt, which takes
+// it over; any other is destroyed.
+template <class T, class Adopt>
+void takeEachAs(COXTMessage *message, Adopt adopt)
+{
+    while (message->objectCount() > 0) {
+        COXTObject *object = message->takeObject(0);
+        if (T *typed = objectCast<T>(object))
+            adopt(typed);
+        else
+            delete object;
+    }
+}
+
 COXTSystem *mirroredSystem(const CMirrorLocker &mirror)
 {
     return mirror.storage() ? mirror.storage()->system() : nullptr;
+}
+
+COXTDevice *mirroredDevice(const CMirrorLocker &mirror, const QUuid &deviceGuid)
+{
+    COXTSystem *system = mirroredSystem(mirror);
+    return system ? system->device(deviceGuid) : nullptr;
 }
 
 COXTStuffHolder *stuffHolderOf(const CMirrorLocker &mirror)
@@ -161,6 +183,53 @@ int boundedCount(int count, int available)
     return qBound(0, count, qMax(0, available));
 }
 
+// Hands the object over to holder; a null holder means there is no place for it.
+template <class H, class M, class T>
+bool insertInto(H *holder, void (M::*insert)(T *), QScopedPointer<T> &object)
+{
+    if (!holder)
+        return false;
+    (holder->*insert)(object.take());
+    return true;
+}
+
+// The mirror's geo objects, unless code means absence for that kind of object.
+COXTGeoObjectsHolder *geoHolderAdmitting(const CMirrorLocker &mirror, int kind, const QString &code)
+{
+    COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
+    return geo && !absenceCodes(geo, kind).contains(code) ? geo : nullptr;
+}
+
+// The message's first object as a T, offered under the mirror's write lock to
+// adopt(mirror, object), which takes it over when it has a place for it and
+// says so; announce(guid) follows, still under the lock. An object left over
+// is freed.
+template <class T, class Adopt, class Announce>
+void adoptFirst(const QUuid &interactionGuid, COXTMessage *message, Adopt adopt, Announce announce)
+{
+    QScopedPointer<T> object(takeFirstAs<T>(message));
+    if (!object)
+        return;
+    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
+    const QUuid guid = object->objectGuid();
+    if (adopt(mirror, object))
+        announce(guid);
+}
+
+// Under the mirror's write lock, take(mirror) hands out the object to drop, or
+// null; once it is freed, announce(code) gets its code, still under the lock.
+template <class Take, class Announce>
+void dropTaken(const QUuid &interactionGuid, Take take, Announce announce)
+{
+    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
+    QScopedPointer<std::remove_pointer_t<decltype(take(mirror))>> taken(take(mirror));
+    if (!taken)
+        return;
+    const QString code = taken->code();
+    taken.reset();
+    announce(code);
+}
+
 } // namespace
 
 bool CClientDispatcher::processMirrorMessage(const QUuid &interactionGuid, COXTMessage *message)
@@ -175,10 +244,22 @@ bool CClientDispatcher::processMirrorMessage(const QUuid &interactionGuid, COXTM
     case 13: processChannels(interactionGuid, message); break;
     case 15: processAddedSubdivision(interactionGuid, message); break;
     case 16: processRemovedSubdivision(interactionGuid, message); break;
-    case 17: processAddedBrigade(interactionGuid, message); break;
-    case 18: processRemovedBrigade(interactionGuid, message); break;
-    case 19: processAddedWork(interactionGuid, message); break;
-    case 20: processRemovedWork(interactionGuid, message); break;
+    case 17:
+        processAddedToSubdivision(interactionGuid, message, &COXTSubdivision::insertBrigade,
+                                  &CClientDispatcher::signalAddedBrigade);
+        break;
+    case 18:
+        processRemovedFromSubdivision(interactionGuid, message, &COXTSubdivision::takeBrigade,
+                                      &CClientDispatcher::signalRemovedBrigade);
+        break;
+    case 19:
+        processAddedToSubdivision(interactionGuid, message, &COXTSubdivision::insertWork,
+                                  &CClientDispatcher::signalAddedWork);
+        break;
+    case 20:
+        processRemovedFromSubdivision(interactionGuid, message, &COXTSubdivision::takeWork,
+                                      &CClientDispatcher::signalRemovedWork);
+        break;
     case 21: processAddedField(interactionGuid, message); break;
     case 22: processRemovedField(interactionGuid, message); break;
     case 23: processAddedCluster(interactionGuid, message); break;
@@ -287,28 +368,24 @@ void CClientDispatcher::processAddedDevice(const QUuid &interactionGuid, COXTMes
 {
     if (!counts(message, 0, 1))
         return;
-    QScopedPointer<COXTDevice> device(takeFirstAs<COXTDevice>(message));
-    if (!device)
-        return;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTStuffHolder *stuff = stuffHolderOf(mirror);
-    COXTDeviceHolder *devices = deviceHolderOf(mirror);
-    if (!stuff || !devices || !stuff->findSubdivision(device->subDivisionGuid()))
-        return;
-    const QUuid guid = device->objectGuid();
-    devices->insertDevice(device.take());
-    emit signalAddedDevice(guid);
+    adoptFirst<COXTDevice>(
+        interactionGuid, message,
+        [](const CMirrorLocker &mirror, QScopedPointer<COXTDevice> &device) {
+            COXTStuffHolder *stuff = stuffHolderOf(mirror);
+            const bool placed = stuff && stuff->findSubdivision(device->subDivisionGuid());
+            return insertInto(placed ? deviceHolderOf(mirror) : nullptr, &COXTDeviceHolder::insertDevice, device);
+        },
+        [this](const QUuid &guid) { emit signalAddedDevice(guid); });
 }
 
 void CClientDispatcher::processSetInterview(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!counts(message, 2, 0))
         return;
-    const QUuid deviceGuid = paramGuid(message, 0);
-    const bool active = paramBool(message, 1);
+    const QUuid deviceGuid = param<QUuid>(message, 0);
+    const bool active = param<bool>(message, 1);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTSystem *system = mirroredSystem(mirror);
-    COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    COXTDevice *device = mirroredDevice(mirror, deviceGuid);
     COXTBaseInterviewInfo *interview = device ? device->interviewInfo() : nullptr;
     if (!interview)
         return;
@@ -327,7 +404,7 @@ void CClientDispatcher::processDeletedDevices(const QUuid &interactionGuid, cons
     if (!system)
         return;
     for (int i = 0; i < message->parameterCount(); ++i) {
-        const QUuid guid = paramGuid(message, i);
+        const QUuid guid = param<QUuid>(message, i);
         COXTDevice *device = guid.isNull() ? nullptr : system->device(guid);
         if (!device)
             continue;
@@ -341,29 +418,22 @@ void CClientDispatcher::processChannels(const QUuid &interactionGuid, COXTMessag
 {
     if (message->parameterCount() < 1)
         return;
-    const QUuid deviceGuid = paramGuid(message, 0);
+    const QUuid deviceGuid = param<QUuid>(message, 0);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTSystem *system = mirroredSystem(mirror);
-    COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    COXTDevice *device = mirroredDevice(mirror, deviceGuid);
     COXTBaseDeviceState *state = device ? device->deviceState() : nullptr;
     COXTChannelHolder *channels = state ? state->channelHolder() : nullptr;
     if (!channels)
         return;
     const int total = message->parameterCount();
-    const int removed = boundedCount(paramInt(message, 1), total - 2);
+    const int removed = boundedCount(param<int>(message, 1), total - 2);
     for (int i = 0; i < removed; ++i)
-        delete channels->takeChannel(paramGuid(message, 2 + i));
-    while (message->objectCount() > 0) {
-        COXTObject *object = message->takeObject(0);
-        if (auto *channel = objectCast<COXTBaseChannel>(object))
-            channels->insertChannel(channel);
-        else
-            delete object;
-    }
+        delete channels->takeChannel(param<QUuid>(message, 2 + i));
+    takeEachAs<COXTBaseChannel>(message, [channels](COXTBaseChannel *channel) { channels->insertChannel(channel); });
     channels->setChannelsPositions(QMap<int, QUuid>());
-    const int positions = boundedCount(paramInt(message, removed + 2), total - removed - 3);
+    const int positions = boundedCount(param<int>(message, removed + 2), total - removed - 3);
     for (int j = 0; j < positions; ++j)
-        channels->setChannelPosition(j, paramGuid(message, removed + 3 + j));
+        channels->setChannelPosition(j, param<QUuid>(message, removed + 3 + j));
     emit signalChangedChannelHolder(deviceGuid);
 }
 
@@ -371,24 +441,17 @@ void CClientDispatcher::processCameras(const QUuid &interactionGuid, COXTMessage
 {
     if (message->parameterCount() < 1)
         return;
-    const QUuid deviceGuid = paramGuid(message, 0);
+    const QUuid deviceGuid = param<QUuid>(message, 0);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTSystem *system = mirroredSystem(mirror);
-    COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    COXTDevice *device = mirroredDevice(mirror, deviceGuid);
     auto *state = device ? objectCast<COXTBaseVideoregState>(device->deviceState()) : nullptr;
     COXTBaseCameraHolder *cameras = state ? state->cameraHolder() : nullptr;
     if (!cameras)
         return;
-    const int removed = boundedCount(paramInt(message, 1), message->parameterCount() - 2);
+    const int removed = boundedCount(param<int>(message, 1), message->parameterCount() - 2);
     for (int i = 0; i < removed; ++i)
-        cameras->removeCamera(paramGuid(message, 2 + i));
-    while (message->objectCount() > 0) {
-        COXTObject *object = message->takeObject(0);
-        if (auto *camera = objectCast<COXTBaseCameraInfo>(object))
-            cameras->addCamera(camera);
-        else
-            delete object;
-    }
+        cameras->removeCamera(param<QUuid>(message, 2 + i));
+    takeEachAs<COXTBaseCameraInfo>(message, [cameras](COXTBaseCameraInfo *camera) { cameras->addCamera(camera); });
     emit signalChangedCameraHolder(deviceGuid);
 }
 
@@ -398,35 +461,26 @@ void CClientDispatcher::processAddedSubdivision(const QUuid &interactionGuid, CO
 {
     if (!counts(message, 1, 1))
         return;
-    const QUuid parentGuid = paramGuid(message, 0);
-    QScopedPointer<COXTSubdivision> subdivision(takeFirstAs<COXTSubdivision>(message));
-    if (!subdivision)
-        return;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTStuffHolder *stuff = stuffHolderOf(mirror);
-    if (!stuff)
-        return;
-    const QUuid guid = subdivision->objectGuid();
-    if (parentGuid.isNull()) {
-        // An account bound to a subdivision sees nothing above it.
-        if (!CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid).isNull())
-            return;
-        stuff->insertSubdivision(subdivision.take());
-    } else {
-        COXTSubdivision *parent = stuff->findSubdivision(parentGuid);
-        if (!parent)
-            return;
-        parent->insertSubdivision(subdivision.take());
-    }
-    emit signalAddedSubdivision(guid, parentGuid);
+    const QUuid parentGuid = param<QUuid>(message, 0);
+    adoptFirst<COXTSubdivision>(
+        interactionGuid, message,
+        [&](const CMirrorLocker &mirror, QScopedPointer<COXTSubdivision> &subdivision) {
+            COXTStuffHolder *stuff = stuffHolderOf(mirror);
+            if (stuff && !parentGuid.isNull())
+                return insertInto(stuff->findSubdivision(parentGuid), &COXTSubdivision::insertSubdivision, subdivision);
+            // An account bound to a subdivision sees nothing above it.
+            const bool bound = !CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid).isNull();
+            return insertInto(bound ? nullptr : stuff, &COXTStuffHolder::insertSubdivision, subdivision);
+        },
+        [&](const QUuid &guid) { emit signalAddedSubdivision(guid, parentGuid); });
 }
 
 void CClientDispatcher::processRemovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 2)
         return;
-    const QUuid guid = paramGuid(message, 0);
-    const QUuid parentGuid = paramGuid(message, 1);
+    const QUuid guid = param<QUuid>(message, 0);
+    const QUuid parentGuid = param<QUuid>(message, 1);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTStuffHolder *stuff = stuffHolderOf(mirror);
     if (!stuff)
@@ -449,9 +503,9 @@ void CClientDispatcher::processMovedSubdivision(const QUuid &interactionGuid, co
 {
     if (message->parameterCount() != 3)
         return;
-    const QUuid guid = paramGuid(message, 0);
-    const QUuid oldParentGuid = paramGuid(message, 1);
-    const QUuid newParentGuid = paramGuid(message, 2);
+    const QUuid guid = param<QUuid>(message, 0);
+    const QUuid oldParentGuid = param<QUuid>(message, 1);
+    const QUuid newParentGuid = param<QUuid>(message, 2);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTStuffHolder *stuff = stuffHolderOf(mirror);
     if (!stuff)
@@ -476,74 +530,40 @@ void CClientDispatcher::processMovedSubdivision(const QUuid &interactionGuid, co
     emit signalAddedSubdivision(guid, newParentGuid);
 }
 
-void CClientDispatcher::processAddedBrigade(const QUuid &interactionGuid, COXTMessage *message)
+template <class T>
+void CClientDispatcher::processAddedToSubdivision(const QUuid &interactionGuid, COXTMessage *message,
+                                                  void (COXTSubdivision::*insert)(T *),
+                                                  void (CClientDispatcher::*added)(const QUuid &, const QUuid &))
 {
     if (!counts(message, 1, 1))
         return;
-    const QUuid subdivisionGuid = paramGuid(message, 0);
-    QScopedPointer<COXTBrigade> brigade(takeFirstAs<COXTBrigade>(message));
-    if (!brigade || subdivisionGuid.isNull())
-        return;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTStuffHolder *stuff = stuffHolderOf(mirror);
-    COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
-    if (!subdivision)
-        return;
-    const QUuid guid = brigade->objectGuid();
-    subdivision->insertBrigade(brigade.take());
-    emit signalAddedBrigade(guid, subdivisionGuid);
+    const QUuid subdivisionGuid = param<QUuid>(message, 0);
+    adoptFirst<T>(
+        interactionGuid, message,
+        [&](const CMirrorLocker &mirror, QScopedPointer<T> &object) {
+            COXTStuffHolder *stuff = subdivisionGuid.isNull() ? nullptr : stuffHolderOf(mirror);
+            return insertInto(stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr, insert, object);
+        },
+        [&](const QUuid &guid) { emit (this->*added)(guid, subdivisionGuid); });
 }
 
-void CClientDispatcher::processRemovedBrigade(const QUuid &interactionGuid, const COXTMessage *message)
+template <class T>
+void CClientDispatcher::processRemovedFromSubdivision(
+    const QUuid &interactionGuid, const COXTMessage *message, T *(COXTSubdivision::*take)(const QUuid &),
+    void (CClientDispatcher::*removed)(const QUuid &, const QUuid &, const QString &))
 {
     if (message->parameterCount() != 2)
         return;
-    const QUuid guid = paramGuid(message, 0);
-    const QUuid subdivisionGuid = paramGuid(message, 1);
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTStuffHolder *stuff = stuffHolderOf(mirror);
-    COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
-    QScopedPointer<COXTBrigade> brigade(subdivision ? subdivision->takeBrigade(guid) : nullptr);
-    if (!brigade)
-        return;
-    const QString code = brigade->code();
-    brigade.reset();
-    emit signalRemovedBrigade(guid, subdivisionGuid, code);
-}
-
-void CClientDispatcher::processAddedWork(const QUuid &interactionGuid, COXTMessage *message)
-{
-    if (!counts(message, 1, 1))
-        return;
-    const QUuid subdivisionGuid = paramGuid(message, 0);
-    QScopedPointer<COXTWork> work(takeFirstAs<COXTWork>(message));
-    if (!work || subdivisionGuid.isNull())
-        return;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTStuffHolder *stuff = stuffHolderOf(mirror);
-    COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
-    if (!subdivision)
-        return;
-    const QUuid guid = work->objectGuid();
-    subdivision->insertWork(work.take());
-    emit signalAddedWork(guid, subdivisionGuid);
-}
-
-void CClientDispatcher::processRemovedWork(const QUuid &interactionGuid, const COXTMessage *message)
-{
-    if (message->parameterCount() != 2)
-        return;
-    const QUuid guid = paramGuid(message, 0);
-    const QUuid subdivisionGuid = paramGuid(message, 1);
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTStuffHolder *stuff = stuffHolderOf(mirror);
-    COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
-    QScopedPointer<COXTWork> work(subdivision ? subdivision->takeWork(guid) : nullptr);
-    if (!work)
-        return;
-    const QString code = work->code();
-    work.reset();
-    emit signalRemovedWork(guid, subdivisionGuid, code);
+    const QUuid guid = param<QUuid>(message, 0);
+    const QUuid subdivisionGuid = param<QUuid>(message, 1);
+    dropTaken(
+        interactionGuid,
+        [&](const CMirrorLocker &mirror) -> T * {
+            COXTStuffHolder *stuff = stuffHolderOf(mirror);
+            COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
+            return subdivision ? (subdivision->*take)(guid) : nullptr;
+        },
+        [&](const QString &code) { emit (this->*removed)(guid, subdivisionGuid, code); });
 }
 
 // ------------------------------------------------------------ geo objects
@@ -552,151 +572,123 @@ void CClientDispatcher::processAddedField(const QUuid &interactionGuid, COXTMess
 {
     if (message->objectCount() != 1)
         return;
-    QScopedPointer<COXTField> field(takeFirstAs<COXTField>(message));
-    if (!field)
-        return;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
-    if (!geo || geo->codesIndicatingAbsenceOfField().contains(field->code()))
-        return;
-    const QUuid guid = field->objectGuid();
-    geo->insertField(field.take());
-    emit signalAddedField(guid);
+    adoptFirst<COXTField>(
+        interactionGuid, message,
+        [](const CMirrorLocker &mirror, QScopedPointer<COXTField> &field) {
+            return insertInto(geoHolderAdmitting(mirror, kHolderField, field->code()),
+                              &COXTGeoObjectsHolder::insertField, field);
+        },
+        [this](const QUuid &guid) { emit signalAddedField(guid); });
 }
 
 void CClientDispatcher::processRemovedField(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1)
         return;
-    const QUuid guid = paramGuid(message, 0);
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
-    QScopedPointer<COXTField> field(geo ? geo->takeField(guid) : nullptr);
-    if (!field)
-        return;
-    const QString code = field->code();
-    field.reset();
-    emit signalRemovedField(guid, code);
+    const QUuid guid = param<QUuid>(message, 0);
+    dropTaken(
+        interactionGuid,
+        [&](const CMirrorLocker &mirror) {
+            COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
+            return geo ? geo->takeField(guid) : nullptr;
+        },
+        [&](const QString &code) { emit signalRemovedField(guid, code); });
 }
 
 void CClientDispatcher::processAddedCluster(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!counts(message, 1, 1))
         return;
-    const QUuid fieldGuid = paramGuid(message, 0);
-    QScopedPointer<COXTCluster> cluster(takeFirstAs<COXTCluster>(message));
-    if (!cluster)
-        return;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
-    if (!geo || geo->codesIndicatingAbsenceOfCluster().contains(cluster->code()))
-        return;
-    const QUuid guid = cluster->objectGuid();
-    if (fieldGuid.isNull()) {
-        geo->insertCluster(cluster.take());
-    } else if (COXTField *field = geo->findField(fieldGuid)) {
-        field->insertCluster(cluster.take());
-    } else {
-        return;
-    }
-    emit signalAddedCluster(guid, fieldGuid);
+    const QUuid fieldGuid = param<QUuid>(message, 0);
+    adoptFirst<COXTCluster>(
+        interactionGuid, message,
+        [&](const CMirrorLocker &mirror, QScopedPointer<COXTCluster> &cluster) {
+            COXTGeoObjectsHolder *geo = geoHolderAdmitting(mirror, kHolderCluster, cluster->code());
+            if (!geo || fieldGuid.isNull())
+                return insertInto(geo, &COXTGeoObjectsHolder::insertCluster, cluster);
+            return insertInto(geo->findField(fieldGuid), &COXTField::insertCluster, cluster);
+        },
+        [&](const QUuid &guid) { emit signalAddedCluster(guid, fieldGuid); });
 }
 
 void CClientDispatcher::processRemovedCluster(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 2)
         return;
-    const QUuid guid = paramGuid(message, 0);
-    const QUuid fieldGuid = paramGuid(message, 1);
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
-    if (!geo)
-        return;
-    QScopedPointer<COXTCluster> cluster;
-    if (fieldGuid.isNull())
-        cluster.reset(geo->takeCluster(guid));
-    else if (COXTField *field = geo->findField(fieldGuid))
-        cluster.reset(field->takeCluster(guid));
-    if (!cluster)
-        return;
-    const QString code = cluster->code();
-    cluster.reset();
-    emit signalRemovedCluster(guid, code, fieldGuid);
+    const QUuid guid = param<QUuid>(message, 0);
+    const QUuid fieldGuid = param<QUuid>(message, 1);
+    dropTaken(
+        interactionGuid,
+        [&](const CMirrorLocker &mirror) -> COXTCluster * {
+            COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
+            if (!geo || fieldGuid.isNull())
+                return geo ? geo->takeCluster(guid) : nullptr;
+            COXTField *field = geo->findField(fieldGuid);
+            return field ? field->takeCluster(guid) : nullptr;
+        },
+        [&](const QString &code) { emit signalRemovedCluster(guid, code, fieldGuid); });
 }
 
 void CClientDispatcher::processAddedWell(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!counts(message, 2, 1))
         return;
-    const QUuid holderGuid = paramGuid(message, 0);
-    const quint8 kind = paramU8(message, 1);
-    QScopedPointer<COXTWell> well(takeFirstAs<COXTWell>(message));
-    if (!well)
-        return;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
-    if (!geo || geo->codesIndicatingAbsenceOfWell().contains(well->code()))
-        return;
-    const QUuid guid = well->objectGuid();
-    if (holderGuid.isNull()) {
-        geo->insertWell(well.take());
-    } else if (kind == kHolderField) {
-        COXTField *field = geo->findField(holderGuid);
-        if (!field)
-            return;
-        field->insertWell(well.take());
-    } else if (kind == kHolderCluster) {
-        COXTCluster *cluster = geo->findCluster(holderGuid);
-        if (!cluster)
-            return;
-        cluster->insertWell(well.take());
-    } else {
-        return;   // no such holder kind: the mirror stays as it is, unannounced
-    }
-    emit signalAddedWell(guid, holderGuid);
+    const QUuid holderGuid = param<QUuid>(message, 0);
+    const quint8 kind = param<quint8>(message, 1);
+    adoptFirst<COXTWell>(
+        interactionGuid, message,
+        [&](const CMirrorLocker &mirror, QScopedPointer<COXTWell> &well) {
+            COXTGeoObjectsHolder *geo = geoHolderAdmitting(mirror, kGeoWell, well->code());
+            if (!geo || holderGuid.isNull())
+                return insertInto(geo, &COXTGeoObjectsHolder::insertWell, well);
+            if (kind == kHolderField)
+                return insertInto(geo->findField(holderGuid), &COXTField::insertWell, well);
+            if (kind == kHolderCluster)
+                return insertInto(geo->findCluster(holderGuid), &COXTCluster::insertWell, well);
+            return false;   // no such holder kind: the mirror stays as it is, unannounced
+        },
+        [&](const QUuid &guid) { emit signalAddedWell(guid, holderGuid); });
 }
 
 void CClientDispatcher::processRemovedWell(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 3)
         return;
-    const QUuid guid = paramGuid(message, 0);
-    const QUuid holderGuid = paramGuid(message, 1);
-    const quint8 kind = paramU8(message, 2);
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
-    if (!geo)
-        return;
+    const QUuid guid = param<QUuid>(message, 0);
+    const QUuid holderGuid = param<QUuid>(message, 1);
+    const quint8 kind = param<quint8>(message, 2);
     QUuid fieldGuid;
     QUuid clusterGuid;
-    QScopedPointer<COXTWell> well;
-    if (holderGuid.isNull()) {
-        well.reset(geo->takeWell(guid));
-    } else if (kind == kHolderField) {
-        if (COXTField *field = geo->findField(holderGuid))
-            well.reset(field->takeWell(guid));
-        fieldGuid = holderGuid;
-    } else if (kind == kHolderCluster) {
-        if (COXTCluster *cluster = geo->findClusterAndField(holderGuid, fieldGuid))
-            well.reset(cluster->takeWell(guid));
-        clusterGuid = holderGuid;
-    }
-    if (!well)
-        return;
-    const QString code = well->code();
-    well.reset();
-    emit signalRemovedWell(guid, code, fieldGuid, clusterGuid);
+    dropTaken(
+        interactionGuid,
+        [&](const CMirrorLocker &mirror) -> COXTWell * {
+            COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
+            if (!geo || holderGuid.isNull())
+                return geo ? geo->takeWell(guid) : nullptr;
+            if (kind == kHolderField) {
+                fieldGuid = holderGuid;
+                COXTField *field = geo->findField(holderGuid);
+                return field ? field->takeWell(guid) : nullptr;
+            }
+            if (kind == kHolderCluster) {
+                clusterGuid = holderGuid;
+                COXTCluster *cluster = geo->findClusterAndField(holderGuid, fieldGuid);
+                return cluster ? cluster->takeWell(guid) : nullptr;
+            }
+            return nullptr;
+        },
+        [&](const QString &code) { emit signalRemovedWell(guid, code, fieldGuid, clusterGuid); });
 }
 
 void CClientDispatcher::processCoordinates(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() < 2)
         return;
-    const QUuid guid = paramGuid(message, 0);
-    const quint8 kind = paramU8(message, 1);
+    const QUuid guid = param<QUuid>(message, 0);
+    const quint8 kind = param<quint8>(message, 1);
     QList<QPointF> points;
     for (int i = 2; i < message->parameterCount(); ++i)
-        points.append(paramPoint(message, i));
+        points.append(param<QPointF>(message, i));
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
     COXTGeoObject *object = geo ? geoObjectOf(geo, guid, kind) : nullptr;
@@ -710,8 +702,8 @@ void CClientDispatcher::processCodesIndicatingAbsence(const QUuid &interactionGu
 {
     if (!counts(message, 2, 0))
         return;
-    const int kind = paramInt(message, 0);
-    const QStringList received = paramTextList(message, 1);
+    const int kind = param<int>(message, 0);
+    const QStringList received = param<QStringList>(message, 1);
     if (kind != KVT80CodeField && kind != KVT80CodeCluster && kind != KVT80CodeWell)
         return;
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
@@ -768,7 +760,7 @@ void CClientDispatcher::processRemovedCandidate(const QUuid &interactionGuid, co
 {
     if (!counts(message, 1, 0))
         return;
-    const QUuid instrumentGuid = paramGuid(message, 0);
+    const QUuid instrumentGuid = param<QUuid>(message, 0);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTDeviceHolder *devices = deviceHolderOf(mirror);
     if (!devices)
@@ -786,27 +778,23 @@ void CClientDispatcher::processAddedUser(const QUuid &interactionGuid, COXTMessa
 {
     if (!counts(message, 0, 1))
         return;
-    QScopedPointer<COXTAccount> account(takeFirstAs<COXTAccount>(message));
-    if (!account)
-        return;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
-    COXTAccountHolder *accounts = accountHolderOf(mirror);
-    COXTStuffHolder *stuff = stuffHolderOf(mirror);
-    if (!accounts)
-        return;
-    const QUuid subdivisionGuid = account->subdivisionGuid();
-    if (!subdivisionGuid.isNull() && !(stuff && stuff->findSubdivision(subdivisionGuid)))
-        return;
-    const QUuid guid = account->objectGuid();
-    accounts->insertUserDefinedAccount(account.take());
-    emit signalAddedUser(guid);
+    adoptFirst<COXTAccount>(
+        interactionGuid, message,
+        [](const CMirrorLocker &mirror, QScopedPointer<COXTAccount> &account) {
+            COXTStuffHolder *stuff = stuffHolderOf(mirror);
+            const QUuid subdivisionGuid = account->subdivisionGuid();
+            const bool placed = subdivisionGuid.isNull() || (stuff && stuff->findSubdivision(subdivisionGuid));
+            return insertInto(placed ? accountHolderOf(mirror) : nullptr,
+                              &COXTAccountHolder::insertUserDefinedAccount, account);
+        },
+        [this](const QUuid &guid) { emit signalAddedUser(guid); });
 }
 
 void CClientDispatcher::processRemovedUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!counts(message, 1, 0))
         return;
-    const QUuid guid = paramGuid(message, 0);
+    const QUuid guid = param<QUuid>(message, 0);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTAccountHolder *accounts = accountHolderOf(mirror);
     COXTAccount *account = accounts ? accounts->takeUserDefinedAccount(guid) : nullptr;
@@ -820,10 +808,10 @@ void CClientDispatcher::processChangedUser(const QUuid &interactionGuid, const C
 {
     if (message->objectCount() != 0 || message->parameterCount() % 2 != 1)
         return;
-    const QUuid guid = paramGuid(message, 0);
+    const QUuid guid = param<QUuid>(message, 0);
     QMap<int, bool> values;
     for (int i = 1; i + 1 < message->parameterCount(); i += 2)
-        values.insert(int(paramUInt(message, i)), paramBool(message, i + 1));
+        values.insert(int(param<quint32>(message, i)), param<bool>(message, i + 1));
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTAccountHolder *accounts = accountHolderOf(mirror);
     COXTAccount *account = accounts ? accounts->account(guid) : nullptr;

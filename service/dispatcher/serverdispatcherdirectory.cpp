@@ -86,19 +86,174 @@ bool isSubdivisionInUse(const QUuid &guid, const COXTDeviceHolder *devices, cons
         || accounts->hasSubdivisionAccounts(guid);
 }
 
-COXTCluster *clusterOfContainer(COXTGeoObjectsHolder *holder, const QUuid &guid)
-{
-    return holder->findCluster(guid);
-}
+// Where an object of one kind is added to and removed from. Each place
+// reads its container from the message's parameters from `first` on (the
+// add message: from 0; the remove message: after the object's GUID), and
+// resolves it under the lock; false when it does not resolve.
 
-// Where a well of codes 25 and 26 lives; false when the kind or the
-// container does not resolve. A null GUID means the holder's free wells.
-struct SWellContainer
+// Subdivisions: below the parent subdivision, at the top for a null GUID.
+struct SSubdivisionPlace
 {
+    using Object = COXTSubdivision;
+    static constexpr int AddParameters = 1;
+
+    COXTStuffHolder *holder = nullptr;
+    COXTSubdivision *parent = nullptr;
+
+    bool resolve(const COXTMessage *message, int first)
+    {
+        holder = stuffHolder();
+        const QUuid guid = message->parameter<QUuid>(first);
+        if (!holder)
+            return false;
+        if (guid.isNull())
+            return true;
+        parent = findSubdivision(holder, guid);
+        return parent != nullptr;
+    }
+    bool admits(const COXTSubdivision *) const { return true; }
+    void insert(COXTSubdivision *subdivision)
+    {
+        if (parent)
+            parent->insertSubdivision(subdivision);
+        else
+            holder->insertSubdivision(subdivision);
+    }
+};
+
+// Brigades and works: in their subdivision.
+struct SSubdivisionPartPlace
+{
+    static constexpr int AddParameters = 1;
+    static constexpr int ContainerParameters = 1;
+
+    COXTSubdivision *subdivision = nullptr;
+
+    bool resolve(const COXTMessage *message, int first)
+    {
+        subdivision = findSubdivision(stuffHolder(), message->parameter<QUuid>(first));
+        return subdivision != nullptr;
+    }
+    template <class T>
+    bool admits(const T *) const
+    {
+        return true;
+    }
+    bool knows(const QUuid &) const { return true; }
+};
+
+struct SBrigadePlace : SSubdivisionPartPlace
+{
+    using Object = COXTBrigade;
+    bool contains(const QUuid &guid) const { return subdivision->brigades().contains(guid); }
+    void insert(COXTBrigade *brigade) { subdivision->insertBrigade(brigade); }
+    COXTBrigade *take(const QUuid &guid) { return subdivision->takeBrigade(guid); }
+};
+
+struct SWorkPlace : SSubdivisionPartPlace
+{
+    using Object = COXTWork;
+    bool contains(const QUuid &guid) const { return subdivision->works().contains(guid); }
+    void insert(COXTWork *work) { subdivision->insertWork(work); }
+    COXTWork *take(const QUuid &guid) { return subdivision->takeWork(guid); }
+};
+
+// Fields: in the holder; their add message may carry any parameters.
+struct SFieldPlace
+{
+    using Object = COXTField;
+    static constexpr int AddParameters = -1;
+    static constexpr int ContainerParameters = 0;
+
+    COXTGeoObjectsHolder *holder = nullptr;
+
+    bool resolve(const COXTMessage *, int)
+    {
+        holder = geoHolder();
+        return holder != nullptr;
+    }
+    bool admits(const COXTField *field) const
+    {
+        return !isAbsenceCode(holder->codesIndicatingAbsenceOfField(), field->code());
+    }
+    bool knows(const QUuid &) const { return true; }
+    bool contains(const QUuid &guid) const { return holder->fields().contains(guid); }
+    void insert(COXTField *field) { holder->insertField(field); }
+    COXTField *take(const QUuid &guid) { return holder->takeField(guid); }
+};
+
+// Clusters: in a field, in the holder for a null GUID.
+struct SClusterPlace
+{
+    using Object = COXTCluster;
+    static constexpr int AddParameters = 1;
+    static constexpr int ContainerParameters = 1;
+
+    COXTGeoObjectsHolder *holder = nullptr;
+    COXTField *field = nullptr;
+
+    bool resolve(const COXTMessage *message, int first)
+    {
+        holder = geoHolder();
+        const QUuid guid = message->parameter<QUuid>(first);
+        if (!holder)
+            return false;
+        if (guid.isNull())
+            return true;
+        field = holder->findField(guid);
+        return field != nullptr;
+    }
+    bool admits(const COXTCluster *cluster) const
+    {
+        return !isAbsenceCode(holder->codesIndicatingAbsenceOfCluster(), cluster->code());
+    }
+    bool knows(const QUuid &guid) const { return holder->findCluster(guid) != nullptr; }
+    bool contains(const QUuid &guid) const
+    {
+        return field ? field->clusters().contains(guid) : holder->clusters().contains(guid);
+    }
+    void insert(COXTCluster *cluster)
+    {
+        if (field)
+            field->insertCluster(cluster);
+        else
+            holder->insertCluster(cluster);
+    }
+    COXTCluster *take(const QUuid &guid) { return field ? field->takeCluster(guid) : holder->takeCluster(guid); }
+};
+
+// Wells: in a field or a cluster (the container's GUID and kind), among the
+// holder's free wells for a null GUID.
+struct SWellPlace
+{
+    using Object = COXTWell;
+    static constexpr int AddParameters = 2;
+    static constexpr int ContainerParameters = 2;
+
     COXTGeoObjectsHolder *holder = nullptr;
     COXTField *field = nullptr;
     COXTCluster *cluster = nullptr;
 
+    bool resolve(const COXTMessage *message, int first)
+    {
+        holder = geoHolder();
+        const QUuid guid = message->parameter<QUuid>(first);
+        const quint8 kind = message->parameter<quint8>(first + 1);
+        if (!holder)
+            return false;
+        if (guid.isNull())
+            return true;
+        if (kind == ContainerField)
+            field = holder->findField(guid);
+        else if (kind == ContainerCluster)
+            cluster = holder->findCluster(guid);
+        return field || cluster;
+    }
+    bool admits(const COXTWell *well) const
+    {
+        return !isAbsenceCode(holder->codesIndicatingAbsenceOfWell(), well->code());
+    }
+    bool knows(const QUuid &guid) const { return holder->findWell(guid) != nullptr; }
     bool contains(const QUuid &wellGuid) const
     {
         if (field)
@@ -126,16 +281,37 @@ struct SWellContainer
     }
 };
 
-bool findWellContainer(COXTGeoObjectsHolder *holder, const QUuid &guid, quint8 kind, SWellContainer &container)
+// The add message's object put into its place; false (nothing changed) when
+// the object, the place or the object's code is refused.
+template <class Place>
+bool addToPlace(COXTMessage *message)
 {
-    container.holder = holder;
-    if (guid.isNull())
-        return true;
-    if (kind == ContainerField)
-        container.field = holder->findField(guid);
-    else if (kind == ContainerCluster)
-        container.cluster = clusterOfContainer(holder, guid);
-    return container.field || container.cluster;
+    using T = typename Place::Object;
+    QScopedPointer<T> added(takeAddedObject<T>(message, Place::AddParameters));
+    if (!added)
+        return false;
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    Place place;
+    if (!place.resolve(message, 0) || !place.admits(added.data()))
+        return false;
+    place.insert(added.take());
+    return true;
+}
+
+// The remove message's object (its GUID first) taken out of its place and
+// deleted; false when it is not there.
+template <class Place>
+bool removeFromPlace(const COXTMessage *message)
+{
+    if (!hasExactCounts(message, 1 + Place::ContainerParameters))
+        return false;
+    const QUuid guid = message->parameter<QUuid>(0);
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    Place place;
+    if (!place.resolve(message, 1) || !place.knows(guid) || !place.contains(guid))
+        return false;
+    delete place.take(guid);
+    return true;
 }
 
 COXTGeoObject *findGeoObject(COXTGeoObjectsHolder *holder, const QUuid &guid, quint8 kind)
@@ -154,22 +330,8 @@ COXTGeoObject *findGeoObject(COXTGeoObjectsHolder *holder, const QUuid &guid, qu
 
 void CServerDispatcher::processAddSubdivision(COXTMessage *message)
 {
-    QScopedPointer<COXTSubdivision> added(takeAddedObject<COXTSubdivision>(message, 1));
-    if (!added)
-        return;
-    const QUuid parentGuid = message->parameter<QUuid>(0);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTStuffHolder *holder = stuffHolder();
-    if (!holder)
-        return;
-    if (parentGuid.isNull()) {
-        holder->insertSubdivision(added.take());
-    } else if (COXTSubdivision *parent = findSubdivision(holder, parentGuid)) {
-        parent->insertSubdivision(added.take());
-    } else {
-        return;
-    }
-    markApplied();
+    if (addToPlace<SSubdivisionPlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processRemoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
@@ -205,161 +367,64 @@ void CServerDispatcher::processRemoveSubdivision(const QUuid &interactionGuid, c
 
 void CServerDispatcher::processAddBrigade(COXTMessage *message)
 {
-    QScopedPointer<COXTBrigade> added(takeAddedObject<COXTBrigade>(message, 1));
-    if (!added)
-        return;
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTSubdivision *subdivision = findSubdivision(stuffHolder(), message->parameter<QUuid>(0));
-    if (!subdivision)
-        return;
-    subdivision->insertBrigade(added.take());
-    markApplied();
+    if (addToPlace<SBrigadePlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processRemoveBrigade(const COXTMessage *message)
 {
-    if (!hasExactCounts(message, 2))
-        return;
-    const QUuid guid = message->parameter<QUuid>(0);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTSubdivision *subdivision = findSubdivision(stuffHolder(), message->parameter<QUuid>(1));
-    if (!subdivision || !subdivision->brigades().contains(guid))
-        return;
-    delete subdivision->takeBrigade(guid);
-    markApplied();
+    if (removeFromPlace<SBrigadePlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processAddWork(COXTMessage *message)
 {
-    QScopedPointer<COXTWork> added(takeAddedObject<COXTWork>(message, 1));
-    if (!added)
-        return;
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTSubdivision *subdivision = findSubdivision(stuffHolder(), message->parameter<QUuid>(0));
-    if (!subdivision)
-        return;
-    subdivision->insertWork(added.take());
-    markApplied();
+    if (addToPlace<SWorkPlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processRemoveWork(const COXTMessage *message)
 {
-    if (!hasExactCounts(message, 2))
-        return;
-    const QUuid guid = message->parameter<QUuid>(0);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTSubdivision *subdivision = findSubdivision(stuffHolder(), message->parameter<QUuid>(1));
-    if (!subdivision || !subdivision->works().contains(guid))
-        return;
-    delete subdivision->takeWork(guid);
-    markApplied();
+    if (removeFromPlace<SWorkPlace>(message))
+        markApplied();
 }
 
 // ------------------------------------------------------------ places
 
 void CServerDispatcher::processAddField(COXTMessage *message)
 {
-    QScopedPointer<COXTField> added(takeAddedObject<COXTField>(message, -1));
-    if (!added)
-        return;
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTGeoObjectsHolder *holder = geoHolder();
-    if (!holder || isAbsenceCode(holder->codesIndicatingAbsenceOfField(), added->code()))
-        return;
-    holder->insertField(added.take());
-    markApplied();
+    if (addToPlace<SFieldPlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processRemoveField(const COXTMessage *message)
 {
-    if (!hasExactCounts(message, 1))
-        return;
-    const QUuid guid = message->parameter<QUuid>(0);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTGeoObjectsHolder *holder = geoHolder();
-    if (!holder || !holder->fields().contains(guid))
-        return;
-    delete holder->takeField(guid);
-    markApplied();
+    if (removeFromPlace<SFieldPlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processAddCluster(COXTMessage *message)
 {
-    QScopedPointer<COXTCluster> added(takeAddedObject<COXTCluster>(message, 1));
-    if (!added)
-        return;
-    const QUuid fieldGuid = message->parameter<QUuid>(0);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTGeoObjectsHolder *holder = geoHolder();
-    if (!holder || isAbsenceCode(holder->codesIndicatingAbsenceOfCluster(), added->code()))
-        return;
-    if (fieldGuid.isNull()) {
-        holder->insertCluster(added.take());
-    } else if (COXTField *field = holder->findField(fieldGuid)) {
-        field->insertCluster(added.take());
-    } else {
-        return;
-    }
-    markApplied();
+    if (addToPlace<SClusterPlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processRemoveCluster(const COXTMessage *message)
 {
-    if (!hasExactCounts(message, 2))
-        return;
-    const QUuid guid = message->parameter<QUuid>(0);
-    const QUuid fieldGuid = message->parameter<QUuid>(1);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTGeoObjectsHolder *holder = geoHolder();
-    if (!holder || !holder->findCluster(guid))
-        return;
-    if (fieldGuid.isNull()) {
-        if (!holder->clusters().contains(guid))
-            return;
-        delete holder->takeCluster(guid);
-    } else {
-        COXTField *field = holder->findField(fieldGuid);
-        if (!field || !field->clusters().contains(guid))
-            return;
-        delete field->takeCluster(guid);
-    }
-    markApplied();
+    if (removeFromPlace<SClusterPlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processAddWell(COXTMessage *message)
 {
-    QScopedPointer<COXTWell> added(takeAddedObject<COXTWell>(message, 2));
-    if (!added)
-        return;
-    const QUuid containerGuid = message->parameter<QUuid>(0);
-    const quint8 kind = message->parameter<quint8>(1);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTGeoObjectsHolder *holder = geoHolder();
-    if (!holder || isAbsenceCode(holder->codesIndicatingAbsenceOfWell(), added->code()))
-        return;
-    SWellContainer container;
-    if (!findWellContainer(holder, containerGuid, kind, container))
-        return;
-    container.insert(added.take());
-    markApplied();
+    if (addToPlace<SWellPlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processRemoveWell(const COXTMessage *message)
 {
-    if (!hasExactCounts(message, 3))
-        return;
-    const QUuid guid = message->parameter<QUuid>(0);
-    const QUuid containerGuid = message->parameter<QUuid>(1);
-    const quint8 kind = message->parameter<quint8>(2);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTGeoObjectsHolder *holder = geoHolder();
-    if (!holder || !holder->findWell(guid))
-        return;
-    SWellContainer container;
-    if (!findWellContainer(holder, containerGuid, kind, container) || !container.contains(guid))
-        return;
-    delete container.take(guid);
-    markApplied();
+    if (removeFromPlace<SWellPlace>(message))
+        markApplied();
 }
 
 void CServerDispatcher::processSetGeoObjectCoordinates(const COXTMessage *message)

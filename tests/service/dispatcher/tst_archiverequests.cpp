@@ -1,14 +1,13 @@
 #include <QDir>
 #include <QFile>
 #include <QReadLocker>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWriteLocker>
 #include <QtTest>
 
 #include "../../core/archive/tst_dbfixtures.h"
-#include "clientconversation.h"
 #include "dispatcher/serverdispatcher.h"
+#include "loopbackdispatcher.h"
 #include "kernels/pendingarchivestorage.h"
 #include "model/account.h"
 #include "model/accountholder.h"
@@ -18,7 +17,6 @@
 #include "model/kvt80serialnumber.h"
 #include "model/logger.h"
 #include "model/mediainfo.h"
-#include "model/passwordhash.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -30,22 +28,7 @@ using OXTServer::CServerDispatcher;
 
 namespace {
 
-constexpr int kFewIterations = 1000;
-// Under load the first frame of a conversation may only get through with the
-// transport's resend, after its 10 s wait for the acknowledgement.
-constexpr int kLoginMs = 15000;
 constexpr int kQuietMs = 200;
-
-COXTAccount *makeAccount(const QString &login, const QList<int> &rights, const QUuid &subdivision = QUuid())
-{
-    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
-    QMap<int, bool> values;
-    for (int right : rights)
-        values.insert(right, true);
-    table->setValues(values);
-    return COXTAccount::create(login, hashLoginDigest(sha1Hash(login), kFewIterations), AccountTypeCustom, table,
-                               subdivision, QString());
-}
 
 COXTDevice *makeDevice(const QUuid &subdivision, quint16 lastWord)
 {
@@ -205,8 +188,8 @@ void tst_ArchiveRequests::initTestCase()
     data->system()->deviceHolder()->insertDevice(b);
     auto *accounts = new COXTAccountHolder;
     accounts->insertUserDefinedAccount(
-        makeAccount(QStringLiteral("archivist"), {OperationBrowseArchive, OperationDeleteData}));
-    accounts->insertUserDefinedAccount(makeAccount(QStringLiteral("north"), {OperationBrowseArchive}, m_northGuid));
+        makeRightsAccount(QStringLiteral("archivist"), {OperationBrowseArchive, OperationDeleteData}));
+    accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("north"), {OperationBrowseArchive}, m_northGuid));
     data->setAccountHolder(accounts);
 
     CDBManager *db = CDBManager::instance();
@@ -214,25 +197,19 @@ void tst_ArchiveRequests::initTestCase()
     QVERIFY(waitIdle(db));
 
     m_dispatcher = new CServerDispatcher;
-    m_dispatcher->slotSetCountSocketsForOneThread(1);
-    QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
-    m_dispatcher->start(QHostAddress::LocalHost, 0);
-    QVERIFY(started.count() == 1 || started.wait(2000));
-    const quint16 port = quint16(started.first().first().toInt());
+    const quint16 port = startOnLoopback(m_dispatcher);
+    QVERIFY(port != 0);
     m_archivist = new CClientConversation(port);
-    m_archivist->login(QStringLiteral("archivist"), QStringLiteral("archivist"));
-    QVERIFY(m_archivist->waitFor(56, kLoginMs) && m_archivist->waitFor(3));
+    QVERIFY(loginAndWait(m_archivist, QStringLiteral("archivist"), QStringLiteral("archivist")));
     m_north = new CClientConversation(port);
-    m_north->login(QStringLiteral("north"), QStringLiteral("north"));
-    QVERIFY(m_north->waitFor(56, kLoginMs) && m_north->waitFor(3));
+    QVERIFY(loginAndWait(m_north, QStringLiteral("north"), QStringLiteral("north")));
 }
 
 void tst_ArchiveRequests::cleanupTestCase()
 {
     delete m_archivist;
     delete m_north;
-    QTest::qWait(20);
-    delete m_dispatcher;
+    stopDispatcher(m_dispatcher);
     COXTKVT80PendingArchiveStorage::destroyInstance();
 }
 

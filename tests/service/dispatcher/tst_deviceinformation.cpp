@@ -1,23 +1,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWriteLocker>
 #include <QtTest>
 
 #include "archive/archivestate.h"
-#include "clientconversation.h"
 #include "dispatcher/serverdispatcher.h"
+#include "loopbackdispatcher.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
-#include "model/archivestateholder.h"
 #include "model/channel.h"
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
-#include "model/passwordhash.h"
-#include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/stuff.h"
@@ -25,26 +21,11 @@
 
 using namespace OXTCore;
 using OXTServer::CServerDispatcher;
-using OXTTest::CClientConversation;
+using namespace OXTTest;
 
 namespace {
 
-constexpr int kFewIterations = 1000;
-// Under load the first frame of a conversation may only get through with the
-// transport's resend, after its 10 s wait for the acknowledgement.
-constexpr int kLoginMs = 15000;
 constexpr int kQuietMs = 200;
-
-COXTAccount *makeAccount(const QString &login, const QList<int> &rights)
-{
-    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
-    QMap<int, bool> values;
-    for (int right : rights)
-        values.insert(right, true);
-    table->setValues(values);
-    return COXTAccount::create(login, hashLoginDigest(sha1Hash(login), kFewIterations), AccountTypeCustom, table,
-                               QUuid(), QString());
-}
 
 CServerSharedDataStorage *data()
 {
@@ -145,36 +126,23 @@ private:
 
 void tst_DeviceInformation::init()
 {
-    m_dir = new QTemporaryDir;
-    qputenv("OXT_DATA_DIR", m_dir->path().toUtf8());
     auto *accounts = new COXTAccountHolder;
-    accounts->insertUserDefinedAccount(makeAccount(QStringLiteral("reader"), {OperationBrowseArchive}));
-    accounts->insertUserDefinedAccount(makeAccount(QStringLiteral("trends"), {OperationBrowseTrends}));
-    data()->setAccountHolder(accounts);
-    data()->setSystem(COXTSystem::createDefault());
-    data()->setServerSettings(new COXTServerSettings);
-    data()->setArchiveStateHolder(new COXTArchiveStateHolder);
+    accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("reader"), {OperationBrowseArchive}));
+    accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("trends"), {OperationBrowseTrends}));
+    m_dir = installDefaultProject(accounts);
     m_dispatcher = new CServerDispatcher;
-    m_dispatcher->slotSetCountSocketsForOneThread(1);
-    QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
-    m_dispatcher->start(QHostAddress::LocalHost, 0);
-    QVERIFY(started.count() == 1 || started.wait(2000));
-    m_port = quint16(started.first().first().toInt());
+    m_port = startOnLoopback(m_dispatcher);
+    QVERIFY(m_port != 0);
     m_client = new CClientConversation(m_port);
-    m_client->login(QStringLiteral("reader"), QStringLiteral("reader"));
-    QVERIFY(m_client->waitFor(56, kLoginMs));
+    QVERIFY(loginAndWait(m_client, QStringLiteral("reader"), QStringLiteral("reader")));
 }
 
 void tst_DeviceInformation::cleanup()
 {
     delete m_client;
     m_client = nullptr;
-    QTest::qWait(20);
-    delete m_dispatcher;
-    m_dispatcher = nullptr;
-    CServerSharedDataStorage::destroyInstance();
-    delete m_dir;
-    m_dir = nullptr;
+    stopDispatcher(m_dispatcher);
+    releaseProject(m_dir);
 }
 
 QJsonArray tst_DeviceInformation::ask(CClientConversation *client)
@@ -308,8 +276,7 @@ void tst_DeviceInformation::locationOnlyWithGps()
 void tst_DeviceInformation::needsTheArchiveRight()
 {
     auto *client = new CClientConversation(m_port);
-    client->login(QStringLiteral("trends"), QStringLiteral("trends"));
-    QVERIFY(client->waitFor(56, kLoginMs));
+    QVERIFY(loginAndWait(client, QStringLiteral("trends"), QStringLiteral("trends")));
     client->send(new COXTMessage(100, 1));
     QTest::qWait(kQuietMs);
     QCOMPARE(client->countOf(101), 0);

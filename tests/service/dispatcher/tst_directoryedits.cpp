@@ -1,45 +1,26 @@
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWriteLocker>
 #include <QtTest>
 
-#include "clientconversation.h"
 #include "dispatcher/serverdispatcher.h"
+#include "loopbackdispatcher.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
-#include "model/archivestateholder.h"
 #include "model/device.h"
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
-#include "model/passwordhash.h"
-#include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "model/stuff.h"
 #include "model/system.h"
 
 using namespace OXTCore;
 using OXTServer::CServerDispatcher;
-using OXTTest::CClientConversation;
+using namespace OXTTest;
 
 namespace {
 
-constexpr int kFewIterations = 1000;
-// Under load the first frame of a conversation may only get through with the
-// transport's resend, after its 10 s wait for the acknowledgement.
-constexpr int kLoginMs = 15000;
 constexpr int kQuietMs = 150;
-
-COXTAccount *makeAccount(const QString &login, const QList<int> &rights, const QUuid &subdivision = QUuid())
-{
-    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
-    QMap<int, bool> values;
-    for (int right : rights)
-        values.insert(right, true);
-    table->setValues(values);
-    return COXTAccount::create(login, hashLoginDigest(sha1Hash(login), kFewIterations), AccountTypeCustom, table,
-                               subdivision, QString());
-}
 
 CServerSharedDataStorage *data()
 {
@@ -106,29 +87,18 @@ private:
 
 void tst_DirectoryEdits::init()
 {
-    m_dir = new QTemporaryDir;
-    qputenv("OXT_DATA_DIR", m_dir->path().toUtf8());
     auto *holder = new COXTAccountHolder;
-    holder->insertUserDefinedAccount(makeAccount(QStringLiteral("editor"), {OperationEditDirectories}));
-    holder->insertUserDefinedAccount(makeAccount(QStringLiteral("viewer"), {OperationBrowseArchive}));
-    data()->setAccountHolder(holder);
-    data()->setSystem(COXTSystem::createDefault());
-    data()->setServerSettings(new COXTServerSettings);
-    data()->setArchiveStateHolder(new COXTArchiveStateHolder);
-
+    holder->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("editor"), {OperationEditDirectories}));
+    holder->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("viewer"), {OperationBrowseArchive}));
+    m_dir = installDefaultProject(holder);
     m_dispatcher = new CServerDispatcher;
-    m_dispatcher->slotSetCountSocketsForOneThread(1);
-    QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
-    m_dispatcher->start(QHostAddress::LocalHost, 0);
-    QVERIFY(started.count() == 1 || started.wait(2000));
-    const quint16 port = quint16(started.first().first().toInt());
+    const quint16 port = startOnLoopback(m_dispatcher);
+    QVERIFY(port != 0);
     // One login after the other, as managers connect.
     m_admin = new CClientConversation(port);
-    m_admin->login(QStringLiteral("editor"), QStringLiteral("editor"));
-    QVERIFY2(m_admin->waitFor(56, kLoginMs) && m_admin->waitFor(3), qPrintable(QString::number(m_admin->received().size())));
+    QVERIFY(loginAndWait(m_admin, QStringLiteral("editor"), QStringLiteral("editor")));
     m_other = new CClientConversation(port);
-    m_other->login(QStringLiteral("viewer"), QStringLiteral("viewer"));
-    QVERIFY2(m_other->waitFor(56, kLoginMs) && m_other->waitFor(3), qPrintable(QString::number(m_other->received().size())));
+    QVERIFY(loginAndWait(m_other, QStringLiteral("viewer"), QStringLiteral("viewer")));
     m_admin->clear();
     m_other->clear();
 }
@@ -138,12 +108,8 @@ void tst_DirectoryEdits::cleanup()
     delete m_admin;
     delete m_other;
     m_admin = m_other = nullptr;
-    QTest::qWait(20);
-    delete m_dispatcher;
-    m_dispatcher = nullptr;
-    CServerSharedDataStorage::destroyInstance();
-    delete m_dir;
-    m_dir = nullptr;
+    stopDispatcher(m_dispatcher);
+    releaseProject(m_dir);
 }
 
 // An applied edit reaches every client; a refused one nobody.
@@ -257,7 +223,7 @@ void tst_DirectoryEdits::removeSubdivision()
         device->setSubDivisionGuid(grandchild->objectGuid());
         data()->system()->deviceHolder()->insertDevice(device);
     } else if (use == "account") {
-        data()->accountHolder()->insertUserDefinedAccount(makeAccount(QStringLiteral("crew"), {}, child->objectGuid()));
+        data()->accountHolder()->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("crew"), {}, child->objectGuid()));
     }
     const QUuid parentGuid = use == "wrong parent" ? child->objectGuid() : top()->objectGuid();
     m_admin->send(createRemoveSubdivisionMessage(middleGuid, parentGuid));

@@ -1,18 +1,15 @@
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "clientconversation.h"
 #include "dispatcher/serverdispatcher.h"
+#include "loopbackdispatcher.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
-#include "model/archivestateholder.h"
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
-#include "model/passwordhash.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
@@ -21,27 +18,12 @@
 
 using namespace OXTCore;
 using OXTServer::CServerDispatcher;
-using OXTTest::CClientConversation;
+using namespace OXTTest;
 
 namespace {
 
-constexpr int kFewIterations = 1000;
-// Under load the first frame of a conversation may only get through with the
-// transport's resend, after its 10 s wait for the acknowledgement.
-constexpr int kLoginMs = 15000;
 constexpr int kQuietMs = 200;
 const char kFileName[] = "2024-05-01T10.20.30_a_b_c_d_60.mp4";
-
-COXTAccount *makeAccount(const QString &login, const QList<int> &rights)
-{
-    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
-    QMap<int, bool> values;
-    for (int right : rights)
-        values.insert(right, true);
-    table->setValues(values);
-    return COXTAccount::create(login, hashLoginDigest(sha1Hash(login), kFewIterations), AccountTypeCustom, table,
-                               QUuid(), QString());
-}
 
 QByteArray content(int size)
 {
@@ -88,18 +70,13 @@ private:
 
 void tst_MediaFetch::init()
 {
-    m_dir = new QTemporaryDir;
-    qputenv("OXT_DATA_DIR", m_dir->path().toUtf8());
-    m_media = m_dir->filePath(QStringLiteral("media"));
-    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     auto *accounts = new COXTAccountHolder;
-    accounts->insertUserDefinedAccount(makeAccount(QStringLiteral("viewer"), {OperationBrowseArchive}));
-    data->setAccountHolder(accounts);
-    data->setSystem(COXTSystem::createDefault());
+    accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("viewer"), {OperationBrowseArchive}));
     auto *settings = new COXTServerSettings;
+    m_dir = installDefaultProject(accounts, settings);
+    m_media = m_dir->filePath(QStringLiteral("media"));
     settings->setMediaArchiveFolderPath(m_media);
-    data->setServerSettings(settings);
-    data->setArchiveStateHolder(new COXTArchiveStateHolder);
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     const QUuid subdivision = data->system()->stuffHolder()->subdivisions().firstKey();
     auto *device = new COXTDevice;
     device->setDeviceType(DeviceTypeKvt80Model14);
@@ -116,13 +93,10 @@ void tst_MediaFetch::init()
     data->system()->deviceHolder()->insertDevice(bare);
 
     m_dispatcher = new CServerDispatcher;
-    m_dispatcher->slotSetCountSocketsForOneThread(1);
-    QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
-    m_dispatcher->start(QHostAddress::LocalHost, 0);
-    QVERIFY(started.count() == 1 || started.wait(2000));
-    m_client = new CClientConversation(quint16(started.first().first().toInt()));
-    m_client->login(QStringLiteral("viewer"), QStringLiteral("viewer"));
-    QVERIFY(m_client->waitFor(56, kLoginMs));
+    const quint16 port = startOnLoopback(m_dispatcher);
+    QVERIFY(port != 0);
+    m_client = new CClientConversation(port);
+    QVERIFY(loginAndWait(m_client, QStringLiteral("viewer"), QStringLiteral("viewer")));
     m_client->clear();
 }
 
@@ -130,12 +104,8 @@ void tst_MediaFetch::cleanup()
 {
     delete m_client;
     m_client = nullptr;
-    QTest::qWait(20);
-    delete m_dispatcher;
-    m_dispatcher = nullptr;
-    CServerSharedDataStorage::destroyInstance();
-    delete m_dir;
-    m_dir = nullptr;
+    stopDispatcher(m_dispatcher);
+    releaseProject(m_dir);
 }
 
 void tst_MediaFetch::chunks_data()

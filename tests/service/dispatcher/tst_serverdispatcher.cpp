@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "archive/archivestate.h"
-#include "clientconversation.h"
 #include "dispatcher/serverdispatcher.h"
+#include "loopbackdispatcher.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "model/account.h"
 #include "model/accountholder.h"
@@ -26,24 +26,11 @@
 
 using namespace OXTCore;
 using OXTServer::CServerDispatcher;
-using OXTTest::CClientConversation;
+using namespace OXTTest;
 
 namespace {
 
-constexpr int kFewIterations = 1000;
 constexpr int kQuietMs = 150;
-
-COXTAccount *makeAccount(const QString &login, const QString &password, const QList<int> &rights,
-                         const QUuid &subdivision = QUuid())
-{
-    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
-    QMap<int, bool> values;
-    for (int right : rights)
-        values.insert(right, true);
-    table->setValues(values);
-    return COXTAccount::create(login, hashLoginDigest(sha1Hash(password), kFewIterations), AccountTypeCustom, table,
-                               subdivision, QString());
-}
 
 } // namespace
 
@@ -97,57 +84,35 @@ private:
 
 void tst_ServerDispatcher::init()
 {
-    m_dir = new QTemporaryDir;
-    qputenv("OXT_DATA_DIR", m_dir->path().toUtf8());
-    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     auto *holder = new COXTAccountHolder;
-    COXTAccount *op = makeAccount(QStringLiteral("Operator"), QStringLiteral("secret"),
-                                  {OperationSetServerSettings, OperationSetTime});
-    COXTAccount *admin = makeAccount(QStringLiteral("boss"), QStringLiteral("boss"),
-                                     {OperationEditUsers, OperationEditDirectories, OperationSetServerSettings,
-                                      OperationLoadData, OperationSetTime, OperationDeleteDevice});
+    COXTAccount *op = makeRightsAccount(QStringLiteral("Operator"), {OperationSetServerSettings, OperationSetTime},
+                                        QUuid(), QStringLiteral("secret"));
+    COXTAccount *admin = makeRightsAccount(QStringLiteral("boss"),
+                                           {OperationEditUsers, OperationEditDirectories, OperationSetServerSettings,
+                                            OperationLoadData, OperationSetTime, OperationDeleteDevice});
     m_operatorGuid = op->objectGuid();
     m_adminGuid = admin->objectGuid();
     holder->insertUserDefinedAccount(op);
     holder->insertUserDefinedAccount(admin);
-    data->setAccountHolder(holder);
-    data->setSystem(COXTSystem::createDefault());
-    data->setServerSettings(new COXTServerSettings);
-    data->setArchiveStateHolder(new COXTArchiveStateHolder);
-
+    m_dir = installDefaultProject(holder);
     m_dispatcher = new CServerDispatcher;
-    // One socket per thread: a conversation blocked in a write must not delay
-    // another client's login past the test's wait.
-    m_dispatcher->slotSetCountSocketsForOneThread(1);
-    QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
-    m_dispatcher->start(QHostAddress::LocalHost, 0);
-    QVERIFY(started.count() == 1 || started.wait(2000));
-    m_port = quint16(started.first().first().toInt());
+    m_port = startOnLoopback(m_dispatcher);
+    QVERIFY(m_port != 0);
 }
 
 void tst_ServerDispatcher::cleanup()
 {
     qDeleteAll(m_clients);
     m_clients.clear();
-    QTest::qWait(20);
-    delete m_dispatcher;
-    m_dispatcher = nullptr;
-    CServerSharedDataStorage::destroyInstance();
-    delete m_dir;
-    m_dir = nullptr;
+    stopDispatcher(m_dispatcher);
+    releaseProject(m_dir);
 }
 
 bool tst_ServerDispatcher::startAndLogin(CClientConversation *&client, const QString &login, const QString &password)
 {
     client = new CClientConversation(m_port);
     m_clients.append(client);
-    if (!client->isConnected())
-        return false;
-    client->login(login, password);
-    const bool ok = client->waitFor(56) && client->waitFor(3);
-    if (!ok)
-        qWarning() << "received" << client->receivedTypes();
-    return ok;
+    return loginAndWait(client, login, password, 6000);
 }
 
 COXTSubdivision *tst_ServerDispatcher::topSubdivision() const
@@ -452,7 +417,7 @@ void tst_ServerDispatcher::deviceRequestsOutsideScopeAreDropped()
     data->system()->deviceHolder()->insertDevice(inside);
     data->system()->deviceHolder()->insertDevice(outside);
     data->accountHolder()->insertUserDefinedAccount(
-        makeAccount(QStringLiteral("crew"), QStringLiteral("crew"), {OperationSetTime}, leaf->objectGuid()));
+        makeRightsAccount(QStringLiteral("crew"), {OperationSetTime}, leaf->objectGuid()));
     CClientConversation *crew = nullptr;
     QVERIFY(startAndLogin(crew, QStringLiteral("crew"), QStringLiteral("crew")));
     QSignalSpy performed(m_dispatcher, &CServerDispatcher::signalPerformKernel);

@@ -11,7 +11,7 @@
 #include "../serviceprocess.h"
 #include "../../core/archive/tst_dbfixtures.h"
 #include "../host/tst_archivedataloaderfixtures.h"
-#include "clientconversation.h"
+#include "loopbackdispatcher.h"
 
 #include "archive/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
@@ -19,7 +19,6 @@
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
 #include "model/archivestateholder.h"
-#include "model/passwordhash.h"
 #include "platform/mediafolders.h"
 
 using namespace OXTCore;
@@ -29,7 +28,6 @@ using OXTSim::CSimModel14Records;
 
 namespace {
 
-constexpr int kFewIterations = 1000;
 constexpr int kQuietMs = 300;
 constexpr int kWaitMs = 8000;
 constexpr int kLoginWaitMs = 6000;
@@ -37,14 +35,6 @@ constexpr int kPacketSize = 102400;
 const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
 const QString kSerialHex = QStringLiteral("00050001000E0007");
 const QString kVideoName = QStringLiteral("2024-03-05T10.00.00_1_2_3_4_300.mp4");
-
-COXTAccount *loaderAccount()
-{
-    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
-    table->setValues({{OperationLoadData, true}});
-    const QString digest = hashLoginDigest(sha1Hash(QStringLiteral("pw")), kFewIterations);
-    return COXTAccount::create(QStringLiteral("loader"), digest, AccountTypeCustom, table, QUuid(), QString());
-}
 
 QByteArray arcUpload()
 {
@@ -117,7 +107,8 @@ void tst_Uploads::initTestCase()
     {
         QWriteLocker locker(CServerSharedDataStorage::lock());
         auto *accounts = new COXTAccountHolder;
-        accounts->insertUserDefinedAccount(loaderAccount());
+        accounts->insertUserDefinedAccount(
+            makeRightsAccount(QStringLiteral("loader"), {OperationLoadData}, QUuid(), QStringLiteral("pw")));
         data->setAccountHolder(accounts);
         data->setArchiveStateHolder(new COXTArchiveStateHolder);
     }
@@ -135,11 +126,8 @@ void tst_Uploads::cleanupTestCase()
 void tst_Uploads::init()
 {
     m_dispatcher = new CServerDispatcher;
-    m_dispatcher->slotSetCountSocketsForOneThread(1);
-    QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
-    m_dispatcher->start(QHostAddress::LocalHost, 0);
-    QVERIFY(started.count() == 1 || started.wait(2000));
-    const quint16 port = quint16(started.first().first().toInt());
+    const quint16 port = startOnLoopback(m_dispatcher);
+    QVERIFY(port != 0);
     // A loaded machine may leave a first conversation unanswered; a second one is tried.
     for (int attempt = 0; attempt < 2 && !m_client; ++attempt) {
         auto *client = new CClientConversation(port);
@@ -159,9 +147,7 @@ void tst_Uploads::cleanup()
 {
     delete m_client;
     m_client = nullptr;
-    QTest::qWait(20);
-    delete m_dispatcher;
-    m_dispatcher = nullptr;
+    stopDispatcher(m_dispatcher);
     OXTServer::CArchiveDataLoaderHelper::setIdleTimeout(OXTServer::UploadIdleTimeoutMs);
 }
 

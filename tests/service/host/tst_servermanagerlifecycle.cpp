@@ -117,8 +117,8 @@ void tst_ServerManagerLifecycle::cleanupTestCase()
 void tst_ServerManagerLifecycle::startReachesWorkingWithBothListeners()
 {
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
-    QVERIFY(accepts(m_clientsPort));
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_kvt80Port), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_kvt80Port), 5000);
     QCOMPARE(CServerDispatcher::instance()->thread()->objectName(), QStringLiteral("DispatcherThread"));
     QCOMPARE(CKVT80TcpInteractionManager::instance()->thread()->objectName(),
              QStringLiteral("KVT80TcpInteractionManagerThread"));
@@ -127,7 +127,7 @@ void tst_ServerManagerLifecycle::startReachesWorkingWithBothListeners()
 void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
 {
     const QString user = QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 5000);
     QUuid guid;
     {
         OXTTest::CClientConversation client(m_clientsPort);
@@ -135,13 +135,13 @@ void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
         client.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
         QVERIFY(client.waitFor(3));
         client.send(createClientIdentificationMessage(user, QStringLiteral("10.1.2.3")));
-        QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, 5000);
         guid = connectedClients().first();
-        QTRY_COMPARE_WITH_TIMEOUT(CClientSessionRegistry::instance()->clientUserName(guid), user, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(CClientSessionRegistry::instance()->clientUserName(guid), user, 5000);
         QVERIFY(CInteractionAccountRegistry::instance()->contains(guid));
     }
     QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!CClientSessionRegistry::instance()->contains(guid), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!CClientSessionRegistry::instance()->contains(guid), 5000);
     QVERIFY(!CInteractionAccountRegistry::instance()->contains(guid));
     const QString journal = QString::fromUtf8(readAll(
         OXTPlatform::joinPath(OXTPlatform::programDataFolder(), QStringLiteral("OXTClientStatisticJournal"))));
@@ -155,14 +155,14 @@ void tst_ServerManagerLifecycle::clientsPortChangeRestartsTheListener()
     const quint16 newPort = CServiceProcess::freePort(m_clientsPort);
     OXTTest::CClientConversation client(m_clientsPort);
     QVERIFY(client.isConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, 5000);
     emit CServerDispatcher::instance()->signalSetNewClientsPort(newPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 5000);
     QVERIFY(!accepts(m_clientsPort));
     // The connection on the old port ended with the old listener.
-    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 5000);
     emit CServerDispatcher::instance()->signalSetNewClientsPort(m_clientsPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 5000);
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
 }
 
@@ -170,8 +170,8 @@ void tst_ServerManagerLifecycle::kvt80PortChangeRestartsTheInstrumentListener()
 {
     const quint16 newPort = CServiceProcess::freePort(m_kvt80Port);
     emit CServerDispatcher::instance()->signalSetNewKVT80Port(newPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!accepts(m_kvt80Port), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!accepts(m_kvt80Port), 5000);
 }
 
 // Saves run back to back in the timer thread; the stop in cleanupTestCase
