@@ -73,15 +73,27 @@ void writeValue(QDataStream &out, const SKVT80Model14ChannelValue &v, quint16 id
     out << id << v.packed;
 }
 
+// The values are packed structs: their fields are read into locals, as a
+// reference to a packed member may be misaligned.
 bool readValue(QDataStream &in, SKVT80Model7ChannelValue &v)
 {
-    in >> v.channelId >> v.raw >> v.mode;
+    quint16 channelId = 0;
+    quint16 raw = 0;
+    quint8 mode = 0;
+    in >> channelId >> raw >> mode;
+    v.channelId = channelId;
+    v.raw = raw;
+    v.mode = mode;
     return in.status() == QDataStream::Ok;
 }
 
 bool readValue(QDataStream &in, SKVT80Model14ChannelValue &v)
 {
-    in >> v.channelId >> v.packed;
+    quint16 channelId = 0;
+    qint32 packed = 0;
+    in >> channelId >> packed;
+    v.channelId = channelId;
+    v.packed = packed;
     return in.status() == QDataStream::Ok;
 }
 

@@ -507,8 +507,9 @@ void CDBManager::writeSetAsideDay(COXTKVT80ArchiveData *archive, COXTKVT80Archiv
     entries.append(aside.toJson());
 
     QSaveFile file(path);
+    // On a full disk only the flush fails; commit() would still put the short file in place.
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(entries).toJson(QJsonDocument::Indented)) < 0
-        || !file.commit())
+        || !file.flush() || !file.commit())
         logLine(QStringLiteral("CDBManager: cannot write ") + path + QStringLiteral(": ") + file.errorString());
 }
 

@@ -38,14 +38,32 @@ QJsonArray readJsonArrayFile(const QString &path, bool &isArray)
     return document.array();
 }
 
+// The kernels' pending archives carry Type 0 although they hold KVT-80 days,
+// and the file keeps them so; read as plain archive data they would lose
+// every day they hold, so such an entry is read as the KVT-80 data it is.
+bool isPendingKvt80Form(const QJsonObject &json)
+{
+    const QJsonValue type = json.value(QLatin1String("Type"));
+    return type.isDouble() && type.toDouble() == COXTBaseArchiveData::PlainArchiveData
+           && json.value(QLatin1String("DataDayItems")).isArray();
+}
+
 COXTKVT80ArchiveData *archiveFromJson(const QJsonValue &value)
 {
     if (!value.isObject())
         return nullptr;
-    COXTBaseArchiveData *data = archiveDataFromJson(value.toObject());
+    QJsonObject json = value.toObject();
+    const bool pendingForm = isPendingKvt80Form(json);
+    if (pendingForm)
+        json.insert(QStringLiteral("Type"), int(COXTBaseArchiveData::KVT80ArchiveData));
+    COXTBaseArchiveData *data = archiveDataFromJson(json);
     auto *kvt80 = objectCast<COXTKVT80ArchiveData>(data);
-    if (!kvt80)
+    if (!kvt80) {
         delete data;
+        return nullptr;
+    }
+    if (pendingForm)
+        kvt80->setType(COXTBaseArchiveData::PlainArchiveData);
     return kvt80;
 }
 
@@ -79,7 +97,8 @@ bool writeOwnerOnly(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
+    // On a full disk only the flush fails; commit() would still put the short file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -108,7 +108,8 @@ void writeJournal(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
-    if (file.write(bytes) != bytes.size()) {
+    // On a full disk only the flush fails; commit() would still put the short file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return;
     }

@@ -248,7 +248,8 @@ bool writeConfigurationFile(const QString &path, const QByteArray &bytes)
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // On a full disk only the flush fails; commit() would still put the short file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         file.cancelWriting();
         log(QStringLiteral("File ServerConfiguration not written, return false from saveConfiguration"));
         return false;
@@ -316,7 +317,7 @@ bool rewriteFile(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {  // a full disk shows at the flush
         file.cancelWriting();
         return false;
     }

@@ -339,8 +339,9 @@ void CServerManager::trimLogs(qint64 limit)
         QSaveFile out(file.absoluteFilePath());
         if (!out.open(QIODevice::WriteOnly))
             return;  // the rest waits for the next long backup
-        out.write(kept);
-        out.commit();
+        // On a full disk only the flush fails; commit() would still put the short file in place.
+        if (out.write(kept) == kept.size() && out.flush())
+            out.commit();
     }
 }
 

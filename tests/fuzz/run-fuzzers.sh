@@ -1,0 +1,69 @@
+#!/bin/bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for a set time over a working
+# copy of its corpus. New inputs found stay in the working copy; crashes are
+# written beside it.
+#
+#   tests/fuzz/run-fuzzers.sh [SECONDS per target, default 60] [TARGET ...]
+#
+# Environment: FUZZ_BUILD_DIR (default <repo>/build-fuzz), FUZZ_JOBS (targets
+# run at once, default 6), FUZZ_WORK (default $FUZZ_BUILD_DIR/fuzz-work).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+seconds=${1:-60}
+shift || true
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
+work=${FUZZ_WORK:-$build/fuzz-work}
+jobs=${FUZZ_JOBS:-6}
+
+if ! command -v clang++ >/dev/null; then
+    echo "clang++ is needed for the fuzz build" >&2
+    exit 2
+fi
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=($(sed -n 's/^ *oxt_add_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$here/CMakeLists.txt"))
+fi
+
+flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" -DOXT_FUZZ=ON >/dev/null
+ninja -C "$build" "${targets[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:fast_unwind_on_malloc=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export QT_QPA_PLATFORM=offscreen TZ=UTC
+
+run_one() {
+    local target=$1
+    local corpus="$work/$target/corpus" artifacts="$work/$target/artifacts/"
+    mkdir -p "$corpus" "$artifacts"
+    cp -n "$here/corpus/$target/"* "$corpus/" 2>/dev/null || true
+    local rc=0
+    "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=65536 \
+        -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$work/$target/log.txt" 2>&1 || rc=$?
+    local runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target/log.txt" | tail -1)
+    echo "$target: $seconds s, exit $rc, ${runs:-?} executions, $(ls "$artifacts" | wc -l) artifacts ($work/$target)"
+}
+
+status=0
+running=0
+for target in "${targets[@]}"; do
+    run_one "$target" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || status=1
+        running=$((running - 1))
+    fi
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
+done
+exit $status
