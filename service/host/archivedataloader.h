@@ -144,6 +144,10 @@ private:
     void decodeArcRecord(const QByteArray &record, int position);
     void decodeArcAbsoluteRecord(const QByteArray &record, bool event, quint64 index);
     void decodeArcRelativeRecord(const QByteArray &record, bool event, quint64 index);
+    // Files one decoded record in the archive data and its Oracle copy; a
+    // parameters record takes the last full set's codes and values.
+    void fileArcRecord(const QDateTime &time, quint64 index, bool event, qint32 code,
+                       const QList<quint32> &parameters);
     void endArcCluster(bool last);
 
     // Instrument JSON.

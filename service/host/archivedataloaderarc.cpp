@@ -235,36 +235,23 @@ void CArchiveDataLoader::decodeArcAbsoluteRecord(const QByteArray &record, bool 
     QDateTime time;
     if (!kernelParseRecordHeader(record, number, time, extra) || !time.isValid())
         return;
-    ensureArchiveData();
-    for (COXTKVT80ArchiveData *target : {m_archiveData, m_oracleArchiveData}) {
-        if (!target)
-            continue;
-        COXTKVT80ArchiveDataDayItem *day = addArchiveDataDayItem(target, time.date());
-        COXTKVT80ArchiveDataStream *stream = addArchiveDataStream(day, qint32(ArchiveUploadStreamIndexArc));
-        if (event) {
-            COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlockAt(stream, index);
-            block->setTime(time.time());
-            qint32 code = 0;
-            QList<quint32> parameters;
-            kernelParseRecordFieldsC(record, code, parameters);
-            block->setEvent(code);
-            block->setParameters(block->parameters() + parameters);
-            continue;
-        }
-        COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlockAt(stream, index);
-        block->setTime(time.time());
+    qint32 code = 0;
+    QList<quint32> parameters;
+    if (event) {
+        kernelParseRecordFieldsC(record, code, parameters);
+    } else {
+        // A full parameter set: it becomes the last one, for this record and
+        // the relative records that follow.
         SModel14RecordTexts texts;
-        QList<qint32> values;
-        kernelParseRecordTexts(record, texts, values);
-        addArchiveDataCodesInfo(day, block, texts.brigade, texts.work, texts.field, texts.cluster, texts.well);
-        fillArchiveDataChannelsInfo(m_channelHolder, day, block, values);
+        m_lastValues.clear();
+        kernelParseRecordTexts(record, texts, m_lastValues);
         m_lastBrigade = texts.brigade;
         m_lastWork = texts.work;
         m_lastField = texts.field;
         m_lastCluster = texts.cluster;
         m_lastWell = texts.well;
-        m_lastValues = values;
     }
+    fileArcRecord(time, index, event, code, parameters);
     m_lastAbsoluteTime = time;
 }
 
@@ -275,14 +262,25 @@ void CArchiveDataLoader::decodeArcRelativeRecord(const QByteArray &record, bool 
     // Before the first absolute record there is no date to file the record under.
     if (!time.isValid())
         return;
-    ensureArchiveData();
-    QList<QPair<int, qint32>> changes;
-    if (!event)
+    qint32 code = 0;
+    QList<quint32> parameters;
+    if (event) {
+        kernelParseRecordFieldsA(record, code, parameters);
+    } else {
+        QList<QPair<int, qint32>> changes;
         kernelParseRecordFieldsB(record, m_lastValues.size(), changes);
-    for (const auto &change : qAsConst(changes)) {
-        if (change.first >= 0 && change.first < m_lastValues.size())
-            m_lastValues[change.first] = change.second;
+        for (const auto &change : qAsConst(changes)) {
+            if (change.first >= 0 && change.first < m_lastValues.size())
+                m_lastValues[change.first] = change.second;
+        }
     }
+    fileArcRecord(time, index, event, code, parameters);
+}
+
+void CArchiveDataLoader::fileArcRecord(const QDateTime &time, quint64 index, bool event, qint32 code,
+                                       const QList<quint32> &parameters)
+{
+    ensureArchiveData();
     for (COXTKVT80ArchiveData *target : {m_archiveData, m_oracleArchiveData}) {
         if (!target)
             continue;
@@ -291,9 +289,6 @@ void CArchiveDataLoader::decodeArcRelativeRecord(const QByteArray &record, bool 
         if (event) {
             COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlockAt(stream, index);
             block->setTime(time.time());
-            qint32 code = 0;
-            QList<quint32> parameters;
-            kernelParseRecordFieldsA(record, code, parameters);
             block->setEvent(code);
             block->setParameters(block->parameters() + parameters);
             continue;

@@ -74,6 +74,7 @@ private slots:
     void headerAndTableAcrossPackets_data();
     void headerAndTableAcrossPackets();
     void recordsAreDecoded();
+    void secondKeyFrameReplacesTheLastFullSet();
     void fullClusterEndingTheLastPacketEndsTheUpload();
     void zeroLeaderSkipsTheRestOfTheCluster();
     void corruptedRecordResumesAtTheNextOne();
@@ -193,6 +194,26 @@ void tst_ArchiveDataLoaderArc::recordsAreDecoded()
     QCOMPARE(day->channelInfos().value(0)->getName(), QStringLiteral("Давление").toUtf8());
     QCOMPARE(day->channelInfos().value(0)->deviceChannelNumber(), quint16(3));
     QCOMPARE(day->codesInfos().size(), 1);
+}
+
+// A later key frame starts a new full set: it and the deltas after it hold
+// its values only, never the earlier frame's appended.
+void tst_ArchiveDataLoaderArc::secondKeyFrameReplacesTheLastFullSet()
+{
+    const QByteArray first = keyParameters(kTime, {100, 200});
+    const QByteArray second = keyParameters(kTime.addSecs(20), {300, 400});
+    CLoaderRun run(1);
+    run.arcPackets({arcFile(twoChannels(), {first + second + CSimModel14Records::deltaParameters(10, {{0, 350}}, 2)})});
+    QCOMPARE(m_collector->archives.size(), 1);
+    const COXTKVT80ArchiveDataStream *stream = arcStream(m_collector->archives.first(), kTime.date());
+    QVERIFY(stream);
+    auto *key = objectCast<COXTKVT80Model14ArchiveParametersDataBlock>(stream->blocks().value(indexAt(first.size())));
+    QVERIFY(key);
+    QCOMPARE(packedOf(key), (QList<qint32>{300, 400}));
+    auto *delta = objectCast<COXTKVT80Model14ArchiveParametersDataBlock>(
+        stream->blocks().value(indexAt(first.size() + second.size())));
+    QVERIFY(delta);
+    QCOMPARE(packedOf(delta), (QList<qint32>{350, 400}));
 }
 
 void tst_ArchiveDataLoaderArc::fullClusterEndingTheLastPacketEndsTheUpload()
