@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "baseconnection.h"
+#include "kernelfinishsink.h"
 
 namespace OXTCore {
 
@@ -72,16 +73,20 @@ void CBaseKernel::addTask(CKernelTask *task)
 
 void CBaseKernel::run()
 {
-    if (!m_connection)
-        return;
-    m_workerThread = QThread::currentThread();
-    m_eventLoop = new QEventLoop;
-    // Raised from inside the loop, so a stop that comes once it is seen running is never lost.
-    QMetaObject::invokeMethod(m_eventLoop, [this] { m_eventLoopRunning = true; }, Qt::QueuedConnection);
-    m_eventLoop->exec();
-    m_eventLoopRunning = false;
-    delete m_eventLoop;
-    m_eventLoop = nullptr;
+    if (m_connection) {
+        m_workerThread = QThread::currentThread();
+        m_eventLoop = new QEventLoop;
+        // Raised from inside the loop, so a stop that comes once it is seen running is never lost.
+        QMetaObject::invokeMethod(m_eventLoop, [this] { m_eventLoopRunning = true; }, Qt::QueuedConnection);
+        m_eventLoop->exec();
+        m_eventLoopRunning = false;
+        delete m_eventLoop;
+        m_eventLoop = nullptr;
+    }
+    // The kernel may be deleted as soon as the report is posted: nothing of
+    // it is touched after that.
+    if (std::shared_ptr<CKernelFinishSink> sink = m_finishSink)
+        sink->report(this);
 }
 
 void CBaseKernel::slotStartWork()

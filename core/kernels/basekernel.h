@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <memory>
 
 #include "kerneltask.h"
 #include "model/kernelinfo.h"
@@ -18,6 +19,7 @@ class QThread;
 namespace OXTCore {
 
 class CBaseConnection;
+class CKernelFinishSink;
 
 // One short polling job for one device: sends its queued tasks one after the
 // other over its connection, waits for each answer with a time-out and a
@@ -44,8 +46,12 @@ public:
     void setConnection(CBaseConnection *connection);
     void addTask(CKernelTask *task);
 
-    // Runs the kernel's event loop in the pool thread until slotStopWork.
+    // Runs the kernel's event loop in the pool thread until slotStopWork,
+    // then reports to the finish sink, if it has one, as its last step.
     void run() override;
+    // Set before the kernel is pooled without auto-deletion: the sink's
+    // owner deletes the kernel once it hears the run is over.
+    void setFinishSink(std::shared_ptr<CKernelFinishSink> sink) { m_finishSink = std::move(sink); }
     bool isEventLoopRunning() const { return m_eventLoopRunning; }
     QThread *workerThread() const { return m_workerThread; }
 
@@ -98,6 +104,7 @@ private:
     QByteArray m_lastRequest;
     std::atomic<QThread *> m_workerThread{nullptr};
     std::atomic<bool> m_eventLoopRunning{false};
+    std::shared_ptr<CKernelFinishSink> m_finishSink;
 };
 
 } // namespace OXTCore

@@ -1,4 +1,5 @@
 #include "videoreg11kernel.h"
+#include "model/jsontext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,10 +95,10 @@ bool CVideoreg11Kernel::checkResponce(QByteArray &answer)
 
 bool CVideoreg11ResponceAnalyzer::parseCameras(const QByteArray &data, QList<COXTBaseCameraInfo *> &cameras)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (document.isNull() || error.error != QJsonParseError::NoError) {
-        CLogger::instance()->writeLog(QStringLiteral("ERROR PARSING JSON VIDEOREG CAMERA INFO: ") + error.errorString(),
+    QString error;
+    const QJsonDocument document = parseJsonText(data, &error);
+    if (document.isNull()) {
+        CLogger::instance()->writeLog(QStringLiteral("ERROR PARSING JSON VIDEOREG CAMERA INFO: ") + error,
                                       CLogger::Main);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "jsongraph.h"
+#include "jsontext.h"
 
 #include "message.h"
 #include "object.h"
@@ -101,6 +102,36 @@ QJsonDocument objectToJsonDocument(const COXTObject *root)
     const QJsonObject entry = ctx.buildEntry(root, true);
     ctx.output.append(entry);
     return QJsonDocument(ctx.output);
+}
+
+void visitObjectGraph(const COXTObject *root, const std::function<void(const COXTObject *)> &visit)
+{
+    if (!root || !root->classInfo())
+        return;
+    QSet<QUuid> seen{root->objectGuid()};
+    // Depth first without recursion: a deep chain of references cannot
+    // exhaust the stack.
+    QVector<const COXTObject *> pending{root};
+    while (!pending.isEmpty()) {
+        const COXTObject *object = pending.takeLast();
+        visit(object);
+        QVector<const COXTObject *> children;
+        int steps = 0;
+        for (const SClassInfo *cls = object->classInfo(); cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
+            for (const SPropertyInfo *property : cls->properties) {
+                if (!property->references)
+                    continue;
+                property->references(object, [&](const COXTObject *referenced) {
+                    if (referenced->classInfo() && !seen.contains(referenced->objectGuid())) {
+                        seen.insert(referenced->objectGuid());
+                        children.append(referenced);
+                    }
+                });
+            }
+        }
+        for (int i = children.size() - 1; i >= 0; --i)
+            pending.append(children.at(i));
+    }
 }
 
 QByteArray objectToJson(const COXTObject *root)
@@ -273,11 +304,11 @@ COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error)
             *error = QStringLiteral("the document is larger than %1 bytes").arg(kMaxJsonDocumentBytes);
         return nullptr;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
+    QString parseError;
+    const QJsonDocument document = parseJsonText(bytes, &parseError);
+    if (document.isNull()) {
         if (error)
-            *error = parseError.errorString();
+            *error = parseError;
         return nullptr;
     }
     return objectFromJsonDocument(document, flags, error);

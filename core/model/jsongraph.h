@@ -52,6 +52,11 @@ struct SJsonReadContext
 };
 
 QJsonDocument objectToJsonDocument(const COXTObject *root);
+
+// Every object the document of root would hold, root first, each once, without
+// building the document: for the lookups that only need to know which
+// objects a tree holds.
+void visitObjectGraph(const COXTObject *root, const std::function<void(const COXTObject *)> &visit);
 QByteArray objectToJson(const COXTObject *root);
 QByteArray objectToJsonIndented(const COXTObject *root);
 QByteArray objectToJsonBinary(const COXTObject *root);

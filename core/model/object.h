@@ -23,6 +23,8 @@ struct SPropertyInfo
     using Reader = std::function<void(SJsonReadContext &, const QJsonObject &entry, COXTObject *object)>;
     using Changer = std::function<bool(COXTObject *object, const QVariant &newValue, QVariant &oldValue)>;
     using Deleter = std::function<void(COXTObject *object)>;
+    using Visit = std::function<void(const COXTObject *referenced)>;
+    using Referencer = std::function<void(const COXTObject *object, const Visit &visit)>;
 
     QString name;
     int propertyId = 0;
@@ -30,6 +32,7 @@ struct SPropertyInfo
     Reader reader;
     Changer change;   // empty: no change record can set the property
     Deleter deleter;  // set for properties that own the objects they reference
+    Referencer references;  // set for properties that hold references: visits each non-null one
 };
 
 // The record of one persistent class.

@@ -340,6 +340,65 @@ private:
     static void deleteOwned(const X &) {}
 };
 
+// --------------------------------------------------------- references
+
+// The objects a field refers to, in the order the writer writes them.
+template <class T, class Enable = void>
+struct SReferenceWalker
+{
+    static constexpr bool walks = false;
+    template <class F>
+    static void walk(const T &, const F &) {}
+};
+
+template <class T>
+struct SReferenceWalker<T *, std::enable_if_t<std::is_base_of<COXTObject, T>::value>>
+{
+    static constexpr bool walks = true;
+    template <class F>
+    static void walk(const T *v, const F &visit)
+    {
+        if (v)
+            visit(v);
+    }
+};
+
+template <class L>
+struct SReferenceListWalker
+{
+    using E = typename L::value_type;
+    static constexpr bool walks = SReferenceWalker<E>::walks;
+    template <class F>
+    static void walk(const L &list, const F &visit)
+    {
+        for (const E &element : list)
+            SReferenceWalker<E>::walk(element, visit);
+    }
+};
+
+template <class E>
+struct SReferenceWalker<QList<E>> : SReferenceListWalker<QList<E>>
+{
+};
+template <class E>
+struct SReferenceWalker<QVector<E>> : SReferenceListWalker<QVector<E>>
+{
+};
+
+template <class K, class V>
+struct SReferenceWalker<QMap<K, V>>
+{
+    static constexpr bool walks = SReferenceWalker<K>::walks || SReferenceWalker<V>::walks;
+    template <class F>
+    static void walk(const QMap<K, V> &map, const F &visit)
+    {
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            SReferenceWalker<K>::walk(it.key(), visit);
+            SReferenceWalker<V>::walk(it.value(), visit);
+        }
+    }
+};
+
 // ------------------------------------------------------------ ownership
 
 template <class T>
@@ -592,6 +651,11 @@ SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChan
         }
     } else {
         Q_ASSERT(change == EChange::No);
+    }
+    if constexpr (SReferenceWalker<T>::walks) {
+        property->references = [member](const COXTObject *object, const SPropertyInfo::Visit &visit) {
+            SReferenceWalker<T>::walk(static_cast<const C *>(object)->*member, visit);
+        };
     }
     if constexpr (SOwnedDeleter<T>::owns) {
         if (ownership == EOwnership::Owned)

@@ -208,6 +208,7 @@ void CInteractionPacketQueue::enqueue(CInteractionPacket *packet, bool highestPr
 {
     if (!packet)
         return;
+    m_bytes += packet->data.size();
     if (highestPriority)
         m_packets.prepend(packet);
     else
@@ -216,13 +217,18 @@ void CInteractionPacketQueue::enqueue(CInteractionPacket *packet, bool highestPr
 
 CInteractionPacket *CInteractionPacketQueue::dequeue()
 {
-    return m_packets.isEmpty() ? nullptr : m_packets.takeFirst();
+    if (m_packets.isEmpty())
+        return nullptr;
+    CInteractionPacket *packet = m_packets.takeFirst();
+    m_bytes -= packet->data.size();
+    return packet;
 }
 
 void CInteractionPacketQueue::clear()
 {
     qDeleteAll(m_packets);
     m_packets.clear();
+    m_bytes = 0;
 }
 
 // ------------------------------------------------------------ frames
@@ -377,6 +383,19 @@ void CInteraction::slotSendCommand(const QByteArray &data, bool highestPriority)
     packet->id = ++m_packetCounter;
     packet->data = data;
     m_sendQueue.enqueue(packet, highestPriority);
+    if (m_sendQueue.bytes() > kMaxQueuedSendBytes) {
+        const QString text = QStringLiteral("The peer takes no packets: %1 bytes waiting, the connection is closed")
+                                 .arg(m_sendQueue.bytes());
+        m_sendQueue.clear();
+        CLogger::instance()->writeLog(QStringLiteral("CInteraction ") + m_interactionGuid.toString() + QStringLiteral(": ")
+                                          + text,
+                                      0);
+        QPointer<CInteraction> self(this);
+        emit signalInteractionError(text);
+        if (self && m_socket)
+            m_socket->abort();
+        return;
+    }
     sendNextPacket();
 }
 

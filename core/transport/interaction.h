@@ -14,6 +14,10 @@ namespace OXTCore {
 // The most bytes a conversation keeps while waiting for a frame to end: the
 // largest payload a Qt 5 JSON document can hold. Past it the bytes are dropped.
 constexpr int kMaxReceiveBufferBytes = 128 * 1024 * 1024;
+// The most bytes a conversation queues for a peer that takes none of them.
+// Past it the connection is closed: a peer that acknowledges nothing cannot
+// grow its sender without end, and reloads what it missed when it logs in again.
+constexpr qint64 kMaxQueuedSendBytes = 64 * 1024 * 1024;
 
 // One outgoing packet.
 struct CInteractionPacket
@@ -37,9 +41,11 @@ public:
     void clear();
     int size() const { return m_packets.size(); }
     bool isEmpty() const { return m_packets.isEmpty(); }
+    qint64 bytes() const { return m_bytes; }
 
 private:
     QList<CInteractionPacket *> m_packets;
+    qint64 m_bytes = 0;
 };
 
 // One conversation over one connected TCP socket: checksummed frames between

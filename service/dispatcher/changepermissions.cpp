@@ -2,9 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include "dispatcher/accountscopedview.h"
 #include "model/account.h"
@@ -87,20 +84,17 @@ CChangePermissions::CChangePermissions(const QUuid &interactionGuid, const QUuid
         m_areas.insert(settings->objectGuid(), AreaSettings);
 }
 
-// Every object the tree writes, as the configuration file would hold it.
+// Every object the tree holds, as the configuration file would hold it.
 void CChangePermissions::indexTree(const COXTObject *root, EArea area, const QUuid &deviceGuid)
 {
-    if (!root)
-        return;
-    const QJsonArray entries = objectToJsonDocument(root).array();
-    for (const QJsonValue &value : entries) {
-        const QUuid guid(value.toObject().value(QLatin1String("ObjectGuid")).toString());
+    visitObjectGraph(root, [&](const COXTObject *object) {
+        const QUuid guid = object->objectGuid();
         if (guid.isNull())
-            continue;
+            return;
         m_areas.insert(guid, area);
         if (!deviceGuid.isNull())
             m_owningDevices.insert(guid, deviceGuid);
-    }
+    });
 }
 
 bool CChangePermissions::hasRight(int right) const

@@ -2,6 +2,7 @@
 // interviewer per watched device, at the shortest period any client asked for.
 
 #include "serverdispatcher.h"
+#include "model/jsontext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -204,7 +205,7 @@ void CServerDispatcher::processWatchTrendsJson(const QUuid &interactionGuid, COX
 {
     if (message->parameterCount() != 0 || message->parameterWeb().isEmpty())
         return;
-    const QJsonObject request = QJsonDocument::fromJson(message->parameterWeb().toUtf8()).object();
+    const QJsonObject request = parseJsonText(message->parameterWeb().toUtf8()).object();
     const QJsonArray required = request.value(QLatin1String("RequiredGuids")).toArray();
     const QJsonArray unnecessary = request.value(QLatin1String("UnnecessaryGuids")).toArray();
     if (!allStrings(required) || !allStrings(unnecessary))

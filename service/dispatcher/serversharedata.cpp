@@ -209,19 +209,14 @@ void CClientSessionRegistry::setField(const QUuid &interactionGuid, QString SEnt
 QMap<int, int> countByClassId(const QList<const COXTObject *> &roots)
 {
     QMap<int, int> counts;
-    QSet<QString> seen;
+    QSet<QUuid> seen;
     for (const COXTObject *root : roots) {
-        if (!root)
-            continue;
-        const QJsonArray entries = objectToJsonDocument(root).array();
-        for (const QJsonValue &value : entries) {
-            const QJsonObject entry = value.toObject();
-            const QString guid = entry.value(QLatin1String("ObjectGuid")).toString();
-            if (seen.contains(guid))
-                continue;
-            seen.insert(guid);
-            ++counts[entry.value(QLatin1String("ClassID")).toInt()];
-        }
+        visitObjectGraph(root, [&](const COXTObject *object) {
+            if (seen.contains(object->objectGuid()))
+                return;
+            seen.insert(object->objectGuid());
+            ++counts[object->classId()];
+        });
     }
     return counts;
 }

@@ -2,6 +2,7 @@
 // time, one whole file per packet.
 
 #include "archivedataloader.h"
+#include "model/jsontext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -142,12 +143,12 @@ qint32 packJsonValue(double value)
 void CArchiveDataLoader::processDeviceStateJson()
 {
     const uint index = uint(m_currentPacketIndex);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(m_packets.value(index), &error);
-    if (error.error != QJsonParseError::NoError || document.isNull() || !document.isObject()) {
+    QString error;
+    const QJsonDocument document = parseJsonText(m_packets.value(index), &error);
+    if (document.isNull() || !document.isObject()) {
         endBroken(QStringLiteral("processDeviceStateJson"),
                   QStringLiteral("packet ") + QString::number(index) + QStringLiteral(" is not a JSON document: ")
-                      + error.errorString());
+                      + error);
         return;
     }
     const QJsonObject file = document.object();

@@ -11,6 +11,7 @@
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
 #include "kernels/kernelfactory.h"
+#include "kernels/kernelfinishsink.h"
 #include "kernels/kvt80baseresponceanalyzer.h"
 #include "model/device.h"
 #include "model/logger.h"
@@ -135,6 +136,7 @@ CKernelManager *CKernelManager::instance()
 }
 
 CKernelManager::CKernelManager()
+    : m_finishSink(std::make_shared<CKernelFinishSink>(this, [this](CBaseKernel *kernel) { kernelFinished(kernel); }))
 {
     qRegisterMetaType<QVector<OXTCore::CKernelResponce *>>("QVector<OXTCore::CKernelResponce*>");
     m_pool->setMaxThreadCount(kDefaultPoolThreads);
@@ -250,7 +252,9 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     queue->kernels.first()->kernel = nullptr;
     queue->runningKernel = kernel;
     connect(kernel, &CBaseKernel::signalResponces, this, &CKernelManager::slotInterviewerResponce);
-    kernel->setAutoDelete(true);
+    kernel->setAutoDelete(false);
+    kernel->setFinishSink(m_finishSink);
+    m_pooledKernels.insert(kernel);
     m_pool->start(kernel, 0);
     auto *startTimer = new QTimer(this);
     startTimer->setInterval(kStartTimerMs);
@@ -263,14 +267,8 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
 void CKernelManager::slotStartTimerTimeout()
 {
     auto *startTimer = qobject_cast<QTimer *>(sender());
-    if (!m_startTimers.contains(startTimer))
-        return;
-    CBaseKernel *kernel = m_startTimers.value(startTimer);
-    if (!kernel) {
-        kernelLost(startTimer);
-        return;
-    }
-    if (!kernel->isEventLoopRunning())
+    CBaseKernel *kernel = m_startTimers.value(startTimer, nullptr);
+    if (!kernel || !kernel->isEventLoopRunning())
         return;
     m_startTimers.remove(startTimer);
     startTimer->stop();
@@ -281,17 +279,38 @@ void CKernelManager::slotStartTimerTimeout()
     QTimer::singleShot(0, this, &CKernelManager::slotStartKernels);
 }
 
-// The pool ran and deleted a kernel that never reached its loop (no
-// connection): the device's queue goes on with its next kernel.
-void CKernelManager::kernelLost(QTimer *startTimer)
+// The run of a pooled kernel is over: it answered and was stopped, or it had
+// no connection and never reached its loop. Only now is it deleted.
+void CKernelManager::kernelFinished(CBaseKernel *kernel)
 {
-    const QUuid deviceGuid = startTimer->property("deviceGuid").toUuid();
-    m_startTimers.remove(startTimer);
-    startTimer->deleteLater();
+    if (!m_pooledKernels.remove(kernel))
+        return;
+    m_kernelsToStart.removeAll(kernel);
+    for (auto it = m_startTimers.begin(); it != m_startTimers.end(); ++it) {
+        if (it.value() == kernel) {
+            const QUuid deviceGuid = it.key()->property("deviceGuid").toUuid();
+            it.key()->deleteLater();
+            m_startTimers.erase(it);
+            kernelLost(deviceGuid, kernel);
+            break;
+        }
+    }
+    for (CDeviceKernelQueue *queue : qAsConst(m_queues)) {
+        if (queue->runningKernel == kernel)
+            queue->runningKernel = nullptr;
+    }
+    delete kernel;
+}
+
+// A kernel ended without handing over responses: the device's queue goes on
+// with its next kernel.
+void CKernelManager::kernelLost(const QUuid &deviceGuid, CBaseKernel *kernel)
+{
     CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
-    if (!queue || !queue->running || queue->kernels.isEmpty())
+    if (!queue || !queue->running || queue->kernels.isEmpty() || queue->runningKernel != kernel)
         return;
     queue->running = false;
+    queue->runningKernel = nullptr;
     delete queue->kernels.takeFirst();
     deleteQueueIfIdle(deviceGuid);
     startNextKernel(deviceGuid);
@@ -333,6 +352,7 @@ void CKernelManager::slotInterviewerResponce(QVector<CKernelResponce *> responce
         return;
     const QUuid deviceGuid = queue->deviceGuid;
     queue->running = false;
+    queue->runningKernel = nullptr;
     CQueuedKernel *finished = queue->kernels.takeFirst();
     if (finished->analyzer) {
         broadcast(finished->analyzer->analyzeResponces(responces));
@@ -459,9 +479,10 @@ void CKernelManager::slotChangeDeviceTrendInterviewer(const QUuid &deviceGuid, i
 // Ends a kernel's loop in the thread that runs it.
 void CKernelManager::stopKernel(CBaseKernel *kernel)
 {
-    if (!kernel || !kernel->isEventLoopRunning())
+    if (!kernel || !m_pooledKernels.contains(kernel) || !kernel->isEventLoopRunning())
         return;
-    if (kernel->workerThread() && kernel->thread() != kernel->workerThread())
+    if (kernel->workerThread() && kernel->thread() != kernel->workerThread()
+        && kernel->thread() == QThread::currentThread())
         kernel->moveToThread(kernel->workerThread());
     emit kernel->signalStopWork();
 }
@@ -474,7 +495,7 @@ void CKernelManager::shutdown()
     qDeleteAll(m_trendTimers);
     m_mainTimers.clear();
     m_trendTimers.clear();
-    QList<QPointer<CBaseKernel>> notYetRunning = m_startTimers.values();
+    const QList<CBaseKernel *> notYetRunning = m_startTimers.values();
     qDeleteAll(m_startTimers.keys());
     m_startTimers.clear();
     m_kernelsToStart.clear();
@@ -488,7 +509,7 @@ void CKernelManager::shutdown()
     QElapsedTimer waited;
     waited.start();
     while (!m_pool->waitForDone(kStartTimerMs)) {
-        for (const QPointer<CBaseKernel> &kernel : notYetRunning)
+        for (CBaseKernel *kernel : notYetRunning)
             stopKernel(kernel);
         if (waited.elapsed() >= kShutdownWaitMs) {
             CLogger::instance()->writeLog(
@@ -496,11 +517,19 @@ void CKernelManager::shutdown()
                     .arg(m_pool->activeThreadCount())
                     .arg(waited.elapsed()),
                 0);
-            // Deleting the pool would wait for them without a limit.
+            // Deleting the pool would wait for them without a limit; the
+            // kernels still in it are never deleted.
+            m_finishSink->close();
+            m_pooledKernels.clear();
             m_pool = nullptr;
             return;
         }
     }
+    // Every run is over, reported or not yet: the kernels are ours to delete,
+    // those the drained pool never ran too.
+    m_finishSink->close();
+    qDeleteAll(m_pooledKernels);
+    m_pooledKernels.clear();
     delete m_pool;
     m_pool = nullptr;
 }

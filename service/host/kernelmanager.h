@@ -8,7 +8,10 @@
 #include <QThreadPool>
 #include <QUuid>
 #include <QVariantList>
+#include <QSet>
 #include <QVector>
+
+#include <memory>
 
 #include "model/kernelinfo.h"
 #include "transport/basedispatcher.h"
@@ -20,6 +23,7 @@ class COXTMessage;
 class CBaseKernel;
 class CBaseKernelResponceAnalyzer;
 class CKernelResponce;
+class CKernelFinishSink;
 } // namespace OXTCore
 
 namespace OXTServer {
@@ -58,8 +62,9 @@ struct CDeviceKernelQueue
     QUuid deviceGuid;
     int deviceType = 0;
     bool running = false;
-    // The head handed to the pool, which owns it; null once deleted.
-    QPointer<OXTCore::CBaseKernel> runningKernel;
+    // The head handed to the pool; the manager deletes it once its run is
+    // over, and clears this then.
+    OXTCore::CBaseKernel *runningKernel = nullptr;
     quint8 starvationCounter = 0;
     QList<CQueuedKernel *> kernels;
 
@@ -157,7 +162,8 @@ private:
     void broadcast(const QList<OXTCore::COXTMessage *> &messages);
     void shutdown();
     void stopKernel(OXTCore::CBaseKernel *kernel);
-    void kernelLost(QTimer *startTimer);
+    void kernelFinished(OXTCore::CBaseKernel *kernel);
+    void kernelLost(const QUuid &deviceGuid, OXTCore::CBaseKernel *kernel);
 
     TTimers m_mainTimers;
     TTimers m_trendTimers;
@@ -166,7 +172,13 @@ private:
     QThreadPool *m_pool = new QThreadPool;
     QList<OXTCore::CBaseKernel *> m_kernelsToStart;
     QMap<QUuid, CDeviceKernelQueue *> m_queues;
-    QMap<QTimer *, QPointer<OXTCore::CBaseKernel>> m_startTimers;
+    QMap<QTimer *, OXTCore::CBaseKernel *> m_startTimers;
+    // Every kernel handed to the pool and not yet deleted. A kernel is
+    // deleted here, in the manager's thread, only after it reported the end
+    // of its run, so a response still queued from it never meets a freed
+    // kernel.
+    QSet<OXTCore::CBaseKernel *> m_pooledKernels;
+    std::shared_ptr<OXTCore::CKernelFinishSink> m_finishSink;
     quint16 m_maxArchiveReadBlocksInOneAnalize = 100;
     quint16 m_maxGetSectorDataRequestInOneTask = 1;
     bool m_saveArchiveData = true;

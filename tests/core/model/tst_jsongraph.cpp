@@ -73,6 +73,7 @@ private slots:
     void listsAndMaps();
     void copyOfLiveObjectStaysUnregistered();
     void messageParameterWeb();
+    void graphWalkVisitsEachObjectOnce();
 };
 
 void tst_JsonGraph::valuesRoundTrip()
@@ -420,6 +421,10 @@ void tst_JsonGraph::notADocument_data()
         << QByteArray("[{\"ClassID\":201,\"RootObject\":true,\"ObjectGuid\":\"{00000000-0000-0000-0000-000000000000}\"}]");
     QTest::newRow("class id as text")
         << QByteArray("[{\"ClassID\":\"201\",\"RootObject\":true,\"ObjectGuid\":\"{2b1c6e0a-4d3f-4a8e-9c71-5e0f3d2a9b14}\"}]");
+    // Qt would leak the first list; refused before it is read.
+    QTest::newRow("a key repeated over a list")
+        << QByteArray("[{\"ClassID\":201,\"RootObject\":true,\"ObjectGuid\":\"{2b1c6e0a-4d3f-4a8e-9c71-5e0f3d2a9b14}\","
+                      "\"Children\":[],\"Children\":[]}]");
 }
 
 void tst_JsonGraph::notADocument()
@@ -485,6 +490,37 @@ void tst_JsonGraph::messageParameterWeb()
     QCOMPARE(doc.last().toObject().value("ParameterWeb").toString(), message.parameterWeb());
     QScopedPointer<COXTMessage> back(COXTMessage::decode(text(doc)));
     QCOMPARE(back->parameterWeb(), message.parameterWeb());
+}
+
+// Shared objects, cycles, maps and lists: the walk meets the objects the
+// document holds, each once, root first.
+void tst_JsonGraph::graphWalkVisitsEachObjectOnce()
+{
+    TNode root;
+    auto *shared = new TNode;
+    root.children.append(shared);
+    auto *mapped = new TNode;
+    root.byGuid.insert(mapped->objectGuid(), mapped);
+    mapped->children.append(new TNode);
+    shared->children.append(new TNode);
+    // A reference back to the root and to an object met elsewhere.
+    root.byGuid.insert(root.objectGuid(), &root);
+    mapped->byGuid.insert(shared->objectGuid(), shared);
+
+    QSet<QUuid> written;
+    for (const QJsonValue &entry : documentOf(&root))
+        written.insert(QUuid(entry.toObject().value("ObjectGuid").toString()));
+    QList<QUuid> walked;
+    visitObjectGraph(&root, [&](const COXTObject *object) { walked.append(object->objectGuid()); });
+    QCOMPARE(walked.first(), root.objectGuid());
+    QCOMPARE(walked.size(), written.size());
+    QCOMPARE(QSet<QUuid>(walked.begin(), walked.end()), written);
+    root.byGuid.remove(root.objectGuid());
+    mapped->byGuid.clear();
+
+    int visits = 0;
+    visitObjectGraph(nullptr, [&](const COXTObject *) { ++visits; });
+    QCOMPARE(visits, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonGraph)

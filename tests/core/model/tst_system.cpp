@@ -30,6 +30,7 @@ private slots:
     void deviceCandidates();
     void instrumentListenerUse();
     void holderDeletesDevicesAndCandidates();
+    void graphWalkMatchesDocument();
 };
 
 void tst_System::factoryHasNoHolders()
@@ -266,6 +267,37 @@ void tst_System::holderDeletesDevicesAndCandidates()
     delete holder;
     QVERIFY(!CObjectRegistry::instance()->object(deviceGuid));
     QVERIFY(!CObjectRegistry::instance()->object(candidateGuid));
+}
+
+// The walk that answers "which objects does this tree hold" without writing
+// the tree must find exactly the objects its document holds.
+void tst_System::graphWalkMatchesDocument()
+{
+    QScopedPointer<COXTSystem> system(buildProject(4));
+    QList<const COXTObject *> roots{system.data(), system->stuffHolder(), system->geoObjectsHolder()};
+    for (const COXTDevice *device : system->deviceHolder()->devices())
+        roots.append(device);
+    QVERIFY(roots.size() > 5);
+    for (const COXTObject *root : roots) {
+        QSet<QUuid> written;
+        QMap<QUuid, int> classes;
+        for (const QJsonValue &entry : objectToJsonDocument(root).array()) {
+            const QUuid guid(entry.toObject().value("ObjectGuid").toString());
+            written.insert(guid);
+            classes.insert(guid, entry.toObject().value("ClassID").toInt());
+        }
+        QSet<QUuid> walked;
+        int visits = 0;
+        bool classesMatch = true;
+        visitObjectGraph(root, [&](const COXTObject *object) {
+            ++visits;
+            walked.insert(object->objectGuid());
+            classesMatch = classesMatch && object->classId() == classes.value(object->objectGuid());
+        });
+        QVERIFY(classesMatch);
+        QCOMPARE(visits, walked.size());
+        QCOMPARE(walked, written);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_System)

@@ -126,6 +126,7 @@ private slots:
     void waitAnswerTimeoutChangeRestartsTimer();
     void requestsFromAnotherThread();
     void oversizedReceiveBufferDropped();
+    void silentPeerIsCutOffAtTheQueueBound();
 
 private:
     QTemporaryDir m_dir;
@@ -547,6 +548,35 @@ void tst_Interaction::oversizedReceiveBufferDropped()
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
     QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("after the flood"));
     QCOMPARE(errors.count(), 1);
+}
+
+// A peer that acknowledges nothing holds one packet in flight; all else
+// queues. Past the bound the queue is dropped and the connection closed,
+// and nothing is sent after that.
+void tst_Interaction::silentPeerIsCutOffAtTheQueueBound()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    CInteraction *interaction = peer.interaction.data();
+    QSignalSpy errors(interaction, &CInteraction::signalInteractionError);
+    QSignalSpy stopped(interaction, &CInteraction::signalInteractionStoped);
+    const QByteArray mebibyte(1024 * 1024, 'm');
+    const int underBound = int(kMaxQueuedSendBytes / mebibyte.size());
+    // The first goes out and waits; the rest just fill the queue.
+    for (int i = 0; i <= underBound; ++i)
+        interaction->slotSendCommand(mebibyte);
+    QCOMPARE(interaction->queuedPacketCount(), underBound);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(peer.client->state(), QAbstractSocket::ConnectedState);
+
+    interaction->slotSendCommand(mebibyte);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(errors.at(0).at(0).toString().contains(QString::number(kMaxQueuedSendBytes + mebibyte.size())));
+    QCOMPARE(interaction->queuedPacketCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.raw->state(), QAbstractSocket::UnconnectedState, kShortWait);
+    QCOMPARE(stopped.count(), 1);
+    interaction->slotSendCommand("after the cut");
+    QCOMPARE(interaction->queuedPacketCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Interaction)

@@ -1,7 +1,13 @@
+#include <QMutex>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "host/kernelmanager.h"
+#include "kernels/basekernel.h"
+#include "kernels/basekernelresponceanalyzer.h"
+#include "kernels/kernelfactory.h"
+#include "model/connectioninfo.h"
 #include "model/device.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
@@ -27,6 +33,55 @@ QList<int> types(const CDeviceKernelQueue &queue)
     return result;
 }
 
+// Where the kernels of the double-handing family were deleted.
+struct SDeletions
+{
+    QMutex mutex;
+    QList<QThread *> threads;
+};
+
+SDeletions &deletions()
+{
+    static SDeletions all;
+    return all;
+}
+
+// Hands its responses over twice, the second time while the manager may
+// already be stopping it; a link that ends twice does the same.
+class CDoubleHandingKernel : public CBaseKernel
+{
+public:
+    using CBaseKernel::CBaseKernel;
+    ~CDoubleHandingKernel() override
+    {
+        QMutexLocker locker(&deletions().mutex);
+        deletions().threads.append(QThread::currentThread());
+    }
+
+    void slotConnectionStarted() override
+    {
+        emit signalResponces(responces());
+        emit signalResponces(responces());
+    }
+};
+
+SKernelFactoryRow doubleHandingRow()
+{
+    SKernelFactoryRow row;
+    row.kernelInfoClassId = COXTBaseKernelInfo::ClassID;
+    row.copyInfo = [](const COXTBaseKernelInfo &info, const QString &) { return copyBaseKernelInfo(info); };
+    row.newKernel = [](const QUuid &deviceGuid, EKernelType kind) -> CBaseKernel * {
+        return new CDoubleHandingKernel(deviceGuid, kind);
+    };
+    row.queueTasks = [](CBaseKernel &kernel, const COXTBaseKernelInfo &, EKernelType, const QVariantList &) {
+        kernel.addTask(CKernelTask::createGetVersionTask());
+    };
+    row.newAnalyzer = [](const QUuid &deviceGuid) -> CBaseKernelResponceAnalyzer * {
+        return new CBaseKernelResponceAnalyzer(deviceGuid);
+    };
+    return row;
+}
+
 } // namespace
 
 class tst_KernelManager : public QObject
@@ -41,6 +96,7 @@ private slots:
     void nothingIsQueuedForUnknownOrUnpollableDevices();
     void interviewersComeAndGo();
     void changeWithoutTimerDoesNothing();
+    void kernelsAreDeletedOnlyAfterTheirRun();
 };
 
 void tst_KernelManager::priorityInsert_data()
@@ -142,6 +198,51 @@ void tst_KernelManager::changeWithoutTimerDoesNothing()
     const QUuid device = QUuid::createUuid();
     manager.slotChangeDeviceMainInterviewer(device, 10);
     QVERIFY(!manager.hasMainInterviewer(device));
+}
+
+// A kernel that hands over twice is stopped after the first; the second
+// handing reaches the manager after the pool thread may have ended the run.
+// Had the pool deleted the kernel, that second handing would come from freed
+// memory; the manager deletes it itself, in its own thread, once the run is over.
+void tst_KernelManager::kernelsAreDeletedOnlyAfterTheirRun()
+{
+    registerKernelFactoryRow(doubleHandingRow());
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir dir;
+    qputenv("OXT_DATA_DIR", dir.path().toUtf8());
+    CServerSharedDataStorage::instance()->setSystem(COXTSystem::createDefault());
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model7);
+    device->afterDeserialize();
+    auto *connection = new COXTTcpConnectionInfo;
+    connection->setHostAddress(QStringLiteral("127.0.0.1"));
+    connection->setPort(peer.serverPort());
+    connection->setConnectionTimeout(1000);
+    device->setConnectionInfo(connection);
+    device->setKernelInfo(new COXTBaseKernelInfo);
+    device->interviewInfo()->setActive(true);
+    CServerSharedDataStorage::instance()->system()->deviceHolder()->insertDevice(device);
+    const QUuid guid = device->objectGuid();
+    {
+        QMutexLocker locker(&deletions().mutex);
+        deletions().threads.clear();
+    }
+    auto *manager = new CKernelManager;
+    // Every tick starts a kernel once the last one handed over.
+    manager->slotAddDeviceMainInterviewer(guid, 20);
+    const auto deleted = [] {
+        QMutexLocker locker(&deletions().mutex);
+        return deletions().threads.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(deleted() >= 5, 5000);
+    manager->slotRemoveDeviceMainInterviewer(guid);
+    delete manager;
+    QMutexLocker locker(&deletions().mutex);
+    for (QThread *thread : qAsConst(deletions().threads))
+        QCOMPARE(thread, QThread::currentThread());
+    locker.unlock();
+    CServerSharedDataStorage::destroyInstance();
 }
 
 QTEST_GUILESS_MAIN(tst_KernelManager)

@@ -1,0 +1,38 @@
+#include "kernelfinishsink.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+#include "basekernel.h"
+
+namespace OXTCore {
+
+CKernelFinishSink::CKernelFinishSink(QObject *receiver, THandler handler)
+    : m_receiver(receiver)
+    , m_handler(std::move(handler))
+{
+}
+
+void CKernelFinishSink::report(CBaseKernel *kernel)
+{
+    // Held while posting: the receiver cannot be closed, and so cannot be
+    // deleted, between the check and the post.
+    QMutexLocker locker(&m_mutex);
+    if (!m_receiver)
+        return;
+    // A kernel that reached its loop lives in the pool thread, which goes on
+    // to other work; its owner's thread takes it back.
+    if (kernel->thread() == QThread::currentThread())
+        kernel->moveToThread(m_receiver->thread());
+    THandler handler = m_handler;
+    QMetaObject::invokeMethod(
+        m_receiver, [handler, kernel] { handler(kernel); }, Qt::QueuedConnection);
+}
+
+void CKernelFinishSink::close()
+{
+    QMutexLocker locker(&m_mutex);
+    m_receiver = nullptr;
+}
+
+} // namespace OXTCore

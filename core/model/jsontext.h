@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QString>
+
+namespace OXTCore {
+
+// True when an object of the text repeats a key whose earlier value is an
+// array or an object. Qt 5.15's reader keeps the later value and leaks the
+// earlier one, so such text from a peer could grow the service without end.
+// Text that is no JSON at all is left to the reader to refuse.
+bool jsonRepeatsContainerKey(const QByteArray &text);
+
+// QJsonDocument::fromJson for text from outside: refuses, with a reason, the
+// text above, and gives the reader's own reason for text it cannot read. A
+// null document on refusal.
+QJsonDocument parseJsonText(const QByteArray &text, QString *error = nullptr);
+
+} // namespace OXTCore

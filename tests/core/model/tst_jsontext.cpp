@@ -1,0 +1,92 @@
+#include "model/jsontext.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace OXTCore;
+
+class tst_JsonText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void repeatedKeys_data();
+    void repeatedKeys();
+    void parseGivesTheReadersReason();
+    void largeDocumentsPass();
+};
+
+void tst_JsonText::repeatedKeys_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("array, then array") << QByteArray(R"({"a":[1,2],"a":[3]})") << true;
+    QTest::newRow("object, then number") << QByteArray(R"({"a":{"x":1},"a":3})") << true;
+    QTest::newRow("object, then string") << QByteArray(R"({"a":{},"a":"b"})") << true;
+    QTest::newRow("escaped spelling of the same key") << QByteArray(R"({"a":[1],"\u0061":2})") << true;
+    QTest::newRow("escaped quote in the key") << QByteArray(R"({"a\"b":[1],"a\"b":2})") << true;
+    QTest::newRow("deep inside arrays") << QByteArray(R"([[{"k":1,"m":[{"x":[],"x":0}]}]])") << true;
+    QTest::newRow("with white space") << QByteArray("{ \"a\" :\n [ ] ,\r\n\t\"a\" : null }") << true;
+    // Qt keeps the later value and frees nothing else in these: let them through.
+    QTest::newRow("number, then number") << QByteArray(R"({"a":1,"a":2})") << false;
+    QTest::newRow("number, then object") << QByteArray(R"({"a":3,"a":{"x":1}})") << false;
+    QTest::newRow("strings") << QByteArray(R"({"a":"x","a":"y"})") << false;
+    QTest::newRow("same key in sibling objects") << QByteArray(R"([{"a":[1]},{"a":[2]}])") << false;
+    QTest::newRow("same key at two depths") << QByteArray(R"({"a":{"a":[1]},"b":[{"a":[]}]})") << false;
+    QTest::newRow("key text inside a value") << QByteArray(R"({"a":[1],"b":"\"a\":[2]"})") << false;
+    QTest::newRow("keys differing in case") << QByteArray(R"({"a":[1],"A":[2]})") << false;
+    QTest::newRow("message form") << QByteArray(R"([{"ClassID":4,"Parameters":[{"Key":0,"Value":1},{"Key":1,"Value":2}]}])")
+                                  << false;
+    // Not JSON: the reader refuses it; the scan only has to end.
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("cut in a string") << QByteArray(R"({"a":[1],"a)") << false;
+    QTest::newRow("cut in an escape") << QByteArray(R"({"a\u00)") << false;
+    QTest::newRow("stray closers") << QByteArray("]]}}{") << false;
+    QTest::newRow("zero bytes") << QByteArray("{\"a\":[1],\0\0\"b\":1}", 16) << false;
+    QTest::newRow("bare words") << QByteArray("truefalse nullnull") << false;
+    QTest::newRow("deeper than the reader goes") << QByteArray(3000, '[') << false;
+}
+
+void tst_JsonText::repeatedKeys()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, refused);
+    QCOMPARE(jsonRepeatsContainerKey(text), refused);
+    QString error;
+    const QJsonDocument document = parseJsonText(text, &error);
+    if (refused) {
+        QVERIFY(document.isNull());
+        QVERIFY(error.contains(QLatin1String("repeats a key")));
+    }
+}
+
+void tst_JsonText::parseGivesTheReadersReason()
+{
+    QString error;
+    QVERIFY(parseJsonText("{\"a\":", &error).isNull());
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!error.contains(QLatin1String("repeats")));
+    error.clear();
+    const QJsonDocument document = parseJsonText(R"({"a":[1,2],"b":{"c":"d"}})", &error);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(document.object().value("a").toArray().size(), 2);
+    QCOMPARE(document.object().value("b").toObject().value("c").toString(), QStringLiteral("d"));
+}
+
+// An upload file of a million values is scanned without trouble.
+void tst_JsonText::largeDocumentsPass()
+{
+    QByteArray text("{\"Values\":[");
+    for (int i = 0; i < 1000000; ++i) {
+        if (i)
+            text += ',';
+        text += QByteArray::number(i % 977);
+    }
+    text += "],\"Name\":\"x\"}";
+    QVERIFY(!jsonRepeatsContainerKey(text));
+    QCOMPARE(parseJsonText(text).object().value("Values").toArray().size(), 1000000);
+}
+
+QTEST_GUILESS_MAIN(tst_JsonText)
+#include "tst_jsontext.moc"
