@@ -4,12 +4,16 @@
 //
 //   load_run [seconds] [instruments] [clients] [interview period ms] [edit period ms]
 //
-// Defaults: 600 s, 200 instruments, 20 clients, 2000 ms, 100 ms. At the end
-// it checks that every record the instruments wrote is in OXTDB (or in the
-// unsaved data the service left at its stop), that every client saw every
-// edit, and that the service's memory stayed flat after the warm-up; it
-// prints polls/s, messages/s, the service's CPU and peak memory, and exits
-// with 1 when something was lost. The service program is taken from
+// Defaults: 600 s, 200 instruments, 20 clients, 2000 ms, 100 ms. The
+// instruments add a record a second for the first half; polling, archive
+// reading and the edits go on for the whole run. At the end it checks that
+// every record the instruments wrote is in OXTDB (or in the unsaved data the
+// service left at its stop), that every client saw every edit, and that the
+// service's memory stayed flat in the second half. In the first half memory
+// grows by the records the service holds for its SQLite store until a
+// device has 409 600 bytes of them, which it prints per record. It prints
+// polls/s, messages/s, the service's CPU and peak memory, and exits with 1
+// when something was lost or memory grew. The service program is taken from
 // OXT_SERVICE (or ../bin/OXTService next to this program).
 
 #include <QAtomicInt>
@@ -108,6 +112,13 @@ public:
         return true;
     }
     QList<quint16> ports() const { return m_ports; }
+    int recordsWritten() const
+    {
+        int count = 0;
+        for (const CSimModel14 *model : m_models)
+            count += model->writtenRecords().size();
+        return count;
+    }
     int sectorReads() const
     {
         int reads = 0;
@@ -500,6 +511,27 @@ int main(int argc, char *argv[])
     int pollsBefore = 0;
     for (CSimFarm *farm : farms)
         pollsBefore += farm->polls.loadRelaxed();
+    const auto recordsWritten = [&] {
+        int count = 0;
+        for (CSimFarm *farm : farms) {
+            int written = 0;
+            QMetaObject::invokeMethod(farm, [&] { written = farm->recordsWritten(); }, Qt::BlockingQueuedConnection);
+            count += written;
+        }
+        return count;
+    };
+    // The first half adds records; the second only polls, reads what is left
+    // and edits, so that what the service holds stays the same.
+    const int writingSeconds = options.seconds / 2;
+    const int recordsAtStart = recordsWritten();
+    int recordsAtHalf = recordsAtStart;
+    QTimer::singleShot(writingSeconds * 1000, [&] {
+        for (CSimFarm *farm : farms)
+            QMetaObject::invokeMethod(farm, [farm] { farm->stopWriting(); }, Qt::BlockingQueuedConnection);
+        recordsAtHalf = recordsWritten();
+        std::printf("  %4d s: the instruments stop adding records (%d written)\n", int(clock.elapsed() / 1000),
+                    recordsAtHalf);
+    });
     editor.start(options.editMs);
     sampler.start(qMin(10000, options.seconds * 250));
     waitMs(options.seconds * 1000);
@@ -508,10 +540,8 @@ int main(int argc, char *argv[])
     const double elapsed = clock.elapsed() / 1000.0;
     const double cpu = cpuSeconds(pid) - cpuBefore;
     int polls = -pollsBefore;
-    for (CSimFarm *farm : farms) {
+    for (CSimFarm *farm : farms)
         polls += farm->polls.loadRelaxed();
-        QMetaObject::invokeMethod(farm, [farm] { farm->stopWriting(); }, Qt::BlockingQueuedConnection);
-    }
     qint64 messages = 0;
     for (CLoadClient *client : clients)
         messages += client->messages();
@@ -565,9 +595,19 @@ int main(int argc, char *argv[])
             devicesLosing += missing.isEmpty() ? 0 : 1;
         }
     }
+    // The second half, once the last clusters have been read.
+    const int settledSecond = writingSeconds + qMin(60, writingSeconds / 2);
     long fromKb = 0;
     long toKb = 0;
-    const bool flat = memoryFlat(samples, qMax(30, options.seconds / 4), &fromKb, &toKb);
+    const bool flat = memoryFlat(samples, settledSecond, &fromKb, &toKb);
+    long startKb = 0;
+    long halfKb = 0;
+    for (const SMemorySample &sample : qAsConst(samples)) {
+        if (sample.second <= writingSeconds / 4 + 10)
+            startKb = sample.rssKb;
+        if (sample.second <= writingSeconds)
+            halfKb = sample.rssKb;
+    }
 
     std::printf("polls/s %.1f (%.1f asked for); messages/s to clients %.1f; service CPU %.1f s in %.0f s "
                 "(%.0f %% of a core); peak RSS %ld kB\n",
@@ -576,7 +616,14 @@ int main(int argc, char *argv[])
     std::printf("archive records: %lld written, %lld lost (%d devices)\n", written, lost, devicesLosing);
     std::printf("edits: %d sent, clients missing some: %d (the fewest seen: %d), clients disconnected: %d\n",
                 edits, clientsMissingEdits, fewestSeen, disconnected);
-    std::printf("memory after warm-up: %ld kB -> at most %ld kB: %s\n", fromKb, toKb, flat ? "flat" : "GROWING");
+    // One record a second per instrument.
+    const int windowRecords = options.instruments * qMax(1, writingSeconds - (writingSeconds / 4 + 10));
+    std::printf("memory while records were added: %ld kB at %d s -> %ld kB at %d s, %d records added in all "
+                "(about %.0f bytes of memory per record held)\n",
+                startKb, writingSeconds / 4 + 10, halfKb, writingSeconds, recordsAtHalf - recordsAtStart,
+                (halfKb - startKb) * 1024.0 / windowRecords);
+    std::printf("memory from %d s on, with no records added: %ld kB -> at most %ld kB: %s\n", settledSecond, fromKb,
+                toKb, flat ? "flat" : "GROWING");
     std::printf("service exit code %d\n", exitCode);
     // A sanitizer build of the service reports its findings in its output.
     const QString log = service.log();

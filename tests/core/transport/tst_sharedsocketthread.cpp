@@ -19,6 +19,14 @@ constexpr int kWait = 2000;
 // Well below the 3000 ms a blocked write may take: both conversations must
 // be served independently.
 constexpr int kPromptMs = 1000;
+// Under ThreadSanitizer every memory access is checked and the large frames
+// take seconds to build: the exchanges still run, for their races, but their
+// times say nothing of blocking.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kTimed = false;
+#else
+constexpr bool kTimed = true;
+#endif
 
 // Each accepted socket owns a conversation that echoes every command back.
 class CEchoServer : public CMultiThreadTcpServer
@@ -114,7 +122,7 @@ void tst_SharedSocketThread::bothConversationsAnswerPromptly()
         first.interaction->sendCommand(payload + "1");
         second.interaction->sendCommand(payload + "2");
         QTRY_VERIFY_WITH_TIMEOUT(first.received.count() == round && second.received.count() == round, 4000);
-        QVERIFY2(clock.elapsed() < kPromptMs, qPrintable(QString("round %1: %2 ms").arg(round).arg(clock.elapsed())));
+        QVERIFY2(!kTimed || clock.elapsed() < kPromptMs, qPrintable(QString("round %1: %2 ms").arg(round).arg(clock.elapsed())));
         QCOMPARE(second.received.last().at(1).toByteArray(), payload + "2");
     }
 }
@@ -145,7 +153,7 @@ void tst_SharedSocketThread::stalledPeerDoesNotHoldUpItsNeighbour()
         clock.start();
         neighbour.interaction->sendCommand("ping");
         QTRY_VERIFY_WITH_TIMEOUT(neighbour.received.count() == round, 8000);
-        QVERIFY2(clock.elapsed() < kPromptMs, qPrintable(QString("round %1: %2 ms").arg(round).arg(clock.elapsed())));
+        QVERIFY2(!kTimed || clock.elapsed() < kPromptMs, qPrintable(QString("round %1: %2 ms").arg(round).arg(clock.elapsed())));
     }
 }
 
