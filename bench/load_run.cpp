@@ -270,6 +270,18 @@ long statusKb(qint64 pid, const char *name)
     return -1;
 }
 
+// A service built with a sanitizer: its allocator holds freed memory back in
+// quarantine, so the resident set says nothing of leaks (LeakSanitizer does,
+// at the service's exit).
+bool sanitizerBuilt(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray text = maps.readAll();
+    return text.contains("libasan") || text.contains("libtsan");
+}
+
 // User plus system time of the process, in seconds.
 double cpuSeconds(qint64 pid)
 {
@@ -559,6 +571,7 @@ int main(int argc, char *argv[])
         waitMs(100);
     waitMs(options.periodMs * 3 + 5000);
     const long peakKb = statusKb(pid, "VmHWM:");
+    const bool sanitized = sanitizerBuilt(pid);
     int clientsMissingEdits = 0;
     int disconnected = 0;
     int fewestSeen = edits;
@@ -623,7 +636,7 @@ int main(int argc, char *argv[])
                 startKb, writingSeconds / 4 + 10, halfKb, writingSeconds, recordsAtHalf - recordsAtStart,
                 (halfKb - startKb) * 1024.0 / windowRecords);
     std::printf("memory from %d s on, with no records added: %ld kB -> at most %ld kB: %s\n", settledSecond, fromKb,
-                toKb, flat ? "flat" : "GROWING");
+                toKb, sanitized ? "not judged (a sanitizer's allocator keeps freed memory)" : flat ? "flat" : "GROWING");
     std::printf("service exit code %d\n", exitCode);
     // A sanitizer build of the service reports its findings in its output.
     const QString log = service.log();
@@ -635,7 +648,7 @@ int main(int argc, char *argv[])
         const int at = log.indexOf(QRegularExpression(QStringLiteral("ERROR: |runtime error:|WARNING: ThreadSanitizer")));
         std::printf("%s\n", qPrintable(log.mid(qMax(0, at - 200), 6000)));
     }
-    const bool clean = sanitizerReports == 0 && lost == 0 && clientsMissingEdits == 0 && disconnected == 0 && flat && exitCode == 0
+    const bool clean = sanitizerReports == 0 && lost == 0 && clientsMissingEdits == 0 && disconnected == 0 && (flat || sanitized) && exitCode == 0
                     && written > 0;
     if (!clean)
         std::printf("service log tail:\n%s\n", qPrintable(service.log().right(4000)));
