@@ -1,6 +1,9 @@
 // Writes and reads a project of 1 000 devices with 32 channels each, as the
 // configuration file (indented, with the after-read hook) and as the tree a
 // login answer carries (compact); prints the times and the document sizes.
+// Then the lookup every change message makes, which objects each device's
+// tree holds: by walking the references, and by writing each device's
+// document as it was once done.
 
 #include "archive/archivestate.h"
 #include "model/channel.h"
@@ -126,5 +129,20 @@ int main(int argc, char **argv)
     report("read compact", readCompact, compact.size());
     report("write indented (configuration)", writeIndented, indented.size());
     report("read indented with after-read", readIndented, indented.size());
-    return devicesRead == kDevices ? 0 : 1;
+
+    int walked = 0;
+    const double walk = bestOf([&] {
+        walked = 0;
+        for (const COXTDevice *device : project->deviceHolder()->devices())
+            visitObjectGraph(device, [&](const COXTObject *) { ++walked; });
+    });
+    int written = 0;
+    const double write = bestOf([&] {
+        written = 0;
+        for (const COXTDevice *device : project->deviceHolder()->devices())
+            written += objectToJsonDocument(device).array().size();
+    });
+    std::printf("objects of every device's tree: %d walked in %.1f ms, %d written as documents in %.1f ms\n", walked,
+                walk * 1e3, written, write * 1e3);
+    return devicesRead == kDevices && walked == written ? 0 : 1;
 }
