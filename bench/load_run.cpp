@@ -22,11 +22,8 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QReadWriteLock>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -37,6 +34,7 @@
 
 #include <cstdio>
 
+#include "../tests/faults/storedrecords.h"
 #include "../tests/service/serviceprocess.h"
 
 #include "archive/archivedatablock.h"
@@ -344,50 +342,26 @@ void addBlockKeys(const COXTKVT80ArchiveDataDayItem &day, QSet<quint64> &keys)
     }
 }
 
+OXTTest::TStoredDayVisitor blockKeysInto(QHash<QUuid, QSet<quint64>> &keys)
+{
+    return [&keys](const QUuid &device, const QDate &, const COXTKVT80ArchiveDataDayItem &day) {
+        addBlockKeys(day, keys[device]);
+    };
+}
+
 // Record keys per device in the store's channel rows.
 QHash<QUuid, QSet<quint64>> storedKeys(const QString &databasePath)
 {
     QHash<QUuid, QSet<quint64>> stored;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("load"));
-        db.setDatabaseName(databasePath);
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT D.F_GUID, C.F_DATA, C.F_VER FROM T_CHANNEL C "
-                                           "JOIN T_DEVICE D ON D.F_ID = C.F_ID_DEVICE"), db);
-            while (query.next()) {
-                COXTKVT80ArchiveDataDayItem day;
-                day.setChannelsData(query.value(2).toInt(), query.value(1).toByteArray(), true);
-                addBlockKeys(day, stored[QUuid(query.value(0).toString())]);
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("load"));
+    OXTTest::visitDatabaseDays(databasePath, QUuid(), blockKeysInto(stored));
     return stored;
 }
 
 // What the service kept in its unsaved-data file at the stop.
 void addUnsavedKeys(const QString &path, QHash<QUuid, QSet<quint64>> &keys)
 {
-    if (!QFile::exists(path))
-        return;
-    QReadWriteLock lock;
-    TPendingArchiveMap pending;
-    QList<COXTKVT80ArchiveData *> further;
-    if (!loadUnsavedArchiveData(path, &lock, pending, &further)) {
+    if (QFile::exists(path) && !OXTTest::visitUnsavedDays(path, QUuid(), blockKeysInto(keys)))
         std::printf("the unsaved data file does not load\n");
-        return;
-    }
-    QList<COXTKVT80ArchiveData *> all = further;
-    for (COXTBaseArchiveData *data : qAsConst(pending)) {
-        if (auto *kvt80 = objectCast<COXTKVT80ArchiveData>(data))
-            all.append(kvt80);
-    }
-    for (const COXTKVT80ArchiveData *data : qAsConst(all)) {
-        for (const COXTKVT80ArchiveDataDayItem *day : data->dayItems())
-            addBlockKeys(*day, keys[data->deviceGuid()]);
-    }
-    qDeleteAll(pending);
-    qDeleteAll(further);
 }
 
 void waitMs(int ms)

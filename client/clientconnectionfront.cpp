@@ -7,7 +7,6 @@
 #include "mirrorlocker.h"
 #include "model/device.h"
 #include "model/system.h"
-#include "shell/deviceicons.h"
 #include "shell/frontsystem.h"
 #include "shell/frontsystemsregistry.h"
 
@@ -27,24 +26,12 @@ void CClientConnection::loadFrontSystem()
 {
     CMirrorLocker mirror(m_interactionGuid, CMirrorLocker::EMode::Read);
     const OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
-    if (!system)
-        return;
-    COXTFrontSystem *front = CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid());
-    front->synchronizeDevices(system);
-    CFrontSystemsRegistry::instance()->insertFrontSystem(m_interactionGuid, front);
+    CFrontSystemsRegistry::instance()->loadFrontSystem(m_interactionGuid, system);
 }
 
-// The file is replaced atomically; with drop the front system goes whether
-// or not it could be written.
 void CClientConnection::saveFrontSystem(bool drop)
 {
-    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
-    COXTFrontSystem *front = registry->frontSystem(m_interactionGuid);
-    if (!front)
-        return;
-    CFrontSystemsRegistry::writeFrontSystemFile(front);
-    if (drop)
-        registry->removeFrontSystem(m_interactionGuid);
+    CFrontSystemsRegistry::instance()->saveFrontSystem(m_interactionGuid, drop);
 }
 
 void CClientConnection::slotDispatcherAddedDevice(const QUuid &deviceGuid)
@@ -65,16 +52,8 @@ void CClientConnection::slotDispatcherAddedDevice(const QUuid &deviceGuid)
         emit signalDispatcherAddedDevice(deviceGuid);
         return;
     }
-    COXTFrontDevice *frontDevice = COXTFrontDevice::create(deviceGuid);
-    if (!front->addFrontDevice(frontDevice)) {
-        delete frontDevice;
-        return;
-    }
-    if (OXTCore::COXTBaseFrontGraphicsState *graphics = frontDevice->graphicsState()) {
-        graphics->setIconIndex(OXTCore::CDeviceIconsSingleton::instance()->iconIndex(deviceType));
-        graphics->setPlacementPending(true);
+    if (front->addNewFrontDevice(deviceGuid, deviceType))
         emit signalDispatcherAddedDevice(deviceGuid);
-    }
 }
 
 void CClientConnection::slotDispatcherDeletedDevice(const QUuid &deviceGuid)

@@ -102,13 +102,6 @@ private:
         quint64 startedAt = 0;   // order of the announcements
     };
 
-    // A parameter by position; a missing or unconvertible one gives the empty value.
-    template <class T>
-    static T param(const COXTMessage *message, int index)
-    {
-        return message ? message->parameter<T>(index) : T();
-    }
-
     // Mirror updates (login, changes, devices, directory, geo objects, users).
     bool processMirrorMessage(const QUuid &interactionGuid, COXTMessage *message);
     void processLoginRefused(const COXTMessage *message);

@@ -8,7 +8,6 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QScopedPointer>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "model/system.h"
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
+#include "platform/savefile.h"
 
 namespace OXTCore {
 
@@ -34,22 +34,6 @@ namespace {
 constexpr qint64 kMaxMediaFileBytes = qint64(1) << 30;
 // Files being received at once; a further one drops the longest-waiting.
 constexpr int kMaxMediaReceptions = 8;
-
-bool counts(const COXTMessage *message, int parameters, int objects)
-{
-    return (parameters < 0 || message->parameterCount() == parameters)
-           && (objects < 0 || message->objectCount() == objects);
-}
-
-template <class T>
-T *takeAs(COXTMessage *message)
-{
-    COXTObject *object = message->takeObject(0);
-    if (T *typed = objectCast<T>(object))
-        return typed;
-    delete object;
-    return nullptr;
-}
 
 // The file name the service sent, as a bare name: the last part of whatever
 // path it carries, never "." or "..", never empty.
@@ -90,33 +74,33 @@ bool CClientDispatcher::processAnswerMessage(const QUuid &interactionGuid, COXTM
     case 30: processArchiveCodes(message); break;
     case 32: processArchiveChannels(message); break;
     case 39:
-        if (counts(message, 1, 0))
-            emit signalFailedDeleteSubdivisionMessage(param<QUuid>(message, 0));
+        if (message->hasShape(1, 0))
+            emit signalFailedDeleteSubdivisionMessage(message->parameter<QUuid>(0));
         break;
     case 41: processNoMediaFile(message); break;
     case 42: processMediaChunk(interactionGuid, message); break;
     case 48:
-        if (counts(message, 2, 0))
-            emit signalDeletedData(param<QUuid>(message, 0), param<QDate>(message, 1));
+        if (message->hasShape(2, 0))
+            emit signalDeletedData(message->parameter<QUuid>(0), message->parameter<QDate>(1));
         break;
     case 49:
-        if (counts(message, 1, 0))
-            emit signalDeletedBrigadeFromTree(param<QString>(message, 0));
+        if (message->hasShape(1, 0))
+            emit signalDeletedBrigadeFromTree(message->parameter<QString>(0));
         break;
     case 51: processMediaBegin(message); break;
     case 52:
-        if (counts(message, 1, 0))
-            emit signalArchiveIsFullyDownloaded(param<QString>(message, 0));
+        if (message->hasShape(1, 0))
+            emit signalArchiveIsFullyDownloaded(message->parameter<QString>(0));
         break;
     case 55: processArchiveChannelsForOne(message, true); break;
     case 56:
-        if (counts(message, 0, 0))
+        if (message->hasShape(0, 0))
             processIdentificationRequest(interactionGuid);
         break;
     case 60: processArchiveChannelsForOne(message, false); break;
     case 64:
-        if (counts(message, 1, 0))
-            emit signalPopUpMessage(param<QString>(message, 0));
+        if (message->hasShape(1, 0))
+            emit signalPopUpMessage(message->parameter<QString>(0));
         break;
     default: return false;
     }
@@ -129,13 +113,13 @@ void CClientDispatcher::processComPorts(const COXTMessage *message)
 {
     if (message->objectCount() != 0 || message->parameterCount() < 2)
         return;
-    const int count = param<int>(message, 1);
+    const int count = message->parameter<int>(1);
     if (count < 0 || message->parameterCount() != count + 2)
         return;
     QStringList names;
     for (int i = 0; i < count; ++i)
-        names.append(param<QString>(message, 2 + i));
-    emit signalGettedAvailableComPorts(names, param<QUuid>(message, 0));
+        names.append(message->parameter<QString>(2 + i));
+    emit signalGettedAvailableComPorts(names, message->parameter<QUuid>(0));
 }
 
 void CClientDispatcher::processArchiveCodes(COXTMessage *message)
@@ -143,19 +127,14 @@ void CClientDispatcher::processArchiveCodes(COXTMessage *message)
     if (message->parameterCount() != 1)
         return;
     QList<COXTDBKVT80ArchiveCodesInfo *> infos;
-    while (message->objectCount() > 0) {
-        COXTObject *object = message->takeObject(0);
-        if (auto *info = objectCast<COXTDBKVT80ArchiveCodesInfo>(object))
-            infos.append(info);
-        else
-            delete object;
-    }
-    emit signalGettedKvt80ArchiveCodesInfo(param<quint32>(message, 0), infos);
+    message->takeEachObjectAs<COXTDBKVT80ArchiveCodesInfo>(
+        [&infos](COXTDBKVT80ArchiveCodesInfo *info) { infos.append(info); });
+    emit signalGettedKvt80ArchiveCodesInfo(message->parameter<quint32>(0), infos);
 }
 
 void CClientDispatcher::processArchiveChannels(COXTMessage *message)
 {
-    if (!counts(message, 1, 3))
+    if (!message->hasShape(1, 3))
         return;
     QScopedPointer<COXTObject> first(message->takeObject(0));
     QScopedPointer<COXTObject> second(message->takeObject(0));
@@ -163,7 +142,7 @@ void CClientDispatcher::processArchiveChannels(COXTMessage *message)
     if (!objectCast<COXTDBKVT80ArchiveChannelsInfo>(first.data())
         || !objectCast<COXTDBKVT80ArchiveChannelsInfo>(second.data()) || !objectCast<COXTMediaInfo>(media.data()))
         return;
-    emit signalGettedKvt80ArchiveChannelsInfo(param<quint32>(message, 0),
+    emit signalGettedKvt80ArchiveChannelsInfo(message->parameter<quint32>(0),
                                               static_cast<COXTDBKVT80ArchiveChannelsInfo *>(first.take()),
                                               static_cast<COXTDBKVT80ArchiveChannelsInfo *>(second.take()),
                                               static_cast<COXTMediaInfo *>(media.take()));
@@ -171,21 +150,21 @@ void CClientDispatcher::processArchiveChannels(COXTMessage *message)
 
 void CClientDispatcher::processArchiveChannelsForOne(COXTMessage *message, bool forExport)
 {
-    if (!counts(message, 1, 1))
+    if (!message->hasShape(1, 1))
         return;
-    COXTDBKVT80ArchiveChannelsInfo *info = takeAs<COXTDBKVT80ArchiveChannelsInfo>(message);
+    COXTDBKVT80ArchiveChannelsInfo *info = message->takeObjectAs<COXTDBKVT80ArchiveChannelsInfo>(0);
     if (!info)
         return;
     if (forExport)
-        emit signalGettedKvt80ArchiveChannelsInfoForExport(param<quint32>(message, 0), info);
+        emit signalGettedKvt80ArchiveChannelsInfoForExport(message->parameter<quint32>(0), info);
     else
-        emit signalGettedKvt80ArchiveChannelsInfoForSelectEvents(param<quint32>(message, 0), info);
+        emit signalGettedKvt80ArchiveChannelsInfoForSelectEvents(message->parameter<quint32>(0), info);
 }
 
 void CClientDispatcher::processNoMediaFile(const COXTMessage *message)
 {
-    if (counts(message, 3, 0))
-        emit signalNoMediaFileMessage(param<quint32>(message, 0), param<QUuid>(message, 1), param<QString>(message, 2));
+    if (message->hasShape(3, 0))
+        emit signalNoMediaFileMessage(message->parameter<quint32>(0), message->parameter<QUuid>(1), message->parameter<QString>(2));
 }
 
 // ------------------------------------------------------------ media files
@@ -194,9 +173,9 @@ void CClientDispatcher::processNoMediaFile(const COXTMessage *message)
 // that chunks of another request never mix into it.
 void CClientDispatcher::processMediaBegin(const COXTMessage *message)
 {
-    if (!counts(message, 2, 0))
+    if (!message->hasShape(2, 0))
         return;
-    const quint32 requestId = param<quint32>(message, 0);
+    const quint32 requestId = message->parameter<quint32>(0);
     m_mediaReceptions.remove(requestId);
     if (m_mediaReceptions.size() >= kMaxMediaReceptions)
         m_mediaReceptions.erase(std::min_element(m_mediaReceptions.begin(), m_mediaReceptions.end(),
@@ -204,7 +183,7 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
                                                      return a.startedAt < b.startedAt;
                                                  }));
     SMediaReception reception;
-    reception.mediaChunkCount = param<quint32>(message, 1);
+    reception.mediaChunkCount = message->parameter<quint32>(1);
     reception.startedAt = ++m_mediaReceptionsStarted;
     m_mediaReceptions.insert(requestId, reception);
 }
@@ -213,14 +192,14 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
 // the file, so that no incomplete file is ever written.
 void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (!counts(message, 6, 0))
+    if (!message->hasShape(6, 0))
         return;
-    const quint32 requestId = param<quint32>(message, 0);
-    const quint32 index = param<quint32>(message, 1);
+    const quint32 requestId = message->parameter<quint32>(0);
+    const quint32 index = message->parameter<quint32>(1);
     auto it = m_mediaReceptions.find(requestId);
     if (it == m_mediaReceptions.end())
         return;
-    const QByteArray chunk = param<QByteArray>(message, 5);
+    const QByteArray chunk = message->parameter<QByteArray>(5);
     if (index != it->nextChunkIndex || index >= it->mediaChunkCount
         || qint64(it->mediaBuffer.size()) + chunk.size() > kMaxMediaFileBytes) {
         m_mediaReceptions.erase(it);
@@ -232,9 +211,9 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
         return;
     const QByteArray data = it->mediaBuffer;
     m_mediaReceptions.erase(it);
-    const QUuid deviceGuid = param<QUuid>(message, 2);
-    const quint8 camera = param<quint8>(message, 3);
-    const QString fileName = param<QString>(message, 4);
+    const QUuid deviceGuid = message->parameter<QUuid>(2);
+    const quint8 camera = message->parameter<quint8>(3);
+    const QString fileName = message->parameter<QString>(4);
     if (writeMediaFile(interactionGuid, deviceGuid, camera, fileName, data))
         emit signalGetMediaFileMessage(requestId, deviceGuid, fileName, camera);
 }
@@ -261,11 +240,7 @@ bool CClientDispatcher::writeMediaFile(const QUuid &interactionGuid, const QUuid
     // The joined path must stay in the camera's folder.
     if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(data);
-    return file.commit();
+    return OXTPlatform::writeFileAtomically(path, data);
 }
 
 // ------------------------------------------------------------ identification

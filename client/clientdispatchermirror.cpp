@@ -35,38 +35,6 @@ constexpr quint8 kHolderField = 0;
 constexpr quint8 kHolderCluster = 1;
 constexpr quint8 kGeoWell = 2;
 
-bool counts(const COXTMessage *message, int parameters, int objects)
-{
-    return (parameters < 0 || message->parameterCount() == parameters)
-           && (objects < 0 || message->objectCount() == objects);
-}
-
-// Takes the message's first object out when it is a T; otherwise it is
-// destroyed and null returned.
-template <class T>
-T *takeFirstAs(COXTMessage *message)
-{
-    COXTObject *object = message->takeObject(0);
-    if (T *typed = objectCast<T>(object))
-        return typed;
-    delete object;
-    return nullptr;
-}
-
-// Takes every object left in the message: each T goes to adopt, which takes
-// it over; any other is destroyed.
-template <class T, class Adopt>
-void takeEachAs(COXTMessage *message, Adopt adopt)
-{
-    while (message->objectCount() > 0) {
-        COXTObject *object = message->takeObject(0);
-        if (T *typed = objectCast<T>(object))
-            adopt(typed);
-        else
-            delete object;
-    }
-}
-
 COXTSystem *mirroredSystem(const CMirrorLocker &mirror)
 {
     return mirror.storage() ? mirror.storage()->system() : nullptr;
@@ -207,7 +175,7 @@ COXTGeoObjectsHolder *geoHolderAdmitting(const CMirrorLocker &mirror, int kind, 
 template <class T, class Adopt, class Announce>
 void adoptFirst(const QUuid &interactionGuid, COXTMessage *message, Adopt adopt, Announce announce)
 {
-    QScopedPointer<T> object(takeFirstAs<T>(message));
+    QScopedPointer<T> object(message->takeObjectAs<T>(0));
     if (!object)
         return;
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
@@ -284,13 +252,13 @@ bool CClientDispatcher::processMirrorMessage(const QUuid &interactionGuid, COXTM
 
 void CClientDispatcher::processLoginRefused(const COXTMessage *message)
 {
-    if (counts(message, 0, 0))
+    if (message->hasShape(0, 0))
         emit signalAutorizationResult(false);
 }
 
 void CClientDispatcher::processLoginAccepted(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (!counts(message, 0, 4))
+    if (!message->hasShape(0, 4))
         return;
     CClientSharedDataStorageHolder *holder = CClientSharedDataStorageHolder::instance();
     if (holder->storage(interactionGuid)) {
@@ -366,7 +334,7 @@ void CClientDispatcher::reportChanges(const COXTMessage *message, const QList<QV
 
 void CClientDispatcher::processAddedDevice(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (!counts(message, 0, 1))
+    if (!message->hasShape(0, 1))
         return;
     adoptFirst<COXTDevice>(
         interactionGuid, message,
@@ -380,10 +348,10 @@ void CClientDispatcher::processAddedDevice(const QUuid &interactionGuid, COXTMes
 
 void CClientDispatcher::processSetInterview(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (!counts(message, 2, 0))
+    if (!message->hasShape(2, 0))
         return;
-    const QUuid deviceGuid = param<QUuid>(message, 0);
-    const bool active = param<bool>(message, 1);
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    const bool active = message->parameter<bool>(1);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTDevice *device = mirroredDevice(mirror, deviceGuid);
     COXTBaseInterviewInfo *interview = device ? device->interviewInfo() : nullptr;
@@ -404,7 +372,7 @@ void CClientDispatcher::processDeletedDevices(const QUuid &interactionGuid, cons
     if (!system)
         return;
     for (int i = 0; i < message->parameterCount(); ++i) {
-        const QUuid guid = param<QUuid>(message, i);
+        const QUuid guid = message->parameter<QUuid>(i);
         COXTDevice *device = guid.isNull() ? nullptr : system->device(guid);
         if (!device)
             continue;
@@ -418,7 +386,7 @@ void CClientDispatcher::processChannels(const QUuid &interactionGuid, COXTMessag
 {
     if (message->parameterCount() < 1)
         return;
-    const QUuid deviceGuid = param<QUuid>(message, 0);
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTDevice *device = mirroredDevice(mirror, deviceGuid);
     COXTBaseDeviceState *state = device ? device->deviceState() : nullptr;
@@ -426,14 +394,14 @@ void CClientDispatcher::processChannels(const QUuid &interactionGuid, COXTMessag
     if (!channels)
         return;
     const int total = message->parameterCount();
-    const int removed = boundedCount(param<int>(message, 1), total - 2);
+    const int removed = boundedCount(message->parameter<int>(1), total - 2);
     for (int i = 0; i < removed; ++i)
-        delete channels->takeChannel(param<QUuid>(message, 2 + i));
-    takeEachAs<COXTBaseChannel>(message, [channels](COXTBaseChannel *channel) { channels->insertChannel(channel); });
+        delete channels->takeChannel(message->parameter<QUuid>(2 + i));
+    message->takeEachObjectAs<COXTBaseChannel>([channels](COXTBaseChannel *channel) { channels->insertChannel(channel); });
     channels->setChannelsPositions(QMap<int, QUuid>());
-    const int positions = boundedCount(param<int>(message, removed + 2), total - removed - 3);
+    const int positions = boundedCount(message->parameter<int>(removed + 2), total - removed - 3);
     for (int j = 0; j < positions; ++j)
-        channels->setChannelPosition(j, param<QUuid>(message, removed + 3 + j));
+        channels->setChannelPosition(j, message->parameter<QUuid>(removed + 3 + j));
     emit signalChangedChannelHolder(deviceGuid);
 }
 
@@ -441,17 +409,17 @@ void CClientDispatcher::processCameras(const QUuid &interactionGuid, COXTMessage
 {
     if (message->parameterCount() < 1)
         return;
-    const QUuid deviceGuid = param<QUuid>(message, 0);
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTDevice *device = mirroredDevice(mirror, deviceGuid);
     auto *state = device ? objectCast<COXTBaseVideoregState>(device->deviceState()) : nullptr;
     COXTBaseCameraHolder *cameras = state ? state->cameraHolder() : nullptr;
     if (!cameras)
         return;
-    const int removed = boundedCount(param<int>(message, 1), message->parameterCount() - 2);
+    const int removed = boundedCount(message->parameter<int>(1), message->parameterCount() - 2);
     for (int i = 0; i < removed; ++i)
-        cameras->removeCamera(param<QUuid>(message, 2 + i));
-    takeEachAs<COXTBaseCameraInfo>(message, [cameras](COXTBaseCameraInfo *camera) { cameras->addCamera(camera); });
+        cameras->removeCamera(message->parameter<QUuid>(2 + i));
+    message->takeEachObjectAs<COXTBaseCameraInfo>([cameras](COXTBaseCameraInfo *camera) { cameras->addCamera(camera); });
     emit signalChangedCameraHolder(deviceGuid);
 }
 
@@ -459,9 +427,9 @@ void CClientDispatcher::processCameras(const QUuid &interactionGuid, COXTMessage
 
 void CClientDispatcher::processAddedSubdivision(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (!counts(message, 1, 1))
+    if (!message->hasShape(1, 1))
         return;
-    const QUuid parentGuid = param<QUuid>(message, 0);
+    const QUuid parentGuid = message->parameter<QUuid>(0);
     adoptFirst<COXTSubdivision>(
         interactionGuid, message,
         [&](const CMirrorLocker &mirror, QScopedPointer<COXTSubdivision> &subdivision) {
@@ -479,8 +447,8 @@ void CClientDispatcher::processRemovedSubdivision(const QUuid &interactionGuid, 
 {
     if (message->parameterCount() != 2)
         return;
-    const QUuid guid = param<QUuid>(message, 0);
-    const QUuid parentGuid = param<QUuid>(message, 1);
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid parentGuid = message->parameter<QUuid>(1);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTStuffHolder *stuff = stuffHolderOf(mirror);
     if (!stuff)
@@ -503,9 +471,9 @@ void CClientDispatcher::processMovedSubdivision(const QUuid &interactionGuid, co
 {
     if (message->parameterCount() != 3)
         return;
-    const QUuid guid = param<QUuid>(message, 0);
-    const QUuid oldParentGuid = param<QUuid>(message, 1);
-    const QUuid newParentGuid = param<QUuid>(message, 2);
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid oldParentGuid = message->parameter<QUuid>(1);
+    const QUuid newParentGuid = message->parameter<QUuid>(2);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTStuffHolder *stuff = stuffHolderOf(mirror);
     if (!stuff)
@@ -535,9 +503,9 @@ void CClientDispatcher::processAddedToSubdivision(const QUuid &interactionGuid, 
                                                   void (COXTSubdivision::*insert)(T *),
                                                   void (CClientDispatcher::*added)(const QUuid &, const QUuid &))
 {
-    if (!counts(message, 1, 1))
+    if (!message->hasShape(1, 1))
         return;
-    const QUuid subdivisionGuid = param<QUuid>(message, 0);
+    const QUuid subdivisionGuid = message->parameter<QUuid>(0);
     adoptFirst<T>(
         interactionGuid, message,
         [&](const CMirrorLocker &mirror, QScopedPointer<T> &object) {
@@ -554,8 +522,8 @@ void CClientDispatcher::processRemovedFromSubdivision(
 {
     if (message->parameterCount() != 2)
         return;
-    const QUuid guid = param<QUuid>(message, 0);
-    const QUuid subdivisionGuid = param<QUuid>(message, 1);
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid subdivisionGuid = message->parameter<QUuid>(1);
     dropTaken(
         interactionGuid,
         [&](const CMirrorLocker &mirror) -> T * {
@@ -585,7 +553,7 @@ void CClientDispatcher::processRemovedField(const QUuid &interactionGuid, const 
 {
     if (message->parameterCount() != 1)
         return;
-    const QUuid guid = param<QUuid>(message, 0);
+    const QUuid guid = message->parameter<QUuid>(0);
     dropTaken(
         interactionGuid,
         [&](const CMirrorLocker &mirror) {
@@ -597,9 +565,9 @@ void CClientDispatcher::processRemovedField(const QUuid &interactionGuid, const 
 
 void CClientDispatcher::processAddedCluster(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (!counts(message, 1, 1))
+    if (!message->hasShape(1, 1))
         return;
-    const QUuid fieldGuid = param<QUuid>(message, 0);
+    const QUuid fieldGuid = message->parameter<QUuid>(0);
     adoptFirst<COXTCluster>(
         interactionGuid, message,
         [&](const CMirrorLocker &mirror, QScopedPointer<COXTCluster> &cluster) {
@@ -615,8 +583,8 @@ void CClientDispatcher::processRemovedCluster(const QUuid &interactionGuid, cons
 {
     if (message->parameterCount() != 2)
         return;
-    const QUuid guid = param<QUuid>(message, 0);
-    const QUuid fieldGuid = param<QUuid>(message, 1);
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid fieldGuid = message->parameter<QUuid>(1);
     dropTaken(
         interactionGuid,
         [&](const CMirrorLocker &mirror) -> COXTCluster * {
@@ -631,10 +599,10 @@ void CClientDispatcher::processRemovedCluster(const QUuid &interactionGuid, cons
 
 void CClientDispatcher::processAddedWell(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (!counts(message, 2, 1))
+    if (!message->hasShape(2, 1))
         return;
-    const QUuid holderGuid = param<QUuid>(message, 0);
-    const quint8 kind = param<quint8>(message, 1);
+    const QUuid holderGuid = message->parameter<QUuid>(0);
+    const quint8 kind = message->parameter<quint8>(1);
     adoptFirst<COXTWell>(
         interactionGuid, message,
         [&](const CMirrorLocker &mirror, QScopedPointer<COXTWell> &well) {
@@ -654,9 +622,9 @@ void CClientDispatcher::processRemovedWell(const QUuid &interactionGuid, const C
 {
     if (message->parameterCount() != 3)
         return;
-    const QUuid guid = param<QUuid>(message, 0);
-    const QUuid holderGuid = param<QUuid>(message, 1);
-    const quint8 kind = param<quint8>(message, 2);
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid holderGuid = message->parameter<QUuid>(1);
+    const quint8 kind = message->parameter<quint8>(2);
     QUuid fieldGuid;
     QUuid clusterGuid;
     dropTaken(
@@ -684,11 +652,11 @@ void CClientDispatcher::processCoordinates(const QUuid &interactionGuid, const C
 {
     if (message->parameterCount() < 2)
         return;
-    const QUuid guid = param<QUuid>(message, 0);
-    const quint8 kind = param<quint8>(message, 1);
+    const QUuid guid = message->parameter<QUuid>(0);
+    const quint8 kind = message->parameter<quint8>(1);
     QList<QPointF> points;
     for (int i = 2; i < message->parameterCount(); ++i)
-        points.append(param<QPointF>(message, i));
+        points.append(message->parameter<QPointF>(i));
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
     COXTGeoObject *object = geo ? geoObjectOf(geo, guid, kind) : nullptr;
@@ -700,10 +668,10 @@ void CClientDispatcher::processCoordinates(const QUuid &interactionGuid, const C
 
 void CClientDispatcher::processCodesIndicatingAbsence(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (!counts(message, 2, 0))
+    if (!message->hasShape(2, 0))
         return;
-    const int kind = param<int>(message, 0);
-    const QStringList received = param<QStringList>(message, 1);
+    const int kind = message->parameter<int>(0);
+    const QStringList received = message->parameter<QStringList>(1);
     if (kind != KVT80CodeField && kind != KVT80CodeCluster && kind != KVT80CodeWell)
         return;
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
@@ -735,9 +703,9 @@ void CClientDispatcher::processCodesIndicatingAbsence(const QUuid &interactionGu
 
 void CClientDispatcher::processAddedCandidate(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (!counts(message, 0, 1))
+    if (!message->hasShape(0, 1))
         return;
-    QScopedPointer<COXTKVT80DeviceCandidate> candidate(takeFirstAs<COXTKVT80DeviceCandidate>(message));
+    QScopedPointer<COXTKVT80DeviceCandidate> candidate(message->takeObjectAs<COXTKVT80DeviceCandidate>(0));
     if (!candidate)
         return;
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
@@ -758,9 +726,9 @@ void CClientDispatcher::processAddedCandidate(const QUuid &interactionGuid, COXT
 
 void CClientDispatcher::processRemovedCandidate(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (!counts(message, 1, 0))
+    if (!message->hasShape(1, 0))
         return;
-    const QUuid instrumentGuid = param<QUuid>(message, 0);
+    const QUuid instrumentGuid = message->parameter<QUuid>(0);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTDeviceHolder *devices = deviceHolderOf(mirror);
     if (!devices)
@@ -776,7 +744,7 @@ void CClientDispatcher::processRemovedCandidate(const QUuid &interactionGuid, co
 
 void CClientDispatcher::processAddedUser(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (!counts(message, 0, 1))
+    if (!message->hasShape(0, 1))
         return;
     adoptFirst<COXTAccount>(
         interactionGuid, message,
@@ -792,9 +760,9 @@ void CClientDispatcher::processAddedUser(const QUuid &interactionGuid, COXTMessa
 
 void CClientDispatcher::processRemovedUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (!counts(message, 1, 0))
+    if (!message->hasShape(1, 0))
         return;
-    const QUuid guid = param<QUuid>(message, 0);
+    const QUuid guid = message->parameter<QUuid>(0);
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTAccountHolder *accounts = accountHolderOf(mirror);
     COXTAccount *account = accounts ? accounts->takeUserDefinedAccount(guid) : nullptr;
@@ -808,10 +776,10 @@ void CClientDispatcher::processChangedUser(const QUuid &interactionGuid, const C
 {
     if (message->objectCount() != 0 || message->parameterCount() % 2 != 1)
         return;
-    const QUuid guid = param<QUuid>(message, 0);
+    const QUuid guid = message->parameter<QUuid>(0);
     QMap<int, bool> values;
     for (int i = 1; i + 1 < message->parameterCount(); i += 2)
-        values.insert(int(param<quint32>(message, i)), param<bool>(message, i + 1));
+        values.insert(int(message->parameter<quint32>(i)), message->parameter<bool>(i + 1));
     CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
     COXTAccountHolder *accounts = accountHolderOf(mirror);
     COXTAccount *account = accounts ? accounts->account(guid) : nullptr;

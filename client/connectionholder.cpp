@@ -1,10 +1,10 @@
 #include "connectionholder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "connectionsettings.h"
 #include "model/jsongraph.h"
+#include "platform/savefile.h"
 
 namespace OXTClient {
 
@@ -85,15 +85,7 @@ void CClientConnectionHolder::loadConnections(const QString &path)
 // Written aside and renamed into place: a crash never leaves half a file.
 void CClientConnectionHolder::saveConnections(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    const QByteArray document = OXTCore::objectToJsonIndented(m_holderCore);
-    if (file.write(document) != document.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    OXTPlatform::writeFileAtomically(path, OXTCore::objectToJsonIndented(m_holderCore));
 }
 
 // ------------------------------------------------------------ the set

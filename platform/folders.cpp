@@ -105,12 +105,17 @@ QString publicDocumentsRoot()
     return commonAppDataRoot();
 }
 
+QString programPath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
 QString programFolder()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    return self.exists() ? QFileInfo(self.symLinkTarget()).absolutePath() : QDir::currentPath();
+    const QString path = programPath();
+    return path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
 }
 
 QString programDataFolder()

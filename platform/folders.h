@@ -24,6 +24,9 @@ QString managerFolder(const QString &sub = QString());
 // The public documents folder: OXT_PUBLIC_DOCS, else the common data root.
 QString publicDocumentsRoot();
 
+// The running program's file, also before the application object exists;
+// empty when the system does not tell.
+QString programPath();
 // The folder of the running program.
 QString programFolder();
 // Where logs and journals that belong beside the program go: the program's

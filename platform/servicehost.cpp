@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -20,6 +19,7 @@
 #endif
 
 #include "platform/folders.h"
+#include "platform/savefile.h"
 #include "platform/servicecontrol.h"
 
 namespace OXTPlatform {
@@ -78,12 +78,6 @@ void notifyServiceManager(const char *state)
 #else
     Q_UNUSED(state)
 #endif
-}
-
-// Also before the application object exists.
-QString ownProgramPath()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
 } // namespace
@@ -251,7 +245,8 @@ int CServiceHost::exec()
 int CServiceHost::runForeground()
 {
     createApplication(m_argc, m_argv);
-    if (runningServicePid() != 0 && runningServicePid() != qint64(::getpid())) {
+    const qint64 running = runningServicePid();
+    if (running != 0 && running != qint64(::getpid())) {
         logMessage(QStringLiteral("The service already runs on this data folder (%1)").arg(servicePidFilePath()), Error);
         return 1;
     }
@@ -296,11 +291,7 @@ bool CServiceHost::writePidFile()
 {
     const QString path = servicePidFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray::number(qint64(::getpid())) + '\n');
-    return file.commit();
+    return writeFileAtomically(path, QByteArray::number(qint64(::getpid())) + '\n');
 }
 
 void CServiceHost::removePidFile()
@@ -311,16 +302,11 @@ void CServiceHost::removePidFile()
 
 int CServiceHost::install()
 {
-    const QString program = ownProgramPath();
+    const QString program = programPath();
     const QString dataRoot = qEnvironmentVariable("OXT_DATA_DIR").trimmed().isEmpty() ? QString() : commonAppDataRoot();
     QDir().mkpath(serviceUnitFolder());
-    QSaveFile file(serviceUnitFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        printLine(stderr, QStringLiteral("Cannot write %1").arg(serviceUnitFilePath()));
-        return 1;
-    }
-    file.write(serviceUnitText(program, m_displayName + QStringLiteral(": ") + m_description, dataRoot).toUtf8());
-    if (!file.commit()) {
+    const QByteArray unit = serviceUnitText(program, m_displayName + QStringLiteral(": ") + m_description, dataRoot).toUtf8();
+    if (!writeFileAtomically(serviceUnitFilePath(), unit)) {
         printLine(stderr, QStringLiteral("Cannot write %1").arg(serviceUnitFilePath()));
         return 1;
     }
@@ -350,7 +336,7 @@ int CServiceHost::uninstall()
 
 int CServiceHost::terminate()
 {
-    CServiceControl control(ownProgramPath());
+    CServiceControl control(programPath());
     if (!control.running()) {
         printLine(stderr, QStringLiteral("The service is not running"));
         return 1;

@@ -10,7 +10,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QReadLocker>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -19,6 +18,7 @@
 #include "model/logger.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
+#include "platform/savefile.h"
 
 namespace OXTCore {
 
@@ -506,11 +506,9 @@ void CDBManager::writeSetAsideDay(COXTKVT80ArchiveData *archive, COXTKVT80Archiv
     existing.close();
     entries.append(aside.toJson());
 
-    QSaveFile file(path);
-    // On a full disk only the flush fails; commit() would still put the short file in place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(entries).toJson(QJsonDocument::Indented)) < 0
-        || !file.flush() || !file.commit())
-        logLine(QStringLiteral("CDBManager: cannot write ") + path + QStringLiteral(": ") + file.errorString());
+    QString error;
+    if (!OXTPlatform::writeFileAtomically(path, QJsonDocument(entries).toJson(QJsonDocument::Indented), &error))
+        logLine(QStringLiteral("CDBManager: cannot write ") + path + QStringLiteral(": ") + error);
 }
 
 } // namespace OXTCore

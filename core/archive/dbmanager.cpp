@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QReadLocker>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QWriteLocker>

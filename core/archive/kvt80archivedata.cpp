@@ -474,9 +474,13 @@ COXTBaseArchiveData *archiveDataFromJson(const QJsonObject &json)
     const QJsonValue source = json.value(QLatin1String("SourceType"));
     const int sourceType = source.isDouble() && (source.toDouble() == 0 || source.toDouble() == 1) ? source.toInt() : 0;
     COXTBaseArchiveData *data = nullptr;
-    if (type.toInt() == COXTBaseArchiveData::KVT80ArchiveData) {
+    // The kernels' pending archives carry Type 0 although they hold KVT-80
+    // days, and the files they are saved to keep them so: days make it the
+    // KVT-80 data it is, with the Type it was saved with.
+    const QJsonValue days = json.value(QLatin1String("DataDayItems"));
+    if (type.toInt() == COXTBaseArchiveData::KVT80ArchiveData || days.isArray()) {
         auto *archive = new COXTKVT80ArchiveData;
-        const QJsonValue days = json.value(QLatin1String("DataDayItems"));
+        archive->setType(type.toInt());
         for (const QJsonValue &day : days.toArray()) {
             if (day.isObject())
                 archive->addArchiveDataDayItem(COXTKVT80ArchiveDataDayItem::fromJson(day.toObject()));

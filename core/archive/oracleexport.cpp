@@ -9,9 +9,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QReadWriteLock>
-#include <QSaveFile>
 
 #include "platform/folders.h"
+#include "platform/savefile.h"
 
 #include "kvt80archivedata.h"
 #include "oracleconfig.h"
@@ -139,9 +139,12 @@ QJsonObject archiveToBacklog(const COXTKVT80ArchiveData *archive)
 
 COXTKVT80ArchiveData *archiveFromBacklog(const QJsonObject &entry)
 {
-    auto *archive = objectCast<COXTKVT80ArchiveData>(archiveDataFromJson(entry.value(QStringLiteral("Archive")).toObject()));
-    if (!archive)
+    COXTBaseArchiveData *data = archiveDataFromJson(entry.value(QStringLiteral("Archive")).toObject());
+    auto *archive = objectCast<COXTKVT80ArchiveData>(data);
+    if (!archive) {
+        delete data;
         return nullptr;
+    }
     const QJsonObject numbers = entry.value(QStringLiteral("DeviceChannelNumbers")).toObject();
     for (COXTKVT80ArchiveDataDayItem *day : archive->dayItems()) {
         if (day)
@@ -170,14 +173,7 @@ void mergePending(TOracleBacklogMap &pending, COXTKVT80ArchiveData *loaded)
 
 bool writeOwnerOnly(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // On a full disk only the flush fails; commit() would still put the short file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    return file.commit();
+    return OXTPlatform::writeFileAtomically(path, bytes, nullptr, true);
 }
 
 } // namespace

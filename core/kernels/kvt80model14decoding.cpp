@@ -248,29 +248,47 @@ COXTKVT80ArchiveDataStream *addArchiveDataStream(COXTKVT80ArchiveDataDayItem *da
 namespace {
 
 template<typename Block>
-Block *getOrCreateBlock(COXTKVT80ArchiveDataStream *stream, quint32 sector, quint16 offset)
+Block *getOrCreateBlock(COXTKVT80ArchiveDataStream *stream, quint64 index)
 {
-    const quint64 key = (quint64(sector) << 32) | offset;
-    if (auto *found = objectCast<Block>(stream->blocks().value(key, nullptr)))
+    if (!stream)
+        return nullptr;
+    if (auto *found = objectCast<Block>(stream->blocks().value(index, nullptr)))
         return found;
     auto *block = new Block;
-    block->setIndex(key);
+    block->setIndex(index);
     stream->addArchiveDataBlock(block); // replaces a block of the other type
     return block;
+}
+
+quint64 blockKey(quint32 sector, quint16 offset)
+{
+    return (quint64(sector) << 32) | offset;
 }
 
 } // namespace
 
 COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                             quint64 index)
+{
+    return getOrCreateBlock<COXTKVT80Model14ArchiveParametersDataBlock>(stream, index);
+}
+
+COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                   quint64 index)
+{
+    return getOrCreateBlock<COXTKVT80Model14ArchiveEventDataBlock>(stream, index);
+}
+
+COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
                                                                              quint32 sector, quint16 offset)
 {
-    return getOrCreateBlock<COXTKVT80Model14ArchiveParametersDataBlock>(stream, sector, offset);
+    return getOrCreateModel14ParametersBlock(stream, blockKey(sector, offset));
 }
 
 COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
                                                                    quint32 sector, quint16 offset)
 {
-    return getOrCreateBlock<COXTKVT80Model14ArchiveEventDataBlock>(stream, sector, offset);
+    return getOrCreateModel14EventBlock(stream, blockKey(sector, offset));
 }
 
 void addArchiveDataCodesInfo(COXTKVT80ArchiveDataDayItem *day, COXTKVT80Model14ArchiveParametersDataBlock *block,
@@ -292,6 +310,29 @@ void addArchiveDataCodesInfo(COXTKVT80ArchiveDataDayItem *day, COXTKVT80Model14A
     day->addArchiveDataCodesInfo(info);
 }
 
+COXTKVT80ArchiveDataChannelInfo *findOrAddArchiveDataChannelInfo(const COXTChannelHolder *holder,
+                                                                 COXTKVT80ArchiveDataDayItem *day, int position)
+{
+    if (!day)
+        return nullptr;
+    const COXTBaseChannel *channel = holder ? holder->channelAt(position) : nullptr;
+    const QString suffix = QLatin1Char('_') + QString::number(position);
+    const QByteArray name = channel ? channel->name().toUtf8() : (translated("Channel") + suffix).toUtf8();
+    const QByteArray symbol = channel ? channel->symbol().toUtf8() : (translated("Ch") + suffix).toUtf8();
+    const QByteArray unit = channel ? channel->measure().toUtf8() : QByteArray();
+    if (COXTKVT80ArchiveDataChannelInfo *found = day->findArchiveDataChannelInfo(name, symbol, unit))
+        return found;
+    auto *info = new COXTKVT80ArchiveDataChannelInfo;
+    const quint16 id = quint16(day->channelInfos().size());
+    info->setId(id);
+    info->setDeviceChannelNumber(channel ? quint16(channel->code()) : id);
+    info->setName(name);
+    info->setSymbol(symbol);
+    info->setMeasure(unit);
+    day->addArchiveDataChannelInfo(info);
+    return info;
+}
+
 void fillArchiveDataChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day,
                                  COXTKVT80Model14ArchiveParametersDataBlock *block, const QList<qint32> &values)
 {
@@ -300,24 +341,7 @@ void fillArchiveDataChannelsInfo(const COXTChannelHolder *holder, COXTKVT80Archi
     const int channels = holder ? holder->channelsPositions().size() : 0;
     const int count = qMin(values.size(), channels);
     for (int i = 0; i < count; ++i) {
-        const COXTBaseChannel *channel = holder->channelAt(i);
-        const QByteArray name = channel ? channel->name().toUtf8()
-                                        : (translated("Channel") + QLatin1Char('_') + QString::number(i)).toUtf8();
-        const QByteArray symbol = channel ? channel->symbol().toUtf8()
-                                          : (translated("Ch") + QLatin1Char('_') + QString::number(i)).toUtf8();
-        const QByteArray unit = channel ? channel->measure().toUtf8() : QByteArray();
-        COXTKVT80ArchiveDataChannelInfo *info = day->findArchiveDataChannelInfo(name, symbol, unit);
-        if (!info) {
-            info = new COXTKVT80ArchiveDataChannelInfo;
-            const quint16 id = quint16(day->channelInfos().size());
-            info->setId(id);
-            info->setDeviceChannelNumber(channel ? quint16(channel->code()) : id);
-            info->setName(name);
-            info->setSymbol(symbol);
-            info->setMeasure(unit);
-            day->addArchiveDataChannelInfo(info);
-        }
-        target[i].channelId = info->id();
+        target[i].channelId = findOrAddArchiveDataChannelInfo(holder, day, i)->id();
         target[i].packed = values.at(i);
     }
 }

@@ -9,6 +9,7 @@ namespace OXTCore {
 
 class COXTChannelHolder;
 class COXTKVT80ArchiveData;
+class COXTKVT80ArchiveDataChannelInfo;
 class COXTKVT80ArchiveDataDayItem;
 class COXTKVT80ArchiveDataStream;
 class COXTKVT80Model14ArchiveEventDataBlock;
@@ -51,6 +52,12 @@ int model14IndexWidth(int lastCount);
 
 COXTKVT80ArchiveDataDayItem *addArchiveDataDayItem(COXTKVT80ArchiveData *data, const QDate &date);
 COXTKVT80ArchiveDataStream *addArchiveDataStream(COXTKVT80ArchiveDataDayItem *day, qint32 index);
+// The block of that class at the 64-bit index (sector in the high half), or a
+// new one replacing whatever was stored there; null only for a null stream.
+COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                             quint64 index);
+COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                   quint64 index);
 COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
                                                                              quint32 sector, quint16 offset);
 COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
@@ -58,6 +65,11 @@ COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80Arc
 void addArchiveDataCodesInfo(COXTKVT80ArchiveDataDayItem *day, COXTKVT80Model14ArchiveParametersDataBlock *block,
                              const QByteArray &brigade, const QByteArray &work, const QByteArray &field,
                              const QByteArray &cluster, const QByteArray &well);
+// The day's channel info for the holder's channel position (the generic
+// "Channel_i" / "Ch_i" texts when the position has no channel), added when
+// missing with the next Id; null only for a null day.
+COXTKVT80ArchiveDataChannelInfo *findOrAddArchiveDataChannelInfo(const COXTChannelHolder *holder,
+                                                                 COXTKVT80ArchiveDataDayItem *day, int position);
 void fillArchiveDataChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day,
                                  COXTKVT80Model14ArchiveParametersDataBlock *block, const QList<qint32> &values);
 void splitChannelNameAndUnit(const QString &text, QString &name, QString &unit);

@@ -328,9 +328,10 @@ COXTKVT80ArchiveDataStream *CKVT80Model7ArchiveDecoder::stream(COXTKVT80ArchiveD
 }
 
 COXTKVT80Model7ArchiveCommonDataBlock *CKVT80Model7ArchiveDecoder::commonBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                            quint32 sector, quint32 offset)
+                                                                            quint64 index)
 {
-    const quint64 index = blockIndex(sector, offset);
+    if (!stream)
+        return nullptr;
     if (auto *block = objectCast<COXTKVT80Model7ArchiveCommonDataBlock>(stream->blocks().value(index, nullptr)))
         return block;
     auto *block = new COXTKVT80Model7ArchiveCommonDataBlock;
@@ -340,15 +341,28 @@ COXTKVT80Model7ArchiveCommonDataBlock *CKVT80Model7ArchiveDecoder::commonBlock(C
 }
 
 COXTKVT80Model7ArchiveEventsDataBlock *CKVT80Model7ArchiveDecoder::eventsBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                            quint32 sector, quint32 offset)
+                                                                            quint64 index)
 {
-    const quint64 index = blockIndex(sector, offset);
+    if (!stream)
+        return nullptr;
     if (auto *block = objectCast<COXTKVT80Model7ArchiveEventsDataBlock>(stream->blocks().value(index, nullptr)))
         return block;
     auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
     block->setIndex(index);
     stream->addArchiveDataBlock(block);
     return block;
+}
+
+COXTKVT80Model7ArchiveCommonDataBlock *CKVT80Model7ArchiveDecoder::commonBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                            quint32 sector, quint32 offset)
+{
+    return commonBlock(stream, blockIndex(sector, offset));
+}
+
+COXTKVT80Model7ArchiveEventsDataBlock *CKVT80Model7ArchiveDecoder::eventsBlock(COXTKVT80ArchiveDataStream *stream,
+                                                                            quint32 sector, quint32 offset)
+{
+    return eventsBlock(stream, blockIndex(sector, offset));
 }
 
 void CKVT80Model7ArchiveDecoder::setBlockCodes(COXTKVT80ArchiveDataDayItem *day,

@@ -92,6 +92,10 @@ public:
     static COXTKVT80ArchiveDataDayItem *dayItem(COXTKVT80ArchiveData *data, const QDate &date);
     static COXTKVT80ArchiveDataStream *stream(COXTKVT80ArchiveDataDayItem *day, qint32 index);
     static quint64 blockIndex(quint32 sector, quint32 offset) { return (quint64(sector) << 32) | offset; }
+    // The block of that class at the index, or a new one replacing whatever
+    // was stored there; null only for a null stream.
+    static COXTKVT80Model7ArchiveCommonDataBlock *commonBlock(COXTKVT80ArchiveDataStream *stream, quint64 index);
+    static COXTKVT80Model7ArchiveEventsDataBlock *eventsBlock(COXTKVT80ArchiveDataStream *stream, quint64 index);
     static COXTKVT80Model7ArchiveCommonDataBlock *commonBlock(COXTKVT80ArchiveDataStream *stream, quint32 sector,
                                                               quint32 offset);
     static COXTKVT80Model7ArchiveEventsDataBlock *eventsBlock(COXTKVT80ArchiveDataStream *stream, quint32 sector,

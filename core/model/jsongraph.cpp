@@ -112,25 +112,22 @@ void visitObjectGraph(const COXTObject *root, const std::function<void(const COX
     // Depth first without recursion: a deep chain of references cannot
     // exhaust the stack.
     QVector<const COXTObject *> pending{root};
+    const SPropertyInfo::Visit meet = [&](const COXTObject *referenced) {
+        if (referenced->classInfo() && !seen.contains(referenced->objectGuid())) {
+            seen.insert(referenced->objectGuid());
+            pending.append(referenced);
+        }
+    };
     while (!pending.isEmpty()) {
         const COXTObject *object = pending.takeLast();
         visit(object);
-        QVector<const COXTObject *> children;
         int steps = 0;
         for (const SClassInfo *cls = object->classInfo(); cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
             for (const SPropertyInfo *property : cls->properties) {
-                if (!property->references)
-                    continue;
-                property->references(object, [&](const COXTObject *referenced) {
-                    if (referenced->classInfo() && !seen.contains(referenced->objectGuid())) {
-                        seen.insert(referenced->objectGuid());
-                        children.append(referenced);
-                    }
-                });
+                if (property->references)
+                    property->references(object, meet);
             }
         }
-        for (int i = children.size() - 1; i >= 0; --i)
-            pending.append(children.at(i));
     }
 }
 

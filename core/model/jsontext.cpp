@@ -1,8 +1,10 @@
 #include "jsontext.h"
 
-#include <QHash>
+#include <QSet>
 #include <QJsonParseError>
 #include <QVector>
+
+#include <cstring>
 
 namespace OXTCore {
 
@@ -23,52 +25,83 @@ int hexValue(char c)
 }
 
 // Reads the string that starts at text[at] == '"' and leaves at after its
-// closing quote. Escapes are decoded, so that "a" and "\u0061" are one key.
+// closing quote. With a value to fill, escapes are decoded to UTF-8, so that
+// "a" and "\u0061" are one key; without one the string is only skipped.
 // False when the text ends inside it.
-bool readString(const QByteArray &text, int &at, QString &value)
+bool readString(const QByteArray &text, int &at, QByteArray *value)
 {
-    value.clear();
+    if (value)
+        value->clear();
     ++at;
     int plainStart = at;
     const int size = text.size();
+    const char *data = text.constData();
+    const auto takePlain = [&] {
+        if (value)
+            value->append(data + plainStart, at - plainStart);
+    };
+    const auto readUnit = [&](int from, ushort &unit) {
+        if (from + 4 > size)
+            return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(data[from + i]);
+            if (digit < 0)
+                return false;
+            unit = ushort(unit * 16 + digit);
+        }
+        return true;
+    };
     while (at < size) {
-        const char c = text.at(at);
-        if (c == '"') {
-            value += QString::fromUtf8(text.constData() + plainStart, at - plainStart);
+        // Straight to the next quote or escape.
+        const char *quote = static_cast<const char *>(std::memchr(data + at, '"', size_t(size - at)));
+        const int end = quote ? int(quote - data) : size;
+        const char *escape = static_cast<const char *>(std::memchr(data + at, '\\', size_t(end - at)));
+        if (!escape) {
+            if (!quote)
+                return false;
+            at = end;
+            // A key without escapes stays in the text, which outlives the scan.
+            if (value && value->isEmpty())
+                *value = QByteArray::fromRawData(data + plainStart, at - plainStart);
+            else
+                takePlain();
             ++at;
             return true;
         }
-        if (c != '\\') {
-            ++at;
-            continue;
-        }
-        value += QString::fromUtf8(text.constData() + plainStart, at - plainStart);
+        at = int(escape - data);
+        takePlain();
         if (at + 1 >= size)
             return false;
-        const char escaped = text.at(at + 1);
+        const char escaped = data[at + 1];
         at += 2;
+        QString decoded;
         switch (escaped) {
-        case 'b': value += QLatin1Char('\b'); break;
-        case 'f': value += QLatin1Char('\f'); break;
-        case 'n': value += QLatin1Char('\n'); break;
-        case 'r': value += QLatin1Char('\r'); break;
-        case 't': value += QLatin1Char('\t'); break;
+        case 'b': decoded = QLatin1Char('\b'); break;
+        case 'f': decoded = QLatin1Char('\f'); break;
+        case 'n': decoded = QLatin1Char('\n'); break;
+        case 'r': decoded = QLatin1Char('\r'); break;
+        case 't': decoded = QLatin1Char('\t'); break;
         case 'u': {
-            if (at + 4 > size)
+            ushort unit = 0;
+            if (!readUnit(at, unit))
                 return false;
-            int unit = 0;
-            for (int i = 0; i < 4; ++i) {
-                const int digit = hexValue(text.at(at + i));
-                if (digit < 0)
-                    return false;
-                unit = unit * 16 + digit;
-            }
-            value += QChar(ushort(unit));
             at += 4;
+            decoded = QChar(unit);
+            // A pair of escapes spells one character outside the first plane,
+            // the same as its four UTF-8 bytes written plainly.
+            ushort low = 0;
+            if (QChar::isHighSurrogate(unit) && at + 1 < size && data[at] == '\\' && data[at + 1] == 'u'
+                && readUnit(at + 2, low) && QChar::isLowSurrogate(low)) {
+                decoded += QChar(low);
+                at += 6;
+            }
             break;
         }
-        default: value += QLatin1Char(escaped); break;
+        default: decoded = QLatin1Char(escaped); break;
         }
+        if (value)
+            value->append(decoded.toUtf8());
         plainStart = at;
     }
     return false;
@@ -84,9 +117,9 @@ struct SScanFrame
 {
     bool object = false;
     bool expectKey = false;
-    QString key;
-    // Key -> whether its value was an array or an object.
-    QHash<QString, bool> keys;
+    // The keys met so far whose value was an array or an object: only a
+    // repeat of one of them leaks.
+    QSet<QByteArray> containerKeys;
 };
 
 } // namespace
@@ -96,18 +129,18 @@ bool jsonRepeatsContainerKey(const QByteArray &text)
     QVector<SScanFrame> frames;
     // Set after a key's colon: the next value is that key's.
     bool valueOfKey = false;
-    QString key;
+    QByteArray key;
     const int size = text.size();
     int at = 0;
     const auto valueStarts = [&](bool container) -> bool {
         if (!valueOfKey || frames.isEmpty())
             return false;
         valueOfKey = false;
-        QHash<QString, bool> &keys = frames.last().keys;
-        auto it = keys.find(key);
-        if (it != keys.end())
-            return it.value();
-        keys.insert(key, container);
+        QSet<QByteArray> &keys = frames.last().containerKeys;
+        if (!keys.isEmpty() && keys.contains(key))
+            return true;
+        if (container)
+            keys.insert(key);
         return false;
     };
     while (at < size) {
@@ -139,16 +172,17 @@ bool jsonRepeatsContainerKey(const QByteArray &text)
             ++at;
             break;
         case '"': {
-            QString value;
-            if (!readString(text, at, value))
-                return false;
             if (!frames.isEmpty() && frames.last().object && frames.last().expectKey) {
+                if (!readString(text, at, &key))
+                    return false;
                 frames.last().expectKey = false;
-                key = value;
                 valueOfKey = true;
-            } else if (valueStarts(false)) {
-                return true;
+                break;
             }
+            if (valueStarts(false))
+                return true;
+            if (!readString(text, at, nullptr))
+                return false;
             break;
         }
         case ' ':

@@ -63,6 +63,34 @@ public:
     void appendObject(COXTObject *object) { m_objects.append(object); }
     // Hands the object at the index over to the caller; null for a bad index.
     COXTObject *takeObject(int index);
+    // Hands the object at the index over when it is a T; any other object
+    // there is destroyed and null returned.
+    template <class T>
+    T *takeObjectAs(int index)
+    {
+        COXTObject *object = takeObject(index);
+        if (T *typed = objectCast<T>(object))
+            return typed;
+        delete object;
+        return nullptr;
+    }
+    // Empties the message: each T goes to adopt, which takes it over; any
+    // other object is destroyed.
+    template <class T, class Adopt>
+    void takeEachObjectAs(Adopt adopt)
+    {
+        while (!m_objects.isEmpty()) {
+            if (T *typed = takeObjectAs<T>(0))
+                adopt(typed);
+        }
+    }
+
+    // True when the message carries that many parameters and objects; a
+    // negative count accepts any number.
+    bool hasShape(int parameters, int objects) const
+    {
+        return (parameters < 0 || m_parameters.size() == parameters) && (objects < 0 || m_objects.size() == objects);
+    }
 
     QString parameterWeb() const { return m_parameterWeb; }
     void setParameterWeb(const QString &text) { m_parameterWeb = text; }

@@ -169,6 +169,17 @@ void COXTFrontSystem::removeFrontDevice(const QUuid &deviceGuid)
         m_frontDeviceHolder->devices().remove(deviceGuid);
 }
 
+COXTFrontDevice *COXTFrontSystem::addNewFrontDevice(const QUuid &deviceGuid, int deviceType)
+{
+    COXTFrontDevice *record = COXTFrontDevice::create(deviceGuid);
+    record->graphicsState()->setIconIndex(CDeviceIconsSingleton::instance()->iconIndex(deviceType));
+    record->graphicsState()->setPlacementPending(true);
+    if (addFrontDevice(record))
+        return record;
+    delete record;
+    return nullptr;
+}
+
 void COXTFrontSystem::synchronizeDevices(const COXTSystem *system)
 {
     if (!system || system->objectGuid() != m_oxtSystemGuid || !system->deviceHolder() || !m_frontDeviceHolder)
@@ -196,14 +207,9 @@ void COXTFrontSystem::removeDepartedDevices(const QMap<QUuid, COXTDevice *> &ser
 
 void COXTFrontSystem::addMissingDevices(const QMap<QUuid, COXTDevice *> &serverDevices)
 {
-    QMap<QUuid, COXTFrontDevice *> &devices = m_frontDeviceHolder->devices();
     for (const COXTDevice *device : serverDevices) {
-        if (!device || devices.value(device->objectGuid(), nullptr))
-            continue;
-        COXTFrontDevice *record = COXTFrontDevice::create(device->objectGuid());
-        record->graphicsState()->setIconIndex(CDeviceIconsSingleton::instance()->iconIndex(device->deviceType()));
-        record->graphicsState()->setPlacementPending(true);
-        devices.insert(record->oxtDeviceGuid(), record);
+        if (device && !frontDevice(device->objectGuid()))
+            addNewFrontDevice(device->objectGuid(), device->deviceType());
     }
 }
 

@@ -140,6 +140,10 @@ public:
     // Removes the entry without deleting the record: the caller fetched it
     // with frontDevice and deletes it. Nothing happens without a holder.
     void removeFrontDevice(const QUuid &deviceGuid);
+    // Adds the record of a device seen for the first time: that type's icon
+    // and a pending placement, so the map view places it. Null, with nothing
+    // added, without a holder.
+    COXTFrontDevice *addNewFrontDevice(const QUuid &deviceGuid, int deviceType);
     // Brings the records into line with the devices of that server system:
     // records of departed devices are deleted, new devices get a record with
     // their type's icon and a pending placement. Nothing happens for another

@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "frontsystem.h"
 #include "model/jsongraph.h"
 #include "model/system.h"
 #include "platform/folders.h"
+#include "platform/savefile.h"
 
 namespace OXTCore {
 
@@ -69,11 +69,10 @@ bool CFrontSystemsRegistry::saveFrontSystem(const QUuid &interactionGuid, bool d
     const COXTFrontSystem *frontSystem = this->frontSystem(interactionGuid);
     if (!frontSystem)
         return false;
-    if (!writeFrontSystemFile(frontSystem))
-        return false;
+    const bool written = writeFrontSystemFile(frontSystem);
     if (drop)
         removeFrontSystem(interactionGuid);
-    return true;
+    return written;
 }
 
 QString CFrontSystemsRegistry::frontSystemsFolder()
@@ -110,13 +109,9 @@ bool CFrontSystemsRegistry::writeFrontSystemFile(const COXTFrontSystem *frontSys
     if (!frontSystem || !QDir().mkpath(frontSystemsFolder()))
         return false;
     // Written aside and renamed into place, so a crash never leaves half a file.
-    QSaveFile file(frontSystemFilePath(frontSystem->oxtSystemGuid()));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray document = objectToJsonIndented(frontSystem);
-    if (document.isEmpty() || file.write(document) != document.size())
-        return false;
-    return file.commit();
+    return !document.isEmpty()
+           && OXTPlatform::writeFileAtomically(frontSystemFilePath(frontSystem->oxtSystemGuid()), document);
 }
 
 } // namespace OXTCore

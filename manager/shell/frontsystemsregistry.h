@@ -38,8 +38,9 @@ public:
     // system is null.
     COXTFrontSystem *loadFrontSystem(const QUuid &interactionGuid, const COXTSystem *system);
     // The save sequence: writes the connection's front system to its file and,
-    // with drop set, removes and deletes it once written. True when written.
-    // A front system that could not be written stays in the registry.
+    // with drop set, then removes and deletes it, written or not: the
+    // connection lets go of its link right after, and nothing could reach a
+    // front system kept under that link again. True when written.
     bool saveFrontSystem(const QUuid &interactionGuid, bool drop);
 
     // "<%APPDATA%>/R-7092/FrontSystems".

@@ -129,7 +129,7 @@ private:
     void processLogin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processClientIdentification(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processAddUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemoveUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processRemoveUser(const OXTCore::COXTMessage *message);
     void processChangeUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void acceptLogin(const QUuid &interactionGuid, const OXTCore::COXTAccount *account);
     void writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address);

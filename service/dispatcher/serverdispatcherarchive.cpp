@@ -9,7 +9,7 @@
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/accountscopedview.h"
-#include "dispatcher/serversharedata.h"
+#include "dispatcher/dispatcherjournal.h"
 #include "kernels/pendingarchivestorage.h"
 #include "model/device.h"
 #include "model/interactionaccountregistry.h"
@@ -25,8 +25,6 @@ using namespace OXTCore;
 
 namespace {
 
-constexpr qint32 kRoutingBits = qint32(0xFFF00000);
-
 QString dayText(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
@@ -34,7 +32,7 @@ QString dayText(const QDate &date)
 
 bool isFlaggedForAll(const COXTMessage *message)
 {
-    return (message->messageType() & kRoutingBits) == RouteToAllClients;
+    return message->routing() == RouteToAllClients;
 }
 
 bool hasCounts(const COXTMessage *message, int parameters)
@@ -45,13 +43,6 @@ bool hasCounts(const COXTMessage *message, int parameters)
 void writeGeneralLog(const QString &text)
 {
     CLogger::instance()->writeLog(text, CLogger::Main);
-}
-
-void writeEventLog(const QUuid &interactionGuid, const QString &text)
-{
-    CLogger::instance()->writeLog(CLogger::escaped(CClientSessionRegistry::instance()->clientDescription(interactionGuid))
-                                      + QStringLiteral(" ") + text,
-                                  CLogger::Extended);
 }
 
 // Every entry followed by one blank, as the journal has always written them.
@@ -265,7 +256,7 @@ void CServerDispatcher::processArchiveRequestLog(const QUuid &interactionGuid, c
     const QString text3 = CLogger::escaped(message->parameter<QString>(3));
     const QString event = QObject::tr("Archive request. %1 -> %2", "LogEvent")
                               .arg(recordKindWord(kind) + QStringLiteral(": ") + text1, text2);
-    writeEventLog(interactionGuid, event + recordKindExtra(kind, text3));
+    writeClientEvent(interactionGuid, event + recordKindExtra(kind, text3));
 }
 
 void CServerDispatcher::processDeleteArchiveLog(const QUuid &interactionGuid, const COXTMessage *message)
@@ -275,8 +266,8 @@ void CServerDispatcher::processDeleteArchiveLog(const QUuid &interactionGuid, co
     const int kind = message->parameter<int>(0);
     const QString text1 = CLogger::escaped(message->parameter<QString>(1));
     const QString text2 = CLogger::escaped(message->parameter<QString>(2));
-    writeEventLog(interactionGuid, QObject::tr("Delete Archive. %1. Dates: %2", "LogEvent")
-                                       .arg(recordKindWord(kind) + QStringLiteral(": ") + text1, text2));
+    writeClientEvent(interactionGuid, QObject::tr("Delete Archive. %1. Dates: %2", "LogEvent")
+                                          .arg(recordKindWord(kind) + QStringLiteral(": ") + text1, text2));
 }
 
 } // namespace OXTServer

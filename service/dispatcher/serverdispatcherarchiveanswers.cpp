@@ -8,19 +8,16 @@
 
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/accountscopedview.h"
+#include "dispatcher/devicemediafolder.h"
 #include "kernels/pendingarchivestorage.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
 #include "model/interactionaccountregistry.h"
-#include "model/kvt80serialnumber.h"
 #include "model/mediainfo.h"
 #include "model/message.h"
-#include "model/serversettings.h"
 #include "model/shareddatastorage.h"
-#include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "platform/folders.h"
 #include "platform/mediafolders.h"
 #include "serverreplyfactory.h"
 
@@ -173,29 +170,6 @@ void keepVisibleInfos(QList<COXTDBKVT80ArchiveCodesInfo *> &infos, const QSet<QU
 
 // ------------------------------------------------------------ media files
 
-struct SMediaFolder
-{
-    QString root;
-    QString serialHex;
-};
-
-bool mediaFolderOf(const QUuid &deviceGuid, SMediaFolder &folder)
-{
-    QReadLocker locker(CServerSharedDataStorage::lock());
-    const CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
-    const COXTSystem *system = data->system();
-    const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
-    const auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
-    if (!state || !state->serialNumber())
-        return false;
-    const COXTServerSettings *settings = data->serverSettings();
-    folder.root = settings ? settings->mediaArchiveFolderPath() : QString();
-    if (folder.root.isEmpty())
-        folder.root = OXTPlatform::serviceFolder();
-    folder.serialHex = state->serialNumber()->toUpperHex();
-    return true;
-}
-
 struct SMediaFile
 {
     QString name;
@@ -243,8 +217,8 @@ COXTMediaInfo *buildMediaInfo(const QUuid &deviceGuid, const QStringList &dateLi
 {
     auto *info = new COXTMediaInfo;
     info->setDeviceGuid(deviceGuid);
-    SMediaFolder folder;
-    if (!mediaFolderOf(deviceGuid, folder))
+    SDeviceMediaFolder folder;
+    if (!deviceMediaFolder(deviceGuid, folder))
         return info;
     const QString deviceFolder = OXTPlatform::findMediaFolder(folder.root, folder.serialHex);
     if (deviceFolder.isEmpty())

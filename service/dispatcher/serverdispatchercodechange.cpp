@@ -12,11 +12,9 @@
 #include "archive/archivedatablock.h"
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
-#include "dispatcher/serversharedata.h"
+#include "dispatcher/dispatcherjournal.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
-#include "model/geoobjectsholder.h"
-#include "model/kvt80serialnumber.h"
 #include "model/logger.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
@@ -235,63 +233,36 @@ bool rewriteChannels(const QByteArray &compressData, int version, const SCodeRew
 
 // ------------------------------------------------------------ log line
 
-QString wrapped(const QString &code)
-{
-    return QStringLiteral("<") + code + QStringLiteral(">");
-}
-
-// Display texts of the five codes, in kind order.
+// Display texts of the five codes, in kind order; a kind without a code has none.
 QStringList codeTexts(const QStringList &codes, const COXTSubdivision *subdivision,
                       const COXTGeoObjectsHolder *geo)
 {
-    QStringList texts;
     const QString brigade = codes.value(KVT80CodeBrigade);
     const QString work = codes.value(KVT80CodeWork);
-    bool found = false;
-    QUuid subdivisionGuid, guid;
-    texts << (brigade.isEmpty() ? QString()
-                                : subdivision ? subdivision->brigadeNameByCode(brigade, found, subdivisionGuid, guid)
-                                              : wrapped(brigade));
-    texts << (work.isEmpty() ? QString() : subdivision ? subdivision->ownWorkNameByCode(work, found, guid) : wrapped(work));
-    QString fieldText, clusterText, wellText;
     const QString field = codes.value(KVT80CodeField);
     const QString cluster = codes.value(KVT80CodeCluster);
     const QString well = codes.value(KVT80CodeWell);
-    if (geo) {
-        geo->geoNamesByCodes(field, cluster, well, fieldText, clusterText, wellText);
-    } else {
-        fieldText = wrapped(field);
-        clusterText = wrapped(cluster);
-        wellText = wrapped(well);
-    }
-    texts << (field.isEmpty() ? QString() : fieldText) << (cluster.isEmpty() ? QString() : clusterText)
+    QString fieldText, clusterText, wellText;
+    geoJournalTexts(geo, field, cluster, well, fieldText, clusterText, wellText);
+    QStringList texts;
+    texts << (brigade.isEmpty() ? QString() : brigadeJournalText(subdivision, brigade))
+          << (work.isEmpty() ? QString() : workJournalText(subdivision, work))
+          << (field.isEmpty() ? QString() : fieldText) << (cluster.isEmpty() ? QString() : clusterText)
           << (well.isEmpty() ? QString() : wellText);
     return texts;
 }
 
 QString codesListText(const QStringList &texts)
 {
-    const QString form = QStringLiteral("(") + QObject::tr("Brigade", "KVT80CodeType") + QStringLiteral(": %1, ")
-                       + QObject::tr("Work", "KVT80CodeType") + QStringLiteral(": %2, ")
-                       + QObject::tr("Field", "KVT80CodeType") + QStringLiteral(": %3, ")
-                       + QObject::tr("Cluster", "KVT80CodeType") + QStringLiteral(": %4, ")
-                       + QObject::tr("Well", "KVT80CodeType") + QStringLiteral(": %5") + QStringLiteral(")");
+    const QString form = QStringLiteral("(") + codesJournalForm() + QStringLiteral(")");
     return form.arg(CLogger::escaped(texts.value(0)), CLogger::escaped(texts.value(1)), CLogger::escaped(texts.value(2)),
                     CLogger::escaped(texts.value(3)), CLogger::escaped(texts.value(4)));
 }
 
-QString deviceText(const COXTKVT80DeviceState *state, const COXTSubdivision *subdivision)
-{
-    QString text = state->serialNumber() ? state->serialNumber()->toUpperHex() : QString();
-    if (subdivision)
-        text += QStringLiteral(" [") + subdivision->name() + QStringLiteral("]");
-    return text;
-}
-
-// The event line of the change; false when the device or its KVT-80 state is
+// The event text of the change; false when the device or its KVT-80 state is
 // not in the project. The caller holds the storage's read lock.
-bool codeChangeLine(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date,
-                    const QStringList &fromCodes, const QStringList &toCodes, QString &line)
+bool codeChangeEvent(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date,
+                     const QStringList &fromCodes, const QStringList &toCodes, QString &event)
 {
     const COXTSystem *system = CServerSharedDataStorage::instance()->system();
     const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
@@ -301,14 +272,12 @@ bool codeChangeLine(const QUuid &interactionGuid, const QUuid &deviceGuid, const
     const COXTStuffHolder *stuff = system->stuffHolder();
     const COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(device->subDivisionGuid()) : nullptr;
     const COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
-    // The client reports its user name and address: escaped, so the line stays one entry.
-    const QString description = CLogger::escaped(CClientSessionRegistry::instance()->clientDescription(interactionGuid));
-    const QString indent(description.size() + kLogIndentBeyondDescription, QLatin1Char(' '));
-    const QString event = QObject::tr("Change of the codes. Device: %1. Dates: %2\n%5from %3\n%6to   %4", "LogEvent")
-                              .arg(deviceText(state, subdivision), date.toString(QStringLiteral("dd.MM.yyyy")),
-                                   codesListText(codeTexts(fromCodes, subdivision, geo)),
-                                   codesListText(codeTexts(toCodes, subdivision, geo)), indent, indent);
-    line = description + QStringLiteral(" ") + event;
+    // The following lines are indented past the head of the line.
+    const QString indent(clientEventHead(interactionGuid).size() + kLogIndentBeyondDescription, QLatin1Char(' '));
+    event = QObject::tr("Change of the codes. Device: %1. Dates: %2\n%5from %3\n%6to   %4", "LogEvent")
+                .arg(deviceJournalText(state, subdivision), date.toString(QStringLiteral("dd.MM.yyyy")),
+                     codesListText(codeTexts(fromCodes, subdivision, geo)),
+                     codesListText(codeTexts(toCodes, subdivision, geo)), indent, indent);
     return true;
 }
 
@@ -333,15 +302,15 @@ void CServerDispatcher::slotChangeCodes(QUuid interactionGuid, int deviceId, QUu
         abandonRow(deviceId);
         return;
     }
-    QString line;
+    QString event;
     QByteArray compressed;
     {
         QReadLocker locker(CServerSharedDataStorage::lock());
-        if (!codeChangeLine(interactionGuid, deviceGuid, date, change.fromCodes, change.toCodes, line)) {
+        if (!codeChangeEvent(interactionGuid, deviceGuid, date, change.fromCodes, change.toCodes, event)) {
             abandonRow(deviceId);
             return;
         }
-        CLogger::instance()->writeLog(line, CLogger::Extended);
+        writeClientEvent(interactionGuid, event);
         compressed = qCompress(rewritten);
     }
     CDBManager *db = CDBManager::instance();

@@ -4,35 +4,17 @@
 #include "serverdispatcher.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QHostAddress>
-#include <QTextStream>
 
+#include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serversharedata.h"
 #include "model/logger.h"
-#include "platform/folders.h"
 #include "transport/kvt80tcpinteractionmanager.h"
 
 namespace OXTServer {
 
 using namespace OXTCore;
-
-namespace {
-
-constexpr int kExtendedLog = 1;
-
-void appendClientJournalLine(const QString &line)
-{
-    QFile file(OXTPlatform::joinPath(OXTPlatform::programDataFolder(), QStringLiteral("OXTClientStatisticJournal")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << line;
-}
-
-} // namespace
 
 void CServerDispatcher::slotStop()
 {
@@ -103,7 +85,7 @@ void CServerDispatcher::writeDisconnectLines(const QUuid &interactionGuid)
     const QString address = CLogger::escaped(sessions->clientAddress(interactionGuid));
     CLogger::instance()->writeLog(login + QStringLiteral(" | ") + user + QStringLiteral(" | ") + address
                                       + QStringLiteral(" ") + QObject::tr("Disconnection", "LogEvent"),
-                                  kExtendedLog);
+                                  CLogger::Extended);
     appendClientJournalLine(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
                             + QStringLiteral(": Disconnect ") + login + QStringLiteral(", ") + user
                             + QStringLiteral(", ") + address + QStringLiteral("\n"));

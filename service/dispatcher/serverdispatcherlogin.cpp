@@ -4,13 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QReadLocker>
 #include <QReadWriteLock>
-#include <QTextStream>
 #include <QWriteLocker>
 
 #include "dispatcher/accountscopedview.h"
+#include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/serversharedata.h"
@@ -27,30 +26,12 @@
 #include "model/shareddatastorage.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "platform/folders.h"
 
 namespace OXTServer {
 
 using namespace OXTCore;
 
 namespace {
-
-constexpr int kExtendedLog = 1;
-
-QString clientJournalPath()
-{
-    return OXTPlatform::joinPath(OXTPlatform::programDataFolder(), QStringLiteral("OXTClientStatisticJournal"));
-}
-
-void appendJournalLine(const QString &line)
-{
-    QFile file(clientJournalPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << line;
-}
 
 bool subdivisionAccepted(const COXTSystem *system, const QUuid &subdivisionGuid)
 {
@@ -144,8 +125,8 @@ void CServerDispatcher::writeConnectLines(const QUuid &interactionGuid, const QS
     CLogger::instance()->writeLog(login + QStringLiteral(" | ") + safeUser + QStringLiteral(" | ") + safeAddress
                                       + QStringLiteral(" ") + QObject::tr("Connection", "LogEvent")
                                       + QStringLiteral(" [") + peer + QStringLiteral("]"),
-                                  kExtendedLog);
-    appendJournalLine(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
+                                  CLogger::Extended);
+    appendClientJournalLine(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
                       + QStringLiteral(": Connect ") + login + QStringLiteral(", ") + safeUser
                       + QStringLiteral(", ") + safeAddress + QStringLiteral("\n"));
 }
@@ -196,9 +177,8 @@ void CServerDispatcher::broadcastAddedUser(const COXTAccount *account)
     delete added;
 }
 
-void CServerDispatcher::processRemoveUser(const QUuid &interactionGuid, const COXTMessage *message)
+void CServerDispatcher::processRemoveUser(const COXTMessage *message)
 {
-    Q_UNUSED(interactionGuid)
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
     const QUuid accountGuid = message->parameter<QUuid>(0);

@@ -5,18 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QReadLocker>
 
+#include "dispatcher/devicemediafolder.h"
 #include "model/corefunctions.h"
-#include "model/device.h"
-#include "model/kvt80serialnumber.h"
 #include "model/logger.h"
 #include "model/message.h"
-#include "model/serversettings.h"
-#include "model/shareddatastorage.h"
-#include "model/states.h"
-#include "model/system.h"
-#include "platform/folders.h"
 #include "platform/mediafolders.h"
 #include "serverreplyfactory.h"
 
@@ -35,25 +28,6 @@ struct SMediaRequest
     QString fileName;
     quint8 camera = 0;
 };
-
-// The media root and the device's serial folder name; false when the device
-// has no KVT-80 state with a serial number.
-bool mediaLocation(const QUuid &deviceGuid, QString &root, QString &serialHex)
-{
-    QReadLocker locker(CServerSharedDataStorage::lock());
-    const CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
-    const COXTSystem *system = data->system();
-    const COXTServerSettings *settings = data->serverSettings();
-    const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
-    const auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
-    if (!settings || !state || !state->serialNumber())
-        return false;
-    root = settings->mediaArchiveFolderPath();
-    if (root.isEmpty())
-        root = OXTPlatform::serviceFolder();
-    serialHex = state->serialNumber()->toHex();
-    return true;
-}
 
 // A peer names a file, never a path: a bare name that the media name parser
 // accepts.
@@ -99,10 +73,10 @@ void CServerDispatcher::processGetMediaFile(const QUuid &interactionGuid, const 
                                 message->parameter<QString>(2), message->parameter<quint8>(3)};
     if (!deviceReachable(interactionGuid, request.deviceGuid))
         return;
-    QString root, serialHex;
-    if (!mediaLocation(request.deviceGuid, root, serialHex))
+    SDeviceMediaFolder folder;
+    if (!deviceMediaFolder(request.deviceGuid, folder))
         return;
-    const QString path = mediaFilePath(root, serialHex, request.camera, request.fileName);
+    const QString path = mediaFilePath(folder.root, folder.serialHex, request.camera, request.fileName);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         if (path.isEmpty() && !isMediaFileName(request.fileName))

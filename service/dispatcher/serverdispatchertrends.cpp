@@ -11,11 +11,9 @@
 #include <QReadWriteLock>
 #include <QWriteLocker>
 
-#include "dispatcher/serversharedata.h"
+#include "dispatcher/dispatcherjournal.h"
 #include "host/kernelmanager.h"
 #include "model/device.h"
-#include "model/geoobjectsholder.h"
-#include "model/kvt80serialnumber.h"
 #include "model/logger.h"
 #include "model/message.h"
 #include "model/shareddatastorage.h"
@@ -29,7 +27,6 @@ using namespace OXTCore;
 
 namespace {
 
-constexpr int kExtendedLog = 1;
 constexpr quint32 kJsonWatchPeriodMs = 1000;
 
 // Counts and positions come from the sender: every read past the end is a
@@ -95,11 +92,6 @@ bool allStrings(const QJsonArray &array)
             return false;
     }
     return true;
-}
-
-QString notFound(const QString &code)
-{
-    return QStringLiteral("<") + code + QStringLiteral(">");
 }
 
 } // namespace
@@ -186,17 +178,10 @@ void CServerDispatcher::writeTrendLine(const QUuid &interactionGuid, const QUuid
     QString device, brigade, work, field, cluster, well;
     if (deviceTexts(deviceGuid, device, brigade, work, field, cluster, well))
         return;
-    const QString codes = QObject::tr("Brigade", "KVT80CodeType") + QStringLiteral(": %1, ")
-                        + QObject::tr("Work", "KVT80CodeType") + QStringLiteral(": %2, ")
-                        + QObject::tr("Field", "KVT80CodeType") + QStringLiteral(": %3, ")
-                        + QObject::tr("Cluster", "KVT80CodeType") + QStringLiteral(": %4, ")
-                        + QObject::tr("Well", "KVT80CodeType") + QStringLiteral(": %5");
     const QString event = start ? QObject::tr("Start watching Trends. Device: %1, %2", "LogEvent")
                                 : QObject::tr("Stop watching Trends. Device: %1, %2", "LogEvent");
-    const QString text = event.arg(device, codes.arg(brigade, work, field, cluster, well));
-    CLogger::instance()->writeLog(CLogger::escaped(CClientSessionRegistry::instance()->clientDescription(interactionGuid))
-                                      + QStringLiteral(" ") + CLogger::escaped(text),
-                                  kExtendedLog);
+    const QString text = event.arg(device, codesJournalForm().arg(brigade, work, field, cluster, well));
+    writeClientEvent(interactionGuid, CLogger::escaped(text));
 }
 
 // ------------------------------------------------------------ code 102
@@ -236,26 +221,11 @@ bool CServerDispatcher::deviceTexts(const QUuid &deviceGuid, QString &deviceText
     if (!state)
         return true;
     const COXTSubdivision *subdivision = stuff->findSubdivision(device->subDivisionGuid());
-    deviceText = state->serialNumber() ? state->serialNumber()->toUpperHex() : QString();
-    if (subdivision)
-        deviceText += QStringLiteral(" [") + subdivision->name() + QStringLiteral("]");
-    if (subdivision) {
-        bool found = false;
-        QUuid subdivisionGuid, guid;
-        brigadeText = subdivision->brigadeNameByCode(state->brigadeCode(), found, subdivisionGuid, guid);
-        workText = subdivision->ownWorkNameByCode(state->workCode(), found, guid);
-    } else {
-        brigadeText = notFound(state->brigadeCode());
-        workText = notFound(state->workCode());
-    }
-    if (const COXTGeoObjectsHolder *geo = system->geoObjectsHolder()) {
-        geo->geoNamesByCodes(state->fieldCode(), state->clusterCode(), state->wellCode(), fieldText, clusterText,
-                             wellText);
-    } else {
-        fieldText = notFound(state->fieldCode());
-        clusterText = notFound(state->clusterCode());
-        wellText = notFound(state->wellCode());
-    }
+    deviceText = deviceJournalText(state, subdivision);
+    brigadeText = brigadeJournalText(subdivision, state->brigadeCode());
+    workText = workJournalText(subdivision, state->workCode());
+    geoJournalTexts(system->geoObjectsHolder(), state->fieldCode(), state->clusterCode(), state->wellCode(), fieldText,
+                    clusterText, wellText);
     return false;
 }
 

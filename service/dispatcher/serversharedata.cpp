@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 
 #include "archive/dbmanager.h"
@@ -15,6 +14,7 @@
 #include "model/archivedata.h"
 #include "model/jsongraph.h"
 #include "model/object.h"
+#include "platform/savefile.h"
 
 namespace OXTServer {
 
@@ -38,32 +38,14 @@ QJsonArray readJsonArrayFile(const QString &path, bool &isArray)
     return document.array();
 }
 
-// The kernels' pending archives carry Type 0 although they hold KVT-80 days,
-// and the file keeps them so; read as plain archive data they would lose
-// every day they hold, so such an entry is read as the KVT-80 data it is.
-bool isPendingKvt80Form(const QJsonObject &json)
-{
-    const QJsonValue type = json.value(QLatin1String("Type"));
-    return type.isDouble() && type.toDouble() == COXTBaseArchiveData::PlainArchiveData
-           && json.value(QLatin1String("DataDayItems")).isArray();
-}
-
 COXTKVT80ArchiveData *archiveFromJson(const QJsonValue &value)
 {
     if (!value.isObject())
         return nullptr;
-    QJsonObject json = value.toObject();
-    const bool pendingForm = isPendingKvt80Form(json);
-    if (pendingForm)
-        json.insert(QStringLiteral("Type"), int(COXTBaseArchiveData::KVT80ArchiveData));
-    COXTBaseArchiveData *data = archiveDataFromJson(json);
+    COXTBaseArchiveData *data = archiveDataFromJson(value.toObject());
     auto *kvt80 = objectCast<COXTKVT80ArchiveData>(data);
-    if (!kvt80) {
+    if (!kvt80)
         delete data;
-        return nullptr;
-    }
-    if (pendingForm)
-        kvt80->setType(COXTBaseArchiveData::PlainArchiveData);
     return kvt80;
 }
 
@@ -93,16 +75,7 @@ QJsonArray pendingArchivesToJson(QReadWriteLock *lock, const TPendingArchiveMap 
 bool writeOwnerOnly(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // On a full disk only the flush fails; commit() would still put the short file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return OXTPlatform::writeFileAtomically(path, bytes, nullptr, true);
 }
 
 } // namespace

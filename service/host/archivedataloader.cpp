@@ -1,6 +1,5 @@
 #include "archivedataloader.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QReadLocker>
@@ -14,6 +13,8 @@
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
 #include "archive/oracleexport.h"
+#include "kernels/kvt80model14decoding.h"
+#include "kernels/kvt80model7decoder.h"
 #include "model/channel.h"
 #include "model/device.h"
 #include "model/logger.h"
@@ -37,61 +38,6 @@ int &idleTimeoutMs()
     return timeout;
 }
 
-template <class Block>
-Block *getOrCreateBlock(COXTKVT80ArchiveDataStream *stream, quint64 index)
-{
-    if (!stream)
-        return nullptr;
-    if (auto *found = objectCast<Block>(stream->blocks().value(index, nullptr)))
-        return found;
-    auto *block = new Block;
-    block->setIndex(index);
-    stream->addArchiveDataBlock(block);
-    return block;
-}
-
-QString translatedChannelWord(const char *text)
-{
-    return QCoreApplication::translate("KernelFunctions", text);
-}
-
-// The holder's channel texts of a position, or the generic ones of a position without channel.
-void channelTexts(const COXTBaseChannel *channel, int position, QByteArray &name, QByteArray &symbol,
-                  QByteArray &measure)
-{
-    if (channel) {
-        name = channel->name().toUtf8();
-        symbol = channel->symbol().toUtf8();
-        measure = channel->measure().toUtf8();
-        return;
-    }
-    name = (translatedChannelWord("Channel") + QLatin1Char('_') + QString::number(position)).toUtf8();
-    symbol = (translatedChannelWord("Ch") + QLatin1Char('_') + QString::number(position)).toUtf8();
-    measure.clear();
-}
-
-void ensureChannelInfos(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day)
-{
-    if (!holder || !day)
-        return;
-    const int count = holder->channelsPositions().size();
-    for (int i = 0; i < count; ++i) {
-        const COXTBaseChannel *channel = holder->channelAt(i);
-        QByteArray name, symbol, measure;
-        channelTexts(channel, i, name, symbol, measure);
-        if (day->findArchiveDataChannelInfo(name, symbol, measure))
-            continue;
-        auto *info = new COXTKVT80ArchiveDataChannelInfo;
-        const quint16 id = quint16(day->channelInfos().size());
-        info->setId(id);
-        info->setDeviceChannelNumber(channel ? quint16(channel->code()) : id);
-        info->setName(name);
-        info->setSymbol(symbol);
-        info->setMeasure(measure);
-        day->addArchiveDataChannelInfo(info);
-    }
-}
-
 // Links inside the media archive must not lead a write outside of it.
 bool staysUnder(const QString &folder, const QString &root)
 {
@@ -113,25 +59,22 @@ QString uploadLogPrefix(const QString &function, const QUuid &deviceGuid)
 COXTKVT80Model7ArchiveCommonDataBlock *getOrCreateModel7CommonBlock(COXTKVT80ArchiveDataStream *stream,
                                                                    quint64 index)
 {
-    return getOrCreateBlock<COXTKVT80Model7ArchiveCommonDataBlock>(stream, index);
+    return CKVT80Model7ArchiveDecoder::commonBlock(stream, index);
 }
 
 COXTKVT80Model7ArchiveEventsDataBlock *getOrCreateModel7EventsBlock(COXTKVT80ArchiveDataStream *stream,
                                                                    quint64 index)
 {
-    return getOrCreateBlock<COXTKVT80Model7ArchiveEventsDataBlock>(stream, index);
+    return CKVT80Model7ArchiveDecoder::eventsBlock(stream, index);
 }
 
-COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlockAt(COXTKVT80ArchiveDataStream *stream,
-                                                                     quint64 index)
+void addChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day)
 {
-    return getOrCreateBlock<COXTKVT80Model14ArchiveEventDataBlock>(stream, index);
-}
-
-COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlockAt(COXTKVT80ArchiveDataStream *stream,
-                                                                               quint64 index)
-{
-    return getOrCreateBlock<COXTKVT80Model14ArchiveParametersDataBlock>(stream, index);
+    if (!holder || !day)
+        return;
+    const int count = holder->channelsPositions().size();
+    for (int i = 0; i < count; ++i)
+        findOrAddArchiveDataChannelInfo(holder, day, i);
 }
 
 void setValuesAndChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day,
@@ -139,7 +82,7 @@ void setValuesAndChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveD
                               const QVector<SKVT80Model14ChannelValue> &values)
 {
     block->setValues(values);
-    ensureChannelInfos(holder, day);
+    addChannelsInfo(holder, day);
 }
 
 void setValuesAndChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day,
@@ -147,7 +90,7 @@ void setValuesAndChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveD
                               const QVector<SKVT80Model7ChannelValue> &values)
 {
     block->setValues(values);
-    ensureChannelInfos(holder, day);
+    addChannelsInfo(holder, day);
 }
 
 bool isPlainFileName(const QString &name)
@@ -462,6 +405,10 @@ void CArchiveDataLoader::finishVideo()
 {
     if (!m_videoFile)
         return;
+    // A full disk may show only when the last buffered bytes go out, and
+    // commit would still rename the short file into place.
+    if (!m_videoFile->flush())
+        m_videoFile->cancelWriting();
     if (!m_videoFile->commit()) {
         CLogger::instance()->writeLog(uploadLogPrefix(QStringLiteral("processVideoData"), m_deviceGuid)
                                           + QStringLiteral("cannot write ") + m_videoFilePath,

@@ -164,9 +164,7 @@ private:
     bool readOxt3Channels(QDataStream &in, OXTCore::COXTChannelHolder *holder);
     bool readOxt3Block(QDataStream &in, OXTCore::COXTKVT80ArchiveDataDayItem *day,
                        OXTCore::COXTKVT80ArchiveDataStream *stream, const OXTCore::COXTChannelHolder *holder);
-    template <class Block>
-    void storeValues(const OXTCore::COXTChannelHolder *holder, OXTCore::COXTKVT80ArchiveDataDayItem *day,
-                     Block *block);
+    void describeDayChannels(const OXTCore::COXTChannelHolder *holder, OXTCore::COXTKVT80ArchiveDataDayItem *day);
 
     // Results.
     OXTCore::COXTKVT80ArchiveData *newArchiveData() const;
@@ -309,16 +307,14 @@ private:
 };
 
 // Block helpers of the upload parsers: the block of that class stored at the
-// 64-bit index, or a new one that replaces whatever was stored there.
+// 64-bit index, or a new one that replaces whatever was stored there. Model 14
+// blocks come from getOrCreateModel14EventBlock / getOrCreateModel14ParametersBlock.
 OXTCore::COXTKVT80Model7ArchiveCommonDataBlock *getOrCreateModel7CommonBlock(
     OXTCore::COXTKVT80ArchiveDataStream *stream, quint64 index);
 OXTCore::COXTKVT80Model7ArchiveEventsDataBlock *getOrCreateModel7EventsBlock(
     OXTCore::COXTKVT80ArchiveDataStream *stream, quint64 index);
-OXTCore::COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlockAt(
-    OXTCore::COXTKVT80ArchiveDataStream *stream, quint64 index);
-OXTCore::COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlockAt(
-    OXTCore::COXTKVT80ArchiveDataStream *stream, quint64 index);
-
+// Makes sure the day describes every channel position of the holder.
+void addChannelsInfo(const OXTCore::COXTChannelHolder *holder, OXTCore::COXTKVT80ArchiveDataDayItem *day);
 // Stores the values in the block and makes sure the day describes every
 // channel position of the holder.
 void setValuesAndChannelsInfo(const OXTCore::COXTChannelHolder *holder, OXTCore::COXTKVT80ArchiveDataDayItem *day,

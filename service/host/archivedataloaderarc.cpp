@@ -287,13 +287,13 @@ void CArchiveDataLoader::fileArcRecord(const QDateTime &time, quint64 index, boo
         COXTKVT80ArchiveDataDayItem *day = addArchiveDataDayItem(target, time.date());
         COXTKVT80ArchiveDataStream *stream = addArchiveDataStream(day, qint32(ArchiveUploadStreamIndexArc));
         if (event) {
-            COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlockAt(stream, index);
+            COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlock(stream, index);
             block->setTime(time.time());
             block->setEvent(code);
             block->setParameters(block->parameters() + parameters);
             continue;
         }
-        COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlockAt(stream, index);
+        COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlock(stream, index);
         block->setTime(time.time());
         addArchiveDataCodesInfo(day, block, m_lastBrigade, m_lastWork, m_lastField, m_lastCluster, m_lastWell);
         fillArchiveDataChannelsInfo(m_channelHolder, day, block, m_lastValues);

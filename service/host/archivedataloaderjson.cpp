@@ -96,7 +96,7 @@ void storeReading(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *
                   const QList<qint32> &values)
 {
     COXTKVT80Model14ArchiveParametersDataBlock *block =
-        getOrCreateModel14ParametersBlockAt(stream, blockIndexOf(quint32(time.time().msecsSinceStartOfDay())));
+        getOrCreateModel14ParametersBlock(stream, blockIndexOf(quint32(time.time().msecsSinceStartOfDay())));
     block->setTime(time.time());
     addArchiveDataCodesInfo(day, block, codes.brigade, codes.work, codes.field, codes.cluster, codes.well);
     fillArchiveDataChannelsInfo(holder, day, block, values);
@@ -175,11 +175,9 @@ void CArchiveDataLoader::processChannelsStateJson(const QJsonObject &file)
     m_uploadChannels.clear();
     for (int g = 0; g < info.size(); ++g) {
         const QJsonObject entry = info.at(g).toObject();
-        const QStringList parts = entry.value(QStringLiteral("name")).toString().split(QLatin1Char(','));
         SUploadChannel row;
         row.Number = int(jsonInteger(entry.value(QStringLiteral("id"))));
-        row.Name = parts.value(0).trimmed();
-        row.Measure = parts.value(1).trimmed();
+        splitChannelNameAndUnit(entry.value(QStringLiteral("name")).toString(), row.Name, row.Measure);
         row.Point = short(jsonInteger(entry.value(QStringLiteral("point"))));
         m_uploadChannels.append(row);
         auto *channel = new COXTBaseChannel;
@@ -205,7 +203,7 @@ void CArchiveDataLoader::processDataStateJson(const QJsonObject &file)
 
     // The start marker, just before the first reading.
     COXTKVT80ArchiveDataDayItem *baseDay = addArchiveDataDayItem(m_archiveData, base.date());
-    COXTKVT80Model14ArchiveEventDataBlock *marker = getOrCreateModel14EventBlockAt(
+    COXTKVT80Model14ArchiveEventDataBlock *marker = getOrCreateModel14EventBlock(
         addArchiveDataStream(baseDay, qint32(ArchiveUploadStreamIndexJson)), blockIndexOf(quint32(baseMs - 1)));
     marker->setTime(base.time());
     marker->setEvent(0);

@@ -11,6 +11,7 @@
 #include "archive/archiveblockstream.h"
 #include "archive/kvt80archivedata.h"
 #include "kernels/kvt80model14decoding.h"
+#include "kernels/kvt80model7decoder.h"
 #include "model/channel.h"
 #include "model/corefunctions.h"
 #include "model/logger.h"
@@ -32,17 +33,6 @@ constexpr qint64 Oxt3MaxItemLength = qMin<qint64>(UploadMaxTotalBytes, INT_MAX -
 bool ok(const QDataStream &in)
 {
     return in.status() == QDataStream::Ok;
-}
-
-void addDayCodes(COXTKVT80ArchiveDataDayItem *day, const SKVT80BlockCodes &codes)
-{
-    const QMap<qint32, QByteArray> values{
-        {0, codes.brigade}, {1, codes.work}, {2, codes.field}, {3, codes.cluster}, {4, codes.well}};
-    if (day->findArchiveDataCodesInfo(values))
-        return;
-    auto *info = new COXTKVT80ArchiveDataCodesInfo;
-    info->setCodeValues(values);
-    day->addArchiveDataCodesInfo(info);
 }
 
 // The 4-byte big-endian size in front of a qCompress stream, checked before
@@ -78,12 +68,11 @@ bool readEventBlock(QDataStream &in, COXTKVT80Model14ArchiveEventDataBlock *bloc
 
 // The holder is the same for every block of a day, so the day's channel
 // descriptions are made with its first block of values.
-template <class Block>
-void CArchiveDataLoader::storeValues(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day, Block *block)
+void CArchiveDataLoader::describeDayChannels(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day)
 {
     if (m_describedDay == day)
         return;
-    setValuesAndChannelsInfo(holder, day, block, block->values());
+    addChannelsInfo(holder, day);
     m_describedDay = day;
 }
 
@@ -285,8 +274,8 @@ bool CArchiveDataLoader::readOxt3Block(QDataStream &in, COXTKVT80ArchiveDataDayI
         block->setTime(time);
         if (!block->readBody(in))
             return false;
-        addDayCodes(day, block->codes());
-        storeValues(holder, day, block);
+        CKVT80Model7ArchiveDecoder::setBlockCodes(day, block, block->codes());
+        describeDayChannels(holder, day);
         return true;
     }
     case COXTKVT80BaseArchiveDataBlock::Model7EventsBlock: {
@@ -296,17 +285,17 @@ bool CArchiveDataLoader::readOxt3Block(QDataStream &in, COXTKVT80ArchiveDataDayI
         return ok(in);
     }
     case COXTKVT80BaseArchiveDataBlock::Model14ParametersBlock: {
-        COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlockAt(stream, index);
+        COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlock(stream, index);
         block->setTime(time);
         if (!block->readBody(in))
             return false;
         const SKVT80BlockCodes codes = block->codes();
         addArchiveDataCodesInfo(day, block, codes.brigade, codes.work, codes.field, codes.cluster, codes.well);
-        storeValues(holder, day, block);
+        describeDayChannels(holder, day);
         return true;
     }
     case COXTKVT80BaseArchiveDataBlock::Model14EventBlock: {
-        COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlockAt(stream, index);
+        COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlock(stream, index);
         block->setTime(time);
         return readEventBlock(in, block);
     }

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSettings>
 
 #include "model/account.h"
@@ -12,6 +11,7 @@
 #include "model/logger.h"
 #include "model/passwordhash.h"
 #include "platform/folders.h"
+#include "platform/savefile.h"
 
 #include <memory>
 #include <mutex>
@@ -43,14 +43,7 @@ QString generatePassword()
 bool writeOwnerOnlyFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // On a full disk only the flush fails; commit() would still put the short file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    return file.commit();
+    return OXTPlatform::writeFileAtomically(path, bytes, nullptr, true);
 }
 
 QString storedForm(const QString &clearPassword, int iterations)

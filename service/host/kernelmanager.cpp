@@ -248,7 +248,7 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
         return;
     queue->running = true;
     CBaseKernel *kernel = queue->kernels.first()->kernel;
-    // From here the pool owns and deletes the kernel.
+    // From here the pool runs the kernel; kernelFinished deletes it.
     queue->kernels.first()->kernel = nullptr;
     queue->runningKernel = kernel;
     connect(kernel, &CBaseKernel::signalResponces, this, &CKernelManager::slotInterviewerResponce);
@@ -258,7 +258,6 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     m_pool->start(kernel, 0);
     auto *startTimer = new QTimer(this);
     startTimer->setInterval(kStartTimerMs);
-    startTimer->setProperty("deviceGuid", deviceGuid);
     connect(startTimer, &QTimer::timeout, this, &CKernelManager::slotStartTimerTimeout);
     m_startTimers.insert(startTimer, kernel);
     startTimer->start();
@@ -286,26 +285,22 @@ void CKernelManager::kernelFinished(CBaseKernel *kernel)
     if (!m_pooledKernels.remove(kernel))
         return;
     m_kernelsToStart.removeAll(kernel);
-    for (auto it = m_startTimers.begin(); it != m_startTimers.end(); ++it) {
-        if (it.value() == kernel) {
-            const QUuid deviceGuid = it.key()->property("deviceGuid").toUuid();
-            it.key()->deleteLater();
-            m_startTimers.erase(it);
-            kernelLost(deviceGuid, kernel);
-            break;
-        }
+    if (QTimer *startTimer = m_startTimers.key(kernel, nullptr)) {
+        m_startTimers.remove(startTimer);
+        startTimer->deleteLater();
+        kernelLost(kernel);
     }
-    for (CDeviceKernelQueue *queue : qAsConst(m_queues)) {
-        if (queue->runningKernel == kernel)
-            queue->runningKernel = nullptr;
-    }
+    CDeviceKernelQueue *queue = m_queues.value(kernel->deviceGuid(), nullptr);
+    if (queue && queue->runningKernel == kernel)
+        queue->runningKernel = nullptr;
     delete kernel;
 }
 
 // A kernel ended without handing over responses: the device's queue goes on
 // with its next kernel.
-void CKernelManager::kernelLost(const QUuid &deviceGuid, CBaseKernel *kernel)
+void CKernelManager::kernelLost(CBaseKernel *kernel)
 {
+    const QUuid deviceGuid = kernel->deviceGuid();
     CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
     if (!queue || !queue->running || queue->kernels.isEmpty() || queue->runningKernel != kernel)
         return;

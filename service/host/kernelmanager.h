@@ -163,7 +163,7 @@ private:
     void shutdown();
     void stopKernel(OXTCore::CBaseKernel *kernel);
     void kernelFinished(OXTCore::CBaseKernel *kernel);
-    void kernelLost(const QUuid &deviceGuid, OXTCore::CBaseKernel *kernel);
+    void kernelLost(OXTCore::CBaseKernel *kernel);
 
     TTimers m_mainTimers;
     TTimers m_trendTimers;

@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QMultiMap>
 #include <QReadWriteLock>
-#include <QSaveFile>
 
 #include "model/corefunctions.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
+#include "platform/savefile.h"
 
 namespace OXTServer {
 
@@ -105,15 +105,7 @@ QByteArray readJournal(const QString &path)
 
 void writeJournal(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    // On a full disk only the flush fails; commit() would still put the short file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    OXTPlatform::writeFileAtomically(path, bytes);
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QReadWriteLock>
-#include <QSaveFile>
 
 #include "dispatcher/serversharedata.h"
 #include "archive/archivestate.h"
@@ -24,6 +23,7 @@
 #include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/system.h"
+#include "platform/savefile.h"
 
 namespace OXTServer {
 
@@ -242,19 +242,17 @@ QByteArray buildConfigurationDocument(CServerSharedDataStorage *storage)
 
 bool writeConfigurationFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    switch (OXTPlatform::saveFileAtomically(path, bytes, nullptr, true)) {
+    case OXTPlatform::ESaveFailure::None:
+        return true;
+    case OXTPlatform::ESaveFailure::Open:
         log(QStringLiteral("File ServerConfiguration dont't open, return false from saveConfiguration"));
         return false;
+    case OXTPlatform::ESaveFailure::Write:
+        break;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // On a full disk only the flush fails; commit() would still put the short file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        file.cancelWriting();
-        log(QStringLiteral("File ServerConfiguration not written, return false from saveConfiguration"));
-        return false;
-    }
-    return true;
+    log(QStringLiteral("File ServerConfiguration not written, return false from saveConfiguration"));
+    return false;
 }
 
 // Builds the document between preparing and restoring the project.
@@ -314,14 +312,7 @@ QByteArray objectStatisticEntry(const CServerSharedDataStorage *storage)
 
 bool rewriteFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {  // a full disk shows at the flush
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return OXTPlatform::writeFileAtomically(path, bytes);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QReadWriteLock>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "platform/folders.h"
+#include "platform/savefile.h"
 
 namespace OXTServer {
 
@@ -336,12 +336,8 @@ void CServerManager::trimLogs(qint64 limit)
         const QByteArray kept = lastBytes(file.absoluteFilePath(), limit, readable);
         if (!readable)
             continue;  // never empty a log that could not be read
-        QSaveFile out(file.absoluteFilePath());
-        if (!out.open(QIODevice::WriteOnly))
+        if (OXTPlatform::saveFileAtomically(file.absoluteFilePath(), kept) == OXTPlatform::ESaveFailure::Open)
             return;  // the rest waits for the next long backup
-        // On a full disk only the flush fails; commit() would still put the short file in place.
-        if (out.write(kept) == kept.size() && out.flush())
-            out.commit();
     }
 }
 

@@ -48,6 +48,7 @@
 #include "simlinks.h"
 #include "simmodel14.h"
 #include "transport/interaction.h"
+#include "../core/kernels/unithttpserver.h"
 
 using namespace OXTCore;
 using OXTClient::CClientConnection;
@@ -114,32 +115,6 @@ QList<int> newStates(const QSignalSpy &spy)
         states.append(call.at(0).value<State>());
     return states;
 }
-
-// A video unit's HTTP interface: one body per path, 404 otherwise.
-class CVideoUnit : public QTcpServer
-{
-public:
-    QMap<QByteArray, QByteArray> pages;
-
-    CVideoUnit()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-    }
-
-private:
-    void answer(QTcpSocket *socket)
-    {
-        const QByteArray path = socket->readAll().split(' ').value(1);
-        const bool found = pages.contains(path);
-        const QByteArray body = pages.value(path);
-        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + QByteArray("Content-Length: ")
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-};
 
 QStringList texts(const QSignalSpy &spy)
 {
@@ -766,7 +741,7 @@ void tst_ClientConnection::mediaFileArrivesInChunks()
 // HTTP port is the service's fixed one.
 void tst_ClientConnection::mirrorFollowsAVideoUnit()
 {
-    CVideoUnit unit;
+    CUnitHttpServer unit;
     if (!unit.listen(QHostAddress::LocalHost, 8000))
         QSKIP("port 8000 is taken on this machine");
     unit.pages = {{"/Camera/GetAll",

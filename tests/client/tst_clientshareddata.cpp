@@ -76,26 +76,46 @@ void tst_ClientSharedData::requestIdsStartAtOne()
     QCOMPARE(CClientDbRequestIdGenerator::instance()->nextId(), 1u);
 }
 
-// Workers of several connections add and drop their mirrors while the GUI reads.
+// Workers of several connections add and drop their mirrors while the GUI
+// reads: each gets back exactly what it added, and a reader never meets a
+// storage that is not the one filed under its GUID.
 void tst_ClientSharedData::holderIsSharedAcrossThreads()
 {
+    QAtomicInt mismatches;
+    QAtomicInt done;
     QList<QThread *> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.append(QThread::create([]() {
+        threads.append(QThread::create([&mismatches]() {
             CClientSharedDataStorageHolder *holder = CClientSharedDataStorageHolder::instance();
             for (int i = 0; i < 500; ++i) {
                 const QUuid guid = QUuid::createUuid();
-                holder->addStorage(guid, new CClientSharedDataStorage);
-                delete holder->removeStorage(guid);
+                auto *storage = new CClientSharedDataStorage;
+                holder->addStorage(guid, storage);
+                if (holder->storage(guid) != storage)
+                    mismatches.fetchAndAddRelaxed(1);
+                CClientSharedDataStorage *removed = holder->removeStorage(guid);
+                if (removed != storage)
+                    mismatches.fetchAndAddRelaxed(1);
+                delete removed;
                 delete holder->removeLock(guid);
             }
         }));
         threads.last()->start();
     }
+    QThread *reader = QThread::create([&done]() {
+        CClientSharedDataStorageHolder *holder = CClientSharedDataStorageHolder::instance();
+        while (!done.loadAcquire())
+            holder->storage(QUuid::createUuid());
+    });
+    reader->start();
     for (QThread *thread : threads) {
         QVERIFY(thread->wait(10000));
         delete thread;
     }
+    done.storeRelease(1);
+    QVERIFY(reader->wait(10000));
+    delete reader;
+    QCOMPARE(mismatches.loadRelaxed(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ClientSharedData)

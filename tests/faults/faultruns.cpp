@@ -28,7 +28,8 @@
 #include <QTextStream>
 
 #include "../service/serviceprocess.h"
-#include "clientconversation.h"
+#include "loopbackdispatcher.h"
+#include "storedrecords.h"
 
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
@@ -121,14 +122,27 @@ void fillRing(CSimModel14 &sim, const QDate &firstDay, int days, int records)
 // Stored block identities by day: "stream/index".
 using TStoredKeys = QMap<QDate, QSet<QString>>;
 
-void addDayKeys(const COXTKVT80ArchiveDataDayItem *day, const QDate &date, TStoredKeys &keys)
+void addDayKeys(const COXTKVT80ArchiveDataDayItem &day, const QDate &date, TStoredKeys &keys)
 {
-    for (const COXTKVT80ArchiveDataStream *stream : day->streams()) {
+    for (const COXTKVT80ArchiveDataStream *stream : day.streams()) {
         if (!stream)
             continue;
         for (auto it = stream->blocks().begin(); it != stream->blocks().end(); ++it)
             keys[date].insert(QString::number(stream->index()) + QLatin1Char('/') + QString::number(it.key()));
     }
+}
+
+OXTTest::TStoredDayVisitor dayKeysInto(TStoredKeys &keys)
+{
+    return [&keys](const QUuid &, const QDate &date, const COXTKVT80ArchiveDataDayItem &day) {
+        addDayKeys(day, date, keys);
+    };
+}
+
+// An integrity_check verdict that says the file is sound.
+bool ok(const QString &verdict)
+{
+    return verdict == QLatin1String("ok") || verdict.startsWith(QLatin1String("ok "));
 }
 
 // PRAGMA integrity_check of the database file ("ok" when sound); the
@@ -148,19 +162,8 @@ QString checkDatabase(const QString &path, const QUuid &device, TStoredKeys *key
             QSqlQuery check(QStringLiteral("PRAGMA integrity_check"), db);
             while (check.next())
                 verdict += check.value(0).toString();
-            if (keys) {
-                QSqlQuery rows(db);
-                rows.prepare(QStringLiteral("SELECT C.F_DATE, C.F_DATA, C.F_VER FROM T_CHANNEL C JOIN T_DEVICE D "
-                                            "ON D.F_ID = C.F_ID_DEVICE WHERE D.F_GUID = ?"));
-                rows.addBindValue(device.toString());
-                if (rows.exec()) {
-                    while (rows.next()) {
-                        COXTKVT80ArchiveDataDayItem day;
-                        day.setChannelsData(rows.value(2).toInt(), rows.value(1).toByteArray(), true);
-                        addDayKeys(&day, rows.value(0).toDate(), *keys);
-                    }
-                }
-            }
+            if (keys)
+                OXTTest::visitDatabaseDays(db, device, dayKeysInto(*keys));
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fault-check"));
@@ -169,22 +172,7 @@ QString checkDatabase(const QString &path, const QUuid &device, TStoredKeys *key
 
 void addUnsavedKeys(const QString &path, const QUuid &device, TStoredKeys &keys)
 {
-    TPendingArchiveMap pending;
-    QList<COXTKVT80ArchiveData *> further;
-    if (!loadUnsavedArchiveData(path, nullptr, pending, &further))
-        return;
-    QList<COXTBaseArchiveData *> all = pending.values();
-    for (COXTKVT80ArchiveData *data : further)
-        all.append(data);
-    for (COXTBaseArchiveData *base : all) {
-        const auto *data = objectCast<COXTKVT80ArchiveData>(base);
-
-        if (!data || data->deviceGuid() != device)
-            continue;
-        for (auto it = data->dayItems().begin(); it != data->dayItems().end(); ++it)
-            addDayKeys(it.value(), it.key(), keys);
-    }
-    qDeleteAll(all);
+    OXTTest::visitUnsavedDays(path, device, dayKeysInto(keys));
 }
 
 // Loads the configuration as the next start would; true with the device in it.
@@ -233,9 +221,9 @@ int storedCount(const TStoredKeys &keys)
 // keeps it in the configuration.
 QUuid addDevice(CServiceProcess &service, quint16 simPort)
 {
-    QScopedPointer<OXTTest::CClientConversation> client(new OXTTest::CClientConversation(service.clientsPort()));
-    client->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-    if (!client->waitFor(3, 15000))
+    QScopedPointer<OXTTest::CClientConversation> client(
+        OXTTest::loginToService(service.clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    if (!client)
         return QUuid();
     const auto *project = objectCast<COXTSystem>(client->first(3)->object(2));
     if (!project || !project->stuffHolder() || project->stuffHolder()->subdivisions().isEmpty())
@@ -265,7 +253,7 @@ void checkAfterKill(const SRun &run, int round)
 {
     QString verdict;
     const TStoredKeys keys = storedKeys(run, &verdict);
-    if (verdict != QLatin1String("ok") && !verdict.startsWith(QLatin1String("ok ")))
+    if (!ok(verdict))
         fail(QStringLiteral("kill %1: integrity_check says %2").arg(round).arg(verdict));
     if (!configurationLoadsWithDevice(run.configuration, run.device))
         fail(QStringLiteral("kill %1: the configuration does not load with the device").arg(round));
@@ -295,11 +283,6 @@ void reportMissing(const SRun &run, const QDate &firstDay)
         if (have != run.records)
             fail(QStringLiteral("%1: %2 of %3 records stored").arg(date.toString(Qt::ISODate)).arg(have).arg(run.records));
     }
-}
-
-bool ok(const QString &verdict)
-{
-    return verdict == QLatin1String("ok") || verdict.startsWith(QLatin1String("ok "));
 }
 
 void killRestart(SRun &run, CSimModel14 &sim, const QCommandLineParser &parser, QRandomGenerator &random)
@@ -391,9 +374,9 @@ void diskFull(SRun &run, int autosaveMs)
     checkSound(run, QStringLiteral("saves on a full disk"), all);
 
     // Storing on a full disk: deleting the device hands its archive to OXTDB.
-    QScopedPointer<OXTTest::CClientConversation> client(new OXTTest::CClientConversation(run.service->clientsPort()));
-    client->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-    if (!client->waitFor(3, 15000)) {
+    QScopedPointer<OXTTest::CClientConversation> client(OXTTest::loginToService(
+        run.service->clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    if (!client) {
         fail(QStringLiteral("no login on the full disk"));
         return;
     }

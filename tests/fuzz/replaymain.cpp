@@ -32,16 +32,25 @@ int writeSeeds(const QString &folder)
     return 0;
 }
 
-QStringList inputFiles(const QString &path)
+// The files of a corpus folder, or the file itself; false when the path
+// names nothing, so that a mistyped corpus does not pass on the seeds alone.
+bool inputFiles(const QString &path, QStringList &files)
 {
-    if (QFileInfo(path).isFile())
-        return {path};
-    QStringList files;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        std::fprintf(stderr, "no such corpus: %s\n", qPrintable(path));
+        return false;
+    }
+    if (info.isFile()) {
+        files = QStringList{path};
+        return true;
+    }
+    files.clear();
     QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next());
     files.sort();
-    return files;
+    return true;
 }
 
 } // namespace
@@ -53,7 +62,10 @@ int main(int argc, char **argv)
         return writeSeeds(QString::fromLocal8Bit(argv[2]));
     int replayed = 0;
     for (int i = 1; i < argc; ++i) {
-        for (const QString &name : inputFiles(QString::fromLocal8Bit(argv[i]))) {
+        QStringList files;
+        if (!inputFiles(QString::fromLocal8Bit(argv[i]), files))
+            return 1;
+        for (const QString &name : qAsConst(files)) {
             QFile file(name);
             if (!file.open(QIODevice::ReadOnly)) {
                 std::fprintf(stderr, "cannot read %s\n", qPrintable(name));

@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a set time over a working
 # copy of its corpus. New inputs found stay in the working copy; crashes are
-# written beside it.
+# written beside it. Exits 1 when any target failed or wrote an artifact.
 #
 #   tests/fuzz/run-fuzzers.sh [SECONDS per target, default 60] [TARGET ...]
 #
@@ -44,12 +44,17 @@ run_one() {
     local corpus="$work/$target/corpus" artifacts="$work/$target/artifacts/"
     mkdir -p "$corpus" "$artifacts"
     cp -n "$here/corpus/$target/"* "$corpus/" 2>/dev/null || true
-    local rc=0
+    local rc=0 before
+    before=$(ls "$artifacts" | wc -l)
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$work/$target/log.txt" 2>&1 || rc=$?
-    local runs
+    local runs found
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target/log.txt" | tail -1)
-    echo "$target: $seconds s, exit $rc, ${runs:-?} executions, $(ls "$artifacts" | wc -l) artifacts ($work/$target)"
+    found=$(($(ls "$artifacts" | wc -l) - before))
+    echo "$target: $seconds s, exit $rc, ${runs:-?} executions, $found new artifacts ($work/$target)"
+    # A crash, a leak or a time-out ends the run with a non-zero exit and an
+    # artifact; either one fails the whole run.
+    [ "$rc" -eq 0 ] && [ "$found" -eq 0 ]
 }
 
 status=0

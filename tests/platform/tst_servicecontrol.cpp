@@ -190,18 +190,19 @@ void tst_ServiceControl::foregroundRunIsStartedAndStoppedThroughThePidFile()
 
 void tst_ServiceControl::terminateStopsAForegroundRun()
 {
-    QProcess service;
-    service.setProcessChannelMode(QProcess::MergedChannels);
-    service.start(QStringLiteral(OXT_SERVICE_BINARY), {QStringLiteral("-e")});
-    QTRY_VERIFY_WITH_TIMEOUT(service.readAll().contains(CServiceProcess::loggedText(CServiceProcess::WorkingText, QStringLiteral(OXT_SERVICE_BINARY)).toUtf8()) || accepts(m_clientsPort), 20000);
+    CServiceProcess service;
+    service.setDataRoot(m_data.path());
+    QVERIFY2(service.start(20000), qPrintable(service.log()));
+    QVERIFY(accepts(service.clientsPort()));
     // A second run on the same data refuses to start.
     QString output;
     QCOMPARE(runProgram({QStringLiteral("-e")}, &output), 1);
     QVERIFY2(output.contains(QStringLiteral("already runs")), qPrintable(output));
     QCOMPARE(runProgram({QStringLiteral("-t")}), 0);
-    QVERIFY(service.waitForFinished(30000));
-    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(service.exitCode(), 0);
+    QVERIFY(service.process().waitForFinished(30000));
+    QCOMPARE(service.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.process().exitCode(), 0);
+    QVERIFY2(service.log().contains(service.loggedText(CServiceProcess::StoppedText)), qPrintable(service.log()));
     QCOMPARE(runProgram({QStringLiteral("-t")}), 1);
 }
 
@@ -213,19 +214,16 @@ void tst_ServiceControl::readinessGoesToSystemd()
     const QString path = folder.filePath(QStringLiteral("notify"));
     CNotifySocket notify(path);
     QVERIFY(notify.bound());
-    QProcess service;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("NOTIFY_SOCKET"), path);
-    service.setProcessEnvironment(environment);
-    service.setProcessChannelMode(QProcess::MergedChannels);
-    service.start(QStringLiteral(OXT_SERVICE_BINARY), {QStringLiteral("-e")});
+    CServiceProcess service;
+    service.setDataRoot(m_data.path());
+    service.setEnvironment(QStringLiteral("NOTIFY_SOCKET"), path);
+    QVERIFY2(service.start(20000), qPrintable(service.log()));
     QVERIFY(notify.next(20000).contains("READY=1"));
     // Ready means working: the client port listens at once.
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 2000);
-    ::kill(pid_t(service.processId()), SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), 2000);
+    QCOMPARE(service.stop(30000), 0);
+    // Sent before the program ended; the socket keeps it.
     QVERIFY(notify.next(20000).contains("STOPPING=1"));
-    QVERIFY(service.waitForFinished(30000));
-    QCOMPARE(service.exitCode(), 0);
 }
 
 void tst_ServiceControl::installWritesTheUnitAndEnablesIt()

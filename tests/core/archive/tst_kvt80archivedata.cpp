@@ -181,6 +181,9 @@ void tst_KVT80ArchiveData::archiveDataFromJson_data()
     QTest::newRow("type 1, bad day skipped")
         << QJsonObject{{"Type", 1}, {"DeviceGuid", guid}, {"DataDayItems", QJsonArray{5, QJsonObject{{"Date", "x"}}}}}
         << 75;
+    // The pending store's form: Type 0 with days is KVT-80 data and keeps its Type.
+    QTest::newRow("type 0 with days") << QJsonObject{{"Type", 0}, {"DeviceGuid", guid}, {"DataDayItems", QJsonArray{}}}
+                                      << 75;
 }
 
 void tst_KVT80ArchiveData::archiveDataFromJson()
@@ -192,6 +195,7 @@ void tst_KVT80ArchiveData::archiveDataFromJson()
     if (read) {
         QCOMPARE(read->sourceType(), 0);
         QCOMPARE(read->deviceGuid(), QUuid(json.value("DeviceGuid").toString()));
+        QCOMPARE(read->type(), json.value("Type").toInt());
         if (auto *kvt = objectCast<COXTKVT80ArchiveData>(read.data()))
             QVERIFY(kvt->dayItems().isEmpty());
     }

@@ -600,6 +600,8 @@ void tst_OracleExport::backlogSurvivesRestart()
         TOracleBacklogMap pending;
         auto *waiting = archiveOf({dayOf(QDate(2024, 3, 8), {channel(0, 0x0203, "C")}, {blockCodes()}, {})});
         waiting->setDeviceGuid(device);
+        // As the pending store makes them: Type 0, holding KVT-80 days.
+        waiting->setType(COXTBaseArchiveData::PlainArchiveData);
         pending.insert(device, waiting);
         QVERIFY(harness.exporter->saveBacklog(path, &lock, pending));
         qDeleteAll(pending);

@@ -1,9 +1,7 @@
 #include <QtTest>
 
-#include <QTcpServer>
-#include <QTcpSocket>
-
 #include "kernelharness.h"
+#include "unithttpserver.h"
 #include "kernels/authrequestconnection.h"
 #include "kernels/videoreg11kernel.h"
 #include "model/camera.h"
@@ -18,33 +16,6 @@
 #include "model/system.h"
 
 using namespace OXTCore;
-
-// The unit's HTTP interface on loopback: one body per path, 404 otherwise.
-class CUnitHttpServer : public QTcpServer
-{
-public:
-    QMap<QByteArray, QByteArray> pages;
-
-    CUnitHttpServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-    }
-
-private:
-    void answer(QTcpSocket *socket)
-    {
-        const QByteArray head = socket->readAll();
-        const QByteArray path = head.split(' ').value(1);
-        const bool found = pages.contains(path);
-        const QByteArray body = pages.value(path);
-        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + QByteArray("Content-Length: ")
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-};
 
 static const QByteArray twoCameras =
     "[{\"channel\": 1, \"name\": \"Gate\", \"streams\": [{\"rtsp\": \"rtsp://u/1\"}, {}], \"isAvailable\": true},"

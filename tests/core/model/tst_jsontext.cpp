@@ -26,6 +26,10 @@ void tst_JsonText::repeatedKeys_data()
     QTest::newRow("object, then string") << QByteArray(R"({"a":{},"a":"b"})") << true;
     QTest::newRow("escaped spelling of the same key") << QByteArray(R"({"a":[1],"\u0061":2})") << true;
     QTest::newRow("escaped quote in the key") << QByteArray(R"({"a\"b":[1],"a\"b":2})") << true;
+    QTest::newRow("escaped letter inside the key") << QByteArray(R"({"key":[1],"k\u0065y":2})") << true;
+    QTest::newRow("non-ASCII key, escaped") << QByteArray("{\"\xc3\xa9\":{},\"\\u00e9\":1}") << true;
+    QTest::newRow("surrogate pair for a plain four-byte key")
+        << QByteArray("{\"\xf0\x9f\x98\x80\":[],\"\\ud83d\\ude00\":1}") << true;
     QTest::newRow("deep inside arrays") << QByteArray(R"([[{"k":1,"m":[{"x":[],"x":0}]}]])") << true;
     QTest::newRow("with white space") << QByteArray("{ \"a\" :\n [ ] ,\r\n\t\"a\" : null }") << true;
     // Qt keeps the later value and frees nothing else in these: let them through.

@@ -71,7 +71,9 @@ void tst_DeviceIcons::pictureTable()
              (QList<QString>{":/OXTManager/Images/Devices/07-16.png", ":/OXTManager/Images/Devices/07-12.png",
                              ":/OXTManager/Images/Devices/14.png", ":/OXTManager/Images/Devices/reg.png"}));
     QCOMPARE(icons->smallPixmapPaths().size(), 4);
-    // One pixmap per picture, loaded when the table was built under a GUI application.
+    // One pixmap per picture, in table order, built under a GUI application.
+    // Their images come with the manager's resources, which this library
+    // does not carry, so only the table is checked here.
     QCOMPARE(icons->largePixmaps().size(), 4);
     QCOMPARE(icons->smallPixmaps().size(), 4);
 }

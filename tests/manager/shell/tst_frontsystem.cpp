@@ -218,15 +218,16 @@ void tst_FrontSystem::addFrontDeviceReplaces()
 void tst_FrontSystem::removeFrontDevice()
 {
     std::unique_ptr<COXTFrontSystem> frontSystem(COXTFrontSystem::create(QUuid::createUuid()));
-    COXTFrontDevice *record = COXTFrontDevice::create(QUuid::createUuid());
+    const QUuid deviceGuid = QUuid::createUuid();
+    COXTFrontDevice *record = COXTFrontDevice::create(deviceGuid);
     frontSystem->addFrontDevice(record);
     frontSystem->removeFrontDevice(QUuid::createUuid());
     QCOMPARE(frontSystem->frontDeviceHolder()->devices().size(), 1);
 
-    frontSystem->removeFrontDevice(record->oxtDeviceGuid());
+    frontSystem->removeFrontDevice(deviceGuid);
     QVERIFY(frontSystem->frontDeviceHolder()->devices().isEmpty());
-    // The caller deletes the record it removed.
-    QCOMPARE(record->oxtDeviceGuid(), record->oxtDeviceGuid());
+    // The record is not deleted with its removal: the caller deletes it.
+    QCOMPARE(record->oxtDeviceGuid(), deviceGuid);
     delete record;
 }
 

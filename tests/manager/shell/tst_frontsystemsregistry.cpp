@@ -75,7 +75,7 @@ private slots:
     void reloginReplacesEntry();
     void saveKeepsOrDrops();
     void saveWithoutEntry();
-    void failedSaveKeepsFrontSystem();
+    void failedSaveKeepsOrDrops();
     void saveReplacesFileWhole();
 
 private:
@@ -320,7 +320,7 @@ void tst_FrontSystemsRegistry::saveWithoutEntry()
     QVERIFY(!CFrontSystemsRegistry::writeFrontSystemFile(nullptr));
 }
 
-void tst_FrontSystemsRegistry::failedSaveKeepsFrontSystem()
+void tst_FrontSystemsRegistry::failedSaveKeepsOrDrops()
 {
     std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
     const QUuid link = QUuid::createUuid();
@@ -329,8 +329,11 @@ void tst_FrontSystemsRegistry::failedSaveKeepsFrontSystem()
     // A plain file where the folder should be: the folder cannot be made.
     writeFile(QDir(m_appData.path()).filePath(QStringLiteral("R-7092/FrontSystems")), "in the way");
 
-    QVERIFY(!registry->saveFrontSystem(link, true));
+    QVERIFY(!registry->saveFrontSystem(link, false));
     QCOMPARE(registry->frontSystem(link), frontSystem);
+    // The link is let go of after a drop: the front system goes, written or not.
+    QVERIFY(!registry->saveFrontSystem(link, true));
+    QVERIFY(!registry->contains(link));
 }
 
 void tst_FrontSystemsRegistry::saveReplacesFileWhole()

@@ -1,70 +1,112 @@
 #pragma once
 
 // A service dispatcher on loopback with a small project, for the tests of
-// object changes, device requests and trend watching: accounts with chosen
-// rights, logged-in manager ends, and devices put straight into the project.
+// object changes, device requests and trend watching: devices put straight
+// into the project or sent as a manager adds them, a simulated model 14 to
+// poll, and the change records the clients received.
 
 #include <QReadWriteLock>
-#include <QSignalSpy>
 #include <QWriteLocker>
 #include <QtTest>
 
 #include "archive/archivestate.h"
-#include "clientconversation.h"
-#include "dispatcher/serverdispatcher.h"
-#include "model/account.h"
-#include "model/accountholder.h"
-#include "model/archivestateholder.h"
+#include "loopbackdispatcher.h"
+#include "model/changeinfo.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
+#include "model/kernelinfo.h"
 #include "model/kvt80serialnumber.h"
-#include "model/passwordhash.h"
-#include "model/serversettings.h"
-#include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/stuff.h"
-#include "model/system.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simmodel14.h"
 
 namespace OXTTest {
 
-constexpr int kFewIterations = 1000;
 constexpr int kQuietMs = 150;
-// A login frame lost on a loaded machine is sent again after the transport's
-// ten-second answer wait.
-constexpr int kLoginWaitMs = 15000;
 
-inline OXTCore::COXTAccount *makeAccount(const QString &login, const QList<int> &rights,
-                                         const QUuid &subdivision = QUuid())
+// Change records the client received, in arrival order.
+inline QList<const OXTCore::COXTChangeInfo *> receivedChanges(const CClientConversation *client)
 {
-    OXTCore::COXTAccessTable *table = OXTCore::COXTAccessTable::createNoAccessTable();
-    QMap<int, bool> values;
-    for (int right : rights)
-        values.insert(right, true);
-    table->setValues(values);
-    return OXTCore::COXTAccount::create(login, OXTCore::hashLoginDigest(OXTCore::sha1Hash(login), kFewIterations),
-                                        OXTCore::AccountTypeCustom, table, subdivision, QString());
-}
-
-// A manager end logged in to a service program; the program's listener
-// starts on its own after the program reports that it works. Null when no
-// login was answered.
-inline CClientConversation *loginToService(quint16 port, const QString &login, const QString &password)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kLoginWaitMs) {
-        auto *client = new CClientConversation(port);
-        if (client->isConnected()) {
-            client->login(login, password);
-            if (client->waitFor(3, kLoginWaitMs / 3))
-                return client;
+    QList<const OXTCore::COXTChangeInfo *> changes;
+    for (const OXTCore::COXTMessage *message : client->received()) {
+        if (message->messageType() != 4)
+            continue;
+        for (const OXTCore::COXTObject *object : message->objects()) {
+            if (const auto *change = OXTCore::objectCast<OXTCore::COXTChangeInfo>(object))
+                changes.append(change);
         }
-        delete client;
-        QTest::qWait(100);
     }
-    return nullptr;
+    return changes;
 }
 
+inline int countChanges(const CClientConversation *client, int classId, int offset)
+{
+    int n = 0;
+    for (const OXTCore::COXTChangeInfo *change : receivedChanges(client))
+        n += change->declaringClassId() == classId && change->offset() == offset ? 1 : 0;
+    return n;
+}
+
+// A device as the manager's add dialog sends it.
+inline OXTCore::COXTDevice *newDevice(int deviceType, const QUuid &subdivisionGuid, bool active = false,
+                                      quint32 timeout = 60000)
+{
+    auto *device = new OXTCore::COXTDevice;
+    device->setDeviceType(deviceType);
+    device->setSubDivisionGuid(subdivisionGuid);
+    device->afterDeserialize();
+    device->interviewInfo()->setActive(active);
+    device->interviewInfo()->setTimeout(timeout);
+    return device;
+}
+
+// A simulated model 14 at net address 1 behind a loopback TCP listener, its
+// ring holding two days of records, one cluster each.
+struct SSimulatedModel14
+{
+    SSimulatedModel14()
+        : sim(&instrument, 64, 8)
+        , link(&instrument)
+    {
+        instrument.setAddress(1);
+        for (int day = 0; day < 2; ++day) {
+            const QDateTime start(QDate(2024, 3, 14).addDays(day), QTime(8, 0));
+            sim.appendRecord(OXTSim::CSimModel14Records::keyFrameParameters(start, sim.codes, {1000 + day, -25}));
+            for (int i = 1; i < 30; ++i)
+                sim.appendRecord(OXTSim::CSimModel14Records::deltaParameters(quint16(i * 10), {{i % 2, 1000 + i}}, 2));
+            sim.closeCluster();
+        }
+    }
+
+    bool listen() { return link.listen(QHostAddress::LocalHost, 0); }
+
+    // An active device reaching this instrument through its listener, polled
+    // every 300 ms, as a manager adds it.
+    OXTCore::COXTDevice *newPolledDevice(const QUuid &subdivisionGuid) const
+    {
+        OXTCore::COXTDevice *device = newDevice(OXTCore::DeviceTypeKvt80Model14, subdivisionGuid, true, 300);
+        auto *connection = new OXTCore::COXTTcpConnectionInfo;
+        connection->setHostAddress(QStringLiteral("127.0.0.1"));
+        connection->setPort(link.port());
+        connection->setConnectionTimeout(1000);
+        device->setConnectionInfo(connection);
+        auto *kernelInfo = new OXTCore::COXTKVT80Model14KernelInfo;
+        kernelInfo->setNetAddress(1);
+        kernelInfo->setTimeout(500);
+        kernelInfo->setSendAttempt(2);
+        device->setKernelInfo(kernelInfo);
+        return device;
+    }
+
+    OXTSim::CSimInstrument instrument;
+    OXTSim::CSimModel14 sim;
+    OXTSim::CSimTcpListenLink link;
+};
+
+// The data folder is the test's own: the archive store keeps the path it
+// first opened, so the bed does not make a new one each time.
 class CDeviceTestBed
 {
 public:
@@ -73,56 +115,35 @@ public:
     // A default project; each account's password is its login.
     bool start(const QList<OXTCore::COXTAccount *> &accounts)
     {
-        using namespace OXTCore;
-        CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
-        auto *holder = new COXTAccountHolder;
-        for (COXTAccount *account : accounts)
+        auto *holder = new OXTCore::COXTAccountHolder;
+        for (OXTCore::COXTAccount *account : accounts)
             holder->insertUserDefinedAccount(account);
-        data->setAccountHolder(holder);
-        data->setSystem(COXTSystem::createDefault());
-        data->setServerSettings(new COXTServerSettings);
-        data->setArchiveStateHolder(new COXTArchiveStateHolder);
+        installProjectData(holder);
         dispatcher = new OXTServer::CServerDispatcher;
-        dispatcher->slotSetCountSocketsForOneThread(1);
-        QSignalSpy started(dispatcher, &OXTServer::CServerDispatcher::signalStarted);
-        dispatcher->start(QHostAddress::LocalHost, 0);
-        if (started.count() == 0 && !started.wait(2000))
-            return false;
-        port = quint16(started.first().first().toInt());
-        return true;
+        port = startOnLoopback(dispatcher);
+        return port != 0;
     }
 
     void stop()
     {
         qDeleteAll(clients);
         clients.clear();
-        QTest::qWait(20);
-        delete dispatcher;
-        dispatcher = nullptr;
+        stopDispatcher(dispatcher);
         OXTCore::CServerSharedDataStorage::destroyInstance();
     }
 
-    // Null when the login was not answered with 3 and 56. Under heavy load a
-    // fresh connection's first frame is now and then never answered (seen in
-    // every dispatcher test); a new connection is then tried.
+    // Null when the login was not answered with 3 and 56.
     // sessionGuid: the current account object that message 3 carried.
-    CClientConversation *login(const QString &login, quint16 toPort = 0, QUuid *sessionGuid = nullptr)
+    CClientConversation *login(const QString &login, QUuid *sessionGuid = nullptr)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            auto *client = new CClientConversation(toPort ? toPort : port);
-            clients.append(client);
-            if (!client->isConnected())
-                continue;
-            client->login(login, login);
-            if (client->waitFor(56, kLoginWaitMs / 3) && client->waitFor(3, kLoginWaitMs / 3)) {
-                if (sessionGuid && client->first(3)->object(0))
-                    *sessionGuid = client->first(3)->object(0)->objectGuid();
-                client->clear();
-                return client;
-            }
-            qWarning() << "login of" << login << "unanswered, attempt" << attempt + 1;
-        }
-        return nullptr;
+        CClientConversation *client = loginToService(port, login, login);
+        if (!client)
+            return nullptr;
+        clients.append(client);
+        if (sessionGuid && client->first(3)->object(0))
+            *sessionGuid = client->first(3)->object(0)->objectGuid();
+        client->clear();
+        return client;
     }
 
     static OXTCore::COXTSystem *system() { return OXTCore::CServerSharedDataStorage::instance()->system(); }

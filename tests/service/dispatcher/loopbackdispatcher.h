@@ -5,6 +5,7 @@
 // manager ends logged in to it.
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +43,17 @@ inline OXTCore::COXTAccount *makeRightsAccount(const QString &login, const QList
     return OXTCore::COXTAccount::create(login, digest, OXTCore::AccountTypeCustom, table, subdivision, QString());
 }
 
+// A default project with the given accounts in the shared data, in the data
+// folder set already; default server settings unless some are given.
+inline void installProjectData(OXTCore::COXTAccountHolder *accounts, OXTCore::COXTServerSettings *settings = nullptr)
+{
+    OXTCore::CServerSharedDataStorage *data = OXTCore::CServerSharedDataStorage::instance();
+    data->setAccountHolder(accounts);
+    data->setSystem(OXTCore::COXTSystem::createDefault());
+    data->setServerSettings(settings ? settings : new OXTCore::COXTServerSettings);
+    data->setArchiveStateHolder(new OXTCore::COXTArchiveStateHolder);
+}
+
 // A fresh data folder and a default project with the given accounts in the
 // shared data; default server settings unless some are given.
 inline QTemporaryDir *installDefaultProject(OXTCore::COXTAccountHolder *accounts,
@@ -49,11 +61,7 @@ inline QTemporaryDir *installDefaultProject(OXTCore::COXTAccountHolder *accounts
 {
     auto *dir = new QTemporaryDir;
     qputenv("OXT_DATA_DIR", dir->path().toUtf8());
-    OXTCore::CServerSharedDataStorage *data = OXTCore::CServerSharedDataStorage::instance();
-    data->setAccountHolder(accounts);
-    data->setSystem(OXTCore::COXTSystem::createDefault());
-    data->setServerSettings(settings ? settings : new OXTCore::COXTServerSettings);
-    data->setArchiveStateHolder(new OXTCore::COXTArchiveStateHolder);
+    installProjectData(accounts, settings);
     return dir;
 }
 
@@ -97,6 +105,25 @@ inline bool loginAndWait(CClientConversation *client, const QString &login, cons
     if (!answered)
         qWarning() << "login of" << login << "unanswered, received" << client->receivedTypes();
     return answered;
+}
+
+// A manager end logged in on a fresh connection, tried again until ms have
+// passed: under load a fresh connection's first frame is now and then never
+// answered, and a service program's listener may still be binding its port
+// when the program reports that it works. Null when no login was answered.
+inline CClientConversation *loginToService(quint16 port, const QString &login, const QString &password,
+                                           int ms = kLoginMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        auto *client = new CClientConversation(port);
+        if (loginAndWait(client, login, password, ms / 3))
+            return client;
+        delete client;
+        QTest::qWait(100);
+    }
+    return nullptr;
 }
 
 } // namespace OXTTest

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QReadLocker>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWriteLocker>
 #include <QtTest>
@@ -20,7 +21,9 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "model/serversettings.h"
 #include "platform/folders.h"
+#include "platform/mediafolders.h"
 
 using namespace OXTCore;
 using namespace OXTTest;
@@ -150,6 +153,8 @@ private slots:
     void changeCodesLogLine();
     void journalLines_data();
     void journalLines();
+    void blankSettingListsTheUploadFolder_data();
+    void blankSettingListsTheUploadFolder();
 
 private:
     void storeDays(const QUuid &device, const QList<COXTKVT80ArchiveDataDayItem *> &days);
@@ -549,6 +554,49 @@ void tst_ArchiveRequests::journalLines()
                                  : createDeleteArchiveLogMessage(kind, text1, text2));
     const QString expected = QStringLiteral("archivist |  |  ") + tail.arg(text1, text2);
     QTRY_VERIFY_WITH_TIMEOUT(logHasLineEndingWith(CLogger::Extended, expected), 3000);
+}
+
+void tst_ArchiveRequests::blankSettingListsTheUploadFolder_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("blanks") << QStringLiteral("   ");
+    QTest::newRow("tab and line break") << QStringLiteral(" \t\n");
+}
+
+// Uploads write below the service folder when the setting is blank; the
+// listing must look there too.
+void tst_ArchiveRequests::blankSettingListsTheUploadFolder()
+{
+    QFETCH(QString, setting);
+    COXTServerSettings *settings = CServerSharedDataStorage::instance()->serverSettings();
+    QVERIFY(settings);
+    const QString configured = settings->mediaArchiveFolderPath();
+    const QString folder =
+        OXTPlatform::mediaFolderForWriting(OXTPlatform::serviceFolder(), QStringLiteral("0001000200030004"), 2);
+    const QString name = QStringLiteral("2024-06-11T08.00.00_a_b_c_d_60.mp4");
+    const auto restore = qScopeGuard([&]() {
+        QFile::remove(folder + QLatin1Char('/') + name);
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        settings->setMediaArchiveFolderPath(configured);
+    });
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        settings->setMediaArchiveFolderPath(setting);
+    }
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QLatin1Char('/') + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_archivist->send(createGetArchiveChannelsMessage(17, m_deviceA, {"2024-06-11"}));
+    QVERIFY(m_archivist->waitFor(32));
+    auto *media = objectCast<COXTMediaInfo>(m_archivist->first(32)->object(2));
+    QVERIFY(media);
+    QStringList listed;
+    for (COXTMediaInfoDateItem *item : media->dateItems()) {
+        for (COXTMediaInfoItem *entry : item->items())
+            listed.append(entry->filename());
+    }
+    QVERIFY(listed.contains(name));
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveRequests)

@@ -1,14 +1,14 @@
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtSerialPort/QSerialPortInfo>
 #include <QtTest>
 
-#include "archive/dbmanager.h"
-#include "archive/kvt80archivedata.h"
+#include "../../core/archive/tst_dbfixtures.h"
 #include "../serviceprocess.h"
 #include "devicetestbed.h"
+
+#include "archive/dbmanager.h"
+#include "archive/kvt80archivedata.h"
 #include "host/kernelmanager.h"
 #include "kernels/pendingarchivestorage.h"
 #include "model/accountoperations.h"
@@ -16,17 +16,12 @@
 #include "model/channel.h"
 #include "model/channelsettings.h"
 #include "model/devicecandidate.h"
-#include "model/kernelinfo.h"
 #include "model/messagefactory.h"
 #include "model/objectregistry.h"
-#include "siminstrument.h"
-#include "simlinks.h"
-#include "simmodel14.h"
 
 using namespace OXTCore;
 using namespace OXTServer;
 using namespace OXTTest;
-using namespace OXTSim;
 
 namespace {
 
@@ -40,18 +35,6 @@ const QList<int> kEditorRights{OperationAddDevice,
                                OperationChangeDeviceChannelsSettings,
                                OperationCallBrigade};
 
-// A device as the manager's add dialog sends it.
-COXTDevice *newDevice(int deviceType, const QUuid &subdivisionGuid, bool active = false, quint32 timeout = 60000)
-{
-    auto *device = new COXTDevice;
-    device->setDeviceType(deviceType);
-    device->setSubDivisionGuid(subdivisionGuid);
-    device->afterDeserialize();
-    device->interviewInfo()->setActive(active);
-    device->interviewInfo()->setTimeout(timeout);
-    return device;
-}
-
 COXTKVT80DeviceCandidate *candidateAt(quint32 address)
 {
     for (COXTKVT80DeviceCandidate *candidate : CDeviceTestBed::system()->deviceHolder()->kvt80DeviceCandidates()) {
@@ -61,57 +44,13 @@ COXTKVT80DeviceCandidate *candidateAt(quint32 address)
     return nullptr;
 }
 
-int countChanges(const CClientConversation *client, int classId, int offset)
-{
-    int n = 0;
-    for (const COXTMessage *message : client->received()) {
-        if (message->messageType() != 4)
-            continue;
-        for (const COXTObject *object : message->objects()) {
-            const auto *change = objectCast<COXTChangeInfo>(object);
-            n += change && change->declaringClassId() == classId && change->offset() == offset ? 1 : 0;
-        }
-    }
-    return n;
-}
-
-bool waitDbIdle(CDBManager *manager, int ms = 5000)
-{
-    QSignalSpy spy(manager, &CDBManager::signalWaitEnd);
-    manager->slotSetWaitFlag();
-    return spy.count() > 0 || spy.wait(ms);
-}
-
+// Channel days of the device in the archive store's file.
 int storedChannelDays(const QString &databasePath, const QUuid &deviceGuid)
 {
-    const QString name = QStringLiteral("check-%1").arg(QUuid::createUuid().toString());
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(databasePath);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT COUNT(*) FROM T_CHANNEL C JOIN T_DEVICE D ON D.F_ID = C.F_ID_DEVICE "
-                                         "WHERE D.F_GUID = ?"));
-            query.addBindValue(deviceGuid.toString());
-            if (query.exec() && query.next())
-                count = query.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return count;
-}
-
-// Two days of records, one cluster each.
-void fillRing(CSimModel14 &sim, const QDate &firstDay)
-{
-    for (int day = 0; day < 2; ++day) {
-        sim.appendRecord(CSimModel14Records::keyFrameParameters(QDateTime(firstDay.addDays(day), QTime(8, 0)),
-                                                                sim.codes, {1000 + day, -25}));
-        for (int i = 1; i < 30; ++i)
-            sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i * 10), {{i % 2, 1000 + i}}, 2));
-        sim.closeCluster();
-    }
+    const QVector<QVariantList> rows = CDbFile(databasePath).rows(
+        QStringLiteral("SELECT COUNT(*) FROM T_CHANNEL C JOIN T_DEVICE D ON D.F_ID = C.F_ID_DEVICE WHERE D.F_GUID = ?"),
+        {deviceGuid.toString()});
+    return rows.isEmpty() ? -1 : rows.first().first().toInt();
 }
 
 } // namespace
@@ -160,9 +99,9 @@ void tst_DeviceRequests::init()
 {
     m_bed = new CDeviceTestBed;
     const QUuid nowhere = QUuid::createUuid();
-    QVERIFY(m_bed->start({makeAccount(QStringLiteral("editor"), kEditorRights),
-                          makeAccount(QStringLiteral("viewer"), {OperationBrowseTrends}),
-                          makeAccount(QStringLiteral("outsider"), kEditorRights, nowhere)}));
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("editor"), kEditorRights),
+                          makeRightsAccount(QStringLiteral("viewer"), {OperationBrowseTrends}),
+                          makeRightsAccount(QStringLiteral("outsider"), kEditorRights, nowhere)}));
     m_editor = m_bed->login(QStringLiteral("editor"));
     m_viewer = m_bed->login(QStringLiteral("viewer"));
     QVERIFY(m_editor && m_viewer);
@@ -472,35 +411,21 @@ void tst_DeviceRequests::simulatedModel14IsPolledAndArchived()
 {
     CDBManager *db = CDBManager::instance();
     db->slotCreateDBAndAddProject(CDeviceTestBed::system()->objectGuid(), QStringLiteral("Project"));
-    QVERIFY(waitDbIdle(db));
+    QVERIFY(waitIdle(db));
     COXTKVT80PendingArchiveStorage::instance()->setSinks(COXTKVT80PendingArchiveStorage::defaultSinks());
     COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(1);
 
-    CSimInstrument instrument;
-    instrument.setAddress(1);
-    CSimModel14 sim(&instrument, 64, 8);
-    fillRing(sim, QDate(2024, 3, 14));
-    CSimTcpListenLink link(&instrument);
-    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+    SSimulatedModel14 simulated;
+    QVERIFY(simulated.listen());
     int interviews = 0;
-    connect(&instrument, &CSimInstrument::requestReceived, this, [&interviews](quint8 command) {
-        if (command == CSimInstrument::CommandGetSerialNumber)
+    connect(&simulated.instrument, &OXTSim::CSimInstrument::requestReceived, this, [&interviews](quint8 command) {
+        if (command == OXTSim::CSimInstrument::CommandGetSerialNumber)
             ++interviews;
     });
     CKernelManager *kernels = CKernelManager::instance();
     kernels->setDispatcher(m_bed->dispatcher);
 
-    COXTDevice *device = newDevice(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid(), true, 300);
-    auto *connection = new COXTTcpConnectionInfo;
-    connection->setHostAddress(QStringLiteral("127.0.0.1"));
-    connection->setPort(link.port());
-    connection->setConnectionTimeout(1000);
-    device->setConnectionInfo(connection);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(1);
-    kernelInfo->setTimeout(500);
-    kernelInfo->setSendAttempt(2);
-    device->setKernelInfo(kernelInfo);
+    COXTDevice *device = simulated.newPolledDevice(CDeviceTestBed::topSubdivision()->objectGuid());
     const QUuid deviceGuid = device->objectGuid();
     m_editor->send(createAddDeviceMessage(device));
 
@@ -510,14 +435,14 @@ void tst_DeviceRequests::simulatedModel14IsPolledAndArchived()
                              kPollingWaitMs);
     // Interviewed again on its period: each main interview asks who the instrument is.
     QTRY_VERIFY_WITH_TIMEOUT(interviews >= 3, kPollingWaitMs);
-    QVERIFY(sim.sectorReads() > 0);
+    QVERIFY(simulated.sim.sectorReads() > 0);
     QTRY_VERIFY_WITH_TIMEOUT(storedChannelDays(db->databasePath(), deviceGuid) >= 1, kPollingWaitMs);
 
     m_editor->send(createSetDeviceInterviewMessage(deviceGuid, false));
     QTRY_VERIFY_WITH_TIMEOUT(!kernels->queue(deviceGuid), kPollingWaitMs);
     kernels->pool()->waitForDone(kWaitMs);
     kernels->setDispatcher(nullptr);
-    QVERIFY(waitDbIdle(db));
+    QVERIFY(waitIdle(db));
 }
 
 // The same road through the real OXTService program: the device added by a
@@ -525,10 +450,7 @@ void tst_DeviceRequests::simulatedModel14IsPolledAndArchived()
 // the instrument is stored in OXTDB when the device is deleted.
 void tst_DeviceRequests::serviceProgramPollsAndArchivesAnAddedInstrument()
 {
-    const QString program = QString::fromLocal8Bit(qgetenv("OXT_BINARY_DIR")) + QStringLiteral("/bin/OXTService");
-    if (!QFileInfo::exists(program))
-        QSKIP("the OXTService program is not built");
-    CServiceProcess service(program);
+    CServiceProcess service;
     QVERIFY2(service.start(), qPrintable(service.log()));
     QScopedPointer<CClientConversation> conversation(
         loginToService(service.clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
@@ -538,31 +460,16 @@ void tst_DeviceRequests::serviceProgramPollsAndArchivesAnAddedInstrument()
     QVERIFY(project && project->stuffHolder() && !project->stuffHolder()->subdivisions().isEmpty());
     const QUuid subdivision = project->stuffHolder()->subdivisions().firstKey();
 
-    CSimInstrument instrument;
-    instrument.setAddress(1);
-    CSimModel14 sim(&instrument, 64, 8);
-    fillRing(sim, QDate(2024, 3, 14));
-    CSimTcpListenLink link(&instrument);
-    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
-
-    COXTDevice *device = newDevice(DeviceTypeKvt80Model14, subdivision, true, 300);
-    auto *connection = new COXTTcpConnectionInfo;
-    connection->setHostAddress(QStringLiteral("127.0.0.1"));
-    connection->setPort(link.port());
-    connection->setConnectionTimeout(1000);
-    device->setConnectionInfo(connection);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(1);
-    kernelInfo->setTimeout(500);
-    kernelInfo->setSendAttempt(2);
-    device->setKernelInfo(kernelInfo);
+    SSimulatedModel14 simulated;
+    QVERIFY(simulated.listen());
+    COXTDevice *device = simulated.newPolledDevice(subdivision);
     const QUuid deviceGuid = device->objectGuid();
     client.send(createAddDeviceMessage(device));
     QVERIFY(client.waitFor(7, kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(countChanges(&client, 40, 48) > 0, kPollingWaitMs);
     // The head sector is read again on every interview: past a few rounds
     // both days' clusters have been read.
-    QTRY_VERIFY_WITH_TIMEOUT(sim.sectorReads() >= 12, kPollingWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(simulated.sim.sectorReads() >= 12, kPollingWaitMs);
     QTest::qWait(1000);
     client.send(createDeleteDeviceMessage({deviceGuid}));
     QVERIFY(client.waitFor(9, kWaitMs));

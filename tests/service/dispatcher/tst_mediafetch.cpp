@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWriteLocker>
 #include <QtTest>
 
 #include "dispatcher/serverdispatcher.h"
@@ -15,6 +16,8 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "platform/folders.h"
+#include "platform/mediafolders.h"
 
 using namespace OXTCore;
 using OXTServer::CServerDispatcher;
@@ -56,6 +59,8 @@ private slots:
     void namesThatAreNoMediaNamesAnswer41_data();
     void namesThatAreNoMediaNamesAnswer41();
     void deviceWithoutSerialGetsNoAnswer();
+    void blankSettingFetchesFromTheUploadFolder_data();
+    void blankSettingFetchesFromTheUploadFolder();
 
 private:
     QString cameraFolder() const { return m_media + QStringLiteral("/MediaArchive/00050001000E0007/3"); }
@@ -194,6 +199,33 @@ void tst_MediaFetch::deviceWithoutSerialGetsNoAnswer()
     m_client->send(createGetMediaFileMessage(9, QUuid::createUuid(), kFileName, 3));
     QTest::qWait(kQuietMs);
     QVERIFY(m_client->received().isEmpty());
+}
+
+void tst_MediaFetch::blankSettingFetchesFromTheUploadFolder_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks") << QStringLiteral("   ");
+    QTest::newRow("tab and line break") << QStringLiteral(" \t\n");
+}
+
+// Uploads write below the service folder when the setting is blank; the
+// fetch must look there too.
+void tst_MediaFetch::blankSettingFetchesFromTheUploadFolder()
+{
+    QFETCH(QString, setting);
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        CServerSharedDataStorage::instance()->serverSettings()->setMediaArchiveFolderPath(setting);
+    }
+    const QString uploads =
+        OXTPlatform::mediaFolderForWriting(OXTPlatform::serviceFolder(), QStringLiteral("00050001000E0007"), 3);
+    const QByteArray bytes = content(1000);
+    QVERIFY(writeFile(uploads + QLatin1Char('/') + kFileName, bytes));
+    m_client->send(createGetMediaFileMessage(78, m_device, kFileName, 3));
+    QVERIFY(m_client->waitFor(42, 3000));
+    QCOMPARE(m_client->countOf(41), 0);
+    QCOMPARE(m_client->first(42)->parameter<QByteArray>(5), bytes);
 }
 
 QTEST_GUILESS_MAIN(tst_MediaFetch)

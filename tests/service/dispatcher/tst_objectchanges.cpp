@@ -1,5 +1,4 @@
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,36 +42,6 @@ COXTKVT80DeviceCandidate *candidateOf(quint32 address, quint64 serial)
             return candidate;
     }
     return nullptr;
-}
-
-// Change records the client received, in arrival order.
-QList<const COXTChangeInfo *> receivedChanges(const CClientConversation *client)
-{
-    QList<const COXTChangeInfo *> changes;
-    for (const COXTMessage *message : client->received()) {
-        if (message->messageType() != 4)
-            continue;
-        for (const COXTObject *object : message->objects()) {
-            if (const auto *change = objectCast<COXTChangeInfo>(object))
-                changes.append(change);
-        }
-    }
-    return changes;
-}
-
-int countChanges(const CClientConversation *client, int classId, int offset)
-{
-    int n = 0;
-    for (const COXTChangeInfo *change : receivedChanges(client))
-        n += change->declaringClassId() == classId && change->offset() == offset ? 1 : 0;
-    return n;
-}
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
 }
 
 } // namespace
@@ -125,8 +94,8 @@ void tst_ObjectChanges::cleanup()
 bool tst_ObjectChanges::startWith(const QList<int> &rights, const QUuid &subdivision)
 {
     m_bed = new CDeviceTestBed;
-    return m_bed->start({makeAccount(QStringLiteral("editor"), rights, subdivision),
-                         makeAccount(QStringLiteral("viewer"), {OperationBrowseTrends})});
+    return m_bed->start({makeRightsAccount(QStringLiteral("editor"), rights, subdivision),
+                         makeRightsAccount(QStringLiteral("viewer"), {OperationBrowseTrends})});
 }
 
 // Model, then Serial of one serial number in one message: one before/after pair.
@@ -410,7 +379,7 @@ void tst_ObjectChanges::whatAChangeMayTouch()
     const QString root = OXTPlatform::commonAppDataRoot();
 
     QUuid sessionGuid;
-    CClientConversation *editor = m_bed->login(QStringLiteral("editor"), 0, &sessionGuid);
+    CClientConversation *editor = m_bed->login(QStringLiteral("editor"), &sessionGuid);
     QVERIFY(editor && !sessionGuid.isNull());
     COXTChangeInfo *change = nullptr;
     std::function<bool()> changed;
@@ -539,7 +508,7 @@ void tst_ObjectChanges::unitPasswordReachesOnlyDeviceEditors()
 void tst_ObjectChanges::clientsPortChangeRestartsTheListener()
 {
     QVERIFY(startWith({OperationSetServerSettings}));
-    const quint16 newPort = freePort();
+    const quint16 newPort = CServiceProcess::freePort(m_bed->port);
     QSignalSpy newPortSpy(m_bed->dispatcher, &CServerDispatcher::signalSetNewClientsPort);
     CClientConversation *editor = m_bed->login(QStringLiteral("editor"));
     QVERIFY(editor);
@@ -547,32 +516,16 @@ void tst_ObjectChanges::clientsPortChangeRestartsTheListener()
     editor->send(changeMessage(OperationSetServerSettings, {new COXTChangeInfo(settings, 87, 50, uint(newPort))}));
     QTRY_COMPARE_WITH_TIMEOUT(newPortSpy.count(), 1, kWaitMs);
     QCOMPARE(newPortSpy.first().first().value<ushort>(), newPort);
-    CClientConversation *again = nullptr;
-    QElapsedTimer clock;
-    clock.start();
-    while (!again && clock.elapsed() < kLoginWaitMs) {
-        QTest::qWait(50);
-        auto *client = new CClientConversation(newPort);
-        if (client->isConnected()) {
-            m_bed->clients.append(client);
-            client->login(QStringLiteral("viewer"), QStringLiteral("viewer"));
-            if (client->waitFor(3, kLoginWaitMs))
-                again = client;
-        } else {
-            delete client;
-        }
-    }
+    CClientConversation *again = loginToService(newPort, QStringLiteral("viewer"), QStringLiteral("viewer"));
     QVERIFY(again);
+    m_bed->clients.append(again);
     QCOMPARE(CServerSharedDataStorage::instance()->serverSettings()->clientsPort(), newPort);
 }
 
 // The same change through the real OXTService program.
 void tst_ObjectChanges::serviceProgramMovesToTheNewClientsPort()
 {
-    const QString program = QString::fromLocal8Bit(qgetenv("OXT_BINARY_DIR")) + QStringLiteral("/bin/OXTService");
-    if (!QFileInfo::exists(program))
-        QSKIP("the OXTService program is not built");
-    CServiceProcess service(program);
+    CServiceProcess service;
     QVERIFY2(service.start(), qPrintable(service.log()));
     QScopedPointer<CClientConversation> conversation(
         loginToService(service.clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));

@@ -107,8 +107,8 @@ void tst_TrendWatching::initTestCase()
 void tst_TrendWatching::init()
 {
     m_bed = new CDeviceTestBed;
-    QVERIFY(m_bed->start({makeAccount(QStringLiteral("alpha"), {OperationBrowseTrends}),
-                          makeAccount(QStringLiteral("beta"), {OperationBrowseTrends})}));
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("alpha"), {OperationBrowseTrends}),
+                          makeRightsAccount(QStringLiteral("beta"), {OperationBrowseTrends})}));
     m_otherSubdivision = CDeviceTestBed::addSubdivision(QStringLiteral("Second"));
     COXTDevice *device =
         CDeviceTestBed::addKvt80Device(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid(), 5);
@@ -387,7 +387,7 @@ void tst_TrendWatching::deviceOutsideScopeIsNotWatched()
     m_bed->stop();
     delete m_bed;
     m_bed = new CDeviceTestBed;
-    QVERIFY(m_bed->start({makeAccount(QStringLiteral("alpha"), {OperationBrowseTrends})}));
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("alpha"), {OperationBrowseTrends})}));
     const QUuid first = CDeviceTestBed::addSubdivision(QStringLiteral("First"));
     const QUuid second = CDeviceTestBed::addSubdivision(QStringLiteral("Second"));
     {

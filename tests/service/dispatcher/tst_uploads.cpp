@@ -1,7 +1,6 @@
 // Uploads through the real dispatcher on loopback into a real SQLite store,
 // and one upload through the real OXTService program.
 
-#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,11 +29,8 @@ namespace {
 
 constexpr int kQuietMs = 300;
 constexpr int kWaitMs = 8000;
-constexpr int kLoginWaitMs = 6000;
 constexpr int kPacketSize = 102400;
 const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
-const QString kSerialHex = QStringLiteral("00050001000E0007");
-const QString kVideoName = QStringLiteral("2024-03-05T10.00.00_1_2_3_4_300.mp4");
 
 QByteArray arcUpload()
 {
@@ -51,15 +47,6 @@ QByteArray arcUpload()
 QString uploadedName(const COXTMessage *message)
 {
     return message ? message->parameter<QString>(0) : QString();
-}
-
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    return files;
 }
 
 } // namespace
@@ -128,17 +115,7 @@ void tst_Uploads::init()
     m_dispatcher = new CServerDispatcher;
     const quint16 port = startOnLoopback(m_dispatcher);
     QVERIFY(port != 0);
-    // A loaded machine may leave a first conversation unanswered; a second one is tried.
-    for (int attempt = 0; attempt < 2 && !m_client; ++attempt) {
-        auto *client = new CClientConversation(port);
-        client->login(QStringLiteral("loader"), QStringLiteral("pw"));
-        if (client->isConnected() && client->waitFor(3, kLoginWaitMs)) {
-            m_client = client;
-            break;
-        }
-        qWarning() << "login unanswered, received" << client->receivedTypes();
-        delete client;
-    }
+    m_client = loginToService(port, QStringLiteral("loader"), QStringLiteral("pw"));
     QVERIFY(m_client);
     m_client->clear();
 }
@@ -329,11 +306,34 @@ void tst_Uploads::stopWaitsForTheRunningUploads()
     upload(44, 10, {arcUpload().left(50)});
     upload(44, 11, {arcUpload().left(50)});
     QTest::qWait(kQuietMs);
-    QSignalSpy stopped(m_dispatcher, &CServerDispatcher::signalStopped);
+    // The uploads' ends as the dispatcher sends them, and those that had been
+    // sent when the stop was announced; both seen in the dispatcher's thread.
+    QStringList ended;
+    QStringList endedAtStop;
+    int stops = 0;
+    QObject watcher;
+    connect(
+        m_dispatcher, &CServerDispatcher::signalSend, &watcher,
+        [&ended](const QByteArray &data) {
+            std::unique_ptr<COXTMessage> message(COXTMessage::decode(data));
+            if (message && message->messageType() == 52)
+                ended.append(uploadedName(message.get()));
+        },
+        Qt::DirectConnection);
+    connect(
+        m_dispatcher, &CServerDispatcher::signalStopped, &watcher,
+        [&] {
+            if (stops++ == 0)
+                endedAtStop = ended;
+        },
+        Qt::DirectConnection);
     m_dispatcher->slotStop();
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stops, 1, kWaitMs);
+    endedAtStop.sort();
+    QCOMPARE(endedAtStop, (QStringList{QStringLiteral("a.arc"), QStringLiteral("b.arc")}));
     QTest::qWait(kQuietMs);
-    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stops, 1);
+    QCOMPARE(ended.size(), 2);
     // The stopped listener delivers nothing.
     QCOMPARE(m_client->countOf(52), 0);
 }
@@ -342,19 +342,10 @@ void tst_Uploads::arcUploadThroughTheService()
 {
     CServiceProcess service;
     QVERIFY2(service.start(), qPrintable(service.log()));
-    // The listener may still be binding its port when the program reports that it works.
-    std::unique_ptr<CClientConversation> conversation;
-    QElapsedTimer connecting;
-    connecting.start();
-    do {
-        conversation.reset(new CClientConversation(service.clientsPort()));
-        if (!conversation->isConnected())
-            QTest::qWait(50);
-    } while (!conversation->isConnected() && connecting.elapsed() < kWaitMs);
+    std::unique_ptr<CClientConversation> conversation(
+        loginToService(service.clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    QVERIFY2(conversation, qPrintable(service.log()));
     CClientConversation &client = *conversation;
-    QVERIFY(client.isConnected());
-    client.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-    QVERIFY(client.waitFor(3, kLoginWaitMs));
     auto *system = objectCast<COXTSystem>(client.first(3)->object(2));
     QVERIFY(system && system->stuffHolder() && !system->stuffHolder()->subdivisions().isEmpty());
     auto *device = new COXTDevice;

@@ -52,14 +52,6 @@ COXTKVT80ArchiveDataStream *arcStream(const COXTKVT80ArchiveData *archive, const
     return day ? day->stream(qint32(ArchiveUploadStreamIndexArc)) : nullptr;
 }
 
-QList<qint32> packedOf(const COXTKVT80Model14ArchiveParametersDataBlock *block)
-{
-    QList<qint32> packed;
-    for (const SKVT80Model14ChannelValue &value : block->values())
-        packed.append(value.packed);
-    return packed;
-}
-
 } // namespace
 
 class tst_ArchiveDataLoaderArc : public QObject

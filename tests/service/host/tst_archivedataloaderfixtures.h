@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,6 +58,11 @@ inline QString mediaRootOf(const QString &root)
     return QDir(root).filePath(QStringLiteral("Media"));
 }
 
+// The serial number of installDevice's device, as its media folder names it.
+const QString kSerialHex = QStringLiteral("00050001000E0007");
+// A video as the unit names it: start time, then brigade, work, cluster, well and seconds.
+const QString kVideoName = QStringLiteral("2024-03-05T10.00.00_1_2_3_4_300.mp4");
+
 // A default project holding one model 14 device with serial 00 05 00 01 00 0E 00 07.
 inline QUuid installDevice()
 {
@@ -75,6 +81,16 @@ inline QUuid installDevice()
     QWriteLocker locker(OXTCore::CServerSharedDataStorage::lock());
     OXTCore::CServerSharedDataStorage::instance()->setSystem(system);
     return guid;
+}
+
+// Every file below the folder, hidden ones too.
+inline QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
 }
 
 // Takes over what the loader hands to the SQLite store, in place of the store.
@@ -203,6 +219,15 @@ inline OXTSim::CSimModel14Records::SCodes arcCodes()
     codes.well = "W7";
     codes.field = "F2";
     return codes;
+}
+
+// The packed channel values of a parameters block.
+inline QList<qint32> packedOf(const OXTCore::COXTKVT80Model14ArchiveParametersDataBlock *block)
+{
+    QList<qint32> packed;
+    for (const OXTCore::SKVT80Model14ChannelValue &value : block->values())
+        packed.append(value.packed);
+    return packed;
 }
 
 // ------------------------------------------------------------ .oxt3

@@ -1,4 +1,3 @@
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,8 +14,6 @@ using OXTSim::CSimModel14Records;
 namespace {
 
 const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
-const QString kVideoName = QStringLiteral("2024-03-05T10.00.00_1_2_3_4_300.mp4");
-const QString kSerialHex = QStringLiteral("00050001000E0007");
 constexpr int kWaitMs = 3000;
 
 QByteArray arcOfThreeRecords()
@@ -50,15 +47,6 @@ struct SHelperRun
     QSignalSpy ended;
     QSignalSpy stopped;
 };
-
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    return files;
-}
 
 } // namespace
 

@@ -40,14 +40,6 @@ COXTKVT80Model14ArchiveParametersDataBlock *readingAt(const COXTKVT80ArchiveData
         stream->blocks().value(quint64(time.time().msecsSinceStartOfDay())));
 }
 
-QList<qint32> packedOf(const COXTKVT80Model14ArchiveParametersDataBlock *block)
-{
-    QList<qint32> packed;
-    for (const SKVT80Model14ChannelValue &value : block->values())
-        packed.append(value.packed);
-    return packed;
-}
-
 } // namespace
 
 class tst_ArchiveDataLoaderJson : public QObject

@@ -15,11 +15,11 @@
 #include "model/shareddatastorage.h"
 #include "model/system.h"
 
-#include <sys/mount.h>
-#include <unistd.h>
+#include "../../smalldisk.h"
 
 using namespace OXTCore;
 using namespace OXTServer;
+using namespace OXTTest;
 
 namespace {
 
@@ -27,18 +27,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Writes until the filesystem refuses another byte.
-void fill(const QString &path)
-{
-    QFile ballast(path);
-    QVERIFY(ballast.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const int size : {64 * 1024, 512, 1}) {
-        const QByteArray chunk(size, 'b');
-        while (ballast.write(chunk) == chunk.size() && ballast.flush()) {
-        }
-    }
 }
 
 TPendingArchiveMap pendingOf(const QUuid &device, int events)
@@ -79,7 +67,7 @@ void tst_FullDisk::initTestCase()
     if (geteuid() != 0)
         QSKIP("mounting a small tmpfs needs root");
     QVERIFY(m_mount.isValid());
-    if (::mount("tmpfs", QFile::encodeName(m_mount.path()).constData(), "tmpfs", 0, "size=1m") != 0)
+    if (!mountSmallDisk(m_mount, "1m"))
         QSKIP("no tmpfs can be mounted here");
     m_mounted = true;
 }
@@ -87,7 +75,7 @@ void tst_FullDisk::initTestCase()
 void tst_FullDisk::cleanupTestCase()
 {
     if (m_mounted)
-        ::umount(QFile::encodeName(m_mount.path()).constData());
+        unmountSmallDisk(m_mount);
 }
 
 void tst_FullDisk::cleanup()
@@ -102,7 +90,7 @@ void tst_FullDisk::configurationSaveKeepsTheOldFile()
     createDefaults();
     QVERIFY(saveConfiguration(file));
     const QByteArray before = readAll(file);
-    fill(path(QStringLiteral("ballast")));
+    fillDisk(path(QStringLiteral("ballast")));
     QVERIFY(!saveConfiguration(file));
     QCOMPARE(readAll(file), before);
     QCOMPARE(QDir(m_mount.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
@@ -120,7 +108,7 @@ void tst_FullDisk::unsavedArchiveSaveKeepsTheOldFile()
     TPendingArchiveMap small = pendingOf(device, 2);
     QVERIFY(saveUnsavedArchiveData(file, &lock, small));
     const QByteArray before = readAll(file);
-    fill(path(QStringLiteral("ballast")));
+    fillDisk(path(QStringLiteral("ballast")));
     TPendingArchiveMap large = pendingOf(device, 2000);
     QVERIFY(!saveUnsavedArchiveData(file, &lock, large));
     QCOMPARE(readAll(file), before);

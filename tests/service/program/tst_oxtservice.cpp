@@ -3,7 +3,7 @@
 
 #include "../serviceprocess.h"
 
-#include "../../core/archive/archivefixtures.h"
+#include "../../core/archive/tst_dbfixtures.h"
 
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
@@ -14,8 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QReadWriteLock>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 
 using namespace OXTCore;
@@ -92,16 +90,8 @@ QJsonValue serverSetting(const QByteArray &configuration, const QString &name)
 QStringList projectRows(const QString &databasePath)
 {
     QStringList guids;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(databasePath);
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT F_GUID FROM T_PROJECT"), db);
-            while (query.next())
-                guids.append(query.value(0).toString());
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    for (const QVariantList &row : OXTTest::CDbFile(databasePath).rows(QStringLiteral("SELECT F_GUID FROM T_PROJECT")))
+        guids.append(row.first().toString());
     return guids;
 }
 

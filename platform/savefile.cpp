@@ -1,0 +1,50 @@
+#include "savefile.h"
+
+#include <QSaveFile>
+
+namespace OXTPlatform {
+
+namespace {
+
+ESaveFailure failWith(QSaveFile &file, ESaveFailure failure, const QString &reason, QString *error)
+{
+    file.cancelWriting();
+    if (error)
+        *error = reason;
+    return failure;
+}
+
+} // namespace
+
+ESaveFailure saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failWith(file, ESaveFailure::Open, file.errorString(), error);
+    // On the temporary file, so the data is never readable by others, not even briefly.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return failWith(file, ESaveFailure::Open, file.errorString(), error);
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        const QString reason = written < 0 ? file.errorString()
+                                           : QStringLiteral("Only %1 of %2 bytes written").arg(written).arg(bytes.size());
+        return failWith(file, ESaveFailure::Write, reason, error);
+    }
+    // The data is buffered: a full disk shows here, not at the write.
+    if (!file.flush())
+        return failWith(file, ESaveFailure::Write, file.errorString(), error);
+    if (!file.commit()) {
+        // commit() has already removed the temporary file.
+        if (error)
+            *error = file.errorString();
+        return ESaveFailure::Write;
+    }
+    return ESaveFailure::None;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly)
+{
+    return saveFileAtomically(path, bytes, error, ownerOnly) == ESaveFailure::None;
+}
+
+} // namespace OXTPlatform

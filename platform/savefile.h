@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file writes that never leave a short file in place. QSaveFile writes
+// aside and renames at commit, but in Qt 5.15 a full disk shows only at the
+// flush; committing without checking it would replace a good file with a
+// truncated one. Every write of one buffer goes through here.
+namespace OXTPlatform {
+
+// Where a write that failed stopped.
+enum class ESaveFailure { None, Open, Write };
+
+// Writes bytes to path aside, flushes, and renames into place; on any failure
+// the temporary file is removed and the file from before stays as it was. The
+// folder must exist. ownerOnly gives the file 0600 (for passwords and keys).
+// error, when given, receives the reason of a failure.
+ESaveFailure saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                                bool ownerOnly = false);
+// The same, true when the file is in place.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                         bool ownerOnly = false);
+
+} // namespace OXTPlatform

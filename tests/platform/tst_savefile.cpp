@@ -1,0 +1,148 @@
+// Whole-file writes: a file is replaced only by the complete new content; a
+// write that fails leaves the file from before and no temporary behind. The
+// full-disk row mounts a small tmpfs, which needs root; elsewhere it is skipped.
+
+#include "platform/savefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../smalldisk.h"
+
+using namespace OXTPlatform;
+using namespace OXTTest;
+
+Q_DECLARE_METATYPE(OXTPlatform::ESaveFailure)
+
+namespace {
+
+const QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writePlain(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    QVERIFY(QFile::setPermissions(path, kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+} // namespace
+
+class tst_SaveFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void writes_data();
+    void writes();
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_mount;
+    bool m_mounted = false;
+};
+
+void tst_SaveFile::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_mount.isValid());
+    m_mounted = mountSmallDisk(m_mount, "256k");
+}
+
+void tst_SaveFile::cleanupTestCase()
+{
+    if (m_mounted)
+        unmountSmallDisk(m_mount);
+}
+
+void tst_SaveFile::writes_data()
+{
+    QTest::addColumn<QString>("name");            // below the test folder
+    QTest::addColumn<QByteArray>("before");       // the file from before; null for none
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ownerOnly");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<ESaveFailure>("failure");
+
+    const QByteArray big(200 * 1024, 'x');
+    QTest::newRow("new file") << "a.json" << QByteArray() << QByteArray("{\"a\":1}\n") << false << false
+                              << ESaveFailure::None;
+    QTest::newRow("replaces") << "b.json" << QByteArray("old and longer content") << QByteArray("new")
+                              << false << false << ESaveFailure::None;
+    QTest::newRow("empty buffer") << "c.json" << QByteArray("old") << QByteArray("") << false << false
+                                  << ESaveFailure::None;
+    QTest::newRow("larger than the buffer") << "d.bin" << QByteArray("old") << big << false << false
+                                            << ESaveFailure::None;
+    QTest::newRow("owner only, new") << "e.key" << QByteArray() << QByteArray("secret\n") << true << false
+                                     << ESaveFailure::None;
+    QTest::newRow("owner only, replaces readable") << "f.key" << QByteArray("old") << QByteArray("secret\n")
+                                                   << true << false << ESaveFailure::None;
+    QTest::newRow("missing folder") << "missing/sub/g.json" << QByteArray() << QByteArray("x") << false << false
+                                    << ESaveFailure::Open;
+    QTest::newRow("full disk keeps the old file") << "h.json" << QByteArray("old") << big << false << true
+                                                  << ESaveFailure::Write;
+}
+
+void tst_SaveFile::writes()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ownerOnly);
+    QFETCH(bool, fullDisk);
+    QFETCH(ESaveFailure, failure);
+
+    if (fullDisk && !m_mounted)
+        QSKIP("mounting a small tmpfs needs root");
+    const QString folder = fullDisk ? m_mount.path() : m_dir.path();
+    const QString path = QDir(folder).filePath(name);
+    const QString ballast = QDir(folder).filePath(QStringLiteral("ballast"));
+    if (!before.isNull())
+        writePlain(path, before);
+    if (fullDisk)
+        fillDisk(ballast);
+    const QStringList filesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QString error;
+    const ESaveFailure result = saveFileAtomically(path, bytes, &error, ownerOnly);
+    const QStringList filesAfter = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (fullDisk)
+        QFile::remove(ballast);
+
+    QCOMPARE(result, failure);
+    QCOMPARE(error.isEmpty(), failure == ESaveFailure::None);
+    if (failure == ESaveFailure::None) {
+        QCOMPARE(readAll(path), bytes);
+        if (ownerOnly)
+            QCOMPARE(QFile::permissions(path), kOwnerOnly);
+    } else {
+        QCOMPARE(QFile::exists(path), !before.isNull());
+        QCOMPARE(readAll(path), before);
+    }
+    // No temporary file stays beside it, and a missing folder is not made.
+    QStringList expected = filesBefore;
+    if (!expected.contains(QFileInfo(name).fileName()) && failure == ESaveFailure::None)
+        expected.append(QFileInfo(name).fileName());
+    expected.sort();
+    QStringList after = filesAfter;
+    after.sort();
+    QCOMPARE(after, expected);
+    // The bool form agrees.
+    if (failure == ESaveFailure::None)
+        QVERIFY(writeFileAtomically(path, bytes, nullptr, ownerOnly));
+}
+
+QTEST_GUILESS_MAIN(tst_SaveFile)
+#include "tst_savefile.moc"

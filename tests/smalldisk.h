@@ -1,0 +1,41 @@
+#pragma once
+
+// A small filesystem for the full-disk tests: a tmpfs mounted on a temporary
+// folder (which needs root) and a ballast file that fills it.
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace OXTTest {
+
+// Mounts a tmpfs of the given size ("256k", "1m") on folder; false where
+// that is not allowed.
+inline bool mountSmallDisk(const QTemporaryDir &folder, const char *size)
+{
+    const QByteArray options = QByteArray("size=") + size;
+    return folder.isValid() && ::geteuid() == 0
+        && ::mount("tmpfs", QFile::encodeName(folder.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+inline void unmountSmallDisk(const QTemporaryDir &folder)
+{
+    ::umount(QFile::encodeName(folder.path()).constData());
+}
+
+// Writes until the filesystem refuses another byte.
+inline void fillDisk(const QString &path)
+{
+    QFile ballast(path);
+    QVERIFY(ballast.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const int size : {64 * 1024, 512, 1}) {
+        const QByteArray chunk(size, 'b');
+        while (ballast.write(chunk) == chunk.size() && ballast.flush()) {
+        }
+    }
+}
+
+} // namespace OXTTest
