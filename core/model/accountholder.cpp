@@ -128,11 +128,11 @@ COXTAccount *COXTAccountHolder::account(const QUuid &accountGuid) const
     return m_systemAccounts.value(accountGuid, nullptr);
 }
 
-bool COXTAccountHolder::hasLogin(const QString &login) const
+bool COXTAccountHolder::hasLogin(const QString &login, const QUuid &exceptAccountGuid) const
 {
     const QString wanted = normalizedLogin(login);
     for (const COXTAccount *account : allAccounts()) {
-        if (account && normalizedLogin(account->login()) == wanted)
+        if (account && account->objectGuid() != exceptAccountGuid && normalizedLogin(account->login()) == wanted)
             return true;
     }
     return false;

@@ -50,8 +50,9 @@ public:
 
     // User-defined accounts first, then the system accounts; null when absent.
     COXTAccount *account(const QUuid &accountGuid) const;
-    // Login comparison without regard to case and surrounding blanks.
-    bool hasLogin(const QString &login) const;
+    // Login comparison without regard to case and surrounding blanks; the
+    // account excepted (when given) does not count.
+    bool hasLogin(const QString &login, const QUuid &exceptAccountGuid = QUuid()) const;
     bool hasSubdivisionAccounts(const QUuid &subdivisionGuid) const;
 
     // Both take the account over (a null one is ignored); an account held

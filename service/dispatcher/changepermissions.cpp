@@ -62,8 +62,8 @@ QString resolvedFolder(const QString &path)
 
 CChangePermissions::CChangePermissions(const QUuid &interactionGuid, const QUuid &senderAccountGuid)
     : m_interactionGuid(interactionGuid)
-    , m_senderAccountGuid(senderAccountGuid)
     , m_scopeGuid(CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid))
+    , m_accountRules(interactionGuid, senderAccountGuid)
 {
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     if (const COXTSystem *system = data->system()) {
@@ -126,7 +126,7 @@ bool CChangePermissions::allows(const COXTChangeInfo *change) const
     case AreaDirectory:
         return hasRight(OperationEditDirectories);
     case AreaAccount:
-        return allowsAccountChange(change);
+        return allowsAccountChange(change, target);
     case AreaSettings:
         return allowsSettingsChange(change);
     case AreaNone:
@@ -156,18 +156,30 @@ bool CChangePermissions::allowsDeviceChange(const COXTChangeInfo *change, const 
 }
 
 // Nobody widens their own reach: one's own account keeps its subdivision, type
-// and rights. An empty password keeps the stored one.
-bool CChangePermissions::allowsAccountChange(const COXTChangeInfo *change) const
+// and rights, and another account is changed only within the sender's reach
+// (see CAccountEditRules). An empty password keeps the stored one; a login
+// stays unique.
+bool CChangePermissions::allowsAccountChange(const COXTChangeInfo *change, const COXTObject *target) const
 {
-    if (!hasRight(OperationEditUsers))
+    const auto *account = objectCast<COXTAccount>(target);
+    if (!m_accountRules.mayEdit(account))
         return false;
     const int offset = change->offset();
     if (offset == AccountTypeId || offset == AccountAccessTableId)
         return false;
-    if (change->oxtObjectGuid() == m_senderAccountGuid && offset == AccountSubdivisionGuidId)
-        return false;
+    if (offset == AccountSubdivisionGuidId)
+        return !m_accountRules.isSender(account) && m_accountRules.mayAssignScope(change->value().toUuid());
     if (offset == AccountPasswordId)
         return !change->value().toString().isEmpty();
+    if (offset == AccountLoginId) {
+        const QString login = change->value().toString();
+        const QString key = login.trimmed().toUpper();
+        const COXTAccountHolder *holder = CServerSharedDataStorage::instance()->accountHolder();
+        if (key.isEmpty() || !holder || holder->hasLogin(login, account->objectGuid())
+            || m_claimedLogins.contains(key))
+            return false;
+        m_claimedLogins.insert(key);
+    }
     return true;
 }
 

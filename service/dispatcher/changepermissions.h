@@ -3,8 +3,11 @@
 #include <QHash>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QUuid>
+
+#include "dispatcher/accounteditrules.h"
 
 namespace OXTCore {
 class COXTChangeInfo;
@@ -34,6 +37,7 @@ public:
     // Property ids the rules name.
     enum : int {
         DeviceSubDivisionGuidId = 24,
+        AccountLoginId = 24,
         AccountPasswordId = 28,
         AccountTypeId = 32,
         AccountAccessTableId = 36,
@@ -61,14 +65,17 @@ private:
     bool hasRight(int right) const;
     bool consistentWithTarget(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
     bool allowsDeviceChange(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
-    bool allowsAccountChange(const OXTCore::COXTChangeInfo *change) const;
+    bool allowsAccountChange(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
     bool allowsSettingsChange(const OXTCore::COXTChangeInfo *change) const;
 
     QUuid m_interactionGuid;
-    QUuid m_senderAccountGuid;
     QUuid m_scopeGuid;
     QHash<QUuid, EArea> m_areas;
     QHash<QUuid, QUuid> m_owningDevices;
+    CAccountEditRules m_accountRules;
+    // Logins given by the records allowed so far: one message cannot give
+    // two accounts the same new login.
+    mutable QSet<QString> m_claimedLogins;
 };
 
 } // namespace OXTServer

@@ -228,7 +228,7 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
     case 12: processSetDeviceCodes(interactionGuid, message); break;
     case 33: processSetCodesIndicatingAbsence(message); break;
     case 36: processAddUser(interactionGuid, message); break;
-    case 37: processRemoveUser(message); break;
+    case 37: processRemoveUser(interactionGuid, message); break;
     case 38: processChangeUser(interactionGuid, message); break;
     case 53: processMoveSubdivision(message); break;
     case 57: processClientIdentification(interactionGuid, message); break;

@@ -47,7 +47,7 @@ public:
     void updateCandidatesByAddress(OXTCore::COXTDeviceHolder *deviceHolder, bool used, uint netAddress);
     void updateCandidatesBySerial(OXTCore::COXTDeviceHolder *deviceHolder, bool used, quint64 serialNumber);
 
-    // Live sessions follow their account: new rights at once, a deleted
+    // Live sessions follow their account: new rights and subdivision at once, a deleted
     // account's sessions logged out. The caller holds the storage's lock.
     void refreshSessionsOfAccount(const OXTCore::COXTAccount *account);
     void dropSessionsOfAccount(const QUuid &accountGuid);
@@ -129,11 +129,10 @@ private:
     void processLogin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processClientIdentification(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processAddUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemoveUser(const OXTCore::COXTMessage *message);
+    void processRemoveUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processChangeUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void acceptLogin(const QUuid &interactionGuid, const OXTCore::COXTAccount *account);
     void writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address);
-    bool grantsOnlyHeldRights(const QUuid &interactionGuid, const QMap<int, bool> &values) const;
     void broadcastAddedUser(const OXTCore::COXTAccount *account);
 
     // Candidates.
@@ -174,7 +173,8 @@ private:
     void followUpChange(const OXTCore::COXTChangeInfo *change, const QVariant &oldValue,
                         const CChangePermissions &permissions, TSerialChanges &serialChanges);
     void followUpSerialChanges(const TSerialChanges &serialChanges);
-    void broadcastAppliedChanges(const OXTCore::COXTMessage *message, const QList<QVariant> &oldValues);
+    void broadcastAppliedChanges(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                                 const QList<QVariant> &oldValues);
     void onInterviewInfoChanged(int offset, const QVariant &value, const QVariant &additionalInfo);
     void onSerialNumberChanged(OXTCore::COXTSystem *system, const QUuid &changedGuid, int offset,
                                const QVariant &value, const QVariant &oldValue, const QVariant &additionalInfo,

@@ -8,6 +8,8 @@
 
 #include "archive/dbmanager.h"
 #include "host/kernelmanager.h"
+#include "model/account.h"
+#include "model/accountholder.h"
 #include "model/changeinfo.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
@@ -130,7 +132,7 @@ void CServerDispatcher::processChange(const QUuid &interactionGuid, COXTMessage 
             followUpChange(change, oldValues.at(i), permissions, serialChanges);
     }
     followUpSerialChanges(serialChanges);
-    broadcastAppliedChanges(message, oldValues);
+    broadcastAppliedChanges(interactionGuid, message, oldValues);
 }
 
 // A code that only means "no such object" never becomes an object's code.
@@ -188,6 +190,10 @@ void CServerDispatcher::followUpChange(const COXTChangeInfo *change, const QVari
     case COXTServerSettings::ClassID:
         onServerSettingsChanged(data->serverSettings() != nullptr, change->offset(), change->value());
         break;
+    case COXTAccount::ClassID:
+        if (change->offset() == CChangePermissions::AccountSubdivisionGuidId && data->accountHolder())
+            refreshSessionsOfAccount(data->accountHolder()->account(change->oxtObjectGuid()));
+        break;
     default:
         break;
     }
@@ -211,20 +217,32 @@ void CServerDispatcher::followUpSerialChanges(const TSerialChanges &serialChange
 }
 
 // The clients mirror only what was applied. Account passwords never leave the
-// service; a unit password reaches only those who may edit devices.
-void CServerDispatcher::broadcastAppliedChanges(const COXTMessage *message, const QList<QVariant> &oldValues)
+// service: the sender alone learns that its password record was applied, by
+// the record with an empty value. A unit password reaches only those who may
+// edit devices.
+void CServerDispatcher::broadcastAppliedChanges(const QUuid &interactionGuid, const COXTMessage *message,
+                                                const QList<QVariant> &oldValues)
 {
     QScopedPointer<COXTMessage> everyone(createChangeMessage(0, message->operation()));
     QScopedPointer<COXTMessage> editors(createChangeMessage(0, message->operation()));
+    QScopedPointer<COXTMessage> passwords(createChangeMessage(0, message->operation()));
     const int count = qMin(oldValues.size(), message->objectCount());
     for (int i = 0; i < count; ++i) {
         const auto *change = objectCast<COXTChangeInfo>(message->object(i));
-        if (!change || !oldValues.at(i).isValid() || CChangePermissions::isAccountPasswordChange(change))
+        if (!change || !oldValues.at(i).isValid())
             continue;
+        if (CChangePermissions::isAccountPasswordChange(change)) {
+            COXTChangeInfo *blank = copyOf(change);
+            blank->setValue(QString());
+            passwords->appendObject(blank);
+            continue;
+        }
         if (!isDeviceUnitPasswordChange(change))
             everyone->appendObject(copyOf(change));
         editors->appendObject(copyOf(change));
     }
+    if (passwords->objectCount() > 0)
+        sendMessage(passwords.data(), interactionGuid);
     if (everyone->objectCount() == editors->objectCount()) {
         if (everyone->objectCount() > 0)
             sendMessageToAll(everyone.data());

@@ -8,6 +8,7 @@
 #include <QReadWriteLock>
 #include <QWriteLocker>
 
+#include "dispatcher/accounteditrules.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serverinteractionmanager.h"
@@ -32,14 +33,6 @@ namespace OXTServer {
 using namespace OXTCore;
 
 namespace {
-
-bool subdivisionAccepted(const COXTSystem *system, const QUuid &subdivisionGuid)
-{
-    if (subdivisionGuid.isNull())
-        return true;
-    const COXTStuffHolder *holder = system->stuffHolder();
-    return holder && holder->findSubdivision(subdivisionGuid);
-}
 
 // The manager sends a new account's password as typed; only its login
 // digest's salted hash is kept.
@@ -133,17 +126,8 @@ void CServerDispatcher::writeConnectLines(const QUuid &interactionGuid, const QS
 
 // ------------------------------------------------------------ accounts
 
-// No account may be given rights that the sender does not hold itself.
-bool CServerDispatcher::grantsOnlyHeldRights(const QUuid &interactionGuid, const QMap<int, bool> &values) const
-{
-    CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.value() && !registry->hasAccess(interactionGuid, it.key()))
-            return false;
-    }
-    return true;
-}
-
+// A new account lies within the sender's reach, holds no right the sender
+// lacks, has a login of its own and takes no existing account's place.
 void CServerDispatcher::processAddUser(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() != 0 || message->objectCount() != 1)
@@ -156,14 +140,18 @@ void CServerDispatcher::processAddUser(const QUuid &interactionGuid, COXTMessage
     }
     QWriteLocker locker(CServerSharedDataStorage::lock());
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    COXTAccountHolder *holder = data->accountHolder();
+    const CAccountEditRules rules(interactionGuid, sessionAccountGuid(interactionGuid));
     const QMap<int, bool> rights = account->accessTable() ? account->accessTable()->values() : QMap<int, bool>();
-    if (!data->accountHolder() || !data->system() || !subdivisionAccepted(data->system(), account->subdivisionGuid())
-        || isSystemAccountType(account->accountType()) || !grantsOnlyHeldRights(interactionGuid, rights)) {
+    if (!holder || !data->system() || isSystemAccountType(account->accountType())
+        || !rules.mayAssignScope(account->subdivisionGuid()) || !rules.grantsOnlyHeldRights(rights)
+        || account->login().trimmed().isEmpty() || holder->hasLogin(account->login())
+        || holder->account(account->objectGuid())) {
         delete account;
         return;
     }
     storePasswordHash(account);
-    data->accountHolder()->insertUserDefinedAccount(account);
+    holder->insertUserDefinedAccount(account);
     broadcastAddedUser(account);
 }
 
@@ -177,21 +165,23 @@ void CServerDispatcher::broadcastAddedUser(const COXTAccount *account)
     delete added;
 }
 
-void CServerDispatcher::processRemoveUser(const COXTMessage *message)
+void CServerDispatcher::processRemoveUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
     const QUuid accountGuid = message->parameter<QUuid>(0);
     QWriteLocker locker(CServerSharedDataStorage::lock());
     COXTAccountHolder *holder = CServerSharedDataStorage::instance()->accountHolder();
-    COXTAccount *account = holder ? holder->takeUserDefinedAccount(accountGuid) : nullptr;
-    if (!account)
+    const COXTAccount *target = holder ? holder->userDefinedAccounts().value(accountGuid) : nullptr;
+    if (!CAccountEditRules(interactionGuid, sessionAccountGuid(interactionGuid)).mayEdit(target))
         return;
-    delete account;
+    delete holder->takeUserDefinedAccount(accountGuid);
     dropSessionsOfAccount(accountGuid);
     markApplied();
 }
 
+// The rights the account ends up with, not only those granted, must be the
+// sender's own.
 void CServerDispatcher::processChangeUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     const int count = message->parameterCount();
@@ -201,12 +191,16 @@ void CServerDispatcher::processChangeUser(const QUuid &interactionGuid, const CO
     QMap<int, bool> values;
     for (int i = 0; i < (count - 1) / 2; ++i)
         values.insert(int(message->parameter<uint>(2 * i + 1)), message->parameter<bool>(2 * i + 2));
-    if (!grantsOnlyHeldRights(interactionGuid, values))
-        return;
     QWriteLocker locker(CServerSharedDataStorage::lock());
     COXTAccountHolder *holder = CServerSharedDataStorage::instance()->accountHolder();
     COXTAccount *account = holder ? holder->account(accountGuid) : nullptr;
     if (!account || !account->accessTable())
+        return;
+    QMap<int, bool> result = account->accessTable()->values();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        result.insert(it.key(), it.value());
+    const CAccountEditRules rules(interactionGuid, sessionAccountGuid(interactionGuid));
+    if (!rules.mayEdit(account) || !rules.grantsOnlyHeldRights(result))
         return;
     account->accessTable()->setValues(values);
     refreshSessionsOfAccount(account);
@@ -220,8 +214,10 @@ void CServerDispatcher::refreshSessionsOfAccount(const COXTAccount *account)
     if (!account)
         return;
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
-        if (it.value() == account->objectGuid())
-            CInteractionAccountRegistry::instance()->insert(it.key(), account->createCurrentAccount());
+        if (it.value() != account->objectGuid())
+            continue;
+        CInteractionAccountRegistry::instance()->insert(it.key(), account->createCurrentAccount());
+        CClientSessionRegistry::instance()->setSubdivisionGuid(it.key(), account->subdivisionGuid());
     }
 }
 

@@ -128,6 +128,14 @@ void CClientSessionRegistry::setClientAddress(const QUuid &interactionGuid, cons
     setField(interactionGuid, &SEntry::clientAddress, text);
 }
 
+void CClientSessionRegistry::setSubdivisionGuid(const QUuid &interactionGuid, const QUuid &subdivisionGuid)
+{
+    QWriteLocker locker(&m_lock);
+    auto it = m_entries.find(interactionGuid);
+    if (it != m_entries.end())
+        it->subdivisionGuid = subdivisionGuid;
+}
+
 QString CClientSessionRegistry::login(const QUuid &interactionGuid) const
 {
     return field(interactionGuid, &SEntry::login);

@@ -34,6 +34,7 @@ public:
     // Both do nothing when the interaction has no entry.
     void setClientUserName(const QUuid &interactionGuid, const QString &text);
     void setClientAddress(const QUuid &interactionGuid, const QString &text);
+    void setSubdivisionGuid(const QUuid &interactionGuid, const QUuid &subdivisionGuid);
 
     // Copies of the fields; empty without an entry.
     QString login(const QUuid &interactionGuid) const;

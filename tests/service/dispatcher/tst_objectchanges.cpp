@@ -339,6 +339,8 @@ void tst_ObjectChanges::whatAChangeMayTouch_data()
     const QList<int> device{OperationEditDeviceParameters};
     const QList<int> settings{OperationSetServerSettings};
     const QList<int> users{OperationEditUsers};
+    // The viewer holds the trends right: only an editor holding it too may change the viewer.
+    const QList<int> usersTrends{OperationEditUsers, OperationBrowseTrends};
     QTest::newRow("device name with the device right") << device << "deviceName" << true;
     QTest::newRow("device name with the location right only")
         << QList<int>{OperationChangeDeviceLocation} << "deviceName" << false;
@@ -352,7 +354,7 @@ void tst_ObjectChanges::whatAChangeMayTouch_data()
     QTest::newRow("relative media folder") << settings << "mediaRelative" << false;
     QTest::newRow("media folder climbing out") << settings << "mediaDotDot" << false;
     QTest::newRow("settings without the settings right") << device << "dbInside" << false;
-    QTest::newRow("another account's subdivision") << users << "otherSubdivision" << true;
+    QTest::newRow("another account's subdivision") << usersTrends << "otherSubdivision" << true;
     QTest::newRow("own subdivision") << users << "ownSubdivision" << false;
     QTest::newRow("own account type") << users << "ownType" << false;
     QTest::newRow("own session") << users << "ownSession" << false;
@@ -445,7 +447,7 @@ void tst_ObjectChanges::whatAChangeMayTouch()
 
 void tst_ObjectChanges::accountPasswordIsHashedAndNeverSent()
 {
-    QVERIFY(startWith({OperationEditUsers}));
+    QVERIFY(startWith({OperationEditUsers, OperationBrowseTrends}));
     COXTAccount *viewerAccount = nullptr;
     for (COXTAccount *account : CServerSharedDataStorage::instance()->accountHolder()->userDefinedAccounts()) {
         if (account->login() == QLatin1String("viewer"))
@@ -458,13 +460,18 @@ void tst_ObjectChanges::accountPasswordIsHashedAndNeverSent()
                                {new COXTChangeInfo(viewerAccount->objectGuid(), 4, 28, QStringLiteral("n3w")),
                                 new COXTChangeInfo(viewerAccount->objectGuid(), 4, 56, QStringLiteral("crew"))}));
     QTRY_COMPARE_WITH_TIMEOUT(viewer->countOf(4), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 2, kWaitMs);
     QVERIFY(isPasswordHash(viewerAccount->password()));
     QVERIFY(verifyLoginDigest(sha1Hash(QStringLiteral("n3w")), viewerAccount->password()));
     QCOMPARE(viewerAccount->description(), QStringLiteral("crew"));
-    for (const CClientConversation *client : {editor, viewer}) {
-        QCOMPARE(countChanges(client, 4, 28), 0);
+    for (const CClientConversation *client : {editor, viewer})
         QCOMPARE(countChanges(client, 4, 56), 1);
+    // The sender alone learns that the password was set, without it.
+    QCOMPARE(countChanges(viewer, 4, 28), 0);
+    QCOMPARE(countChanges(editor, 4, 28), 1);
+    for (const COXTChangeInfo *change : receivedChanges(editor)) {
+        if (change->offset() == 28)
+            QVERIFY(change->value().toString().isEmpty());
     }
     // An empty password keeps the stored one.
     const QString stored = viewerAccount->password();
