@@ -12,9 +12,11 @@
 #include "model/archivestateholder.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
+#include "model/deviceview.h"
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
 #include "model/interactionaccountregistry.h"
+#include "model/jsongraph.h"
 #include "model/logger.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
@@ -219,9 +221,80 @@ qint32 CServerDispatcher::forwardingRoute(const QUuid &interactionGuid, const CO
     return m_applied ? message->routing() : 0;
 }
 
+// The copy has the bare code, as the frame's own would, so that no receiver
+// forwards it again.
+void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
+{
+    if (!m_applied || !m_forwardScoped || message->routing() != RouteToAllClients)
+        return;
+    m_applied = false;
+    QScopedPointer<COXTMessage> copy(COXTMessage::decode(objectToJson(message)));
+    if (!copy)
+        return;
+    copy->setMessageType(copy->code());
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    sendWithinScope(copy.data(), m_forwardSubdivision);
+}
+
+// ------------------------------------------------------------ audiences
+
+bool CServerDispatcher::scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid)
+{
+    const COXTSystem *system = projectSystem();
+    return isInSubdivisionScope(system ? system->stuffHolder() : nullptr, scopeGuid, subdivisionGuid);
+}
+
+void CServerDispatcher::sendWithinScope(const COXTMessage *message, const QUuid &subdivisionGuid)
+{
+    if (message)
+        sendBytesWithinScope(objectToJson(message), subdivisionGuid);
+}
+
+void CServerDispatcher::sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid)
+{
+    CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
+    for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
+        if (scopeHolds(registry->subdivisionGuid(it.key()), subdivisionGuid))
+            emit signalSend(bytes, it.key(), false);
+    }
+}
+
+void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build)
+{
+    CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
+    QMap<QPair<QUuid, bool>, QByteArray> made;
+    for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
+        const QPair<QUuid, bool> audience(registry->subdivisionGuid(it.key()), mayReceiveDeviceUnitPasswords(it.key()));
+        auto found = made.find(audience);
+        if (found == made.end()) {
+            QScopedPointer<COXTMessage> message(build(audience.first, audience.second));
+            found = made.insert(audience, message ? objectToJson(message.data()) : QByteArray());
+        }
+        if (!found.value().isEmpty())
+            emit signalSend(found.value(), it.key(), false);
+    }
+}
+
+void CServerDispatcher::sendToDeviceAudience(const COXTMessage *message, const QUuid &deviceGuid)
+{
+    if (!message)
+        return;
+    const QByteArray bytes = objectToJson(message);
+    QMetaObject::invokeMethod(
+        this,
+        [this, bytes, deviceGuid] {
+            QReadLocker locker(CServerSharedDataStorage::lock());
+            const COXTSystem *system = projectSystem();
+            if (const COXTDevice *device = system ? system->device(deviceGuid) : nullptr)
+                sendBytesWithinScope(bytes, device->subDivisionGuid());
+        },
+        Qt::QueuedConnection);
+}
+
 void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
     m_applied = false;
+    m_forwardScoped = false;
     switch (message->code()) {
     case 1: processLogin(interactionGuid, message); break;
     case 10: processSetDeviceTime(interactionGuid, message); break;
@@ -279,6 +352,7 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
     case 100: processGetSystemInfo(interactionGuid, message); break;
     default: break;
     }
+    forwardWithinScope(message);
 }
 
 // ------------------------------------------------------------ inline handlers

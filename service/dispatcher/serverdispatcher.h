@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QList>
+
+#include <functional>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -53,6 +55,10 @@ public:
     void dropSessionsOfAccount(const QUuid &accountGuid);
     // The account logged in on the interaction; null when none.
     QUuid sessionAccountGuid(const QUuid &interactionGuid) const { return m_sessionAccounts.value(interactionGuid); }
+
+    // Callable from any thread: the message is serialised at once and then,
+    // in the dispatcher's thread, sent to the sessions that see the device.
+    void sendToDeviceAudience(const OXTCore::COXTMessage *message, const QUuid &deviceGuid);
 
 signals:
     // A kernel of the type to run on the device with the parameters; the
@@ -124,6 +130,9 @@ private:
     void processMoveSubdivision(const OXTCore::COXTMessage *message);
     void processReloadArchive(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     bool deviceReachable(const QUuid &interactionGuid, const QUuid &deviceGuid) const;
+    // An applied message marked for the sessions of one subdivision goes on
+    // to them only, instead of through the frame to every client.
+    void forwardWithinScope(const OXTCore::COXTMessage *message);
 
     // Login and accounts.
     void processLogin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
@@ -174,7 +183,7 @@ private:
                         const CChangePermissions &permissions, TSerialChanges &serialChanges);
     void followUpSerialChanges(const TSerialChanges &serialChanges);
     void broadcastAppliedChanges(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
-                                 const QList<QVariant> &oldValues);
+                                 const QList<QVariant> &oldValues, const CChangePermissions &permissions);
     void onInterviewInfoChanged(int offset, const QVariant &value, const QVariant &additionalInfo);
     void onSerialNumberChanged(OXTCore::COXTSystem *system, const QUuid &changedGuid, int offset,
                                const QVariant &value, const QVariant &oldValue, const QVariant &additionalInfo,
@@ -195,9 +204,18 @@ private:
     void processRunKernel(const QUuid &interactionGuid, const OXTCore::COXTMessage *message, int kernelType);
     void processChannelSettings(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processGetComPorts(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    // Sends to every logged-in client; with onlyDeviceEditors, only to those
-    // that may see device unit passwords.
-    void sendToSessions(const OXTCore::COXTMessage *message, bool onlyDeviceEditors);
+    // What a session may receive follows its subdivision: an object bound to
+    // a subdivision reaches the sessions whose subdivision holds it (every
+    // session without one, none whose subdivision is gone). The callers hold
+    // the storage's lock.
+    static bool scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid);
+    void sendWithinScope(const OXTCore::COXTMessage *message, const QUuid &subdivisionGuid);
+    void sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid);
+    // Each logged-in session gets what build makes for its audience: its
+    // subdivision (null: none) and whether it may see device unit passwords.
+    // One audience's sessions share one serialised message; null sends nothing.
+    using TAudienceBuilder = std::function<OXTCore::COXTMessage *(const QUuid &scopeGuid, bool deviceEditor)>;
+    void sendPerAudience(const TAudienceBuilder &build);
 
     // Trend watching (codes 28 and 102).
     void processWatchTrends(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
@@ -238,12 +256,26 @@ private:
     void sendToOne(OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority = false);
     void sendToAll(OXTCore::COXTMessage *message);
 
-    // Whether the message being handled was applied, so that it may be forwarded.
-    void markApplied() { m_applied = true; }
+    // Whether the message being handled was applied, so that it may be
+    // forwarded; markAppliedWithin forwards it only to the sessions that see
+    // the subdivision.
+    void markApplied()
+    {
+        m_applied = true;
+        m_forwardScoped = false;
+    }
+    void markAppliedWithin(const QUuid &subdivisionGuid)
+    {
+        m_applied = true;
+        m_forwardScoped = true;
+        m_forwardSubdivision = subdivisionGuid;
+    }
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
     bool m_applied = false;
+    bool m_forwardScoped = false;
+    QUuid m_forwardSubdivision;
     // ---- members: lifecycle
     bool m_clientsPortChangePending = false;
     ushort m_newClientsPort = 0;

@@ -132,7 +132,7 @@ void CServerDispatcher::processChange(const QUuid &interactionGuid, COXTMessage 
             followUpChange(change, oldValues.at(i), permissions, serialChanges);
     }
     followUpSerialChanges(serialChanges);
-    broadcastAppliedChanges(interactionGuid, message, oldValues);
+    broadcastAppliedChanges(interactionGuid, message, oldValues, permissions);
 }
 
 // A code that only means "no such object" never becomes an object's code.
@@ -216,15 +216,24 @@ void CServerDispatcher::followUpSerialChanges(const TSerialChanges &serialChange
     }
 }
 
-// The clients mirror only what was applied. Account passwords never leave the
-// service: the sender alone learns that its password record was applied, by
-// the record with an empty value. A unit password reaches only those who may
-// edit devices.
+// The clients mirror only what was applied, each session what it sees: a
+// record of a device or an account only where its subdivision is seen.
+// Account passwords never leave the service: the sender alone learns that its
+// password record was applied, by the record with an empty value. A unit
+// password reaches only those who may edit devices.
 void CServerDispatcher::broadcastAppliedChanges(const QUuid &interactionGuid, const COXTMessage *message,
-                                                const QList<QVariant> &oldValues)
+                                                const QList<QVariant> &oldValues,
+                                                const CChangePermissions &permissions)
 {
-    QScopedPointer<COXTMessage> everyone(createChangeMessage(0, message->operation()));
-    QScopedPointer<COXTMessage> editors(createChangeMessage(0, message->operation()));
+    struct SApplied
+    {
+        const COXTChangeInfo *change = nullptr;
+        bool everyone = true;
+        QUuid subdivisionGuid;
+        bool unitPassword = false;
+    };
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    QList<SApplied> applied;
     QScopedPointer<COXTMessage> passwords(createChangeMessage(0, message->operation()));
     const int count = qMin(oldValues.size(), message->objectCount());
     for (int i = 0; i < count; ++i) {
@@ -237,32 +246,37 @@ void CServerDispatcher::broadcastAppliedChanges(const QUuid &interactionGuid, co
             passwords->appendObject(blank);
             continue;
         }
-        if (!isDeviceUnitPasswordChange(change))
-            everyone->appendObject(copyOf(change));
-        editors->appendObject(copyOf(change));
+        SApplied one;
+        one.change = change;
+        one.unitPassword = isDeviceUnitPasswordChange(change);
+        const QUuid target = change->oxtObjectGuid();
+        if (permissions.area(target) == CChangePermissions::AreaDevice) {
+            const COXTDevice *device = data->system() ? data->system()->device(permissions.owningDevice(target)) : nullptr;
+            one.everyone = false;
+            one.subdivisionGuid = device ? device->subDivisionGuid() : QUuid();
+        } else if (permissions.area(target) == CChangePermissions::AreaAccount) {
+            const COXTAccount *account = data->accountHolder() ? data->accountHolder()->account(target) : nullptr;
+            one.everyone = false;
+            one.subdivisionGuid = account ? account->subdivisionGuid() : QUuid();
+        }
+        applied.append(one);
     }
     if (passwords->objectCount() > 0)
         sendMessage(passwords.data(), interactionGuid);
-    if (everyone->objectCount() == editors->objectCount()) {
-        if (everyone->objectCount() > 0)
-            sendMessageToAll(everyone.data());
+    if (applied.isEmpty())
         return;
-    }
-    sendToSessions(editors.data(), true);
-    if (everyone->objectCount() > 0) {
-        for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
-            if (!mayReceiveDeviceUnitPasswords(it.key()))
-                sendMessage(everyone.data(), it.key());
+    const int operation = message->operation();
+    sendPerAudience([&](const QUuid &scopeGuid, bool deviceEditor) -> COXTMessage * {
+        auto *seen = createChangeMessage(0, operation);
+        for (const SApplied &one : qAsConst(applied)) {
+            if ((!one.unitPassword || deviceEditor) && (one.everyone || scopeHolds(scopeGuid, one.subdivisionGuid)))
+                seen->appendObject(copyOf(one.change));
         }
-    }
-}
-
-void CServerDispatcher::sendToSessions(const COXTMessage *message, bool onlyDeviceEditors)
-{
-    for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
-        if (!onlyDeviceEditors || mayReceiveDeviceUnitPasswords(it.key()))
-            sendMessage(message, it.key());
-    }
+        if (seen->objectCount() > 0)
+            return seen;
+        delete seen;
+        return nullptr;
+    });
 }
 
 // ------------------------------------------------------------ follow-ups

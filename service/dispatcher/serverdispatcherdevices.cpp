@@ -354,20 +354,16 @@ void CServerDispatcher::claimCandidatesOfNewDevice(COXTDeviceHolder *holder, con
     }
 }
 
-// The received message goes on as it came, unless it carries a unit
-// password: then only accounts that may edit devices get it as it came.
+// The sessions that see the device's subdivision get it as stored; a unit
+// password only those of them that may edit devices.
 void CServerDispatcher::broadcastAddedDevice(const COXTDevice *device)
 {
-    if (!hasDeviceUnitPassword(device)) {
-        markApplied();
-        return;
-    }
-    QScopedPointer<COXTMessage> full(addedDeviceMessage(device, true));
-    QScopedPointer<COXTMessage> blanked(addedDeviceMessage(device, false));
-    if (!full || !blanked)
-        return;
-    for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it)
-        sendMessage(mayReceiveDeviceUnitPasswords(it.key()) ? full.data() : blanked.data(), it.key());
+    const QUuid subdivisionGuid = device->subDivisionGuid();
+    const bool unitPassword = hasDeviceUnitPassword(device);
+    sendPerAudience([&](const QUuid &scopeGuid, bool deviceEditor) -> COXTMessage * {
+        return scopeHolds(scopeGuid, subdivisionGuid) ? addedDeviceMessage(device, deviceEditor || !unitPassword)
+                                                      : nullptr;
+    });
 }
 
 // ------------------------------------------------------------ code 9
@@ -376,7 +372,8 @@ void CServerDispatcher::processDeleteDevice(const QUuid &interactionGuid, const 
 {
     if (message->objectCount() != 0)
         return;
-    QList<QUuid> deleted;
+    // Each deleted device with the subdivision it was in.
+    QList<QPair<QUuid, QUuid>> deleted;
     QWriteLocker locker(CServerSharedDataStorage::lock());
     const COXTSystem *system = CServerSharedDataStorage::instance()->system();
     const QUuid scope = CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid);
@@ -385,19 +382,27 @@ void CServerDispatcher::processDeleteDevice(const QUuid &interactionGuid, const 
         const COXTDevice *device = system && !deviceGuid.isNull() ? system->device(deviceGuid) : nullptr;
         if (!device || !isDeviceInScope(system->stuffHolder(), scope, device))
             continue;
+        const QUuid subdivisionGuid = device->subDivisionGuid();
         const int result = deleteOneDevice(deviceGuid);
         if (result == DeletingStopped)
             break;
         if (result == DeviceDeleted)
-            deleted.append(deviceGuid);
+            deleted.append(qMakePair(deviceGuid, subdivisionGuid));
     }
-    if (deleted.isEmpty())
-        return;
-    // The clients drop the devices that went, not every GUID that was asked for.
-    COXTMessage *notice = createDeleteDeviceMessage(deleted);
-    notice->setMessageType(notice->code());
-    sendMessageToAll(notice);
-    delete notice;
+    // The clients drop the devices that went, not every GUID that was asked
+    // for, and only those they saw.
+    sendPerAudience([&](const QUuid &scopeGuid, bool) -> COXTMessage * {
+        QList<QUuid> seen;
+        for (const auto &one : qAsConst(deleted)) {
+            if (scopeHolds(scopeGuid, one.second))
+                seen.append(one.first);
+        }
+        if (seen.isEmpty())
+            return nullptr;
+        COXTMessage *notice = createDeleteDeviceMessage(seen);
+        notice->setMessageType(notice->code());
+        return notice;
+    });
 }
 
 // The caller holds the write lock.
@@ -443,6 +448,7 @@ void CServerDispatcher::processSetDeviceInterview(const QUuid &interactionGuid, 
     if (!deviceReachable(interactionGuid, deviceGuid))
         return;
     quint32 timeout = 0;
+    QUuid subdivisionGuid;
     {
         QWriteLocker locker(CServerSharedDataStorage::lock());
         const COXTSystem *system = CServerSharedDataStorage::instance()->system();
@@ -454,12 +460,13 @@ void CServerDispatcher::processSetDeviceInterview(const QUuid &interactionGuid, 
         if (!on)
             info->setAvailable(false);
         timeout = info->timeout();
+        subdivisionGuid = device->subDivisionGuid();
     }
     if (on)
         CKernelManager::instance()->addDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
     else
         CKernelManager::instance()->removeDeviceMainInterviewer(deviceGuid);
-    markApplied();
+    markAppliedWithin(subdivisionGuid);
 }
 
 // ------------------------------------------------------------ codes 14, 65, 11, 5

@@ -156,12 +156,12 @@ void CServerDispatcher::processAddUser(const QUuid &interactionGuid, COXTMessage
 }
 
 // The received message carries the password, so the clients get the account
-// as stored, without it.
+// as stored, without it; only the sessions that see its subdivision.
 void CServerDispatcher::broadcastAddedUser(const COXTAccount *account)
 {
     COXTMessage *added = createAddUserMessage(account->createClientView());
     added->setMessageType(added->code());
-    sendMessageToAll(added);
+    sendWithinScope(added, account->subdivisionGuid());
     delete added;
 }
 
@@ -175,9 +175,10 @@ void CServerDispatcher::processRemoveUser(const QUuid &interactionGuid, const CO
     const COXTAccount *target = holder ? holder->userDefinedAccounts().value(accountGuid) : nullptr;
     if (!CAccountEditRules(interactionGuid, sessionAccountGuid(interactionGuid)).mayEdit(target))
         return;
+    const QUuid subdivisionGuid = target->subdivisionGuid();
     delete holder->takeUserDefinedAccount(accountGuid);
     dropSessionsOfAccount(accountGuid);
-    markApplied();
+    markAppliedWithin(subdivisionGuid);
 }
 
 // The rights the account ends up with, not only those granted, must be the
@@ -204,7 +205,7 @@ void CServerDispatcher::processChangeUser(const QUuid &interactionGuid, const CO
         return;
     account->accessTable()->setValues(values);
     refreshSessionsOfAccount(account);
-    markApplied();
+    markAppliedWithin(account->subdivisionGuid());
 }
 
 // ------------------------------------------------------------ live sessions

@@ -12,6 +12,7 @@
 #include "kernels/basekernelresponceanalyzer.h"
 #include "kernels/kernelfactory.h"
 #include "kernels/kernelfinishsink.h"
+#include "dispatcher/serverdispatcher.h"
 #include "kernels/kvt80baseresponceanalyzer.h"
 #include "model/device.h"
 #include "model/logger.h"
@@ -330,10 +331,14 @@ void CKernelManager::slotPerformKernel(const QUuid &deviceGuid, int kernelType, 
 
 // ------------------------------------------------------------ results
 
-void CKernelManager::broadcast(const QList<COXTMessage *> &messages)
+// The values of a device reach only the sessions that see it.
+void CKernelManager::broadcast(const QUuid &deviceGuid, const QList<COXTMessage *> &messages)
 {
+    auto *server = qobject_cast<OXTServer::CServerDispatcher *>(m_dispatcher.data());
     for (COXTMessage *message : messages) {
-        if (m_dispatcher)
+        if (server)
+            server->sendToDeviceAudience(message, deviceGuid);
+        else if (m_dispatcher)
             m_dispatcher->sendMessageToAll(message, false);
         delete message;
     }
@@ -350,7 +355,7 @@ void CKernelManager::slotInterviewerResponce(QVector<CKernelResponce *> responce
     queue->runningKernel = nullptr;
     CQueuedKernel *finished = queue->kernels.takeFirst();
     if (finished->analyzer) {
-        broadcast(finished->analyzer->analyzeResponces(responces));
+        broadcast(deviceGuid, finished->analyzer->analyzeResponces(responces));
         emit kernel->signalStopWork();
         for (const SFollowUpKernel &followUp : finished->analyzer->followUpKernels())
             enqueueKernel(deviceGuid, followUp.kind, followUp.arguments);

@@ -159,7 +159,7 @@ private:
     void removeInterviewer(TTimers &timers, const QUuid &deviceGuid, bool main);
     void changeInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs);
     void deleteQueueIfIdle(const QUuid &deviceGuid);
-    void broadcast(const QList<OXTCore::COXTMessage *> &messages);
+    void broadcast(const QUuid &deviceGuid, const QList<OXTCore::COXTMessage *> &messages);
     void shutdown();
     void stopKernel(OXTCore::CBaseKernel *kernel);
     void kernelFinished(OXTCore::CBaseKernel *kernel);

@@ -1,0 +1,149 @@
+// What the service tells its clients follows each session's subdivision:
+// sessions of two subdivisions see only their own devices' values,
+// additions and changes, and a session whose subdivision is gone sees none.
+
+#include <QtTest>
+
+#include "devicetestbed.h"
+#include "host/kernelmanager.h"
+#include "model/accountoperations.h"
+#include "model/messagefactory.h"
+
+using namespace OXTCore;
+using namespace OXTServer;
+using namespace OXTTest;
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+constexpr int kPollingWaitMs = 15000;
+
+const QList<int> kAdminRights{OperationAddDevice,   OperationChangeDeviceInterviewState,
+                              OperationEditDeviceParameters, OperationDeleteDevice,
+                              OperationBrowseTrends, OperationEditUsers};
+
+} // namespace
+
+class tst_ScopedBroadcasts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void additionsAndChangesStayInScope();
+    void liveValuesStayInScope();
+
+private:
+    // Nothing of the kind reached crewB or lost once admin has it.
+    void verifyOnlyCrewA(qint32 messageType);
+
+    QTemporaryDir m_dataDir;
+    CDeviceTestBed *m_bed = nullptr;
+    QUuid m_a;
+    QUuid m_b;
+    CClientConversation *m_admin = nullptr;
+    CClientConversation *m_crewA = nullptr;
+    CClientConversation *m_crewB = nullptr;
+    CClientConversation *m_lost = nullptr;
+};
+
+void tst_ScopedBroadcasts::initTestCase()
+{
+    qputenv("OXT_DATA_DIR", m_dataDir.path().toUtf8());
+}
+
+// "admin" (no subdivision), "crewA" and "crewB" in subdivisions A and B, and
+// "lost" in a subdivision that no longer exists.
+void tst_ScopedBroadcasts::init()
+{
+    m_bed = new CDeviceTestBed;
+    auto *a = new COXTSubdivision;
+    auto *b = new COXTSubdivision;
+    m_a = a->objectGuid();
+    m_b = b->objectGuid();
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("admin"), kAdminRights),
+                          makeRightsAccount(QStringLiteral("crewA"), {OperationBrowseTrends}, m_a),
+                          makeRightsAccount(QStringLiteral("crewB"), {OperationBrowseTrends}, m_b),
+                          makeRightsAccount(QStringLiteral("lost"), {OperationBrowseTrends}, QUuid::createUuid())}));
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        CDeviceTestBed::topSubdivision()->insertSubdivision(a);
+        CDeviceTestBed::topSubdivision()->insertSubdivision(b);
+    }
+    m_admin = m_bed->login(QStringLiteral("admin"));
+    m_crewA = m_bed->login(QStringLiteral("crewA"));
+    m_crewB = m_bed->login(QStringLiteral("crewB"));
+    m_lost = m_bed->login(QStringLiteral("lost"));
+    QVERIFY(m_admin && m_crewA && m_crewB && m_lost);
+}
+
+void tst_ScopedBroadcasts::cleanup()
+{
+    delete m_bed;
+    m_bed = nullptr;
+}
+
+void tst_ScopedBroadcasts::verifyOnlyCrewA(qint32 messageType)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_admin->countOf(messageType), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_crewA->countOf(messageType), 1, kWaitMs);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_crewB->countOf(messageType), 0);
+    QCOMPARE(m_lost->countOf(messageType), 0);
+    for (CClientConversation *client : {m_admin, m_crewA, m_crewB, m_lost})
+        client->clear();
+}
+
+void tst_ScopedBroadcasts::additionsAndChangesStayInScope()
+{
+    COXTDevice *device = newDevice(DeviceTypeKvt80Model14, m_a);
+    const QUuid deviceGuid = device->objectGuid();
+    m_admin->send(createAddDeviceMessage(device));
+    verifyOnlyCrewA(7);
+
+    COXTMessage *rename = createChangeMessage(0x200000, OperationEditDeviceParameters);
+    rename->appendObject(new COXTChangeInfo(deviceGuid, 21, 72, QStringLiteral("Pump 3")));
+    m_admin->send(rename);
+    verifyOnlyCrewA(4);
+
+    m_admin->send(createSetDeviceInterviewMessage(deviceGuid, false));
+    verifyOnlyCrewA(8);
+
+    COXTAccount *account = makeRightsAccount(QStringLiteral("newcomer"), {OperationBrowseTrends}, m_a);
+    const QUuid accountGuid = account->objectGuid();
+    m_admin->send(createAddUserMessage(account));
+    verifyOnlyCrewA(36);
+    m_admin->send(createChangeUserMessage(accountGuid, {{OperationBrowseTrends, false}}));
+    verifyOnlyCrewA(38);
+    m_admin->send(createRemoveUserMessage(accountGuid));
+    verifyOnlyCrewA(37);
+
+    m_admin->send(createDeleteDeviceMessage({deviceGuid}));
+    verifyOnlyCrewA(9);
+}
+
+// The current values of a polled instrument in A.
+void tst_ScopedBroadcasts::liveValuesStayInScope()
+{
+    SSimulatedModel14 simulated;
+    QVERIFY(simulated.listen());
+    CKernelManager *kernels = CKernelManager::instance();
+    kernels->setDispatcher(m_bed->dispatcher);
+    COXTDevice *device = simulated.newPolledDevice(m_a);
+    const QUuid deviceGuid = device->objectGuid();
+    m_admin->send(createAddDeviceMessage(device));
+    QTRY_VERIFY_WITH_TIMEOUT(countChanges(m_admin, 40, 48) > 0 && countChanges(m_crewA, 40, 48) > 0,
+                             kPollingWaitMs);
+    m_admin->send(createSetDeviceInterviewMessage(deviceGuid, false));
+    QTRY_VERIFY_WITH_TIMEOUT(!kernels->queue(deviceGuid), kPollingWaitMs);
+    kernels->pool()->waitForDone(kWaitMs);
+    kernels->setDispatcher(nullptr);
+    QCOMPARE(receivedChanges(m_crewB).size(), 0);
+    QCOMPARE(receivedChanges(m_lost).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_ScopedBroadcasts)
+#include "tst_scopedbroadcasts.moc"
