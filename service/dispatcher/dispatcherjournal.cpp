@@ -25,9 +25,14 @@ QString notFoundText(const QString &code)
 
 } // namespace
 
+QString clientJournalPath()
+{
+    return OXTPlatform::joinPath(OXTPlatform::programDataFolder(), QStringLiteral("OXTClientStatisticJournal"));
+}
+
 void appendClientJournalLine(const QString &line)
 {
-    QFile file(OXTPlatform::joinPath(OXTPlatform::programDataFolder(), QStringLiteral("OXTClientStatisticJournal")));
+    QFile file(clientJournalPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
     QTextStream stream(&file);

@@ -13,8 +13,9 @@ class COXTSubdivision;
 // event lines of the extended log and the texts that name a device in them.
 namespace OXTServer {
 
-// Appends the line as given (the caller ends it) to "OXTClientStatisticJournal"
-// in the program's data folder, as UTF-8 text.
+// "OXTClientStatisticJournal" in the program's data folder; trimmed with the logs.
+QString clientJournalPath();
+// Appends the line as given (the caller ends it) to the client journal, as UTF-8 text.
 void appendClientJournalLine(const QString &line);
 
 // The interaction's client description, escaped: it heads every client event line.

@@ -12,6 +12,7 @@
 
 #include "archive/dbarchiveinfo.h"
 #include "dispatcher/changepermissions.h"
+#include "dispatcher/loginthrottle.h"
 #include "dispatcher/trendwatchtable.h"
 #include "transport/basedispatcher.h"
 
@@ -136,6 +137,11 @@ private:
 
     // Login and accounts.
     void processLogin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void attemptLogin(const QUuid &interactionGuid, const QString &login, const QString &password);
+    void checkLogin(const QUuid &interactionGuid, const QString &login, const QString &password);
+    void refuseLogin(const QUuid &interactionGuid, const QString &login);
+    // The address of the connection's peer as the socket knows it.
+    QString peerAddressOf(const QUuid &interactionGuid) const;
     void processClientIdentification(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processAddUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
     void processRemoveUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
@@ -273,6 +279,14 @@ private:
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
+    CLoginThrottle m_loginThrottle;
+    // The latest login of each connection that waits for its throttle.
+    struct SDeferredLogin
+    {
+        QString login;
+        QString password;
+    };
+    QHash<QUuid, SDeferredLogin> m_deferredLogins;
     bool m_applied = false;
     bool m_forwardScoped = false;
     QUuid m_forwardSubdivision;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QReadLocker>
 #include <QReadWriteLock>
+#include <QTimer>
 #include <QWriteLocker>
 
 #include "dispatcher/accounteditrules.h"
@@ -34,13 +35,8 @@ using namespace OXTCore;
 
 namespace {
 
-// The manager sends a new account's password as typed; only its login
-// digest's salted hash is kept.
-void storePasswordHash(COXTAccount *account)
-{
-    if (!isPasswordHash(account->password()))
-        account->setPassword(hashClearPassword(account->password()));
-}
+// Peers' texts are kept and written at this length at most.
+constexpr int kMaxClientTextLength = 256;
 
 } // namespace
 
@@ -50,20 +46,84 @@ void CServerDispatcher::processLogin(const QUuid &interactionGuid, const COXTMes
 {
     if (message->parameterCount() != 2 || message->objectCount() != 0)
         return;
-    const QString login = message->parameter<QString>(0);
-    const QString password = message->parameter<QString>(1);
+    attemptLogin(interactionGuid, message->parameter<QString>(0), message->parameter<QString>(1));
+}
+
+// A connection, or a peer address, that failed too often waits before its
+// next attempt is checked; meanwhile a newer attempt takes the waiting one's
+// place, so a flood of attempts costs one check per pause.
+void CServerDispatcher::attemptLogin(const QUuid &interactionGuid, const QString &login, const QString &password)
+{
+    const qint64 wait = m_loginThrottle.waitBefore(interactionGuid, peerAddressOf(interactionGuid));
+    if (wait <= 0) {
+        checkLogin(interactionGuid, login, password);
+        return;
+    }
+    const bool armed = m_deferredLogins.contains(interactionGuid);
+    m_deferredLogins.insert(interactionGuid, {login, password});
+    if (armed)
+        return;
+    QTimer::singleShot(int(wait), this, [this, interactionGuid] {
+        const auto deferred = m_deferredLogins.constFind(interactionGuid);
+        if (deferred == m_deferredLogins.constEnd())
+            return;
+        const SDeferredLogin attempt = *deferred;
+        m_deferredLogins.erase(deferred);
+        attemptLogin(interactionGuid, attempt.login, attempt.password);
+    });
+}
+
+// The slow password check runs on copies of the stored hashes, without the
+// storage's lock, so that no peer's guessing holds up the project.
+void CServerDispatcher::checkLogin(const QUuid &interactionGuid, const QString &login, const QString &password)
+{
+    QList<SLoginCandidate> candidates;
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+        if (!data->accountHolder() || !data->system() || !data->serverSettings())
+            return;
+        candidates = loginCandidates(data->accountHolder(), login);
+    }
+    SLoginCandidate matched;
+    for (const SLoginCandidate &candidate : qAsConst(candidates)) {
+        if (verifyLoginDigest(password, candidate.storedPassword)) {
+            matched = candidate;
+            break;
+        }
+    }
     QReadLocker locker(CServerSharedDataStorage::lock());
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     if (!data->accountHolder() || !data->system() || !data->serverSettings())
         return;
-    const COXTAccount *account = accountByLogin(data->accountHolder(), login, password);
-    if (!account) {
-        COXTMessage *refused = createLoginRefusedMessage();
-        sendMessage(refused, interactionGuid);
-        delete refused;
+    // The account may have changed meanwhile: it must still hold the hash that matched.
+    const COXTAccount *account = matched.accountGuid.isNull() ? nullptr
+                                                              : data->accountHolder()->account(matched.accountGuid);
+    if (!account || account->password() != matched.storedPassword) {
+        refuseLogin(interactionGuid, login);
         return;
     }
+    m_loginThrottle.forgetConnection(interactionGuid);
     acceptLogin(interactionGuid, account);
+}
+
+void CServerDispatcher::refuseLogin(const QUuid &interactionGuid, const QString &login)
+{
+    const QString peer = peerAddressOf(interactionGuid);
+    const int failures = m_loginThrottle.noteFailure(interactionGuid, peer);
+    CLogger::instance()->writeLog(QStringLiteral("Login refused: ")
+                                  + CLogger::escaped(login.left(kMaxClientTextLength)) + QStringLiteral(" [") + peer
+                                  + QStringLiteral("], failed logins from the address: ")
+                                  + QString::number(failures));
+    COXTMessage *refused = createLoginRefusedMessage();
+    sendMessage(refused, interactionGuid);
+    delete refused;
+}
+
+QString CServerDispatcher::peerAddressOf(const QUuid &interactionGuid) const
+{
+    const CServerInteractionManager *manager = serverInteractionManager();
+    return manager ? manager->peerAddress(interactionGuid) : QString();
 }
 
 void CServerDispatcher::acceptLogin(const QUuid &interactionGuid, const COXTAccount *account)
@@ -98,9 +158,12 @@ void CServerDispatcher::processClientIdentification(const QUuid &interactionGuid
     const int count = message->parameterCount();
     if ((count != 2 && count != 3) || message->objectCount() != 0)
         return;
-    const QString user = message->parameter<QString>(0);
-    const QString address = message->parameter<QString>(1);
+    // Nothing is kept or written for a connection that has not logged in.
     CClientSessionRegistry *sessions = CClientSessionRegistry::instance();
+    if (!sessions->contains(interactionGuid))
+        return;
+    const QString user = message->parameter<QString>(0).left(kMaxClientTextLength);
+    const QString address = message->parameter<QString>(1).left(kMaxClientTextLength);
     sessions->setClientUserName(interactionGuid, user);
     sessions->setClientAddress(interactionGuid, address);
     writeConnectLines(interactionGuid, user, address);
@@ -113,8 +176,7 @@ void CServerDispatcher::writeConnectLines(const QUuid &interactionGuid, const QS
     const QString login = CLogger::escaped(CClientSessionRegistry::instance()->login(interactionGuid));
     const QString safeUser = CLogger::escaped(user);
     const QString safeAddress = CLogger::escaped(address);
-    const CServerInteractionManager *manager = serverInteractionManager();
-    const QString peer = manager ? manager->peerAddress(interactionGuid) : QString();
+    const QString peer = peerAddressOf(interactionGuid);
     CLogger::instance()->writeLog(login + QStringLiteral(" | ") + safeUser + QStringLiteral(" | ") + safeAddress
                                       + QStringLiteral(" ") + QObject::tr("Connection", "LogEvent")
                                       + QStringLiteral(" [") + peer + QStringLiteral("]"),
@@ -138,6 +200,9 @@ void CServerDispatcher::processAddUser(const QUuid &interactionGuid, COXTMessage
         delete object;
         return;
     }
+    // Whatever the manager sent, the service hashes it with its own work
+    // factor, before it takes the lock; a sent hash is a clear password.
+    account->setPassword(hashClearPassword(account->password()));
     QWriteLocker locker(CServerSharedDataStorage::lock());
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     COXTAccountHolder *holder = data->accountHolder();
@@ -150,7 +215,6 @@ void CServerDispatcher::processAddUser(const QUuid &interactionGuid, COXTMessage
         delete account;
         return;
     }
-    storePasswordHash(account);
     holder->insertUserDefinedAccount(account);
     broadcastAddedUser(account);
 }
@@ -240,6 +304,8 @@ void CServerDispatcher::dropSessionsOfAccount(const QUuid &accountGuid)
 
 void CServerDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
 {
+    m_loginThrottle.forgetConnection(interactionGuid);
+    m_deferredLogins.remove(interactionGuid);
     m_sessionAccounts.remove(interactionGuid);
     CInteractionAccountRegistry::instance()->remove(interactionGuid);
     CClientSessionRegistry::instance()->remove(interactionGuid);

@@ -103,15 +103,13 @@ bool loginsMatch(const QString &stored, const QString &given)
     return stored.trimmed().toUpper() == given.trimmed().toUpper();
 }
 
-COXTAccount *firstMatch(const QMap<QUuid, COXTAccount *> &accounts, const QString &login,
-                        const QString &passwordHash)
+void appendCandidates(QList<SLoginCandidate> &candidates, const QMap<QUuid, COXTAccount *> &accounts,
+                      const QString &login)
 {
-    for (COXTAccount *account : accounts) {
-        if (account && loginsMatch(account->login(), login)
-            && verifyLoginDigest(passwordHash, account->password()))
-            return account;
+    for (const COXTAccount *account : accounts) {
+        if (account && loginsMatch(account->login(), login))
+            candidates.append({account->objectGuid(), account->password()});
     }
-    return nullptr;
 }
 
 } // namespace
@@ -160,13 +158,23 @@ QString initialAdministratorPasswordFile(const QString &configurationsFolder)
     return OXTPlatform::joinPath(configurationsFolder, QStringLiteral("InitialAdministratorPassword"));
 }
 
+QList<SLoginCandidate> loginCandidates(const COXTAccountHolder *holder, const QString &login)
+{
+    QList<SLoginCandidate> candidates;
+    if (!holder)
+        return candidates;
+    appendCandidates(candidates, holder->userDefinedAccounts(), login);
+    appendCandidates(candidates, holder->systemAccounts(), login);
+    return candidates;
+}
+
 COXTAccount *accountByLogin(const COXTAccountHolder *holder, const QString &login, const QString &passwordHash)
 {
-    if (!holder)
-        return nullptr;
-    if (COXTAccount *account = firstMatch(holder->userDefinedAccounts(), login, passwordHash))
-        return account;
-    return firstMatch(holder->systemAccounts(), login, passwordHash);
+    for (const SLoginCandidate &candidate : loginCandidates(holder, login)) {
+        if (verifyLoginDigest(passwordHash, candidate.storedPassword))
+            return holder->account(candidate.accountGuid);
+    }
+    return nullptr;
 }
 
 } // namespace OXTServer

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QUuid>
 
 namespace OXTCore {
 class COXTAccount;
@@ -36,9 +38,21 @@ void uninstallBuiltInAccounts();
 
 QString initialAdministratorPasswordFile(const QString &configurationsFolder);
 
-// The account with that login (trimmed, without regard to case) whose stored
-// password matches the login digest; user-defined accounts first, then the
-// system accounts, each in GUID order. Null when none; the holder keeps it.
+// An account a login may be: its GUID and its stored password.
+struct SLoginCandidate
+{
+    QUuid accountGuid;
+    QString storedPassword;
+};
+
+// The accounts with that login (trimmed, without regard to case) in the order
+// a login tries them: user-defined accounts first, then the system accounts,
+// each in GUID order. The caller holds the storage's lock; the copies let it
+// check a password after releasing it.
+QList<SLoginCandidate> loginCandidates(const OXTCore::COXTAccountHolder *holder, const QString &login);
+
+// The first of those accounts whose stored password matches the login digest.
+// Null when none; the holder keeps it.
 OXTCore::COXTAccount *accountByLogin(const OXTCore::COXTAccountHolder *holder, const QString &login,
                                      const QString &passwordHash);
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serversharedata.h"
 #include "host/mediaarchivecheck.h"
 #include "host/serverconfiguration.h"
@@ -325,18 +326,24 @@ int CServerManager::copyToBackup(const QString &backupPath) const
     return 0;
 }
 
+// The logs and the client journal keep their last bytes up to the limit.
 void CServerManager::trimLogs(qint64 limit)
 {
     QMutexLocker locker(&m_fileMutex);
-    const QFileInfoList files = QDir(logsFolder()).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo &file : files) {
-        if (!file.fileName().endsWith(QLatin1String(".log")) || file.size() < limit)
+    QStringList paths;
+    for (const QFileInfo &file : QDir(logsFolder()).entryInfoList(QDir::Files, QDir::Name)) {
+        if (file.fileName().endsWith(QLatin1String(".log")))
+            paths.append(file.absoluteFilePath());
+    }
+    paths.append(clientJournalPath());
+    for (const QString &path : qAsConst(paths)) {
+        if (!QFileInfo::exists(path) || QFileInfo(path).size() < limit)
             continue;
         bool readable = false;
-        const QByteArray kept = lastBytes(file.absoluteFilePath(), limit, readable);
+        const QByteArray kept = lastBytes(path, limit, readable);
         if (!readable)
             continue;  // never empty a log that could not be read
-        if (OXTPlatform::saveFileAtomically(file.absoluteFilePath(), kept) == OXTPlatform::ESaveFailure::Open)
+        if (OXTPlatform::saveFileAtomically(path, kept) == OXTPlatform::ESaveFailure::Open)
             return;  // the rest waits for the next long backup
     }
 }

@@ -103,7 +103,8 @@ public:
     // Writes the pending archive data to the unsaved archive file.
     bool saveUnsavedArchiveData();
     void makeBackup(bool longBackup);
-    // Cuts every "*.log" file of the log folder to its last limit bytes.
+    // Cuts every "*.log" file of the log folder, and the client journal, to
+    // its last limit bytes.
     void trimLogs(qint64 limit);
 
     // The backups of a mode in the configurations folder, by backup time.

@@ -1,0 +1,254 @@
+// A login costs the one who tries it, not the service: repeated failures are
+// slowed down per connection and per peer address, the slow password check
+// holds no lock, new accounts are hashed by the service, and a connection
+// that has not logged in writes nothing.
+
+#include <QtTest>
+
+#include <atomic>
+
+#include "devicetestbed.h"
+#include "dispatcher/loginthrottle.h"
+#include "host/servermanager.h"
+#include "model/accountoperations.h"
+#include "model/messagefactory.h"
+#include "platform/folders.h"
+
+using namespace OXTCore;
+using namespace OXTServer;
+using namespace OXTTest;
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+QString journalText()
+{
+    QFile journal(OXTPlatform::joinPath(OXTPlatform::programDataFolder(), "OXTClientStatisticJournal"));
+    return journal.open(QIODevice::ReadOnly) ? QString::fromUtf8(journal.readAll()) : QString();
+}
+
+int iterationsOf(const QString &storedPassword)
+{
+    return storedPassword.section(QLatin1Char('$'), 1, 1).toInt();
+}
+
+} // namespace
+
+class tst_LoginCost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void pauseAfterFailures_data();
+    void pauseAfterFailures();
+    void pauseIsPerConnectionAndAddress();
+    void repeatedFailuresAreSlowedNotRefused();
+    void passwordCheckHoldsNoLock();
+    void addedAccountIsHashedByTheService();
+    void identificationBeforeLoginWritesNothing();
+    void clientJournalIsTrimmedWithTheLogs();
+
+private:
+    CClientConversation *connect();
+
+    QTemporaryDir m_dataDir;
+    CDeviceTestBed *m_bed = nullptr;
+};
+
+void tst_LoginCost::initTestCase()
+{
+    qputenv("OXT_DATA_DIR", m_dataDir.path().toUtf8());
+}
+
+void tst_LoginCost::cleanup()
+{
+    delete m_bed;
+    m_bed = nullptr;
+}
+
+CClientConversation *tst_LoginCost::connect()
+{
+    auto *client = new CClientConversation(m_bed->port);
+    m_bed->clients.append(client);
+    return client;
+}
+
+void tst_LoginCost::pauseAfterFailures_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<qint64>("pauseMs");
+    QTest::newRow("none") << 0 << qint64(0);
+    QTest::newRow("two") << 2 << qint64(0);
+    QTest::newRow("three") << 3 << qint64(500);
+    QTest::newRow("four") << 4 << qint64(1000);
+    QTest::newRow("five") << 5 << qint64(2000);
+    QTest::newRow("six") << 6 << qint64(4000);
+    QTest::newRow("forty") << 40 << qint64(4000);
+}
+
+void tst_LoginCost::pauseAfterFailures()
+{
+    QFETCH(int, failures);
+    QFETCH(qint64, pauseMs);
+    QCOMPARE(CLoginThrottle::delayAfter(failures), pauseMs);
+}
+
+void tst_LoginCost::pauseIsPerConnectionAndAddress()
+{
+    qint64 clock = 1000;
+    CLoginThrottle throttle([&clock] { return clock; });
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    const QUuid third = QUuid::createUuid();
+    const QString address = QStringLiteral("10.0.0.7");
+    for (int i = 0; i < 3; ++i)
+        throttle.noteFailure(first, address);
+    QCOMPARE(throttle.waitBefore(first, address), qint64(500));
+    // Another connection from the same address waits too; one from elsewhere does not.
+    QCOMPARE(throttle.waitBefore(second, address), qint64(500));
+    QCOMPARE(throttle.waitBefore(third, QStringLiteral("10.0.0.8")), qint64(0));
+    // The connection's own count follows it to another address.
+    QCOMPARE(throttle.waitBefore(first, QStringLiteral("10.0.0.8")), qint64(500));
+    clock += 200;
+    QCOMPARE(throttle.waitBefore(second, address), qint64(300));
+    clock += 300;
+    QCOMPARE(throttle.waitBefore(second, address), qint64(0));
+    // A connection that logs in starts afresh; its address does not.
+    throttle.noteFailure(first, address);
+    throttle.forgetConnection(first);
+    QCOMPARE(throttle.waitBefore(first, QStringLiteral("10.0.0.8")), qint64(0));
+    QCOMPARE(throttle.waitBefore(first, address), qint64(1000));
+    // An address is forgotten a while after its last failure.
+    clock += CLoginThrottle::kAddressMemoryMs + 1;
+    throttle.noteFailure(third, QStringLiteral("10.0.0.9"));
+    QCOMPARE(throttle.waitBefore(second, address), qint64(0));
+}
+
+// On loopback every connection has the same address: the fourth failure of
+// a connection, and a login on a fresh connection after it, both wait. The
+// right password still logs in.
+void tst_LoginCost::repeatedFailuresAreSlowedNotRefused()
+{
+    m_bed = new CDeviceTestBed;
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("crew"), {OperationBrowseTrends})}));
+    CClientConversation *guesser = connect();
+    QVERIFY(guesser->isConnected());
+    for (int i = 1; i <= 3; ++i) {
+        guesser->login(QStringLiteral("crew"), QStringLiteral("guess"));
+        QTRY_COMPARE_WITH_TIMEOUT(guesser->countOf(2), i, kLoginMs);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    guesser->login(QStringLiteral("crew"), QStringLiteral("guess"));
+    QTRY_COMPARE_WITH_TIMEOUT(guesser->countOf(2), 4, kLoginMs);
+    QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+
+    CClientConversation *crew = connect();
+    QVERIFY(crew->isConnected());
+    clock.restart();
+    QVERIFY(loginAndWait(crew, QStringLiteral("crew"), QStringLiteral("crew")));
+    QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(crew->countOf(2), 0);
+}
+
+// While a slow stored hash is checked, a writer in another thread gets the
+// project's lock long before the answer.
+void tst_LoginCost::passwordCheckHoldsNoLock()
+{
+    m_bed = new CDeviceTestBed;
+    COXTAccount *slow = makeRightsAccount(QStringLiteral("slow"), {OperationBrowseTrends});
+    slow->setPassword(hashLoginDigest(sha1Hash(QStringLiteral("slow")), 600000));
+    QVERIFY(m_bed->start({slow}));
+    CClientConversation *client = connect();
+    QVERIFY(client->isConnected());
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> lockedAt{-1};
+    client->login(QStringLiteral("slow"), QStringLiteral("slow"));
+    QScopedPointer<QThread> writer(QThread::create([&clock, &lockedAt] {
+        QThread::msleep(100);
+        while (clock.elapsed() < 30000) {
+            if (CServerSharedDataStorage::lock()->tryLockForWrite(20)) {
+                lockedAt = clock.elapsed();
+                CServerSharedDataStorage::lock()->unlock();
+                return;
+            }
+        }
+    }));
+    writer->start();
+    QVERIFY(client->waitFor(56, 60000));
+    const qint64 answeredAt = clock.elapsed();
+    QVERIFY(writer->wait(35000));
+    if (answeredAt < 700)
+        QSKIP("the check was too quick to tell");
+    QVERIFY2(lockedAt >= 0 && answeredAt - lockedAt > 400,
+             qPrintable(QStringLiteral("locked at %1 ms, answered at %2 ms").arg(lockedAt.load()).arg(answeredAt)));
+}
+
+// A hash sent as a new account's password is taken for a clear password: the
+// service stores its own hash of it, with its own work factor.
+void tst_LoginCost::addedAccountIsHashedByTheService()
+{
+    m_bed = new CDeviceTestBed;
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("admin"), {OperationEditUsers, OperationBrowseTrends})}));
+    CClientConversation *admin = m_bed->login(QStringLiteral("admin"));
+    QVERIFY(admin);
+    const QString sent = hashLoginDigest(sha1Hash(QStringLiteral("weak")), 1);
+    COXTAccount *account = makeRightsAccount(QStringLiteral("newcomer"), {OperationBrowseTrends});
+    account->setPassword(sent);
+    const QUuid guid = account->objectGuid();
+    admin->send(createAddUserMessage(account));
+    QVERIFY(admin->waitFor(36, kWaitMs));
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTAccount *stored = CServerSharedDataStorage::instance()->accountHolder()->account(guid);
+    QVERIFY(stored);
+    QVERIFY(stored->password() != sent);
+    QCOMPARE(iterationsOf(stored->password()), kPasswordHashIterations);
+    QVERIFY(verifyLoginDigest(sha1Hash(sent), stored->password()));
+    QVERIFY(!verifyLoginDigest(sha1Hash(QStringLiteral("weak")), stored->password()));
+}
+
+void tst_LoginCost::identificationBeforeLoginWritesNothing()
+{
+    m_bed = new CDeviceTestBed;
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("crew"), {OperationBrowseTrends})}));
+    const QString stranger = QStringLiteral("stranger-") + QUuid::createUuid().toString(QUuid::Id128);
+    CClientConversation *client = connect();
+    QVERIFY(client->isConnected());
+    client->send(createClientIdentificationMessage(stranger + QString(100000, QLatin1Char('x')), "10.0.0.7"));
+    QTest::qWait(kQuietMs);
+    QVERIFY(!journalText().contains(stranger));
+
+    // After login the texts are kept, cut to a sane length.
+    QVERIFY(loginAndWait(client, QStringLiteral("crew"), QStringLiteral("crew")));
+    const QString user = QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::Id128);
+    client->send(createClientIdentificationMessage(user + QString(100000, QLatin1Char('x')), "10.0.0.7"));
+    QTRY_VERIFY_WITH_TIMEOUT(journalText().contains(user), kWaitMs);
+    const QString text = journalText();
+    const QString line = text.mid(text.indexOf(user)).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(line.size() < 1000, qPrintable(QString::number(line.size())));
+}
+
+// Other tests append to the same journal beside the program meanwhile: the
+// journal ends up at the limit, give or take their few lines.
+void tst_LoginCost::clientJournalIsTrimmedWithTheLogs()
+{
+    const qint64 limit = 1024 * 1024;
+    const QString path = OXTPlatform::joinPath(OXTPlatform::programDataFolder(), "OXTClientStatisticJournal");
+    {
+        QFile journal(path);
+        QVERIFY(journal.open(QIODevice::WriteOnly | QIODevice::Append));
+        QVERIFY(journal.write(QByteArray(int(limit) + 4096, 'j')) > 0);
+    }
+    CServerManager manager;
+    manager.trimLogs(limit);
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY2(size >= limit && size < limit + 4096, qPrintable(QString::number(size)));
+}
+
+QTEST_GUILESS_MAIN(tst_LoginCost)
+#include "tst_logincost.moc"
