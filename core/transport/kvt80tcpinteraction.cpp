@@ -9,6 +9,32 @@ namespace {
 
 constexpr quint8 CommandGetSerialNumber = 0x01;
 constexpr int SerialNumberDataSize = 8;
+// An instrument answers a few short frames while it is identified: a peer
+// that sends more than this is no instrument and is cut off.
+constexpr qint64 MaxIdentificationBytes = 8192;
+
+// A frame start cannot occur inside a frame: the frame that the first end
+// closes begins at the last start before it.
+void dropBeforeFirstFrame(QByteArray &buffer)
+{
+    const int end = buffer.indexOf(Kvt80FrameEnd);
+    const int start = end > 0 ? buffer.lastIndexOf(Kvt80FrameStart, end) : -1;
+    if (start > 0)
+        buffer.remove(0, start);
+}
+
+// Only a frame start can begin the answer still to come, and no frame is
+// longer than Kvt80MaxFrameSize: what lies before the last start goes.
+void keepLastFrameStart(QByteArray &buffer)
+{
+    const int start = buffer.lastIndexOf(Kvt80FrameStart);
+    if (start < 0)
+        buffer.clear();
+    else if (start > 0)
+        buffer.remove(0, start);
+    if (buffer.size() > Kvt80MaxFrameSize)
+        buffer.clear();
+}
 
 quint16 wordAt(const QByteArray &data, int index)
 {
@@ -67,15 +93,20 @@ void CKVT80TcpInteraction::writeAndWait(const QByteArray &data)
     m_socket->waitForBytesWritten(m_waitWriteDataTimeout);
 }
 
+// A peer that went away before the manager took its conversation in has
+// already sent its disconnect to no one: it is reported gone now.
 void CKVT80TcpInteraction::slotIdentify()
 {
-    if (!socketConnected())
+    if (!socketConnected()) {
+        emit signalInteractionStoped();
         return;
+    }
     const QByteArray request = buildKvt80Frame(Kvt80BroadcastAddress, QByteArray(1, char(CommandGetSerialNumber)));
     m_waitAnswerTimer.start();
     m_attemptNumber = 1;
     m_lastRequest = request;
     m_receiveBuffer.clear();
+    m_identificationBytes = 0;
     writeAndWait(request);
 }
 
@@ -102,13 +133,19 @@ void CKVT80TcpInteraction::slotReadComingData()
 
 void CKVT80TcpInteraction::takeIdentificationAnswer(const QByteArray &bytes)
 {
+    m_identificationBytes += bytes.size();
+    if (m_identificationBytes > MaxIdentificationBytes) {
+        failIdentification();
+        return;
+    }
     m_receiveBuffer.append(bytes);
+    dropBeforeFirstFrame(m_receiveBuffer);
     QByteArray data;
     quint32 address = 0;
     quint8 command = 0;
-    if (!parseKvt80Frame(Kvt80BroadcastAddress, m_receiveBuffer, data, address, command))
-        return;
-    if (command != CommandGetSerialNumber || data.size() != SerialNumberDataSize)
+    const bool parsed = parseKvt80Frame(Kvt80BroadcastAddress, m_receiveBuffer, data, address, command);
+    keepLastFrameStart(m_receiveBuffer);
+    if (!parsed || command != CommandGetSerialNumber || data.size() != SerialNumberDataSize)
         return;
     m_waitAnswerTimer.stop();
     m_netAddress = address;
@@ -122,12 +159,18 @@ void CKVT80TcpInteraction::slotError(QAbstractSocket::SocketError)
     emit signalInteractionError(m_socket->errorString());
 }
 
+void CKVT80TcpInteraction::failIdentification()
+{
+    m_waitAnswerTimer.stop();
+    m_receiveBuffer.clear();
+    m_identificationState = NotIdentified;
+    emit signalInteractionIdentifyFailed();
+}
+
 void CKVT80TcpInteraction::slotWaitAnswerTimeout()
 {
     if (m_attemptNumber >= m_attemptsOfResendData) {
-        m_waitAnswerTimer.stop();
-        m_identificationState = NotIdentified;
-        emit signalInteractionIdentifyFailed();
+        failIdentification();
         return;
     }
     if (!socketConnected())

@@ -64,6 +64,7 @@ private:
     bool socketConnected() const;
     void writeAndWait(const QByteArray &data);
     void takeIdentificationAnswer(const QByteArray &bytes);
+    void failIdentification();
 
     QUuid m_interactionGuid = QUuid::createUuid();
     QAbstractSocket *m_socket;
@@ -76,6 +77,8 @@ private:
     std::atomic<int> m_identificationState{NotIdentified};
     QByteArray m_lastRequest;
     QByteArray m_receiveBuffer;
+    // Bytes received since the last identification request was first written.
+    qint64 m_identificationBytes = 0;
 };
 
 // The socket of one instrument; it owns its conversation.

@@ -38,6 +38,30 @@ QTcpSocket *CKVT80InteractionMultiThreadTcpServer::createSocket()
     return new CKVT80InteractionTcpSocket;
 }
 
+void CKVT80InteractionMultiThreadTcpServer::incomingConnection(qintptr socketDescriptor)
+{
+    if (m_unidentifiedCount + pendingConnectionCount() < maxPendingConnections()) {
+        CMultiThreadTcpServer::incomingConnection(socketDescriptor);
+        return;
+    }
+    QTcpSocket refused;
+    QString peer;
+    if (refused.setSocketDescriptor(socketDescriptor)) {
+        peer = refused.peerAddress().toString();
+        refused.abort();
+    }
+    ++m_refused;
+    // One line a minute at most, however fast the peers come.
+    if (m_lastRefusalLog.isValid() && m_lastRefusalLog.elapsed() < 60000)
+        return;
+    m_lastRefusalLog.start();
+    CLogger::instance()->writeLog(QStringLiteral("CKVT80InteractionMultiThreadTcpServer: %1 instruments are being "
+                                                 "identified; connection from %2 closed (%3 closed so far)")
+                                      .arg(m_unidentifiedCount + pendingConnectionCount())
+                                      .arg(peer)
+                                      .arg(m_refused));
+}
+
 CKVT80TcpInteractionManager::CKVT80TcpInteractionManager(QObject *parent)
     : QObject(parent)
     , m_server(new CKVT80InteractionMultiThreadTcpServer(QThread::NormalPriority, this))
@@ -122,6 +146,8 @@ void CKVT80TcpInteractionManager::slotStop()
     m_interactionsByGuid.clear();
     m_interactionsByNetAddress.clear();
     m_interactionsBySerialNumber.clear();
+    m_unidentified.clear();
+    m_server->setUnidentifiedCount(0);
     m_server->stop();
     m_state = Stopped;
     emit signalStopped();
@@ -168,9 +194,19 @@ void CKVT80TcpInteractionManager::slotAddInteraction()
     interaction->setWaitWriteDataTimeout(m_waitWriteDataTimeout);
     interaction->setAttemptsOfResendData(m_attemptsOfResendData);
     m_interactionsByGuid.insert(interaction->interactionGuid(), interaction);
+    setUnidentified(interaction, true);
     connectInteraction(interaction);
     interaction->identify();
     emit signalInteractionAdded(interaction->interactionGuid());
+}
+
+void CKVT80TcpInteractionManager::setUnidentified(CKVT80TcpInteraction *interaction, bool unidentified)
+{
+    if (unidentified)
+        m_unidentified.insert(interaction);
+    else
+        m_unidentified.remove(interaction);
+    m_server->setUnidentifiedCount(m_unidentified.size());
 }
 
 void CKVT80TcpInteractionManager::connectInteraction(CKVT80TcpInteraction *interaction)
@@ -221,6 +257,7 @@ void CKVT80TcpInteractionManager::removeInteraction(CKVT80TcpInteraction *intera
             ++it;
     }
     m_interactionsByGuid.remove(guid);
+    setUnidentified(interaction, false);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->socket()));
     emit signalInteractionRemoved(guid);
 }
@@ -233,6 +270,7 @@ void CKVT80TcpInteractionManager::slotInteractionIdentifyFailed()
     const QUuid guid = interaction->interactionGuid();
     disconnectInteraction(interaction);
     m_interactionsByGuid.remove(guid);
+    setUnidentified(interaction, false);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->socket()));
     emit signalInteractionIdentifyFailed(guid);
     emit signalInteractionRemoved(guid);
@@ -256,6 +294,7 @@ void CKVT80TcpInteractionManager::slotInteractionIdentifyed()
     }
     m_interactionsByNetAddress.insert(interaction->netAddress(), interaction);
     m_interactionsBySerialNumber.insert(serialNumber, interaction);
+    setUnidentified(interaction, false);
     emit signalInteractionIdentifyed(interaction->interactionGuid(), interaction->netAddress(), serialNumber);
 }
 

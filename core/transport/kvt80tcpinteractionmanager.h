@@ -3,7 +3,9 @@
 #include <QHostAddress>
 #include <QMap>
 #include <QMultiMap>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include "multithreadtcpserver.h"
@@ -21,8 +23,20 @@ public:
     explicit CKVT80InteractionMultiThreadTcpServer(QThread::Priority threadPriority = QThread::NormalPriority,
                                                    QObject *parent = nullptr);
 
+    // The conversations taken in and not identified yet, kept by the manager.
+    void setUnidentifiedCount(int count) { m_unidentifiedCount = count; }
+
 protected:
+    // While the sockets taken in or waiting to be, and not identified yet,
+    // reach maxPendingConnections(), a new connection is closed at once,
+    // before it costs a socket thread.
+    void incomingConnection(qintptr socketDescriptor) override;
     QTcpSocket *createSocket() override;
+
+private:
+    int m_unidentifiedCount = 0;
+    qint64 m_refused = 0;
+    QElapsedTimer m_lastRefusalLog;
 };
 
 // Listens for KVT-80 instruments that dial the service, identifies each by
@@ -47,6 +61,8 @@ public:
     void send(uint netAddress, const QByteArray &data) { emit signalSend(netAddress, data); }
 
     int state() const { return m_state; }
+    // Live conversations, identified or not.
+    int interactionCount() const { return m_interactionsByGuid.size(); }
     quint16 port() const { return m_port; }
     CKVT80InteractionMultiThreadTcpServer *server() const { return m_server; }
 
@@ -100,6 +116,7 @@ private:
     void connectInteraction(CKVT80TcpInteraction *interaction);
     void disconnectInteraction(CKVT80TcpInteraction *interaction);
     void removeInteraction(CKVT80TcpInteraction *interaction);
+    void setUnidentified(CKVT80TcpInteraction *interaction, bool unidentified);
     // The sending conversation while it is still one of ours, else null.
     CKVT80TcpInteraction *liveSender() const;
 
@@ -115,6 +132,8 @@ private:
     QMap<QUuid, CKVT80TcpInteraction *> m_interactionsByGuid;
     QMultiMap<uint, CKVT80TcpInteraction *> m_interactionsByNetAddress;
     QMap<quint64, CKVT80TcpInteraction *> m_interactionsBySerialNumber;
+    // Taken in, not identified yet; bounded by the server's maxPendingConnections().
+    QSet<CKVT80TcpInteraction *> m_unidentified;
 };
 
 } // namespace OXTCore

@@ -23,6 +23,7 @@ public:
     ~CMultiThreadTcpServer() override;
 
     bool hasPendingConnections() const override;
+    int pendingConnectionCount() const { return m_pendingSockets.size(); }
     // The next accepted socket; it lives in its socket thread, which owns it.
     QTcpSocket *nextPendingConnection() override;
 

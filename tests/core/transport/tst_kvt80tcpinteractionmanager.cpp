@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QTcpSocket>
 
 #include "kernels/kvt80frame.h"
@@ -26,10 +28,18 @@ private slots:
     void reconnectReplacesOldConversation();
     void sendsBeforeListeningDropped();
     void busyPortRetried();
+    void answerAfterJunkIdentifies_data();
+    void answerAfterJunkIdentifies();
+    void streamingPeerIsCutOff();
+    void unidentifiedConnectionsAreBounded();
+    void peersThatCloseAtOnceLeaveNothing();
 
 private:
     CSimInstrument *instrument(quint32 address, quint16 serial);
     CSimTcpClientLink *dial(CSimInstrument *instrument);
+    // A raw peer on the instrument port; the test owns it.
+    QTcpSocket *rawPeer();
+    bool nothingLeft() const;
     static quint64 serial64(quint16 serial) { return (quint64(serial) << 48) | (0x56ull << 32) | (7ull << 16) | 14; }
 
     CKVT80TcpInteractionManager *m_manager = nullptr;
@@ -230,6 +240,117 @@ void tst_kvt80tcpinteractionmanager::busyPortRetried()
     QSignalSpy stopped(&second, &CKVT80TcpInteractionManager::signalStopped);
     emit second.signalStop();
     QCOMPARE(stopped.count(), 1);
+}
+
+QTcpSocket *tst_kvt80tcpinteractionmanager::rawPeer()
+{
+    auto *peer = new QTcpSocket;
+    m_objects.append(peer);
+    peer->connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+    return peer;
+}
+
+bool tst_kvt80tcpinteractionmanager::nothingLeft() const
+{
+    return m_manager->interactionCount() == 0 && m_manager->server()->socketThreads().isEmpty()
+        && !m_manager->server()->hasPendingConnections();
+}
+
+// Bytes before the answer are dropped, a frame start that leads nowhere too.
+void tst_kvt80tcpinteractionmanager::answerAfterJunkIdentifies_data()
+{
+    QTest::addColumn<QByteArray>("junk");
+    QTest::newRow("no frame start") << QByteArray(3000, 'x');
+    QTest::newRow("frame starts without end") << QByteArray(3000, char(0xC0));
+    QTest::newRow("broken frame") << QByteArray::fromHex("C00102").append(QByteArray(600, 'y'));
+}
+
+void tst_kvt80tcpinteractionmanager::answerAfterJunkIdentifies()
+{
+    QFETCH(QByteArray, junk);
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    CSimInstrument *sim = instrument(4, 0x77);
+    const QByteArray answer = buildKvt80Frame(4, QByteArray(1, char(0x01)) + sim->identificationData());
+    QTcpSocket *peer = rawPeer();
+    connect(peer, &QTcpSocket::readyRead, peer, [peer, junk, answer] {
+        peer->readAll();
+        peer->write(junk);
+        peer->write(answer);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 2000);
+    QCOMPARE(identified.at(0).at(1).toUInt(), 4u);
+}
+
+// A peer that streams junk while it is asked who it is does not keep its
+// connection for the whole identification window.
+void tst_kvt80tcpinteractionmanager::streamingPeerIsCutOff()
+{
+    emit m_manager->signalSetWaitAnswerTimeout(10000);
+    QSignalSpy failed(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyFailed);
+    QTcpSocket *peer = rawPeer();
+    QVERIFY(peer->waitForConnected(2000));
+    QSignalSpy dropped(peer, &QTcpSocket::disconnected);
+    QElapsedTimer clock;
+    clock.start();
+    while (failed.isEmpty() && clock.elapsed() < 3000) {
+        if (peer->state() == QAbstractSocket::ConnectedState)
+            peer->write(QByteArray(4096, 'z'));
+        QTest::qWait(5);
+    }
+    QCOMPARE(failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(nothingLeft(), 2000);
+}
+
+// Silent peers: no more of them are kept than the pending limit allows; the
+// others are closed as they come, and room is made again as peers go.
+void tst_kvt80tcpinteractionmanager::unidentifiedConnectionsAreBounded()
+{
+    emit m_manager->signalSetWaitAnswerTimeout(10000);
+    m_manager->server()->setMaxPendingConnections(10);
+    QList<QTcpSocket *> peers;
+    for (int i = 0; i < 15; ++i)
+        peers.append(rawPeer());
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->interactionCount(), 10, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        int(std::count_if(peers.cbegin(), peers.cend(),
+                          [](const QTcpSocket *peer) { return peer->state() == QAbstractSocket::UnconnectedState; })),
+        5, 3000);
+    QTest::qWait(50);
+    QCOMPARE(m_manager->interactionCount(), 10);
+    for (QTcpSocket *peer : qAsConst(peers)) {
+        m_objects.removeAll(peer);
+        delete peer;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(nothingLeft(), 3000);
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    dial(instrument(6, 0x66));
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 2000);
+}
+
+// Peers that connect and close at once, many before their conversation is
+// taken in: none leaves a socket, a conversation or a thread behind.
+void tst_kvt80tcpinteractionmanager::peersThatCloseAtOnceLeaveNothing()
+{
+    emit m_manager->signalSetWaitAnswerTimeout(10000);
+    for (int batch = 0; batch < 10; ++batch) {
+        QList<QTcpSocket *> peers;
+        for (int i = 0; i < 20; ++i) {
+            auto *peer = new QTcpSocket;
+            peer->connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+            peers.append(peer);
+        }
+        for (int i = 0; i < peers.size(); ++i) {
+            peers.at(i)->waitForConnected(1000);
+            if (i % 2)
+                peers.at(i)->abort();
+            else
+                peers.at(i)->disconnectFromHost();
+        }
+        qDeleteAll(peers);
+        QTest::qWait(5);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(nothingLeft(), 5000);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80tcpinteractionmanager)
