@@ -69,4 +69,29 @@
         <translation>Сервер разрывает подключение.</translation>
     </message>
 </context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Please, wait...</source>
+        <comment>ManagerWaitDialog</comment>
+        <translation>Пожалуйста, подождите...</translation>
+    </message>
+    <message>
+        <source>Wait timeout is expired.</source>
+        <comment>ManagerWaitDialog</comment>
+        <translation>Время ожидания истекло.</translation>
+    </message>
+    <message>
+        <source>Update every %1 sec.</source>
+        <comment>ClickingSlider</comment>
+        <translation>Обновление каждые %1 сек.</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetWait</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,90 @@
+#include "htmlitemdelegate.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QPainter>
+#include <QTextDocument>
+
+#include "alignmentitemdelegate.h"
+#include "channelsitemdelegate.h"
+
+namespace OXTGui {
+
+CHTMLItemDelegate::CHTMLItemDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void CHTMLItemDelegate::placeDocument(const QTextDocument &document, const QRect &rect, QPoint &offset,
+                                      QSize &clip) const
+{
+    offset = QPoint();
+    clip = QSize();
+    if (alignment == AlignTopLeft) {
+        offset = rect.topLeft();
+        clip = rect.size();
+    } else if (alignment == AlignCentred) {
+        const qreal idealWidth = document.idealWidth();
+        const qreal height = document.size().height();
+        int dx = 0;
+        int dy = 0;
+        int clipWidth = rect.width();
+        int clipHeight = rect.height();
+        if (rect.width() >= idealWidth) {
+            dx = int((rect.width() - idealWidth) * 0.5);
+            clipWidth = int(idealWidth);
+        }
+        if (rect.height() >= height) {
+            dy = int((rect.height() - height) * 0.5);
+            clipHeight = int(height);
+        }
+        offset = rect.topLeft() + QPoint(dx, dy);
+        clip = QSize(clipWidth, clipHeight);
+    } else {
+        qDebug() << "Bad aligment";
+    }
+}
+
+void CHTMLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    bool showChannelsRow = false;
+    bool shaded = false;
+    if (readRowKind(index, showChannelsRow, shaded) != ERowKind::DeviceRow) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    QTextDocument document;
+    document.setHtml(item.text);
+    item.text.clear();
+
+    paintDeviceRowDecoration(painter, option.rect, shaded, showChannelsRow);
+    QStyle *style = item.widget ? item.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+
+    QPoint offset;
+    QSize clip;
+    placeDocument(document, item.rect, offset, clip);
+    painter->save();
+    painter->translate(offset);
+    document.drawContents(painter, QRectF(0, 0, clip.width(), clip.height()));
+    painter->restore();
+}
+
+QSize CHTMLItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int height = channelsRowHeight(parent(), m_channelsRowHeight);
+    if (height < 0)
+        return QStyledItemDelegate::sizeHint(option, index);
+    if (isChannelsRow(index))
+        return QSize(option.rect.width(), height);
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    QTextDocument document;
+    document.setHtml(item.text);
+    document.setTextWidth(item.rect.width());
+    return QSize(int(document.idealWidth()), int(document.size().height()));
+}
+
+} // namespace OXTGui

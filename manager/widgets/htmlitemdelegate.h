@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class QTextDocument;
+
+namespace OXTGui {
+
+// Cells of the devices tree whose text is an HTML fragment, shaded and lined
+// as the plain cells are. alignment 1 puts the text at the cell's top-left,
+// 4 centres it both ways (the delegate's own codes, not Qt::Alignment).
+class CHTMLItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    enum EAlignment { AlignTopLeft = 1, AlignCentred = 4 };
+
+    explicit CHTMLItemDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    int alignment = AlignTopLeft;
+
+private:
+    // Where the document goes in the cell: the translation and the clip size.
+    void placeDocument(const QTextDocument &document, const QRect &rect, QPoint &offset, QSize &clip) const;
+
+    mutable int m_channelsRowHeight = -1;
+};
+
+} // namespace OXTGui

@@ -1,0 +1,74 @@
+#include "managerdialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+
+#include "platform/folders.h"
+
+namespace OXTGui {
+
+namespace {
+
+const char kFormGroup[] = "Form";
+const char kGeometryKey[] = "DialogGeometry";
+
+} // namespace
+
+CManagerDialog::CManagerDialog(QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+{
+    // Both go through the meta-object, so the most derived override runs.
+    connect(this, SIGNAL(finished(int)), this, SLOT(slotFinished()));
+    QTimer::singleShot(0, this, SLOT(slotLoadSettings()));
+}
+
+void CManagerDialog::slotLoadSettings()
+{
+}
+
+void CManagerDialog::slotFinished()
+{
+}
+
+CManagerSavedGeometryDialog::CManagerSavedGeometryDialog(QWidget *parent, Qt::WindowFlags flags)
+    : CManagerDialog(parent, flags)
+{
+}
+
+QString CManagerSavedGeometryDialog::formSettingsPath(const QString &formName)
+{
+    return OXTPlatform::joinPath(OXTPlatform::managerFolder(QStringLiteral("ManagerSettings/FormsSettings")),
+                                 formName);
+}
+
+QString CManagerSavedGeometryDialog::formName() const
+{
+    return QStringLiteral("ManagerSavedGeometryDialog");
+}
+
+void CManagerSavedGeometryDialog::slotLoadSettings()
+{
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.beginGroup(QLatin1String(kFormGroup));
+    const QVariant value = settings.value(QLatin1String(kGeometryKey), QByteArray());
+    if (value.canConvert<QByteArray>()) {
+        const QByteArray geometry = value.toByteArray();
+        if (!geometry.isEmpty())
+            restoreGeometry(geometry);
+    }
+    settings.endGroup();
+}
+
+void CManagerSavedGeometryDialog::slotFinished()
+{
+    const QString path = settingsPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings settings(path, QSettings::IniFormat);
+    settings.beginGroup(QLatin1String(kFormGroup));
+    settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    settings.endGroup();
+}
+
+} // namespace OXTGui

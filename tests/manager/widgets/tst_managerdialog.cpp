@@ -1,0 +1,231 @@
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "widgets/managerdialog.h"
+
+using OXTGui::CManagerSavedGeometryDialog;
+
+namespace {
+
+// A form with a settings key of its own, which records what existed when
+// its load ran.
+class CNamedForm : public CManagerSavedGeometryDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CNamedForm(const QString &name, QWidget *parent = nullptr)
+        : CManagerSavedGeometryDialog(parent)
+        , m_name(name)
+    {
+        m_edit = new QLineEdit(this);
+        resize(320, 200);
+    }
+    QString formName() const override { return m_name; }
+
+    QLineEdit *edit() const { return m_edit; }
+    int loads = 0;
+    QSize sizeWhenOwnKeysRead;
+    bool editExistedAtLoad = false;
+
+public slots:
+    void slotLoadSettings() override
+    {
+        CManagerSavedGeometryDialog::slotLoadSettings();
+        ++loads;
+        sizeWhenOwnKeysRead = size();
+        editExistedAtLoad = m_edit != nullptr;
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        m_edit->setText(settings.value(QStringLiteral("Own/Text")).toString());
+    }
+    void slotFinished() override
+    {
+        CManagerSavedGeometryDialog::slotFinished();
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Own/Text"), m_edit->text());
+    }
+
+private:
+    QString m_name;
+    QLineEdit *m_edit = nullptr;
+};
+
+// A form that keeps the base file name.
+class CPlainForm : public CManagerSavedGeometryDialog
+{
+    Q_OBJECT
+
+public:
+    CPlainForm() { resize(300, 180); }
+};
+
+QSize shownSize(QDialog &dialog)
+{
+    dialog.show();
+    QCoreApplication::processEvents();
+    return dialog.size();
+}
+
+} // namespace
+
+class tst_ManagerDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstOpenKeepsBuiltInGeometryThenRestoresSaved();
+    void everyWayOfFinishingSaves_data();
+    void everyWayOfFinishingSaves();
+    void fileLiesUnderAppDataWithFormName();
+    void formsWithTheBaseNameShareTheFile();
+    void geometryComesBeforeOwnKeysAndLoadRunsOnce();
+    void destroyedWithoutFinishingSavesNothing();
+    void emptyOrBadGeometryIsIgnored_data();
+    void emptyOrBadGeometryIsIgnored();
+
+private:
+    QScopedPointer<QTemporaryDir> m_appData;
+};
+
+void tst_ManagerDialog::init()
+{
+    m_appData.reset(new QTemporaryDir);
+    qputenv("APPDATA", m_appData->path().toUtf8());
+}
+
+void tst_ManagerDialog::cleanup()
+{
+    qunsetenv("APPDATA");
+}
+
+void tst_ManagerDialog::firstOpenKeepsBuiltInGeometryThenRestoresSaved()
+{
+    {
+        CNamedForm first(QStringLiteral("FormA"));
+        QCOMPARE(shownSize(first), QSize(320, 200));
+        first.resize(500, 260);
+        first.edit()->setText(QStringLiteral("kept"));
+        first.accept();
+    }
+    CNamedForm second(QStringLiteral("FormA"));
+    QCOMPARE(second.size(), QSize(320, 200));
+    QTRY_COMPARE_WITH_TIMEOUT(second.loads, 1, 1000);
+    QCOMPARE(second.size(), QSize(500, 260));
+    QCOMPARE(second.edit()->text(), QStringLiteral("kept"));
+}
+
+void tst_ManagerDialog::everyWayOfFinishingSaves_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("accept") << 0;
+    QTest::newRow("reject") << 1;
+    QTest::newRow("done") << 2;
+    QTest::newRow("title-bar close") << 3;
+}
+
+void tst_ManagerDialog::everyWayOfFinishingSaves()
+{
+    QFETCH(int, way);
+    CNamedForm form(QStringLiteral("FormB"));
+    shownSize(form);
+    form.resize(410, 230);
+    switch (way) {
+    case 0: form.accept(); break;
+    case 1: form.reject(); break;
+    case 2: form.done(7); break;
+    default: form.close(); break;
+    }
+    QSettings settings(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormB")), QSettings::IniFormat);
+    QVERIFY(!settings.value(QStringLiteral("Form/DialogGeometry")).toByteArray().isEmpty());
+    CNamedForm again(QStringLiteral("FormB"));
+    QTRY_COMPARE_WITH_TIMEOUT(again.loads, 1, 1000);
+    QCOMPARE(again.size(), QSize(410, 230));
+}
+
+void tst_ManagerDialog::fileLiesUnderAppDataWithFormName()
+{
+    const QString expected = m_appData->path() + QStringLiteral("/R-7092/ManagerSettings/FormsSettings/FormC");
+    QCOMPARE(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormC")), expected);
+    CNamedForm form(QStringLiteral("FormC"));
+    shownSize(form);
+    form.reject();
+    QVERIFY(QFileInfo::exists(expected));
+    CPlainForm plain;
+    QCOMPARE(plain.formName(), QStringLiteral("ManagerSavedGeometryDialog"));
+}
+
+void tst_ManagerDialog::formsWithTheBaseNameShareTheFile()
+{
+    {
+        CPlainForm one;
+        shownSize(one);
+        one.resize(444, 222);
+        one.accept();
+    }
+    CNamedForm other(QStringLiteral("ManagerSavedGeometryDialog"));
+    QTRY_COMPARE_WITH_TIMEOUT(other.loads, 1, 1000);
+    QCOMPARE(other.size(), QSize(444, 222));
+}
+
+void tst_ManagerDialog::geometryComesBeforeOwnKeysAndLoadRunsOnce()
+{
+    {
+        CNamedForm form(QStringLiteral("FormD"));
+        shownSize(form);
+        form.resize(390, 210);
+        form.accept();
+    }
+    CNamedForm form(QStringLiteral("FormD"));
+    QTRY_COMPARE_WITH_TIMEOUT(form.loads, 1, 1000);
+    QCOMPARE(form.sizeWhenOwnKeysRead, QSize(390, 210));
+    QVERIFY(form.editExistedAtLoad);
+    // Shown and finished twice: saved each time, loaded once.
+    for (int round = 0; round < 2; ++round) {
+        shownSize(form);
+        form.resize(350 + round * 20, 200);
+        form.accept();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(form.loads, 1);
+    CNamedForm later(QStringLiteral("FormD"));
+    QTRY_COMPARE_WITH_TIMEOUT(later.loads, 1, 1000);
+    QCOMPARE(later.size(), QSize(370, 200));
+}
+
+void tst_ManagerDialog::destroyedWithoutFinishingSavesNothing()
+{
+    auto *parent = new QWidget;
+    auto *form = new CNamedForm(QStringLiteral("FormE"), parent);
+    form->show();
+    QCoreApplication::processEvents();
+    delete parent;
+    QVERIFY(!QFileInfo::exists(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormE"))));
+}
+
+void tst_ManagerDialog::emptyOrBadGeometryIsIgnored_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("garbage") << QByteArray("not a geometry");
+}
+
+void tst_ManagerDialog::emptyOrBadGeometryIsIgnored()
+{
+    QFETCH(QByteArray, stored);
+    {
+        QSettings settings(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormF")),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Form/DialogGeometry"), stored);
+    }
+    CNamedForm form(QStringLiteral("FormF"));
+    QTRY_COMPARE_WITH_TIMEOUT(form.loads, 1, 1000);
+    QCOMPARE(form.size(), QSize(320, 200));
+}
+
+QTEST_MAIN(tst_ManagerDialog)
+#include "tst_managerdialog.moc"
