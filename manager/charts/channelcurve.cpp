@@ -19,60 +19,6 @@ namespace {
 // Runs longer than this are thinned to a few samples per pixel column.
 const int kThinningThreshold = 64;
 
-// Per pixel column along the time axis keeps the first, the lowest, the
-// highest and the last sample, in their order: the step line through them
-// covers the same pixels as the one through every sample.
-class CColumnThinner
-{
-public:
-    explicit CColumnThinner(QVector<int> &kept) : m_kept(kept) {}
-
-    void add(int column, int index, double value)
-    {
-        if (m_count == 0 || column != m_column) {
-            flush();
-            m_column = column;
-            m_first = m_low = m_high = m_last = index;
-            m_lowValue = m_highValue = value;
-            m_count = 1;
-            return;
-        }
-        ++m_count;
-        m_last = index;
-        if (value < m_lowValue) {
-            m_lowValue = value;
-            m_low = index;
-        } else if (value > m_highValue) {
-            m_highValue = value;
-            m_high = index;
-        }
-    }
-
-    void flush()
-    {
-        if (m_count == 0)
-            return;
-        int group[4] = {m_first, m_low, m_high, m_last};
-        std::sort(group, group + 4);
-        for (int i = 0; i < 4; ++i) {
-            if (i == 0 || group[i] != group[i - 1])
-                m_kept.append(group[i]);
-        }
-        m_count = 0;
-    }
-
-private:
-    QVector<int> &m_kept;
-    int m_count = 0;
-    int m_column = 0;
-    int m_first = 0;
-    int m_low = 0;
-    int m_high = 0;
-    int m_last = 0;
-    double m_lowValue = 0;
-    double m_highValue = 0;
-};
-
 } // namespace
 
 CChannelCurve::CChannelCurve(const QString &title)
@@ -200,37 +146,70 @@ void CChannelCurve::drawBridge(QPainter *painter, const QwtScaleMap &xMap, const
     painter->restore();
 }
 
+// Per pixel column along the time axis keeps the first, the lowest, the
+// highest and the last sample, in their order: the step line through them
+// covers the same pixels as the one through every sample. Times ascend, so
+// the samples of one column are found by search; only the values are read
+// one by one.
 void CChannelCurve::drawThinnedSteps(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                                      const QRectF &canvasRect, int from, int to) const
 {
     const auto *arrays = dynamic_cast<const QwtPointArrayData *>(data());
-    const bool timeAlongX = m_orientation == Qt::Horizontal;
-    const bool align = QwtPainter::roundingAlignment(painter);
-
-    QVector<QPointF> points(to - from + 1);
-    for (int i = from; i <= to; ++i) {
-        const QPointF sample = arrays ? QPointF(arrays->xData().at(i), arrays->yData().at(i)) : this->sample(i);
-        double x = xMap.transform(sample.x());
-        double y = yMap.transform(sample.y());
-        if (align) {
-            x = qRound(x);
-            y = qRound(y);
-        }
-        points[i - from] = QPointF(x, y);
+    if (!arrays) {
+        QwtPlotCurve::drawCurve(painter, QwtPlotCurve::Steps, xMap, yMap, canvasRect, from, to);
+        return;
     }
+    const bool timeAlongX = m_orientation == Qt::Horizontal;
+    const double *xs = arrays->xData().constData();
+    const double *ys = arrays->yData().constData();
+    const double *times = timeAlongX ? xs : ys;
+    const double *values = timeAlongX ? ys : xs;
+    const QwtScaleMap &timeMap = timeAlongX ? xMap : yMap;
+    const bool align = QwtPainter::roundingAlignment(painter);
 
     // Samples off the canvas share one column on each side.
     const double low = timeAlongX ? canvasRect.left() : canvasRect.top();
     const double high = timeAlongX ? canvasRect.right() : canvasRect.bottom();
-    QVector<int> kept;
-    kept.reserve(std::min<int>(points.size(), 4 * int(high - low + 3)));
-    CColumnThinner thinner(kept);
-    for (int i = 0; i < points.size(); ++i) {
-        const QPointF &p = points.at(i);
-        const double along = std::clamp(timeAlongX ? p.x() : p.y(), low - 1, high + 1);
-        thinner.add(int(std::floor(along)), i, timeAlongX ? p.y() : p.x());
+    const auto column = [&](int i) {
+        double along = timeMap.transform(times[i]);
+        if (align)
+            along = qRound(along);
+        return int(std::floor(std::clamp(along, low - 1, high + 1)));
+    };
+
+    QPolygonF kept;
+    kept.reserve(std::min(to - from + 1, 4 * int(high - low + 3)));
+    const auto keep = [&](int i) {
+        QPointF p(xMap.transform(xs[i]), yMap.transform(ys[i]));
+        if (align)
+            p = QPointF(qRound(p.x()), qRound(p.y()));
+        kept.append(p);
+    };
+    for (int first = from; first <= to;) {
+        // The last sample of this column: gallop, then halve.
+        const int c = column(first);
+        int last = first;
+        int beyond = first + 1;
+        for (int step = 1; beyond <= to && column(beyond) == c; step *= 2) {
+            last = beyond;
+            beyond = std::min(last + step, to + 1);
+        }
+        while (beyond - last > 1) {
+            const int mid = last + (beyond - last) / 2;
+            if (column(mid) == c)
+                last = mid;
+            else
+                beyond = mid;
+        }
+        const auto range = std::minmax_element(values + first, values + last + 1);
+        int group[4] = {first, int(range.first - values), int(range.second - values), last};
+        std::sort(group, group + 4);
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || group[k] != group[k - 1])
+                keep(group[k]);
+        }
+        first = last + 1;
     }
-    thinner.flush();
 
     // The same step shape as QwtPlotCurve draws.
     bool inverted = orientation() == Qt::Vertical;
@@ -239,7 +218,7 @@ void CChannelCurve::drawThinnedSteps(QPainter *painter, const QwtScaleMap &xMap,
     QPolygonF polygon;
     polygon.reserve(2 * kept.size());
     for (int k = 0; k < kept.size(); ++k) {
-        const QPointF &p = points.at(kept.at(k));
+        const QPointF &p = kept.at(k);
         if (k > 0) {
             const QPointF &previous = polygon.last();
             polygon.append(inverted ? QPointF(previous.x(), p.y()) : QPointF(p.x(), previous.y()));
