@@ -26,6 +26,21 @@ QString glyphOfKind(int kind)
 
 } // namespace
 
+// The line of a straight; tells its straight when something else (the plot
+// it is attached to) deletes it.
+class CStraightLineMarker : public QwtPlotMarker
+{
+public:
+    explicit CStraightLineMarker(CCustomPlotMarker *owner) : m_owner(owner) {}
+    ~CStraightLineMarker() override
+    {
+        if (m_owner)
+            m_owner->m_lineMarker = nullptr;
+    }
+
+    CCustomPlotMarker *m_owner;
+};
+
 CChannelPlotMarker::CChannelPlotMarker()
     : QwtPlotMarker(QString())
 {
@@ -60,7 +75,7 @@ void CChannelPlotMarker::drawLabel(QPainter *painter, const QRectF &canvasRect, 
 }
 
 CCustomPlotMarker::CCustomPlotMarker(const QColor &lineColor)
-    : m_lineMarker(new QwtPlotMarker)
+    : m_lineMarker(new CStraightLineMarker(this))
 {
     QPen pen(QBrush(lineColor, Qt::SolidPattern), 0);
     pen.setDashPattern({8, 7});
@@ -70,7 +85,10 @@ CCustomPlotMarker::CCustomPlotMarker(const QColor &lineColor)
 
 CCustomPlotMarker::~CCustomPlotMarker()
 {
-    delete m_lineMarker;
+    if (m_lineMarker) {
+        static_cast<CStraightLineMarker *>(m_lineMarker)->m_owner = nullptr;
+        delete m_lineMarker;
+    }
 }
 
 void CCustomPlotMarker::setKindAndText(int kind, const QString &text)
@@ -188,7 +206,8 @@ void CCustomPlotMarker::setGlyphOnRight(bool onRight)
 
 void CCustomPlotMarker::setStraightPen(const QPen &pen)
 {
-    m_lineMarker->setLinePen(pen);
+    if (m_lineMarker)
+        m_lineMarker->setLinePen(pen);
     QwtText text = label();
     text.setBorderPen(QPen(pen.color(), 1, Qt::SolidLine));
     setLabel(text);
@@ -196,7 +215,7 @@ void CCustomPlotMarker::setStraightPen(const QPen &pen)
 
 QPen CCustomPlotMarker::straightPen() const
 {
-    return m_lineMarker->linePen();
+    return m_lineMarker ? m_lineMarker->linePen() : QPen();
 }
 
 void CCustomPlotMarker::setFontSizeAndLineWidth(double pointSize, double width)
@@ -206,15 +225,18 @@ void CCustomPlotMarker::setFontSizeAndLineWidth(double pointSize, double width)
     font.setPointSizeF(pointSize);
     text.setFont(font);
     setLabel(text);
-    QPen pen = m_lineMarker->linePen();
-    pen.setWidth(int(width));
-    m_lineMarker->setLinePen(pen);
+    if (m_lineMarker) {
+        QPen pen = m_lineMarker->linePen();
+        pen.setWidth(int(width));
+        m_lineMarker->setLinePen(pen);
+    }
 }
 
 void CCustomPlotMarker::setVisible(bool on)
 {
     QwtPlotMarker::setVisible(on);
-    m_lineMarker->setVisible(on);
+    if (m_lineMarker)
+        m_lineMarker->setVisible(on);
 }
 
 QRectF CCustomPlotMarker::boundingRect() const

@@ -28,7 +28,9 @@ protected:
 };
 
 // One straight: a dashed line (lineMarker, one z step below) and a boxed
-// label of a FontAwesome glyph and a text, stacked by level.
+// label of a FontAwesome glyph and a text, stacked by level. The chart
+// attaches both; a plot that deletes its items deletes the line first (it
+// comes first in z order), and the straight then knows it is gone.
 class CCustomPlotMarker : public QwtPlotMarker
 {
 public:
@@ -69,6 +71,8 @@ protected:
     void drawLabel(QPainter *painter, const QRectF &canvasRect, const QPointF &pos) const override;
 
 private:
+    friend class CStraightLineMarker;
+
     int m_level = 0;
     Qt::Orientation m_textOrientation = Qt::Horizontal;
     QString m_fullText;

@@ -47,6 +47,7 @@ private slots:
     void penAndFont();
     void visibilityTogether();
     void channelMarkerLabelStaysInside();
+    void straightsStackByLevel();
 };
 
 void TestPlotMarkers::initTestCase()
@@ -246,6 +247,70 @@ void TestPlotMarkers::channelMarkerLabelStaysInside()
     QVERIFY(inkIn(QRect(w - 12, h / 2, 10, 8)) > 10);
     if (!qEnvironmentVariableIsEmpty("OXT_RENDER_DIR"))
         image.save(qEnvironmentVariable("OXT_RENDER_DIR") + QStringLiteral("/markers.png"));
+}
+
+// Two straights at one time: the second label a row lower, both boxed with
+// their glyphs.
+void TestPlotMarkers::straightsStackByLevel()
+{
+    CMultiAxisPlot plot;
+    plot.setCanvasBackground(Qt::white);
+    plot.setAxisScale(QwtPlot::xBottom, 0, 100);
+    plot.setAxisScale(QwtPlot::yLeft, 0, 100);
+    plot.resize(500, 300);
+    plot.show();
+    const struct
+    {
+        int kind;
+        const char *text;
+        double x;
+        int level;
+        QColor color;
+    } straights[] = {{StraightWork, "Drilling", 30, 0, QColor(200, 0, 0)},
+                     {StraightGeo, "Well 7", 30, 1, QColor(0, 0, 200)},
+                     {StraightDate, "17.12.2026", 70, 0, QColor(0, 150, 0)},
+                     {StraightWarning, "Overload", 70, 2, QColor(200, 120, 0)}};
+    QList<CCustomPlotMarker *> markers;
+    for (const auto &s : straights) {
+        auto *marker = new CCustomPlotMarker(s.color);
+        marker->setKindAndText(s.kind, QString::fromUtf8(s.text));
+        marker->setLineStyle(QwtPlotMarker::VLine);
+        marker->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
+        marker->setXValue(s.x);
+        marker->lineMarker()->setLineStyle(QwtPlotMarker::VLine);
+        marker->lineMarker()->setXValue(s.x);
+        marker->setLevel(s.level);
+        marker->attach(&plot);
+        marker->lineMarker()->attach(&plot);
+        markers.append(marker);
+    }
+    plot.replot();
+    QCoreApplication::processEvents();
+    plot.replot();
+    const QImage image = plot.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (!qEnvironmentVariableIsEmpty("OXT_RENDER_DIR"))
+        image.save(qEnvironmentVariable("OXT_RENDER_DIR") + QStringLiteral("/straights.png"));
+    // The topmost row of each label's border colour right of its line.
+    const auto topOf = [&](const QColor &color, double x) {
+        const int from = qRound(plot.canvasMap(QwtPlot::xBottom).transform(x)) + 2;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int px = from; px < from + 30; ++px) {
+                if (QColor(image.pixel(px, y)) == color)
+                    return y;
+            }
+        }
+        return -1;
+    };
+    const int work = topOf(straights[0].color, 30);
+    const int geo = topOf(straights[1].color, 30);
+    const int warning = topOf(straights[3].color, 70);
+    QVERIFY(work >= 0 && geo > work && warning > geo);
+    const int step = int(markers.first()->label().heightForWidth(0, QFont()) + 2);
+    QVERIFY2(qAbs(geo - work - step) <= 1, qPrintable(QString("%1 %2 %3").arg(work).arg(geo).arg(step)));
+    // The plot deletes straights and their lines with itself; one straight
+    // deleted first takes its line along.
+    delete markers.takeLast();
+    QCOMPARE(plot.itemList().size(), 2 * markers.size());
 }
 
 QTEST_MAIN(TestPlotMarkers)
