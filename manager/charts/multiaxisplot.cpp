@@ -122,7 +122,7 @@ void CMultiAxisPlot::setAxesCount(int position, int count)
         axes.append(createExtraAxis(position));
     // Items on a removed axis fall back to the side's Qwt axis.
     for (auto it = m_itemAxes.begin(); it != m_itemAxes.end(); ++it) {
-        for (QwtAxisId *axis : {&it->first, &it->second}) {
+        for (QwtAxisId *axis : {&it->x, &it->y}) {
             if (axis->pos == position && axis->id >= count)
                 axis->id = 0;
         }
@@ -396,23 +396,29 @@ void CMultiAxisPlot::setItemAxes(QwtPlotItem *item, QwtAxisId xAxis, QwtAxisId y
     if (!item || !isAxisValid(xAxis) || !isAxisValid(yAxis) || !xAxis.isXAxis() || !yAxis.isYAxis())
         return;
     item->setAxes(xAxis.pos, yAxis.pos);
-    if (isQwtAxis(xAxis) && isQwtAxis(yAxis))
+    const auto bound = m_itemAxes.constFind(item);
+    const bool autoScale = bound != m_itemAxes.cend() ? bound->autoScale
+                                                      : item->testItemAttribute(QwtPlotItem::AutoScale);
+    if (isQwtAxis(xAxis) && isQwtAxis(yAxis)) {
         m_itemAxes.remove(item);
-    else
-        m_itemAxes.insert(item, qMakePair(xAxis, yAxis));
+        item->setItemAttribute(QwtPlotItem::AutoScale, autoScale);
+    } else {
+        m_itemAxes.insert(item, SItemAxes{xAxis, yAxis, autoScale});
+        item->setItemAttribute(QwtPlotItem::AutoScale, false);
+    }
     autoRefresh();
 }
 
 QwtAxisId CMultiAxisPlot::itemXAxis(const QwtPlotItem *item) const
 {
     const auto it = m_itemAxes.constFind(item);
-    return it != m_itemAxes.cend() ? it->first : QwtAxisId(item->xAxis());
+    return it != m_itemAxes.cend() ? it->x : QwtAxisId(item->xAxis());
 }
 
 QwtAxisId CMultiAxisPlot::itemYAxis(const QwtPlotItem *item) const
 {
     const auto it = m_itemAxes.constFind(item);
-    return it != m_itemAxes.cend() ? it->second : QwtAxisId(item->yAxis());
+    return it != m_itemAxes.cend() ? it->y : QwtAxisId(item->yAxis());
 }
 
 void CMultiAxisPlot::updateExtraScale(SExtraAxis &axis, QwtAxisId id)
@@ -420,7 +426,10 @@ void CMultiAxisPlot::updateExtraScale(SExtraAxis &axis, QwtAxisId id)
     if (axis.autoScale) {
         QwtInterval interval;
         for (QwtPlotItem *item : itemList()) {
-            if (!item->testItemAttribute(QwtPlotItem::AutoScale))
+            const auto bound = m_itemAxes.constFind(item);
+            const bool autoScale = bound != m_itemAxes.cend() ? bound->autoScale
+                                                              : item->testItemAttribute(QwtPlotItem::AutoScale);
+            if (!autoScale || !item->isVisible())
                 continue;
             if ((id.isYAxis() ? itemYAxis(item) : itemXAxis(item)) != id)
                 continue;

@@ -97,7 +97,14 @@ private:
 
     QVector<SExtraAxis *> m_extra[axisCnt];
     const QHash<QwtAxisId, QwtScaleMap> *m_renderMaps = nullptr;
-    QHash<const QwtPlotItem *, QPair<QwtAxisId, QwtAxisId>> m_itemAxes;
+    struct SItemAxes
+    {
+        QwtAxisId x;
+        QwtAxisId y;
+        // Qwt would scale the side's own axis to the item: the flag moves here.
+        bool autoScale;
+    };
+    QHash<const QwtPlotItem *, SItemAxes> m_itemAxes;
 };
 
 // Lays the extra axes of a CMultiAxisPlot out beside the canvas, outward

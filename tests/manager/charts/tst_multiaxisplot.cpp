@@ -77,6 +77,7 @@ private slots:
     void axesStackOutward();
     void eachCurveMapsThroughItsAxis();
     void hiddenAxisGivesRoomBack();
+    void autoScaleFollowsOwnItems();
     void zoomRescalesOnlyItsAxis();
     void panMovesOnlyEnabledAxes();
     void rendererDrawsEveryAxis();
@@ -147,6 +148,29 @@ void TestMultiAxisPlot::hiddenAxisGivesRoomBack()
     QVERIFY(!f.plot.axisWidget(kValue[1])->isVisible());
     QVERIFY(f.plot.canvas()->width() > before);
     QVERIFY(f.axisGeometry(2).right() <= f.axisGeometry(0).left());
+}
+
+// Each axis scales to its own items; the side's Qwt axis ignores the items
+// of the axes stacked beside it.
+void TestMultiAxisPlot::autoScaleFollowsOwnItems()
+{
+    CMultiAxisPlot plot;
+    plot.setAxesCount(QwtPlot::yLeft, 2);
+    const QwtAxisId second(QwtPlot::yLeft, 1);
+    auto *small = new QwtPlotCurve;
+    small->setSamples(QVector<double>{0, 1}, QVector<double>{0, 8});
+    small->attach(&plot);
+    auto *large = new QwtPlotCurve;
+    large->setSamples(QVector<double>{0, 1}, QVector<double>{0, 900});
+    large->attach(&plot);
+    plot.setItemAxes(large, QwtPlot::xBottom, second);
+    plot.replot();
+    QVERIFY(plot.axisScaleDiv(QwtAxisId(QwtPlot::yLeft)).upperBound() < 20);
+    QVERIFY(plot.axisScaleDiv(second).upperBound() >= 900);
+    plot.setItemAxes(large, QwtPlot::xBottom, QwtPlot::yLeft);
+    QVERIFY(large->testItemAttribute(QwtPlotItem::AutoScale));
+    plot.replot();
+    QVERIFY(plot.axisScaleDiv(QwtAxisId(QwtPlot::yLeft)).upperBound() >= 900);
 }
 
 void TestMultiAxisPlot::zoomRescalesOnlyItsAxis()
