@@ -1,0 +1,125 @@
+// Offscreen replot of a day-long chart: 20 channels of 86 400 samples (one
+// day at 1 s), each on its own value axis, drawn as the chart draws them;
+// once with continuous lines and once with every sample a gap. Qwt's own
+// step curve on the same data is shown for comparison.
+#include "charts/channelcurve.h"
+#include "charts/channelcurvedata.h"
+#include "charts/multiaxisplot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <ctime>
+#include <cstdio>
+
+using namespace OXTGui;
+
+namespace {
+
+const int kCurves = 20;
+const int kSamples = 86400;
+const double kDayStart = 1.7e12;
+
+SChannelCurveData *dayOfSamples(int channel, bool allGaps)
+{
+    auto *data = new SChannelCurveData;
+    data->color = QColor::fromHsv(channel * 17 % 360, 220, 200);
+    data->xValues.reserve(kSamples);
+    data->yValues.reserve(kSamples);
+    quint32 seed = 977u * (channel + 1);
+    for (int i = 0; i < kSamples; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double y = 50 + 30 * std::sin(i / (600.0 + channel * 40)) + ((seed >> 16) % 1000) / 100.0;
+        data->appendPoint(kDayStart + 1000.0 * i, y, allGaps, false);
+    }
+    return data;
+}
+
+void buildPlot(CMultiAxisPlot &plot, bool allGaps, bool qwtCurves)
+{
+    plot.setCanvasBackground(Qt::white);
+    plot.setAxesCount(QwtPlot::yLeft, kCurves);
+    plot.setAxisScale(QwtPlot::xBottom, kDayStart, kDayStart + 1000.0 * kSamples);
+    for (int k = 0; k < kCurves; ++k) {
+        const QwtAxisId axis(QwtPlot::yLeft, k);
+        plot.setAxisScale(axis, 0, 100);
+        SChannelCurveData *data = dayOfSamples(k, allGaps);
+        QwtPlotCurve *curve = nullptr;
+        if (qwtCurves) {
+            curve = new QwtPlotCurve;
+            curve->setStyle(QwtPlotCurve::Steps);
+            curve->setCurveAttribute(QwtPlotCurve::Inverted, true);
+            curve->setPen(data->color);
+            curve->setSamples(data->xValues, data->yValues);
+            delete data;
+        } else {
+            auto *channel = new CChannelCurve(QStringLiteral("channel %1").arg(k));
+            channel->setCurveData(data);
+            curve = channel;
+        }
+        curve->attach(&plot);
+        plot.setItemAxes(curve, QwtPlot::xBottom, axis);
+    }
+    plot.resize(1920, 1000);
+    plot.show();
+    plot.replot();
+    QCoreApplication::processEvents();
+}
+
+struct Timing
+{
+    double wallMs;
+    double cpuMs;
+};
+
+// ms per replot: the axes brought up to date, then the canvas drawn. The
+// processor time is shown too: on a busy machine the wall time is not ours.
+Timing msPerReplot(CMultiAxisPlot &plot, int rounds)
+{
+    QImage image(plot.canvas()->size(), QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer timer;
+    timer.start();
+    const std::clock_t cpuStart = std::clock();
+    for (int i = 0; i < rounds; ++i) {
+        plot.updateAxes();
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        plot.drawCanvas(&painter);
+    }
+    const double cpu = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    return {double(timer.nsecsElapsed()) / 1e6 / rounds, cpu / rounds};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::printf("%d curves x %d samples, canvas 1920x1000 less %d value axes\n", kCurves, kSamples, kCurves);
+    struct Case
+    {
+        const char *name;
+        bool allGaps;
+        bool qwt;
+        int rounds;
+    } cases[] = {{"chart curves, continuous", false, false, 10},
+                 {"chart curves, every sample a gap", true, false, 10},
+                 {"Qwt step curves, continuous (reference)", false, true, 3}};
+    // An argument picks one case (0, 1 or 2), for a profiler.
+    const int only = argc > 1 ? QByteArray(argv[1]).toInt() : -1;
+    for (int i = 0; i < 3; ++i) {
+        const Case &c = cases[i];
+        if (only >= 0 && i != only)
+            continue;
+        CMultiAxisPlot plot;
+        buildPlot(plot, c.allGaps, c.qwt);
+        msPerReplot(plot, 1);
+        const Timing t = msPerReplot(plot, c.rounds);
+        std::printf("%-42s %8.1f ms per replot (%.1f ms processor time)\n", c.name, t.wallMs, t.cpuMs);
+    }
+    return 0;
+}

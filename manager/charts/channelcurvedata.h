@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+namespace OXTGui {
+
+// One channel of a chart: its texts, its samples over time (ms since the
+// epoch), where the line is broken or drawn dotted, and its display settings.
+// The curve that draws it owns it.
+struct SChannelCurveData
+{
+    QString name;
+    QString symbol;
+    QString unit;
+    QVector<double> xValues;
+    QVector<double> yValues;
+    QList<int> gapIndexes;
+    QList<int> bridgeIndexes;
+    double minValue = 0;
+    double maxValue = 0;
+    double lastX = 0;
+    quint8 precision = 0;
+    bool automaticAdjustment = true;
+    double maximum = 1.0;
+    double minimum = 0.0;
+    quint8 majorTicksCount = 6;
+    quint8 mediumTicksCount = 0;
+    quint8 minorTicksCount = 1;
+    QColor color = QColor(Qt::red);
+    bool darkBackground = false;
+    quint8 transparency = 255;
+    quint8 thickness = 1;
+    bool showLinePoints = false;
+    int pointSymbol = 0;
+    quint8 pointSymbolSize = 1;
+    bool visible = false;
+    bool dataLoaded = false;
+    double userMaximum = 0;
+    bool hasUserMaximum = false;
+
+    // Out-of-order or repeated times are ignored.
+    void appendPoint(double x, double y, bool gap, bool bridge);
+    SChannelCurveData *clone() const;
+    void copySamplesFrom(const SChannelCurveData &other);
+
+    QColor displayColor() const;
+    QString title() const;
+    QString titleWithLastValue() const;
+
+    void computeAxisScale(double &upper, double &lower, QList<double> &majorTicks,
+                          QList<double> &mediumTicks, QList<double> &minorTicks) const;
+    void buildAxisTicks(double upper, double lower, QList<double> &majorTicks,
+                        QList<double> &mediumTicks, QList<double> &minorTicks) const;
+
+    // Appends the value at time x: that of the sample at or before x inside
+    // one continuous run; nothing inside a gap or a dotted bridge.
+    void valuesAt(double x, QList<double> &out) const;
+    void removePointsBefore(double x);
+
+    // Whether the line is broken or bridged before sample i.
+    bool isSplitBefore(int i) const;
+
+private:
+    bool automaticBounds(double &hi, double &lo) const;
+    void recomputeMinMax();
+};
+
+QString formatChannelTitleWithValue(const QString &name, const QString &symbol, const QString &unit,
+                                    const QString &value);
+
+} // namespace OXTGui
