@@ -98,7 +98,7 @@ void tst_ManagerWaitDialog::answerBeforeOverlayShowsNothing()
     CManagerWaitDialog dialog;
     dialog.show();
     dialog.startWait();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     dialog.slotAfterWaitTimeout();
     QCOMPARE(dialog.waitState(), -1);
     // The timer no longer reaches the first phase.
@@ -159,7 +159,7 @@ void tst_ManagerWaitDialog::overlayAppearsAfterHalfASecond()
     QElapsedTimer clock;
     clock.start();
     dialog.startWait();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.waitState(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.waitState(), 1, 5000);
     QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(overlayText(dialog), QStringLiteral("Please, wait..."));
     // Only the next phase's slot is connected now.

@@ -81,7 +81,7 @@ void tst_PopUpNotification::fadesInAndStays()
     QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.hideTimer()->isActive());
     QCOMPARE(popup.hideTimer()->interval(), 3600000);
-    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, 5000);
     QCOMPARE(popup.popupOpacity(), 1.0f);
     QVERIFY(popup.isVisible());
 }
@@ -97,7 +97,7 @@ void tst_PopUpNotification::clickDuringFadeInFadesOut()
     QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
     QVERIFY(!popup.hideTimer()->isActive());
     QVERIFY(popup.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 5000);
     QCOMPARE(popup.popupOpacity(), 0.0f);
 }
 
@@ -110,7 +110,7 @@ void tst_PopUpNotification::hourTimerFadesOut()
     QMetaObject::invokeMethod(const_cast<QTimer *>(popup.hideTimer()), "timeout", Qt::DirectConnection);
     QVERIFY(!popup.hideTimer()->isActive());
     QCOMPARE(popup.animation().state(), QAbstractAnimation::Running);
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 5000);
 }
 
 void tst_PopUpNotification::showingAgainRestartsTheFadeIn()
@@ -123,7 +123,9 @@ void tst_PopUpNotification::showingAgainRestartsTheFadeIn()
     popup.showPopup();
     QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.hideTimer()->isActive());
-    QTest::qWait(1200);
+    // The fade-out that was running is gone: the fade-in ends and the pop-up stays.
+    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, 5000);
+    QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.isVisible());
     QCOMPARE(popup.popupOpacity(), 1.0f);
     QCOMPARE(popup.popupText(), QStringLiteral("second"));

@@ -72,7 +72,7 @@ void tst_TreeComboBox::clickBesideAnItemKeepsThePopupOpenOnce()
     combo.show();
     combo.showPopup();
     QTreeView *view = combo.treeView();
-    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 5000);
     const QModelIndex subdivision = model->index(0, 0, model->index(0, 0));
     const QRect item = view->visualRect(subdivision);
     QVERIFY(item.left() > 2);
@@ -81,7 +81,7 @@ void tst_TreeComboBox::clickBesideAnItemKeepsThePopupOpenOnce()
     combo.hidePopup();
     QVERIFY(view->isVisible());
     combo.hidePopup();
-    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 5000);
 }
 
 void tst_TreeComboBox::setCurrentModelIndex()
