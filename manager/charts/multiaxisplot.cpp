@@ -71,7 +71,7 @@ CMultiAxisPlot::CMultiAxisPlot(QWidget *parent)
 
 CMultiAxisPlot::~CMultiAxisPlot()
 {
-    // QwtPlot deletes its items after this part is gone: stop listening first.
+    // QwtPlot deletes its items after our members are gone: stop listening first.
     disconnect(this, &QwtPlot::itemAttached, this, nullptr);
     for (auto &axes : m_extra)
         qDeleteAll(axes);
