@@ -552,7 +552,7 @@ bool CServiceHost::installSteps(SInstallSteps &steps, QString *failure)
     unit.user = steps.user;
     if (const group *primary = ::getgrgid(gid))
         unit.group = QString::fromLocal8Bit(primary->gr_name);
-    unit.serialPorts = serialPortsConfigured();
+    unit.serialPorts = serialPortsConfigured(steps.dataRoot.isEmpty() ? systemDataRoot() : steps.dataRoot);
     const QString unitPath = serviceUnitFilePath();
     QFile previous(unitPath);
     steps.unitExisted = previous.exists();

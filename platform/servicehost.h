@@ -97,9 +97,13 @@ protected:
     // The threads whose event loops must turn for the service to count as
     // alive to systemd's watchdog (the main thread always counts).
     virtual QList<QThread *> watchedThreads() const { return {}; }
-    // Whether the configuration on the data root has instruments on serial
-    // ports; asked when the unit is installed.
-    virtual bool serialPortsConfigured() const { return false; }
+    // Whether the configuration below the data root has instruments on
+    // serial ports; asked when the unit is installed.
+    virtual bool serialPortsConfigured(const QString &dataRoot) const
+    {
+        Q_UNUSED(dataRoot)
+        return false;
+    }
 
 private:
     int runForeground();

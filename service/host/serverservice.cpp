@@ -1,6 +1,7 @@
 #include "serverservice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,9 +149,12 @@ QList<QThread *> CServerService::watchedThreads() const
 }
 
 // A device on a COM port in the saved project (a new data root has none).
-bool CServerService::serialPortsConfigured() const
+bool CServerService::serialPortsConfigured(const QString &dataRoot) const
 {
-    QFile file(OXTPlatform::serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
+    // The configuration's place below a data root, the same below this one.
+    const QString below = QDir(OXTPlatform::commonAppDataRoot())
+                              .relativeFilePath(OXTPlatform::serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
+    QFile file(OXTPlatform::joinPath(dataRoot, below));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
