@@ -73,10 +73,15 @@ QString commonAppDataRoot()
     const QString fromEnvironment = environmentFolder("OXT_DATA_DIR");
     if (isUsableRoot(fromEnvironment))
         return fromEnvironment;
-    const QString system = QStringLiteral("/var/lib/oxt");
+    const QString system = systemDataRoot();
     if (writableFolder(system))
         return system;
     return userDataLocation();
+}
+
+QString systemDataRoot()
+{
+    return QStringLiteral("/var/lib/oxt");
 }
 
 QString serviceFolder(const QString &sub)

@@ -13,6 +13,8 @@ namespace OXTPlatform {
 // the root or a path with a backslash, counts as unset; a relative value is
 // taken from the current folder.
 QString commonAppDataRoot();
+// The system's own data root, /var/lib/oxt (the service unit's state folder).
+QString systemDataRoot();
 // <common application data>/R-7092/<sub>, e.g. serviceFolder("Configurations").
 QString serviceFolder(const QString &sub = QString());
 

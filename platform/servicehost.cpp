@@ -2,16 +2,23 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 #ifdef OXT_HAVE_SYSTEMD
@@ -21,6 +28,7 @@
 #include "platform/folders.h"
 #include "platform/savefile.h"
 #include "platform/servicecontrol.h"
+#include "platform/servicewatchdog.h"
 
 namespace OXTPlatform {
 
@@ -62,6 +70,63 @@ void printLine(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+bool hasSystemctl()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty();
+}
+
+// A system tool found by findSystemTool; its exit code, or -1.
+int runSystemTool(const QString &name, const QStringList &arguments)
+{
+    const QString program = findSystemTool(name);
+    if (program.isEmpty())
+        return -1;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool inHomeFolders(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path) + QLatin1Char('/');
+    for (const char *home : {"/home/", "/root/", "/run/user/"}) {
+        if (clean.startsWith(QLatin1String(home)))
+            return true;
+    }
+    return false;
+}
+
+// Gives the folder and everything in it to the account; the folder itself
+// becomes owner-only.
+bool ownTree(const QString &root, uid_t uid, gid_t gid, QString *error)
+{
+    const auto own = [&](const QString &path) {
+        if (::lchown(QFile::encodeName(path).constData(), uid, gid) == 0)
+            return true;
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    if (!own(root) || ::chmod(QFile::encodeName(root).constData(), 0700) != 0) {
+        if (error->isEmpty())
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (!own(it.next()))
+            return false;
+    }
+    return true;
+}
+
 QString processName(qint64 pid)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
@@ -78,6 +143,22 @@ void notifyServiceManager(const char *state)
 #else
     Q_UNUSED(state)
 #endif
+}
+
+// A value of a unit file: "%" starts a specifier there.
+QString unitEscaped(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return escaped;
+}
+
+QString unitQuoted(const QString &value)
+{
+    QString escaped = unitEscaped(value);
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
 } // namespace
@@ -136,22 +217,93 @@ QString serviceUnitFilePath()
     return joinPath(serviceUnitFolder(), serviceUnitName() + QStringLiteral(".service"));
 }
 
-QString serviceUnitText(const QString &programPath, const QString &description, const QString &dataRoot)
+QString findSystemTool(const QString &name)
 {
+    const QString onPath = QStandardPaths::findExecutable(name);
+    return onPath.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                            : onPath;
+}
+
+QString serviceUserName()
+{
+    const QString configured = qEnvironmentVariable("OXT_SERVICE_USER").trimmed();
+    return configured.isEmpty() ? QStringLiteral("oxt") : configured;
+}
+
+int serviceWatchdogSeconds()
+{
+    return 120;
+}
+
+QString serviceUnitText(const SServiceUnit &unit)
+{
+    const bool notify = serviceNotifiesReadiness();
+    const bool ownRoot = !unit.dataRoot.isEmpty() && QDir::cleanPath(unit.dataRoot) != systemDataRoot();
     QString text;
     QTextStream out(&text);
     out << "[Unit]\n"
-        << "Description=" << description << "\n"
+        << "Description=" << unitEscaped(unit.description) << "\n"
         << "After=network-online.target\n"
         << "Wants=network-online.target\n\n"
         << "[Service]\n"
-        << "Type=" << (serviceNotifiesReadiness() ? "notify" : "simple") << "\n"
-        << "ExecStart=\"" << programPath << "\" -e\n";
-    if (!dataRoot.isEmpty())
-        out << "Environment=\"OXT_DATA_DIR=" << dataRoot << "\"\n";
+        << "Type=" << (notify ? "notify" : "simple") << "\n"
+        << "ExecStart=" << unitQuoted(unit.programPath) << " -e\n";
+    if (!unit.dataRoot.isEmpty())
+        out << "Environment=" << unitQuoted(QStringLiteral("OXT_DATA_DIR=") + unit.dataRoot) << "\n";
+    if (notify) {
+        out << "NotifyAccess=main\n"
+            << "WatchdogSec=" << serviceWatchdogSeconds() << "\n";
+    }
     out << "KillSignal=SIGTERM\n"
         << "TimeoutStopSec=300\n"
-        << "Restart=on-failure\n\n"
+        << "Restart=on-failure\n"
+        // Its own account; the data root belongs to it and to nobody else.
+        << "User=" << unit.user << "\n"
+        << "Group=" << (unit.group.isEmpty() ? unit.user : unit.group) << "\n"
+        << "StateDirectory=" << QFileInfo(systemDataRoot()).fileName() << "\n"
+        << "StateDirectoryMode=0700\n"
+        << "UMask=0077\n";
+    if (ownRoot)
+        out << "ReadWritePaths=" << unitQuoted(unit.dataRoot) << "\n";
+    // The listeners are above 1024 and the service needs no privilege at all.
+    out << "NoNewPrivileges=yes\n"
+        << "CapabilityBoundingSet=\n"
+        << "AmbientCapabilities=\n"
+        << "ProtectSystem=strict\n"
+        << "ProtectHome=yes\n"
+        << "PrivateTmp=yes\n"
+        << "PrivateMounts=yes\n";
+    if (unit.serialPorts) {
+        // Instruments on serial ports: the serial devices and nothing else.
+        out << "DevicePolicy=closed\n"
+            << "DeviceAllow=char-ttyS rw\n"
+            << "DeviceAllow=char-ttyUSB rw\n"
+            << "DeviceAllow=char-ttyACM rw\n"
+            << "SupplementaryGroups=dialout\n";
+    } else {
+        out << "PrivateDevices=yes\n"
+            << "PrivateUsers=yes\n";
+    }
+    out << "ProtectHostname=yes\n"
+        << "ProtectClock=yes\n"
+        << "ProtectKernelTunables=yes\n"
+        << "ProtectKernelModules=yes\n"
+        << "ProtectKernelLogs=yes\n"
+        << "ProtectControlGroups=yes\n"
+        << "ProtectProc=invisible\n"
+        << "ProcSubset=pid\n"
+        << "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX\n"
+        << "RestrictNamespaces=yes\n"
+        << "RestrictRealtime=yes\n"
+        << "RestrictSUIDSGID=yes\n"
+        << "LockPersonality=yes\n"
+        << "MemoryDenyWriteExecute=yes\n"
+        << "RemoveIPC=yes\n"
+        << "KeyringMode=private\n"
+        << "SystemCallArchitectures=native\n"
+        << "SystemCallFilter=@system-service\n"
+        << "SystemCallFilter=~@privileged\n"
+        << "SystemCallErrorNumber=EPERM\n\n"
         << "[Install]\n"
         << "WantedBy=multi-user.target\n";
     return text;
@@ -255,6 +407,7 @@ int CServiceHost::runForeground()
         logMessage(QStringLiteral("The pid file %1 could not be written").arg(servicePidFilePath()), Warning);
     start();
     notifyServiceManager("READY=1");
+    startWatchdog();
     const int code = QCoreApplication::exec();
     removePidFile();
     if (!m_stoppedCleanly) {
@@ -264,6 +417,18 @@ int CServiceHost::runForeground()
         std::_Exit(1);
     }
     return code;
+}
+
+// Only under a unit with WatchdogSec=.
+void CServiceHost::startWatchdog()
+{
+    const int intervalMs = CServiceWatchdog::intervalFromEnvironment();
+    if (intervalMs <= 0)
+        return;
+    m_watchdog = new CServiceWatchdog(
+        intervalMs, [] { notifyServiceManager("WATCHDOG=1"); }, [this] { return watchedThreads(); },
+        QCoreApplication::instance());
+    m_watchdog->start();
 }
 
 void CServiceHost::watchStopSignals()
@@ -282,6 +447,8 @@ void CServiceHost::onStopSignal()
     if (m_stopping)
         return;
     m_stopping = true;
+    if (m_watchdog)
+        m_watchdog->stop();
     notifyServiceManager("STOPPING=1");
     m_stoppedCleanly = stop();
     QCoreApplication::exit(m_stoppedCleanly ? 0 : 1);
@@ -300,37 +467,155 @@ void CServiceHost::removePidFile()
         QFile::remove(servicePidFilePath());
 }
 
+// What -i has done so far, so that a failed step takes it all back.
+struct CServiceHost::SInstallSteps
+{
+    QString user;
+    bool userCreated = false;
+    bool unitWritten = false;
+    bool unitExisted = false;
+    QByteArray previousUnit;
+    QString dataRoot;
+    bool dataRootCreated = false;
+
+    void rollBack()
+    {
+        if (unitWritten) {
+            if (unitExisted)
+                writeFileAtomically(serviceUnitFilePath(), previousUnit);
+            else
+                QFile::remove(serviceUnitFilePath());
+            runSystemctl({QStringLiteral("daemon-reload")});
+        }
+        if (dataRootCreated)
+            QDir().rmdir(dataRoot);
+        if (userCreated)
+            runSystemTool(QStringLiteral("userdel"), {user});
+    }
+};
+
 int CServiceHost::install()
 {
-    const QString program = programPath();
+    const QString unitPath = serviceUnitFilePath();
+    const QString user = serviceUserName();
+    if (::geteuid() != 0)
+        return failInstall(QStringLiteral("-i must run as root: it creates the system user %1 and writes %2")
+                               .arg(user, unitPath));
+    if (!hasSystemctl())
+        return failInstall(QStringLiteral("systemctl was not found: the service installs as a systemd unit"));
     const QString dataRoot = qEnvironmentVariable("OXT_DATA_DIR").trimmed().isEmpty() ? QString() : commonAppDataRoot();
-    QDir().mkpath(serviceUnitFolder());
-    const QByteArray unit = serviceUnitText(program, m_displayName + QStringLiteral(": ") + m_description, dataRoot).toUtf8();
-    if (!writeFileAtomically(serviceUnitFilePath(), unit)) {
-        printLine(stderr, QStringLiteral("Cannot write %1").arg(serviceUnitFilePath()));
-        return 1;
+    if (!dataRoot.isEmpty() && inHomeFolders(dataRoot))
+        return failInstall(QStringLiteral("The data folder %1 lies under /home, /root or /run/user, which the unit "
+                                          "keeps out of the service's reach; choose another OXT_DATA_DIR")
+                               .arg(dataRoot));
+
+    SInstallSteps steps;
+    steps.user = user;
+    steps.dataRoot = dataRoot;
+    QString failure;
+    if (!installSteps(steps, &failure)) {
+        steps.rollBack();
+        return failInstall(failure + QStringLiteral("; nothing is installed"));
     }
-    // Started with the system, as the service's start type asks.
-    if (runSystemctl({QStringLiteral("daemon-reload")}) != 0
-        || runSystemctl({QStringLiteral("enable"), serviceUnitName()}) != 0)
-        printLine(stderr, QStringLiteral("systemctl could not enable %1; the unit file is written").arg(serviceUnitName()));
-    printLine(stdout, QStringLiteral("Installed %1").arg(serviceUnitFilePath()));
+    printLine(stdout, QStringLiteral("Installed %1, running as the user %2 with its data in %3")
+                          .arg(unitPath, user, dataRoot.isEmpty() ? systemDataRoot() : dataRoot));
     return 0;
 }
 
+bool CServiceHost::installSteps(SInstallSteps &steps, QString *failure)
+{
+    if (!::getpwnam(steps.user.toLocal8Bit().constData())) {
+        const int code = runSystemTool(QStringLiteral("useradd"),
+                                       {QStringLiteral("--system"), QStringLiteral("--user-group"),
+                                        QStringLiteral("--home-dir"), systemDataRoot(), QStringLiteral("--no-create-home"),
+                                        QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                                        QStringLiteral("--comment"), QStringLiteral("OXT service"), steps.user});
+        const passwd *created = ::getpwnam(steps.user.toLocal8Bit().constData());
+        steps.userCreated = created != nullptr;
+        if (code != 0 || !created) {
+            *failure = QStringLiteral("useradd could not create the system user %1").arg(steps.user);
+            return false;
+        }
+    }
+    const passwd *account = ::getpwnam(steps.user.toLocal8Bit().constData());
+    if (!account) {
+        *failure = QStringLiteral("The user %1 is not known").arg(steps.user);
+        return false;
+    }
+    const uid_t uid = account->pw_uid;
+    const gid_t gid = account->pw_gid;
+
+    SServiceUnit unit;
+    unit.programPath = programPath();
+    unit.description = m_displayName + QStringLiteral(": ") + m_description;
+    unit.dataRoot = steps.dataRoot;
+    unit.user = steps.user;
+    if (const group *primary = ::getgrgid(gid))
+        unit.group = QString::fromLocal8Bit(primary->gr_name);
+    unit.serialPorts = serialPortsConfigured(steps.dataRoot.isEmpty() ? systemDataRoot() : steps.dataRoot);
+    const QString unitPath = serviceUnitFilePath();
+    QFile previous(unitPath);
+    steps.unitExisted = previous.exists();
+    if (steps.unitExisted && previous.open(QIODevice::ReadOnly))
+        steps.previousUnit = previous.readAll();
+    QDir().mkpath(serviceUnitFolder());
+    QString error;
+    steps.unitWritten = true;
+    if (!writeFileAtomically(unitPath, serviceUnitText(unit).toUtf8(), &error)) {
+        *failure = QStringLiteral("Cannot write %1: %2").arg(unitPath, error);
+        return false;
+    }
+    if (!unit.serialPorts)
+        printLine(stdout, QStringLiteral("No instrument is configured on a serial port, so the service sees no serial "
+                                         "devices; run -i again after configuring one"));
+
+    // A data root of its own belongs to the service's user; systemd sees to
+    // /var/lib/oxt itself.
+    if (!steps.dataRoot.isEmpty()) {
+        steps.dataRootCreated = !QFileInfo::exists(steps.dataRoot);
+        if (!QDir().mkpath(steps.dataRoot) || !ownTree(steps.dataRoot, uid, gid, &error)) {
+            *failure = QStringLiteral("Cannot give the data folder %1 to the user %2: %3")
+                           .arg(steps.dataRoot, steps.user, error);
+            return false;
+        }
+    }
+    // Started with the system, as the service's start type asks.
+    if (runSystemctl({QStringLiteral("daemon-reload")}) != 0) {
+        *failure = QStringLiteral("systemctl daemon-reload failed");
+        return false;
+    }
+    if (runSystemctl({QStringLiteral("enable"), serviceUnitName()}) != 0) {
+        *failure = QStringLiteral("systemctl could not enable %1").arg(serviceUnitName());
+        return false;
+    }
+    return true;
+}
+
+int CServiceHost::failInstall(const QString &message)
+{
+    printLine(stderr, message);
+    return 1;
+}
+
+// The user and the data stay, as with Debian's packages: files the service
+// wrote keep their owner.
 int CServiceHost::uninstall()
 {
-    if (!QFileInfo::exists(serviceUnitFilePath())) {
-        printLine(stderr, QStringLiteral("The service is not installed"));
-        return 1;
-    }
-    runSystemctl({QStringLiteral("disable"), QStringLiteral("--now"), serviceUnitName()}, nullptr, 300000);
-    if (!QFile::remove(serviceUnitFilePath())) {
-        printLine(stderr, QStringLiteral("Cannot remove %1").arg(serviceUnitFilePath()));
-        return 1;
-    }
-    runSystemctl({QStringLiteral("daemon-reload")});
-    printLine(stdout, QStringLiteral("Uninstalled %1").arg(serviceUnitName()));
+    const QString unitPath = serviceUnitFilePath();
+    if (!QFileInfo::exists(unitPath))
+        return failInstall(QStringLiteral("The service is not installed"));
+    if (::geteuid() != 0)
+        return failInstall(QStringLiteral("-u must run as root: it removes %1").arg(unitPath));
+    if (!hasSystemctl())
+        return failInstall(QStringLiteral("systemctl was not found: the unit %1 stays").arg(unitPath));
+    if (runSystemctl({QStringLiteral("disable"), QStringLiteral("--now"), serviceUnitName()}, nullptr, 300000) != 0)
+        return failInstall(QStringLiteral("systemctl could not stop and disable %1; the unit stays installed")
+                               .arg(serviceUnitName()));
+    if (!QFile::remove(unitPath))
+        return failInstall(QStringLiteral("Cannot remove %1").arg(unitPath));
+    if (runSystemctl({QStringLiteral("daemon-reload")}) != 0)
+        return failInstall(QStringLiteral("systemctl daemon-reload failed after %1 was removed").arg(unitPath));
+    printLine(stdout, QStringLiteral("Uninstalled %1; the user %2 and the data stay").arg(serviceUnitName(), serviceUserName()));
     return 0;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class QSocketNotifier;
+class QThread;
 
 // Our own small service host: the program runs in the foreground (as a
 // systemd service or by hand), installs itself as the systemd unit
@@ -23,9 +25,33 @@ QString serviceUnitName();
 // OXT_SYSTEMD_UNIT_DIR, else /etc/systemd/system.
 QString serviceUnitFolder();
 QString serviceUnitFilePath();
-// The unit that runs the program in the foreground; the data root given at
-// install time goes with it.
-QString serviceUnitText(const QString &programPath, const QString &description, const QString &dataRoot);
+// A program on PATH, else in /usr/sbin or /sbin (which an ordinary PATH
+// lacks); empty when there is none.
+QString findSystemTool(const QString &name);
+
+// The system account the unit runs as: OXT_SERVICE_USER, else "oxt".
+QString serviceUserName();
+
+// What the unit is written from.
+struct SServiceUnit
+{
+    QString programPath;
+    QString description;
+    // The data root given at install time; empty for the unit's own state
+    // folder /var/lib/oxt.
+    QString dataRoot;
+    QString user;
+    // The user's primary group; empty for a group named as the user.
+    QString group;
+    // Instruments on serial ports: the unit reaches the serial devices instead
+    // of seeing only a private /dev.
+    bool serialPorts = false;
+};
+
+// The confined unit that runs the program in the foreground.
+QString serviceUnitText(const SServiceUnit &unit);
+// How long systemd waits for a sign of life before it restarts the service.
+int serviceWatchdogSeconds();
 
 // Whether the program tells systemd when it works (the unit is then Type=notify).
 bool serviceNotifiesReadiness();
@@ -37,6 +63,8 @@ qint64 runningServicePid();
 
 // A port from the environment (OXT_CLIENTS_PORT, OXT_KVT80_PORT); 0 when unset or not a port.
 quint16 portFromEnvironment(const char *name);
+
+class CServiceWatchdog;
 
 class CServiceHost
 {
@@ -66,11 +94,25 @@ protected:
     virtual void start() = 0;
     // Returns once the service has stopped; false when it did not stop cleanly.
     virtual bool stop() = 0;
+    // The threads whose event loops must turn for the service to count as
+    // alive to systemd's watchdog (the main thread always counts).
+    virtual QList<QThread *> watchedThreads() const { return {}; }
+    // Whether the configuration below the data root has instruments on
+    // serial ports; asked when the unit is installed.
+    virtual bool serialPortsConfigured(const QString &dataRoot) const
+    {
+        Q_UNUSED(dataRoot)
+        return false;
+    }
 
 private:
     int runForeground();
+    struct SInstallSteps;
     int install();
+    bool installSteps(SInstallSteps &steps, QString *failure);
+    static int failInstall(const QString &message);
     int uninstall();
+    void startWatchdog();
     int terminate();
     bool writePidFile();
     void removePidFile();
@@ -83,6 +125,7 @@ private:
     QString m_description;
     QString m_version;
     QSocketNotifier *m_stopNotifier = nullptr;
+    CServiceWatchdog *m_watchdog = nullptr;
     bool m_stopping = false;
     bool m_stoppedCleanly = true;
 };

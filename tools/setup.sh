@@ -15,7 +15,7 @@ packages=(
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
     libquazip5-dev zlib1g-dev
     fonts-font-awesome fonts-dejavu-core
-    libsystemd-dev qtkeychain-qt5-dev libssl-dev
+    libsystemd-dev systemd passwd qtkeychain-qt5-dev libssl-dev
     xvfb xauth socat python3 python3-pyftpdlib poppler-utils ccache clang
     python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     gstreamer1.0-plugins-ugly gstreamer1.0-libav

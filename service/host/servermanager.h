@@ -95,6 +95,17 @@ public:
     QTimer *autoSaveTimer() const { return m_autoSaveTimer; }
     QTimer *autoSaveTimerLong() const { return m_autoSaveTimerLong; }
     QTimer *checkMediaDataTimer() const { return m_checkMediaDataTimer; }
+    // The worker threads started so far (dispatcher, kernel manager, KVT-80,
+    // SQLite, Oracle); their event loops must keep turning while it works.
+    QList<QThread *> workerThreads() const
+    {
+        QList<QThread *> threads;
+        for (QThread *thread : {m_dispatcherThread, m_kernelManagerThread, m_kvt80TcpThread, m_dbThread, m_dbOracleThread}) {
+            if (thread)
+                threads.append(thread);
+        }
+        return threads;
+    }
 
     // A backup of the file as last saved, then the save of the configuration
     // and of the archive data not yet stored, then a journal entry. One save

@@ -1,9 +1,15 @@
 #include "serverservice.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <QTranslator>
 
+#include "model/connectioninfo.h"
 #include "model/logger.h"
 #include "platform/folders.h"
 
@@ -15,6 +21,26 @@ namespace {
 
 constexpr int kManagerThreadEndMs = 30000;
 constexpr int kLastSaveMs = 30000;
+
+// Whether the JSON holds an object of the class anywhere.
+bool holdsClass(const QJsonValue &value, int classId)
+{
+    if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray()) {
+            if (holdsClass(item, classId))
+                return true;
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.value(QStringLiteral("ClassID")).toInt(-1) == classId)
+            return true;
+        for (const QJsonValue &item : object) {
+            if (holdsClass(item, classId))
+                return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -111,6 +137,29 @@ void CServerService::tearDownManagerThread()
     }
     delete m_managerThread;
     m_managerThread = nullptr;
+}
+
+// The manager's thread runs the stop chain and the backup requests; the
+// workers serve clients, instruments and the databases.
+QList<QThread *> CServerService::watchedThreads() const
+{
+    if (!m_manager)
+        return {};
+    return QList<QThread *>{m_managerThread} + m_manager->workerThreads();
+}
+
+// A device on a COM port in the saved project (a new data root has none).
+bool CServerService::serialPortsConfigured(const QString &dataRoot) const
+{
+    // The configuration's place below a data root, the same below this one.
+    const QString below = QDir(OXTPlatform::commonAppDataRoot())
+                              .relativeFilePath(OXTPlatform::serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
+    QFile file(OXTPlatform::joinPath(dataRoot, below));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return holdsClass(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()),
+                      COXTComConnectionInfo::ClassID);
 }
 
 void CServerService::slotServerManagerStateChanged(CServerManager::EState newState, CServerManager::EState oldState)

@@ -37,6 +37,8 @@ public slots:
 
 protected:
     void createApplication(int &argc, char **argv) override;
+    QList<QThread *> watchedThreads() const override;
+    bool serialPortsConfigured(const QString &dataRoot) const override;
 
 private:
     void installTranslators();

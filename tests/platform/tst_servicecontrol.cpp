@@ -1,6 +1,11 @@
 // The service host's switches and the controller's side of the service,
 // against the real OXTService program and a stand-in systemctl first on PATH.
 
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/jsongraph.h"
+#include "model/message.h"
+#include "model/system.h"
 #include "platform/servicecontrol.h"
 #include "platform/servicehost.h"
 
@@ -8,21 +13,29 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+using namespace OXTCore;
 using namespace OXTPlatform;
 
 namespace {
 
-// Records its arguments; "start" and "stop" switch the unit's active mark.
+// Records its arguments; "start" and "stop" switch the unit's active mark;
+// the command named by OXT_TEST_SYSTEMCTL_FAIL fails.
 const char kStandInSystemctl[] = R"(#!/bin/sh
 echo "$*" >> "$OXT_TEST_SYSTEMCTL_LOG"
+[ -n "$OXT_TEST_SYSTEMCTL_FAIL" ] && [ "$1" = "$OXT_TEST_SYSTEMCTL_FAIL" ] && exit 1
 case "$1" in
   is-active) [ -f "$OXT_TEST_SYSTEMCTL_STATE/active" ] && exit 0; exit 3 ;;
   start) touch "$OXT_TEST_SYSTEMCTL_STATE/active" ;;
@@ -55,6 +68,17 @@ public:
             ::close(m_fd);
     }
     bool bound() const { return m_bound; }
+    // Waits for a datagram that holds the text; those before it are dropped.
+    bool waitFor(const QByteArray &text, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            if (next(int(qMax<qint64>(1, timeoutMs - timer.elapsed()))).contains(text))
+                return true;
+        }
+        return false;
+    }
     // The next datagram, or empty after timeoutMs.
     QByteArray next(int timeoutMs)
     {
@@ -70,6 +94,45 @@ private:
     int m_fd = -1;
     bool m_bound = false;
 };
+
+bool userExists(const QString &name)
+{
+    return ::getpwnam(name.toLocal8Bit().constData()) != nullptr;
+}
+
+// systemd's own checks of a unit file, run offline: "verify" and the exposure
+// that "security" rates it at (-1 when the rating cannot be read).
+struct SUnitCheck
+{
+    int verifyCode = -1;
+    QString verifyOutput;
+    double exposure = -1;
+    QString securityOutput;
+};
+
+SUnitCheck checkUnit(const QString &path)
+{
+    SUnitCheck check;
+    QProcess verify;
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(findSystemTool(QStringLiteral("systemd-analyze")), {QStringLiteral("verify"), path});
+    if (verify.waitForFinished(20000)) {
+        check.verifyCode = verify.exitCode();
+        check.verifyOutput = QString::fromLocal8Bit(verify.readAll());
+    }
+    QProcess security;
+    security.setProcessChannelMode(QProcess::MergedChannels);
+    security.start(findSystemTool(QStringLiteral("systemd-analyze")),
+                   {QStringLiteral("security"), QStringLiteral("--offline=yes"), QStringLiteral("--no-pager"), path});
+    if (security.waitForFinished(20000)) {
+        check.securityOutput = QString::fromUtf8(security.readAll());
+        const QRegularExpressionMatch level =
+            QRegularExpression(QStringLiteral("Overall exposure level for \\S+: ([0-9.]+)")).match(check.securityOutput);
+        if (level.hasMatch())
+            check.exposure = level.captured(1).toDouble();
+    }
+    return check;
+}
 
 bool accepts(quint16 port)
 {
@@ -93,14 +156,28 @@ private slots:
     void foregroundRunIsStartedAndStoppedThroughThePidFile();
     void terminateStopsAForegroundRun();
     void readinessGoesToSystemd();
+    void unitIsConfinedAndVerifies_data();
+    void unitIsConfinedAndVerifies();
+    void installIsRefusedWithoutRoot();
+    void installIsRefusedWithoutSystemctl();
+    void failedEnableLeavesNothingInstalled();
     void installWritesTheUnitAndEnablesIt();
     void installedServiceGoesThroughSystemd();
     void uninstallRemovesTheUnit();
+    void aDeviceOnAComPortOpensTheSerialPorts();
+    void cleanupTestCase();
 
 private:
-    int runProgram(const QStringList &arguments, QString *output = nullptr);
+    using TEnvironment = std::function<void(QProcessEnvironment &)>;
+    int runProgram(const QStringList &arguments, QString *output = nullptr, const TEnvironment &environment = {},
+                   const QStringList &launcher = {});
     QString systemctlCalls() const { return readText(m_bin.filePath(QStringLiteral("calls"))); }
+    // Installing creates a system user: only as root with useradd there.
+    static bool canInstall() { return ::geteuid() == 0 && !findSystemTool(QStringLiteral("useradd")).isEmpty(); }
+    QString unitFile() const { return m_units.filePath(QStringLiteral("oxt-service.service")); }
 
+    // A throwaway system user that -i creates in place of "oxt".
+    QString m_user = QStringLiteral("oxt-t%1").arg(::getpid());
     QTemporaryDir m_bin;
     QTemporaryDir m_units;
     QTemporaryDir m_data;
@@ -125,6 +202,13 @@ void tst_ServiceControl::initTestCase()
     qputenv("OXT_CLIENTS_PORT", QByteArray::number(m_clientsPort));
     qputenv("OXT_KVT80_PORT", QByteArray::number(CServiceProcess::freePort(m_clientsPort)));
     qputenv("OXT_ADMIN_PASSWORD", CServiceProcess::adminPassword().toUtf8());
+    qputenv("OXT_SERVICE_USER", m_user.toUtf8());
+}
+
+void tst_ServiceControl::cleanupTestCase()
+{
+    if (::geteuid() == 0 && userExists(m_user))
+        QProcess::execute(findSystemTool(QStringLiteral("userdel")), {m_user});
 }
 
 void tst_ServiceControl::init()
@@ -132,11 +216,19 @@ void tst_ServiceControl::init()
     QFile::remove(m_bin.filePath(QStringLiteral("calls")));
 }
 
-int tst_ServiceControl::runProgram(const QStringList &arguments, QString *output)
+int tst_ServiceControl::runProgram(const QStringList &arguments, QString *output, const TEnvironment &environment,
+                                   const QStringList &launcher)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(OXT_SERVICE_BINARY), arguments);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    if (environment)
+        environment(variables);
+    process.setProcessEnvironment(variables);
+    if (launcher.isEmpty())
+        process.start(QStringLiteral(OXT_SERVICE_BINARY), arguments);
+    else
+        process.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(OXT_SERVICE_BINARY)} + arguments);
     if (!process.waitForFinished(60000))
         return -1;
     if (output)
@@ -217,19 +309,130 @@ void tst_ServiceControl::readinessGoesToSystemd()
     CServiceProcess service;
     service.setDataRoot(m_data.path());
     service.setEnvironment(QStringLiteral("NOTIFY_SOCKET"), path);
+    // WatchdogSec=0.3: a sign of life every 100 ms.
+    service.setEnvironment(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("300000"));
     QVERIFY2(service.start(20000), qPrintable(service.log()));
     QVERIFY(notify.next(20000).contains("READY=1"));
     // Ready means working: the client port listens at once.
     QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), 2000);
+    for (int ping = 0; ping < 3; ++ping)
+        QVERIFY2(notify.next(1000).contains("WATCHDOG=1"), "no sign of life within three times its interval");
     QCOMPARE(service.stop(30000), 0);
     // Sent before the program ended; the socket keeps it.
-    QVERIFY(notify.next(20000).contains("STOPPING=1"));
+    QVERIFY(notify.waitFor("STOPPING=1", 5000));
+}
+
+void tst_ServiceControl::unitIsConfinedAndVerifies_data()
+{
+    QTest::addColumn<QString>("dataRoot");
+    QTest::addColumn<bool>("serialPorts");
+
+    QTest::newRow("its state folder") << QString() << false;
+    QTest::newRow("a data root of its own") << QStringLiteral("/srv/oxt data") << false;
+    QTest::newRow("instruments on serial ports") << QString() << true;
+}
+
+void tst_ServiceControl::unitIsConfinedAndVerifies()
+{
+    QFETCH(QString, dataRoot);
+    QFETCH(bool, serialPorts);
+    if (findSystemTool(QStringLiteral("systemd-analyze")).isEmpty())
+        QSKIP("systemd-analyze is missing (Debian package systemd)");
+    SServiceUnit unit;
+    unit.programPath = QStringLiteral(OXT_SERVICE_BINARY);
+    unit.description = QStringLiteral("OXT Сервер: 100% test");
+    unit.dataRoot = dataRoot;
+    unit.user = QStringLiteral("oxt");
+    unit.serialPorts = serialPorts;
+    const QString text = serviceUnitText(unit);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("oxt-service.service"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+
+    const SUnitCheck check = checkUnit(path);
+    QVERIFY2(check.verifyCode == 0, qPrintable(check.verifyOutput + text));
+    QVERIFY2(check.exposure >= 0 && check.exposure <= 3.0, qPrintable(check.securityOutput));
+    // Serial ports stay reachable for the instruments on them.
+    QCOMPARE(text.contains(QStringLiteral("PrivateDevices=yes\n")), !serialPorts);
+    QCOMPARE(text.contains(QStringLiteral("SupplementaryGroups=dialout\n")), serialPorts);
+    if (!dataRoot.isEmpty()) {
+        QVERIFY2(text.contains(QStringLiteral("ReadWritePaths=\"") + dataRoot + QStringLiteral("\"\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Environment=\"OXT_DATA_DIR=") + dataRoot + QStringLiteral("\"\n")),
+                 qPrintable(text));
+    }
+}
+
+void tst_ServiceControl::installIsRefusedWithoutRoot()
+{
+    QStringList launcher;
+    if (::geteuid() == 0) {
+        const QString setpriv = findSystemTool(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is missing: cannot run the program as an ordinary user");
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("no user nobody to run the program as");
+        launcher = QStringList{setpriv, QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                               QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups")};
+    }
+    QString output;
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output, {}, launcher), 1);
+    QVERIFY2(output.contains(QStringLiteral("must run as root")), qPrintable(output));
+    QVERIFY(!QFile::exists(unitFile()));
+    QVERIFY(!userExists(m_user));
+    QVERIFY(systemctlCalls().isEmpty());
+}
+
+void tst_ServiceControl::installIsRefusedWithoutSystemctl()
+{
+    if (!canInstall())
+        QSKIP("installing needs root and useradd");
+    QTemporaryDir emptyPath;
+    QString output;
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output,
+                        [&emptyPath](QProcessEnvironment &environment) {
+                            environment.insert(QStringLiteral("PATH"), emptyPath.path());
+                        }),
+             1);
+    QVERIFY2(output.contains(QStringLiteral("systemctl was not found")), qPrintable(output));
+    QVERIFY(!QFile::exists(unitFile()));
+    QVERIFY(!userExists(m_user));
+}
+
+// Each step is taken back: the unit file, the user and the data folder that
+// this run created.
+void tst_ServiceControl::failedEnableLeavesNothingInstalled()
+{
+    if (!canInstall())
+        QSKIP("installing needs root and useradd");
+    QTemporaryDir parent;
+    const QString dataRoot = parent.filePath(QStringLiteral("new-data"));
+    QString output;
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output,
+                        [&dataRoot](QProcessEnvironment &environment) {
+                            environment.insert(QStringLiteral("OXT_TEST_SYSTEMCTL_FAIL"), QStringLiteral("enable"));
+                            environment.insert(QStringLiteral("OXT_DATA_DIR"), dataRoot);
+                        }),
+             1);
+    QVERIFY2(output.contains(QStringLiteral("systemctl could not enable oxt-service; nothing is installed")),
+             qPrintable(output));
+    QVERIFY(!QFile::exists(unitFile()));
+    QVERIFY(!userExists(m_user));
+    QVERIFY(!QFileInfo::exists(dataRoot));
+    // systemd is told the unit is gone again.
+    QVERIFY2(systemctlCalls().endsWith(QStringLiteral("enable oxt-service\ndaemon-reload\n")), qPrintable(systemctlCalls()));
 }
 
 void tst_ServiceControl::installWritesTheUnitAndEnablesIt()
 {
-    QCOMPARE(runProgram({QStringLiteral("-i")}), 0);
-    const QString unit = readText(m_units.filePath(QStringLiteral("oxt-service.service")));
+    if (!canInstall())
+        QSKIP("installing needs root and useradd");
+    QString output;
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output), 0);
+    const QString unit = readText(unitFile());
     QVERIFY2(unit.contains(QStringLiteral("ExecStart=\"") + QStringLiteral(OXT_SERVICE_BINARY) + QStringLiteral("\" -e")),
              qPrintable(unit));
     QVERIFY(unit.contains(QStringLiteral("Environment=\"OXT_DATA_DIR=") + m_data.path() + QStringLiteral("\"")));
@@ -240,10 +443,25 @@ void tst_ServiceControl::installWritesTheUnitAndEnablesIt()
     QVERIFY2(calls.contains(QStringLiteral("daemon-reload\n")) && calls.contains(QStringLiteral("enable oxt-service\n")),
              qPrintable(calls));
     QVERIFY(CServiceControl(QStringLiteral(OXT_SERVICE_BINARY)).installed());
+    // It runs as its own system user, who owns the data root.
+    const passwd *account = ::getpwnam(m_user.toLocal8Bit().constData());
+    QVERIFY2(account, qPrintable(output));
+    QVERIFY(unit.contains(QStringLiteral("User=") + m_user + QStringLiteral("\n")));
+    struct stat root = {};
+    QCOMPARE(::stat(QFile::encodeName(m_data.path()).constData(), &root), 0);
+    QCOMPARE(root.st_uid, account->pw_uid);
+    QCOMPARE(root.st_mode & 0777, 0700u);
+    if (!findSystemTool(QStringLiteral("systemd-analyze")).isEmpty()) {
+        const SUnitCheck check = checkUnit(unitFile());
+        QVERIFY2(check.verifyCode == 0, qPrintable(check.verifyOutput));
+        QVERIFY2(check.exposure >= 0 && check.exposure <= 3.0, qPrintable(check.securityOutput));
+    }
 }
 
 void tst_ServiceControl::installedServiceGoesThroughSystemd()
 {
+    if (!canInstall())
+        QSKIP("not installed: installing needs root and useradd");
     CServiceControl control(QStringLiteral(OXT_SERVICE_BINARY));
     QVERIFY(control.installed());
     QVERIFY(!control.running());
@@ -258,11 +476,56 @@ void tst_ServiceControl::installedServiceGoesThroughSystemd()
 
 void tst_ServiceControl::uninstallRemovesTheUnit()
 {
+    if (!canInstall())
+        QSKIP("not installed: installing needs root and useradd");
+    // A unit systemd would not disable stays, and -u says so.
+    QString output;
+    QCOMPARE(runProgram({QStringLiteral("-u")}, &output,
+                        [](QProcessEnvironment &environment) {
+                            environment.insert(QStringLiteral("OXT_TEST_SYSTEMCTL_FAIL"), QStringLiteral("disable"));
+                        }),
+             1);
+    QVERIFY2(output.contains(QStringLiteral("the unit stays installed")), qPrintable(output));
+    QVERIFY(QFile::exists(unitFile()));
     QCOMPARE(runProgram({QStringLiteral("-u")}), 0);
     QVERIFY(!QFile::exists(m_units.filePath(QStringLiteral("oxt-service.service"))));
     QVERIFY(systemctlCalls().contains(QStringLiteral("disable --now oxt-service\n")));
     QVERIFY(!CServiceControl(QStringLiteral(OXT_SERVICE_BINARY)).installed());
     QCOMPARE(runProgram({QStringLiteral("-u")}), 1);
+}
+
+// A saved project with an instrument on a serial port: the unit reaches the
+// serial devices instead of a private /dev.
+void tst_ServiceControl::aDeviceOnAComPortOpensTheSerialPorts()
+{
+    if (!canInstall())
+        QSKIP("installing needs root and useradd");
+    QTemporaryDir dataRoot;
+    QVERIFY(QDir().mkpath(dataRoot.filePath(QStringLiteral("R-7092/Configurations"))));
+    {
+        COXTMessage configuration;
+        COXTSystem *system = COXTSystem::createDefault();
+        auto *device = new COXTDevice;
+        auto *port = new COXTComConnectionInfo;
+        port->setPortName(QStringLiteral("/dev/ttyUSB0"));
+        device->setConnectionInfo(port);
+        system->deviceHolder()->insertDevice(device);
+        configuration.appendObject(system);
+        QFile file(dataRoot.filePath(QStringLiteral("R-7092/Configurations/ServerConfiguration")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(objectToJsonIndented(&configuration));
+    }
+    const auto onThatRoot = [&dataRoot](QProcessEnvironment &environment) {
+        environment.insert(QStringLiteral("OXT_DATA_DIR"), dataRoot.path());
+    };
+    QString output;
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output, onThatRoot), 0);
+    const QString unit = readText(unitFile());
+    QVERIFY2(unit.contains(QStringLiteral("SupplementaryGroups=dialout\n"))
+                 && unit.contains(QStringLiteral("DeviceAllow=char-ttyUSB rw\n"))
+                 && !unit.contains(QStringLiteral("PrivateDevices=yes")),
+             qPrintable(output + unit));
+    QCOMPARE(runProgram({QStringLiteral("-u")}, nullptr, onThatRoot), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceControl)

@@ -78,6 +78,13 @@ public:
         return sub.isEmpty() ? folder : QDir(folder).filePath(sub);
     }
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // Starts the program through another that execs it, e.g. setpriv to run
+    // it as another user: launcher arguments..., program, "-e".
+    void setLauncher(const QString &launcher, const QStringList &arguments)
+    {
+        m_launcher = launcher;
+        m_launcherArguments = arguments;
+    }
 
     quint16 clientsPort() const { return m_clientsPort; }
     quint16 kvt80Port() const { return m_kvt80Port; }
@@ -92,7 +99,10 @@ public:
         environment.insert(QStringLiteral("OXT_CLIENTS_PORT"), QString::number(m_clientsPort));
         environment.insert(QStringLiteral("OXT_KVT80_PORT"), QString::number(m_kvt80Port));
         m_process.setProcessEnvironment(environment);
-        m_process.start(m_program, {QStringLiteral("-e")});
+        if (m_launcher.isEmpty())
+            m_process.start(m_program, {QStringLiteral("-e")});
+        else
+            m_process.start(m_launcher, m_launcherArguments + QStringList{m_program, QStringLiteral("-e")});
         if (!m_process.waitForStarted(timeoutMs))
             return false;
         return waitForLog(loggedText(WorkingText), timeoutMs);
@@ -151,6 +161,8 @@ private:
     void readOutput() { m_output += QString::fromUtf8(m_process.readAll()); }
 
     QString m_program;
+    QString m_launcher;
+    QStringList m_launcherArguments;
     QTemporaryDir m_ownRoot;
     QString m_dataRoot;
     QProcessEnvironment m_environment;
