@@ -246,6 +246,7 @@ void CServerDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
     m_sessionAccounts.remove(interactionGuid);
     CInteractionAccountRegistry::instance()->remove(interactionGuid);
     CClientSessionRegistry::instance()->remove(interactionGuid);
+    dropMediaTransfers(interactionGuid);
 }
 
 } // namespace OXTServer
