@@ -9,6 +9,7 @@
 //
 // Usage: bench_transport [round trips] [packets]
 
+#include "rawpingpong.h"
 #include "transport/interaction.h"
 
 #include <QCoreApplication>
@@ -25,61 +26,13 @@
 #include <functional>
 
 using namespace OXTCore;
+using namespace OXTBench;
 
 namespace {
 
 constexpr int kMessageSize = 1024;
 constexpr int kPacketSize = 102400;
 constexpr int kRawAckSize = 12;  // as large as an acknowledgement frame
-
-struct SPair
-{
-    QTcpSocket *near = nullptr;
-    QTcpSocket *far = nullptr;
-};
-
-SPair connectedPair()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    SPair pair;
-    pair.near = new QTcpSocket;
-    pair.near->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    pair.near->waitForConnected(2000);
-    server.waitForNewConnection(2000);
-    pair.far = server.nextPendingConnection();
-    pair.far->setParent(nullptr);
-    return pair;
-}
-
-// Runs the far end of a test in a thread of its own.
-class CFarEnd
-{
-public:
-    explicit CFarEnd(QObject *object, QTcpSocket *socket)
-    {
-        socket->moveToThread(&m_thread);
-        if (object != socket)
-            object->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, object, &QObject::deleteLater);
-        if (object != socket)
-            QObject::connect(&m_thread, &QThread::finished, socket, &QObject::deleteLater);
-        m_thread.start();
-    }
-    ~CFarEnd()
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-private:
-    QThread m_thread;
-};
-
-double seconds(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e9;
-}
 
 // ---------------------------------------------------------------- conversations
 
@@ -109,9 +62,16 @@ double conversationRun(int rounds, int sendSize, int answerSize)
         });
     } else {
         // Stop-and-wait: queued packets leave one per acknowledgement.
+        // A conversation that was cut ends the run too, with a word, instead
+        // of leaving it waiting for ever.
+        QObject::connect(&near, &CInteraction::signalInteractionError, &loop, [&](const QString &error) {
+            std::fprintf(stderr, "conversation cut: %s\n", qPrintable(error));
+            loop.quit();
+        });
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!near.hasPendingPacket() && near.queuedPacketCount() == 0)
+            if ((!near.hasPendingPacket() && near.queuedPacketCount() == 0)
+                || pair.near->state() != QAbstractSocket::ConnectedState)
                 loop.quit();
         });
         poll.start(1);
@@ -127,49 +87,6 @@ double conversationRun(int rounds, int sendSize, int answerSize)
     QElapsedTimer clock;
     clock.start();
     near.sendCommand(payload);
-    loop.exec();
-    const double elapsed = seconds(clock);
-    delete pair.near;
-    return elapsed;
-}
-
-// ---------------------------------------------------------------- raw sockets
-
-// The far end answers every complete message of sendSize bytes with answerSize bytes.
-double rawRun(int rounds, int sendSize, int answerSize)
-{
-    SPair pair = connectedPair();
-    pair.near->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    pair.far->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    QTcpSocket *farSocket = pair.far;
-    auto farReceived = std::make_shared<qint64>(0);
-    QObject::connect(farSocket, &QIODevice::readyRead, farSocket, [farSocket, farReceived, sendSize, answerSize] {
-        *farReceived += farSocket->readAll().size();
-        while (*farReceived >= sendSize) {
-            *farReceived -= sendSize;
-            farSocket->write(QByteArray(answerSize, 'b'));
-        }
-    });
-    CFarEnd farEnd(farSocket, farSocket);
-
-    const QByteArray payload(sendSize, 'a');
-    QEventLoop loop;
-    int done = 0;
-    qint64 nearReceived = 0;
-    QObject::connect(pair.near, &QIODevice::readyRead, &loop, [&] {
-        nearReceived += pair.near->readAll().size();
-        while (nearReceived >= answerSize) {
-            nearReceived -= answerSize;
-            if (++done >= rounds) {
-                loop.quit();
-                return;
-            }
-            pair.near->write(payload);
-        }
-    });
-    QElapsedTimer clock;
-    clock.start();
-    pair.near->write(payload);
     loop.exec();
     const double elapsed = seconds(clock);
     delete pair.near;

@@ -254,6 +254,10 @@ void CClientConnection::relayDispatcherSignals()
     connect(d, &D::signalGetMediaFileMessage, this, &C::signalDispatcherGetMediaFile);
     connect(d, &D::signalChangedChannelHolder, this, &C::signalDispatcherChangedChannelHolder);
     connect(d, &D::signalChangedCameraHolder, this, &C::signalDispatcherChangedCameraHolder);
+    connect(d, &D::signalMediaFileFailed, this, &C::signalDispatcherMediaFileFailed);
+    connect(d, &D::signalUploadProgress, this, &C::signalDispatcherUploadProgress);
+    connect(d, &D::signalUploadSent, this, &C::signalDispatcherUploadSent);
+    connect(d, &D::signalUploadFailed, this, &C::signalDispatcherUploadFailed);
 }
 
 // A host without an address never reaches the transport: the failure is
@@ -312,6 +316,22 @@ void CClientConnection::sendMessage(const OXTCore::COXTMessage *message)
 {
     if (m_dispatcher)
         m_dispatcher->sendMessage(message, QUuid(), false);
+}
+
+quint32 CClientConnection::uploadFiles(int kind, const QStringList &paths, const QUuid &deviceGuid,
+                                       const QString &name, const QByteArray &serial, int camera)
+{
+    if (!m_dispatcher || m_state != Connected)
+        return 0;
+    const quint32 uploadId = OXTCore::CClientDbRequestIdGenerator::instance()->nextId();
+    m_dispatcher->startUpload(uploadId, kind, paths, deviceGuid, name, serial, camera);
+    return uploadId;
+}
+
+void CClientConnection::cancelUpload(quint32 uploadId)
+{
+    if (m_dispatcher)
+        m_dispatcher->cancelUpload(uploadId);
 }
 
 // ------------------------------------------------------------ transport reports

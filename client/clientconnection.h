@@ -54,6 +54,14 @@ public:
     void disconnectFromServer();
     // Serialised at once; the caller keeps and deletes the message.
     void sendMessage(const OXTCore::COXTMessage *message);
+    // Sends files to the service as one upload (kind: the packet code,
+    // CClientDispatcher::EUploadKind), a packet at a time as the service
+    // acknowledges them; progress, the end and failures come as signals.
+    // Returns the upload id, or 0 when the connection is not up. GUI thread.
+    quint32 uploadFiles(int kind, const QStringList &paths, const QUuid &deviceGuid, const QString &name,
+                        const QByteArray &serial = QByteArray(), int camera = 0);
+    // Stops the upload at once; the service is told.
+    void cancelUpload(quint32 uploadId);
 
     OXTCore::COXTConnectionCore *settings() const { return m_settings; }
     QUuid guid() const;
@@ -148,6 +156,11 @@ signals:
     void signalDispatcherGetMediaFile(uint requestId, const QUuid &deviceGuid, const QString &fileName, uchar camera);
     void signalDispatcherChangedChannelHolder(const QUuid &deviceGuid);
     void signalDispatcherChangedCameraHolder(const QUuid &deviceGuid);
+    void signalDispatcherMediaFileFailed(uint requestId, const QUuid &deviceGuid, const QString &fileName,
+                                         const QString &text);
+    void signalDispatcherUploadProgress(uint uploadId, uint acknowledgedPackets, uint packetCount);
+    void signalDispatcherUploadSent(uint uploadId);
+    void signalDispatcherUploadFailed(uint uploadId, const QString &text);
     void signalAutoReconnectToServer();
 
 public slots:

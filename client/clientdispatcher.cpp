@@ -35,6 +35,8 @@ CClientDispatcher::CClientDispatcher()
     // Moving the dispatcher into its worker thread moves the manager with it.
     interactionManager()->setParent(this);
     connect(this, &CClientDispatcher::signalSetConnectionTimeout, this, &CClientDispatcher::slotSetConnectionTimeout);
+    connect(this, &CClientDispatcher::signalStartUpload, this, &CClientDispatcher::slotStartUpload);
+    connect(this, &CClientDispatcher::signalCancelUpload, this, &CClientDispatcher::slotCancelUpload);
 }
 
 CClientDispatcher::~CClientDispatcher()
@@ -44,6 +46,7 @@ CClientDispatcher::~CClientDispatcher()
         if (!live.isNull())
             slotFreeRelatedObjects(live);
     }
+    endAllUploads(QString());
 }
 
 CClientInteractionManager *CClientDispatcher::clientInteractionManager() const
@@ -62,6 +65,7 @@ void CClientDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
 {
     CInteractionAccountRegistry::instance()->remove(interactionGuid);
     m_mediaReceptions.clear();
+    endAllUploads(tr("The connection to the service was lost", "ClientDispatcher"));
     CClientSharedDataStorageHolder *holder = CClientSharedDataStorageHolder::instance();
     QReadWriteLock *lock = holder->lock(interactionGuid);
     if (!lock)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointF>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -16,9 +17,12 @@
 #include "model/message.h"
 #include "transport/basedispatcher.h"
 
+class QSaveFile;
+
 namespace OXTCore {
 
 class CClientInteractionManager;
+class CClientUpload;
 class CClientSharedDataStorage;
 class COXTGeoObjectsHolder;
 class COXTSubdivision;
@@ -34,10 +38,30 @@ class CClientDispatcher : public CBaseDispatcher
     Q_OBJECT
 
 public:
+    // The packet message an upload travels in.
+    enum EUploadKind : int {
+        UploadArc = 44,     // one file in 102 400-byte packets
+        UploadJson = 46,    // one whole file per packet
+        UploadOxt3 = 50,    // one file in 102 400-byte packets
+        UploadVideo = 47,   // one file in 102 400-byte packets, with name, serial and camera
+    };
+    static constexpr int UploadPacketBytes = 102400;
+
     CClientDispatcher();
     ~CClientDispatcher() override;
 
     CClientInteractionManager *clientInteractionManager() const;
+
+    // Thread-safe: each only emits the signal of the same name. An upload
+    // sends its begin message (43) and then one packet at a time, the next
+    // once the service has acknowledged the previous one; the files are read
+    // as they go. name: the name in the begin message. JSON uploads take one
+    // path per file, the others one path. serial (8 bytes) and camera are
+    // for video only.
+    void startUpload(uint uploadId, int kind, const QStringList &paths, const QUuid &deviceGuid, const QString &name,
+                     const QByteArray &serial = QByteArray(), int camera = 0);
+    // Stops sending at once and tells the service (45).
+    void cancelUpload(uint uploadId);
 
 signals:
     void signalSetConnectionTimeout(uint timeout);
@@ -83,10 +107,25 @@ signals:
     void signalChangedCameraHolder(const QUuid &deviceGuid);
     void signalArchiveIsFullyDownloaded(const QString &text);
     void signalPopUpMessage(const QString &text);
+    // A media file that could not be received; the text says why.
+    void signalMediaFileFailed(uint requestId, const QUuid &deviceGuid, const QString &fileName, const QString &text);
+    void signalStartUpload(uint uploadId, int kind, const QStringList &paths, const QUuid &deviceGuid,
+                           const QString &name, const QByteArray &serial, int camera);
+    void signalCancelUpload(uint uploadId);
+    // Packets the service has acknowledged so far, of the upload's count.
+    void signalUploadProgress(uint uploadId, uint acknowledgedPackets, uint packetCount);
+    // Every packet acknowledged; the service's 52 tells when it has processed them.
+    void signalUploadSent(uint uploadId);
+    // The upload stopped before all was sent (not after a cancel).
+    void signalUploadFailed(uint uploadId, const QString &text);
 
 public slots:
     void slotFreeRelatedObjects(const QUuid &interactionGuid) override;
     void slotSetConnectionTimeout(uint timeout);
+    void slotStartUpload(uint uploadId, int kind, const QStringList &paths, const QUuid &deviceGuid,
+                         const QString &name, const QByteArray &serial, int camera);
+    void slotCancelUpload(uint uploadId);
+    void slotInteractionSendQueueDrained(const QUuid &interactionGuid) override;
 
 protected:
     void processMessage(const QUuid &interactionGuid, COXTMessage *message) override;
@@ -98,7 +137,9 @@ private:
     {
         quint32 mediaChunkCount = 0;
         quint32 nextChunkIndex = 0;
-        QByteArray mediaBuffer;
+        qint64 receivedBytes = 0;
+        // Written as the chunks come; put in place by the last one.
+        QSharedPointer<QSaveFile> file;
         quint64 startedAt = 0;   // order of the announcements
     };
 
@@ -150,12 +191,22 @@ private:
     void processNoMediaFile(const COXTMessage *message);
     void processMediaBegin(const COXTMessage *message);
     void processMediaChunk(const QUuid &interactionGuid, const COXTMessage *message);
-    bool writeMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera, const QString &fileName,
-                        const QByteArray &data) const;
+    // The file a media download is written to; null (with the reason) when
+    // there is no place for it.
+    QSharedPointer<QSaveFile> openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera,
+                                            const QString &fileName, QString &error) const;
+    void failMediaReception(quint32 requestId, const QUuid &deviceGuid, const QString &fileName, const QString &text);
+    // Uploads.
+    void sendUploadPackets();
+    void endUpload(uint uploadId, const QString &failure);
+    void endAllUploads(const QString &failure);
     void processIdentificationRequest(const QUuid &interactionGuid);
 
     QMap<quint32, SMediaReception> m_mediaReceptions;   // by request id
     quint64 m_mediaReceptionsStarted = 0;
+    // The uploads being sent, in the order they began; each has at most one
+    // packet in flight.
+    QList<CClientUpload *> m_uploads;
 };
 
 } // namespace OXTCore

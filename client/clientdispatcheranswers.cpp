@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QProcessEnvironment>
+#include <QSaveFile>
 #include <QScopedPointer>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ namespace OXTCore {
 
 namespace {
 
-// One media file is held in memory while it arrives; nothing bigger is accepted.
+// A media file is written as it arrives; nothing bigger is accepted.
 constexpr qint64 kMaxMediaFileBytes = qint64(1) << 30;
 // Files being received at once; a further one drops the longest-waiting.
 constexpr int kMaxMediaReceptions = 8;
@@ -177,19 +178,31 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
         return;
     const quint32 requestId = message->parameter<quint32>(0);
     m_mediaReceptions.remove(requestId);
-    if (m_mediaReceptions.size() >= kMaxMediaReceptions)
-        m_mediaReceptions.erase(std::min_element(m_mediaReceptions.begin(), m_mediaReceptions.end(),
-                                                 [](const SMediaReception &a, const SMediaReception &b) {
-                                                     return a.startedAt < b.startedAt;
-                                                 }));
+    if (m_mediaReceptions.size() >= kMaxMediaReceptions) {
+        auto oldest = std::min_element(m_mediaReceptions.begin(), m_mediaReceptions.end(),
+                                       [](const SMediaReception &a, const SMediaReception &b) {
+                                           return a.startedAt < b.startedAt;
+                                       });
+        failMediaReception(oldest.key(), QUuid(), QString(),
+                           tr("Too many media files at once; the longest-waiting one is dropped", "ClientDispatcher"));
+    }
     SMediaReception reception;
     reception.mediaChunkCount = message->parameter<quint32>(1);
     reception.startedAt = ++m_mediaReceptionsStarted;
     m_mediaReceptions.insert(requestId, reception);
 }
 
+void CClientDispatcher::failMediaReception(quint32 requestId, const QUuid &deviceGuid, const QString &fileName,
+                                           const QString &text)
+{
+    // The temporary file goes with the reception, never put in place.
+    m_mediaReceptions.remove(requestId);
+    emit signalMediaFileFailed(requestId, deviceGuid, fileName, text);
+}
+
 // Chunks must come in order, 0, 1, 2, ...; a missing or repeated one drops
-// the file, so that no incomplete file is ever written.
+// the file, so that no incomplete file is ever written. Each chunk is written
+// as it comes, and the last one puts the file in place.
 void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!message->hasShape(6, 0))
@@ -199,48 +212,81 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
     auto it = m_mediaReceptions.find(requestId);
     if (it == m_mediaReceptions.end())
         return;
-    const QByteArray chunk = message->parameter<QByteArray>(5);
-    if (index != it->nextChunkIndex || index >= it->mediaChunkCount
-        || qint64(it->mediaBuffer.size()) + chunk.size() > kMaxMediaFileBytes) {
-        m_mediaReceptions.erase(it);
-        return;
-    }
-    it->mediaBuffer.append(chunk);
-    ++it->nextChunkIndex;
-    if (it->nextChunkIndex != it->mediaChunkCount)
-        return;
-    const QByteArray data = it->mediaBuffer;
-    m_mediaReceptions.erase(it);
     const QUuid deviceGuid = message->parameter<QUuid>(2);
     const quint8 camera = message->parameter<quint8>(3);
     const QString fileName = message->parameter<QString>(4);
-    if (writeMediaFile(interactionGuid, deviceGuid, camera, fileName, data))
-        emit signalGetMediaFileMessage(requestId, deviceGuid, fileName, camera);
+    const QByteArray chunk = message->parameter<QByteArray>(5);
+    if (index != it->nextChunkIndex || index >= it->mediaChunkCount) {
+        failMediaReception(requestId, deviceGuid, fileName,
+                           tr("Chunk %1 of the media file came out of order", "ClientDispatcher").arg(index));
+        return;
+    }
+    if (it->receivedBytes + chunk.size() > kMaxMediaFileBytes) {
+        failMediaReception(requestId, deviceGuid, fileName,
+                           tr("The media file is larger than %1 bytes", "ClientDispatcher").arg(kMaxMediaFileBytes));
+        return;
+    }
+    if (index == 0) {
+        QString error;
+        it->file = openMediaFile(interactionGuid, deviceGuid, camera, fileName, error);
+        if (!it->file) {
+            failMediaReception(requestId, deviceGuid, fileName, error);
+            return;
+        }
+    }
+    if (it->file->write(chunk) != chunk.size()) {
+        failMediaReception(requestId, deviceGuid, fileName,
+                           tr("The media file cannot be written: %1", "ClientDispatcher").arg(it->file->errorString()));
+        return;
+    }
+    it->receivedBytes += chunk.size();
+    ++it->nextChunkIndex;
+    if (it->nextChunkIndex != it->mediaChunkCount)
+        return;
+    const QSharedPointer<QSaveFile> file = it->file;
+    m_mediaReceptions.erase(it);
+    QString error;
+    if (!OXTPlatform::commitSaveFile(*file, &error)) {
+        emit signalMediaFileFailed(requestId, deviceGuid, fileName,
+                                   tr("The media file cannot be written: %1", "ClientDispatcher").arg(error));
+        return;
+    }
+    emit signalGetMediaFileMessage(requestId, deviceGuid, fileName, camera);
 }
 
-bool CClientDispatcher::writeMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera,
-                                       const QString &fileName, const QByteArray &data) const
+QSharedPointer<QSaveFile> CClientDispatcher::openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid,
+                                                           quint8 camera, const QString &fileName,
+                                                           QString &error) const
 {
+    error = tr("There is no place for the media file", "ClientDispatcher");
     const QString baseName = mediaFileBaseName(fileName);
     if (baseName.isEmpty())
-        return false;
-    CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Read);
-    COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
-    if (!system || !mirror.storage()->serverSettings())
-        return false;
-    COXTDevice *device = system->device(deviceGuid);
-    auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
-    COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
-    if (!serial)
-        return false;
-    const QString folder = OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), serial->toHex(), camera);
+        return {};
+    QString folder;
+    {
+        CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Read);
+        COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
+        if (!system || !mirror.storage()->serverSettings())
+            return {};
+        COXTDevice *device = system->device(deviceGuid);
+        auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+        COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
+        if (!serial)
+            return {};
+        folder = OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), serial->toHex(), camera);
+    }
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        return false;
+        return {};
     const QString path = QDir(folder).filePath(baseName);
     // The joined path must stay in the camera's folder.
     if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
-        return false;
-    return OXTPlatform::writeFileAtomically(path, data);
+        return {};
+    QSharedPointer<QSaveFile> file(new QSaveFile(path));
+    if (!file->open(QIODevice::WriteOnly)) {
+        error = tr("The media file cannot be written: %1", "ClientDispatcher").arg(file->errorString());
+        return {};
+    }
+    return file;
 }
 
 // ------------------------------------------------------------ identification

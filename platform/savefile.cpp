@@ -30,16 +30,24 @@ ESaveFailure saveFileAtomically(const QString &path, const QByteArray &bytes, QS
                                            : QStringLiteral("Only %1 of %2 bytes written").arg(written).arg(bytes.size());
         return failWith(file, ESaveFailure::Write, reason, error);
     }
+    return commitSaveFile(file, error) ? ESaveFailure::None : ESaveFailure::Write;
+}
+
+bool commitSaveFile(QSaveFile &file, QString *error)
+{
     // The data is buffered: a full disk shows here, not at the write.
-    if (!file.flush())
-        return failWith(file, ESaveFailure::Write, file.errorString(), error);
+    if (!file.flush()) {
+        failWith(file, ESaveFailure::Write, file.errorString(), error);
+        file.commit();
+        return false;
+    }
     if (!file.commit()) {
         // commit() has already removed the temporary file.
         if (error)
             *error = file.errorString();
-        return ESaveFailure::Write;
+        return false;
     }
-    return ESaveFailure::None;
+    return true;
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly)

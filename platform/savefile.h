@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 // Whole-file writes that never leave a short file in place. QSaveFile writes
 // aside and renames at commit, but in Qt 5.15 a full disk shows only at the
 // flush; committing without checking it would replace a good file with a
@@ -21,5 +23,10 @@ ESaveFailure saveFileAtomically(const QString &path, const QByteArray &bytes, QS
 // The same, true when the file is in place.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          bool ownerOnly = false);
+
+// Puts a file written piece by piece in place: flushes first, so that a full
+// disk is seen before the rename; on failure the temporary file is removed
+// and the file from before stays. error receives the reason of a failure.
+bool commitSaveFile(QSaveFile &file, QString *error = nullptr);
 
 } // namespace OXTPlatform

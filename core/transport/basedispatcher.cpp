@@ -74,6 +74,8 @@ void CBaseDispatcher::connectManager()
             &CBaseDispatcher::signalInteractionStuckConnection);
     connect(manager, &CInteractionManager::signalInteractionRestoreConnection, this,
             &CBaseDispatcher::signalInteractionRestoreConnection);
+    connect(manager, &CInteractionManager::signalInteractionSendQueueDrained, this,
+            &CBaseDispatcher::slotInteractionSendQueueDrained);
     // After the announcement above: the conversation is reported gone first.
     connect(manager, &CInteractionManager::signalInteractionRemoved, this, &CBaseDispatcher::slotFreeRelatedObjects);
 }
@@ -163,6 +165,11 @@ void CBaseDispatcher::slotStopped()
 }
 
 void CBaseDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
+{
+    Q_UNUSED(interactionGuid)
+}
+
+void CBaseDispatcher::slotInteractionSendQueueDrained(const QUuid &interactionGuid)
 {
     Q_UNUSED(interactionGuid)
 }

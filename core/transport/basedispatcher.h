@@ -69,6 +69,9 @@ public slots:
     // Subclasses release what belonged to a conversation that went away.
     virtual void slotFreeRelatedObjects(const QUuid &interactionGuid);
     virtual void slotInteractionRemoved(const QUuid &interactionGuid);
+    // The conversation has acknowledged everything it was sent; paced
+    // transfers queue their next piece here. The base does nothing.
+    virtual void slotInteractionSendQueueDrained(const QUuid &interactionGuid);
 
 protected:
     // Handles a permitted message by its code; the base does nothing. The

@@ -123,6 +123,10 @@ void CClientInteractionManager::connectInteraction()
             &CClientInteractionManager::slotInteractionWasStuckInClosingState);
     connect(m_interaction, &CInteraction::signalRestoreConnection, this,
             &CClientInteractionManager::slotInteractionRestoreConnection);
+    connect(m_interaction, &CInteraction::signalSendQueueDrained, this, [this] {
+        if (fromLiveInteraction())
+            emit signalInteractionSendQueueDrained(m_interaction->interactionGuid());
+    });
 }
 
 void CClientInteractionManager::slotTryRestart()

@@ -383,20 +383,29 @@ void CInteraction::slotSendCommand(const QByteArray &data, bool highestPriority)
     packet->id = ++m_packetCounter;
     packet->data = data;
     m_sendQueue.enqueue(packet, highestPriority);
-    if (m_sendQueue.bytes() > kMaxQueuedSendBytes) {
-        const QString text = QStringLiteral("The peer takes no packets: %1 bytes waiting, the connection is closed")
-                                 .arg(m_sendQueue.bytes());
-        m_sendQueue.clear();
-        CLogger::instance()->writeLog(QStringLiteral("CInteraction ") + m_interactionGuid.toString() + QStringLiteral(": ")
-                                          + text,
-                                      0);
-        QPointer<CInteraction> self(this);
-        emit signalInteractionError(text);
-        if (self && m_socket)
-            m_socket->abort();
+    // Only a packet in flight that has already waited a whole interval makes
+    // the queue behind it count: a peer that acknowledges takes it all in time.
+    const bool headWaitedLong = m_pendingPacket ? m_attemptNumber > 1 : !socketConnected();
+    if (headWaitedLong && cutStuckPeer())
         return;
-    }
     sendNextPacket();
+}
+
+bool CInteraction::cutStuckPeer()
+{
+    if (m_sendQueue.bytes() <= kMaxQueuedSendBytes)
+        return false;
+    const QString text = QStringLiteral("The peer takes no packets: %1 bytes waiting, the connection is closed")
+                             .arg(m_sendQueue.bytes());
+    m_sendQueue.clear();
+    CLogger::instance()->writeLog(QStringLiteral("CInteraction ") + m_interactionGuid.toString() + QStringLiteral(": ")
+                                      + text,
+                                  0);
+    QPointer<CInteraction> self(this);
+    emit signalInteractionError(text);
+    if (self && m_socket)
+        m_socket->abort();
+    return true;
 }
 
 void CInteraction::sendNextPacket()
@@ -414,6 +423,12 @@ void CInteraction::sendNextPacket()
 
 void CInteraction::slotWaitAnswerTimeout()
 {
+    // The packet in flight went a whole interval without acknowledgement.
+    if (m_pendingPacket) {
+        QPointer<CInteraction> self(this);
+        if (cutStuckPeer() || !self)
+            return;
+    }
     const bool socketGoneOrClosing = !m_socket || m_socket->state() == QAbstractSocket::ClosingState;
     if (m_attemptNumber >= 1 && socketGoneOrClosing && !m_connectionLost) {
         m_connectionLost = 1;
@@ -459,14 +474,51 @@ void CInteraction::slotSetAttemptsOfResendData(ushort attemptsCount)
 
 // ------------------------------------------------------------ reading
 
+// The socket keeps at most this much unread while reading is paused, so that
+// the peer's bytes wait in the system's buffers and not in ours.
+constexpr qint64 kPausedReadBufferBytes = 1024 * 1024;
+
+void CInteraction::commandHandled(qint64 bytes)
+{
+    const qint64 left = m_unhandledBytes.fetchAndAddOrdered(-bytes) - bytes;
+    if (m_deliveryBound > 0 && left <= m_deliveryBound / 2 && left + bytes > m_deliveryBound / 2)
+        QMetaObject::invokeMethod(this, &CInteraction::slotResumeReading, Qt::QueuedConnection);
+}
+
+void CInteraction::pauseReading()
+{
+    if (m_readingPaused)
+        return;
+    m_readingPaused = true;
+    if (m_socket)
+        m_socket->setReadBufferSize(kPausedReadBufferBytes);
+}
+
+void CInteraction::slotResumeReading()
+{
+    if (!m_readingPaused || deliveryBoundReached())
+        return;
+    m_readingPaused = false;
+    if (m_socket)
+        m_socket->setReadBufferSize(0);
+    slotReadComingData();
+}
+
 void CInteraction::slotReadComingData()
 {
+    if (m_readingPaused)
+        return;
     QPointer<CInteraction> self(this);
     do {
+        // Frames already read wait in the buffer until reading resumes.
+        if (deliveryBoundReached()) {
+            pauseReading();
+            break;
+        }
         if (!appendReadableBytes())
             return;
         QByteArray frame;
-        while (takeNextFrame(frame)) {
+        while (!deliveryBoundReached() && takeNextFrame(frame)) {
             const bool goOn = processFrame(frame);
             if (!self)
                 return;
@@ -478,8 +530,12 @@ void CInteraction::slotReadComingData()
         compactReceiveBuffer();
         // A receiver that ran an event loop of its own may have let bytes in
         // without a readyRead of their own.
-    } while (m_socket && m_socket->bytesAvailable() > 0);
+    } while (deliveryBoundReached() || (m_socket && m_socket->bytesAvailable() > 0));
     sendNextPacket();
+    if (m_acknowledgedSinceDrain && !m_pendingPacket && m_sendQueue.isEmpty()) {
+        m_acknowledgedSinceDrain = false;
+        emit signalSendQueueDrained();
+    }
 }
 
 bool CInteraction::appendReadableBytes()
@@ -600,6 +656,7 @@ void CInteraction::processAckFrame(QByteArray &frame)
     m_waitAnswerTimer->stop();
     delete m_pendingPacket;
     m_pendingPacket = nullptr;
+    m_acknowledgedSinceDrain = true;
     if (m_connectionLost) {
         m_connectionLost = 0;
         emit signalRestoreConnection();
@@ -621,6 +678,8 @@ bool CInteraction::processDataFrame(QByteArray &frame)
     writeFrame(ack);
     if (!self)
         return false;
+    if (m_deliveryBound > 0)
+        m_unhandledBytes.fetchAndAddOrdered(frame.size());
     emit signalCommandReceived(m_interactionGuid, frame);
     return true;
 }

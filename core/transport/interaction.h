@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSocket>
+#include <QAtomicInteger>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -14,9 +15,12 @@ namespace OXTCore {
 // The most bytes a conversation keeps while waiting for a frame to end: the
 // largest payload a Qt 5 JSON document can hold. Past it the bytes are dropped.
 constexpr int kMaxReceiveBufferBytes = 128 * 1024 * 1024;
-// The most bytes a conversation queues for a peer that takes none of them.
-// Past it the connection is closed: a peer that acknowledges nothing cannot
-// grow its sender without end, and reloads what it missed when it logs in again.
+// The most bytes a conversation keeps queued behind its packet in flight
+// while the peer leaves that packet unacknowledged for a whole wait-answer
+// interval. Past it the connection is closed: a peer that acknowledges
+// nothing cannot grow its sender without end, and reloads what it missed when
+// it logs in again. A peer that keeps acknowledging is never cut, however
+// much waits, and no single payload is refused for its size.
 constexpr qint64 kMaxQueuedSendBytes = 64 * 1024 * 1024;
 
 // One outgoing packet.
@@ -82,6 +86,16 @@ public:
     void setWaitAnswerTimeout(uint ms);
     void setWaitWriteDataTimeout(uint ms);
     void setAttemptsOfResendData(ushort count);
+    // A receiver that handles commands in another thread bounds what it has
+    // been handed and not yet handled: past the bound the conversation stops
+    // reading (and so acknowledging) until commandHandled brings the figure
+    // back under half of it; the peer's sending waits meanwhile. 0, the
+    // default, leaves reading unbounded. Set before the socket reads.
+    void setDeliveryBound(qint64 bytes) { m_deliveryBound = bytes; }
+    qint64 deliveryBound() const { return m_deliveryBound; }
+    // Thread-safe: the receiver has handled a command of that many bytes.
+    void commandHandled(qint64 bytes);
+    qint64 unhandledBytes() const { return m_unhandledBytes.loadAcquire(); }
 
     // State, read in the interaction's thread.
     int waitAnswerTimeout() const;
@@ -116,6 +130,10 @@ signals:
     void signalSetWaitAnswerTimeout(uint timeout);
     void signalSetWaitWriteDataTimeout(uint timeout);
     void signalSetAttemptsOfResendData(ushort attemptsCount);
+    // Emitted in the interaction's thread once an acknowledgement has left
+    // nothing in flight and nothing queued: bulk senders queue their next
+    // piece on it instead of a whole file at once.
+    void signalSendQueueDrained();
 
 public slots:
     void slotReadComingData();
@@ -126,11 +144,19 @@ public slots:
     void slotSetWaitWriteDataTimeout(uint timeout);
     void slotSetAttemptsOfResendData(ushort attemptsCount);
 
+private slots:
+    void slotResumeReading();
+
 private:
+    bool deliveryBoundReached() const { return m_deliveryBound > 0 && unhandledBytes() > m_deliveryBound; }
+    void pauseReading();
     bool socketConnected() const;
     void sendNextPacket();
     void writeFrame(const QByteArray &frame);
     void ensureLowDelay();
+    // Closes the connection when the peer holds up the packet in flight with
+    // more than the bound waiting behind it; true when it did.
+    bool cutStuckPeer();
 
     bool appendReadableBytes();
     void dropOversizedBuffer();
@@ -163,6 +189,11 @@ private:
     quint16 m_attemptsOfResendData = 3;
     bool m_authorized = false;
     bool m_lowDelaySet = false;
+    // An acknowledgement arrived since the queue last drained.
+    bool m_acknowledgedSinceDrain = false;
+    qint64 m_deliveryBound = 0;
+    QAtomicInteger<qint64> m_unhandledBytes = 0;
+    bool m_readingPaused = false;
 };
 
 } // namespace OXTCore

@@ -53,6 +53,9 @@ signals:
     void signalInteractionLostConnection(const QUuid &interactionGuid);
     void signalInteractionStuckConnection(const QUuid &interactionGuid);
     void signalInteractionRestoreConnection(const QUuid &interactionGuid);
+    // The conversation has acknowledged all it was sent: the moment for a
+    // paced transfer to queue its next piece.
+    void signalInteractionSendQueueDrained(const QUuid &interactionGuid);
 
 protected:
     QHostAddress m_address = QHostAddress(QHostAddress::Any);

@@ -180,6 +180,8 @@ CServerDispatcher::~CServerDispatcher()
     if (s_dispatcher == this)
         s_dispatcher = nullptr;
     emit signalBeforeDelete();
+    for (const QList<SMediaTransfer *> &transfers : qAsConst(m_mediaTransfers))
+        qDeleteAll(transfers);
 }
 
 CServerInteractionManager *CServerDispatcher::serverInteractionManager() const
@@ -309,11 +311,11 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
     case 66: processReloadArchive(interactionGuid, message); break;
     // ---- cases: uploads
     case 43: processUploadBegin(interactionGuid, message); break;
-    case 44: processUploadArcPacket(message); break;
-    case 45: processUploadCancel(message); break;
-    case 46: processUploadJsonPacket(message); break;
-    case 47: processUploadVideoPacket(message); break;
-    case 50: processUploadOxt3Packet(message); break;
+    case 44: processUploadArcPacket(interactionGuid, message); break;
+    case 45: processUploadCancel(interactionGuid, message); break;
+    case 46: processUploadJsonPacket(interactionGuid, message); break;
+    case 47: processUploadVideoPacket(interactionGuid, message); break;
+    case 50: processUploadOxt3Packet(interactionGuid, message); break;
     // ---- cases: object changes, devices, trends
     case 4: processChange(interactionGuid, message); break;
     case 5: processGetComPorts(interactionGuid, message); break;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QFile>
 #include <QHash>
 #include <QList>
 
 #include <functional>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -117,6 +119,8 @@ public slots:
     void slotChangeCodes(QUuid interactionGuid, int deviceId, QUuid deviceGuid, QDate date, QByteArray compressData,
                          int version);
     void slotCameraInfoResponce(QStringList ipList, QStringList linkList);
+    // Media files go on to the client as it acknowledges their chunks.
+    void slotInteractionSendQueueDrained(const QUuid &interactionGuid) override;
 
 protected:
     void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
@@ -157,13 +161,17 @@ private:
     void writeDisconnectLines(const QUuid &interactionGuid);
     // ---- handlers: uploads
     void processUploadBegin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processUploadArcPacket(const OXTCore::COXTMessage *message);
-    void processUploadJsonPacket(const OXTCore::COXTMessage *message);
-    void processUploadOxt3Packet(const OXTCore::COXTMessage *message);
-    void processUploadVideoPacket(const OXTCore::COXTMessage *message);
-    void processUploadCancel(const OXTCore::COXTMessage *message);
-    // The running upload a packet message names; null when none or when the counts do not fit.
-    CArchiveDataLoaderHelper *uploadOfPacket(const OXTCore::COXTMessage *message, int parameterCount) const;
+    void processUploadArcPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadJsonPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadOxt3Packet(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadVideoPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadCancel(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    // The sender's running upload of that id; null when it has none.
+    CArchiveDataLoaderHelper *uploadOf(const QUuid &interactionGuid, quint32 uploadId, const char *what) const;
+    // The sender's running upload a packet message names; null when none or
+    // when the counts do not fit.
+    CArchiveDataLoaderHelper *uploadOfPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                                             int parameterCount) const;
     void endUpload(CArchiveDataLoaderHelper *helper);
     // Asks every running upload to stop and forgets them; returns how many
     // will still report their end. The dispatcher's stop waits for them.
@@ -256,6 +264,21 @@ private:
     void processArchiveRequestLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processDeleteArchiveLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processGetMediaFile(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    // One media file on its way to a client: read and sent a window of
+    // chunks at a time.
+    struct SMediaTransfer
+    {
+        uint requestId = 0;
+        QUuid deviceGuid;
+        quint8 camera = 0;
+        QString fileName;
+        QFile file;
+        qint64 size = 0;
+        quint32 chunkCount = 0;
+        quint32 nextChunk = 0;
+    };
+    void sendMediaChunks(const QUuid &interactionGuid);
+    void dropMediaTransfers(const QUuid &interactionGuid);
     void processGetSystemInfo(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     // The device is in the sender's reach, or (for a deletion) no longer in the project at all.
     bool deviceDataReachable(const QUuid &interactionGuid, const QUuid &deviceGuid) const;
@@ -296,9 +319,20 @@ private:
     bool m_kvt80PortChangePending = false;
     ushort m_newKvt80Port = 0;
     // ---- members: uploads
-    QMap<quint32, CArchiveDataLoaderHelper *> m_uploads;
-    int m_uploadsStopped = 0;
-    int m_uploadsToWaitFor = 0;
+    // An upload is the uploading conversation's and numbered by that client.
+    struct SUploadKey
+    {
+        QUuid interactionGuid;
+        quint32 uploadId = 0;
+        bool operator<(const SUploadKey &other) const
+        {
+            return interactionGuid != other.interactionGuid ? interactionGuid < other.interactionGuid
+                                                            : uploadId < other.uploadId;
+        }
+    };
+    QMap<SUploadKey, CArchiveDataLoaderHelper *> m_uploads;
+    // The uploads the dispatcher's stop still waits for.
+    QSet<CArchiveDataLoaderHelper *> m_uploadsAwaited;
     // ---- members: object changes, devices, trends
     CTrendWatchTable m_trendWatchTable;
     // ---- members: directory, archive, media, device information
@@ -309,6 +343,8 @@ private:
     };
     // The last code change each interaction asked for (code 61).
     QHash<QUuid, SCodeChange> m_codeChanges;
+    // The media files being sent, by the interaction they go to.
+    QHash<QUuid, QList<SMediaTransfer *>> m_mediaTransfers;
 };
 
 } // namespace OXTServer

@@ -309,6 +309,7 @@ void CServerDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
     m_sessionAccounts.remove(interactionGuid);
     CInteractionAccountRegistry::instance()->remove(interactionGuid);
     CClientSessionRegistry::instance()->remove(interactionGuid);
+    dropMediaTransfers(interactionGuid);
 }
 
 } // namespace OXTServer

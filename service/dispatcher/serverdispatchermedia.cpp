@@ -20,6 +20,9 @@ using namespace OXTCore;
 namespace {
 
 constexpr qint64 kMediaChunkBytes = 102400;
+// Chunks of one transfer queued at a time; the next ones go once the client
+// has acknowledged these.
+constexpr int kMediaWindowChunks = 16;
 
 struct SMediaRequest
 {
@@ -77,8 +80,13 @@ void CServerDispatcher::processGetMediaFile(const QUuid &interactionGuid, const 
     if (!deviceMediaFolder(request.deviceGuid, folder))
         return;
     const QString path = mediaFilePath(folder.root, folder.serialHex, request.camera, request.fileName);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    // The chunks follow as the client acknowledges them, a few at a time, and
+    // the file is read as they go: a long video never sits in the send queue
+    // (nor in memory) whole.
+    auto *transfer = new SMediaTransfer;
+    transfer->file.setFileName(path);
+    if (path.isEmpty() || !transfer->file.open(QIODevice::ReadOnly)) {
+        delete transfer;
         if (path.isEmpty() && !isMediaFileName(request.fileName))
             CLogger::instance()->writeLog(QStringLiteral("processGetMediaFile: refused file name ")
                                               + CLogger::escaped(request.fileName),
@@ -87,21 +95,66 @@ void CServerDispatcher::processGetMediaFile(const QUuid &interactionGuid, const 
                   interactionGuid);
         return;
     }
-    const qint64 size = file.size();
-    const qint64 lastChunk = size / kMediaChunkBytes;
-    sendToOne(createMediaFileBeginMessage(request.requestId, uint(lastChunk + 1)), interactionGuid);
-    for (qint64 index = 0; index <= lastChunk; ++index) {
-        const qint64 length = index < lastChunk ? kMediaChunkBytes : size - lastChunk * kMediaChunkBytes;
-        const QByteArray chunk = file.read(length);
-        if (chunk.size() != length) {
-            sendToOne(createMediaFileMissingMessage(request.requestId, request.deviceGuid, request.fileName),
+    transfer->requestId = request.requestId;
+    transfer->deviceGuid = request.deviceGuid;
+    transfer->camera = request.camera;
+    transfer->fileName = request.fileName;
+    transfer->size = transfer->file.size();
+    transfer->chunkCount = quint32(transfer->size / kMediaChunkBytes + 1);
+    sendToOne(createMediaFileBeginMessage(request.requestId, transfer->chunkCount), interactionGuid);
+    m_mediaTransfers[interactionGuid].append(transfer);
+    sendMediaChunks(interactionGuid);
+}
+
+void CServerDispatcher::slotInteractionSendQueueDrained(const QUuid &interactionGuid)
+{
+    if (m_mediaTransfers.contains(interactionGuid))
+        sendMediaChunks(interactionGuid);
+}
+
+// Up to a window of chunks for every transfer to the client; a transfer whose
+// last chunk went, or whose file came up short, is done with.
+void CServerDispatcher::sendMediaChunks(const QUuid &interactionGuid)
+{
+    auto it = m_mediaTransfers.find(interactionGuid);
+    if (it == m_mediaTransfers.end())
+        return;
+    QList<SMediaTransfer *> &transfers = it.value();
+    for (int i = 0; i < transfers.size();) {
+        SMediaTransfer *transfer = transfers.at(i);
+        bool done = false;
+        for (int sent = 0; sent < kMediaWindowChunks && !done; ++sent) {
+            const quint32 index = transfer->nextChunk;
+            const qint64 length = index + 1 < transfer->chunkCount
+                                      ? kMediaChunkBytes
+                                      : transfer->size - qint64(transfer->chunkCount - 1) * kMediaChunkBytes;
+            const QByteArray chunk = transfer->file.read(length);
+            if (chunk.size() != length) {
+                sendToOne(createMediaFileMissingMessage(transfer->requestId, transfer->deviceGuid,
+                                                        transfer->fileName),
+                          interactionGuid);
+                done = true;
+                break;
+            }
+            sendToOne(createMediaFileChunkMessage(transfer->requestId, index, transfer->deviceGuid, transfer->camera,
+                                                  transfer->fileName, chunk),
                       interactionGuid);
-            return;
+            ++transfer->nextChunk;
+            done = transfer->nextChunk >= transfer->chunkCount;
         }
-        sendToOne(createMediaFileChunkMessage(request.requestId, uint(index), request.deviceGuid, request.camera,
-                                              request.fileName, chunk),
-                  interactionGuid);
+        if (done) {
+            delete transfers.takeAt(i);
+            continue;
+        }
+        ++i;
     }
+    if (transfers.isEmpty())
+        m_mediaTransfers.erase(it);
+}
+
+void CServerDispatcher::dropMediaTransfers(const QUuid &interactionGuid)
+{
+    qDeleteAll(m_mediaTransfers.take(interactionGuid));
 }
 
 } // namespace OXTServer

@@ -8,7 +8,8 @@
 #include "transport/interactionmanager.h"
 
 // Uploads of archive and video files: one loader helper per upload, kept
-// under the upload id the client chose, and message 52 to the uploading
+// under the uploading conversation and the upload id that client chose (every
+// manager numbers its uploads on its own), and message 52 to the uploading
 // client when the upload ends or is stopped.
 
 namespace OXTServer {
@@ -39,10 +40,12 @@ void CServerDispatcher::processUploadBegin(const QUuid &interactionGuid, const C
             &CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded);
     connect(helper, &CArchiveDataLoaderHelper::signalProcessDataStopped, this,
             &CServerDispatcher::slotArchiveDataLoaderHelperProcessDataStopped);
-    // A second begin of a running id: the first upload is stopped and ends on
-    // its own with its 52, instead of running on unseen.
-    CArchiveDataLoaderHelper *previous = m_uploads.value(uploadId, nullptr);
-    m_uploads.insert(uploadId, helper);
+    // A second begin of a running id by the same client: the first upload is
+    // stopped and ends on its own with its 52, instead of running on unseen.
+    // Another client's upload of the same number is a different upload.
+    const SUploadKey key{interactionGuid, uploadId};
+    CArchiveDataLoaderHelper *previous = m_uploads.value(key, nullptr);
+    m_uploads.insert(key, helper);
     if (previous) {
         CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
                                           + QStringLiteral(" begun again; the earlier one is stopped"),
@@ -51,34 +54,54 @@ void CServerDispatcher::processUploadBegin(const QUuid &interactionGuid, const C
     }
 }
 
-CArchiveDataLoaderHelper *CServerDispatcher::uploadOfPacket(const COXTMessage *message, int parameterCount) const
+// Only the conversation that began an upload may feed or cancel it; a message
+// naming another client's upload is dropped with a log line.
+CArchiveDataLoaderHelper *CServerDispatcher::uploadOf(const QUuid &interactionGuid, quint32 uploadId,
+                                                      const char *what) const
+{
+    if (CArchiveDataLoaderHelper *helper = m_uploads.value(SUploadKey{interactionGuid, uploadId}, nullptr))
+        return helper;
+    for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it) {
+        if (it.key().uploadId == uploadId) {
+            CLogger::instance()->writeLog(QStringLiteral("Upload ") + QString::number(uploadId)
+                                              + QStringLiteral(": ") + QLatin1String(what)
+                                              + QStringLiteral(" from another client ignored"),
+                                          CLogger::Main);
+            break;
+        }
+    }
+    return nullptr;
+}
+
+CArchiveDataLoaderHelper *CServerDispatcher::uploadOfPacket(const QUuid &interactionGuid, const COXTMessage *message,
+                                                            int parameterCount) const
 {
     if (message->parameterCount() != parameterCount || message->objectCount() != 0)
         return nullptr;
-    return m_uploads.value(message->parameter<uint>(PacketUploadId), nullptr);
+    return uploadOf(interactionGuid, message->parameter<uint>(PacketUploadId), "packet");
 }
 
-void CServerDispatcher::processUploadArcPacket(const COXTMessage *message)
+void CServerDispatcher::processUploadArcPacket(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (CArchiveDataLoaderHelper *helper = uploadOfPacket(message, 3))
+    if (CArchiveDataLoaderHelper *helper = uploadOfPacket(interactionGuid, message, 3))
         helper->addArcPacket(message->parameter<uint>(PacketIndex), message->parameter<QByteArray>(PacketData));
 }
 
-void CServerDispatcher::processUploadJsonPacket(const COXTMessage *message)
+void CServerDispatcher::processUploadJsonPacket(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (CArchiveDataLoaderHelper *helper = uploadOfPacket(message, 3))
+    if (CArchiveDataLoaderHelper *helper = uploadOfPacket(interactionGuid, message, 3))
         helper->addJsonPacket(message->parameter<uint>(PacketIndex), message->parameter<QByteArray>(PacketData));
 }
 
-void CServerDispatcher::processUploadOxt3Packet(const COXTMessage *message)
+void CServerDispatcher::processUploadOxt3Packet(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (CArchiveDataLoaderHelper *helper = uploadOfPacket(message, 3))
+    if (CArchiveDataLoaderHelper *helper = uploadOfPacket(interactionGuid, message, 3))
         helper->addOxt3Packet(message->parameter<uint>(PacketIndex), message->parameter<QByteArray>(PacketData));
 }
 
-void CServerDispatcher::processUploadVideoPacket(const COXTMessage *message)
+void CServerDispatcher::processUploadVideoPacket(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (CArchiveDataLoaderHelper *helper = uploadOfPacket(message, 6)) {
+    if (CArchiveDataLoaderHelper *helper = uploadOfPacket(interactionGuid, message, 6)) {
         helper->addVideoPacket(message->parameter<uint>(PacketIndex), message->parameter<QString>(VideoFileName),
                                message->parameter<QByteArray>(VideoData),
                                message->parameter<QByteArray>(VideoDeviceId),
@@ -86,19 +109,20 @@ void CServerDispatcher::processUploadVideoPacket(const COXTMessage *message)
     }
 }
 
-void CServerDispatcher::processUploadCancel(const COXTMessage *message)
+void CServerDispatcher::processUploadCancel(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
-    if (CArchiveDataLoaderHelper *helper = m_uploads.value(message->parameter<uint>(PacketUploadId), nullptr))
+    if (CArchiveDataLoaderHelper *helper = uploadOf(interactionGuid, message->parameter<uint>(PacketUploadId), "cancel"))
         helper->stop();
 }
 
 int CServerDispatcher::stopAllUploads()
 {
     const QList<CArchiveDataLoaderHelper *> helpers = m_uploads.values();
-    m_uploadsStopped = 0;
-    m_uploadsToWaitFor = helpers.size();
+    // Only these report towards the stop: a helper replaced earlier by a
+    // repeated begin ends on its own and is not waited for.
+    m_uploadsAwaited = QSet<CArchiveDataLoaderHelper *>(helpers.cbegin(), helpers.cend());
     // Emptied first: an idle helper reports its stop at once, from inside stop().
     m_uploads.clear();
     for (CArchiveDataLoaderHelper *helper : helpers)
@@ -122,22 +146,19 @@ void CServerDispatcher::endUpload(CArchiveDataLoaderHelper *helper)
         return;
     COXTMessage *ended = createUploadProcessedMessage(helper->fileName());
     sendMessage(ended, helper->interactionGuid());
+    delete ended;
     helper->deleteLater();
-    // Only this helper's own entry goes: a repeated begin may hold the id now.
-    const bool running = m_uploads.value(helper->uploadId(), nullptr) == helper;
-    if (running)
-        m_uploads.remove(helper->uploadId());
+    // Only this helper's own entry goes: a repeated begin may hold the key now.
+    const SUploadKey key{helper->interactionGuid(), helper->uploadId()};
+    if (m_uploads.value(key, nullptr) == helper) {
+        m_uploads.remove(key);
+        return;
+    }
     const CInteractionManager *listener = interactionManager();
     const bool listening = (listener && listener->state() == CInteractionManager::Started)
                            || m_clientsPortChangePending;
-    if (!running && !listening && m_uploadsToWaitFor > 0) {
-        ++m_uploadsStopped;
-        if (m_uploadsStopped == m_uploadsToWaitFor) {
-            m_uploadsToWaitFor = 0;
-            CBaseDispatcher::slotStopped();
-        }
-    }
-    delete ended;
+    if (!listening && m_uploadsAwaited.remove(helper) && m_uploadsAwaited.isEmpty())
+        CBaseDispatcher::slotStopped();
 }
 
 } // namespace OXTServer

@@ -10,6 +10,9 @@ using OXTCore::CInteraction;
 
 namespace {
 constexpr int kMaxPendingConnections = 100;
+// What one client may have handed to the dispatcher and not yet had handled;
+// beyond it the client's packets wait in the network, not in our memory.
+constexpr qint64 kDeliveryBoundBytes = 8 * 1024 * 1024;
 }
 
 // ------------------------------------------------------------ socket and server
@@ -18,6 +21,7 @@ CInteractionTcpSocket::CInteractionTcpSocket(QObject *parent)
     : QTcpSocket(parent)
     , m_interaction(new CInteraction(this, this))
 {
+    m_interaction->setDeliveryBound(kDeliveryBoundBytes);
 }
 
 CInteractionTcpSocket::~CInteractionTcpSocket()
@@ -204,6 +208,11 @@ void CServerInteractionManager::connectInteraction(CInteraction *interaction)
             &CServerInteractionManager::slotInteractionLostConnection);
     connect(interaction, &CInteraction::signalRestoreConnection, this,
             &CServerInteractionManager::slotInteractionRestoreConnection);
+    const QUuid guid = interaction->interactionGuid();
+    connect(interaction, &CInteraction::signalSendQueueDrained, this, [this, guid] {
+        if (m_interactions.contains(guid))
+            emit signalInteractionSendQueueDrained(guid);
+    });
 }
 
 void CServerInteractionManager::disconnectInteraction(CInteraction *interaction)
@@ -213,8 +222,12 @@ void CServerInteractionManager::disconnectInteraction(CInteraction *interaction)
 
 void CServerInteractionManager::slotCommandReceived(const QUuid &interactionGuid, const QByteArray &data)
 {
-    if (m_interactions.contains(interactionGuid))
-        emit signalInteractionCommandReceived(interactionGuid, data);
+    if (!m_interactions.contains(interactionGuid))
+        return;
+    emit signalInteractionCommandReceived(interactionGuid, data);
+    // Looked up again: handling the message may have ended the conversation.
+    if (CInteraction *interaction = m_interactions.value(interactionGuid, nullptr))
+        interaction->commandHandled(data.size());
 }
 
 QUuid CServerInteractionManager::senderGuid() const

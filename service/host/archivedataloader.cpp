@@ -25,6 +25,7 @@
 #include "model/system.h"
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
+#include "platform/savefile.h"
 
 namespace OXTServer {
 
@@ -405,11 +406,7 @@ void CArchiveDataLoader::finishVideo()
 {
     if (!m_videoFile)
         return;
-    // A full disk may show only when the last buffered bytes go out, and
-    // commit would still rename the short file into place.
-    if (!m_videoFile->flush())
-        m_videoFile->cancelWriting();
-    if (!m_videoFile->commit()) {
+    if (!OXTPlatform::commitSaveFile(*m_videoFile)) {
         CLogger::instance()->writeLog(uploadLogPrefix(QStringLiteral("processVideoData"), m_deviceGuid)
                                           + QStringLiteral("cannot write ") + m_videoFilePath,
                                       CLogger::Main);

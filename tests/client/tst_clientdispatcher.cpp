@@ -207,6 +207,7 @@ private slots:
 
     void mediaFile_data();
     void mediaFile();
+    void mediaFileWriteErrorIsReported();
     void mediaFileReplacesTheFormer();
     void mediaFileOfRequestsApart();
     void mediaFileNeedsKvt80State();
@@ -933,6 +934,7 @@ void tst_ClientDispatcher::mediaFile()
     QFETCH(bool, written);
     login();
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
+    QSignalSpy failed(m_dispatcher, &CClientDispatcher::signalMediaFileFailed);
     deliver(OXTServer::createMediaFileBeginMessage(21, uint(announced)));
     QByteArray expected;
     for (int index : indexes) {
@@ -943,8 +945,15 @@ void tst_ClientDispatcher::mediaFile()
     const QString path = QDir(mediaFolder(2)).filePath(QStringLiteral("clip.mp4"));
     QCOMPARE(QFile::exists(path), written);
     QCOMPARE(spy.count(), written ? 1 : 0);
-    if (!written)
+    // A download that cannot complete says so at once, with its reason.
+    QCOMPARE(failed.count(), written ? 0 : 1);
+    // Nothing of a dropped download stays behind, not even its temporary file.
+    QCOMPARE(QDir(mediaFolder(2)).entryList(QDir::Files | QDir::Hidden).size(), written ? 1 : 0);
+    if (!written) {
+        QCOMPARE(failed.first().at(0).toUInt(), 21u);
+        QVERIFY(failed.first().at(3).toString().contains(QStringLiteral("out of order")));
         return;
+    }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), expected);
@@ -952,6 +961,27 @@ void tst_ClientDispatcher::mediaFile()
     QCOMPARE(spy.first().at(1).toUuid(), m_p.device);
     QCOMPARE(spy.first().at(2).toString(), QStringLiteral("clip.mp4"));
     QCOMPARE(spy.first().at(3).value<uchar>(), uchar(2));
+}
+
+// A file that cannot be put in place (here a folder holds its name) is
+// reported, not left to time out.
+void tst_ClientDispatcher::mediaFileWriteErrorIsReported()
+{
+    login();
+    QVERIFY(QDir().mkpath(QDir(mediaFolder(2)).filePath(QStringLiteral("clip.mp4"))));
+    QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
+    QSignalSpy failed(m_dispatcher, &CClientDispatcher::signalMediaFileFailed);
+    deliver(OXTServer::createMediaFileBeginMessage(22, 2));
+    deliver(OXTServer::createMediaFileChunkMessage(22, 0, m_p.device, 2, QStringLiteral("clip.mp4"), "first"));
+    deliver(OXTServer::createMediaFileChunkMessage(22, 1, m_p.device, 2, QStringLiteral("clip.mp4"), "second"));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(0).toUInt(), 22u);
+    QCOMPARE(failed.first().at(1).toUuid(), m_p.device);
+    QCOMPARE(failed.first().at(2).toString(), QStringLiteral("clip.mp4"));
+    QVERIFY(failed.first().at(3).toString().contains(QStringLiteral("cannot be written")));
+    QVERIFY(QFileInfo(QDir(mediaFolder(2)).filePath(QStringLiteral("clip.mp4"))).isDir());
+    QCOMPARE(QDir(mediaFolder(2)).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
 void tst_ClientDispatcher::mediaFileReplacesTheFormer()

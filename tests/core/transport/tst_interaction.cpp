@@ -127,6 +127,9 @@ private slots:
     void requestsFromAnotherThread();
     void oversizedReceiveBufferDropped();
     void silentPeerIsCutOffAtTheQueueBound();
+    void acknowledgingPeerTakesMoreThanTheBound_data();
+    void acknowledgingPeerTakesMoreThanTheBound();
+    void deliveryBoundHoldsThePeerBack();
 
 private:
     QTemporaryDir m_dir;
@@ -551,32 +554,122 @@ void tst_Interaction::oversizedReceiveBufferDropped()
 }
 
 // A peer that acknowledges nothing holds one packet in flight; all else
-// queues. Past the bound the queue is dropped and the connection closed,
+// queues. Once that packet has waited a whole wait-answer interval with more
+// than the bound behind it, the queue is dropped and the connection closed,
 // and nothing is sent after that.
 void tst_Interaction::silentPeerIsCutOffAtTheQueueBound()
 {
     CRawPeer peer;
     QVERIFY(peer.isValid());
     CInteraction *interaction = peer.interaction.data();
+    interaction->slotSetWaitAnswerTimeout(200);
     QSignalSpy errors(interaction, &CInteraction::signalInteractionError);
     QSignalSpy stopped(interaction, &CInteraction::signalInteractionStoped);
     const QByteArray mebibyte(1024 * 1024, 'm');
-    const int underBound = int(kMaxQueuedSendBytes / mebibyte.size());
-    // The first goes out and waits; the rest just fill the queue.
-    for (int i = 0; i <= underBound; ++i)
+    const int overBound = int(kMaxQueuedSendBytes / mebibyte.size()) + 1;
+    // The first goes out and waits; the rest just fill the queue, past the
+    // bound, before the first interval has run out.
+    for (int i = 0; i <= overBound; ++i)
         interaction->slotSendCommand(mebibyte);
-    QCOMPARE(interaction->queuedPacketCount(), underBound);
+    QCOMPARE(interaction->queuedPacketCount(), overBound);
     QCOMPARE(errors.count(), 0);
     QCOMPARE(peer.client->state(), QAbstractSocket::ConnectedState);
 
-    interaction->slotSendCommand(mebibyte);
-    QCOMPARE(errors.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kShortWait);
     QVERIFY(errors.at(0).at(0).toString().contains(QString::number(kMaxQueuedSendBytes + mebibyte.size())));
     QCOMPARE(interaction->queuedPacketCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(peer.raw->state(), QAbstractSocket::UnconnectedState, kShortWait);
     QCOMPARE(stopped.count(), 1);
     interaction->slotSendCommand("after the cut");
     QCOMPARE(interaction->queuedPacketCount(), 1);
+}
+
+// A peer that acknowledges is never cut: neither for one payload above the
+// bound nor for more than the bound queued at once; and the sender hears
+// when its queue has drained.
+void tst_Interaction::acknowledgingPeerTakesMoreThanTheBound_data()
+{
+    QTest::addColumn<int>("packets");
+    QTest::addColumn<int>("packetBytes");
+    QTest::newRow("one payload of 70 MiB") << 1 << 70 * 1024 * 1024;
+    QTest::newRow("80 packets of 1 MiB queued at once") << 80 << 1024 * 1024;
+}
+
+void tst_Interaction::acknowledgingPeerTakesMoreThanTheBound()
+{
+    QFETCH(int, packets);
+    QFETCH(int, packetBytes);
+    const auto pair = connectedPair();
+    QScopedPointer<QTcpSocket> socketA(pair.first), socketB(pair.second);
+    QVERIFY(socketA && socketB);
+    auto *b = new CInteraction(socketB.data());
+    QThread farThread;
+    socketB->setParent(nullptr);
+    socketB->moveToThread(&farThread);
+    b->moveToThread(&farThread);
+    QAtomicInt receivedCount;
+    QAtomicInt intact(1);
+    connect(b, &CInteraction::signalCommandReceived, b, [&](const QUuid &, const QByteArray &data) {
+        const int index = receivedCount.fetchAndAddOrdered(1);
+        if (data.size() != packetBytes || data.at(0) != char(index) || data.at(data.size() - 1) != char(0xC0))
+            intact.storeRelaxed(0);
+    });
+    farThread.start();
+    CInteraction a(socketA.data());
+    QSignalSpy errors(&a, &CInteraction::signalInteractionError);
+    QSignalSpy drained(&a, &CInteraction::signalSendQueueDrained);
+    for (int i = 0; i < packets; ++i) {
+        QByteArray payload(packetBytes, 'p');
+        payload[packetBytes / 2] = char(0xDB);
+        payload[0] = char(i);
+        payload[packetBytes - 1] = char(0xC0);
+        a.slotSendCommand(payload);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(receivedCount.loadAcquire(), packets, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
+    QCOMPARE(intact.loadAcquire(), 1);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(socketA->state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(drained.count(), 1, kShortWait);
+    QMetaObject::invokeMethod(b, [b] { delete b; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(socketB.data(), [&socketB] { socketB.reset(); }, Qt::BlockingQueuedConnection);
+    farThread.quit();
+    farThread.wait();
+}
+
+// A receiver that bounds what it was handed and has not handled stops
+// reading past the bound, and so acknowledging: the peer's next packets wait.
+// Once it has handled enough, reading goes on; nothing is lost or doubled.
+void tst_Interaction::deliveryBoundHoldsThePeerBack()
+{
+    const auto pair = connectedPair();
+    QScopedPointer<QTcpSocket> socketA(pair.first), socketB(pair.second);
+    QVERIFY(socketA && socketB);
+    CInteraction a(socketA.data()), b(socketB.data());
+    const int packetBytes = 512 * 1024;
+    b.setDeliveryBound(2 * packetBytes);
+    QList<QByteArray> atB;
+    connect(&b, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atB << data; });
+    QList<QByteArray> sent;
+    for (int i = 0; i < 10; ++i) {
+        sent << QByteArray(packetBytes, char('a' + i));
+        a.sendCommand(sent.last());
+    }
+    int handled = 0;
+    for (const int held : {3, 6, 9, 10}) {
+        // Past the bound (three packets hold more than it) nothing more comes.
+        QTRY_COMPARE_WITH_TIMEOUT(atB.size(), held, kShortWait);
+        QTest::qWait(100);
+        QCOMPARE(atB.size(), held);
+        QCOMPARE(b.unhandledBytes(), qint64(held - handled) * packetBytes);
+        if (held < 10)
+            QVERIFY(a.hasPendingPacket() || a.queuedPacketCount() > 0);
+        for (; handled < held; ++handled)
+            b.commandHandled(atB.at(handled).size());
+    }
+    QCOMPARE(atB, sent);
+    QCOMPARE(b.unhandledBytes(), qint64(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
 }
 
 QTEST_GUILESS_MAIN(tst_Interaction)

@@ -71,6 +71,7 @@ private slots:
     void videoIsWrittenIntoTheDevicesFolder();
     void pathLikeVideoNameIsRefused();
     void beginningAnIdAgainEndsTheFirstUpload();
+    void sameIdFromTwoClientsStaysApart();
     void stopWaitsForTheRunningUploads();
     void arcUploadThroughTheService();
 
@@ -82,6 +83,7 @@ private:
 
     QTemporaryDir m_root;
     QUuid m_device;
+    quint16 m_port = 0;
     CServerDispatcher *m_dispatcher = nullptr;
     CClientConversation *m_client = nullptr;
 };
@@ -113,9 +115,9 @@ void tst_Uploads::cleanupTestCase()
 void tst_Uploads::init()
 {
     m_dispatcher = new CServerDispatcher;
-    const quint16 port = startOnLoopback(m_dispatcher);
-    QVERIFY(port != 0);
-    m_client = loginToService(port, QStringLiteral("loader"), QStringLiteral("pw"));
+    m_port = startOnLoopback(m_dispatcher);
+    QVERIFY(m_port != 0);
+    m_client = loginToService(m_port, QStringLiteral("loader"), QStringLiteral("pw"));
     QVERIFY(m_client);
     m_client->clear();
 }
@@ -297,6 +299,69 @@ void tst_Uploads::beginningAnIdAgainEndsTheFirstUpload()
     upload(46, 9, {jsonFile(2, {}, {})});
     QVERIFY(m_client->waitFor(52, kWaitMs));
     QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("second.json"));
+}
+
+// Every manager numbers its uploads from its own counter: two clients that
+// begin the same id at once upload two files, each ends with its own data
+// under its own device, and a third client can neither feed nor cancel them.
+void tst_Uploads::sameIdFromTwoClientsStaysApart()
+{
+    auto *other = new COXTDevice;
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        COXTSystem *system = CServerSharedDataStorage::instance()->system();
+        other->setDeviceType(DeviceTypeKvt80Model14);
+        other->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+        COXTKVT80DeviceState *state = COXTKVT80DeviceState::createDefault();
+        state->serialNumber()->fromByteArray(QByteArray::fromHex("0006000100100009"));
+        other->setDeviceState(state);
+        system->deviceHolder()->insertDevice(other);
+    }
+    const QUuid otherDevice = other->objectGuid();
+    const QString otherSerialHex = QStringLiteral("0006000100100009").toUpper();
+    std::unique_ptr<CClientConversation> second(loginToService(m_port, QStringLiteral("loader"), QStringLiteral("pw")));
+    std::unique_ptr<CClientConversation> third(loginToService(m_port, QStringLiteral("loader"), QStringLiteral("pw")));
+    QVERIFY(second && third);
+    second->clear();
+    third->clear();
+    const QByteArray firstId = QByteArray::fromHex(kSerialHex.toLatin1());
+    const QByteArray secondId = QByteArray::fromHex(otherSerialHex.toLatin1());
+    const QString firstName = QStringLiteral("first.mp4");
+    const QString secondName = QStringLiteral("second.mp4");
+    m_client->send(createUploadBeginMessage(1, 3, m_device, firstName));
+    m_client->send(createUploadVideoPacketMessage(1, 0, firstName, "A0-", firstId, 1));
+    QTest::qWait(50);
+    second->send(createUploadBeginMessage(1, 3, otherDevice, secondName));
+    second->send(createUploadVideoPacketMessage(1, 0, secondName, "B0-", secondId, 1));
+    QTest::qWait(50);
+    // A stranger's packet and cancel of the same id go nowhere.
+    third->send(createUploadVideoPacketMessage(1, 1, QStringLiteral("x.mp4"), "X1-", firstId, 1));
+    third->send(createUploadCancelMessage(1));
+    QTest::qWait(50);
+    m_client->send(createUploadVideoPacketMessage(1, 1, firstName, "A1-", firstId, 1));
+    second->send(createUploadVideoPacketMessage(1, 1, secondName, "B1-", secondId, 1));
+    m_client->send(createUploadVideoPacketMessage(1, 2, firstName, "A2", firstId, 1));
+    second->send(createUploadVideoPacketMessage(1, 2, secondName, "B2", secondId, 1));
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QVERIFY(second->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(m_client->first(52)), firstName);
+    QCOMPARE(uploadedName(second->first(52)), secondName);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_client->countOf(52), 1);
+    QCOMPARE(second->countOf(52), 1);
+    QCOMPARE(third->countOf(52), 0);
+    const QString firstFolder = OXTPlatform::mediaFolderForWriting(mediaRootOf(m_root.path()), kSerialHex, 1);
+    const QString secondFolder = OXTPlatform::mediaFolderForWriting(mediaRootOf(m_root.path()), otherSerialHex, 1);
+    QFile firstFile(QDir(firstFolder).filePath(firstName));
+    QFile secondFile(QDir(secondFolder).filePath(secondName));
+    QVERIFY(firstFile.open(QIODevice::ReadOnly));
+    QVERIFY(secondFile.open(QIODevice::ReadOnly));
+    QCOMPARE(firstFile.readAll(), QByteArray("A0-A1-A2"));
+    QCOMPARE(secondFile.readAll(), QByteArray("B0-B1-B2"));
+    QCOMPARE(filesBelow(firstFolder), QStringList{firstFile.fileName()});
+    QCOMPARE(filesBelow(secondFolder), QStringList{secondFile.fileName()});
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    delete CServerSharedDataStorage::instance()->system()->deviceHolder()->takeDevice(otherDevice);
 }
 
 void tst_Uploads::stopWaitsForTheRunningUploads()

@@ -1,0 +1,193 @@
+// The sending half of uploads: a begin message, then the file's packets one
+// at a time, each next one once the service has acknowledged what went
+// before, so that a long file is never queued (nor held in memory) whole.
+
+#include "clientdispatcher.h"
+
+#include <QFile>
+#include <QScopedPointer>
+
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "transport/clientinteractionmanager.h"
+#include "transport/interaction.h"
+
+namespace OXTCore {
+
+// One upload on its way to the service.
+class CClientUpload
+{
+public:
+    uint uploadId = 0;
+    int kind = CClientDispatcher::UploadArc;
+    QStringList paths;
+    QUuid deviceGuid;
+    QString name;
+    QByteArray serial;
+    int camera = 0;
+    QFile file;
+    quint32 packetCount = 0;
+    quint32 sentPackets = 0;
+    qint64 size = 0;
+
+    bool wholeFiles() const { return kind == CClientDispatcher::UploadJson; }
+
+    // The next packet's message; null with the reason when it cannot be read.
+    COXTMessage *nextPacket(QString &error)
+    {
+        const uint index = sentPackets;
+        QByteArray data;
+        if (wholeFiles()) {
+            QFile whole(paths.value(int(index)));
+            if (!whole.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                error = whole.errorString();
+                return nullptr;
+            }
+            data = whole.readAll();
+            return createUploadJsonPacketMessage(uploadId, index, data);
+        }
+        const qint64 length = index + 1 < packetCount ? CClientDispatcher::UploadPacketBytes
+                                                      : size - qint64(packetCount - 1) * CClientDispatcher::UploadPacketBytes;
+        data = file.read(length);
+        if (data.size() != length) {
+            error = QObject::tr("The file became shorter while it was sent", "ClientDispatcher");
+            return nullptr;
+        }
+        switch (kind) {
+        case CClientDispatcher::UploadOxt3: return createUploadOxt3PacketMessage(uploadId, index, data);
+        case CClientDispatcher::UploadVideo:
+            return createUploadVideoPacketMessage(uploadId, index, name, data, serial, camera);
+        default: return createUploadArcPacketMessage(uploadId, index, data);
+        }
+    }
+};
+
+void CClientDispatcher::startUpload(uint uploadId, int kind, const QStringList &paths, const QUuid &deviceGuid,
+                                    const QString &name, const QByteArray &serial, int camera)
+{
+    emit signalStartUpload(uploadId, kind, paths, deviceGuid, name, serial, camera);
+}
+
+void CClientDispatcher::cancelUpload(uint uploadId)
+{
+    emit signalCancelUpload(uploadId);
+}
+
+void CClientDispatcher::slotStartUpload(uint uploadId, int kind, const QStringList &paths, const QUuid &deviceGuid,
+                                        const QString &name, const QByteArray &serial, int camera)
+{
+    QScopedPointer<CClientUpload> upload(new CClientUpload);
+    upload->uploadId = uploadId;
+    upload->kind = kind;
+    upload->paths = paths;
+    upload->deviceGuid = deviceGuid;
+    upload->name = name;
+    upload->serial = serial;
+    upload->camera = camera;
+    const QUuid live = clientInteractionManager() ? clientInteractionManager()->interactionGuid() : QUuid();
+    if (live.isNull()) {
+        emit signalUploadFailed(uploadId, tr("There is no connection to the service", "ClientDispatcher"));
+        return;
+    }
+    if (upload->wholeFiles()) {
+        upload->packetCount = quint32(paths.size());
+    } else {
+        upload->file.setFileName(paths.value(0));
+        if (!upload->file.open(QIODevice::ReadOnly)) {
+            emit signalUploadFailed(uploadId, upload->file.errorString());
+            return;
+        }
+        upload->size = upload->file.size();
+        // Archives that hold nothing are not sent; an empty video is one empty packet.
+        if (upload->size == 0 && kind != UploadVideo) {
+            emit signalUploadSent(uploadId);
+            return;
+        }
+        upload->packetCount = quint32(upload->size / UploadPacketBytes + 1);
+    }
+    if (upload->packetCount == 0) {
+        emit signalUploadSent(uploadId);
+        return;
+    }
+    QScopedPointer<COXTMessage> begin(createUploadBeginMessage(uploadId, upload->packetCount, deviceGuid, name));
+    sendMessage(begin.data(), live);
+    m_uploads.append(upload.take());
+    sendUploadPackets();
+}
+
+void CClientDispatcher::slotCancelUpload(uint uploadId)
+{
+    for (CClientUpload *upload : qAsConst(m_uploads)) {
+        if (upload->uploadId != uploadId)
+            continue;
+        QScopedPointer<COXTMessage> cancel(createUploadCancelMessage(uploadId));
+        sendMessage(cancel.data(), clientInteractionManager()->interactionGuid());
+        endUpload(uploadId, QString());
+        return;
+    }
+}
+
+// Everything sent so far is acknowledged: each upload reports its progress
+// and sends its next packet.
+void CClientDispatcher::slotInteractionSendQueueDrained(const QUuid &interactionGuid)
+{
+    Q_UNUSED(interactionGuid)
+    if (m_uploads.isEmpty())
+        return;
+    const QList<CClientUpload *> uploads = m_uploads;
+    for (CClientUpload *upload : uploads) {
+        emit signalUploadProgress(upload->uploadId, upload->sentPackets, upload->packetCount);
+        if (upload->sentPackets == upload->packetCount) {
+            const uint id = upload->uploadId;
+            endUpload(id, QString());
+            emit signalUploadSent(id);
+        }
+    }
+    sendUploadPackets();
+}
+
+// One packet of each upload that has not sent all of its packets, unless the
+// conversation still has packets in flight or queued.
+void CClientDispatcher::sendUploadPackets()
+{
+    CClientInteractionManager *manager = clientInteractionManager();
+    CInteraction *interaction = manager ? manager->interaction() : nullptr;
+    if (!interaction || interaction->hasPendingPacket() || interaction->queuedPacketCount() > 0)
+        return;
+    const QList<CClientUpload *> uploads = m_uploads;
+    for (CClientUpload *upload : uploads) {
+        if (upload->sentPackets >= upload->packetCount)
+            continue;
+        QString error;
+        QScopedPointer<COXTMessage> packet(upload->nextPacket(error));
+        if (!packet) {
+            const uint id = upload->uploadId;
+            QScopedPointer<COXTMessage> cancel(createUploadCancelMessage(id));
+            sendMessage(cancel.data(), manager->interactionGuid());
+            endUpload(id, error);
+            continue;
+        }
+        ++upload->sentPackets;
+        sendMessage(packet.data(), manager->interactionGuid());
+    }
+}
+
+void CClientDispatcher::endUpload(uint uploadId, const QString &failure)
+{
+    for (int i = 0; i < m_uploads.size(); ++i) {
+        if (m_uploads.at(i)->uploadId != uploadId)
+            continue;
+        delete m_uploads.takeAt(i);
+        if (!failure.isEmpty())
+            emit signalUploadFailed(uploadId, failure);
+        return;
+    }
+}
+
+void CClientDispatcher::endAllUploads(const QString &failure)
+{
+    while (!m_uploads.isEmpty())
+        endUpload(m_uploads.first()->uploadId, failure);
+}
+
+} // namespace OXTCore
