@@ -713,13 +713,7 @@ void CClientDispatcher::processAddedCandidate(const QUuid &interactionGuid, COXT
     if (!devices)
         return;
     const QUuid instrumentGuid = candidate->intercationGuid();
-    // One candidate per instrument conversation: a newer report replaces it.
-    for (COXTKVT80DeviceCandidate *held : devices->kvt80DeviceCandidates()) {
-        if (held && held->intercationGuid() == instrumentGuid && held != candidate.data()) {
-            delete devices->takeDeviceCandidate(held->objectGuid());
-            break;
-        }
-    }
+    // Keyed by the instrument's conversation: a newer report replaces the entry.
     devices->insertDeviceCandidate(candidate.take());
     emit signalAddedKvt80DeviceCandidate(instrumentGuid);
 }
@@ -733,12 +727,9 @@ void CClientDispatcher::processRemovedCandidate(const QUuid &interactionGuid, co
     COXTDeviceHolder *devices = deviceHolderOf(mirror);
     if (!devices)
         return;
-    for (COXTKVT80DeviceCandidate *held : devices->kvt80DeviceCandidates()) {
-        if (held && held->intercationGuid() == instrumentGuid) {
-            delete devices->takeDeviceCandidate(held->objectGuid());
-            emit signalRemovedKvt80DeviceCandidate(instrumentGuid);
-            return;
-        }
+    if (COXTKVT80DeviceCandidate *held = devices->takeDeviceCandidate(instrumentGuid)) {
+        delete held;
+        emit signalRemovedKvt80DeviceCandidate(instrumentGuid);
     }
 }
 

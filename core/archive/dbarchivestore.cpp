@@ -3,7 +3,6 @@
 
 #include "dbmanager.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,12 +28,6 @@ const char kProjectName[] = "Project";
 void logLine(const QString &text)
 {
     CLogger::instance()->writeLog(text, CLogger::Main);
-}
-
-void debugAndLog(const QString &text)
-{
-    qDebug().noquote() << text;
-    logLine(text);
 }
 
 bool rowHasBlobAndInt(const QVector<QVariant> &row)
@@ -311,16 +304,16 @@ QByteArray CDBManager::mergeChannels(COXTKVT80ArchiveDataDayItem *day, int sourc
     try {
         return day->getChannelsData(sourceType, version, stored, true, true);
     } catch (...) {
-        debugAndLog(QStringLiteral("CATCH: CDBManager::kvt80ArchiveDataDayItem->getChannelsData(). deviceGuid: ")
+        logLine(QStringLiteral("CATCH: CDBManager::kvt80ArchiveDataDayItem->getChannelsData(). deviceGuid: ")
                     + deviceGuid.toString());
     }
     QThread::msleep(1000);
     try {
         const QByteArray merged = day->getChannelsDataForLog(sourceType, version, stored, true, true);
-        debugAndLog(QStringLiteral("DEBUG: SUCCESS getChannelsDataForLog()"));
+        logLine(QStringLiteral("DEBUG: SUCCESS getChannelsDataForLog()"));
         return merged;
     } catch (...) {
-        debugAndLog(QStringLiteral("DEBUG: ERROR getChannelsDataForLog()"));
+        logLine(QStringLiteral("DEBUG: ERROR getChannelsDataForLog()"));
     }
     return QByteArray();
 }
@@ -346,11 +339,11 @@ void CDBManager::storeChannelsDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBS
         }
         const QByteArray stored = row.at(0).toByteArray();
         if (stored.isEmpty())
-            debugAndLog(QStringLiteral("ERROR: compressData is Empty"));
+            logLine(QStringLiteral("ERROR: compressData is Empty"));
         const QByteArray merged =
             mergeChannels(day, archive->sourceType(), row.at(1).toInt(), stored, archive->deviceGuid());
         if (merged.isNull()) {
-            debugAndLog(QStringLiteral("ERROR: getChannelsData() return NULL. deviceGuid: ")
+            logLine(QStringLiteral("ERROR: getChannelsData() return NULL. deviceGuid: ")
                         + archive->deviceGuid().toString());
             setDayAside(waiter, QStringLiteral("the stored channels row cannot be merged"));
             return;

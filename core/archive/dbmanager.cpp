@@ -1,6 +1,5 @@
 #include "dbmanager.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -294,7 +293,6 @@ void CDBManager::emitWaitEndWhenIdle()
 
 void CDBManager::slotSetWaitFlag()
 {
-    qDebug() << "Set flag";
     m_waitFlag = true;
     if (isIdle())
         emit signalWaitEnd();

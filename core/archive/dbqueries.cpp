@@ -2,7 +2,6 @@
 
 #include "dbmanager.h"
 
-#include <QDebug>
 #include <QTimer>
 
 #include "dbarchiveinfo.h"
@@ -329,7 +328,6 @@ void CDBManager::processStoreCodesResponce(CDBSqlResponceWaiter *waiter, CDBSqlR
         return;
     }
     const QByteArray data = row.at(2).toByteArray();
-    qDebug() << "CDBManager:compressData: " << data.size();
     const int channelRowId = row.at(0).toInt();
     holdForChannelsRow(deviceGuid, channelRowId);
     emit signalChangeCodes(parameter<QUuid>(p, 0), channelRowId, deviceGuid, archiveWaiter->date, data,
@@ -382,7 +380,6 @@ void CDBManager::changeChannels(int channelRowId, QDate date, QByteArray channel
 
 void CDBManager::afterChangeChannels(CDBSqlResponceWaiter *waiter)
 {
-    qDebug() << "change Archive";
     if (auto *archiveWaiter = dynamic_cast<CDBSqlKVT80ArchiveResponceWaiter *>(waiter))
         finishCodeChangeOfRow(archiveWaiter->deviceRowId);
 }

@@ -2,7 +2,6 @@
 // range are found from the dates of their first key frames and marked unread.
 #include "kvt80model14responceanalyzer.h"
 
-#include <QDebug>
 #include <QtEndian>
 
 #include "archive/archivestate.h"
@@ -217,8 +216,6 @@ void CKVT80Model14ResponceAnalyzer::recordClusterDate(COXTDevice *device, COXTKV
     QDateTime time;
     if (!kernelParseRecordHeader(record, number, time, extra))
         return;
-    qDebug().noquote() << "dateTime: " + time.toString(QStringLiteral("dd.MM.yy hh:mm"));
-    qDebug().noquote() << "date: " + time.date().toString(QStringLiteral("dd.MM.yy"));
     if (time.date().isValid()) {
         const quint32 perCluster = qMax<quint32>(1, state->sectorsPerCluster());
         state->insertDate(quint16(sector / perCluster), time.date());

@@ -1,7 +1,6 @@
 #include "kvt80model7kernel.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QtEndian>
 
 #include "model/kernelinfo.h"
@@ -170,8 +169,6 @@ bool CKVT80Model7Kernel::stripReadHeader(const CKernelTask &task, QByteArray &an
 {
     if (!answer.isEmpty() && answer.at(0) != 0) {
         // An instrument firmware without the read header; its bytes are kept.
-        if (kernelInfo())
-            qDebug() << kernelInfo()->versionDevice();
         return true;
     }
     if (answer.size() < ReadHeaderSize || task.arguments().isEmpty())

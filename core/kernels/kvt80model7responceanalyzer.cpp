@@ -1,6 +1,5 @@
 #include "kvt80model7responceanalyzer.h"
 
-#include <QDebug>
 #include <QHash>
 #include <QMutex>
 #include <QtEndian>
@@ -638,7 +637,6 @@ void CKVT80Model7ResponceAnalyzer::analyzeReload(COXTDevice *device, QList<COXTM
         if (!CKVT80Model7ArchiveDecoder::isValidRecordAt(bytes, 0, true))
             return;
         const QDate date = CKVT80Model7ArchiveDecoder::recordTime(bytes).date();
-        qDebug().noquote() << "sector: " + QString::number(probed) + ". date: " + date.toString("dd.MM.yy");
         if (date.isValid())
             state->insertDate(quint16(probed), date);
     }

@@ -1,8 +1,7 @@
 #include "memoryunitkernel.h"
 
-#include <QDebug>
-
 #include "model/kernelinfo.h"
+#include "model/logger.h"
 
 namespace OXTCore {
 
@@ -51,8 +50,11 @@ void COXTPortableMemoryUnitKernel::sendTask(CKernelTask *task)
         startNextTask();
         return;
     }
-    if (task->type() == ClearMemory)
-        qDebug() << "SEND PACKET: clear data";
+    if (task->type() == ClearMemory) {
+        // Clearing empties the unit's memory for good: worth a line in the log.
+        CLogger::instance()->writeLog(
+            QStringLiteral("SEND PACKET: clear data. DeviceGuid: %1").arg(deviceGuid().toString()), CLogger::Main);
+    }
     const QByteArray request = buildFrame(payload);
     setLastRequest(request);
     sendRequest(request);

@@ -170,6 +170,19 @@ void SJsonReadContext::readProperties(COXTObject *object, const QJsonObject &ent
     }
 }
 
+void SJsonReadContext::deleteGraph(COXTObject *root)
+{
+    // The root frees what it owns, and each owned object what it owns in
+    // turn; what only shared references reached has no owner to free it.
+    objectsRead.remove(root->objectGuid());
+    delete root;
+    for (COXTObject *object : qAsConst(objectsRead)) {
+        if (!owned.contains(object))
+            delete object;
+    }
+    objectsRead.clear();
+}
+
 COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expectedClassId, bool owning, bool &ok)
 {
     ok = value.isString();
@@ -282,7 +295,7 @@ COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QSt
     ctx.owned.insert(root);
     ctx.readProperties(root, rootEntry);
     if (ctx.failed) {
-        delete root;
+        ctx.deleteGraph(root);
         return failWith(ctx.error);
     }
     if (flags & ReadCallAfterDeserialize)

@@ -49,6 +49,8 @@ struct SJsonReadContext
     COXTObject *resolveReference(const QJsonValue &value, int expectedClassId, bool owning, bool &ok);
     void readProperties(COXTObject *object, const QJsonObject &entry);
     void fail(const QString &text);
+    // Frees a graph whose reading failed: root and every object made for it.
+    void deleteGraph(COXTObject *root);
 };
 
 QJsonDocument objectToJsonDocument(const COXTObject *root);

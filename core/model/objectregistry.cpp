@@ -58,4 +58,15 @@ int CObjectRegistry::count() const
     return m_objects.size();
 }
 
+QMap<int, int> CObjectRegistry::countByClassId() const
+{
+    QMap<int, int> counts;
+    QReadLocker locker(&m_lock);
+    // An object being destroyed meanwhile waits in unregisterObject until the
+    // lock is free, so each object read here is still in memory.
+    for (const COXTObject *object : m_objects)
+        ++counts[object->classId()];
+    return counts;
+}
+
 } // namespace OXTCore

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
 #include <QReadWriteLock>
 #include <QUuid>
 
@@ -19,6 +20,9 @@ public:
     COXTObject *object(const QUuid &guid) const;
     void unregisterObject(const QUuid &guid, const COXTObject *holder);
     int count() const;
+    // The number of registered objects per ClassID: every live object,
+    // whether a project holds it or not, so that objects nobody frees show.
+    QMap<int, int> countByClassId() const;
 
 private:
     CObjectRegistry() = default;

@@ -324,20 +324,19 @@ struct SJsonCodec<QMap<K, V>>
             K key{};
             if (!SJsonCodec<K>::read(ctx, pair.value(QLatin1String("Key")), key, EOwnership::Shared))
                 continue;
+            // A key met again (two texts that read as one GUID, say) replaces
+            // a plain value, but keeps the first object reference: the value
+            // is not read at all, since an object made for it would have no
+            // field to live in and would be lost or, dropped as an owned one,
+            // freed while the reader still hands it out to other references.
+            if (std::is_pointer<V>::value && map.contains(key))
+                continue;
             V value{};
             SJsonCodec<V>::read(ctx, pair.value(QLatin1String("Value")), value, ownership);
-            if (std::is_pointer<V>::value && ownership == EOwnership::Owned && map.contains(key))
-                deleteOwned(map[key]);
             map.insert(key, value);
         }
         return true;
     }
-
-private:
-    template <class X>
-    static void deleteOwned(X *object) { delete object; }
-    template <class X>
-    static void deleteOwned(const X &) {}
 };
 
 // --------------------------------------------------------- references

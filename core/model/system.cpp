@@ -22,14 +22,14 @@ void replaceOwned(T *&field, T *value)
 }
 
 template <class T>
-void insertOwned(QMap<QUuid, T *> &map, T *object)
+void insertOwned(QMap<QUuid, T *> &map, const QUuid &key, T *object)
 {
     if (!object)
         return;
-    T *previous = map.value(object->objectGuid(), nullptr);
+    T *previous = map.value(key, nullptr);
     if (previous != object)
         delete previous;
-    map.insert(object->objectGuid(), object);
+    map.insert(key, object);
 }
 
 const COXTKVT80TcpConnectionInfo *instrumentListenerInfo(const COXTDevice *device)
@@ -48,12 +48,14 @@ COXTDeviceHolder::~COXTDeviceHolder()
 
 void COXTDeviceHolder::insertDevice(COXTDevice *device)
 {
-    insertOwned(m_devices, device);
+    if (device)
+        insertOwned(m_devices, device->objectGuid(), device);
 }
 
 void COXTDeviceHolder::insertDeviceCandidate(COXTKVT80DeviceCandidate *candidate)
 {
-    insertOwned(m_kvt80DeviceCandidates, candidate);
+    if (candidate)
+        insertOwned(m_kvt80DeviceCandidates, candidate->intercationGuid(), candidate);
 }
 
 QMap<QUuid, COXTKVT80DeviceCandidate *> COXTDeviceHolder::takeDeviceCandidates()

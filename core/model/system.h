@@ -29,10 +29,19 @@ public:
     COXTDevice *takeDevice(const QUuid &guid) { return m_devices.take(guid); }
 
     const QMap<QUuid, COXTKVT80DeviceCandidate *> &kvt80DeviceCandidates() const { return m_kvt80DeviceCandidates; }
-    COXTKVT80DeviceCandidate *deviceCandidate(const QUuid &guid) const { return m_kvt80DeviceCandidates.value(guid, nullptr); }
-    // Takes ownership under the candidate's ObjectGuid.
+    // Candidates are keyed by the GUID of the instrument's conversation
+    // (IntercationGuid): one instrument connection has at most one.
+    COXTKVT80DeviceCandidate *deviceCandidate(const QUuid &interactionGuid) const
+    {
+        return m_kvt80DeviceCandidates.value(interactionGuid, nullptr);
+    }
+    // Takes ownership under the candidate's IntercationGuid; a different
+    // candidate of the same conversation is deleted.
     void insertDeviceCandidate(COXTKVT80DeviceCandidate *candidate);
-    COXTKVT80DeviceCandidate *takeDeviceCandidate(const QUuid &guid) { return m_kvt80DeviceCandidates.take(guid); }
+    COXTKVT80DeviceCandidate *takeDeviceCandidate(const QUuid &interactionGuid)
+    {
+        return m_kvt80DeviceCandidates.take(interactionGuid);
+    }
     // Hands every candidate over to the caller and empties the map.
     QMap<QUuid, COXTKVT80DeviceCandidate *> takeDeviceCandidates();
 

@@ -211,8 +211,9 @@ void addMediaItem(COXTMediaInfo *info, const QDate &date, const SMediaFile &file
     dateItem->appendItem(item);
 }
 
-// Each file that covers a requested date is listed under every date it
-// covers, once per date however many requested dates it covers.
+// For each requested date in turn, each file that covers it is listed under
+// every date it covers: a file from 23:30 to 00:30 asked for on both its days
+// is listed twice under each, as the managers that read this answer expect.
 COXTMediaInfo *buildMediaInfo(const QUuid &deviceGuid, const QStringList &dateList)
 {
     auto *info = new COXTMediaInfo;
@@ -229,14 +230,11 @@ COXTMediaInfo *buildMediaInfo(const QUuid &deviceGuid, const QStringList &dateLi
         if (readMediaFile(path, file))
             files.append(file);
     }
-    QSet<int> listed;
     for (const QString &text : dateList) {
         const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        for (int i = 0; i < files.size(); ++i) {
-            const SMediaFile &file = files.at(i);
-            if (!date.isValid() || date < file.first || date > file.last || listed.contains(i))
+        for (const SMediaFile &file : qAsConst(files)) {
+            if (!date.isValid() || date < file.first || date > file.last)
                 continue;
-            listed.insert(i);
             for (QDate d = file.first; d <= file.last; d = d.addDays(1))
                 addMediaItem(info, d, file);
         }

@@ -106,16 +106,6 @@ COXTChangeInfo *usingFlagChange(COXTKVT80DeviceCandidate *candidate, bool used)
     return change;
 }
 
-// The holder keys its candidates by their own GUID; one interaction has at most one.
-COXTKVT80DeviceCandidate *takeCandidateOfInteraction(COXTDeviceHolder *holder, const QUuid &interactionGuid)
-{
-    for (COXTKVT80DeviceCandidate *candidate : holder->kvt80DeviceCandidates()) {
-        if (candidate && candidate->intercationGuid() == interactionGuid)
-            return holder->takeDeviceCandidate(candidate->objectGuid());
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void CServerDispatcher::slotKvt80TcpInteractionManagerInteractionIdentifyed(const QUuid &interactionGuid,
@@ -126,7 +116,7 @@ void CServerDispatcher::slotKvt80TcpInteractionManagerInteractionIdentifyed(cons
     if (!holder)
         return;
     const bool used = usedByAddress(holder, netAddress) || usedBySerial(holder, serialNumber);
-    delete takeCandidateOfInteraction(holder, interactionGuid);
+    // Replaces the map entry of an earlier candidate of the same interaction.
     COXTKVT80DeviceCandidate *stored = newCandidate(interactionGuid, used, netAddress, serialNumber);
     holder->insertDeviceCandidate(stored);
     COXTMessage *added = createKvt80DeviceCandidateAddedMessage(messageCopy(stored, serialNumber));
@@ -138,7 +128,7 @@ void CServerDispatcher::slotKvt80TcpInteractionManagerInteractionRemoved(const Q
 {
     QWriteLocker locker(CServerSharedDataStorage::lock());
     COXTDeviceHolder *holder = projectDeviceHolder();
-    COXTKVT80DeviceCandidate *candidate = holder ? takeCandidateOfInteraction(holder, interactionGuid) : nullptr;
+    COXTKVT80DeviceCandidate *candidate = holder ? holder->takeDeviceCandidate(interactionGuid) : nullptr;
     if (!candidate)
         return;
     delete candidate;

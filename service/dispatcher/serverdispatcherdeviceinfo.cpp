@@ -61,12 +61,14 @@ bool isListed(const SDeviceParts &parts)
     return serial && (serial->serial() || serial->release() || serial->number() || serial->model());
 }
 
-// The display value is scaled to bytes first, then cut to a whole number.
+// The display value is cut to a whole number of its unit first, then scaled
+// to bytes: 1.5 MiB is reported as 1048576, as the readers of this summary
+// expect.
 qint64 archiveBytes(const COXTKVT80BaseArchiveState *archive)
 {
     int unit = 0;
     const double value = archive->archiveSize(unit);
-    return qint64(value * qPow(1024.0, qBound(0, unit, 3)));
+    return qint64(value) * (qint64(1) << (10 * qBound(0, unit, 3)));
 }
 
 double scaled(int raw, qint16 point)

@@ -185,23 +185,6 @@ void CClientSessionRegistry::setField(const QUuid &interactionGuid, QString SEnt
         (*it).*member = text;
 }
 
-// ------------------------------------------------------------ object counts
-
-QMap<int, int> countByClassId(const QList<const COXTObject *> &roots)
-{
-    QMap<int, int> counts;
-    QSet<QUuid> seen;
-    for (const COXTObject *root : roots) {
-        visitObjectGraph(root, [&](const COXTObject *object) {
-            if (seen.contains(object->objectGuid()))
-                return;
-            seen.insert(object->objectGuid());
-            ++counts[object->classId()];
-        });
-    }
-    return counts;
-}
-
 // --------------------------------------------------------- unsaved archives
 
 bool loadUnsavedArchiveData(const QString &path, QReadWriteLock *lock, TPendingArchiveMap &map,

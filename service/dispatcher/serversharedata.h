@@ -61,10 +61,6 @@ private:
     QHash<QUuid, SEntry> m_entries;
 };
 
-// The number of objects per ClassID in the object graphs below the roots
-// (each object counted once, however often it is referenced).
-QMap<int, int> countByClassId(const QList<const OXTCore::COXTObject *> &roots);
-
 // The archives waiting for the SQLite store, by device GUID (owned by the
 // pending archive store, which passes its first map and its lock).
 using TPendingArchiveMap = QMap<QUuid, OXTCore::COXTBaseArchiveData *>;

@@ -18,6 +18,7 @@
 #include "model/jsongraph.h"
 #include "model/kernelinfo.h"
 #include "model/logger.h"
+#include "model/objectregistry.h"
 #include "model/message.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
@@ -295,14 +296,11 @@ QByteArray readWholeFile(const QString &path)
     return QString::fromUtf8(file.readAll()).toUtf8();
 }
 
-QByteArray objectStatisticEntry(const CServerSharedDataStorage *storage)
+// Every live object of the process, not only those of the project: objects
+// that nobody frees any more show in the journal as a growing count.
+QByteArray objectStatisticEntry()
 {
-    QList<const COXTObject *> roots{storage->accountHolder(), storage->system(), storage->serverSettings()};
-    if (const COXTArchiveStateHolder *holder = storage->archiveStateHolder()) {
-        for (const COXTObject *state : holder->archiveStates())
-            roots.append(state);
-    }
-    const QMap<int, int> counts = countByClassId(roots);
+    const QMap<int, int> counts = CObjectRegistry::instance()->countByClassId();
     QString entry = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss")) + QLatin1Char('\n');
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
         entry += QString::number(it.key()) + QStringLiteral(": ") + QString::number(it.value()) + QLatin1Char('\n');
@@ -393,7 +391,7 @@ bool appendObjectStatisticJournal(const QString &path)
     const CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
     if (!storage->serverSettings())
         return false;
-    bytes += objectStatisticEntry(storage);
+    bytes += objectStatisticEntry();
     const int limit = int(qMin<quint32>(storage->serverSettings()->journalsMaxSizeOfOXTObjectStatistic(), INT_MAX));
     if (bytes.size() > limit)
         bytes = bytes.right(limit);

@@ -1,6 +1,5 @@
 #include "servermanager.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -316,7 +315,6 @@ int CServerManager::copyToBackup(const QString &backupPath) const
         QFile::remove(backupPath);
         QFile::copy(m_configurationFile, backupPath);
         const qint64 size = QFileInfo(backupPath).size();
-        qDebug() << "backup copy size" << size;
         if (size > 0) {
             QFile::setPermissions(backupPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             return attempt;

@@ -3,7 +3,6 @@
 
 #include "servermanager.h"
 
-#include <QDebug>
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QReadWriteLock>
@@ -179,7 +178,8 @@ void CServerManager::slotServerDispatcherBeforeDelete()
     setState(StateReleasingSingletons);
     releaseSingletons();
     setState(StateStopped);
-    qDebug() << "MSEC FOR STOP: " << m_stopStartTime.msecsTo(QDateTime::currentDateTime());
+    CLogger::instance()->writeLog(
+        QStringLiteral("MSEC FOR STOP: %1").arg(m_stopStartTime.msecsTo(QDateTime::currentDateTime())), CLogger::Main);
 }
 
 // The timer threads end once a save they run has finished.

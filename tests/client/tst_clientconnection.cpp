@@ -626,6 +626,10 @@ void tst_ClientConnection::mirrorFollowsAnInstrument()
         const auto candidates = mirror.storage()->system()->deviceHolder()->kvt80DeviceCandidates();
         QCOMPARE(candidates.count(), 1);
         QCOMPARE(candidates.first()->intercationGuid(), instrument);
+        // The instrument dock finds the candidate by the GUID the signal carries.
+        const COXTKVT80DeviceCandidate *found = mirror.storage()->system()->deviceHolder()->deviceCandidate(instrument);
+        QVERIFY(found);
+        QCOMPARE(found, candidates.first());
         QCOMPARE(candidates.first()->newAddress(), 9u);
         QCOMPARE(candidates.first()->serialNumber()->toHex(), QStringLiteral("123400560007000e"));
     }

@@ -751,7 +751,9 @@ void tst_ClientDispatcher::candidates()
     // One candidate per instrument conversation: the later report wins.
     const auto held = system()->deviceHolder()->kvt80DeviceCandidates();
     QCOMPARE(held.count(), 1);
+    QCOMPARE(held.firstKey(), instrument);
     QCOMPARE(held.first()->newAddress(), 8u);
+    QCOMPARE(system()->deviceHolder()->deviceCandidate(instrument), held.first());
     QCOMPARE(guids(added), (QList<QUuid>{instrument, instrument}));
     deliver(OXTServer::createKvt80DeviceCandidateRemovedMessage(QUuid::createUuid()));
     deliver(OXTServer::createKvt80DeviceCandidateRemovedMessage(instrument));

@@ -10,6 +10,7 @@
 #include "connectionholder.h"
 #include "connectionsettings.h"
 #include "model/jsongraph.h"
+#include "model/objectregistry.h"
 #include "passwordprotector.h"
 
 using namespace OXTCore;
@@ -32,6 +33,7 @@ private slots:
     void removedConnectionLeavesTheFile();
     void unwritableFileIsLeftAlone();
     void sharedRecordMakesOneConnection();
+    void keysThatAreNoGuidsLeaveNoRecordBehind();
     void relaysCarryTheConnectionGuid();
     void relaysFromOthersAreIgnored();
     void activeConnectionNeedsALiveState();
@@ -230,6 +232,47 @@ void tst_ConnectionHolder::sharedRecordMakesOneConnection()
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
     holder->loadConnections(path());
     QCOMPARE(holder->connections().keys(), QList<QUuid>{guid});
+}
+
+// Two map keys that are no GUIDs both read as the null key: the first record
+// is kept, and no record is left without an owner, however often it loads.
+void tst_ConnectionHolder::keysThatAreNoGuidsLeaveNoRecordBehind()
+{
+    auto *first = new COXTConnectionCore;
+    first->setName(QStringLiteral("first"));
+    auto *second = new COXTConnectionCore;
+    second->setName(QStringLiteral("second"));
+    COXTConnectionHolderCore core;
+    core.insertConnection(first->objectGuid(), first);
+    core.insertConnection(second->objectGuid(), second);
+    QJsonArray document = QJsonDocument::fromJson(objectToJson(&core)).array();
+    for (int i = 0; i < document.size(); ++i) {
+        QJsonObject entry = document.at(i).toObject();
+        if (entry.value(QStringLiteral("ClassID")).toInt() != COXTConnectionHolderCore::ClassID)
+            continue;
+        QJsonArray map = entry.value(QStringLiteral("ConnectionsMap")).toArray();
+        for (int k = 0; k < map.size(); ++k) {
+            QJsonObject pair = map.at(k).toObject();
+            pair.insert(QStringLiteral("Key"), k == 0 ? QStringLiteral("crew") : QStringLiteral("reserve"));
+            map[k] = pair;
+        }
+        entry.insert(QStringLiteral("ConnectionsMap"), map);
+        document[i] = entry;
+    }
+    const QString kept = core.connectionsMap().first()->name();
+    const QUuid keptGuid = core.connectionsMap().first()->objectGuid();
+    delete first;
+    delete second;
+    const int before = CObjectRegistry::instance()->count();
+    write(QJsonDocument(document).toJson());
+    for (int round = 0; round < 2; ++round) {
+        CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+        holder->loadConnections(path());
+        QCOMPARE(holder->connections().keys(), QList<QUuid>{keptGuid});
+        QCOMPARE(holder->connections().first()->name(), kept);
+        CClientConnectionHolder::destroyInstance();
+        QCOMPARE(CObjectRegistry::instance()->count(), before);
+    }
 }
 
 void tst_ConnectionHolder::relaysCarryTheConnectionGuid()

@@ -3,6 +3,7 @@
 // answers in the KVT-80 link protocol.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QMap>
 #include <QTextStream>
 
 #include "siminstrument.h"
@@ -130,6 +131,37 @@ void fillModel14Ring(CSimModel14 &model14, const QDate &firstDay)
     }
 }
 
+// "1=sine:0.7:0.3:60" for every --waveform given.
+bool readWaveforms(const QCommandLineParser &parser, QMap<int, SSimWaveform> &waves)
+{
+    for (const QString &text : parser.values(QStringLiteral("waveform"))) {
+        const int equals = text.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int channel = text.left(equals).toInt(&ok);
+        SSimWaveform wave;
+        if (equals <= 0 || !ok || channel < 0 || !SSimWaveform::fromText(text.mid(equals + 1), wave)) {
+            out() << "bad --waveform value: " << text << Qt::endl;
+            return false;
+        }
+        waves.insert(channel, wave);
+    }
+    return true;
+}
+
+template <class Channels>
+bool applyWaveforms(const QMap<int, SSimWaveform> &waves, Channels &channels)
+{
+    for (auto it = waves.constBegin(); it != waves.constEnd(); ++it) {
+        if (it.key() >= channels.size()) {
+            out() << "--waveform names channel " << it.key() << ", the instrument has " << channels.size()
+                  << Qt::endl;
+            return false;
+        }
+        channels[it.key()].waveform = it.value();
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -143,6 +175,10 @@ int main(int argc, char *argv[])
          QStringLiteral("n"), QStringLiteral("2")},
         {QStringLiteral("memory-unit"), QStringLiteral("Play a portable memory unit instead of an instrument.")},
         {QStringLiteral("model14"), QStringLiteral("Model 14 with its commands and a small archive ring.")},
+        {QStringLiteral("waveform"),
+         QStringLiteral("Channel value over time, in the channel's units; repeat for each channel "
+                        "(model 14 and model 7). Shapes: constant, sine, triangle, square, sawtooth."),
+         QStringLiteral("channel=shape:offset:amplitude:period-s")},
     });
     parser.process(app);
 
@@ -156,6 +192,9 @@ int main(int argc, char *argv[])
         out() << "--model14 goes with neither --model 7 nor --memory-unit" << Qt::endl;
         return 2;
     }
+    QMap<int, SSimWaveform> waves;
+    if (!readWaveforms(parser, waves))
+        return 2;
     logTraffic(instrument);
     // Model 7, the memory unit and the model 14 mode come with archive records.
     const QDateTime archiveStart = QDateTime::currentDateTime().addDays(-1);
@@ -165,6 +204,8 @@ int main(int argc, char *argv[])
     if (model14Mode) {
         model14.reset(new CSimModel14(&instrument, 64, 8));
         fillModel14Ring(*model14, archiveStart.date());
+        if (!applyWaveforms(waves, model14->channels))
+            return 2;
     } else if (parser.isSet(QStringLiteral("memory-unit"))) {
         memoryUnit.reset(new CSimMemoryUnit(&instrument));
         memoryUnit->fill(9, archiveStart);
@@ -172,6 +213,12 @@ int main(int argc, char *argv[])
         model7.reset(new CSimModel7(&instrument));
         model7->buildRing(parser.value(QStringLiteral("archive-format")) == QLatin1String("1") ? 1 : 2, 64, 512, 5,
                           true, archiveStart);
+        if (!applyWaveforms(waves, model7->channels))
+            return 2;
+    }
+    if (!waves.isEmpty() && !model14 && !model7) {
+        out() << "--waveform goes with --model14 or --model 7" << Qt::endl;
+        return 2;
     }
     out() << "instrument " << instrument.serialNumber().toHex() << " at address " << instrument.address()
           << Qt::endl;

@@ -337,7 +337,7 @@ void CSimModel14::installHandlers(CSimInstrument *instrument)
         if (count == 0)
             count = channels.size() - first;
         for (int i = first; i < first + count && i < channels.size(); ++i)
-            putU32(answer, channels.at(i).valueWord);
+            putU32(answer, currentValueWord(i));
         return true;
     });
     instrument->setHandler(0xD3, [this](const QByteArray &request, QByteArray &answer) {
@@ -353,6 +353,19 @@ void CSimModel14::installHandlers(CSimInstrument *instrument)
     instrument->setHandler(0xEE, [this](const QByteArray &request, QByteArray &answer) {
         return sectorAnswer(request, answer);
     });
+}
+
+quint32 CSimModel14::currentValueWord(int channel) const
+{
+    const SSimChannel &c = channels.at(channel);
+    if (!c.waveform.isSet())
+        return c.valueWord;
+    // 28 bits of signed value above the valid bit 3 and the decimal point
+    // in bits 0 to 2.
+    const int point = c.point & 0x7;
+    const qint64 raw = qBound<qint64>(-(qint64(1) << 27), c.waveform.rawAt(waveClock.seconds(), point),
+                                      (qint64(1) << 27) - 1);
+    return (quint32(qint32(raw)) << 4) | 0x8 | quint32(point);
 }
 
 QByteArray CSimModel14::channelRecord(const SSimChannel &channel) const

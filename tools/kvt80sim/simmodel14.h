@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include "simwaveform.h"
+
 namespace OXTSim {
 
 class CSimInstrument;
@@ -24,6 +26,8 @@ struct SSimChannel
     qint32 alarmLow = 0;
     qint32 alarmHigh = 0;
     quint32 valueWord = 0x7FFFFFFF;
+    // When set, the value follows it and valueWord is not used.
+    SSimWaveform waveform;
 };
 
 // The model 14 archive record layout, written with the simulator's own code.
@@ -66,6 +70,13 @@ public:
     QDateTime clock = QDateTime(QDate(2024, 3, 15), QTime(12, 0));
     QVector<SSimChannel> channels;
     QByteArray position = "+5545.500000,N,03730.000000,E";
+    // The time the channels' waveforms are read at.
+    CSimWaveClock waveClock;
+
+    // The value word the instrument reports for the channel now: the value
+    // times 10^point shifted left by 4, the valid bit 3 and the point in bits
+    // 0 to 2; or the fixed valueWord.
+    quint32 currentValueWord(int channel) const;
 
     // The ring. Head is the sector being written; tail the first sector of the oldest cluster.
     quint32 sectorsCount() const { return m_sectorsCount; }

@@ -3,6 +3,8 @@
 #include "siminstrument.h"
 #include "simlz.h"
 
+#include <functional>
+
 namespace OXTSim {
 
 namespace {
@@ -30,6 +32,18 @@ quint16 u16At(const QByteArray &b, int at)
     return quint16(quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8));
 }
 
+// The clock packing of the instrument, also that of the record header: day,
+// year - 2000 and hour in the first word, month, minute and second in the second.
+QByteArray packedTime(const QDateTime &time)
+{
+    QByteArray b(4, '\0');
+    putU16(b, 0, quint32(time.date().day()) | (quint32(time.date().year() - 2000) << 5)
+                     | (quint32(time.time().hour()) << 11));
+    putU16(b, 2, quint32(time.date().month()) | (quint32(time.time().minute()) << 4)
+                     | (quint32(time.time().second()) << 10));
+    return b;
+}
+
 void sealRecord(QByteArray &b)
 {
     quint8 sum = 0;
@@ -45,10 +59,7 @@ QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 r
     QByteArray b(32, '\0'); // 24 + 4 * 2 channels
     b[0] = char(32);
     b[1] = char(2);
-    putU16(b, 2, quint32(time.date().day()) | (quint32(time.date().year() - 2000) << 5)
-                     | (quint32(time.time().hour()) << 11));
-    putU16(b, 4, quint32(time.date().month()) | (quint32(time.time().minute()) << 4)
-                     | (quint32(time.time().second()) << 10));
+    b.replace(2, 4, packedTime(time));
     putU16(b, 6, raw0);
     putU16(b, 8, raw1);
     b[10] = char(1);
@@ -73,21 +84,30 @@ CSimModel7::CSimModel7(CSimInstrument *instrument)
 
 void CSimModel7::installHandlers(CSimInstrument *instrument)
 {
-    auto fixed = [](const QByteArray &data) {
-        return [data](const QByteArray &, QByteArray &answer) {
-            answer = data;
+    auto answerWith = [instrument](quint8 command, std::function<QByteArray()> make) {
+        instrument->setHandler(command, [make](const QByteArray &, QByteArray &answer) {
+            answer = make();
             return true;
-        };
+        });
     };
-    instrument->setHandler(0x00, fixed(QByteArray("M7 1.0\0\0", 8)));
-    instrument->setHandler(0x86, fixed(QByteArray::fromHex("0c00 0500 0600 0300 0400")));
-    instrument->setHandler(0xD0, fixed(QByteArray::fromHex("5136 5ab5"))); // a fixed date and time
-    instrument->setHandler(0x06, fixed(QByteArray(1, '\0')));
-    instrument->setHandler(0x21, fixed(QByteArray::fromHex("0100 0200")));
-    instrument->setHandler(0x15, fixed(QByteArray::fromHex("e803 d007")));
-    instrument->setHandler(0x17, fixed(QByteArray::fromHex("6400 c800")));
-    instrument->setHandler(0x19, fixed(QByteArray::fromHex("0100 0200")));
-    instrument->setHandler(0x07, fixed(QByteArray::fromHex("7b00 ffff")));
+    answerWith(0x00, [] { return QByteArray("M7 1.0\0\0", 8); });
+    answerWith(0x86, [this] {
+        QByteArray b(10, '\0');
+        for (int i = 0; i < 5; ++i)
+            putU16(b, 2 * i, codes.value(i));
+        return b;
+    });
+    answerWith(0xD0, [this] { return packedTime(clock); });
+    answerWith(0x21, [this] { return channelWords(&SSimModel7Channel::code); });
+    answerWith(0x15, [this] { return channelWords(&SSimModel7Channel::limit); });
+    answerWith(0x17, [this] { return channelWords(&SSimModel7Channel::alarm); });
+    answerWith(0x19, [this] { return channelWords(&SSimModel7Channel::point); });
+    answerWith(0x07, [this] {
+        QByteArray b(2 * channels.size(), '\0');
+        for (int i = 0; i < channels.size(); ++i)
+            putU16(b, 2 * i, quint16(currentRaw(i)));
+        return b;
+    });
     instrument->setHandler(CommandArchiveState, [this](const QByteArray &, QByteArray &answer) {
         answer = archiveState();
         return true;
@@ -96,6 +116,78 @@ void CSimModel7::installHandlers(CSimInstrument *instrument)
         answer = readMemory(request);
         return true;
     });
+    installWriteHandlers(instrument);
+}
+
+// The write commands answer with their command and no data.
+void CSimModel7::installWriteHandlers(CSimInstrument *instrument)
+{
+    instrument->setHandler(0x0C, [this](const QByteArray &request, QByteArray &answer) {
+        if (request.size() != 6)
+            return false;
+        const QDate date(2000 + quint8(request.at(5)), quint8(request.at(4)), quint8(request.at(3)));
+        const QTime time(quint8(request.at(2)), quint8(request.at(1)), quint8(request.at(0)));
+        if (!date.isValid() || !time.isValid())
+            return false;
+        clock = QDateTime(date, time);
+        answer.clear();
+        return true;
+    });
+    // Without data it reads the clock mode, with one byte it sets it.
+    instrument->setHandler(0x06, [this](const QByteArray &request, QByteArray &answer) {
+        if (request.size() > 1)
+            return false;
+        if (request.size() == 1) {
+            summerTime = request.at(0) != 0;
+            answer.clear();
+        } else {
+            answer = QByteArray(1, char(summerTime ? 1 : 0));
+        }
+        return true;
+    });
+    instrument->setHandler(0x16, [this](const QByteArray &request, QByteArray &answer) {
+        setChannelWords(request, &SSimModel7Channel::limit);
+        answer.clear();
+        return true;
+    });
+    instrument->setHandler(0x18, [this](const QByteArray &request, QByteArray &answer) {
+        setChannelWords(request, &SSimModel7Channel::alarm);
+        answer.clear();
+        return true;
+    });
+    instrument->setHandler(0x87, [this](const QByteArray &request, QByteArray &answer) {
+        if (request.size() != 10)
+            return false;
+        for (int i = 0; i < 5; ++i)
+            codes[i] = u16At(request, 2 * i);
+        answer.clear();
+        return true;
+    });
+}
+
+QByteArray CSimModel7::channelWords(quint16 SSimModel7Channel::*field) const
+{
+    QByteArray b(2 * channels.size(), '\0');
+    for (int i = 0; i < channels.size(); ++i)
+        putU16(b, 2 * i, channels.at(i).*field);
+    return b;
+}
+
+// One 16-bit value per channel position, position 0 first; values beyond the
+// channels are ignored, channels beyond the values keep theirs.
+void CSimModel7::setChannelWords(const QByteArray &data, quint16 SSimModel7Channel::*field)
+{
+    for (int i = 0; i < channels.size() && 2 * i + 1 < data.size(); ++i)
+        channels[i].*field = u16At(data, 2 * i);
+}
+
+qint16 CSimModel7::currentRaw(int channel) const
+{
+    const SSimModel7Channel &c = channels.at(channel);
+    if (!c.waveform.isSet())
+        return c.raw;
+    // 0x7FFF would read as "no value".
+    return qint16(qBound<qint64>(-0x8000, c.waveform.rawAt(waveClock.seconds(), qint16(c.point)), 0x7FFE));
 }
 
 QByteArray CSimModel7::archiveState() const

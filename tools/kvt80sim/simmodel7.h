@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QVector>
 
+#include "simwaveform.h"
+
 namespace OXTSim {
 
 class CSimInstrument;
@@ -23,8 +25,23 @@ struct SSimModel7Record
 // record header's time packing and checksum.
 QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 raw1, bool key);
 
+// One channel of the simulated model 7: its code in the channel table, its
+// raw limit, alarm and decimal point, and its raw current value.
+struct SSimModel7Channel
+{
+    quint16 code = 0;
+    quint16 limit = 0;
+    quint16 alarm = 0;
+    quint16 point = 0;
+    qint16 raw = 0x7FFF;     // 0x7FFF: no value
+    // When set, the value follows it and raw is not used.
+    SSimWaveform waveform;
+};
+
 // A KVT-80 model 7: identity, codes, clock, two channels, and its archive
 // ring of format 1 (key records with deltas) or format 2 (LZ-compressed) sectors.
+// The write commands (clock 0x0C, clock mode 0x06, limits 0x16, alarms 0x18,
+// codes 0x87) change what the read commands answer afterwards.
 class CSimModel7
 {
 public:
@@ -33,6 +50,16 @@ public:
 
     // Installs its command handlers on the instrument (not owned).
     explicit CSimModel7(CSimInstrument *instrument);
+
+    QVector<SSimModel7Channel> channels{{1, 1000, 100, 1, 123, {}}, {2, 2000, 200, 2, -1, {}}};
+    // Brigade, cluster, well, work and field: the instrument's own order.
+    QVector<quint16> codes{12, 5, 6, 3, 4};
+    QDateTime clock = QDateTime(QDate(2018, 10, 17), QTime(6, 21, 45));
+    bool summerTime = false;
+    CSimWaveClock waveClock;
+
+    // The raw value the instrument reports for the channel now.
+    qint16 currentRaw(int channel) const;
 
     // Fills the ring: every sector (when wrapped) or sectors 0 to current,
     // oldest first, records 10 s apart from the start time.
@@ -46,6 +73,9 @@ public:
 
 private:
     void installHandlers(CSimInstrument *instrument);
+    void installWriteHandlers(CSimInstrument *instrument);
+    QByteArray channelWords(quint16 SSimModel7Channel::*field) const;
+    void setChannelWords(const QByteArray &data, quint16 SSimModel7Channel::*field);
     QByteArray archiveState() const;
     QByteArray readMemory(const QByteArray &request);
     void buildFormat1Sector(quint32 sector, QDateTime &time);

@@ -39,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void identityReachesTree();
+    void waveformMovesTheValue();
     void ringIsReadAndDecoded();
     void tailAdvanceKeepsWhatWasRead();
     void changedReferenceStartsNewPass();
@@ -244,6 +245,27 @@ void tst_kvt80model14archive::identityReachesTree()
     QVERIFY(seen(40, 28));
     QVERIFY(seen(40, 48));
     QVERIFY(seen(61, 76));
+}
+
+// A channel on a waveform reads as a different value at each interview.
+void tst_kvt80model14archive::waveformMovesTheValue()
+{
+    double now = 15.0;
+    m_sim->waveClock.setSource([&now] { return now; });
+    QVERIFY(SSimWaveform::fromText(QStringLiteral("sine:0.7:0.3:60"), m_sim->channels[0].waveform));
+    QVERIFY(SSimWaveform::fromText(QStringLiteral("square:-5:2.5:10"), m_sim->channels[1].waveform));
+    QVERIFY(interview() > 0);
+    COXTChannelHolder *holder = objectCast<COXTKVT80DeviceState>(device()->deviceState())->channelHolder();
+    QVERIFY2(qAbs(holder->channelAt(0)->value() - 1.0) < 1e-9, qPrintable(QString::number(holder->channelAt(0)->value())));
+    QVERIFY2(qAbs(holder->channelAt(1)->value() + 7.5) < 1e-9, qPrintable(QString::number(holder->channelAt(1)->value())));
+    now = 45.0;
+    QVERIFY(interview(1) > 0);
+    QVERIFY(qAbs(holder->channelAt(0)->value() - 0.4) < 1e-9);
+    QVERIFY(qAbs(holder->channelAt(1)->value() + 7.5) < 1e-9);
+    now = 42.0;
+    QVERIFY(interview(1) > 0);
+    QVERIFY(qAbs(holder->channelAt(1)->value() + 2.5) < 1e-9);
+    QVERIFY(holder->channelAt(1)->isDefinedValue());
 }
 
 void tst_kvt80model14archive::ringIsReadAndDecoded()

@@ -12,6 +12,7 @@
 #include "model/connectioninfo.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
+#include "model/channel.h"
 #include "model/kvt80serialnumber.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
@@ -59,12 +60,17 @@ private slots:
     void ringReadNewestFirst_data();
     void ringReadNewestFirst();
     void memoryUnitReadAndCleared();
+    void writeCommandsAreReadBack();
+    void waveformMovesTheValue();
 
 private:
     // Runs the kernel of the kind and then every follow-up it names, as the
     // kernel manager does; the kinds in the order they ran.
     QList<int> runChain(COXTBaseKernelInfo &info, EKernelType kind, const QVariantList &args = {});
     void addDevice(EDeviceType type, COXTKVT80BaseArchiveState *state);
+    // Serves the simulated model 7 on the link, adds a model 7 device and runs
+    // its main interview; the device state, or null.
+    COXTKVT80DeviceState *interviewModel7(CSimTcpListenLink &link, COXTKVT80Model7KernelInfo &info);
 
     QTemporaryDir m_dataDir;
     COXTDevice *m_device = nullptr;
@@ -129,6 +135,19 @@ QList<int> tst_kvt80model7sim::runChain(COXTBaseKernelInfo &info, EKernelType ki
         queue += analyzer->followUpKernels();
     }
     return kinds;
+}
+
+COXTKVT80DeviceState *tst_kvt80model7sim::interviewModel7(CSimTcpListenLink &link, COXTKVT80Model7KernelInfo &info)
+{
+    if (!link.listen(QHostAddress::LocalHost, 0))
+        return nullptr;
+    m_port = link.port();
+    addDevice(DeviceTypeKvt80Model7, new COXTKVT80Model7ArchiveState);
+    info.setNetAddress(5);
+    info.setTimeout(1000);
+    info.setSendAttempt(1);
+    runChain(info, MainInterview);
+    return objectCast<COXTKVT80DeviceState>(m_device->deviceState());
 }
 
 void tst_kvt80model7sim::ringReadNewestFirst_data()
@@ -209,4 +228,69 @@ void tst_kvt80model7sim::memoryUnitReadAndCleared()
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80model7sim)
+// The device dialogs' write jobs: each sets a value on the instrument and
+// reads it back, and what it reads back is what was written.
+void tst_kvt80model7sim::writeCommandsAreReadBack()
+{
+    CSimInstrument sim;
+    sim.setAddress(5);
+    CSimModel7 model(&sim);
+    model.buildRing(2, 12, 512, 5, true, Start);
+    CSimTcpListenLink link(&sim);
+    COXTKVT80Model7KernelInfo info;
+    COXTKVT80DeviceState *state = interviewModel7(link, info);
+    QVERIFY(state && state->channelHolder());
+    QCOMPARE(state->brigadeCode(), QStringLiteral("12"));
+
+    const QDateTime set(QDate(2024, 6, 1), QTime(9, 30, 14));
+    runChain(info, TimeSetting, {set, true});
+    QCOMPARE(model.clock, set);
+    QCOMPARE(state->deviceTime(), set);
+    QVERIFY(state->summerTime());
+
+    runChain(info, ChannelsSetting, {QVariantList{1500, 2500}, QVariantList{150, 250}});
+    auto *first = objectCast<COXTKVT80Model7Channel>(state->channelHolder()->channelAt(0));
+    auto *second = objectCast<COXTKVT80Model7Channel>(state->channelHolder()->channelAt(1));
+    QVERIFY(first && second);
+    QCOMPARE(first->limit(), 1500);
+    QCOMPARE(second->limit(), 2500);
+    QCOMPARE(first->alarm(), 150);
+    QCOMPARE(second->alarm(), 250);
+
+    // Brigade, work, field, cluster, well, as the codes dialog passes them.
+    runChain(info, CodesSetting, {"21", "31", "41", "8", "9"});
+    QCOMPARE(model.codes, (QVector<quint16>{21, 8, 9, 31, 41}));
+    QCOMPARE(state->brigadeCode(), QStringLiteral("21"));
+    QCOMPARE(state->workCode(), QStringLiteral("31"));
+    QCOMPARE(state->fieldCode(), QStringLiteral("41"));
+    QCOMPARE(state->clusterCode(), QStringLiteral("8"));
+    QCOMPARE(state->wellCode(), QStringLiteral("9"));
+}
+
+void tst_kvt80model7sim::waveformMovesTheValue()
+{
+    CSimInstrument sim;
+    sim.setAddress(5);
+    CSimModel7 model(&sim);
+    model.buildRing(2, 12, 512, 5, true, Start);
+    double now = 0.0;
+    model.waveClock.setSource([&now] { return now; });
+    QVERIFY(SSimWaveform::fromText(QStringLiteral("triangle:100:50:90"), model.channels[0].waveform));
+    CSimTcpListenLink link(&sim);
+    COXTKVT80Model7KernelInfo info;
+    COXTKVT80DeviceState *state = interviewModel7(link, info);
+    QVERIFY(state && state->channelHolder());
+    COXTBaseChannel *channel = state->channelHolder()->channelAt(0);
+    QVERIFY(channel);
+    QVERIFY(qAbs(channel->value() - 50.0) < 1e-9);   // point 1: raw 500
+    now = 22.5;
+    runChain(info, TrendInterview);
+    QVERIFY(qAbs(channel->value() - 100.0) < 1e-9);
+    now = 45.0;
+    runChain(info, TrendInterview);
+    QVERIFY(qAbs(channel->value() - 150.0) < 1e-9);
+    // The other channel keeps its fixed raw value.
+    QVERIFY(qAbs(state->channelHolder()->channelAt(1)->value() + 0.01) < 1e-9);
+}
+
 #include "tst_kvt80model7sim.moc"

@@ -9,6 +9,7 @@
 #include "kernels/kvt80frame.h"
 #include "siminstrument.h"
 #include "simlinks.h"
+#include "simwaveform.h"
 
 using namespace OXTCore;
 using namespace OXTSim;
@@ -29,6 +30,10 @@ private slots:
     void servesSerialDevice();
     void programListens_data();
     void programListens();
+    void waveforms_data();
+    void waveforms();
+    void badWaveformTexts_data();
+    void badWaveformTexts();
 
 private:
     static bool readFrame(QIODevice &link, quint32 netAddress, QByteArray &data, quint32 &address,
@@ -238,4 +243,53 @@ void tst_kvt80sim::programListens()
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80sim)
+void tst_kvt80sim::waveforms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("value");
+    QTest::newRow("sine start") << "sine:0.7:0.3:60" << 0.0 << 0.7;
+    QTest::newRow("sine crest") << "sine:0.7:0.3:60" << 15.0 << 1.0;
+    QTest::newRow("sine trough, next period") << "sine:0.7:0.3:60" << 105.0 << 0.4;
+    QTest::newRow("triangle low") << "triangle:100:50:90" << 0.0 << 50.0;
+    QTest::newRow("triangle middle") << "triangle:100:50:90" << 22.5 << 100.0;
+    QTest::newRow("triangle high") << "triangle:100:50:90" << 45.0 << 150.0;
+    QTest::newRow("square first half") << "square:10:5:30" << 14.0 << 15.0;
+    QTest::newRow("square second half") << "square:10:5:30" << 16.0 << 5.0;
+    QTest::newRow("sawtooth") << "sawtooth:30:20:120" << 90.0 << 40.0;
+    QTest::newRow("constant") << "constant:12.5" << 1000.0 << 12.5;
+    QTest::newRow("before the start") << "sawtooth:0:1:10" << -2.5 << 0.5;
+}
+
+void tst_kvt80sim::waveforms()
+{
+    QFETCH(QString, text);
+    QFETCH(double, seconds);
+    QFETCH(double, value);
+    SSimWaveform wave;
+    QVERIFY(SSimWaveform::fromText(text, wave));
+    QVERIFY2(qAbs(wave.valueAt(seconds) - value) < 1e-9, qPrintable(QString::number(wave.valueAt(seconds))));
+}
+
+void tst_kvt80sim::badWaveformTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown shape") << "wobble:1:2:3";
+    QTest::newRow("no amplitude") << "sine:1";
+    QTest::newRow("not a number") << "sine:a:1:2";
+    QTest::newRow("zero period") << "sine:1:1:0";
+    QTest::newRow("negative period") << "triangle:1:1:-5";
+    QTest::newRow("too many parts") << "constant:1:2:3:4";
+    QTest::newRow("empty") << "";
+}
+
+void tst_kvt80sim::badWaveformTexts()
+{
+    QFETCH(QString, text);
+    SSimWaveform wave;
+    wave.offset = 7.0;
+    QVERIFY(!SSimWaveform::fromText(text, wave));
+    QCOMPARE(wave.offset, 7.0);
+}
+
 #include "tst_kvt80sim.moc"

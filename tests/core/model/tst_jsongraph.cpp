@@ -71,6 +71,8 @@ private slots:
     void notADocument_data();
     void notADocument();
     void listsAndMaps();
+    void repeatedObjectKeyKeepsFirst();
+    void failedReadFreesSharedObjects();
     void copyOfLiveObjectStaysUnregistered();
     void messageParameterWeb();
     void graphWalkVisitsEachObjectOnce();
@@ -467,6 +469,59 @@ void tst_JsonGraph::listsAndMaps()
     QScopedPointer<TNode> edited(objectFromJsonAs<TNode>(text(doc), ReadPlain));
     QCOMPARE(edited->access, (QMap<int, bool>{{10, false}}));
     QCOMPARE(edited->texts, QList<QString>{"a"});
+}
+
+// Two map keys that read as one GUID (neither is a GUID): the first object
+// stays, the second is never made. Dropping either would leave an object the
+// reader made with no owner, or free one the second refers to.
+void tst_JsonGraph::repeatedObjectKeyKeepsFirst()
+{
+    const QUuid rootGuid = QUuid::createUuid(), first = QUuid::createUuid(), second = QUuid::createUuid();
+    QJsonObject root = nodeEntry(rootGuid, true);
+    root.insert("ByGuid", QJsonArray{QJsonObject{{"Key", "not a guid"}, {"Value", first.toString()}},
+                                     QJsonObject{{"Key", "nor this"}, {"Value", second.toString()}}});
+    QJsonObject firstEntry = nodeEntry(first, false);
+    firstEntry.insert("Name", "first");
+    QJsonObject secondEntry = nodeEntry(second, false);
+    secondEntry.insert("Link", first.toString());
+    const QJsonArray doc{root, firstEntry, secondEntry};
+    const int before = CObjectRegistry::instance()->count();
+    {
+        QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain));
+        QVERIFY(back);
+        QCOMPARE(back->byGuid.size(), 1);
+        QVERIFY(back->byGuid.contains(QUuid()));
+        QCOMPARE(back->byGuid.value(QUuid())->objectGuid(), first);
+        QCOMPARE(back->byGuid.value(QUuid())->name, QStringLiteral("first"));
+        QVERIFY(!CObjectRegistry::instance()->object(second));
+    }
+    QCOMPARE(CObjectRegistry::instance()->count(), before);
+}
+
+// A read that fails frees every object it made, also those only shared
+// references reached.
+void tst_JsonGraph::failedReadFreesSharedObjects()
+{
+    const int depth = 200;
+    QList<QUuid> chain;
+    for (int i = 0; i <= depth; ++i)
+        chain.append(QUuid::createUuid());
+    const QUuid rootGuid = QUuid::createUuid(), shared = QUuid::createUuid();
+    QJsonObject root = nodeEntry(rootGuid, true);
+    root.insert("Link", shared.toString());
+    root.insert("Children", QJsonArray{QJsonObject{{"Key", 0}, {"Value", chain.first().toString()}}});
+    QJsonArray doc{root, nodeEntry(shared, false)};
+    for (int i = 0; i <= depth; ++i) {
+        QJsonObject entry = nodeEntry(chain.at(i), false);
+        if (i < depth)
+            entry.insert("Child", chain.at(i + 1).toString());
+        doc.append(entry);
+    }
+    const int before = CObjectRegistry::instance()->count();
+    QString error;
+    QVERIFY(!objectFromJson(text(doc), ReadPlain, &error));
+    QVERIFY2(error.contains("deeper"), qPrintable(error));
+    QCOMPARE(CObjectRegistry::instance()->count(), before);
 }
 
 void tst_JsonGraph::copyOfLiveObjectStaysUnregistered()

@@ -23,6 +23,7 @@ private slots:
     void changePropertyStopsAtFirstClass();
     void objectRegistryLifecycle();
     void setObjectGuidMovesEntry();
+    void registryCountsByClass();
     void registryConcurrentUse();
     // Last: it empties the class registry.
     void destroyedRegistryKnowsNothing();
@@ -139,6 +140,24 @@ void tst_Object::objectRegistryLifecycle()
     QCOMPARE(registry->object(guid), first);
     delete first;
     QVERIFY(!registry->object(guid));
+}
+
+// Counted per most derived class, each registered object once; an object
+// that could not register (its GUID was taken) is not counted.
+void tst_Object::registryCountsByClass()
+{
+    CObjectRegistry *registry = CObjectRegistry::instance();
+    const QMap<int, int> before = registry->countByClassId();
+    QScopedPointer<TNode> node(new TNode);
+    QScopedPointer<TLeaf> leaf(new TLeaf);
+    QScopedPointer<TLeaf> otherLeaf(new TLeaf);
+    QScopedPointer<TNode> unregistered(new TNode);
+    QVERIFY(!unregistered->setObjectGuid(node->objectGuid()));
+    const QMap<int, int> counts = registry->countByClassId();
+    QCOMPARE(counts.value(TNode::ClassID), before.value(TNode::ClassID) + 1);
+    QCOMPARE(counts.value(TLeaf::ClassID), before.value(TLeaf::ClassID) + 2);
+    leaf.reset();
+    QCOMPARE(registry->countByClassId().value(TLeaf::ClassID), before.value(TLeaf::ClassID) + 1);
 }
 
 void tst_Object::setObjectGuidMovesEntry()

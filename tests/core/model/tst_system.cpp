@@ -224,11 +224,23 @@ void tst_System::deviceCandidates()
     QFETCH(bool, found);
     COXTDeviceHolder holder;
     auto *candidate = new COXTKVT80DeviceCandidate;
+    const QUuid interaction = QUuid::createUuid();
+    candidate->setIntercationGuid(interaction);
     if (withSerial)
         candidate->setSerialNumber(serialNumber(14, 999));
     holder.insertDeviceCandidate(candidate);
     QCOMPARE(holder.hasDeviceCandidate(asked), found);
-    QCOMPARE(holder.deviceCandidate(candidate->objectGuid()), candidate);
+    // Looked up by the instrument's conversation, as the instrument dock does.
+    QCOMPARE(holder.deviceCandidate(interaction), candidate);
+    QVERIFY(!holder.deviceCandidate(candidate->objectGuid()));
+    // A later candidate of the same conversation replaces the earlier one.
+    const QUuid earlier = candidate->objectGuid();
+    auto *later = new COXTKVT80DeviceCandidate;
+    later->setIntercationGuid(interaction);
+    holder.insertDeviceCandidate(later);
+    QCOMPARE(holder.kvt80DeviceCandidates().size(), 1);
+    QCOMPARE(holder.deviceCandidate(interaction), later);
+    QVERIFY(!CObjectRegistry::instance()->object(earlier));
 }
 
 void tst_System::instrumentListenerUse()

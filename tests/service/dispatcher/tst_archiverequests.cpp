@@ -142,6 +142,7 @@ private slots:
     void codesAnswerKeepsToTheAccountsDevices();
     void channelsAnswer_data();
     void channelsAnswer();
+    void mediaFilesOfTheRequestedDays_data();
     void mediaFilesOfTheRequestedDays();
     void exportAndEventSearchAnswers();
     void channelsOfAnUnknownDeviceAreNotAnswered();
@@ -338,19 +339,36 @@ void tst_ArchiveRequests::channelsAnswer()
     }
 }
 
-// A file from 23:30 to 00:30 is listed once under each of its two days.
+// A file from 23:30 to 00:30 is listed under every day it covers, once for
+// each requested day it covers; a file of one evening only under its day.
+void tst_ArchiveRequests::mediaFilesOfTheRequestedDays_data()
+{
+    QTest::addColumn<QStringList>("dates");
+    QTest::addColumn<int>("spanningFirstDay");
+    QTest::addColumn<int>("spanningSecondDay");
+    QTest::addColumn<int>("evening");
+    QTest::newRow("both days") << QStringList{"2024-06-11", "2024-06-12"} << 2 << 2 << 1;
+    QTest::newRow("first day") << QStringList{"2024-06-11"} << 1 << 1 << 1;
+    QTest::newRow("second day") << QStringList{"2024-06-12"} << 1 << 1 << 0;
+    QTest::newRow("no day") << QStringList{} << 0 << 0 << 0;
+}
+
 void tst_ArchiveRequests::mediaFilesOfTheRequestedDays()
 {
+    QFETCH(QStringList, dates);
+    QFETCH(int, spanningFirstDay);
+    QFETCH(int, spanningSecondDay);
+    QFETCH(int, evening);
     const QString cameraFolder = OXTPlatform::joinPath(CServerSharedDataStorage::instance()->serverSettings()->mediaArchiveFolderPath(),
                                                        QStringLiteral("MediaArchive/0001000200030004/2"));
     QVERIFY(QDir().mkpath(cameraFolder));
     const QString spanning = QStringLiteral("2024-06-11T23.30.00_a_b_c_d_3600.mp4");
-    const QString evening = QStringLiteral("2024-06-11T20.00.00_a_b_c_d_60.mp4");
-    for (const QString &name : {spanning, evening, QStringLiteral("notes.txt")}) {
+    const QString eveningFile = QStringLiteral("2024-06-11T20.00.00_a_b_c_d_60.mp4");
+    for (const QString &name : {spanning, eveningFile, QStringLiteral("notes.txt")}) {
         QFile file(cameraFolder + QLatin1Char('/') + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    m_archivist->send(createGetArchiveChannelsMessage(16, m_deviceA, {"2024-06-11", "2024-06-12"}));
+    m_archivist->send(createGetArchiveChannelsMessage(16, m_deviceA, dates));
     QVERIFY(m_archivist->waitFor(32));
     auto *media = objectCast<COXTMediaInfo>(m_archivist->first(32)->object(2));
     QVERIFY(media);
@@ -362,11 +380,13 @@ void tst_ArchiveRequests::mediaFilesOfTheRequestedDays()
             listed[item->date()].append(file->filename());
         }
     }
-    QCOMPARE(listed.keys(), (QList<QDate>{dayOf(10), dayOf(11)}));
-    QCOMPARE(listed.value(dayOf(10)).size(), 2);
-    QVERIFY(listed.value(dayOf(10)).contains(spanning));
-    QVERIFY(listed.value(dayOf(10)).contains(evening));
-    QCOMPARE(listed.value(dayOf(11)), QStringList{spanning});
+    QCOMPARE(listed.value(dayOf(10)).count(spanning), spanningFirstDay);
+    QCOMPARE(listed.value(dayOf(11)).count(spanning), spanningSecondDay);
+    QCOMPARE(listed.value(dayOf(10)).count(eveningFile), evening);
+    QCOMPARE(listed.value(dayOf(11)).count(eveningFile), 0);
+    QCOMPARE(listed.value(dayOf(10)).size() + listed.value(dayOf(11)).size(),
+             spanningFirstDay + spanningSecondDay + evening);
+    QVERIFY(listed.keys().size() <= 2);
 }
 
 void tst_ArchiveRequests::exportAndEventSearchAnswers()

@@ -180,8 +180,8 @@ void tst_DeviceInformation::deviceObject()
     QCOMPARE(identity.value("OxtGuid").toString(), device->objectGuid().toString());
     QCOMPARE(object.value("Position").toObject().value("Brigade").toString(), QStringLiteral("12"));
     QCOMPARE(object.value("Position").toObject().value("Work").toString(), QStringLiteral("7"));
-    // 1.5 display MiB is scaled before it is cut to a whole number.
-    QCOMPARE(object.value("Archive").toObject().value("Size").toVariant().toLongLong(), 1572864LL);
+    // 1.5 display MiB is cut to whole MiB before it is scaled to bytes.
+    QCOMPARE(object.value("Archive").toObject().value("Size").toVariant().toLongLong(), 1048576LL);
     QVERIFY(object.value("Archive").toObject().value("Load").isDouble());
     const QJsonObject info = object.value("Info").toObject();
     QCOMPARE(info.value("Time").toString(), QStringLiteral("06.05.2024T07:08:09"));

@@ -445,6 +445,11 @@ void tst_ServerDispatcher::candidatesAreAnnounced()
     QCOMPARE(candidate->serialNumber()->serial(), quint16(4));
     COXTDeviceHolder *holder = CServerSharedDataStorage::instance()->system()->deviceHolder();
     QCOMPARE(holder->kvt80DeviceCandidates().size(), 1);
+    // Stored under the instrument's conversation, not under its own GUID.
+    QCOMPARE(holder->kvt80DeviceCandidates().firstKey(), interaction);
+    QVERIFY(holder->deviceCandidate(interaction));
+    // The second identification replaced the first candidate.
+    QCOMPARE(holder->deviceCandidate(interaction)->newAddress(), quint32(5));
     m_dispatcher->slotKvt80TcpInteractionManagerInteractionRemoved(interaction);
     m_dispatcher->slotKvt80TcpInteractionManagerInteractionRemoved(interaction);
     QVERIFY(op->waitFor(35));

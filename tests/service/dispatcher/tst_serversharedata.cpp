@@ -51,7 +51,6 @@ private slots:
     void clientDescription();
     void settersWithoutEntryDoNothing();
     void subdivisionLoggedIn();
-    void countByClassIdCountsEachObjectOnce();
     void unsavedArchiveRoundTrip();
     void unwrittenArchivesOfTheStoreAreSavedAndHandedBack();
     void unsavedEmptyMapWritesEmptyArray();
@@ -117,20 +116,6 @@ void tst_ServerSharedData::subdivisionLoggedIn()
     QVERIFY(sessions->isSubdivisionLoggedIn(subdivision));
     sessions->remove(interaction);
     QVERIFY(!sessions->isSubdivisionLoggedIn(subdivision));
-}
-
-void tst_ServerSharedData::countByClassIdCountsEachObjectOnce()
-{
-    QScopedPointer<COXTAccountHolder> accounts(new COXTAccountHolder);
-    accounts->insertUserDefinedAccount(COXTAccount::create(QStringLiteral("a"), QString(), AccountTypeCustom,
-                                                           COXTAccessTable::createNoAccessTable(), QUuid(), QString()));
-    accounts->insertUserDefinedAccount(COXTAccount::create(QStringLiteral("b"), QString(), AccountTypeCustom,
-                                                           COXTAccessTable::createNoAccessTable(), QUuid(), QString()));
-    const QMap<int, int> counts = countByClassId({accounts.data(), accounts.data(), nullptr});
-    QCOMPARE(counts.value(COXTAccountHolder::ClassID), 1);
-    QCOMPARE(counts.value(COXTAccount::ClassID), 2);
-    QCOMPARE(counts.value(COXTAccessTable::ClassID), 2);
-    QCOMPARE(counts.size(), 3);
 }
 
 void tst_ServerSharedData::unsavedArchiveRoundTrip()

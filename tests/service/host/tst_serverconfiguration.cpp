@@ -295,6 +295,8 @@ void tst_ServerConfiguration::loadCallsHook()
 void tst_ServerConfiguration::objectStatisticJournal()
 {
     installProject();
+    // Held by no project: the journal counts it all the same.
+    QScopedPointer<COXTDevice> stray(new COXTDevice);
     const QString file = path(QStringLiteral("Statistic"));
     QVERIFY(appendObjectStatisticJournal(file));
     QVERIFY(appendObjectStatisticJournal(file));
@@ -305,7 +307,7 @@ void tst_ServerConfiguration::objectStatisticJournal()
     QCOMPARE(entries.size(), 2);
     const QStringList lines = entries.first().split(QLatin1Char('\n'));
     QVERIFY(QDateTime::fromString(lines.first(), QStringLiteral("dd.MM.yyyy hh.mm.ss")).isValid());
-    QVERIFY(lines.contains(QStringLiteral("21: 7")));   // devices
+    QVERIFY(lines.contains(QStringLiteral("21: 8")));   // the project's seven devices and the stray one
     QVERIFY(lines.contains(QStringLiteral("87: 1")));   // settings
     int previous = -1;
     for (int i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
