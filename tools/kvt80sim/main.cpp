@@ -143,6 +143,9 @@ int main(int argc, char *argv[])
          QStringLiteral("n"), QStringLiteral("2")},
         {QStringLiteral("memory-unit"), QStringLiteral("Play a portable memory unit instead of an instrument.")},
         {QStringLiteral("model14"), QStringLiteral("Model 14 with its commands and a small archive ring.")},
+        {QStringLiteral("corrupt-record"),
+         QStringLiteral("With --model14: damage the checksum of this archive record (0 is the oldest)."),
+         QStringLiteral("n")},
     });
     parser.process(app);
 
@@ -165,6 +168,11 @@ int main(int argc, char *argv[])
     if (model14Mode) {
         model14.reset(new CSimModel14(&instrument, 64, 8));
         fillModel14Ring(*model14, archiveStart.date());
+        if (parser.isSet(QStringLiteral("corrupt-record"))
+            && !model14->corruptRecord(parser.value(QStringLiteral("corrupt-record")).toInt())) {
+            out() << "no archive record " << parser.value(QStringLiteral("corrupt-record")) << Qt::endl;
+            return 2;
+        }
     } else if (parser.isSet(QStringLiteral("memory-unit"))) {
         memoryUnit.reset(new CSimMemoryUnit(&instrument));
         memoryUnit->fill(9, archiveStart);
