@@ -162,9 +162,8 @@ int main(int argc, char **argv)
                 kDevices, kReadSectors, kClusters, kRounds);
     std::printf("file size                 %12lld bytes\n", static_cast<long long>(QFileInfo(file).size()));
     std::printf("save                      %12.1f ms\n", bestSave);
-    std::printf("  write lock held         %12.1f ms (prepare and restore)\n", ms(best.writeLockNs));
-    std::printf("  read lock held          %12.1f ms (building the document)\n", ms(best.readLockNs));
-    std::printf("  project lock held       %12.1f ms in all\n", ms(best.writeLockNs + best.readLockNs));
+    std::printf("  write lock held         %12.1f ms (prepare, build and restore)\n", ms(best.writeLockNs));
+    std::printf("    of which building     %12.1f ms (the document)\n", ms(best.readLockNs));
     std::printf("  file written, no lock   %12.1f ms\n", ms(best.fileNs));
     std::printf("load                      %12.1f ms; %d devices, %d full states read back\n", bestLoad, devices,
                 states);

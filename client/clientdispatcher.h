@@ -129,6 +129,10 @@ public slots:
 
 protected:
     void processMessage(const QUuid &interactionGuid, COXTMessage *message) override;
+    // Change records find their targets in this conversation's own mirror:
+    // two connections to one service hold objects of the same GUIDs.
+    void applyChangeInfos(const QUuid &interactionGuid, const COXTMessage *message,
+                          QList<QVariant> &oldValues) override;
 
 private:
     // One media file being received: its announced chunk count, the index

@@ -2,7 +2,9 @@
 
 #include "clientdispatcher.h"
 
+#include <QHash>
 #include <QScopedPointer>
+#include <QSet>
 
 #include <type_traits>
 
@@ -18,6 +20,7 @@
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
 #include "model/interactionaccountregistry.h"
+#include "model/jsongraph.h"
 #include "model/message.h"
 #include "model/objectregistry.h"
 #include "model/serversettings.h"
@@ -300,6 +303,37 @@ void CClientDispatcher::processChangeInfos(const QUuid &interactionGuid, COXTMes
         applyChangeInfos(interactionGuid, message, oldValues);
     }
     reportChanges(message, oldValues);
+}
+
+void CClientDispatcher::applyChangeInfos(const QUuid &interactionGuid, const COXTMessage *message,
+                                         QList<QVariant> &oldValues)
+{
+    if (!message || message->parameterCount() > 0)
+        return;
+    QSet<QUuid> wanted;
+    for (COXTObject *object : message->objects()) {
+        if (const auto *record = objectCast<COXTChangeInfo>(object))
+            wanted.insert(record->oxtObjectGuid());
+    }
+    // The caller holds the mirror's lock for writing; its objects are this
+    // conversation's alone.
+    QHash<QUuid, COXTObject *> targets;
+    if (CClientSharedDataStorage *storage = CClientSharedDataStorageHolder::instance()->storage(interactionGuid)) {
+        const QList<const COXTObject *> roots{storage->system(), storage->accountHolder(), storage->serverSettings()};
+        for (const COXTObject *root : roots) {
+            visitObjectGraph(root, [&](const COXTObject *object) {
+                if (wanted.contains(object->objectGuid()))
+                    targets.insert(object->objectGuid(), const_cast<COXTObject *>(object));
+            });
+        }
+    }
+    for (COXTObject *object : message->objects()) {
+        QVariant oldValue;
+        const auto *record = objectCast<COXTChangeInfo>(object);
+        if (COXTObject *target = record ? targets.value(record->oxtObjectGuid(), nullptr) : nullptr)
+            target->changeProperty(record->offset(), record->value(), oldValue);
+        oldValues.append(oldValue);
+    }
 }
 
 // A geo object's code is never set, on the manager, to a code meaning absence.

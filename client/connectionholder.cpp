@@ -1,5 +1,7 @@
 #include "connectionholder.h"
 
+#include "passwordprotector.h"
+
 #include <QFile>
 
 #include "connectionsettings.h"
@@ -54,6 +56,8 @@ COXTConnectionHolderCore *CClientConnectionHolder::readHolderCore(const QString 
     if (!file.exists() || file.size() > OXTCore::kMaxJsonDocumentBytes || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return new COXTConnectionHolderCore;
     const QByteArray bytes = file.readAll();
+    // The keys first: the reader then opens passwords without a keyring job.
+    OXTClient::preparePasswordKeys(false);
     auto *core = OXTCore::objectFromJsonAs<COXTConnectionHolderCore>(bytes, OXTCore::ReadCallAfterDeserialize);
     return core ? core : new COXTConnectionHolderCore;
 }
@@ -85,6 +89,7 @@ void CClientConnectionHolder::loadConnections(const QString &path)
 // Written aside and renamed into place: a crash never leaves half a file.
 void CClientConnectionHolder::saveConnections(const QString &path) const
 {
+    OXTClient::preparePasswordKeys(true);
     OXTPlatform::writeFileAtomically(path, OXTCore::objectToJsonIndented(m_holderCore));
 }
 

@@ -9,8 +9,16 @@ namespace OXTCore {
 
 COXTConnectionCore::~COXTConnectionCore() = default;
 
+void COXTConnectionCore::setPassword(const QString &password)
+{
+    m_password = password;
+    m_storedPassword = OXTClient::protectPassword(password);
+}
+
 // The file keeps the password only in its protected form; a clear value from
-// an older file is read as it is and protected by the next save.
+// an older file is read as it is and protected by the next save. A protected
+// value this manager cannot open (its keyring not reachable now) is written
+// back as it was read, never replaced by an empty one.
 void COXTConnectionCore::addPasswordProperty(SClassInfo *info)
 {
     auto *password = new SPropertyInfo;
@@ -18,13 +26,17 @@ void COXTConnectionCore::addPasswordProperty(SClassInfo *info)
     password->propertyId = 40;
     password->writer = [](SJsonWriteContext &, QJsonObject &entry, const COXTObject *object) {
         const auto *record = static_cast<const COXTConnectionCore *>(object);
-        entry.insert(QStringLiteral("Password"), OXTClient::protectPassword(record->m_password));
+        entry.insert(QStringLiteral("Password"), record->m_storedPassword.isEmpty()
+                                                     ? OXTClient::protectPassword(record->m_password)
+                                                     : record->m_storedPassword);
     };
     password->reader = [](SJsonReadContext &, const QJsonObject &entry, COXTObject *object) {
         const QJsonValue value = entry.value(QLatin1String("Password"));
         if (!value.isString())
             return;
-        static_cast<COXTConnectionCore *>(object)->m_password = OXTClient::unprotectPassword(value.toString());
+        auto *record = static_cast<COXTConnectionCore *>(object);
+        record->m_password = OXTClient::unprotectPassword(value.toString());
+        record->m_storedPassword = OXTClient::isProtectedPassword(value.toString()) ? value.toString() : QString();
     };
     info->addProperty(password);
 }

@@ -28,7 +28,12 @@ public:
     QString login() const { return m_login; }
     void setLogin(const QString &login) { m_login = login; }
     QString getPassword() const { return m_password; }
-    void setPassword(const QString &password) { m_password = password; }
+    // Sealed at once (see passwordprotector.h): the file is written without
+    // fetching a key.
+    void setPassword(const QString &password);
+    // The protected text the file gets: the one read when it could not be
+    // opened here (kept until a new password is set), or the new one sealed.
+    QString storedPassword() const { return m_storedPassword; }
     bool autoConnection() const { return m_autoConnection; }
     void setAutoConnection(bool on) { m_autoConnection = on; }
     bool askPassword() const { return m_askPassword; }
@@ -54,6 +59,7 @@ private:
     quint16 m_port = 1335;
     QString m_login;
     QString m_password;
+    QString m_storedPassword;
     bool m_autoConnection = false;
     bool m_askPassword = true;
     bool m_autoReconnection = false;

@@ -42,6 +42,9 @@ QHash<QString, QByteArray> s_keys;   // store id -> key
 // A keyring that failed once is not asked again in this process: each
 // attempt may cost the whole time-out.
 bool s_keyringFailed = false;
+// No key in the keyring when it was last read: not read again until a key
+// is to be created.
+bool s_keyringKeyMissing = false;
 
 QByteArray randomBytes(int count)
 {
@@ -178,10 +181,11 @@ QByteArray keyOfStore(char store, bool create)
     if (!key.isEmpty())
         return key;
     if (store == kStoreKeyring) {
-        if (s_keyringFailed)
+        if (s_keyringFailed || (s_keyringKeyMissing && !create))
             return QByteArray();
         key = keyringKey(create);
         s_keyringFailed = key.isEmpty() && create;
+        s_keyringKeyMissing = key.isEmpty();
     } else {
         key = fileKey(create);
     }
@@ -264,6 +268,13 @@ void forgetPasswordKeys()
     QMutexLocker locker(&s_keysMutex);
     s_keys.clear();
     s_keyringFailed = false;
+    s_keyringKeyMissing = false;
+}
+
+void preparePasswordKeys(bool create)
+{
+    if (keyOfStore(kStoreKeyring, create).isEmpty() || !create)
+        keyOfStore(kStoreFile, create);
 }
 
 bool isProtectedPassword(const QString &storedValue)

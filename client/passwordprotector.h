@@ -19,6 +19,11 @@ QString protectPassword(const QString &clearPassword);
 QString unprotectPassword(const QString &storedValue, bool *ok = nullptr);
 bool isProtectedPassword(const QString &storedValue);
 
+// Fetches the keys the calls above need, so that they run no keyring job
+// (and no event loop) later: before a file with passwords is read (create
+// false: only keys that exist) or written (create true).
+void preparePasswordKeys(bool create);
+
 // The key file of the fallback store.
 QString passwordKeyFilePath();
 // Forgets the keys held in memory (tests that move %APPDATA%).

@@ -3,9 +3,12 @@
 
 #include "dbmanager.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
+#include <QScopedPointer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -66,6 +69,9 @@ struct SUnstoredArchives
 {
     QMutex mutex;
     QHash<const COXTBaseArchiveData *, QJsonObject> archives;
+    // Of archives deleted unwritten (the store went first): no longer keyed
+    // by an address that a new archive may take.
+    QList<QJsonObject> orphans;
 };
 
 SUnstoredArchives &unstored()
@@ -74,15 +80,26 @@ SUnstoredArchives &unstored()
     return archives;
 }
 
-void rememberUnstored(const COXTBaseArchiveData *archive)
+} // namespace
+
+// Called by whoever hands the archive over, before it is queued to the
+// store's thread: from then on an autosave finds it here.
+void CDBManager::rememberUnstored(const COXTBaseArchiveData *archive)
 {
     const auto *kvt80 = objectCast<COXTKVT80ArchiveData>(archive);
     if (!kvt80)
         return;
+    {
+        QMutexLocker locker(&unstored().mutex);
+        if (unstored().archives.contains(archive))
+            return;
+    }
     const QJsonObject json = kvt80->toJson();
     QMutexLocker locker(&unstored().mutex);
     unstored().archives.insert(archive, json);
 }
+
+namespace {
 
 void forgetUnstored(const COXTBaseArchiveData *archive)
 {
@@ -92,11 +109,23 @@ void forgetUnstored(const COXTBaseArchiveData *archive)
 
 } // namespace
 
+void CDBManager::keepUnstoredOf(const COXTBaseArchiveData *archive)
+{
+    QMutexLocker locker(&unstored().mutex);
+    auto it = unstored().archives.find(archive);
+    if (it == unstored().archives.end())
+        return;
+    unstored().orphans.append(it.value());
+    unstored().archives.erase(it);
+}
+
 QJsonArray CDBManager::unstoredArchives()
 {
     QMutexLocker locker(&unstored().mutex);
     QJsonArray array;
     for (const QJsonObject &json : qAsConst(unstored().archives))
+        array.append(json);
+    for (const QJsonObject &json : qAsConst(unstored().orphans))
         array.append(json);
     return array;
 }
@@ -105,6 +134,7 @@ void CDBManager::releaseUnstoredArchives()
 {
     QMutexLocker locker(&unstored().mutex);
     unstored().archives.clear();
+    unstored().orphans.clear();
 }
 
 // ------------------------------------------------------------------ queueing
@@ -125,8 +155,13 @@ void CDBManager::slotAddArchiveData(COXTBaseArchiveData *archiveData)
 {
     if (!archiveData)
         return;
-    const QUuid guid = archiveData->deviceGuid();
     rememberUnstored(archiveData);
+    queueArchive(archiveData);
+}
+
+void CDBManager::queueArchive(COXTBaseArchiveData *archiveData)
+{
+    const QUuid guid = archiveData->deviceGuid();
     QList<COXTBaseArchiveData *> *&list = m_archiveQueues[guid];
     if (!list)
         list = new QList<COXTBaseArchiveData *>;
@@ -365,11 +400,16 @@ void CDBManager::afterChannelsWritten(CDBSqlKVT80ArchiveResponceWaiter *waiter, 
     auto *archive = static_cast<COXTKVT80ArchiveData *>(waiter->archiveData);
     delete archive->takeDayItem(waiter->date);
     m_storeTries.remove(archive->deviceGuid());
-    if (waiter->pendingRequests.isEmpty()) {
+    const bool setAside = m_setAsideRetries.contains(archive);
+    if (setAside)
+        setAsideDayStored(archive, waiter->date);
+    if (waiter->pendingRequests.isEmpty())
         endArchiveChain(waiter);
-        return;
-    }
-    sendNextOfChain(waiter, WaiterCodesSelect);
+    else
+        sendNextOfChain(waiter, WaiterCodesSelect);
+    // The database takes writes again: what was set aside earlier follows.
+    if (!setAside)
+        retrySetAsideDays();
 }
 
 void CDBManager::sendNextOfChain(CDBSqlKVT80ArchiveResponceWaiter *waiter, int kind)
@@ -397,6 +437,7 @@ void CDBManager::endArchiveChain(CDBSqlKVT80ArchiveResponceWaiter *waiter)
 {
     const QUuid guid = waiter->archiveData->deviceGuid();
     forgetUnstored(waiter->archiveData);
+    m_setAsideRetries.remove(waiter->archiveData);
     m_storeTries.remove(guid);
     archiveDone(guid);
 }
@@ -424,7 +465,9 @@ void CDBManager::retryArchive(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QS
 {
     const QUuid guid = waiter->archiveData->deviceGuid();
     const int tries = ++m_storeTries[guid];
-    if (tries >= MaxStoreTries) {
+    // A day read back from the set-aside file has one try; it stays there
+    // for the next round.
+    if (tries >= MaxStoreTries || m_setAsideRetries.contains(waiter->archiveData)) {
         setDayAside(waiter, QStringLiteral("%1 failed tries, last: %2").arg(tries).arg(reason));
         return;
     }
@@ -463,10 +506,15 @@ void CDBManager::setDayAside(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QSt
     auto *archive = static_cast<COXTKVT80ArchiveData *>(waiter->archiveData);
     const QUuid guid = archive->deviceGuid();
     const QList<QDate> dates = waiter->date.isValid() ? QList<QDate>{waiter->date} : archive->dayItems().keys();
+    const bool again = m_setAsideRetries.contains(archive);
     for (const QDate &date : dates) {
-        logLine(QStringLiteral("CDBManager: archive day set aside. deviceGuid: %1 date: %2 reason: %3")
-                    .arg(guid.toString(), date.toString(QStringLiteral("yyyy-MM-dd")), reason));
-        writeSetAsideDay(archive, archive->takeDayItem(date));
+        logLine(QStringLiteral("CDBManager: archive day set aside%4. deviceGuid: %1 date: %2 reason: %3")
+                    .arg(guid.toString(), date.toString(QStringLiteral("yyyy-MM-dd")), reason,
+                         again ? QStringLiteral(" again") : QString()));
+        if (again)
+            delete archive->takeDayItem(date); // its entry in the file stays as it is
+        else
+            writeSetAsideDay(archive, archive->takeDayItem(date));
     }
     m_storeTries.remove(guid);
     if (archive->dayItems().isEmpty()) {
@@ -491,17 +539,113 @@ void CDBManager::writeSetAsideDay(COXTKVT80ArchiveData *archive, COXTKVT80Archiv
     aside.setSourceType(archive->sourceType());
     aside.addArchiveDataDayItem(day);
 
-    const QString path = setAsideFilePath();
     QJsonArray entries;
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly))
-        entries = QJsonDocument::fromJson(existing.readAll()).array();
-    existing.close();
+    if (!readSetAsideFile(entries) && QFile::exists(setAsideFilePath())) {
+        logLine(QStringLiteral("CDBManager: archive day lost, the set-aside file cannot be replaced. deviceGuid: ")
+                + archive->deviceGuid().toString());
+        return;
+    }
     entries.append(aside.toJson());
+    writeSetAsideFile(entries);
+}
 
+// False when there is no file, or when it cannot be read: such a file is
+// renamed aside, never written over (it may be the only copy of its days).
+bool CDBManager::readSetAsideFile(QJsonArray &entries)
+{
+    const QString path = setAsideFilePath();
+    QFile file(path);
+    if (!file.exists())
+        return false;
+    QString reason;
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        file.close();
+        if (error.error == QJsonParseError::NoError && document.isArray()) {
+            entries = document.array();
+            return true;
+        }
+        reason = error.error == QJsonParseError::NoError ? QStringLiteral("not a list") : error.errorString();
+    } else {
+        reason = file.errorString();
+    }
+    const QString base = path + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString kept = base;
+    for (int n = 2; QFile::exists(kept); ++n)
+        kept = base + QStringLiteral("~%1").arg(n);
+    if (QFile::rename(path, kept))
+        logLine(QStringLiteral("CDBManager: %1 cannot be read (%2), kept as %3").arg(path, reason, kept));
+    else
+        logLine(QStringLiteral("CDBManager: %1 cannot be read (%2) nor renamed").arg(path, reason));
+    return false;
+}
+
+bool CDBManager::writeSetAsideFile(const QJsonArray &entries)
+{
+    const QString path = setAsideFilePath();
+    if (entries.isEmpty())
+        return QFile::remove(path) || !QFile::exists(path);
     QString error;
-    if (!OXTPlatform::writeFileAtomically(path, QJsonDocument(entries).toJson(QJsonDocument::Indented), &error))
-        logLine(QStringLiteral("CDBManager: cannot write ") + path + QStringLiteral(": ") + error);
+    if (OXTPlatform::writeFileAtomically(path, QJsonDocument(entries).toJson(QJsonDocument::Indented), &error))
+        return true;
+    logLine(QStringLiteral("CDBManager: cannot write ") + path + QStringLiteral(": ") + error);
+    return false;
+}
+
+void CDBManager::retrySetAsideDays()
+{
+    if (!m_setAsideRetries.isEmpty())
+        return;
+    QJsonArray entries;
+    if (!readSetAsideFile(entries))
+        return;
+    int retried = 0;
+    for (const QJsonValue &value : qAsConst(entries)) {
+        COXTBaseArchiveData *data = value.isObject() ? archiveDataFromJson(value.toObject()) : nullptr;
+        auto *archive = objectCast<COXTKVT80ArchiveData>(data);
+        if (!archive || archive->dayItems().isEmpty()) {
+            delete data; // left in the file as it is
+            continue;
+        }
+        m_setAsideRetries.insert(archive, value.toObject());
+        ++retried;
+    }
+    if (retried == 0)
+        return;
+    logLine(QStringLiteral("CDBManager: %1 set-aside archives retried from %2").arg(retried).arg(setAsideFilePath()));
+    const QList<const COXTBaseArchiveData *> archives = m_setAsideRetries.keys();
+    for (const COXTBaseArchiveData *archive : archives)
+        queueArchive(const_cast<COXTBaseArchiveData *>(archive));
+}
+
+// A day read back from the set-aside file is written: it leaves the file.
+void CDBManager::setAsideDayStored(COXTKVT80ArchiveData *archive, const QDate &date)
+{
+    const QJsonObject entry = m_setAsideRetries.value(archive);
+    QJsonArray entries;
+    if (!readSetAsideFile(entries))
+        return;
+    int index = -1;
+    for (int i = 0; i < entries.size() && index < 0; ++i) {
+        if (entries.at(i).toObject() == entry)
+            index = i;
+    }
+    if (index < 0)
+        return;
+    QScopedPointer<COXTBaseArchiveData> rest(archiveDataFromJson(entry));
+    auto *remaining = objectCast<COXTKVT80ArchiveData>(rest.data());
+    if (remaining)
+        delete remaining->takeDayItem(date);
+    if (remaining && !remaining->dayItems().isEmpty()) {
+        const QJsonObject json = remaining->toJson();
+        entries.replace(index, json);
+        m_setAsideRetries.insert(archive, json);
+    } else {
+        entries.removeAt(index);
+    }
+    writeSetAsideFile(entries);
 }
 
 } // namespace OXTCore

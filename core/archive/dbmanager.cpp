@@ -159,9 +159,15 @@ CDBManager::~CDBManager()
         s_dbManager = nullptr;
     delete m_pool;
     m_pool = nullptr;
+    for (const CDBSqlResponceWaiter *waiter : qAsConst(m_waiters)) {
+        if (const auto *archiveWaiter = dynamic_cast<const CDBSqlKVT80ArchiveResponceWaiter *>(waiter))
+            keepUnstoredOf(archiveWaiter->archiveData);
+    }
     qDeleteAll(m_waiters);
     m_waiters.clear();
     for (QList<COXTBaseArchiveData *> *list : qAsConst(m_archiveQueues)) {
+        for (const COXTBaseArchiveData *archive : qAsConst(*list))
+            keepUnstoredOf(archive);
         qDeleteAll(*list);
         delete list;
     }
@@ -183,6 +189,9 @@ QString CDBManager::setAsideFilePath() const
 
 void CDBManager::addArchiveData(COXTBaseArchiveData *archive)
 {
+    // Listed as unwritten at once, in the caller's thread, which still owns
+    // it: the queued slot may run after the next autosave.
+    rememberUnstored(archive);
     emit signalAddArchiveData(archive);
 }
 
@@ -247,6 +256,7 @@ void CDBManager::dispatch(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce
     switch (waiter->kind) {
     case WaiterTablesList: processTablesListResponce(waiter, responce); return;
     case WaiterChain: continueChain(waiter); return;
+    case WaiterSchemaDone: retrySetAsideDays(); return;
     case WaiterDeviceInsert: completeDeviceInsert(waiter, responce); return;
     default: break;
     }
@@ -411,10 +421,13 @@ void CDBManager::runStatements(const QStringList &texts, CDBSqlResponceWaiter *p
         requests.append(previousWaiter->pendingRequests);
         previousWaiter->pendingRequests.clear();
     }
-    if (requests.isEmpty())
+    // Days set aside by an earlier run are retried once the schema stands.
+    if (requests.isEmpty()) {
+        retrySetAsideDays();
         return;
+    }
     CDBSqlRequest *first = requests.takeFirst();
-    auto *waiter = new CDBSqlResponceWaiter(first->id, requests.isEmpty() ? WaiterNone : kind);
+    auto *waiter = new CDBSqlResponceWaiter(first->id, requests.isEmpty() ? WaiterSchemaDone : kind);
     waiter->pendingRequests = requests;
     send(first, waiter);
 }
@@ -425,7 +438,7 @@ void CDBManager::continueChain(CDBSqlResponceWaiter *waiter)
     if (waiter->pendingRequests.isEmpty())
         return;
     CDBSqlRequest *next = waiter->pendingRequests.takeFirst();
-    auto *nextWaiter = new CDBSqlResponceWaiter(next->id, waiter->pendingRequests.isEmpty() ? WaiterNone
+    auto *nextWaiter = new CDBSqlResponceWaiter(next->id, waiter->pendingRequests.isEmpty() ? WaiterSchemaDone
                                                                                              : WaiterChain);
     nextWaiter->pendingRequests = waiter->pendingRequests;
     waiter->pendingRequests.clear();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QJsonArray>
@@ -75,6 +77,8 @@ public:
         WaiterCameraInfo = 19,
         WaiterEnsureRows = 20,
         WaiterCodesUpdate = 21,
+        // The last statement of the schema chain: the set-aside days follow.
+        WaiterSchemaDone = 22,
     };
 
     // A failed write or select of an archive chain is retried this often
@@ -96,6 +100,10 @@ public:
     static QJsonArray unstoredArchives();
     // Forgets that list, once it has been saved for the last time.
     static void releaseUnstoredArchives();
+    // Lists an archive as handed over and unwritten (once per archive).
+    static void rememberUnstored(const COXTBaseArchiveData *archive);
+    // The archive is deleted unwritten: its listing stays, apart from it.
+    static void keepUnstoredOf(const COXTBaseArchiveData *archive);
 
     void addArchiveData(COXTBaseArchiveData *archive);
     void getKvt80ArchiveChannelsInfo(QUuid interactionGuid, uint clientDbRequestId, QUuid deviceGuid,
@@ -116,6 +124,9 @@ public:
     QString databasePath() const { return m_databasePath; }
     // Days that could not be stored go here, in the form of the unsaved archive file.
     QString setAsideFilePath() const;
+    // Reads the set-aside days back and stores them again; run at start and
+    // after each day written. A day stays in the file until it is stored.
+    Q_INVOKABLE void retrySetAsideDays();
     CDBConnectionPool *pool() const { return m_pool; }
     // First pause before a failed archive is retried; it doubles with every try.
     void setRetryBackoff(int msecs) { m_retryBackoffMs = msecs; }
@@ -199,6 +210,7 @@ private:
 
     // Storing archives.
     bool isArchiveChainRunning(const QUuid &deviceGuid) const;
+    void queueArchive(COXTBaseArchiveData *archive);
     void startAddArchiveData(COXTBaseArchiveData *archive);
     void sendDeviceSelect(COXTBaseArchiveData *archive, bool rowsEnsured);
     bool ensureDeviceRows(CDBSqlKVT80ArchiveResponceWaiter *waiter);
@@ -218,6 +230,9 @@ private:
     void retryArchive(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QString &reason);
     void setDayAside(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QString &reason);
     void writeSetAsideDay(COXTKVT80ArchiveData *archive, COXTKVT80ArchiveDataDayItem *day);
+    bool readSetAsideFile(QJsonArray &entries);
+    bool writeSetAsideFile(const QJsonArray &entries);
+    void setAsideDayStored(COXTKVT80ArchiveData *archive, const QDate &date);
     void restartArchive(const QUuid &deviceGuid);
 
     // Queries and day edits.
@@ -256,6 +271,10 @@ private:
     // Failed tries of the archive at the head of each device's queue, and the
     // devices whose head archive waits out its back-off.
     QMap<QUuid, int> m_storeTries;
+    // Archives read back from the set-aside file, with their entry there as
+    // it stands; they get one try each and are not listed as unstored, the
+    // file keeps them.
+    QHash<const COXTBaseArchiveData *, QJsonObject> m_setAsideRetries;
     QSet<QUuid> m_backoffDevices;
     int m_retryBackoffMs = 1000;
     // Code changes waiting per device; the devices whose change is running

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <QTimer>
@@ -201,6 +202,10 @@ private:
     bool findEventListcode(quint64 &id) const;
     quint64 dayChannelId(int position) const;
     quint64 valueChannelId(quint16 channelInfoId) const;
+    // A value is a reading only when the day knows its channel and the block
+    // has not given that channel a value already (older stores padded blocks
+    // with {channel 0, 0}).
+    bool isChannelValue(quint16 channelInfoId, QSet<quint16> &seen) const;
     void appendValueRow(quint64 listcodeId, const QDateTime &time, double value);
 
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
@@ -245,8 +250,10 @@ public:
     static COXTDBOracleTimer *instance();
     explicit COXTDBOracleTimer(COXTDatabaseOracle *exporter = nullptr, QObject *parent = nullptr);
 
-    // The pending store installs its take here.
+    // By default the pending store's take, under its lock: the device's
+    // export copy whatever its size.
     void setPendingTaker(const TPendingTaker &taker) { m_taker = taker; }
+    static COXTBaseArchiveData *takePendingExport(const QUuid &deviceGuid);
     // Queues the shared project's devices in holder order and starts the
     // timer; the caller holds the tree's lock (it is recursive).
     void collectDevicesForExport();

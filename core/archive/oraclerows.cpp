@@ -195,6 +195,14 @@ quint64 COXTDatabaseOracle::valueChannelId(quint16 channelInfoId) const
     return m_dayChannelIdsByInfo.value(channelInfoId, 0);
 }
 
+bool COXTDatabaseOracle::isChannelValue(quint16 channelInfoId, QSet<quint16> &seen) const
+{
+    if (!dayChannelInfo(channelInfoId) || seen.contains(channelInfoId))
+        return false;
+    seen.insert(channelInfoId);
+    return true;
+}
+
 void COXTDatabaseOracle::appendValueRow(quint64 listcodeId, const QDateTime &time, double value)
 {
     m_valueListcodeIds.append(QVariant(listcodeId));
@@ -263,10 +271,12 @@ void COXTDatabaseOracle::addModel7CommonRows(const COXTKVT80Model7ArchiveCommonD
     if (mode & 0x60)
         m_events->append(listcode, Model7ModeEventType, (mode >> 5) & 1, (mode >> 6) & 1, time, Model7DevType, 0);
     const int count = qint16(values.size());
+    QSet<quint16> seen;
     for (int i = 0; i < count; ++i) {
         const SKVT80Model7ChannelValue &value = values.at(i);
         quint64 valueListcode = 0;
-        if (value.isValid() && findListcodeFor(valueChannelId(value.channelId), codes, valueListcode))
+        if (value.isValid() && isChannelValue(value.channelId, seen)
+            && findListcodeFor(valueChannelId(value.channelId), codes, valueListcode))
             appendValueRow(valueListcode, time, value.value());
     }
 }
@@ -303,10 +313,12 @@ void COXTDatabaseOracle::addModel14ParameterRows(const COXTKVT80Model14ArchivePa
     }
     const QVector<SKVT80Model14ChannelValue> values = block->values();
     const int count = qint16(values.size());
+    QSet<quint16> seen;
     for (int i = 0; i < count; ++i) {
         const SKVT80Model14ChannelValue &value = values.at(i);
         quint64 valueListcode = 0;
-        if (value.isValid() && findListcodeFor(valueChannelId(value.channelId), codes, valueListcode))
+        if (value.isValid() && isChannelValue(value.channelId, seen)
+            && findListcodeFor(valueChannelId(value.channelId), codes, valueListcode))
             appendValueRow(valueListcode, time, value.value());
     }
 }

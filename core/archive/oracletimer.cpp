@@ -2,10 +2,13 @@
 
 #include <QReadLocker>
 #include <QReadWriteLock>
+#include <QWriteLocker>
 
 #include <limits>
 
 #include "oracleconfig.h"
+
+#include "kernels/pendingarchivestorage.h"
 
 #include "model/kvt80serialnumber.h"
 #include "model/shareddatastorage.h"
@@ -31,9 +34,20 @@ COXTDBOracleTimer *COXTDBOracleTimer::instance()
 }
 
 COXTDBOracleTimer::COXTDBOracleTimer(COXTDatabaseOracle *exporter, QObject *parent)
-    : QObject(parent), m_timer(new QTimer(this)), m_exporter(exporter)
+    : QObject(parent), m_timer(new QTimer(this)), m_exporter(exporter), m_taker(&COXTDBOracleTimer::takePendingExport)
 {
     connect(m_timer, &QTimer::timeout, this, &COXTDBOracleTimer::slotOracleTimerTimeout);
+}
+
+// A device with little data reaches the export on its tick as well; the
+// threshold of blocks is the analyzers' hand-over rule, not the timer's.
+COXTBaseArchiveData *COXTDBOracleTimer::takePendingExport(const QUuid &deviceGuid)
+{
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    if (!lock)
+        return nullptr;
+    QWriteLocker locker(lock);
+    return COXTKVT80PendingArchiveStorage::instance()->take(deviceGuid);
 }
 
 COXTDatabaseOracle *COXTDBOracleTimer::exporter() const

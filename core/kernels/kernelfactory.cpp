@@ -507,7 +507,8 @@ CBaseKernel *createKernel(COXTBaseKernelInfo *info, const QUuid &deviceGuid, EKe
         delete connection;
         return nullptr;
     }
-    if (info->classId() == COXTBaseKernelInfo::ClassID)
+    // The caller holds the project's write lock (the info is the project's).
+    if (info->classId() == COXTBaseKernelInfo::ClassID && info->versionDevice() != versionDevice)
         info->setVersionDevice(versionDevice);
     COXTBaseKernelInfo *copy = row.copyInfo(*info, versionDevice);
     CBaseKernel *kernel = row.newKernel(deviceGuid, kind);

@@ -379,7 +379,9 @@ COXTKVT80Model14ArchiveCluster *CKVT80Model14ResponceAnalyzer::clusterOfSector(C
 }
 
 // A sector that keeps failing its checksum is given up: logged, marked read,
-// and the cluster's cursor moves past it so the rest of the cluster decodes.
+// and held in its cluster without data. Only that sector is lost: the
+// sectors before it still decode when they arrive, and the cluster walk
+// passes it on to the rest of the cluster.
 void CKVT80Model14ResponceAnalyzer::giveUpSector(COXTDevice *device, COXTKVT80Model14ArchiveState *state,
                                                 quint32 sector)
 {
@@ -390,14 +392,13 @@ void CKVT80Model14ResponceAnalyzer::giveUpSector(COXTDevice *device, COXTKVT80Mo
     COXTKVT80Model14ArchiveCluster *cluster = clusterOfSector(state, sector);
     if (cluster->currentSectorIndex() > sector)
         return;
-    for (quint32 s = cluster->currentSectorIndex(); s <= sector; ++s) {
-        if (COXTKVT80Model14ArchiveSector *held = cluster->sector(s))
-            held->setData(QByteArray());
+    if (COXTKVT80Model14ArchiveSector *held = cluster->sector(sector)) {
+        held->setData(QByteArray());
+    } else {
+        auto *lost = new COXTKVT80Model14ArchiveSector;
+        lost->setIndex(sector);
+        cluster->addSector(lost);
     }
-    cluster->setCurrentSectorIndex(sector + 1);
-    cluster->setCurrentSectorOffset(0);
-    // The next sector starts inside a record of the lost one.
-    resyncCursor(cluster, state->sectorSize());
     analizeCluster(device, state, cluster);
 }
 

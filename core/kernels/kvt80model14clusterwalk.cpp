@@ -10,6 +10,7 @@
 #include "archive/kvt80archivedata.h"
 #include "kvt80model14decoding.h"
 #include "pendingarchivestorage.h"
+#include "model/corefunctions.h"
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
 #include "model/logger.h"
@@ -43,6 +44,9 @@ struct SCollected
 {
     QByteArray bytes;
     quint32 lastSector = 0;
+    // The bytes end at a sector given up as lost (held without data).
+    bool endsAtLost = false;
+    quint32 lostSector = 0;
 };
 
 SCollected collectBytes(const COXTKVT80Model14ArchiveCluster *cluster, quint32 sectorSize)
@@ -51,6 +55,11 @@ SCollected collectBytes(const COXTKVT80Model14ArchiveCluster *cluster, quint32 s
     quint32 s = cluster->currentSectorIndex();
     collected.lastSector = s;
     while (const COXTKVT80Model14ArchiveSector *sector = cluster->sector(s)) {
+        if (sector->data().isEmpty()) {
+            collected.endsAtLost = true;
+            collected.lostSector = s;
+            break;
+        }
         collected.lastSector = s;
         QByteArray data = sector->data();
         const bool cursorSector = s == cluster->currentSectorIndex();
@@ -128,6 +137,20 @@ bool isValidArchiveDate(const QDate &date)
 
 } // namespace
 
+// The cursor moves past a lost sector; what of a record before it was held
+// is dropped, and the next sector starts inside a record of the lost one.
+void CKVT80Model14ResponceAnalyzer::passLostSector(COXTKVT80Model14ArchiveCluster *cluster, quint32 lostSector,
+                                                  quint32 sectorSize)
+{
+    for (quint32 s = cluster->currentSectorIndex(); s < lostSector; ++s) {
+        if (COXTKVT80Model14ArchiveSector *passed = cluster->sector(s))
+            passed->setData(QByteArray());
+    }
+    cluster->setCurrentSectorIndex(lostSector + 1);
+    cluster->setCurrentSectorOffset(0);
+    resyncCursor(cluster, sectorSize);
+}
+
 bool CKVT80Model14ResponceAnalyzer::resyncCursor(COXTKVT80Model14ArchiveCluster *cluster, quint32 sectorSize)
 {
     const QByteArray bytes = collectBytes(cluster, sectorSize).bytes;
@@ -171,45 +194,60 @@ void CKVT80Model14ResponceAnalyzer::analizeCluster(COXTDevice *device, COXTKVT80
                                   .arg(cluster->baseSectorIndex())
                                   .arg(cluster->lastKeyFrameDateTime().toString(QStringLiteral("dd.MM.yy hh:mm"))));
     const quint32 sectorSize = state->sectorSize();
-    const SCollected collected = collectBytes(cluster, sectorSize);
-    const QByteArray &bytes = collected.bytes;
     CPendingLock lock;
-    int p = 0;
-    while (p + 2 <= bytes.size()) {
-        const quint16 word = model14RecordWord(bytes, p);
-        if (word == 0) {
-            state->removeArchiveClusters(cluster->baseSectorIndex(), cluster->baseSectorIndex());
-            return;
-        }
-        const int length = word & Model14RecordLengthMask;
-        if (p + length > bytes.size())
-            return; // not complete yet
-        const QByteArray record = bytes.mid(p, length);
-        if (!checkArchiveRecord(record)) {
-            const int last = p + (collected.lastSector == 0 ? 16383 : 2047);
-            int tries = 0;
-            const int found = resynchronise(bytes, p, length, last, tries);
-            if (found < 0)
+    for (;;) {
+        const SCollected collected = collectBytes(cluster, sectorSize);
+        const QByteArray &bytes = collected.bytes;
+        bool waiting = false; // the bytes end inside a record
+        int p = 0;
+        while (p + 2 <= bytes.size()) {
+            const quint16 word = model14RecordWord(bytes, p);
+            if (word == 0) {
+                state->removeArchiveClusters(cluster->baseSectorIndex(), cluster->baseSectorIndex());
                 return;
-            CLogger::instance()->writeLog(QStringLiteral("analizeCluster. sn: %1 | tryCount = %2")
-                                              .arg(serialText.toUpper())
-                                              .arg(tries));
-            // The skipped bytes are passed too, so a later walk cannot start inside them.
-            advanceCursor(cluster, sectorSize, found - p);
-            p = found;
+            }
+            const int length = word & Model14RecordLengthMask;
+            if (p + length > bytes.size()) {
+                waiting = true; // not complete yet
+                break;
+            }
+            const QByteArray record = bytes.mid(p, length);
+            if (!checkArchiveRecord(record)) {
+                const int last = p + (collected.lastSector == 0 ? 16383 : 2047);
+                int tries = 0;
+                const int found = resynchronise(bytes, p, length, last, tries);
+                if (found < 0) {
+                    waiting = true;
+                    break;
+                }
+                CLogger::instance()->writeLog(QStringLiteral("analizeCluster. sn: %1 | tryCount = %2")
+                                                  .arg(serialText.toUpper())
+                                                  .arg(tries));
+                // The skipped bytes are passed too, so a later walk cannot start inside them.
+                advanceCursor(cluster, sectorSize, found - p);
+                p = found;
+                continue;
+            }
+            if (!decodeRecord(device, cluster, record))
+                return;
+            if (!handOverReady(device, cluster, serialText))
+                return;
+            advanceCursor(cluster, sectorSize, length);
+            p += length;
+        }
+        // Nothing after a lost sector waits for it: the walk goes on behind it.
+        if (collected.endsAtLost) {
+            passLostSector(cluster, collected.lostSector, sectorSize);
             continue;
         }
-        if (!decodeRecord(device, cluster, record))
+        if (waiting)
             return;
-        if (!handOverReady(device, cluster, serialText))
-            return;
-        advanceCursor(cluster, sectorSize, length);
-        p += length;
+        const quint32 lastSector = cluster->baseSectorIndex() + state->sectorsPerCluster() - 1;
+        if (cluster->currentSectorIndex() > lastSector
+            || (cluster->currentSectorIndex() == lastSector && cluster->currentSectorOffset() > sectorSize - 2))
+            state->removeArchiveClusters(cluster->baseSectorIndex(), cluster->baseSectorIndex());
+        return;
     }
-    const quint32 lastSector = cluster->baseSectorIndex() + state->sectorsPerCluster() - 1;
-    if (cluster->currentSectorIndex() > lastSector
-        || (cluster->currentSectorIndex() == lastSector && cluster->currentSectorOffset() > sectorSize - 2))
-        state->removeArchiveClusters(cluster->baseSectorIndex(), cluster->baseSectorIndex());
 }
 
 bool CKVT80Model14ResponceAnalyzer::decodeRecord(COXTDevice *device, COXTKVT80Model14ArchiveCluster *cluster,
@@ -287,7 +325,7 @@ bool CKVT80Model14ResponceAnalyzer::decodeRecord(COXTDevice *device, COXTKVT80Mo
             store->addDatabaseSizeBound(device->objectGuid(),
                                         addedSize(day, codesBefore, channelsBefore) + block->serializedSize());
     }
-    if (keyFrame && time.isValid())
+    if (keyFrame && hasDateAndTime(time))
         cluster->setLastKeyFrameDateTime(time);
     if (keyFrame && !event) {
         cluster->setLastCodes(texts.brigade, texts.work, texts.field, texts.cluster, texts.well);

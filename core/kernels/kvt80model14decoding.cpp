@@ -1,5 +1,7 @@
 #include "kvt80model14decoding.h"
 
+#include "model/corefunctions.h"
+
 #include <QCoreApplication>
 #include <QTextCodec>
 #include <QtEndian>
@@ -130,7 +132,7 @@ bool kernelParseRecordHeader(const QByteArray &record, quint32 &number, QDateTim
 
 void kernelRecordTime(const QByteArray &record, const QDateTime &lastKeyFrame, QDateTime &dateTime)
 {
-    if (record.size() < Model14DeltaHeaderSize || !lastKeyFrame.isValid()) {
+    if (record.size() < Model14DeltaHeaderSize || !hasDateAndTime(lastKeyFrame)) {
         dateTime = QDateTime();
         return;
     }
@@ -336,13 +338,20 @@ COXTKVT80ArchiveDataChannelInfo *findOrAddArchiveDataChannelInfo(const COXTChann
 void fillArchiveDataChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day,
                                  COXTKVT80Model14ArchiveParametersDataBlock *block, const QList<qint32> &values)
 {
+    // Every value gets its channel info: a position the holder does not know
+    // (its channel table was not read yet) is named "Channel_i", never left
+    // as a reading of channel 0. A position past the holder that holds no
+    // value (the invalid marker, as uploads pad their readings) names no
+    // channel either: it stays as it is, an invalid value.
     QVector<SKVT80Model14ChannelValue> &target = block->valuesRef();
     target.resize(values.size());
     const int channels = holder ? holder->channelsPositions().size() : 0;
-    const int count = qMin(values.size(), channels);
-    for (int i = 0; i < count; ++i) {
-        target[i].channelId = findOrAddArchiveDataChannelInfo(holder, day, i)->id();
+    for (int i = 0; i < values.size(); ++i) {
+        target[i] = SKVT80Model14ChannelValue();
         target[i].packed = values.at(i);
+        if (i >= channels && !target[i].isValid())
+            continue;
+        target[i].channelId = findOrAddArchiveDataChannelInfo(holder, day, i)->id();
     }
 }
 

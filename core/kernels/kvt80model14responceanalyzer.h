@@ -51,6 +51,7 @@ public:
     // Moves the cursor to the first record that passes its checksum within the
     // resynchronisation reach; false (cursor kept) when none is found yet.
     static bool resyncCursor(COXTKVT80Model14ArchiveCluster *cluster, quint32 sectorSize);
+    static void passLostSector(COXTKVT80Model14ArchiveCluster *cluster, quint32 lostSector, quint32 sectorSize);
 
 private:
     // Archive reading.

@@ -1,5 +1,7 @@
 #include "kvt80model7decoder.h"
 
+#include "model/corefunctions.h"
+
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QtEndian>
@@ -421,7 +423,7 @@ bool CKVT80Model7ArchiveDecoder::applyRecord(COXTKVT80ArchiveData *data, const S
                                              quint32 passIndex, quint32 sector, quint32 offset)
 {
     // A record without a calendar date cannot be filed under a day.
-    if (record.kind == SKVT80Model7Record::Ignored || !data || !record.time.isValid())
+    if (record.kind == SKVT80Model7Record::Ignored || !data || !hasDateAndTime(record.time))
         return false;
     COXTKVT80ArchiveDataDayItem *day = dayItem(data, record.time.date());
     COXTKVT80ArchiveDataStream *target = stream(day, qint32(passIndex));
@@ -449,7 +451,7 @@ void CKVT80Model7ArchiveDecoder::decodeIntoPending(const QByteArray &bytes, quin
                                                    quint16 offset, const SKVT80Model7HandOver &handOver)
 {
     SKVT80Model7Record record;
-    if (!parseRecord(bytes, record) || !record.time.isValid())
+    if (!parseRecord(bytes, record) || !hasDateAndTime(record.time))
         return;
     QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
     if (!lock)

@@ -652,10 +652,14 @@ void CKVT80Model7ResponceAnalyzer::analyzeReload(COXTDevice *device, QList<COXTM
     };
     // One step back; false when it passed the oldest part of the ring, where
     // the entry is given up and the step ends.
+    // A step below sector 0 goes on at the end of the ring: its own size, as
+    // far as the 16-bit sector numbers of the dates reach.
+    const quint32 ringSize = state->sectorsCount() && state->sectorsCount() <= 0x10000 ? state->sectorsCount() : 0x4000;
     auto stepBack = [&](quint16 &sector) {
-        sector = quint16(sector - ReloadStep);
-        if (sector > 0x3FFF)
-            sector = quint16(sector + 0x4000);
+        if (sector < ReloadStep)
+            sector = quint16(quint32(sector) + ringSize - ReloadStep);
+        else
+            sector = quint16(sector - ReloadStep);
         if (sector > current && sector - current < 2 * ReloadStep) {
             TKVT80DatePairs list = state->daysReloadList();
             list.removeFirst();

@@ -50,6 +50,14 @@ inline bool operator<=(const SKVT80ArchiveDataBlockKey &a, const SKVT80ArchiveDa
 inline bool operator>=(const SKVT80ArchiveDataBlockKey &a, const SKVT80ArchiveDataBlockKey &b) { return !(a < b); }
 
 // CRC-16/MODBUS: reflected 0xA001, initial 0xFFFF, no final XOR.
+// An instrument's time stamp: a calendar date and a time of day, judged
+// apart. A local QDateTime in the hour a clock change skips is not
+// isValid(), yet the instrument recorded it.
+inline bool hasDateAndTime(const QDateTime &stamp)
+{
+    return stamp.date().isValid() && stamp.time().isValid();
+}
+
 quint16 crc16Modbus(const QByteArray &data);
 quint16 crc16Modbus(const char *data, int size);
 // CRC-32 (IEEE): reflected 0xEDB88320, initial and final XOR 0xFFFFFFFF.

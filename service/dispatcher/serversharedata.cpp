@@ -219,11 +219,17 @@ bool loadUnsavedArchiveData(const QString &path, QReadWriteLock *lock, TPendingA
 
 bool saveUnsavedArchiveData(const QString &path, QReadWriteLock *lock, const TPendingArchiveMap &map)
 {
-    QJsonArray array = pendingArchivesToJson(lock, map);
     // What the store was handed but has not written yet follows the pending
-    // data: a crash before it is written then loses nothing.
+    // data: a crash before it is written then loses nothing. Both are read
+    // under the pending lock, under which the analyzers hand data over, so
+    // a hand-over falls wholly before or after this picture.
+    if (lock)
+        lock->lockForRead();
+    QJsonArray array = pendingArchivesToJson(nullptr, map);
     for (const QJsonValue &value : CDBManager::unstoredArchives())
         array.append(value);
+    if (lock)
+        lock->unlock();
     return writeOwnerOnly(path, QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 

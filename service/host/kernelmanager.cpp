@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QReadLocker>
+#include <QWriteLocker>
 #include <QReadWriteLock>
 #include <QThread>
 #include <QTimer>
@@ -183,7 +184,8 @@ void CKernelManager::slotSetMaxThreadCountInPool(quint16 count)
 CQueuedKernel *CKernelManager::createQueuedKernel(const QUuid &deviceGuid, int kernelType,
                                                   const QVariantList &parameters, int &deviceType)
 {
-    QReadLocker locker(CServerSharedDataStorage::lock());
+    // For writing: the factory stores the device's version in a base kernel info.
+    QWriteLocker locker(CServerSharedDataStorage::lock());
     const COXTSystem *system = CServerSharedDataStorage::instance()->system();
     COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
     if (!device || !device->interviewInfo())

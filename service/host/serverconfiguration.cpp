@@ -157,15 +157,28 @@ void installLoadedProject(const SLoadedProject &project)
     storage->setArchiveStateHolder(project.archiveStateHolder);
 }
 
-void runLoadedHook()
+TConfigurationSaveStepHook s_saveStepHook;
+
+// Copied under the mutex, run without it.
+void runHook(const std::function<void()> &installed)
 {
-    TConfigurationLoadedHook hook;
+    std::function<void()> hook;
     {
         QMutexLocker locker(&s_hookMutex);
-        hook = s_loadedHook;
+        hook = installed;
     }
     if (hook)
         hook();
+}
+
+void runSaveStepHook()
+{
+    runHook(s_saveStepHook);
+}
+
+void runLoadedHook()
+{
+    runHook(s_loadedHook);
 }
 
 // ------------------------------------------------------------------ save
@@ -256,32 +269,26 @@ bool writeConfigurationFile(const QString &path, const QByteArray &bytes)
     return false;
 }
 
-// Builds the document between preparing and restoring the project.
+// Builds the document between preparing and restoring the project, all
+// under one hold of the write lock: no one sees the project prepared for
+// writing (devices unavailable, candidates out, full archive states on the
+// devices), and no change made meanwhile is undone by the restore.
 QByteArray snapshotConfiguration(SConfigurationSaveStats &stats)
 {
     CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
     QElapsedTimer timer;
     SSaveRecord record;
     timer.start();
-    {
-        SWriteLock locker;
-        if (!checkProjectObjects(storage))
-            return QByteArray();
-        record = prepareForWriting(storage);
-    }
-    stats.writeLockNs += timer.nsecsElapsed();
-    timer.restart();
-    QByteArray bytes;
-    {
-        SReadLock locker;
-        bytes = buildConfigurationDocument(storage);
-    }
-    stats.readLockNs += timer.nsecsElapsed();
-    timer.restart();
-    {
-        SWriteLock locker;
-        restoreAfterWriting(storage, record);
-    }
+    SWriteLock locker;
+    if (!checkProjectObjects(storage))
+        return QByteArray();
+    record = prepareForWriting(storage);
+    runSaveStepHook();
+    qint64 lap = timer.nsecsElapsed();
+    const QByteArray bytes = buildConfigurationDocument(storage);
+    stats.readLockNs += timer.nsecsElapsed() - lap;
+    runSaveStepHook();
+    restoreAfterWriting(storage, record);
     stats.writeLockNs += timer.nsecsElapsed();
     return bytes;
 }
@@ -396,6 +403,12 @@ bool appendObjectStatisticJournal(const QString &path)
     if (bytes.size() > limit)
         bytes = bytes.right(limit);
     return rewriteFile(path, bytes);
+}
+
+void setConfigurationSaveStepHook(TConfigurationSaveStepHook hook)
+{
+    QMutexLocker locker(&s_hookMutex);
+    s_saveStepHook = std::move(hook);
 }
 
 void setConfigurationLoadedHook(TConfigurationLoadedHook hook)

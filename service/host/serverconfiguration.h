@@ -20,8 +20,8 @@ bool parseBackupName(const QString &baseName, int mode, QDateTime *time = nullpt
 // How long one save held the storage lock and wrote its file.
 struct SConfigurationSaveStats
 {
-    qint64 writeLockNs = 0;   // preparing and restoring the project
-    qint64 readLockNs = 0;    // building the document
+    qint64 writeLockNs = 0;   // preparing, building and restoring, in one hold of the write lock
+    qint64 readLockNs = 0;    // of which building the document
     qint64 fileNs = 0;        // writing the file, without a lock
     qint64 bytes = 0;
 };
@@ -40,6 +40,10 @@ bool appendObjectStatisticJournal(const QString &path);
 
 // Called under the storage's write lock when a configuration has been
 // installed: the Oracle export collects its devices here.
+// Tests: run between preparing and building, and between building and
+// restoring, while a save holds the project.
+using TConfigurationSaveStepHook = std::function<void()>;
+void setConfigurationSaveStepHook(TConfigurationSaveStepHook hook);
 using TConfigurationLoadedHook = std::function<void()>;
 void setConfigurationLoadedHook(TConfigurationLoadedHook hook);
 

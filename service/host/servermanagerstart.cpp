@@ -416,13 +416,6 @@ void CServerManager::startDbOracleManager()
     COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
     oracle->loadBacklog(oracleBacklogPath(m_databaseFolder), COXTKVT80PendingArchiveStorage::lockIfAlive(),
                         pending->pendingForExport());
-    COXTDBOracleTimer::instance()->setPendingTaker([](const QUuid &deviceGuid) -> COXTBaseArchiveData * {
-        QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
-        if (!lock)
-            return nullptr;
-        QWriteLocker locker(lock);
-        return COXTKVT80PendingArchiveStorage::instance()->takeReadyForExport(deviceGuid);
-    });
     oracle->moveToThread(m_dbOracleThread);
     m_dbOracleThread->start(QThread::HighPriority);
     connect(oracle, &COXTDatabaseOracle::signalWaitEnd, this, &CServerManager::slotDbOracleManagerWaitEnd);

@@ -170,6 +170,7 @@ private slots:
 
     void changeRecordsSkipAbsentCodes();
     void changeRecordsReportLiveTargetsOnly();
+    void changeRecordsStayInTheirMirror();
     void addedDevice_data();
     void addedDevice();
     void interviewState_data();
@@ -397,6 +398,46 @@ void tst_ClientDispatcher::changeRecordsReportLiveTargetsOnly()
     deliver(message);
     QCOMPARE(guids(changed), (QList<QUuid>{m_p.brigade, m_p.field}));
     QCOMPARE(changed.at(1).at(4).toString(), QStringLiteral("North"));
+}
+
+// Two connections to one service ("localhost" and "127.0.0.1"): both
+// mirrors hold objects of the same GUIDs, and a change record of one
+// connection edits that connection's mirror alone.
+void tst_ClientDispatcher::changeRecordsStayInTheirMirror()
+{
+    m_p = SProject();
+    COXTMessage *loginMessage = OXTServer::createLoginAcceptedMessage(
+        buildCurrentAccount(QUuid()), buildAccounts(m_p), buildSystem(m_p), new COXTServerSettings);
+    const QByteArray loginBytes = objectToJson(loginMessage);
+    delete loginMessage;
+    CClientDispatcher second;
+    const QUuid secondInteraction = QUuid::createUuid();
+    m_dispatcher->slotReceivedCommand(m_interaction, loginBytes);
+    second.slotReceivedCommand(secondInteraction, loginBytes);
+    CClientSharedDataStorage *otherMirror = CClientSharedDataStorageHolder::instance()->storage(secondInteraction);
+    QVERIFY(mirror() && otherMirror && otherMirror != mirror());
+    auto wellOf = [this](CClientSharedDataStorage *storage) {
+        return storage->system()->geoObjectsHolder()->wells().value(m_p.freeWell);
+    };
+    QVERIFY(wellOf(mirror()) != wellOf(otherMirror));
+    const QString before = wellOf(mirror())->name();
+
+    auto rename = [&](CClientDispatcher *dispatcher, const QUuid &interaction, const QString &name) {
+        COXTMessage *message = createChangeMessage(0, OperationEditDirectories);
+        message->appendObject(new COXTChangeInfo(m_p.freeWell, COXTGeoObject::ClassID, 24, name));
+        const QByteArray bytes = objectToJson(message);
+        delete message;
+        dispatcher->slotReceivedCommand(interaction, bytes);
+    };
+    rename(&second, secondInteraction, QStringLiteral("Second"));
+    QCOMPARE(wellOf(otherMirror)->name(), QStringLiteral("Second"));
+    QCOMPARE(wellOf(mirror())->name(), before);
+    rename(m_dispatcher, m_interaction, QStringLiteral("First"));
+    QCOMPARE(wellOf(mirror())->name(), QStringLiteral("First"));
+    QCOMPARE(wellOf(otherMirror)->name(), QStringLiteral("Second"));
+
+    second.slotFreeRelatedObjects(secondInteraction);
+    delete CClientSharedDataStorageHolder::instance()->removeLock(secondInteraction);
 }
 
 // ------------------------------------------------------------ devices

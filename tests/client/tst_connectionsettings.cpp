@@ -71,6 +71,8 @@ private slots:
     void missingOrMistypedKeysKeepDefaults_data();
     void missingOrMistypedKeysKeepDefaults();
     void emptyPasswordStaysEmpty();
+    void unopenedPasswordIsKept();
+    void passwordIsSealedWhenSet();
 
 private:
     QTemporaryDir *m_appData = nullptr;
@@ -272,6 +274,70 @@ void tst_ConnectionSettings::emptyPasswordStaysEmpty()
     QScopedPointer<COXTConnectionCore> read(readSingle(document));
     QCOMPARE(read->getPassword(), QString());
     QVERIFY(!QFile::exists(OXTClient::passwordKeyFilePath()));
+}
+
+// The key is not to be had at start (keyring not reachable, say): the
+// stored value cannot be opened, and the next save writes it back as it was
+// until the user sets a new password.
+void tst_ConnectionSettings::unopenedPasswordIsKept()
+{
+    auto *record = new COXTConnectionCore;
+    record->setPassword(QStringLiteral("secret"));
+    const QByteArray document = documentOf(record);
+    delete record;
+    const QString sealed = entryOf(document, 28).value(QStringLiteral("Password")).toString();
+    QVERIFY(OXTClient::isProtectedPassword(sealed));
+    const QString keyFile = OXTClient::passwordKeyFilePath();
+    QVERIFY(QFile::rename(keyFile, keyFile + QStringLiteral(".away")));
+    OXTClient::forgetPasswordKeys();
+
+    QScopedPointer<COXTConnectionCore> read(readSingle(document));
+    QVERIFY(read);
+    QCOMPARE(read->getPassword(), QString());
+    COXTConnectionCore *again = read.take();
+    const QByteArray saved = documentOf(again);
+    QCOMPARE(entryOf(saved, 28).value(QStringLiteral("Password")).toString(), sealed);
+
+    // The key is back: the kept value opens to the password.
+    QFile::remove(keyFile);
+    QVERIFY(QFile::rename(keyFile + QStringLiteral(".away"), keyFile));
+    OXTClient::forgetPasswordKeys();
+    QScopedPointer<COXTConnectionCore> later(readSingle(saved));
+    QCOMPARE(later->getPassword(), QStringLiteral("secret"));
+    // A password set anew replaces it.
+    again->setPassword(QStringLiteral("other"));
+    const QString replaced = entryOf(documentOf(again), 28).value(QStringLiteral("Password")).toString();
+    delete again;
+    QVERIFY(replaced != sealed);
+    QCOMPARE(OXTClient::unprotectPassword(replaced), QStringLiteral("other"));
+}
+
+// The password is sealed when it is set; writing the file needs no key.
+void tst_ConnectionSettings::passwordIsSealedWhenSet()
+{
+    auto *record = new COXTConnectionCore;
+    record->setPassword(QStringLiteral("secret"));
+    const QString sealed = record->storedPassword();
+    QVERIFY(OXTClient::isProtectedPassword(sealed));
+    // No key can be had now: the folder of the key file is a file.
+    const QString keyFile = OXTClient::passwordKeyFilePath();
+    QVERIFY(QFile::rename(keyFile, keyFile + QStringLiteral(".away")));
+    OXTClient::forgetPasswordKeys();
+    QTemporaryDir elsewhere;
+    const QString blocked = elsewhere.filePath(QStringLiteral("blocked"));
+    QFile block(blocked);
+    QVERIFY(block.open(QIODevice::WriteOnly));
+    block.close();
+    qputenv("APPDATA", blocked.toUtf8());
+    QVERIFY(OXTClient::protectPassword(QStringLiteral("x")).isEmpty());
+    const QByteArray document = documentOf(record);
+    delete record;
+    qputenv("APPDATA", m_appData->path().toUtf8());
+    QVERIFY(QFile::rename(keyFile + QStringLiteral(".away"), keyFile));
+    OXTClient::forgetPasswordKeys();
+    const QString stored = entryOf(document, 28).value(QStringLiteral("Password")).toString();
+    QCOMPARE(stored, sealed);
+    QCOMPARE(OXTClient::unprotectPassword(stored), QStringLiteral("secret"));
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionSettings)

@@ -179,6 +179,9 @@ int main(int argc, char *argv[])
          QStringLiteral("Channel value over time, in the channel's units; repeat for each channel "
                         "(model 14 and model 7). Shapes: constant, sine, triangle, square, sawtooth."),
          QStringLiteral("channel=shape:offset:amplitude:period-s")},
+        {QStringLiteral("corrupt-record"),
+         QStringLiteral("With --model14: damage the checksum of this archive record (0 is the oldest)."),
+         QStringLiteral("n")},
     });
     parser.process(app);
 
@@ -206,6 +209,11 @@ int main(int argc, char *argv[])
         fillModel14Ring(*model14, archiveStart.date());
         if (!applyWaveforms(waves, model14->channels))
             return 2;
+        if (parser.isSet(QStringLiteral("corrupt-record"))
+            && !model14->corruptRecord(parser.value(QStringLiteral("corrupt-record")).toInt())) {
+            out() << "no archive record " << parser.value(QStringLiteral("corrupt-record")) << Qt::endl;
+            return 2;
+        }
     } else if (parser.isSet(QStringLiteral("memory-unit"))) {
         memoryUnit.reset(new CSimMemoryUnit(&instrument));
         memoryUnit->fill(9, archiveStart);

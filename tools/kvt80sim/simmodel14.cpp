@@ -472,6 +472,23 @@ void CSimModel14::appendRecord(const QByteArray &record)
     }
 }
 
+bool CSimModel14::corruptRecord(int index, int at)
+{
+    if (index < 0 || index >= m_written.size())
+        return false;
+    const SWritten &written = m_written.at(index);
+    if (at < 0)
+        at = written.record.size() - 1;
+    if (at >= written.record.size())
+        return false;
+    const qint64 position = qint64(written.offset) + at;
+    const quint32 sector = (written.sector + quint32(position / SectorSize)) % m_sectorsCount;
+    QByteArray data = sectorData(sector);
+    data[int(position % SectorSize)] = char(~data.at(int(position % SectorSize)));
+    m_sectors.insert(sector, data);
+    return true;
+}
+
 void CSimModel14::closeCluster()
 {
     if (m_headOffset == 0 && m_head % m_sectorsPerCluster == 0)

@@ -94,6 +94,10 @@ public:
     void setSectorData(quint32 sector, const QByteArray &data);
     // The next reads of the sector answer with a damaged checksum.
     void damageReads(quint32 sector, int count) { m_damagedReads[sector] = count; }
+    // Damages one written record in flash (its sector checksums stay right):
+    // every bit of its byte at is flipped, the record's checksum byte when at
+    // is -1. False when there is no such record or byte.
+    bool corruptRecord(int index, int at = -1);
     // Every record written and not erased, with the sector it starts in.
     struct SWritten
     {

@@ -40,10 +40,36 @@ class tst_dbendtoend : public QObject
 private slots:
     void init();
     void cleanup();
+    void ringReachesDatabase_data();
     void ringReachesDatabase();
 
 private:
-    using TValues = QMap<quint16, qint32>; // channel id, packed value
+    // One stored block as the instrument wrote it: the whole value vector
+    // (channel id, packed value) of a parameters record, or an event.
+    struct SBlock
+    {
+        QVector<QPair<quint16, qint32>> values;
+        bool event = false;
+        qint32 code = 0;
+        QList<quint32> parameters;
+        bool operator==(const SBlock &other) const
+        {
+            return values == other.values && event == other.event && code == other.code
+                   && parameters == other.parameters;
+        }
+        QString text() const
+        {
+            QStringList parts;
+            for (const auto &value : values)
+                parts << QStringLiteral("%1=%2").arg(value.first).arg(value.second);
+            if (event) {
+                parts << QStringLiteral("event %1").arg(code);
+                for (quint32 parameter : parameters)
+                    parts << QString::number(parameter);
+            }
+            return parts.join(QLatin1Char(' '));
+        }
+    };
     bool runKernel(EKernelType kind, const QVariantList &args, QList<SFollowUpKernel> &followUps);
     int interview(int maxKernels = 200);
     void writeDay(const QDate &date, int records);
@@ -59,7 +85,7 @@ private:
     CSimTcpListenLink *m_link = nullptr;
     QThreadPool m_pool;
     // What the instrument holds: per day, the record keys and the values they set.
-    QMap<QDate, QMap<quint64, TValues>> m_expected;
+    QMap<QDate, QMap<quint64, SBlock>> m_expected;
 };
 
 void tst_dbendtoend::init()
@@ -185,18 +211,31 @@ quint64 tst_dbendtoend::lastRecordKey() const
     return (quint64(written.sector) << 32) | quint32(written.offset);
 }
 
-// One key frame setting both channels, then delta records changing one at a time.
+// One key frame setting both channels, then delta records changing one at a
+// time, and now and then an event.
 void tst_dbendtoend::writeDay(const QDate &date, int records)
 {
-    QMap<quint64, TValues> &day = m_expected[date];
+    QMap<quint64, SBlock> &day = m_expected[date];
     const qint32 first = 1000 + date.day();
     m_sim->appendRecord(CSimModel14Records::keyFrameParameters(QDateTime(date, QTime(8, 0)), m_sim->codes,
                                                                {first, -25}));
-    day.insert(lastRecordKey(), {{0, first}, {1, -25}});
+    SBlock state;
+    state.values = {{0, first}, {1, -25}};
+    day.insert(lastRecordKey(), state);
     for (int i = 1; i < records; ++i) {
+        if (i % 7 == 0) {
+            m_sim->appendRecord(CSimModel14Records::deltaEvent(quint16(i * 10), 0x0503, {i, 7}));
+            SBlock event;
+            event.event = true;
+            event.code = 0x0503;
+            event.parameters = {quint32(i), 7u};
+            day.insert(lastRecordKey(), event);
+            continue;
+        }
         const qint32 value = 2000 + i;
         m_sim->appendRecord(CSimModel14Records::deltaParameters(quint16(i * 10), {{i % 2, value}}, 2));
-        day.insert(lastRecordKey(), {{quint16(i % 2), value}});
+        state.values[i % 2].second = value;
+        day.insert(lastRecordKey(), state);
     }
 }
 
@@ -207,8 +246,22 @@ void tst_dbendtoend::handOverPending()
         m_manager->addArchiveData(rest);
 }
 
+// Whether or not the instrument's channel table could be read before its
+// archive, every value lands under a channel of its own.
+void tst_dbendtoend::ringReachesDatabase_data()
+{
+    QTest::addColumn<bool>("channelCountAnswered");
+    QTest::addColumn<QList<QByteArray>>("channelNames");
+    QTest::newRow("channel table read") << true << QList<QByteArray>{"Pressure", "Weight"};
+    QTest::newRow("channel count request fails") << false << QList<QByteArray>{"Channel_0", "Channel_1"};
+}
+
 void tst_dbendtoend::ringReachesDatabase()
 {
+    QFETCH(bool, channelCountAnswered);
+    QFETCH(QList<QByteArray>, channelNames);
+    if (!channelCountAnswered)
+        m_instrument->setHandler(0xB4, [](const QByteArray &, QByteArray &) { return false; });
     writeDay(QDate(2024, 3, 14), 40);
     m_sim->closeCluster();
     writeDay(QDate(2024, 3, 15), 30);
@@ -221,39 +274,43 @@ void tst_dbendtoend::ringReachesDatabase()
     const QVector<QVariantList> rows = file.rows(QStringLiteral(
         "SELECT C.F_DATE, C.F_DATA, C.F_VER FROM T_CHANNEL C JOIN T_DEVICE D ON D.F_ID = C.F_ID_DEVICE "
         "WHERE D.F_GUID = ? ORDER BY C.F_DATE"), {m_deviceGuid.toString()});
-    QMap<QDate, QMap<quint64, TValues>> stored;
+    QMap<QDate, QMap<quint64, SBlock>> stored;
     for (const QVariantList &row : rows) {
         const QDate date = row.at(0).toDate();
         QVERIFY2(!stored.contains(date), qPrintable(row.at(0).toString()));
         COXTKVT80ArchiveDataDayItem day;
         day.setChannelsData(row.at(2).toInt(), row.at(1).toByteArray(), true);
-        QMap<quint64, TValues> &blocks = stored[date];
+        QList<QByteArray> names;
+        for (const COXTKVT80ArchiveDataChannelInfo *info : day.channelInfos())
+            names.append(info->getName());
+        QCOMPARE(names, channelNames);
+        QMap<quint64, SBlock> &blocks = stored[date];
         for (const COXTKVT80ArchiveDataStream *stream : day.streams()) {
             for (auto it = stream->blocks().constBegin(); it != stream->blocks().constEnd(); ++it) {
-                TValues values;
+                SBlock block;
                 if (auto *parameters = objectCast<COXTKVT80Model14ArchiveParametersDataBlock>(it.value())) {
                     for (const SKVT80Model14ChannelValue &value : parameters->values())
-                        values.insert(value.channelId, value.packed);
+                        block.values.append({value.channelId, value.packed});
+                } else if (auto *event = objectCast<COXTKVT80Model14ArchiveEventDataBlock>(it.value())) {
+                    block.event = true;
+                    block.code = event->event();
+                    block.parameters = event->parameters();
                 }
-                blocks.insert(it.key(), values);
+                blocks.insert(it.key(), block);
             }
         }
     }
     QCOMPARE(stored.keys(), m_expected.keys());
     for (auto day = m_expected.constBegin(); day != m_expected.constEnd(); ++day) {
-        const QMap<quint64, TValues> &blocks = stored.value(day.key());
+        const QMap<quint64, SBlock> &blocks = stored.value(day.key());
         QCOMPARE(blocks.keys(), day.value().keys());
         for (auto record = day.value().constBegin(); record != day.value().constEnd(); ++record) {
-            const TValues values = blocks.value(record.key());
-            for (auto value = record.value().constBegin(); value != record.value().constEnd(); ++value) {
-                QVERIFY2(values.contains(value.key()) && values.value(value.key()) == value.value(),
-                         qPrintable(QStringLiteral("%1 record %2 channel %3: %4 stored, %5 written")
-                                        .arg(day.key().toString(Qt::ISODate))
-                                        .arg(record.key(), 0, 16)
-                                        .arg(value.key())
-                                        .arg(values.value(value.key(), -1))
-                                        .arg(value.value())));
-            }
+            const SBlock block = blocks.value(record.key());
+            QVERIFY2(block == record.value(),
+                     qPrintable(QStringLiteral("%1 record %2: [%3] stored, [%4] written")
+                                    .arg(day.key().toString(Qt::ISODate))
+                                    .arg(record.key(), 0, 16)
+                                    .arg(block.text(), record.value().text())));
         }
     }
 }

@@ -1,6 +1,9 @@
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,13 +67,20 @@ private slots:
     void failedWriteIsRetriedAfterBackoff();
     void failingWriteIsSetAsideAfterFiveTries();
     void unusableStoredRowIsSetAside();
+    void setAsideDayIsStoredOnceWritesSucceed();
+    void setAsideDaysAreRetriedAtStart();
+    void unreadableSetAsideFileIsKept_data();
+    void unreadableSetAsideFileIsKept();
     void poolSettingsReachThePool();
     void destructorDropsQueuedArchives();
     void unwrittenArchivesAreListedUntilWritten();
+    void handedOverArchiveIsListedAtOnce();
 
 private:
     CRecordingDBManager *createdDb();
     QUuid addDeviceRow(CRecordingDBManager *manager);
+    // A loaded project of one device, installed in the shared storage.
+    static QUuid loadProjectWithDevice(COXTSystem *&system);
     QString dbPath() const { return m_dir->filePath(QStringLiteral("OXTDB")); }
 
     QTemporaryDir *m_dir = nullptr;
@@ -114,6 +124,17 @@ QUuid tst_DbManager::addDeviceRow(CRecordingDBManager *manager)
     manager->sqls.clear();
     manager->values.clear();
     return device;
+}
+
+QUuid tst_DbManager::loadProjectWithDevice(COXTSystem *&system)
+{
+    system = COXTSystem::createDefault();
+    auto *device = new COXTDevice;
+    const QUuid deviceGuid = device->objectGuid();
+    system->deviceHolder()->insertDevice(device);
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    CServerSharedDataStorage::instance()->setSystem(system);
+    return deviceGuid;
 }
 
 void tst_DbManager::freshFolderGetsFullSchema()
@@ -328,14 +349,8 @@ void tst_DbManager::unknownDeviceIsDroppedAndQueueMovesOn()
 
 void tst_DbManager::loadedProjectGetsRowsOnDemand()
 {
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    const QUuid deviceGuid = device->objectGuid();
-    system->deviceHolder()->insertDevice(device);
-    {
-        QWriteLocker locker(CServerSharedDataStorage::lock());
-        CServerSharedDataStorage::instance()->setSystem(system);
-    }
+    COXTSystem *system = nullptr;
+    const QUuid deviceGuid = loadProjectWithDevice(system);
     // A loaded project only opens the database: no project row yet.
     m_manager = new CRecordingDBManager;
     m_manager->slotCreateDB();
@@ -397,7 +412,9 @@ void tst_DbManager::failingWriteIsSetAsideAfterFiveTries()
     m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0}), eventDay(day0().addDays(1), {0})}));
     m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0().addDays(2), {0})}));
     QVERIFY(waitIdle(m_manager, 10000));
-    QCOMPARE(m_manager->count(kChannelsInsert), CDBManager::MaxStoreTries + 2);
+    // Five tries, the two good days, and one more try of the set-aside day
+    // once a write succeeded again.
+    QCOMPARE(m_manager->count(kChannelsInsert), CDBManager::MaxStoreTries + 3);
     QCOMPARE(file.rows("SELECT F_DATE FROM T_CHANNEL ORDER BY F_DATE"),
              (QVector<QVariantList>{{"2024-03-06"}, {"2024-03-07"}}));
 
@@ -430,6 +447,85 @@ void tst_DbManager::unusableStoredRowIsSetAside()
              qCompress(QByteArray("\x05\x00", 2)));
     QCOMPARE(file.rows("SELECT F_DATE FROM T_CHANNEL WHERE F_DATE = '2024-03-06'").size(), 1);
     QVERIFY(QFile::exists(m_manager->setAsideFilePath()));
+}
+
+void tst_DbManager::setAsideDayIsStoredOnceWritesSucceed()
+{
+    createdDb();
+    const QUuid device = addDeviceRow(m_manager);
+    CDbFile file(dbPath());
+    QVERIFY(file.exec("CREATE TRIGGER T_FAIL BEFORE INSERT ON T_CHANNEL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0, 16})}));
+    QVERIFY(waitIdle(m_manager, 10000));
+    QVERIFY(QFile::exists(m_manager->setAsideFilePath()));
+    QVERIFY(file.exec("DROP TRIGGER T_FAIL"));
+    // The next day written brings the set-aside one back; it leaves the file.
+    m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0().addDays(1), {0})}));
+    QVERIFY(waitIdle(m_manager));
+    QCOMPARE(file.rows("SELECT F_DATE FROM T_CHANNEL ORDER BY F_DATE"),
+             (QVector<QVariantList>{{"2024-03-05"}, {"2024-03-06"}}));
+    const auto row = file.rows("SELECT F_DATA FROM T_CHANNEL WHERE F_DATE = '2024-03-05'");
+    QCOMPARE(streamLayout(qUncompress(row.first().first().toByteArray())), (QList<QPair<quint32, int>>{{1, 2}}));
+    QVERIFY(!QFile::exists(m_manager->setAsideFilePath()));
+}
+
+void tst_DbManager::setAsideDaysAreRetriedAtStart()
+{
+    COXTSystem *system = nullptr;
+    const QUuid deviceGuid = loadProjectWithDevice(system);
+    QScopedPointer<COXTKVT80ArchiveData> first(archiveOf(deviceGuid, {eventDay(day0(), {0})}));
+    QScopedPointer<COXTKVT80ArchiveData> second(archiveOf(deviceGuid, {eventDay(day0().addDays(1), {16})}));
+    QFile aside(m_dir->filePath(QStringLiteral("ArchiveSetAsideData")));
+    QVERIFY(aside.open(QIODevice::WriteOnly));
+    aside.write(QJsonDocument(QJsonArray{first->toJson(), second->toJson()}).toJson());
+    aside.close();
+    m_manager = new CRecordingDBManager;
+    QCOMPARE(m_manager->setAsideFilePath(), aside.fileName());
+    m_manager->slotCreateDB();
+    QVERIFY(waitIdle(m_manager));
+    CDbFile file(dbPath());
+    QCOMPARE(file.rows("SELECT F_DATE FROM T_CHANNEL ORDER BY F_DATE"),
+             (QVector<QVariantList>{{"2024-03-05"}, {"2024-03-06"}}));
+    QVERIFY(!QFile::exists(aside.fileName()));
+    // Read back from the file, not listed as unstored: the file kept them.
+    for (const QJsonValue &value : CDBManager::unstoredArchives()) {
+        QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));
+        QVERIFY(!data || data->deviceGuid() != deviceGuid);
+    }
+}
+
+void tst_DbManager::unreadableSetAsideFileIsKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("cut short") << QByteArray("[{\"ArchiveDataDayItems\": [");
+    QTest::newRow("not a list") << QByteArray("{\"a\": 1}");
+}
+
+// A set-aside file that does not read is renamed aside, never written over;
+// the next day set aside starts a new file.
+void tst_DbManager::unreadableSetAsideFileIsKept()
+{
+    QFETCH(QByteArray, content);
+    createdDb();
+    const QUuid device = addDeviceRow(m_manager);
+    {
+        QFile aside(m_manager->setAsideFilePath());
+        QVERIFY(aside.open(QIODevice::WriteOnly));
+        aside.write(content);
+    }
+    CDbFile file(dbPath());
+    QVERIFY(file.exec("INSERT INTO T_CHANNEL (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (1, '2024-03-05', ?, 1)",
+                      {qCompress(QByteArray("\x05\x00", 2))}));
+    m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0})}));
+    QVERIFY(waitIdle(m_manager));
+    const QStringList kept = QDir(m_dir->path()).entryList({QStringLiteral("ArchiveSetAsideData.unreadable-*")});
+    QCOMPARE(kept.size(), 1);
+    QFile old(m_dir->filePath(kept.first()));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), content);
+    QFile aside(m_manager->setAsideFilePath());
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(aside.readAll()).array().size(), 1);
 }
 
 void tst_DbManager::poolSettingsReachThePool()
@@ -480,6 +576,48 @@ void tst_DbManager::unwrittenArchivesAreListedUntilWritten()
     delete m_manager;
     m_manager = nullptr;
     QCOMPARE(listedOf(), 1);
+}
+
+// The store's thread may be busy when an archive is handed over: the archive
+// is listed before the queued slot runs, so an autosave in between keeps it.
+void tst_DbManager::handedOverArchiveIsListedAtOnce()
+{
+    createdDb();
+    const QUuid device = addDeviceRow(m_manager);
+    QThread thread;
+    m_manager->moveToThread(&thread);
+    thread.start();
+    QSemaphore busy;
+    QSemaphore release;
+    QMetaObject::invokeMethod(m_manager, [&] {
+        busy.release();
+        release.acquire();
+    });
+    QVERIFY(busy.tryAcquire(1, 2000));
+    m_manager->addArchiveData(archiveOf(device, {eventDay(day0(), {0})}));
+    int listed = 0;
+    for (const QJsonValue &value : CDBManager::unstoredArchives()) {
+        QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));
+        listed += data && data->deviceGuid() == device ? 1 : 0;
+    }
+    release.release();
+    QCOMPARE(listed, 1);
+    // Stored once the store's thread goes on, and forgotten again.
+    QTRY_VERIFY_WITH_TIMEOUT(CDbFile(dbPath()).rows("SELECT F_ID FROM T_CHANNEL").size() == 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [device] {
+            for (const QJsonValue &value : CDBManager::unstoredArchives()) {
+                QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));
+                if (data && data->deviceGuid() == device)
+                    return false;
+            }
+            return true;
+        }(),
+        3000);
+    QMetaObject::invokeMethod(m_manager, [this] { m_manager->moveToThread(QCoreApplication::instance()->thread()); },
+                              Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
 }
 
 QTEST_GUILESS_MAIN(tst_DbManager)

@@ -14,6 +14,7 @@
 
 using namespace OXTCore;
 using SStatement = CDBOracleRecordingDatabase::SStatement;
+using TValueRows = QList<QPair<quint64, double>>;
 
 namespace {
 
@@ -235,6 +236,8 @@ private slots:
     void model7BlockWithoutFirstListcodeGivesNothing();
     void model7ModeEvent();
     void invalidValuesGiveNoRow();
+    void valuesWithoutChannelGiveNoRow_data();
+    void valuesWithoutChannelGiveNoRow();
     void model7EventsWaitForTheirListcode();
     void model7Events_data();
     void model7Events();
@@ -370,6 +373,35 @@ void tst_OracleRows::invalidValuesGiveNoRow()
     QCOMPARE(values.at(0).second, 2.5);
     QCOMPARE(harness.channelOf(values.at(1).first), 102u);
     QCOMPARE(values.at(1).second, 3.0);
+}
+
+// Blocks stored before every value got a channel info were padded with
+// {channel 0, 0}; those and values of channels the day does not know are no readings.
+void tst_OracleRows::valuesWithoutChannelGiveNoRow_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<TValueRows>("expected"); // Oracle channel, value
+    QTest::newRow("model 14") << int(DeviceTypeKvt80Model14)
+                              << TValueRows{{100, 2.0}, {101, 3.0}};
+    QTest::newRow("model 7") << int(DeviceTypeKvt80Model7) << TValueRows{{100, 2.0}, {101, 3.0}};
+}
+
+void tst_OracleRows::valuesWithoutChannelGiveNoRow()
+{
+    QFETCH(int, deviceType);
+    QFETCH(TValueRows, expected);
+    const auto type = EDeviceType(deviceType);
+    Harness harness(2, type);
+    COXTKVT80BaseArchiveDataBlock *block = nullptr;
+    if (type == DeviceTypeKvt80Model14)
+        block = values14(1, {{0, 2 << 4}, {1, 3 << 4}, {0, 0}, {0, 0}, {7, 9 << 4}});
+    else
+        block = common7(1, {v7(0, 2), v7(1, 3), v7(0, 0), v7(7, 9)});
+    QVERIFY(harness.run({Codes}, 2, {block}, type));
+    TValueRows rows;
+    for (const auto &row : harness.values())
+        rows.append({harness.channelOf(row.first), row.second});
+    QCOMPARE(rows, expected);
 }
 
 void tst_OracleRows::model7EventsWaitForTheirListcode()

@@ -11,6 +11,7 @@
 #include "archive/oracleexport.h"
 #include "archive/oraclepool.h"
 #include "archive/oraclerecordingconnector.h"
+#include "kernels/pendingarchivestorage.h"
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
 #include "model/shareddatastorage.h"
@@ -67,6 +68,7 @@ private slots:
     void zeroCheckTimeoutKeepsTimerStopped();
     void handsArchiveWithSerialNumber();
     void deviceWithoutSerialDropsArchive();
+    void smallExportCopyGoesOnOneTick();
 
 private:
     bool startExport(const QByteArray &configuration);
@@ -214,6 +216,28 @@ void tst_OracleTimer::deviceWithoutSerialDropsArchive()
     QTest::qWait(50);
     QCOMPARE(m_exporter->queuedDayCount(), 0);
     QCOMPARE(m_database->count(QStringLiteral("CALL")), 0);
+}
+
+// The timer as the service runs it, with its own taker: a device whose
+// export copy holds fewer than countBlocks blocks, and which has been
+// exported before, still reaches the export on its tick.
+void tst_OracleTimer::smallExportCopyGoesOnOneTick()
+{
+    QVERIFY(startExport("{\"checkTimeout\": 1, \"countBlocks\": 1000}"));
+    const QUuid device = addDevices(1).first();
+    CServerSharedDataStorage::instance()->system()->device(device)->setLastDtSendArchiveToOracle(
+        QDateTime::currentDateTime());
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
+    COXTKVT80ArchiveData *copy = oneDay();
+    copy->setDeviceGuid(device);
+    pending->pendingForExport().insert(device, copy);
+    COXTDBOracleTimer timer(m_exporter.get());
+    timer.collectDevicesForExport();
+    timer.slotOracleTimerTimeout();
+    QVERIFY(pending->pendingForExport().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, 2000);
+    COXTKVT80PendingArchiveStorage::destroyInstance();
 }
 
 QTEST_GUILESS_MAIN(tst_OracleTimer)

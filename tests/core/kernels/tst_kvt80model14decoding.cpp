@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include "archive/archivedatablock.h"
+#include "archive/kvt80archivedata.h"
 #include "kernels/kvt80model14decoding.h"
+#include "model/channel.h"
 #include "simmodel14.h"
 
 using namespace OXTCore;
@@ -25,6 +28,8 @@ private slots:
     void eventRoundTrip();
     void shortKeyFrameRefused();
     void splitNameAndUnit();
+    void valuesBeyondChannelTable_data();
+    void valuesBeyondChannelTable();
 };
 
 void tst_kvt80model14decoding::checksum()
@@ -179,6 +184,63 @@ void tst_kvt80model14decoding::splitNameAndUnit()
     splitChannelNameAndUnit(QStringLiteral("Level"), name, unit);
     QCOMPARE(name, QStringLiteral("Level"));
     QVERIFY(unit.isEmpty());
+}
+
+// A record holding more values than the holder has channels (the channel
+// table was not read yet): every value keeps its place under a channel info
+// of its own, none becomes a reading of channel 0.
+void tst_kvt80model14decoding::valuesBeyondChannelTable_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::newRow("no channel table") << 0 << QList<QByteArray>{"Channel_0", "Channel_1", "Channel_2"};
+    QTest::newRow("one of three") << 1 << QList<QByteArray>{"Pressure", "Channel_1", "Channel_2"};
+    QTest::newRow("all known") << 3 << QList<QByteArray>{"Pressure", "Weight", "Level"};
+}
+
+void tst_kvt80model14decoding::valuesBeyondChannelTable()
+{
+    QFETCH(int, channels);
+    QFETCH(QList<QByteArray>, names);
+    COXTChannelHolder holder;
+    const QStringList known{QStringLiteral("Pressure"), QStringLiteral("Weight"), QStringLiteral("Level")};
+    for (int i = 0; i < channels; ++i) {
+        auto *channel = new COXTKVT80Model14Channel;
+        channel->setName(known.at(i));
+        channel->setSymbol(QStringLiteral("S%1").arg(i));
+        channel->setCode(quint32(10 + i));
+        holder.insertChannel(channel);
+        holder.setChannelPosition(i, channel->objectGuid());
+    }
+    COXTKVT80ArchiveDataDayItem day;
+    COXTKVT80Model14ArchiveParametersDataBlock block;
+    const QList<qint32> values{1000, -25, 7};
+    fillArchiveDataChannelsInfo(&holder, &day, &block, values);
+    QCOMPARE(block.values().size(), values.size());
+    QCOMPARE(day.channelInfos().size(), values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        const SKVT80Model14ChannelValue value = block.values().at(i);
+        QCOMPARE(value.packed, values.at(i));
+        const COXTKVT80ArchiveDataChannelInfo *info = day.channelInfos().value(value.channelId, nullptr);
+        QVERIFY(info);
+        QCOMPARE(info->id(), quint16(i));
+        QCOMPARE(info->getName(), names.at(i));
+        if (i >= channels) {
+            QCOMPARE(info->getSymbol(), "Ch_" + QByteArray::number(i));
+            QCOMPARE(info->deviceChannelNumber(), quint16(i));
+        }
+    }
+    // A position past the table without a value (the invalid marker) names no channel.
+    COXTKVT80Model14ArchiveParametersDataBlock padded;
+    fillArchiveDataChannelsInfo(&holder, &day, &padded, {1, 2, 3, 0x7FFFFFFF});
+    QCOMPARE(padded.values().size(), 4);
+    QVERIFY(!padded.values().at(3).isValid());
+    QCOMPARE(day.channelInfos().size(), values.size());
+    // The next record of the day finds the same infos.
+    COXTKVT80Model14ArchiveParametersDataBlock next;
+    fillArchiveDataChannelsInfo(&holder, &day, &next, values);
+    QCOMPARE(day.channelInfos().size(), values.size());
+    QCOMPARE(next.values().at(2).channelId, quint16(2));
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80model14decoding)

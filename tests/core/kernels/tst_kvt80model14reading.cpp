@@ -1,20 +1,47 @@
 #include <QtTest>
 
+#include <QFile>
 #include <QtEndian>
 
 #include "archive/archivestate.h"
+#include "archive/kvt80archivedata.h"
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80model14responceanalyzer.h"
 #include "kernels/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
+#include "model/logger.h"
 #include "model/message.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/system.h"
+#include "siminstrument.h"
+#include "simmodel14.h"
+#include "zonescope.h"
 
 using namespace OXTCore;
+
+using TSectorReads = QList<QPair<quint32, QByteArray>>;
+using TBlockKeys = QSet<quint64>;
+
+namespace {
+
+// What the sinks were handed; what the hand-over kept of it.
+QSet<quint64> s_handedKeys;
+
+quint64 recordKey(quint32 sector, int offset)
+{
+    return (quint64(sector) << 32) | quint32(offset);
+}
+
+QString todaysLog()
+{
+    QFile file(CLogger::logFilePath(CLogger::Main));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
 
 // The read plan, the ring's geometry and the reload search on answers made
 // up by the test.
@@ -39,9 +66,16 @@ private slots:
     void reloadFirstProbe();
     void reloadSearchCompletes();
     void reloadDropEndsStep();
+    void lostSectorKeepsItsNeighbours();
+    void keyFrameInSkippedHour();
+    void decoderRecovers_data();
+    void decoderRecovers();
 
 private:
     QList<SFollowUpKernel> answer(CKernelTask *task, const QByteArray &data);
+    static QByteArray sectorAnswer(quint32 sector, const QByteArray &data, bool damaged = false);
+    QSet<quint64> decodedKeys() const;
+    static void keepDecodedPending();
     static QByteArray stateAnswer(quint32 count, quint32 tail, quint32 head, quint16 perCluster);
     QList<quint32> plannedSectors(const QList<SFollowUpKernel> &followUps) const;
     QList<quint32> planOf(quint32 count, quint32 tail, quint32 head, quint32 perCluster);
@@ -96,6 +130,49 @@ QList<SFollowUpKernel> tst_kvt80model14reading::answer(CKernelTask *task, const 
     qDeleteAll(analyzer.analyzeResponces({responce}));
     delete responce;
     return analyzer.followUpKernels();
+}
+
+QByteArray tst_kvt80model14reading::sectorAnswer(quint32 sector, const QByteArray &data, bool damaged)
+{
+    QByteArray answer(8, '\0');
+    qToLittleEndian(sector, answer.data());
+    const quint16 crc = quint16(OXTSim::CSimModel14Records::crc16Modbus(data) ^ (damaged ? 0x5A5A : 0));
+    qToLittleEndian(crc, answer.data() + 6);
+    return answer + data;
+}
+
+// Decoded data stays in the pending store, where the test looks at it.
+void tst_kvt80model14reading::keepDecodedPending()
+{
+    COXTKVT80PendingArchiveStorage::SSinks sinks;
+    s_handedKeys.clear();
+    sinks.toDatabase = [](COXTBaseArchiveData *data) {
+        if (auto *kvt80 = objectCast<COXTKVT80ArchiveData>(data)) {
+            for (const COXTKVT80ArchiveDataDayItem *day : kvt80->dayItems())
+                for (const COXTKVT80ArchiveDataStream *stream : day->streams())
+                    for (quint64 key : stream->blocks().keys())
+                        s_handedKeys.insert(key);
+        }
+        delete data;
+    };
+    sinks.toExport = [](COXTBaseArchiveData *data, const QString &, int) { delete data; };
+    sinks.exportActive = [] { return false; };
+    sinks.exportCountBlocks = [] { return 10u; };
+    COXTKVT80PendingArchiveStorage::instance()->setSinks(sinks);
+}
+
+QSet<quint64> tst_kvt80model14reading::decodedKeys() const
+{
+    QSet<quint64> keys = s_handedKeys;
+    const auto *data = objectCast<COXTKVT80ArchiveData>(
+        COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase().value(m_deviceGuid, nullptr));
+    if (!data)
+        return keys;
+    for (const COXTKVT80ArchiveDataDayItem *day : data->dayItems())
+        for (const COXTKVT80ArchiveDataStream *stream : day->streams())
+            for (quint64 key : stream->blocks().keys())
+                keys.insert(key);
+    return keys;
 }
 
 QList<quint32> tst_kvt80model14reading::plannedSectors(const QList<SFollowUpKernel> &followUps) const
@@ -338,6 +415,221 @@ void tst_kvt80model14reading::reloadDropEndsStep()
     answer(CKernelTask::createGetArchiveStateTask(), stateAnswer(4096, 0, 1000, 8));
     QCOMPARE(m_archive->daysReloadList().size(), 1);
     QCOMPARE(m_archive->daysReloadList().first().first, QDate(2024, 3, 10));
+}
+
+// Sector 1 times out, sectors 2 to 6 arrive, sector 4 fails its checksum
+// three times and is given up: only sector 4 is lost. Sectors 2 and 3 wait
+// for sector 1 and decode with it; the walk goes on behind sector 4.
+void tst_kvt80model14reading::lostSectorKeepsItsNeighbours()
+{
+    using namespace OXTSim;
+    CKVT80Model14ResponceAnalyzer::clearSectorReadFailures();
+    keepDecodedPending();
+    CSimInstrument instrument;
+    CSimModel14 sim(&instrument, 64, 8);
+    sim.appendRecord(CSimModel14Records::keyFrameParameters(QDateTime(QDate(2024, 3, 14), QTime(8, 0)), sim.codes,
+                                                            {1000, -25}));
+    for (int i = 1; sim.head() < 7; ++i)
+        sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i), {{i % 2, 1000 + i}}, 2));
+    m_archive->setSectorsCount(64);
+    m_archive->setSectorsPerCluster(8);
+    m_archive->setCurrentTailSector(0);
+    m_archive->setCurrentHeadSector(sim.head());
+    m_archive->setFirstRead(false);
+
+    auto read = [&](quint32 sector, bool damaged) {
+        answer(CKernelTask::createReadArchiveBlockTask(sector, 0u, 512u),
+               sectorAnswer(sector, sim.sectorData(sector), damaged));
+    };
+    read(0, false);
+    for (quint32 sector : {2u, 3u, 5u, 6u})
+        read(sector, false);
+    for (int i = 0; i < 3; ++i)
+        read(4, true);
+    QVERIFY(m_archive->isSectorReaded(4));
+    read(1, false);
+
+    const QSet<quint64> decoded = decodedKeys();
+    int before = 0;
+    int after = 0;
+    for (const CSimModel14::SWritten &written : sim.writtenRecords()) {
+        const quint64 key = (quint64(written.sector) << 32) | quint32(written.offset);
+        const quint32 end = written.sector + quint32(written.offset + written.record.size() - 1) / 512;
+        if (end < 4) {
+            QVERIFY2(decoded.contains(key), qPrintable(QStringLiteral("sector %1 offset %2")
+                                                           .arg(written.sector)
+                                                           .arg(written.offset)));
+            ++before;
+        } else if (written.sector <= 4 && end >= 4) {
+            QVERIFY(!decoded.contains(key));
+        } else if (end < 7 && decoded.contains(key)) {
+            ++after;
+        }
+    }
+    QVERIFY(before > 0);
+    QVERIFY(after > 0);
+}
+
+// A key frame stamped in the hour that local time skips still times the
+// delta records after it.
+void tst_kvt80model14reading::keyFrameInSkippedHour()
+{
+    using namespace OXTSim;
+    OXTTest::CZoneScope zone("Europe/Berlin");
+    keepDecodedPending();
+    CSimInstrument instrument;
+    CSimModel14 sim(&instrument, 64, 8);
+    const QDate date(2024, 3, 31);
+    sim.appendRecord(CSimModel14Records::keyFrameParameters(QDateTime(date, QTime(2, 30)), sim.codes, {1000, -25}));
+    for (int i = 1; i <= 3; ++i)
+        sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i * 10), {{0, 1000 + i}}, 2));
+    sim.closeCluster();
+    m_archive->setSectorsCount(64);
+    m_archive->setSectorsPerCluster(8);
+    m_archive->setCurrentHeadSector(sim.head());
+    m_archive->setFirstRead(false);
+    answer(CKernelTask::createReadArchiveBlockTask(0u, 0u, 512u), sectorAnswer(0, sim.sectorData(0)));
+
+    const auto *data = objectCast<COXTKVT80ArchiveData>(
+        COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase().value(m_deviceGuid, nullptr));
+    QVERIFY(data);
+    QCOMPARE(data->dayItems().keys(), QList<QDate>{date});
+    QList<QTime> times;
+    for (const COXTKVT80ArchiveDataStream *stream : data->dayItems().first()->streams())
+        for (const COXTKVT80BaseArchiveDataBlock *block : stream->blocks())
+            times.append(block->time());
+    QCOMPARE(times, (QList<QTime>{QTime(2, 30), QTime(2, 30, 1), QTime(2, 30, 2), QTime(2, 30, 3)}));
+}
+
+// The decoder's ways back after a damaged record, and its hand-over of
+// days it cannot date; each row reads sectors of one cluster in the given
+// order and lists the blocks that must come out, no more and no fewer.
+void tst_kvt80model14reading::decoderRecovers_data()
+{
+    using namespace OXTSim;
+    QTest::addColumn<TSectorReads>("reads");
+    QTest::addColumn<TBlockKeys>("expected");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<quint32>("threshold");
+
+    const QDateTime start(QDate(2024, 3, 14), QTime(8, 0));
+    // The records wholly inside sectors up to last, but the left-out ones.
+    auto keysOf = [](const CSimModel14 &sim, quint32 last, const QList<int> &leftOut) {
+        TBlockKeys keys;
+        const QList<CSimModel14::SWritten> written = sim.writtenRecords();
+        for (int i = 0; i < written.size(); ++i) {
+            const quint32 end = written.at(i).sector + quint32(written.at(i).offset + written.at(i).record.size() - 1) / 512;
+            if (end <= last && !leftOut.contains(i))
+                keys.insert(recordKey(written.at(i).sector, written.at(i).offset));
+        }
+        return keys;
+    };
+    auto readsOf = [](const CSimModel14 &sim, QList<quint32> sectors) {
+        TSectorReads reads;
+        for (quint32 sector : sectors)
+            reads.append({sector, sim.sectorData(sector)});
+        return reads;
+    };
+    const QList<quint32> cluster{0, 1, 2, 3, 4, 5, 6, 7};
+    {
+        CSimInstrument instrument;
+        CSimModel14 sim(&instrument, 64, 8);
+        sim.appendRecord(CSimModel14Records::keyFrameParameters(start, sim.codes, {1000, -25}));
+        for (int i = 1; i < 40; ++i)
+            sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i), {{i % 2, 1000 + i}}, 2));
+        sim.closeCluster();
+        QVERIFY(sim.corruptRecord(5));
+        QTest::newRow("checksum damaged, the record after it intact")
+            << readsOf(sim, cluster) << keysOf(sim, 7, {5}) << QStringLiteral(" | tryCount = 0") << 0u;
+    }
+    {
+        // Record 3 is 10 bytes long; its length field is damaged, so the
+        // record after it is found by the scan, five positions on.
+        CSimInstrument instrument;
+        CSimModel14 sim(&instrument, 64, 8);
+        sim.appendRecord(CSimModel14Records::keyFrameParameters(start, sim.codes, {1000, -25}));
+        for (int i = 1; i < 3; ++i)
+            sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i), {{0, 1000 + i}}, 2));
+        sim.appendRecord(CSimModel14Records::deltaParameters(3, {{0, 1000}, {1, 5000}}, 2));
+        QCOMPARE(sim.writtenRecords().last().record.size(), 10);
+        for (int i = 4; i < 30; ++i)
+            sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i), {{i % 2, 1000 + i}}, 2));
+        sim.closeCluster();
+        QVERIFY(sim.corruptRecord(3, 0));
+        QTest::newRow("length damaged, next record at p + 10")
+            << readsOf(sim, cluster) << keysOf(sim, 7, {3}) << QStringLiteral(" | tryCount = 5") << 0u;
+    }
+    {
+        // A damaged run longer than 2047 bytes: searched through only when the
+        // bytes were collected from sector 0 alone.
+        const QByteArray first = CSimModel14Records::keyFrameParameters(start, {}, {1});
+        const QByteArray second = CSimModel14Records::keyFrameParameters(start.addSecs(60), {}, {2});
+        QByteArray run(2500, char(0xFF));
+        run[0] = 16;
+        run[1] = 0;
+        const QByteArray bytes = first + run + second + QByteArray(2, '\0');
+        const int at = first.size() + run.size();
+        const quint64 secondKey = recordKey(quint32(at / 512), at % 512);
+        QTest::newRow("long damaged run read from sector 0")
+            << TSectorReads{{0, bytes}} << TBlockKeys{recordKey(0, 0), secondKey}
+            << QStringLiteral(" | tryCount = %1").arg(at - first.size() - 6 + 1) << 0u;
+        QTest::newRow("long damaged run read from sector 8")
+            << TSectorReads{{8, bytes}} << TBlockKeys{recordKey(8, 0)} << QString() << 0u;
+    }
+    {
+        // Deltas before the cluster's first key frame, and a key frame past
+        // 2049, have no day the store can take: handed over without them.
+        CSimInstrument instrument;
+        CSimModel14 sim(&instrument, 64, 8);
+        for (int i = 0; i < 3; ++i)
+            sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i), {{0, 1000 + i}}, 2));
+        sim.appendRecord(CSimModel14Records::keyFrameParameters(start, sim.codes, {1000, -25}));
+        for (int i = 1; i < 4; ++i)
+            sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i), {{0, 1000 + i}}, 2));
+        sim.appendRecord(CSimModel14Records::keyFrameParameters(QDateTime(QDate(2050, 1, 1), QTime(8, 0)), sim.codes,
+                                                                {1000, -25}));
+        sim.appendRecord(CSimModel14Records::deltaParameters(1, {{0, 7}}, 2));
+        sim.closeCluster();
+        QTest::newRow("undated records handed over without them")
+            << readsOf(sim, cluster) << keysOf(sim, 7, {0, 1, 2, 7, 8})
+            << QStringLiteral("ERROR DATE (addArchiveData) Brigade: ") << 1u;
+    }
+    {
+        CSimInstrument instrument;
+        CSimModel14 sim(&instrument, 64, 8);
+        sim.appendRecord(CSimModel14Records::keyFrameParameters(start, sim.codes, {1000, -25}));
+        for (int i = 1; sim.head() < 3; ++i)
+            sim.appendRecord(CSimModel14Records::deltaParameters(quint16(i), {{i % 2, 100000 * i}}, 2));
+        QTest::newRow("records crossing a sector's end")
+            << readsOf(sim, {0, 1}) << keysOf(sim, 1, {}) << QString() << 0u;
+    }
+}
+
+void tst_kvt80model14reading::decoderRecovers()
+{
+    QFETCH(TSectorReads, reads);
+    QFETCH(TBlockKeys, expected);
+    QFETCH(QString, logLine);
+    QFETCH(quint32, threshold);
+    CKVT80Model14ResponceAnalyzer::clearSectorReadFailures();
+    keepDecodedPending();
+    if (threshold)
+        COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(threshold);
+    m_archive->setSectorsCount(64);
+    m_archive->setSectorsPerCluster(8);
+    m_archive->setCurrentHeadSector(63);
+    m_archive->setFirstRead(false);
+    const int logged = todaysLog().size();
+    for (const auto &read : reads)
+        answer(CKernelTask::createReadArchiveBlockTask(read.first, 0u, 512u), sectorAnswer(read.first, read.second));
+    const QSet<quint64> decoded = decodedKeys();
+    QCOMPARE(decoded.size(), expected.size());
+    QCOMPARE(decoded, expected);
+    const QString log = todaysLog().mid(logged);
+    if (logLine.isEmpty())
+        QVERIFY2(!log.contains(QStringLiteral("tryCount")), qPrintable(log));
+    else
+        QVERIFY2(log.contains(logLine), qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80model14reading)

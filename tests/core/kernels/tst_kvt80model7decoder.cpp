@@ -2,6 +2,10 @@
 
 #include "kernels/kvt80model7decoder.h"
 #include "kvt80model7records.h"
+#include "zonescope.h"
+#include "kernels/pendingarchivestorage.h"
+#include "archive/kvt80archivedata.h"
+#include "archive/archivedatablock.h"
 #include "simlz.h"
 
 using namespace OXTCore;
@@ -63,6 +67,8 @@ private slots:
     void channelIdsStayForTheDay();
     void eventRecordBlock();
     void sameRecordTwiceOverwrites();
+    void recordInSkippedHour_data();
+    void recordInSkippedHour();
 };
 
 void tst_kvt80model7decoder::decompress_data()
@@ -366,6 +372,50 @@ void tst_kvt80model7decoder::sameRecordTwiceOverwrites()
     QCOMPARE(stream->blockCount(), 1);
     QCOMPARE(objectCast<COXTKVT80Model7ArchiveCommonDataBlock>(stream->blocks().first())->values().at(0).raw,
              quint16(2));
+}
+
+// The instrument's clock knows no clock change: a record stamped in the hour
+// that local time skips is filed under its date and time of day.
+void tst_kvt80model7decoder::recordInSkippedHour_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::newRow("skipped hour") << QTime(2, 30);
+    QTest::newRow("hour before") << QTime(1, 30);
+}
+
+void tst_kvt80model7decoder::recordInSkippedHour()
+{
+    QFETCH(QTime, time);
+    OXTTest::CZoneScope zone("Europe/Berlin");
+    const QDate date(2024, 3, 31);
+    const QByteArray bytes = channelRecord(QDateTime(date, time), {5}, {17});
+    SKVT80Model7Record record;
+    QVERIFY(CKVT80Model7ArchiveDecoder::parseRecord(bytes, record));
+    COXTKVT80ArchiveData data;
+    QVERIFY(CKVT80Model7ArchiveDecoder::applyRecord(&data, record, 0, 0, 0));
+    QVERIFY(data.getDayItem(date));
+
+    COXTKVT80PendingArchiveStorage::SSinks sinks;
+    sinks.toDatabase = [](COXTBaseArchiveData *done) { delete done; };
+    sinks.toExport = [](COXTBaseArchiveData *done, const QString &, int) { delete done; };
+    sinks.exportActive = [] { return false; };
+    sinks.exportCountBlocks = [] { return 10u; };
+    COXTKVT80PendingArchiveStorage::instance()->setSinks(sinks);
+    const QUuid device = QUuid::createUuid();
+    SKVT80Model7HandOver how;
+    how.deviceGuid = device;
+    how.exportCopy = false;
+    how.writeInterviewLogs = false;
+    CKVT80Model7ArchiveDecoder::decodeIntoPending(bytes, 1, 2, 0, how);
+    const auto *pending = objectCast<COXTKVT80ArchiveData>(
+        COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase().value(device, nullptr));
+    QVERIFY(pending);
+    COXTKVT80ArchiveDataDayItem *day = pending->getDayItem(date);
+    QVERIFY(day && day->stream(1));
+    const COXTKVT80BaseArchiveDataBlock *block = day->stream(1)->blocks().value(quint64(2) << 32, nullptr);
+    QVERIFY(block);
+    QCOMPARE(block->time(), time);
+    COXTKVT80PendingArchiveStorage::destroyInstance();
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80model7decoder)

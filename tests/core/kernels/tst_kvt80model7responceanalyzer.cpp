@@ -75,6 +75,8 @@ private slots:
     void emptyBlockMarksRead();
     void reloadResolvedInOneStep();
     void reloadProbesUnknownDate();
+    void reloadWrapsAtRingSize_data();
+    void reloadWrapsAtRingSize();
 
 private:
     QList<COXTMessage *> run(CKVT80Model7ResponceAnalyzer &analyzer, CKernelTask *task, const QByteArray &data);
@@ -582,6 +584,34 @@ void tst_kvt80model7responceanalyzer::reloadProbesUnknownDate()
     CKVT80Model7ResponceAnalyzer next(m_device->objectGuid());
     run(next, CKernelTask::createReloadArchiveTask(256u, 0u, 512u), channelRecord(T0, {1}, {1}));
     QCOMPARE(m_archive->datesMap().value(256), T0.date());
+}
+
+// The lower end of the search walks back past sector 0 onto the ring's last
+// sectors, whatever the ring's size.
+void tst_kvt80model7responceanalyzer::reloadWrapsAtRingSize_data()
+{
+    QTest::addColumn<quint32>("sectors");
+    QTest::addColumn<uint>("probed");
+    QTest::newRow("1000 sectors") << 1000u << 872u;
+    QTest::newRow("4096 sectors") << 4096u << 3968u;
+    QTest::newRow("16384 sectors") << 16384u << 16256u;
+}
+
+void tst_kvt80model7responceanalyzer::reloadWrapsAtRingSize()
+{
+    QFETCH(quint32, sectors);
+    QFETCH(uint, probed);
+    prepareRing(sectors, 5, 0x06);
+    TKVT80ArchiveDatesMap dates;
+    dates.insert(0, QDate(2024, 1, 20));
+    m_archive->setDatesMap(dates);
+    m_archive->setDaysReloadList({qMakePair(QDate(2024, 1, 11), QDate(2024, 1, 12))});
+    CKVT80Model7ResponceAnalyzer analyzer(m_device->objectGuid());
+    run(analyzer, CKernelTask::createReloadArchiveTask(0u, 0u, 512u), QByteArray());
+    QCOMPARE(analyzer.followUpKernels().size(), 1);
+    QCOMPARE(analyzer.followUpKernels().at(0).kind, ArchiveReload);
+    QCOMPARE(analyzer.followUpKernels().at(0).arguments, QList<QVariant>({probed, 0u, 512u}));
+    QCOMPARE(m_archive->daysReloadList().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80model7responceanalyzer)

@@ -1,4 +1,7 @@
 #include <QMutex>
+#include <QReadLocker>
+#include <QSemaphore>
+#include <QThread>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -97,6 +100,7 @@ private slots:
     void interviewersComeAndGo();
     void changeWithoutTimerDoesNothing();
     void kernelsAreDeletedOnlyAfterTheirRun();
+    void versionIsStoredOnlyUnderTheWriteLock();
 };
 
 void tst_KernelManager::priorityInsert_data()
@@ -242,6 +246,49 @@ void tst_KernelManager::kernelsAreDeletedOnlyAfterTheirRun()
     for (QThread *thread : qAsConst(deletions().threads))
         QCOMPARE(thread, QThread::currentThread());
     locker.unlock();
+    CServerSharedDataStorage::destroyInstance();
+}
+
+// Making a kernel stores the device's version in a base kernel info of the
+// project: never while another thread reads the project.
+void tst_KernelManager::versionIsStoredOnlyUnderTheWriteLock()
+{
+    QTemporaryDir dir;
+    qputenv("OXT_DATA_DIR", dir.path().toUtf8());
+    CServerSharedDataStorage::instance()->setSystem(COXTSystem::createDefault());
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model7);
+    auto *interview = new COXTBaseInterviewInfo;
+    interview->setActive(true);
+    device->setInterviewInfo(interview);
+    device->setKernelInfo(new COXTBaseKernelInfo);
+    auto *connection = new COXTTcpConnectionInfo;
+    connection->setHostAddress(QStringLiteral("127.0.0.1"));
+    device->setConnectionInfo(connection);
+    auto *state = new COXTBaseDeviceState;
+    state->setVersion(QStringLiteral("v3"));
+    device->setDeviceState(state);
+    CServerSharedDataStorage::instance()->system()->deviceHolder()->insertDevice(device);
+    COXTBaseKernelInfo *info = device->kernelInfo();
+
+    QSemaphore reading;
+    QString seenFirst;
+    QString seenLast;
+    QThread *reader = QThread::create([&] {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        seenFirst = info->versionDevice();
+        reading.release();
+        QThread::msleep(150);
+        seenLast = info->versionDevice();
+    });
+    reader->start();
+    QVERIFY(reading.tryAcquire(1, 2000));
+    CKernelManager manager;
+    manager.slotPerformKernel(device->objectGuid(), MainInterview, {});
+    QVERIFY(reader->wait(2000));
+    delete reader;
+    QCOMPARE(seenLast, seenFirst);
+    QCOMPARE(info->versionDevice(), QStringLiteral("v3"));
     CServerSharedDataStorage::destroyInstance();
 }
 

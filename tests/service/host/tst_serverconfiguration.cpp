@@ -5,6 +5,7 @@
 #include "host/builtinaccounts.h"
 #include "model/accountholder.h"
 #include "model/archivestateholder.h"
+#include "model/devicecandidate.h"
 #include "model/message.h"
 #include "model/passwordhash.h"
 #include "model/serversettings.h"
@@ -12,6 +13,8 @@
 
 #include <QFile>
 #include <QReadWriteLock>
+#include <QThread>
+#include <QWriteLocker>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +85,7 @@ private slots:
     void saveWritesUnavailableDevicesWithoutCandidates();
     void saveIsOwnerOnly();
     void saveAndLoadRoundTrip();
+    void changesDuringSaveAreKept();
     void refusedSaveKeepsFileAndLock();
     void loadRefusesWrongObjectCount_data();
     void loadRefusesWrongObjectCount();
@@ -200,6 +204,53 @@ void tst_ServerConfiguration::saveAndLoadRoundTrip()
         if (device->kernelInfo() && device->deviceState())
             QCOMPARE(device->kernelInfo()->versionDevice(), device->deviceState()->version());
     }
+}
+
+// Another thread changes the project while a save is under way: a candidate
+// is removed and another identified, a device becomes available. None of it
+// is undone by the save's restore, and nothing is changed half-way through.
+void tst_ServerConfiguration::changesDuringSaveAreKept()
+{
+    installProject();
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    COXTDeviceHolder *holder = storage->system()->deviceHolder();
+    QCOMPARE(holder->kvt80DeviceCandidates().size(), 1);
+    const QUuid removed = holder->kvt80DeviceCandidates().firstKey();
+    COXTDevice *device = holder->devices().first();
+    device->interviewInfo()->setAvailable(false);
+    auto *identified = new COXTKVT80DeviceCandidate;
+    const QUuid identifiedGuid = identified->objectGuid();
+
+    int step = 0;
+    QList<QThread *> changers;
+    setConfigurationSaveStepHook([&] {
+        ++step;
+        QThread *changer = QThread::create([&, step] {
+            QWriteLocker locker(CServerSharedDataStorage::lock());
+            if (step == 1) {
+                delete holder->takeDeviceCandidate(removed);
+                holder->insertDeviceCandidate(identified);
+            } else {
+                device->interviewInfo()->setAvailable(true);
+            }
+        });
+        changers.append(changer);
+        changer->start();
+        // A change that can get in now would be made in the middle of the save.
+        changer->wait(100);
+    });
+    const bool saved = saveConfiguration(path(QStringLiteral("ChangedMeanwhile")));
+    setConfigurationSaveStepHook({});
+    for (QThread *changer : changers) {
+        QVERIFY(changer->wait(2000));
+        delete changer;
+    }
+    QVERIFY(saved);
+    QCOMPARE(step, 2);
+    QCOMPARE(holder->kvt80DeviceCandidates().keys(), QList<QUuid>{identifiedGuid});
+    QVERIFY(device->interviewInfo()->available());
+    for (COXTDevice *each : holder->devices())
+        QVERIFY(storage->archiveStateHolder()->contains(each->archiveStateGuid()));
 }
 
 void tst_ServerConfiguration::refusedSaveKeepsFileAndLock()
