@@ -1,15 +1,23 @@
 // The storing path of one device-day: 16 channels sampled once a second,
 // handed over in pieces of 409 600 accounted bytes, each piece merged into
-// the stored blob (decompress, merge, recompress), against compressing the
-// whole day once; then decoding the final blob against zlib alone.
+// the stored blob as the SQLite store does it, against compressing the whole
+// day once; decoding the final blob into blocks against zlib alone; the
+// model 7 record walk against the LZ decompression of the same sectors; and
+// a week of such days decoded into per-channel arrays for a chart. Each
+// figure comes with its baseline from the same run, as a ratio, since the
+// machine may be shared.
 
+#include "archive/archivechannelarrays.h"
 #include "archive/kvt80archivedata.h"
+#include "model7sectors.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 
 #include <zlib.h>
+
+#include <ctime>
 
 using namespace OXTCore;
 
@@ -19,6 +27,9 @@ constexpr int kChannels = 16;
 constexpr int kSecondsPerDay = 86400;
 constexpr qint64 kHandOverBytes = 409600;
 constexpr int kRecordsPerAnalysis = 100;   // the pending store is checked after each analysis
+constexpr int kModel7Sectors = 2000;
+constexpr int kWeekDays = 7;
+constexpr int kBestOf = 3;
 
 COXTKVT80ArchiveDataDayItem *newDayItem()
 {
@@ -59,6 +70,35 @@ double megabytesPerSecond(qint64 bytes, qint64 nanoseconds)
     return nanoseconds > 0 ? (double(bytes) / (1024.0 * 1024.0)) / (double(nanoseconds) / 1e9) : 0.0;
 }
 
+QString fixed(double value, int decimals = 1)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// CPU time of this thread, in ns: on a shared machine the wall clock also
+// counts the time the thread waited for a core.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The shortest of kBestOf runs of work, in ns.
+template <class Work>
+qint64 bestOf(Work work)
+{
+    qint64 best = -1;
+    for (int run = 0; run < kBestOf; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const qint64 ns = timer.nsecsElapsed();
+        best = best < 0 ? ns : qMin(best, ns);
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,20 +106,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
 
-    // Hand-over and merge, as the pending store and the SQLite store do it.
+    // Hand-over and merge, as the pending store and the SQLite store do it:
+    // the stored row in, the merged and compressed row out.
     QByteArray stored;
     qint64 mergeNs = 0;
-    qint64 bytesCompressed = 0;
+    qint64 bytesMerged = 0;
     int pieces = 0;
     QScopedPointer<COXTKVT80ArchiveDataDayItem> whole(newDayItem());
     QScopedPointer<COXTKVT80ArchiveDataDayItem> piece(newDayItem());
     auto handOver = [&] {
         QElapsedTimer timer;
         timer.start();
-        const QByteArray plain = piece->getChannelsData(0, 1, stored, true, false);
-        stored = qCompress(plain, -1);
+        stored = piece->getChannelsData(0, 1, stored, true, true);
         mergeNs += timer.nsecsElapsed();
-        bytesCompressed += plain.size();
+        bytesMerged += piece->dataSize();
         ++pieces;
         piece.reset(newDayItem());
     };
@@ -100,29 +140,83 @@ int main(int argc, char **argv)
 
     out << "device-day: " << kChannels << " channels x " << kSecondsPerDay << " s, accounted "
         << whole->dataSize() << " bytes, blob " << plainDay.size() << " bytes\n";
-    out << "merged in " << pieces << " pieces: " << mergeNs / 1000000 << " ms, " << bytesCompressed
-        << " bytes compressed, final blob " << stored.size() << " bytes\n";
-    out << "compressed once: " << onceNs / 1000000 << " ms, " << plainDay.size() << " bytes compressed, blob "
-        << once.size() << " bytes\n";
-    out << "merged blob equals the day compressed once: "
-        << (qUncompress(stored) == plainDay ? "yes" : "no") << "\n";
+    out << "stored in " << pieces << " hand-overs (merge and compress each): " << mergeNs / 1000000
+        << " ms, final row " << stored.size() << " bytes\n";
+    out << "compressing the whole day once: " << onceNs / 1000000 << " ms, " << once.size() << " bytes\n";
+    out << "  hand-overs / compressing once: " << fixed(double(mergeNs) / double(qMax<qint64>(1, onceNs)), 2)
+        << " (goal <= 3)\n";
+    out << "stored row reads back as the day written once: " << (qUncompress(stored) == plainDay ? "yes" : "no")
+        << "\n";
 
-    // Decoding the final blob into objects, against zlib's own decompression.
-    timer.restart();
-    COXTKVT80ArchiveDataDayItem decoded;
-    decoded.setChannelsData(1, stored, true);
-    const qint64 decodeNs = timer.nsecsElapsed();
-
+    // Decoding the final row into objects, against zlib's own decompression.
+    int blocks = 0;
+    qint64 decodeNs = -1;
+    for (int run = 0; run < kBestOf; ++run) {
+        COXTKVT80ArchiveDataDayItem decoded;
+        timer.restart();
+        decoded.setChannelsData(1, stored, true);
+        const qint64 ns = timer.nsecsElapsed();
+        decodeNs = decodeNs < 0 ? ns : qMin(decodeNs, ns);
+        blocks = decoded.stream(1) ? decoded.stream(1)->blockCount() : 0;
+    }
     QByteArray inflated(plainDay.size(), '\0');
     uLongf inflatedSize = uLongf(inflated.size());
-    timer.restart();
-    const int zlibResult = uncompress(reinterpret_cast<Bytef *>(inflated.data()), &inflatedSize,
-                                      reinterpret_cast<const Bytef *>(stored.constData()) + 4, uLong(stored.size() - 4));
-    const qint64 zlibNs = timer.nsecsElapsed();
+    int zlibResult = Z_OK;
+    const qint64 zlibNs = bestOf([&] {
+        inflatedSize = uLongf(inflated.size());
+        zlibResult = uncompress(reinterpret_cast<Bytef *>(inflated.data()), &inflatedSize,
+                                reinterpret_cast<const Bytef *>(stored.constData()) + 4, uLong(stored.size() - 4));
+    });
+    const double decodeMbs = megabytesPerSecond(plainDay.size(), decodeNs);
+    const double zlibMbs = megabytesPerSecond(qint64(inflatedSize), zlibNs);
+    out << "decode of the stored row into blocks: " << fixed(decodeMbs) << " MB/s (" << blocks
+        << " blocks; the objects' deletion not counted), zlib uncompress of the same row: " << fixed(zlibMbs)
+        << " MB/s" << (zlibResult == Z_OK ? "" : " (zlib error)") << "\n";
+    out << "  decode / zlib: " << fixed(decodeMbs / qMax(0.001, zlibMbs), 2) << " (goal >= 0.5)\n";
 
-    out << "decode: " << QString::number(megabytesPerSecond(plainDay.size(), decodeNs), 'f', 1) << " MB/s ("
-        << decoded.stream(1)->blockCount() << " blocks), zlib uncompress: "
-        << QString::number(megabytesPerSecond(qint64(inflatedSize), zlibNs), 'f', 1) << " MB/s"
-        << (zlibResult == Z_OK ? "" : " (zlib error)") << "\n";
+    // The model 7 record walk, against the LZ decompression of the same sectors.
+    QVector<QByteArray> plains;
+    const QVector<QByteArray> sectors = OXTBench::model7PackedSectors(kModel7Sectors, plains);
+    qint64 sectorBytes = 0;
+    for (const QByteArray &plain : qAsConst(plains))
+        sectorBytes += plain.size();
+    int records = 0;
+    const qint64 walkNs = bestOf([&] {
+        COXTKVT80ArchiveData data;
+        records = OXTBench::walkModel7Sectors(plains, data);
+    });
+    const qint64 lzNs = bestOf([&] {
+        for (const QByteArray &sector : sectors) {
+            QByteArray plain;
+            CKVT80Model7ArchiveDecoder::decompressSector(sector, plain);
+        }
+    });
+    const double walkMbs = megabytesPerSecond(sectorBytes, walkNs);
+    const double lzMbs = megabytesPerSecond(sectorBytes, lzNs);
+    out << "model 7 record walk and decoding: " << fixed(walkMbs) << " MB/s (" << records
+        << " records), LZ decompression of the same sectors: " << fixed(lzMbs) << " MB/s\n";
+    out << "  walk / LZ: " << fixed(walkMbs / qMax(0.001, lzMbs), 3) << "\n";
+
+    // A week of such days, from stored rows to per-channel arrays.
+    const QDate monday(2024, 3, 4);
+    int channels = 0;
+    qint64 readings = 0;
+    qint64 weekCpuNs = -1;
+    const qint64 weekNs = bestOf([&] {
+        const qint64 cpuStart = threadCpuNs();
+        CArchiveChannelArrays arrays;
+        arrays.expectDays(kWeekDays);
+        for (int d = 0; d < kWeekDays; ++d)
+            arrays.appendDay(1, stored, true, double(QDateTime(monday.addDays(d), QTime(0, 0)).toMSecsSinceEpoch()));
+        channels = arrays.channels().size();
+        readings = 0;
+        for (const SArchiveChannelArrays &channel : arrays.channels())
+            readings += channel.values.size();
+        const qint64 cpu = threadCpuNs() - cpuStart;
+        weekCpuNs = weekCpuNs < 0 ? cpu : qMin(weekCpuNs, cpu);
+    });
+    out << "a week of 16 channels, from stored blobs to per-channel arrays: " << weekCpuNs / 1000000
+        << " ms of CPU on one core, " << weekNs / 1000000 << " ms wall (" << channels << " channels, " << readings
+        << " readings; goal < 1000 ms)\n";
     return 0;
 }

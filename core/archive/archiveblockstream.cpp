@@ -3,8 +3,12 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <cstring>
+
+#include "archiveblobcompression.h"
 #include "archivedatablock.h"
 #include "kvt80archivedata.h"
+#include "model/objectcreation.h"
 
 namespace OXTCore {
 
@@ -322,6 +326,28 @@ bool indexStoredArchiveDataBlock(QDataStream &in, TStoredBlockIndex &map)
 
 bool indexStoredArchiveDataBlocks(QDataStream &in, TStoredBlockIndex &map)
 {
+    SStoredBytes bytes;
+    if (storedBytesOf(in, bytes)) {
+        CStoredBytesCursor cursor(bytes.data, bytes.size, in.byteOrder() == QDataStream::BigEndian);
+        cursor.setPosition(bytes.position);
+        const qint32 count = cursor.read<qint32>();
+        TStoredBlockIndex found;
+        SStoredBlockView view;
+        bool read = cursor.countFits(count, kMinStoredBlockBytes);
+        for (qint32 i = 0; i < count && read; ++i) {
+            read = readStoredBlock(cursor, view);
+            if (read)
+                found.insert(SKVT80ArchiveDataBlockKey::fromIndex(view.index, int(view.time), view.type),
+                             SStoredBlockPosition{view.begin, view.index});
+        }
+        if (read) {
+            for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+                map.insert(it.key(), it.value());
+            bytes.device->seek(cursor.position());
+            return true;
+        }
+        // Damaged: the walk below gives the status it always gave.
+    }
     qint32 count = 0;
     in >> count;
     if (!countFits(in, count, kMinStoredBlockBytes))
@@ -349,6 +375,22 @@ bool copyStoredArchiveDataBlock(QDataStream &out, QDataStream &in, bool withInde
 
 bool copyStoredArchiveDataBlocks(QDataStream &out, QDataStream &in)
 {
+    SStoredBytes bytes;
+    if (sameByteOrder(in, out) && storedBytesOf(in, bytes)) {
+        CStoredBytesCursor cursor(bytes.data, bytes.size, in.byteOrder() == QDataStream::BigEndian);
+        cursor.setPosition(bytes.position);
+        const qint32 count = cursor.read<qint32>();
+        SStoredBlockView view;
+        bool read = cursor.countFits(count, kMinStoredBlockBytes);
+        for (qint32 i = 0; i < count && read; ++i)
+            read = readStoredBlock(cursor, view);
+        if (read) {
+            out << count;
+            copyStoredBytes(out, bytes, bytes.position + 4, cursor.position());
+            return true;
+        }
+        // Damaged: the copy below gives the status it always gave.
+    }
     qint32 count = 0;
     in >> count;
     if (!countFits(in, count, kMinStoredBlockBytes))
@@ -359,6 +401,228 @@ bool copyStoredArchiveDataBlocks(QDataStream &out, QDataStream &in)
             return false;
     }
     return true;
+}
+
+} // namespace OXTCore
+
+namespace OXTCore {
+
+// ------------------------------------------------------------ stored bytes in place
+
+namespace {
+
+bool readStoredCodes(CStoredBytesCursor &in, SStoredBlockView &block)
+{
+    for (int kind = 0; kind < 5 && in.ok(); ++kind)
+        in.readShortBytes(block.codes[kind], block.codeLengths[kind]);
+    return in.ok();
+}
+
+bool readStoredRecords(CStoredBytesCursor &in, SStoredBlockView &block, int count)
+{
+    block.recordCount = count;
+    block.records = in.skip(qint64(count) * block.recordBytes());
+    return in.ok();
+}
+
+} // namespace
+
+bool readStoredBlock(CStoredBytesCursor &in, SStoredBlockView &block)
+{
+    block.begin = in.position();
+    block.index = in.read<quint64>();
+    block.type = in.read<quint8>();
+    block.time = in.read<quint32>();
+    block.records = nullptr;
+    block.recordCount = 0;
+    if (!in.ok())
+        return false;
+    bool read = false;
+    switch (block.type) {
+    case COXTKVT80BaseArchiveDataBlock::BaseBlock:
+        read = true;
+        break;
+    case COXTKVT80BaseArchiveDataBlock::Model7CommonBlock:
+        block.number = in.read<quint32>();
+        read = readStoredCodes(in, block) && readStoredRecords(in, block, in.read<quint16>());
+        break;
+    case COXTKVT80BaseArchiveDataBlock::Model7EventsBlock:
+        block.event = in.read<quint16>();
+        block.tag1 = in.read<quint16>();
+        block.number = in.read<quint32>();
+        block.tag3 = in.read<quint16>();
+        read = in.readShortBytes(block.codes[0], block.codeLengths[0]);
+        break;
+    case COXTKVT80BaseArchiveDataBlock::Model14ParametersBlock:
+        read = readStoredCodes(in, block) && readStoredRecords(in, block, in.read<quint16>());
+        break;
+    case COXTKVT80BaseArchiveDataBlock::Model14EventBlock:
+        block.number = in.read<quint32>();
+        read = readStoredRecords(in, block, in.read<quint8>());
+        break;
+    default:
+        // The body length of an unknown type is unknown: the rest cannot be read.
+        in.fail();
+        break;
+    }
+    block.end = in.position();
+    return read && in.ok();
+}
+
+bool storedBytesOf(QDataStream &in, SStoredBytes &bytes)
+{
+    auto *buffer = qobject_cast<QBuffer *>(in.device());
+    if (!buffer || in.status() != QDataStream::Ok)
+        return false;
+    const QByteArray &data = buffer->data();
+    bytes.device = buffer;
+    bytes.data = data.constData();
+    bytes.size = data.size();
+    bytes.position = buffer->pos();
+    return true;
+}
+
+void copyStoredBytes(QDataStream &out, const SStoredBytes &bytes, qint64 from, qint64 to)
+{
+    if (to > from) {
+        CStoredCopyRecorder::note(from, out.device()->pos(), to - from);
+        out.writeRawData(bytes.data + from, int(to - from));
+    }
+    bytes.device->seek(to);
+}
+
+const QByteArray &CSharedBlockCodes::code(int kind, const char *bytes, int length)
+{
+    QByteArray &last = m_last[kind];
+    if (last.size() != length || (length > 0 && memcmp(last.constData(), bytes, size_t(length)) != 0))
+        last = QByteArray(bytes, length);
+    return last;
+}
+
+namespace {
+
+QTime storedTime(quint32 raw)
+{
+    return raw == 0xFFFFFFFFu ? QTime() : QTime::fromMSecsSinceStartOfDay(int(raw));
+}
+
+SKVT80BlockCodes viewCodes(const SStoredBlockView &view, CSharedBlockCodes &codes)
+{
+    return {codes.code(0, view.codes[0], view.codeLengths[0]), codes.code(1, view.codes[1], view.codeLengths[1]),
+            codes.code(2, view.codes[2], view.codeLengths[2]), codes.code(3, view.codes[3], view.codeLengths[3]),
+            codes.code(4, view.codes[4], view.codeLengths[4])};
+}
+
+// The records go over as one run where the blob's order is the host's.
+template <class V, class Read>
+void fillValues(QVector<V> &values, const SStoredBlockView &view, bool bigEndian, Read read)
+{
+    values.resize(view.recordCount);
+    if (!bigEndian && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        memcpy(static_cast<void *>(values.data()), view.records, size_t(view.recordCount) * sizeof(V));
+        return;
+    }
+    for (int i = 0; i < view.recordCount; ++i)
+        values[i] = read(i);
+}
+
+} // namespace
+
+COXTKVT80BaseArchiveDataBlock *newArchiveDataBlock(const SStoredBlockView &view, bool bigEndian,
+                                                   CSharedBlockCodes &codes)
+{
+    SUnregisteredCreationScope unregistered;
+    COXTKVT80BaseArchiveDataBlock *made = nullptr;
+    switch (view.type) {
+    case COXTKVT80BaseArchiveDataBlock::BaseBlock:
+        made = new COXTKVT80BaseArchiveDataBlock;
+        break;
+    case COXTKVT80BaseArchiveDataBlock::Model7CommonBlock: {
+        auto *block = new COXTKVT80Model7ArchiveCommonDataBlock;
+        block->setEvents(qint32(view.number));
+        block->setCodes(viewCodes(view, codes));
+        fillValues(block->valuesRef(), view, bigEndian, [&](int i) { return view.model7Value(i, bigEndian); });
+        made = block;
+        break;
+    }
+    case COXTKVT80BaseArchiveDataBlock::Model7EventsBlock: {
+        auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
+        block->setEvent(view.event);
+        block->setTag1(view.tag1);
+        block->setTag2(qint32(view.number));
+        block->setTag3(view.tag3);
+        block->setBrigadeCode(codes.code(0, view.codes[0], view.codeLengths[0]));
+        made = block;
+        break;
+    }
+    case COXTKVT80BaseArchiveDataBlock::Model14ParametersBlock: {
+        auto *block = new COXTKVT80Model14ArchiveParametersDataBlock;
+        block->setCodes(viewCodes(view, codes));
+        fillValues(block->valuesRef(), view, bigEndian, [&](int i) { return view.model14Value(i, bigEndian); });
+        made = block;
+        break;
+    }
+    case COXTKVT80BaseArchiveDataBlock::Model14EventBlock: {
+        auto *block = new COXTKVT80Model14ArchiveEventDataBlock;
+        block->setEvent(qint32(view.number));
+        QList<quint32> parameters;
+        parameters.reserve(view.recordCount);
+        for (int i = 0; i < view.recordCount; ++i) {
+            const char *at = view.records + 4 * i;
+            parameters.append(bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at));
+        }
+        block->setParameters(parameters);
+        made = block;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    made->setIndex(view.index);
+    made->setTime(storedTime(view.time));
+    return made;
+}
+
+bool CStoredChannelsWalker::walk(const char *data, qint64 size, bool bigEndian)
+{
+    CStoredBytesCursor in(data, size, bigEndian);
+    const quint16 channelCount = in.read<quint16>();
+    if (!in.countFits(channelCount, kMinStoredChannelInfoBytes))
+        return false;
+    for (int i = 0; i < channelCount; ++i) {
+        const quint16 id = in.read<quint16>();
+        const char *texts[3] = {};
+        quint8 lengths[3] = {};
+        for (int t = 0; t < 3 && in.ok(); ++t)
+            in.readShortBytes(texts[t], lengths[t]);
+        if (!in.ok())
+            return false;   // the rest of the blob is out of step
+        channel(id, QByteArray(texts[0], lengths[0]), QByteArray(texts[1], lengths[1]),
+                QByteArray(texts[2], lengths[2]));
+    }
+    const quint32 streamCount = in.read<quint32>();
+    if (!in.countFits(streamCount, kMinStoredStreamBytes))
+        return false;
+    SStoredBlockView view;
+    for (quint32 i = 0; i < streamCount && in.ok(); ++i) {
+        const quint32 index = in.read<quint32>();
+        const qint32 blockCount = in.read<qint32>();
+        const bool wanted = stream(index, blockCount);
+        if (!in.countFits(blockCount, kMinStoredBlockBytes)) {
+            streamEnd();
+            return false;
+        }
+        for (qint32 b = 0; b < blockCount; ++b) {
+            if (!readStoredBlock(in, view)) {
+                streamEnd();
+                return false;
+            }
+            if (wanted)
+                block(view, bigEndian);
+        }
+        streamEnd();
+    }
+    return in.ok();
 }
 
 } // namespace OXTCore

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 
 #include "model/properties.h"
@@ -138,9 +139,16 @@ bool readValues(QDataStream &in, QVector<V> &values)
     return true;
 }
 
+// raw * (1 / 10^precision), the factors worked out once: charts scale every reading.
 double scaled(double raw, int precision)
 {
-    return raw * (1.0 / std::pow(10.0, precision));
+    static const auto factors = [] {
+        std::array<double, 8> f{};
+        for (int p = 0; p < 8; ++p)
+            f[size_t(p)] = 1.0 / std::pow(10.0, p);
+        return f;
+    }();
+    return raw * factors[size_t(precision & 7)];
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "archivedaymerge.h"
 
 #include <algorithm>
+#include <new>
 
 #include <QBuffer>
 #include <QMutex>
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QThread>
 
+#include "archiveblobcompression.h"
 #include "archiveblockstream.h"
 #include "kvt80archivedata.h"
 #include "model/logger.h"
@@ -42,6 +44,15 @@ QMutex &getChannelsDataMutex()
 {
     static QMutex mutex;
     return mutex;
+}
+
+// The last merged blobs of the days in progress, used under getChannelsDataMutex.
+constexpr qint64 kMergedBlobCacheBytes = 128 * 1024 * 1024;
+
+CPiecewiseBlobCache &mergedBlobCache()
+{
+    static CPiecewiseBlobCache cache(kMergedBlobCacheBytes);
+    return cache;
 }
 
 bool ok(const QDataStream &stream)
@@ -355,11 +366,21 @@ bool CStreamMerge::mergeByKeys(const COXTKVT80ArchiveDataStream *stream)
     return true;
 }
 
-QByteArray compressMerged(const QByteArray &blob, int attempts)
+// The default compression is done in pieces, reusing those of the stored
+// blob (parent, when it is kept) that the merge copied unchanged.
+QByteArray compressMerged(const QByteArray &blob, int attempts, const SPiecewiseBlob *parent,
+                          const QVector<SStoredCopyRun> &runs)
 {
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         try {
-            return compressor()(blob, kMergedChannelsLevel);
+            if (compressor() != &defaultCompressor)
+                return compressor()(blob, kMergedChannelsLevel);
+            SPiecewiseBlob made = compressInPieces(blob, parent, runs);
+            if (made.packed.isEmpty())
+                throw std::bad_alloc();
+            const QByteArray packed = made.packed;
+            mergedBlobCache().keep(std::move(made), parent);
+            return packed;
         } catch (...) {
             QThread::msleep(kCompressRetryMs);
             logMain(QStringLiteral("try qCompress: %1").arg(attempt));
@@ -399,19 +420,17 @@ int peekStoredStreamFirstBlockTime(QDataStream &in)
     return read && time != 0xFFFFFFFFu ? int(time) : 0;
 }
 
-bool mergeStoredArchiveDataBlocks(QDataStream &out, QDataStream &in, const COXTKVT80ArchiveDataStream *newStream,
-                                  const TKVT80ChannelMap &channelMap, quint64 storedIndexOffset,
-                                  quint64 newIndexOffset)
-{
-    if (!newStream)
-        return copyStoredArchiveDataBlocks(out, in);
-    qint32 storedLeft = 0;
-    in >> storedLeft;
-    if (!countFits(in, storedLeft, kMinStoredBlockBytes))
-        return false;
-    const qint64 countPosition = out.device()->pos();
-    out << qint32(0);
+namespace {
 
+// The stored blocks and the new stream's blocks written interleaved by Index,
+// a block present on both sides as the stored copy. nextStored(index) reads
+// the next stored block's Index (false: damaged), writeStored writes that
+// block; the number of blocks written, or -1.
+template <class NextStored, class WriteStored>
+qint32 interleaveBlocks(QDataStream &out, qint32 storedLeft, const COXTKVT80ArchiveDataStream *newStream,
+                        const TKVT80ChannelMap &channelMap, quint64 storedIndexOffset, quint64 newIndexOffset,
+                        NextStored nextStored, WriteStored writeStored)
+{
     const QMap<quint64, COXTKVT80BaseArchiveDataBlock *> &blocks = newStream->blocks();
     auto it = blocks.constBegin();
     bool haveStored = false;
@@ -419,7 +438,8 @@ bool mergeStoredArchiveDataBlocks(QDataStream &out, QDataStream &in, const COXTK
     qint32 written = 0;
     for (;;) {
         if (!haveStored && storedLeft > 0) {
-            in >> storedIndex;
+            if (!nextStored(storedIndex))
+                return -1;
             storedIndex += storedIndexOffset;
             --storedLeft;
             haveStored = true;
@@ -431,18 +451,96 @@ bool mergeStoredArchiveDataBlocks(QDataStream &out, QDataStream &in, const COXTK
             break;
         const quint64 newIndex = haveNew ? it.value()->index() + newIndexOffset : 0;
         if (haveStored && (!haveNew || storedIndex <= newIndex)) {
-            out << storedIndex;
-            if (!copyStoredArchiveDataBlock(out, in, false, 0))
-                return false;
+            if (!writeStored(storedIndex, false))
+                return -1;
             if (haveNew && storedIndex == newIndex)
                 ++it;
             haveStored = false;
         } else {
+            writeStored(0, true);
             it.value()->writeToStreamRemapped(out, channelMap, newIndexOffset);
             ++it;
         }
         ++written;
     }
+    writeStored(0, true);
+    return written;
+}
+
+} // namespace
+
+bool mergeStoredArchiveDataBlocks(QDataStream &out, QDataStream &in, const COXTKVT80ArchiveDataStream *newStream,
+                                  const TKVT80ChannelMap &channelMap, quint64 storedIndexOffset,
+                                  quint64 newIndexOffset)
+{
+    if (!newStream)
+        return copyStoredArchiveDataBlocks(out, in);
+    SStoredBytes bytes;
+    if (in.byteOrder() == out.byteOrder() && storedBytesOf(in, bytes)) {
+        // Stored bytes read in place: a run of kept stored blocks goes out as
+        // one copy (flushed, by a write with flush set, before anything else).
+        CStoredBytesCursor cursor(bytes.data, bytes.size, in.byteOrder() == QDataStream::BigEndian);
+        cursor.setPosition(bytes.position);
+        const qint32 storedLeft = cursor.read<qint32>();
+        if (!cursor.countFits(storedLeft, kMinStoredBlockBytes)) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+        const qint64 countPosition = out.device()->pos();
+        out << qint32(0);
+        SStoredBlockView stored;
+        qint64 runBegin = -1;
+        qint64 runEnd = -1;
+        const qint32 written = interleaveBlocks(
+            out, storedLeft, newStream, channelMap, storedIndexOffset, newIndexOffset,
+            [&](quint64 &index) {
+                const bool read = readStoredBlock(cursor, stored);
+                index = stored.index;
+                return read;
+            },
+            [&](quint64 index, bool flush) {
+                if (!flush && storedIndexOffset == 0) {
+                    runBegin = runBegin < 0 ? stored.begin : runBegin;
+                    runEnd = stored.end;
+                    return true;
+                }
+                if (runBegin >= 0)
+                    copyStoredBytes(out, bytes, runBegin, runEnd);
+                runBegin = -1;
+                if (!flush) {
+                    out << index;
+                    copyStoredBytes(out, bytes, stored.begin + 8, stored.end);
+                }
+                return true;
+            });
+        if (written < 0) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+        bytes.device->seek(cursor.position());
+        patchAt(out, countPosition, written);
+        return true;
+    }
+    qint32 storedLeft = 0;
+    in >> storedLeft;
+    if (!countFits(in, storedLeft, kMinStoredBlockBytes))
+        return false;
+    const qint64 countPosition = out.device()->pos();
+    out << qint32(0);
+    const qint32 written = interleaveBlocks(
+        out, storedLeft, newStream, channelMap, storedIndexOffset, newIndexOffset,
+        [&](quint64 &index) {
+            in >> index;
+            return true;
+        },
+        [&](quint64 index, bool flush) {
+            if (flush)
+                return true;
+            out << index;
+            return copyStoredArchiveDataBlock(out, in, false, 0);
+        });
+    if (written < 0)
+        return false;
     patchAt(out, countPosition, written);
     return ok(in);
 }
@@ -497,8 +595,12 @@ QByteArray COXTKVT80ArchiveDataDayItem::mergedChannelsData(int sourceType, int s
                                                            bool compress, bool withLog) const
 {
     QMutexLocker locker(&getChannelsDataMutex());
+    // A stored row that is the last merge of its day is at hand decompressed.
+    const SPiecewiseBlob *parent =
+        storedCompressed && storedVersion != 0 ? mergedBlobCache().find(storedData) : nullptr;
     bool storedOk = true;
-    const QByteArray stored = storedPlainBlob(storedData, storedCompressed, storedOk);
+    const QByteArray stored = parent ? parent->plain : storedPlainBlob(storedData, storedCompressed, storedOk);
+    CStoredCopyRecorder recorder;
     if (!storedOk) {
         logDamagedStoredData("getChannelsData", m_date, QStringLiteral("channels data"));
         return QByteArray();
@@ -545,7 +647,7 @@ QByteArray COXTKVT80ArchiveDataDayItem::mergedChannelsData(int sourceType, int s
     }
     if (withLog)
         logMain(QStringLiteral("DEBUG: 24"));
-    return compressMerged(result, withLog ? 1 : kCompressAttempts);
+    return compressMerged(result, withLog ? 1 : kCompressAttempts, parent, recorder.runs());
 }
 
 QByteArray COXTKVT80ArchiveDataDayItem::getChannelsData(int sourceType, int storedVersion,

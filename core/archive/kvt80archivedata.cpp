@@ -72,6 +72,11 @@ void COXTKVT80ArchiveDataStream::addArchiveDataBlock(COXTKVT80BaseArchiveDataBlo
 {
     if (!block)
         return;
+    // Readers mostly add blocks in Index order: those go in at the end.
+    if (!m_archiveDataBlocks.isEmpty() && m_archiveDataBlocks.lastKey() < block->index()) {
+        m_archiveDataBlocks.insert(m_archiveDataBlocks.constEnd(), block->index(), block);
+        return;
+    }
     auto it = m_archiveDataBlocks.find(block->index());
     if (it != m_archiveDataBlocks.end()) {
         if (it.value() != block)
@@ -343,28 +348,50 @@ void COXTKVT80ArchiveDataDayItem::clearChannelsAndStreams()
     m_archiveDataStreams.clear();
 }
 
+namespace {
+
+// A stored channels blob into the day's objects.
+class CDayObjectsReader : public CStoredChannelsWalker
+{
+public:
+    explicit CDayObjectsReader(COXTKVT80ArchiveDataDayItem &day) : m_day(day) {}
+
+protected:
+    void channel(quint16 id, const QByteArray &name, const QByteArray &symbol, const QByteArray &measure) override
+    {
+        auto *info = new COXTKVT80ArchiveDataChannelInfo;
+        info->setId(id);
+        info->setName(name);
+        info->setSymbol(symbol);
+        info->setMeasure(measure);
+        m_day.addArchiveDataChannelInfo(info);
+    }
+    bool stream(quint32 index, qint32) override
+    {
+        m_stream = new COXTKVT80ArchiveDataStream;
+        m_stream->setIndex(qint32(index));
+        m_day.addArchiveDataStream(m_stream);
+        return true;
+    }
+    void block(const SStoredBlockView &view, bool bigEndian) override
+    {
+        m_stream->addArchiveDataBlock(newArchiveDataBlock(view, bigEndian, m_codes));
+    }
+
+private:
+    COXTKVT80ArchiveDataDayItem &m_day;
+    COXTKVT80ArchiveDataStream *m_stream = nullptr;
+    CSharedBlockCodes m_codes;
+};
+
+} // namespace
+
 void COXTKVT80ArchiveDataDayItem::setChannelsData(int version, const QByteArray &data, bool compressed)
 {
     const QByteArray blob = plainBlob(data, compressed);
-    QDataStream in(blob);
-    prepareStream(in, byteOrderOfVersion(version));
     clearChannelsAndStreams();
-    quint16 channelCount = 0;
-    in >> channelCount;
-    if (!countFits(in, channelCount, kMinStoredChannelInfoBytes))
-        return;
-    for (int i = 0; i < channelCount; ++i) {
-        COXTKVT80ArchiveDataChannelInfo *info = COXTKVT80ArchiveDataChannelInfo::readFromStream(in);
-        if (!info)
-            return;   // the rest of the blob is out of step
-        addArchiveDataChannelInfo(info);
-    }
-    quint32 streamCount = 0;
-    in >> streamCount;
-    if (!countFits(in, streamCount, kMinStoredStreamBytes))
-        return;
-    for (quint32 i = 0; i < streamCount && in.status() == QDataStream::Ok; ++i)
-        addArchiveDataStream(readArchiveDataStream(in, true));
+    CDayObjectsReader reader(*this);
+    reader.walk(blob.constData(), blob.size(), byteOrderOfVersion(version) == QDataStream::BigEndian);
 }
 
 void COXTKVT80ArchiveDataDayItem::setCodesData(int version, const QByteArray &data, bool compressed)

@@ -6,8 +6,11 @@
 #include <QReadWriteLock>
 #include <QtEndian>
 
+#include <memory>
+
 #include "model/logger.h"
 #include "model/device.h"
+#include "model/objectcreation.h"
 #include "pendingarchivestorage.h"
 
 namespace OXTCore {
@@ -15,7 +18,8 @@ namespace OXTCore {
 namespace {
 
 QMutex g_lookupMutex;
-TKVT80ChannelLookup g_lookup;
+// Shared, so that a lookup copies a pointer rather than the function.
+std::shared_ptr<const TKVT80ChannelLookup> g_lookup;
 
 quint8 byteAt(const QByteArray &data, int position)
 {
@@ -111,18 +115,19 @@ struct SFormat1Walk
 
 void setKVT80ChannelLookup(const TKVT80ChannelLookup &lookup)
 {
+    auto shared = lookup ? std::make_shared<const TKVT80ChannelLookup>(lookup) : nullptr;
     QMutexLocker lock(&g_lookupMutex);
-    g_lookup = lookup;
+    g_lookup = std::move(shared);
 }
 
 bool lookupKVT80Channel(quint32 code, SKVT80ChannelText &text)
 {
-    TKVT80ChannelLookup lookup;
+    std::shared_ptr<const TKVT80ChannelLookup> lookup;
     {
         QMutexLocker lock(&g_lookupMutex);
         lookup = g_lookup;
     }
-    return lookup && lookup(code, text);
+    return lookup && (*lookup)(code, text);
 }
 
 bool CKVT80Model7ArchiveDecoder::decompressSector(const QByteArray &input, QByteArray &output)
@@ -179,15 +184,88 @@ bool CKVT80Model7ArchiveDecoder::isValidRecordAt(const QByteArray &data, int pos
     return !keyRequired || (byteAt(data, position + length - 2) & 0x80) != 0;
 }
 
-QDateTime CKVT80Model7ArchiveDecoder::recordTime(const QByteArray &record)
+namespace {
+
+bool recordFields(const QByteArray &record, QDate &date, QTime &time)
 {
     if (record.size() < 6)
-        return QDateTime();
+        return false;
     const quint16 first = u16At(record, 2);
     const quint16 second = u16At(record, 4);
-    const QDate date(2000 + ((first >> 5) & 0x1F), second & 0x0F, first & 0x1F);
-    const QTime time((first >> 11) & 0x1F, (second >> 4) & 0x3F, (second >> 10) & 0x3F);
-    return QDateTime(date, time);
+    date = QDate(2000 + ((first >> 5) & 0x1F), second & 0x0F, first & 0x1F);
+    time = QTime((first >> 11) & 0x1F, (second >> 4) & 0x3F, (second >> 10) & 0x3F);
+    return true;
+}
+
+// The same instant and wall clock as the local time recordTime makes, with
+// the zone's offset worked out once per hour: for a local time Qt asks the C
+// library, which reads the zone file again for every record. An hour that
+// does not keep one offset throughout is left to the local time itself.
+// Records repeat their codes: the texts of the last few are kept.
+QByteArray cachedCodeText(quint32 code)
+{
+    struct SCodeText
+    {
+        quint32 code = 0;
+        QByteArray text;
+    };
+    thread_local SCodeText texts[8];
+    SCodeText &slot = texts[code & 7];
+    if (slot.text.isNull() || slot.code != code) {
+        slot.code = code;
+        slot.text = CKVT80Model7ArchiveDecoder::codeText(code);
+    }
+    return slot.text;
+}
+
+// The day's codes info with exactly these five codes (the rule of
+// findArchiveDataCodesInfo), found without building a map per record.
+bool hasCodesInfo(const COXTKVT80ArchiveDataDayItem *day, const SKVT80BlockCodes &codes)
+{
+    const QByteArray *byKind[5] = {&codes.brigade, &codes.work, &codes.field, &codes.cluster, &codes.well};
+    for (const COXTKVT80ArchiveDataCodesInfo *info : day->codesInfos()) {
+        const QMap<qint32, QByteArray> own = info ? info->codeValues() : QMap<qint32, QByteArray>();
+        if (own.size() != 5)
+            continue;
+        bool equal = true;
+        for (auto it = own.constBegin(); it != own.constEnd() && equal; ++it)
+            equal = (it.key() >= 0 && it.key() < 5 ? *byKind[it.key()] : QByteArray()) == it.value();
+        if (equal)
+            return true;
+    }
+    return false;
+}
+
+QDateTime archiveRecordTime(const QByteArray &record)
+{
+    QDate date;
+    QTime time;
+    if (!recordFields(record, date, time))
+        return QDateTime();
+    thread_local QDate hourDate;
+    thread_local int hour = -1;
+    thread_local int offset = 0;
+    thread_local bool steady = false;
+    if (!time.isValid() || !date.isValid())
+        return QDateTime(date, time);
+    if (date != hourDate || time.hour() != hour) {
+        const QDateTime start(date, QTime(time.hour(), 0));
+        const QDateTime end(date, QTime(time.hour(), 59, 59, 999));
+        hourDate = date;
+        hour = time.hour();
+        steady = start.isValid() && end.isValid() && start.offsetFromUtc() == end.offsetFromUtc();
+        offset = start.offsetFromUtc();
+    }
+    return steady ? QDateTime(date, time, Qt::OffsetFromUTC, offset) : QDateTime(date, time);
+}
+
+} // namespace
+
+QDateTime CKVT80Model7ArchiveDecoder::recordTime(const QByteArray &record)
+{
+    QDate date;
+    QTime time;
+    return recordFields(record, date, time) ? QDateTime(date, time) : QDateTime();
 }
 
 bool CKVT80Model7ArchiveDecoder::walkFormat2Sector(COXTKVT80Model7ArchiveSector &sector, const TRecordSink &sink)
@@ -248,7 +326,7 @@ bool CKVT80Model7ArchiveDecoder::parseRecord(const QByteArray &bytes, SKVT80Mode
     // A patched length byte must not lead the layout past the bytes there are.
     if (length < MinRecordLength || length > bytes.size())
         return false;
-    record.time = recordTime(bytes);
+    record.time = archiveRecordTime(bytes);
     record.channelCount = quint8(count);
     record.signedValues = (byteAt(bytes, length - 2) & 0x01) != 0;
     if (count == 0) {
@@ -336,6 +414,7 @@ COXTKVT80Model7ArchiveCommonDataBlock *CKVT80Model7ArchiveDecoder::commonBlock(C
         return nullptr;
     if (auto *block = objectCast<COXTKVT80Model7ArchiveCommonDataBlock>(stream->blocks().value(index, nullptr)))
         return block;
+    SUnregisteredCreationScope unregistered;
     auto *block = new COXTKVT80Model7ArchiveCommonDataBlock;
     block->setIndex(index);
     stream->addArchiveDataBlock(block);
@@ -349,6 +428,7 @@ COXTKVT80Model7ArchiveEventsDataBlock *CKVT80Model7ArchiveDecoder::eventsBlock(C
         return nullptr;
     if (auto *block = objectCast<COXTKVT80Model7ArchiveEventsDataBlock>(stream->blocks().value(index, nullptr)))
         return block;
+    SUnregisteredCreationScope unregistered;
     auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
     block->setIndex(index);
     stream->addArchiveDataBlock(block);
@@ -372,10 +452,10 @@ void CKVT80Model7ArchiveDecoder::setBlockCodes(COXTKVT80ArchiveDataDayItem *day,
                                                const SKVT80BlockCodes &codes)
 {
     block->setCodes(codes);
+    if (hasCodesInfo(day, codes))
+        return;
     const QMap<qint32, QByteArray> values{
         {0, codes.brigade}, {1, codes.work}, {2, codes.field}, {3, codes.cluster}, {4, codes.well}};
-    if (day->findArchiveDataCodesInfo(values))
-        return;
     auto *info = new COXTKVT80ArchiveDataCodesInfo;
     info->setCodeValues(values);
     day->addArchiveDataCodesInfo(info);
@@ -390,8 +470,12 @@ void CKVT80Model7ArchiveDecoder::setBlockChannelValues(COXTKVT80ArchiveDataDayIt
     for (int i = 0; i < record.channelCount; ++i) {
         const quint8 code = record.codes.at(i);
         SKVT80ChannelText text;
-        if (!lookupKVT80Channel(code, text))
-            text = SKVT80ChannelText{"<" + QByteArray::number(code) + ">", QByteArray(), QByteArray()};
+        if (!lookupKVT80Channel(code, text)) {
+            thread_local QByteArray unknown[256];
+            if (unknown[code].isNull())
+                unknown[code] = "<" + QByteArray::number(code) + ">";
+            text = SKVT80ChannelText{unknown[code], QByteArray(), QByteArray()};
+        }
         COXTKVT80ArchiveDataChannelInfo *info = day->findArchiveDataChannelInfo(text.name, text.symbol, text.measure);
         if (!info) {
             info = new COXTKVT80ArchiveDataChannelInfo;
@@ -433,7 +517,7 @@ bool CKVT80Model7ArchiveDecoder::applyRecord(COXTKVT80ArchiveData *data, const S
         block->setTag1(record.tag1);
         block->setTag2(qint32(record.tag2));
         block->setTag3(record.tag3);
-        block->setBrigadeCode(codeText(record.brigade));
+        block->setBrigadeCode(cachedCodeText(record.brigade));
         block->setTime(record.time.time());
         return true;
     }
@@ -441,8 +525,9 @@ bool CKVT80Model7ArchiveDecoder::applyRecord(COXTKVT80ArchiveData *data, const S
     block->setEvents(compactEvents(record.status));
     block->setTime(record.time.time());
     setBlockCodes(day, block,
-                  SKVT80BlockCodes{codeText(record.brigade), codeText(record.work), codeText(record.field),
-                                   codeText(record.cluster), codeText(record.well)});
+                  SKVT80BlockCodes{cachedCodeText(record.brigade), cachedCodeText(record.work),
+                                   cachedCodeText(record.field), cachedCodeText(record.cluster),
+                                   cachedCodeText(record.well)});
     setBlockChannelValues(day, block, record);
     return true;
 }

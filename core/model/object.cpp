@@ -1,9 +1,11 @@
 #include "object.h"
 
+#include "objectcreation.h"
 #include "objectregistry.h"
 #include "properties.h"
 
 #include <QMutex>
+#include <QRandomGenerator>
 
 #include <atomic>
 
@@ -109,6 +111,20 @@ namespace {
 // Set while the JSON reader creates objects: it gives each its GUID at once,
 // so drawing a random one and registering it first would be wasted work.
 thread_local bool t_creatingForReader = false;
+thread_local bool t_creatingUnregistered = false;
+
+// A random prefix drawn once per process, then a counter: the form of a
+// version 4 GUID, unique in the process and practically beyond it.
+QUuid processUniqueGuid()
+{
+    static const quint64 prefix = QRandomGenerator::system()->generate64();
+    static std::atomic<quint64> counter{0};
+    const quint64 low = counter.fetch_add(1, std::memory_order_relaxed);
+    const quint64 high = (prefix & ~quint64(0xF000)) | quint64(0x4000);
+    return QUuid(uint(high >> 32), ushort(high >> 16), ushort(high), uchar(0x80 | ((low >> 56) & 0x3F)),
+                 uchar(low >> 48), uchar(low >> 40), uchar(low >> 32), uchar(low >> 24), uchar(low >> 16),
+                 uchar(low >> 8), uchar(low));
+}
 } // namespace
 
 SReaderCreationScope::SReaderCreationScope()
@@ -122,10 +138,24 @@ SReaderCreationScope::~SReaderCreationScope()
     t_creatingForReader = m_previous;
 }
 
+SUnregisteredCreationScope::SUnregisteredCreationScope() : m_previous(t_creatingUnregistered)
+{
+    t_creatingUnregistered = true;
+}
+
+SUnregisteredCreationScope::~SUnregisteredCreationScope()
+{
+    t_creatingUnregistered = m_previous;
+}
+
 COXTObject::COXTObject()
 {
     if (t_creatingForReader)
         return;
+    if (t_creatingUnregistered) {
+        m_objectGuid = processUniqueGuid();
+        return;
+    }
     m_objectGuid = QUuid::createUuid();
     m_registered = CObjectRegistry::instance()->registerObject(this);
 }

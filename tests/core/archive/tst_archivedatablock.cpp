@@ -1,6 +1,7 @@
 #include "archivefixtures.h"
 
 #include "model/jsongraph.h"
+#include "model/objectregistry.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -89,6 +90,7 @@ private slots:
     void indexVisitsEveryHeader();
     void damagedCountsStopQuickly_data();
     void damagedCountsStopQuickly();
+    void blocksStayOutOfRegistry();
 };
 
 void tst_ArchiveDataBlock::blockBytes_data()
@@ -353,6 +355,39 @@ void tst_ArchiveDataBlock::damagedCountsStopQuickly()
     TStoredBlockIndex index;
     QVERIFY(!indexStoredArchiveDataBlocks(in, index));
     QVERIFY(timer.elapsed() < 1000);
+}
+
+// Blocks decoded from a stored row are made by the hundred thousand and looked
+// up by nobody: they have GUIDs of their own, but no entry in the object
+// registry; the object graph still writes every one of them.
+void tst_ArchiveDataBlock::blocksStayOutOfRegistry()
+{
+    QScopedPointer<COXTKVT80ArchiveDataStream> s(
+        stream(3, {eventBlock(11, 0, 11), eventBlock(12, 0, 12), makeBlock(Model7Common), makeBlock(Model7Events)}));
+    COXTKVT80ArchiveDataDayItem source;
+    source.addArchiveDataStream(s.take());
+    const QByteArray blob = source.channelsData(false);
+    COXTKVT80ArchiveDataDayItem decoded;
+    const int registered = CObjectRegistry::instance()->count();
+    decoded.setChannelsData(1, blob, false);
+    QCOMPARE(CObjectRegistry::instance()->count(), registered + 1);   // the stream alone
+    const COXTKVT80ArchiveDataStream *read = decoded.stream(3);
+    QVERIFY(read);
+    QCOMPARE(read->blockCount(), 4);
+    QSet<QUuid> guids;
+    for (const COXTKVT80BaseArchiveDataBlock *block : read->blocks()) {
+        QVERIFY(!block->isRegistered());
+        QCOMPARE(block->objectGuid().version(), QUuid::Random);
+        QCOMPARE(block->objectGuid().variant(), QUuid::DCE);
+        guids.insert(block->objectGuid());
+    }
+    QCOMPARE(guids.size(), read->blockCount());
+    QScopedPointer<COXTObject> back(objectFromJson(objectToJson(read), ReadPlain));
+    auto *copy = objectCast<COXTKVT80ArchiveDataStream>(back.data());
+    QVERIFY(copy);
+    QCOMPARE(copy->blockCount(), read->blockCount());
+    QCOMPARE(bytesOf([&](QDataStream &out) { copy->writeToStream(out, true); }),
+             bytesOf([&](QDataStream &out) { read->writeToStream(out, true); }));
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveDataBlock)

@@ -1,5 +1,6 @@
 #include "archivefixtures.h"
 
+#include "archive/archiveblobcompression.h"
 #include "model/logger.h"
 
 #include <QElapsedTimer>
@@ -55,6 +56,28 @@ QByteArray merged(const COXTKVT80ArchiveDataDayItem &d, int source, const QByteA
 }
 
 
+// A piece of device or upload data: "stream:first second:count[:channel names]",
+// parameter records of the named channels (Ids 0, 1, ... in that order).
+COXTKVT80ArchiveDataDayItem *pieceOf(const QString &layout)
+{
+    const QStringList parts = layout.split(QLatin1Char(':'));
+    const qint32 index = qint32(parts.at(0).toUInt(nullptr, 0));
+    const int first = parts.at(1).toInt();
+    const int count = parts.at(2).toInt();
+    const QStringList names = parts.size() > 3 ? parts.at(3).split(QLatin1Char(',')) : QStringList{"A", "B"};
+    QList<COXTKVT80ArchiveDataChannelInfo *> channels;
+    for (int c = 0; c < names.size(); ++c)
+        channels.append(channelInfo(quint16(c), names.at(c).toUtf8()));
+    QList<COXTKVT80BaseArchiveDataBlock *> blocks;
+    for (int second = first; second < first + count; ++second) {
+        QList<QPair<quint16, qint32>> values;
+        for (int c = 0; c < names.size(); ++c)
+            values.append({quint16(c), qint32(((second * (c + 3)) % 9000) << 4)});
+        blocks.append(parametersBlock(blockIndex(quint32(second / 3), quint32(second % 3) * 160), second * 1000, values));
+    }
+    return day(channels, {stream(index, blocks)});
+}
+
 QByteArray throwingCompressor(const QByteArray &, int)
 {
     throw std::bad_alloc();
@@ -83,6 +106,11 @@ private slots:
     void damagedCodesRowKept();
     void stepLogOfForLog();
     void compressionRetries();
+    void handOversReadBackAsPlainMerges_data();
+    void handOversReadBackAsPlainMerges();
+    void piecesCarriedOver_data();
+    void piecesCarriedOver();
+    void blobCacheBounds();
 };
 
 void tst_ArchiveDayMerge::intoEmptyStoredEqualsChannelsData()
@@ -318,6 +346,103 @@ void tst_ArchiveDayMerge::compressionRetries()
     QVERIFY(text.contains(QLatin1String("try qCompress: 3")));
     QVERIFY(!text.contains(QLatin1String("try qCompress: 4")));
     QVERIFY(!d->getChannelsData(Device, 1, QByteArray(), false, true).isEmpty());
+}
+
+void tst_ArchiveDayMerge::handOversReadBackAsPlainMerges_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("device appends to one stream")
+        << Device << QStringList{"1:0:700", "1:700:900", "1:1600:50", "1:1650:3000", "1:4650:1"};
+    QTest::newRow("device pieces of two passes") << Device << QStringList{"1:0:500", "2:500:500", "1:1000:300", "2:1300:800"};
+    QTest::newRow("older records come later") << Device << QStringList{"1:2000:600", "1:0:700", "1:1000:1500", "1:2600:10"};
+    QTest::newRow("a channel added later")
+        << Device << QStringList{"1:0:600", "1:600:600:A,B,C", "1:1200:600:C,A", "1:1800:900:A,B,C,D"};
+    QTest::newRow("ARC uploads") << Upload << QStringList{"0x0FFFFFFF:0:800", "0x0FFFFFFF:800:800", "0x0FFFFFFF:0:1600"};
+}
+
+// Each hand-over stored as the SQLite store does it (the row in, the merged
+// and compressed row out) reads back as the same merge of plain bytes.
+void tst_ArchiveDayMerge::handOversReadBackAsPlainMerges()
+{
+    QFETCH(int, source);
+    QFETCH(QStringList, pieces);
+    QByteArray storedRow;
+    QByteArray storedPlain;
+    for (const QString &layout : pieces) {
+        QScopedPointer<COXTKVT80ArchiveDataDayItem> piece(pieceOf(layout));
+        storedRow = piece->getChannelsData(source, 1, storedRow, !storedRow.isEmpty(), true);
+        storedPlain = merged(*piece, source, storedPlain);
+        QVERIFY(!storedRow.isEmpty());
+        QCOMPARE(qUncompress(storedRow), storedPlain);
+    }
+}
+
+void tst_ArchiveDayMerge::piecesCarriedOver_data()
+{
+    QTest::addColumn<int>("headBytes");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("runsTrue");
+    QTest::newRow("counts rewritten, records appended") << 40 << 0 << true;
+    QTest::newRow("a channel inserted before the records") << 40 << 23 << true;
+    QTest::newRow("runs that do not match the bytes") << 40 << 0 << false;
+}
+
+// A blob made of pieces decompresses with qUncompress to its plain bytes, and
+// the pieces of a previous blob that a copy run carried over go in unchanged.
+void tst_ArchiveDayMerge::piecesCarriedOver()
+{
+    QFETCH(int, headBytes);
+    QFETCH(int, shift);
+    QFETCH(bool, runsTrue);
+    QByteArray previousPlain;
+    for (int i = 0; i < 700000; ++i)
+        previousPlain.append(char((i * 7 + i / 1000) & 0xFF));
+    const SPiecewiseBlob previous = compressInPieces(previousPlain, nullptr, {});
+    QVERIFY(previous.pieces.size() > 2);
+    QCOMPARE(qUncompress(previous.packed), previousPlain);
+
+    QByteArray plain = QByteArray(headBytes + shift, 'h') + previousPlain.mid(headBytes) + QByteArray(5000, 't');
+    if (!runsTrue)
+        plain[headBytes + 300000] = char(plain.at(headBytes + 300000) ^ 1);
+    const QVector<SStoredCopyRun> runs{{headBytes, headBytes + shift, previousPlain.size() - headBytes}};
+    const SPiecewiseBlob made = compressInPieces(plain, &previous, runs);
+    QCOMPARE(qUncompress(made.packed), plain);
+    int carried = 0;
+    for (const SCompressedPiece &piece : made.pieces) {
+        for (const SCompressedPiece &old : previous.pieces) {
+            carried += old.plainLength == piece.plainLength && old.plainBegin + shift == piece.plainBegin
+                       && made.packed.mid(piece.packedBegin, piece.packedLength)
+                              == previous.packed.mid(old.packedBegin, old.packedLength);
+        }
+    }
+    // All but the first piece, which holds the rewritten head; one less
+    // where a byte differs from what the runs claim.
+    QCOMPARE(carried, previous.pieces.size() - (runsTrue ? 1 : 2));
+}
+
+void tst_ArchiveDayMerge::blobCacheBounds()
+{
+    auto blob = [](char fill, int bytes) { return compressInPieces(QByteArray(bytes, fill), nullptr, {}); };
+    CPiecewiseBlobCache cache(300000);
+    cache.keep(blob('a', 100000), nullptr);
+    const QByteArray firstPacked = blob('a', 100000).packed;
+    const SPiecewiseBlob *first = cache.find(firstPacked);
+    QVERIFY(first);
+    // A lineage keeps its newest two generations.
+    cache.keep(blob('b', 1000), first);
+    const SPiecewiseBlob *second = cache.find(blob('b', 1000).packed);
+    QVERIFY(second);
+    cache.keep(blob('c', 1000), second);
+    QCOMPARE(cache.count(), 2);
+    QVERIFY(!cache.find(firstPacked));
+    QVERIFY(cache.find(blob('b', 1000).packed));
+    // The bytes bound lets the least recently used go first.
+    cache.keep(blob('d', 150000), nullptr);
+    cache.keep(blob('e', 150000), nullptr);
+    QVERIFY(!cache.find(blob('d', 150000).packed));
+    QVERIFY(cache.find(blob('e', 150000).packed));
+    QVERIFY(!cache.find(QByteArray("not a kept blob")));
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveDayMerge)

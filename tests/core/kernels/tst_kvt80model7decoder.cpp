@@ -51,6 +51,7 @@ private slots:
     void decompress();
     void compressorRoundTrip();
     void recordTime();
+    void archiveTimesAcrossZoneChanges();
     void parse_data();
     void parse();
     void compactEvents_data();
@@ -117,6 +118,36 @@ void tst_kvt80model7decoder::recordTime()
 {
     const QByteArray record = channelRecord(T0, {1}, {1});
     QCOMPARE(CKVT80Model7ArchiveDecoder::recordTime(record), T0);
+}
+
+// Parsed records get their local time with the zone's offset worked out once
+// per hour: the same instant and wall clock as a local time, also on the days
+// the clocks change, and the same invalid time in the hour the clocks skip.
+void tst_kvt80model7decoder::archiveTimesAcrossZoneChanges()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    for (const QDateTime &wall : {QDateTime(QDate(2024, 3, 31), QTime(1, 59, 58), Qt::UTC),
+                                  QDateTime(QDate(2024, 3, 31), QTime(2, 30, 0), Qt::UTC),
+                                  QDateTime(QDate(2024, 3, 31), QTime(3, 0, 0), Qt::UTC),
+                                  QDateTime(QDate(2024, 10, 27), QTime(2, 30, 0), Qt::UTC),
+                                  QDateTime(QDate(2024, 10, 27), QTime(3, 10, 0), Qt::UTC),
+                                  QDateTime(QDate(2024, 7, 1), QTime(12, 0, 0), Qt::UTC),
+                                  QDateTime(QDate(2024, 7, 1), QTime(12, 0, 2), Qt::UTC)}) {
+        SKVT80Model7Record record;
+        QVERIFY(CKVT80Model7ArchiveDecoder::parseRecord(channelRecord(wall, {1}, {1}), record));
+        const QDateTime local(wall.date(), wall.time());
+        QCOMPARE(record.time.isValid(), local.isValid());
+        if (!local.isValid())
+            continue;
+        QCOMPARE(record.time, local);
+        QCOMPARE(record.time.date(), wall.date());
+        QCOMPARE(record.time.time(), wall.time());
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 }
 
 void tst_kvt80model7decoder::parse_data()
