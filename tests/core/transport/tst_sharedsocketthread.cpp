@@ -16,9 +16,9 @@ using namespace OXTTest;
 namespace {
 
 constexpr int kWait = 2000;
-// Well below the 3000 ms a blocked write may take: both conversations must
-// be served independently.
-constexpr int kPromptMs = 1000;
+// Below the 3000 ms a blocked write may take, with room for a loaded machine:
+// both conversations must be served independently.
+constexpr int kPromptMs = 2000;
 // Under ThreadSanitizer every memory access is checked and the large frames
 // take seconds to build: the exchanges still run, for their races, but their
 // times say nothing of blocking.

@@ -65,6 +65,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void clampedPeriod_data();
     void clampedPeriod();
@@ -136,6 +137,13 @@ void tst_TrendWatching::cleanup()
     CKernelManager::instance()->slotRemoveDeviceTrendInterviewer(m_device);
     delete m_bed;
     m_bed = nullptr;
+}
+
+// Kernels still running in the pool (a video unit's trend poll) must end
+// before the process takes down what they use.
+void tst_TrendWatching::cleanupTestCase()
+{
+    delete CKernelManager::instance();
 }
 
 void tst_TrendWatching::clearSpies()

@@ -219,7 +219,9 @@ void tst_ServerConfiguration::changesDuringSaveAreKept()
     COXTDevice *device = holder->devices().first();
     device->interviewInfo()->setAvailable(false);
     auto *identified = new COXTKVT80DeviceCandidate;
-    const QUuid identifiedGuid = identified->objectGuid();
+    // Candidates are filed under the instrument connection that identified them.
+    const QUuid identifiedGuid = QUuid::createUuid();
+    identified->setIntercationGuid(identifiedGuid);
 
     int step = 0;
     QList<QThread *> changers;
