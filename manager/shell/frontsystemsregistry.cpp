@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "frontsystem.h"
+#include "jsonfile.h"
 #include "model/jsongraph.h"
 #include "model/system.h"
 #include "platform/folders.h"
@@ -95,12 +96,9 @@ COXTFrontSystem *CFrontSystemsRegistry::readFrontSystemFile(const QUuid &systemG
 
 COXTFrontSystem *CFrontSystemsRegistry::readStoredFrontSystem(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists() || file.size() > kMaxJsonDocumentBytes || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readJsonFileBytes(path, bytes))
         return nullptr;
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
     return objectFromJsonAs<COXTFrontSystem>(bytes, ReadCallAfterDeserialize);
 }
 

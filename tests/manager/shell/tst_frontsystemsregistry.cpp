@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testfiles.h"
+
 #include <memory>
 
 using namespace OXTCore;
@@ -28,20 +30,6 @@ COXTDevice *addServerDevice(COXTSystem *system, int deviceType)
     device->setDeviceType(deviceType);
     system->deviceHolder()->insertDevice(device);
     return device;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The entries of a written document, by ObjectGuid, without the key order.
