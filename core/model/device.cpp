@@ -20,15 +20,6 @@ bool isVideoregType(int type)
     return type == DeviceTypeVideoreg10 || type == DeviceTypeVideoreg11;
 }
 
-template <class T>
-void replaceOwned(T *&field, T *value)
-{
-    if (field == value)
-        return;
-    delete field;
-    field = value;
-}
-
 } // namespace
 
 COXTDevice::~COXTDevice()

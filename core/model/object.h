@@ -121,6 +121,17 @@ const T *objectCast(const COXTObject *object)
     return isKindOf(object, T::ClassID) ? static_cast<const T *>(object) : nullptr;
 }
 
+// Sets an owning pointer field, deleting what it held before (unless it is
+// the same object).
+template <class T>
+void replaceOwned(T *&field, T *value)
+{
+    if (field == value)
+        return;
+    delete field;
+    field = value;
+}
+
 } // namespace OXTCore
 
 // Declares the ClassID constants and the class-record hooks of a persistent class.

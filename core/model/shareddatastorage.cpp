@@ -15,15 +15,6 @@ namespace OXTCore {
 namespace {
 
 template <class T>
-void replaceOwned(T *&field, T *value)
-{
-    if (field == value)
-        return;
-    delete field;
-    field = value;
-}
-
-template <class T>
 T *takeOwned(T *&field)
 {
     T *value = field;

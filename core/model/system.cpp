@@ -13,15 +13,6 @@ namespace OXTCore {
 namespace {
 
 template <class T>
-void replaceOwned(T *&field, T *value)
-{
-    if (field == value)
-        return;
-    delete field;
-    field = value;
-}
-
-template <class T>
 void insertOwned(QMap<QUuid, T *> &map, const QUuid &key, T *object)
 {
     if (!object)

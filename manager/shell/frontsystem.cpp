@@ -10,15 +10,6 @@ namespace OXTCore {
 
 namespace {
 
-template <class T>
-void replaceOwned(T *&field, T *value)
-{
-    if (field == value)
-        return;
-    delete field;
-    field = value;
-}
-
 // Like newClassInfo, for the classes whose create is overloaded.
 template <class C>
 SClassInfo *newOverloadedClassInfo(const char *className)

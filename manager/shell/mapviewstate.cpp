@@ -13,15 +13,6 @@ namespace OXTCore {
 
 namespace {
 
-template <class T>
-void replaceOwned(T *&field, T *value)
-{
-    if (field == value)
-        return;
-    delete field;
-    field = value;
-}
-
 // 2 to the power of the zoom, the zoom capped so that the widest scene
 // (360 s) still fits 32 bits.
 quint32 sceneScale(int zoom)
