@@ -223,6 +223,7 @@ int main(int argc, char *argv[])
     dispatcher->moveToThread(&dispatcherThread);
     CKernelManager *kernels = CKernelManager::instance();
     kernels->setDispatcher(dispatcher);
+    dispatcher->setKernelControl(kernels, kernels);
     kernels->moveToThread(&kernelThread);
     auto *farm = new CSimFarm;
     farm->moveToThread(&simThread);

@@ -18,6 +18,7 @@
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
 #include "model/mediainfo.h"
+#include "model/messagecatalogue.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
 #include "model/processenvironment.h"
@@ -71,35 +72,35 @@ QString userName()
 bool CClientDispatcher::processAnswerMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
     switch (message->code()) {
-    case 6: processComPorts(message); break;
-    case 30: processArchiveCodes(message); break;
-    case 32: processArchiveChannels(message); break;
-    case 39:
+    case MsgComPorts: processComPorts(message); break;
+    case MsgArchiveCodes: processArchiveCodes(message); break;
+    case MsgArchiveChannels: processArchiveChannels(message); break;
+    case MsgSubdivisionRemovalRefused:
         if (message->hasShape(1, 0))
             emit signalFailedDeleteSubdivisionMessage(message->parameter<QUuid>(0));
         break;
-    case 41: processNoMediaFile(message); break;
-    case 42: processMediaChunk(interactionGuid, message); break;
-    case 48:
+    case MsgNoMediaFile: processNoMediaFile(message); break;
+    case MsgMediaChunk: processMediaChunk(interactionGuid, message); break;
+    case MsgDeleteDayData:
         if (message->hasShape(2, 0))
             emit signalDeletedData(message->parameter<QUuid>(0), message->parameter<QDate>(1));
         break;
-    case 49:
+    case MsgDeleteBrigadeData:
         if (message->hasShape(1, 0))
             emit signalDeletedBrigadeFromTree(message->parameter<QString>(0));
         break;
-    case 51: processMediaBegin(message); break;
-    case 52:
+    case MsgMediaBegin: processMediaBegin(message); break;
+    case MsgUploadProcessed:
         if (message->hasShape(1, 0))
             emit signalArchiveIsFullyDownloaded(message->parameter<QString>(0));
         break;
-    case 55: processArchiveChannelsForOne(message, true); break;
-    case 56:
+    case MsgArchiveChannelsForExport: processArchiveChannelsForOne(message, true); break;
+    case MsgIdentifyClient:
         if (message->hasShape(0, 0))
             processIdentificationRequest(interactionGuid);
         break;
-    case 60: processArchiveChannelsForOne(message, false); break;
-    case 64:
+    case MsgArchiveChannelsForSelectEvents: processArchiveChannelsForOne(message, false); break;
+    case MsgPopUpNote:
         if (message->hasShape(1, 0))
             emit signalPopUpMessage(message->parameter<QString>(0));
         break;

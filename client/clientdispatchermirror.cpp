@@ -22,6 +22,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "model/objectregistry.h"
 #include "model/serversettings.h"
 #include "model/states.h"
@@ -206,46 +207,46 @@ void dropTaken(const QUuid &interactionGuid, Take take, Announce announce)
 bool CClientDispatcher::processMirrorMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
     switch (message->code()) {
-    case 2: processLoginRefused(message); break;
-    case 3: processLoginAccepted(interactionGuid, message); break;
-    case 4: processChangeInfos(interactionGuid, message); break;
-    case 7: processAddedDevice(interactionGuid, message); break;
-    case 8: processSetInterview(interactionGuid, message); break;
-    case 9: processDeletedDevices(interactionGuid, message); break;
-    case 13: processChannels(interactionGuid, message); break;
-    case 15: processAddedSubdivision(interactionGuid, message); break;
-    case 16: processRemovedSubdivision(interactionGuid, message); break;
-    case 17:
+    case MsgLoginRefused: processLoginRefused(message); break;
+    case MsgLoginAccepted: processLoginAccepted(interactionGuid, message); break;
+    case MsgChange: processChangeInfos(interactionGuid, message); break;
+    case MsgAddDevice: processAddedDevice(interactionGuid, message); break;
+    case MsgSetDeviceInterview: processSetInterview(interactionGuid, message); break;
+    case MsgDeleteDevice: processDeletedDevices(interactionGuid, message); break;
+    case MsgChannelsChanged: processChannels(interactionGuid, message); break;
+    case MsgAddSubdivision: processAddedSubdivision(interactionGuid, message); break;
+    case MsgRemoveSubdivision: processRemovedSubdivision(interactionGuid, message); break;
+    case MsgAddBrigade:
         processAddedToSubdivision(interactionGuid, message, &COXTSubdivision::insertBrigade,
                                   &CClientDispatcher::signalAddedBrigade);
         break;
-    case 18:
+    case MsgRemoveBrigade:
         processRemovedFromSubdivision(interactionGuid, message, &COXTSubdivision::takeBrigade,
                                       &CClientDispatcher::signalRemovedBrigade);
         break;
-    case 19:
+    case MsgAddWork:
         processAddedToSubdivision(interactionGuid, message, &COXTSubdivision::insertWork,
                                   &CClientDispatcher::signalAddedWork);
         break;
-    case 20:
+    case MsgRemoveWork:
         processRemovedFromSubdivision(interactionGuid, message, &COXTSubdivision::takeWork,
                                       &CClientDispatcher::signalRemovedWork);
         break;
-    case 21: processAddedField(interactionGuid, message); break;
-    case 22: processRemovedField(interactionGuid, message); break;
-    case 23: processAddedCluster(interactionGuid, message); break;
-    case 24: processRemovedCluster(interactionGuid, message); break;
-    case 25: processAddedWell(interactionGuid, message); break;
-    case 26: processRemovedWell(interactionGuid, message); break;
-    case 27: processCoordinates(interactionGuid, message); break;
-    case 33: processCodesIndicatingAbsence(interactionGuid, message); break;
-    case 34: processAddedCandidate(interactionGuid, message); break;
-    case 35: processRemovedCandidate(interactionGuid, message); break;
-    case 36: processAddedUser(interactionGuid, message); break;
-    case 37: processRemovedUser(interactionGuid, message); break;
-    case 38: processChangedUser(interactionGuid, message); break;
-    case 53: processMovedSubdivision(interactionGuid, message); break;
-    case 67: processCameras(interactionGuid, message); break;
+    case MsgAddField: processAddedField(interactionGuid, message); break;
+    case MsgRemoveField: processRemovedField(interactionGuid, message); break;
+    case MsgAddCluster: processAddedCluster(interactionGuid, message); break;
+    case MsgRemoveCluster: processRemovedCluster(interactionGuid, message); break;
+    case MsgAddWell: processAddedWell(interactionGuid, message); break;
+    case MsgRemoveWell: processRemovedWell(interactionGuid, message); break;
+    case MsgSetGeoObjectCoordinates: processCoordinates(interactionGuid, message); break;
+    case MsgSetCodesIndicatingAbsence: processCodesIndicatingAbsence(interactionGuid, message); break;
+    case MsgCandidateAdded: processAddedCandidate(interactionGuid, message); break;
+    case MsgCandidateRemoved: processRemovedCandidate(interactionGuid, message); break;
+    case MsgAddUser: processAddedUser(interactionGuid, message); break;
+    case MsgRemoveUser: processRemovedUser(interactionGuid, message); break;
+    case MsgChangeUser: processChangedUser(interactionGuid, message); break;
+    case MsgMoveSubdivision: processMovedSubdivision(interactionGuid, message); break;
+    case MsgCamerasChanged: processCameras(interactionGuid, message); break;
     default: return false;
     }
     return true;

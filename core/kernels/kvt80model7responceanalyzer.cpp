@@ -600,7 +600,7 @@ void CKVT80Model7ResponceAnalyzer::sectorReadFailed(COXTDevice *device, QList<CO
     forgetFailedReads(device->archiveStateGuid(), sector);
     CLogger::instance()->writeLog("Archive sector lost: " + QString::number(sector) + ". DeviceGuid: "
                                       + device->objectGuid().toString(),
-                                  0);
+                                  CLogger::Main);
     markSectorRead(messages, state, sector);
 }
 
@@ -719,7 +719,7 @@ void CKVT80Model7ResponceAnalyzer::analyzeReload(COXTDevice *device, QList<COXTM
     state->setDaysReloadList(list);
     const QString range = QString::number(lo) + "-" + QString::number(last);
     CLogger::instance()->writeLog("Reload archive. Sectors:" + range + ". DeviceGuid: " + device->objectGuid().toString(),
-                                  0);
+                                  CLogger::Main);
     if (writeInterviewLogs())
         CLogger::instance()->writeFileLog(deviceState->brigadeCode(), "Reload archive. Sectors:" + range);
 }

@@ -156,11 +156,11 @@ void COXTAccount::createClassInfo()
     info->baseClassId = BaseClassID;
     info->className = QStringLiteral("COXTAccount");
     info->factory = static_cast<COXTObject *(*)()>(&COXTAccount::create);
-    addProperty(info, "Login", 24, &COXTAccount::m_login, EChange::Yes);
-    addProperty(info, "Password", 28, &COXTAccount::m_password, EChange::Yes);
-    addProperty(info, "AccountType", 32, &COXTAccount::m_accountType, EChange::No);
-    addProperty(info, "AccessTable", 36, &COXTAccount::m_accessTable, EChange::No);
-    addProperty(info, "SubdivisionGuid", 40, &COXTAccount::m_subdivisionGuid, EChange::Yes);
+    addProperty(info, "Login", LoginPropertyId, &COXTAccount::m_login, EChange::Yes);
+    addProperty(info, "Password", PasswordPropertyId, &COXTAccount::m_password, EChange::Yes);
+    addProperty(info, "AccountType", AccountTypePropertyId, &COXTAccount::m_accountType, EChange::No);
+    addProperty(info, "AccessTable", AccessTablePropertyId, &COXTAccount::m_accessTable, EChange::No);
+    addProperty(info, "SubdivisionGuid", SubdivisionGuidPropertyId, &COXTAccount::m_subdivisionGuid, EChange::Yes);
     addProperty(info, "Description", 56, &COXTAccount::m_description, EChange::Yes);
     registerClassInfo(info);
 }

@@ -59,6 +59,15 @@ class COXTAccount : public COXTObject
     OXT_OBJECT(COXTAccount, 4, 1)
 
 public:
+    // The property ids the service's edit rules name.
+    enum : int {
+        LoginPropertyId = 24,
+        PasswordPropertyId = 28,
+        AccountTypePropertyId = 32,
+        AccessTablePropertyId = 36,
+        SubdivisionGuidPropertyId = 40,
+    };
+
     ~COXTAccount() override;
     void afterDeserialize() override;
 

@@ -125,8 +125,8 @@ void COXTKVT80TcpConnectionInfo::setSerialNumber(COXTKVT80SerialNumber *serialNu
 void COXTKVT80TcpConnectionInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80TcpConnectionInfo>("COXTKVT80TcpConnectionInfo");
-    addProperty(info, "NetAddress", 28, &COXTKVT80TcpConnectionInfo::m_netAddress, EChange::Yes);
-    addProperty(info, "UseSerialNumber", 32, &COXTKVT80TcpConnectionInfo::m_useSerialNumber, EChange::Yes);
+    addProperty(info, "NetAddress", NetAddressPropertyId, &COXTKVT80TcpConnectionInfo::m_netAddress, EChange::Yes);
+    addProperty(info, "UseSerialNumber", UseSerialNumberPropertyId, &COXTKVT80TcpConnectionInfo::m_useSerialNumber, EChange::Yes);
     addProperty(info, "SerialNumber", 36, &COXTKVT80TcpConnectionInfo::m_serialNumber, EChange::No);
     registerClassInfo(info);
 }

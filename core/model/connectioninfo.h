@@ -78,6 +78,9 @@ class COXTKVT80TcpConnectionInfo : public COXTBaseConnectionInfo
     OXT_OBJECT(COXTKVT80TcpConnectionInfo, 43, 20)
 
 public:
+    // The property ids whose changes the service follows.
+    enum : int { NetAddressPropertyId = 28, UseSerialNumberPropertyId = 32 };
+
     COXTKVT80TcpConnectionInfo() : COXTBaseConnectionInfo(ConnectionTypeKvt80TcpServer) {}
     ~COXTKVT80TcpConnectionInfo() override;
 

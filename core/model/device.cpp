@@ -117,7 +117,7 @@ void COXTDevice::createClassInfo()
 {
     using D = COXTDevice;
     SClassInfo *info = newClassInfo<D>("COXTDevice");
-    addProperty(info, "SubDivisionGuid", 24, &D::m_subDivisionGuid, EChange::Yes);
+    addProperty(info, "SubDivisionGuid", SubDivisionGuidPropertyId, &D::m_subDivisionGuid, EChange::Yes);
     addProperty(info, "DeviceType", 40, &D::m_deviceType, EChange::No);
     addProperty(info, "DeviceState", 44, &D::m_deviceState, EChange::No);
     addProperty(info, "GeoState", 48, &D::m_geoState, EChange::No);

@@ -33,6 +33,9 @@ class COXTDevice : public COXTObject
     OXT_OBJECT(COXTDevice, 21, 1)
 
 public:
+    // The property id of the subdivision the device belongs to.
+    enum : int { SubDivisionGuidPropertyId = 24 };
+
     ~COXTDevice() override;
 
     // Creates each member object still missing, by device type.

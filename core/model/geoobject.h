@@ -22,6 +22,9 @@ class COXTGeoObject : public COXTObject
     OXT_OBJECT(COXTGeoObject, 8, 1)
 
 public:
+    // The property id of Code, which the codes indicating absence may not take.
+    enum : int { CodePropertyId = 28 };
+
     ~COXTGeoObject() override;
 
     QString name() const { return m_name; }

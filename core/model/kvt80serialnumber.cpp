@@ -87,10 +87,10 @@ void COXTKVT80SerialNumber::copyWordsFrom(const COXTKVT80SerialNumber &other)
 void COXTKVT80SerialNumber::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80SerialNumber>("COXTKVT80SerialNumber");
-    addProperty(info, "Model", 24, &COXTKVT80SerialNumber::m_model, EChange::Yes);
-    addProperty(info, "Number", 26, &COXTKVT80SerialNumber::m_number, EChange::Yes);
-    addProperty(info, "Release", 28, &COXTKVT80SerialNumber::m_release, EChange::Yes);
-    addProperty(info, "Serial", 30, &COXTKVT80SerialNumber::m_serial, EChange::Yes);
+    addProperty(info, "Model", ModelPropertyId, &COXTKVT80SerialNumber::m_model, EChange::Yes);
+    addProperty(info, "Number", NumberPropertyId, &COXTKVT80SerialNumber::m_number, EChange::Yes);
+    addProperty(info, "Release", ReleasePropertyId, &COXTKVT80SerialNumber::m_release, EChange::Yes);
+    addProperty(info, "Serial", SerialPropertyId, &COXTKVT80SerialNumber::m_serial, EChange::Yes);
     registerClassInfo(info);
 }
 

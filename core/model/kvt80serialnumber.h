@@ -15,6 +15,9 @@ class COXTKVT80SerialNumber : public COXTObject
 
 public:
     COXTKVT80SerialNumber() = default;
+    // The property ids of the four words.
+    enum : int { ModelPropertyId = 24, NumberPropertyId = 26, ReleasePropertyId = 28, SerialPropertyId = 30 };
+
     ~COXTKVT80SerialNumber() override;
 
     quint16 model() const { return m_model; }

@@ -103,7 +103,7 @@ COXTMessage *requestForDatesMessage(int code, uint requestId, const QUuid &devic
 
 COXTMessage *createLoginMessage(const QString &login, const QString &passwordDigest)
 {
-    COXTMessage *message = newMessage(1);
+    COXTMessage *message = newMessage(MsgLogin);
     message->appendParameter(login);
     message->appendParameter(passwordDigest);
     return message;
@@ -111,39 +111,39 @@ COXTMessage *createLoginMessage(const QString &login, const QString &passwordDig
 
 COXTMessage *createChangeMessage(qint32 routingBits, int operation)
 {
-    // Only the bits above the code may route; the code stays 4.
-    return new COXTMessage(4 | (routingBits & ~qint32(MessageCodeMask)), operation);
+    // Only the bits above the code may route; the code stays a change.
+    return new COXTMessage(MsgChange | (routingBits & ~qint32(MessageCodeMask)), operation);
 }
 
 COXTMessage *createGetComPortsMessage(const QUuid &requestGuid)
 {
-    return guidMessage(5, requestGuid);
+    return guidMessage(MsgGetComPorts, requestGuid);
 }
 
 COXTMessage *createAddDeviceMessage(COXTObject *device)
 {
-    COXTMessage *message = newMessage(7);
+    COXTMessage *message = newMessage(MsgAddDevice);
     appendObject(message, device);
     return message;
 }
 
 COXTMessage *createSetDeviceInterviewMessage(const QUuid &deviceGuid, bool on)
 {
-    COXTMessage *message = guidMessage(8, deviceGuid);
+    COXTMessage *message = guidMessage(MsgSetDeviceInterview, deviceGuid);
     message->appendParameter(on);
     return message;
 }
 
 COXTMessage *createDeleteDeviceMessage(const QList<QUuid> &deviceGuids)
 {
-    COXTMessage *message = newMessage(9);
+    COXTMessage *message = newMessage(MsgDeleteDevice);
     appendGuids(message, deviceGuids);
     return message;
 }
 
 COXTMessage *createSetDeviceTimeMessage(const QUuid &deviceGuid, const QDateTime &dateTime, bool automaticConversion)
 {
-    COXTMessage *message = guidMessage(10, deviceGuid);
+    COXTMessage *message = guidMessage(MsgSetDeviceTime, deviceGuid);
     message->appendParameter(dateTime);
     message->appendParameter(automaticConversion);
     return message;
@@ -151,7 +151,7 @@ COXTMessage *createSetDeviceTimeMessage(const QUuid &deviceGuid, const QDateTime
 
 COXTMessage *createChangeChannelSettingsMessage(const QUuid &deviceGuid, const TObjectList &settings)
 {
-    COXTMessage *message = guidMessage(11, deviceGuid);
+    COXTMessage *message = guidMessage(MsgChangeChannelSettings, deviceGuid);
     appendObjects(message, settings);
     return message;
 }
@@ -159,7 +159,7 @@ COXTMessage *createChangeChannelSettingsMessage(const QUuid &deviceGuid, const T
 COXTMessage *createSetDeviceCodesMessage(const QUuid &deviceGuid, const QString &brigade, const QString &work,
                                          const QString &field, const QString &cluster, const QString &well)
 {
-    COXTMessage *message = guidMessage(12, deviceGuid);
+    COXTMessage *message = guidMessage(MsgSetDeviceCodes, deviceGuid);
     for (const QString &code : {brigade, work, field, cluster, well})
         message->appendParameter(code);
     return message;
@@ -168,7 +168,7 @@ COXTMessage *createSetDeviceCodesMessage(const QUuid &deviceGuid, const QString 
 COXTMessage *createChannelsChangedMessage(const QUuid &deviceGuid, const QList<QUuid> &removedGuids,
                                           const QList<QUuid> &positionGuids, const TObjectList &channels)
 {
-    COXTMessage *message = guidMessage(13, deviceGuid);
+    COXTMessage *message = guidMessage(MsgChannelsChanged, deviceGuid);
     appendCountedGuids(message, removedGuids);
     appendCountedGuids(message, positionGuids);
     appendObjects(message, channels);
@@ -177,71 +177,71 @@ COXTMessage *createChannelsChangedMessage(const QUuid &deviceGuid, const QList<Q
 
 COXTMessage *createRunKernelType2Message(const QUuid &deviceGuid)
 {
-    return guidMessage(14, deviceGuid);
+    return guidMessage(MsgCallBrigade, deviceGuid);
 }
 
 COXTMessage *createAddSubdivisionMessage(COXTObject *subdivision, const QUuid &parentGuid)
 {
-    return objectUnderParentMessage(15, subdivision, parentGuid);
+    return objectUnderParentMessage(MsgAddSubdivision, subdivision, parentGuid);
 }
 
 COXTMessage *createRemoveSubdivisionMessage(const QUuid &subdivisionGuid, const QUuid &parentGuid)
 {
-    return twoGuidMessage(16, subdivisionGuid, parentGuid);
+    return twoGuidMessage(MsgRemoveSubdivision, subdivisionGuid, parentGuid);
 }
 
 COXTMessage *createAddBrigadeMessage(COXTObject *brigade, const QUuid &subdivisionGuid)
 {
-    return objectUnderParentMessage(17, brigade, subdivisionGuid);
+    return objectUnderParentMessage(MsgAddBrigade, brigade, subdivisionGuid);
 }
 
 COXTMessage *createRemoveBrigadeMessage(const QUuid &brigadeGuid, const QUuid &subdivisionGuid)
 {
-    return twoGuidMessage(18, brigadeGuid, subdivisionGuid);
+    return twoGuidMessage(MsgRemoveBrigade, brigadeGuid, subdivisionGuid);
 }
 
 COXTMessage *createAddWorkMessage(COXTObject *work, const QUuid &subdivisionGuid)
 {
-    return objectUnderParentMessage(19, work, subdivisionGuid);
+    return objectUnderParentMessage(MsgAddWork, work, subdivisionGuid);
 }
 
 COXTMessage *createRemoveWorkMessage(const QUuid &workGuid, const QUuid &subdivisionGuid)
 {
-    return twoGuidMessage(20, workGuid, subdivisionGuid);
+    return twoGuidMessage(MsgRemoveWork, workGuid, subdivisionGuid);
 }
 
 COXTMessage *createAddFieldMessage(COXTObject *field)
 {
-    COXTMessage *message = newMessage(21);
+    COXTMessage *message = newMessage(MsgAddField);
     appendObject(message, field);
     return message;
 }
 
 COXTMessage *createRemoveFieldMessage(const QUuid &fieldGuid)
 {
-    return guidMessage(22, fieldGuid);
+    return guidMessage(MsgRemoveField, fieldGuid);
 }
 
 COXTMessage *createAddClusterMessage(COXTObject *cluster, const QUuid &fieldGuid)
 {
-    return objectUnderParentMessage(23, cluster, fieldGuid);
+    return objectUnderParentMessage(MsgAddCluster, cluster, fieldGuid);
 }
 
 COXTMessage *createRemoveClusterMessage(const QUuid &clusterGuid, const QUuid &fieldGuid)
 {
-    return twoGuidMessage(24, clusterGuid, fieldGuid);
+    return twoGuidMessage(MsgRemoveCluster, clusterGuid, fieldGuid);
 }
 
 COXTMessage *createAddWellMessage(COXTObject *well, const QUuid &holderGuid, quint8 holderKind)
 {
-    COXTMessage *message = objectUnderParentMessage(25, well, holderGuid);
+    COXTMessage *message = objectUnderParentMessage(MsgAddWell, well, holderGuid);
     message->appendParameter(byteParameter(holderKind));
     return message;
 }
 
 COXTMessage *createRemoveWellMessage(const QUuid &wellGuid, const QUuid &holderGuid, quint8 holderKind)
 {
-    COXTMessage *message = twoGuidMessage(26, wellGuid, holderGuid);
+    COXTMessage *message = twoGuidMessage(MsgRemoveWell, wellGuid, holderGuid);
     message->appendParameter(byteParameter(holderKind));
     return message;
 }
@@ -249,7 +249,7 @@ COXTMessage *createRemoveWellMessage(const QUuid &wellGuid, const QUuid &holderG
 COXTMessage *createSetGeoObjectCoordinatesMessage(const QUuid &geoObjectGuid, const QList<QPointF> &points,
                                                   quint8 geoKind)
 {
-    COXTMessage *message = guidMessage(27, geoObjectGuid);
+    COXTMessage *message = guidMessage(MsgSetGeoObjectCoordinates, geoObjectGuid);
     message->appendParameter(byteParameter(geoKind));
     for (const QPointF &point : points)
         message->appendParameter(point);
@@ -259,7 +259,7 @@ COXTMessage *createSetGeoObjectCoordinatesMessage(const QUuid &geoObjectGuid, co
 COXTMessage *createWatchTrendsMessage(const QMap<QUuid, uint> &added, const QList<QUuid> &removed,
                                       const QMap<QUuid, uint> &changed)
 {
-    COXTMessage *message = newMessage(28);
+    COXTMessage *message = newMessage(MsgWatchTrends);
     appendCountedPeriods(message, added);
     appendCountedGuids(message, removed);
     appendCountedPeriods(message, changed);
@@ -268,7 +268,7 @@ COXTMessage *createWatchTrendsMessage(const QMap<QUuid, uint> &added, const QLis
 
 COXTMessage *createGetArchiveCodesMessage(uint requestId, const QDate &begin, const QDate &end)
 {
-    COXTMessage *message = newMessage(29);
+    COXTMessage *message = newMessage(MsgGetArchiveCodes);
     message->appendParameter(requestId);
     message->appendParameter(begin);
     message->appendParameter(end);
@@ -277,12 +277,12 @@ COXTMessage *createGetArchiveCodesMessage(uint requestId, const QDate &begin, co
 
 COXTMessage *createGetArchiveChannelsMessage(uint requestId, const QUuid &deviceGuid, const QStringList &dates)
 {
-    return requestForDatesMessage(31, requestId, deviceGuid, dates);
+    return requestForDatesMessage(MsgGetArchiveChannels, requestId, deviceGuid, dates);
 }
 
 COXTMessage *createSetCodesIndicatingAbsenceMessage(quint8 codeKind, const QStringList &codes)
 {
-    COXTMessage *message = newMessage(33);
+    COXTMessage *message = newMessage(MsgSetCodesIndicatingAbsence);
     message->appendParameter(byteParameter(codeKind));
     message->appendParameter(codes);
     return message;
@@ -290,19 +290,19 @@ COXTMessage *createSetCodesIndicatingAbsenceMessage(quint8 codeKind, const QStri
 
 COXTMessage *createAddUserMessage(COXTObject *account)
 {
-    COXTMessage *message = newMessage(36);
+    COXTMessage *message = newMessage(MsgAddUser);
     appendObject(message, account);
     return message;
 }
 
 COXTMessage *createRemoveUserMessage(const QUuid &accountGuid)
 {
-    return guidMessage(37, accountGuid);
+    return guidMessage(MsgRemoveUser, accountGuid);
 }
 
 COXTMessage *createChangeUserMessage(const QUuid &accountGuid, const QMap<int, bool> &access)
 {
-    COXTMessage *message = guidMessage(38, accountGuid);
+    COXTMessage *message = guidMessage(MsgChangeUser, accountGuid);
     for (auto it = access.constBegin(); it != access.constEnd(); ++it) {
         message->appendParameter(it.key());
         message->appendParameter(it.value());
@@ -313,7 +313,7 @@ COXTMessage *createChangeUserMessage(const QUuid &accountGuid, const QMap<int, b
 COXTMessage *createGetMediaFileMessage(uint requestId, const QUuid &deviceGuid, const QString &fileName,
                                        quint8 cameraNumber)
 {
-    COXTMessage *message = newMessage(40);
+    COXTMessage *message = newMessage(MsgGetMediaFile);
     message->appendParameter(requestId);
     message->appendParameter(deviceGuid);
     message->appendParameter(fileName);
@@ -324,7 +324,7 @@ COXTMessage *createGetMediaFileMessage(uint requestId, const QUuid &deviceGuid, 
 COXTMessage *createUploadBeginMessage(uint uploadId, uint packetCount, const QUuid &deviceGuid,
                                       const QString &fileName)
 {
-    COXTMessage *message = newMessage(43);
+    COXTMessage *message = newMessage(MsgUploadBegin);
     message->appendParameter(uploadId);
     message->appendParameter(packetCount);
     message->appendParameter(deviceGuid);
@@ -334,26 +334,26 @@ COXTMessage *createUploadBeginMessage(uint uploadId, uint packetCount, const QUu
 
 COXTMessage *createUploadArcPacketMessage(uint uploadId, uint packetIndex, const QByteArray &data)
 {
-    return uploadPacketMessage(44, uploadId, packetIndex, data);
+    return uploadPacketMessage(MsgUploadArcPacket, uploadId, packetIndex, data);
 }
 
 COXTMessage *createUploadCancelMessage(uint uploadId)
 {
-    COXTMessage *message = newMessage(45);
+    COXTMessage *message = newMessage(MsgUploadCancel);
     message->appendParameter(uploadId);
     return message;
 }
 
 COXTMessage *createUploadJsonPacketMessage(uint uploadId, uint packetIndex, const QByteArray &data)
 {
-    return uploadPacketMessage(46, uploadId, packetIndex, data);
+    return uploadPacketMessage(MsgUploadJsonPacket, uploadId, packetIndex, data);
 }
 
 COXTMessage *createUploadVideoPacketMessage(uint uploadId, uint packetIndex, const QString &fileName,
                                             const QByteArray &data, const QByteArray &deviceIdentification,
                                             quint8 cameraNumber)
 {
-    COXTMessage *message = newMessage(47);
+    COXTMessage *message = newMessage(MsgUploadVideoPacket);
     message->appendParameter(uploadId);
     message->appendParameter(packetIndex);
     message->appendParameter(fileName);
@@ -365,19 +365,19 @@ COXTMessage *createUploadVideoPacketMessage(uint uploadId, uint packetIndex, con
 
 COXTMessage *createUploadOxt3PacketMessage(uint uploadId, uint packetIndex, const QByteArray &data)
 {
-    return uploadPacketMessage(50, uploadId, packetIndex, data);
+    return uploadPacketMessage(MsgUploadOxt3Packet, uploadId, packetIndex, data);
 }
 
 COXTMessage *createDeleteDayDataMessage(const QUuid &deviceGuid, const QDate &date)
 {
-    COXTMessage *message = guidMessage(48, deviceGuid);
+    COXTMessage *message = guidMessage(MsgDeleteDayData, deviceGuid);
     message->appendParameter(date);
     return message;
 }
 
 COXTMessage *createDeleteBrigadeDataMessage(const QString &brigadeName)
 {
-    COXTMessage *message = newMessage(49);
+    COXTMessage *message = newMessage(MsgDeleteBrigadeData);
     message->appendParameter(brigadeName);
     return message;
 }
@@ -385,7 +385,7 @@ COXTMessage *createDeleteBrigadeDataMessage(const QString &brigadeName)
 COXTMessage *createMoveSubdivisionMessage(const QUuid &subdivisionGuid, const QUuid &oldParentGuid,
                                           const QUuid &newParentGuid)
 {
-    COXTMessage *message = twoGuidMessage(53, subdivisionGuid, oldParentGuid);
+    COXTMessage *message = twoGuidMessage(MsgMoveSubdivision, subdivisionGuid, oldParentGuid);
     message->appendParameter(newParentGuid);
     return message;
 }
@@ -393,12 +393,12 @@ COXTMessage *createMoveSubdivisionMessage(const QUuid &subdivisionGuid, const QU
 COXTMessage *createGetArchiveChannelsForExportMessage(uint requestId, const QUuid &deviceGuid,
                                                       const QStringList &dates)
 {
-    return requestForDatesMessage(54, requestId, deviceGuid, dates);
+    return requestForDatesMessage(MsgGetArchiveChannelsForExport, requestId, deviceGuid, dates);
 }
 
 COXTMessage *createClientIdentificationMessage(const QString &userName, const QString &address)
 {
-    COXTMessage *message = newMessage(57);
+    COXTMessage *message = newMessage(MsgClientIdentification);
     message->appendParameter(userName);
     message->appendParameter(address);
     return message;
@@ -407,7 +407,7 @@ COXTMessage *createClientIdentificationMessage(const QString &userName, const QS
 COXTMessage *createArchiveRequestLogMessage(int type, const QString &objectText, const QString &dateText,
                                             const QString &extraText)
 {
-    COXTMessage *message = newMessage(58);
+    COXTMessage *message = newMessage(MsgArchiveRequestLog);
     message->appendParameter(type);
     message->appendParameter(objectText);
     message->appendParameter(dateText);
@@ -418,7 +418,7 @@ COXTMessage *createArchiveRequestLogMessage(int type, const QString &objectText,
 COXTMessage *createGetArchiveChannelsForSelectEventsMessage(uint requestId, const QUuid &deviceGuid,
                                                             const QDate &begin, const QDate &end)
 {
-    COXTMessage *message = newMessage(59);
+    COXTMessage *message = newMessage(MsgGetArchiveChannelsForSelectEvents);
     message->appendParameter(requestId);
     message->appendParameter(deviceGuid);
     message->appendParameter(begin);
@@ -429,7 +429,7 @@ COXTMessage *createGetArchiveChannelsForSelectEventsMessage(uint requestId, cons
 COXTMessage *createChangeCodesMessage(const QUuid &deviceGuid, const QDate &date, const QByteArray &codesData,
                                       const QStringList &oldCodes, const QStringList &newCodes)
 {
-    COXTMessage *message = guidMessage(61, deviceGuid);
+    COXTMessage *message = guidMessage(MsgChangeCodes, deviceGuid);
     message->appendParameter(date);
     message->appendParameter(codesData);
     message->appendParameter(oldCodes);
@@ -439,7 +439,7 @@ COXTMessage *createChangeCodesMessage(const QUuid &deviceGuid, const QDate &date
 
 COXTMessage *createDeleteArchiveLogMessage(int type, const QString &title, const QString &daysText)
 {
-    COXTMessage *message = newMessage(62);
+    COXTMessage *message = newMessage(MsgDeleteArchiveLog);
     message->appendParameter(type);
     message->appendParameter(title);
     message->appendParameter(daysText);
@@ -448,17 +448,17 @@ COXTMessage *createDeleteArchiveLogMessage(int type, const QString &title, const
 
 COXTMessage *createMakeBackupMessage()
 {
-    return newMessage(63);
+    return newMessage(MsgMakeBackup);
 }
 
 COXTMessage *createRunKernelType14Message(const QUuid &deviceGuid)
 {
-    return guidMessage(65, deviceGuid);
+    return guidMessage(MsgClearMemoryUnit, deviceGuid);
 }
 
 COXTMessage *createReloadArchiveMessage(const QUuid &deviceGuid, const QDate &begin, const QDate &end)
 {
-    COXTMessage *message = guidMessage(66, deviceGuid);
+    COXTMessage *message = guidMessage(MsgReloadArchive, deviceGuid);
     message->appendParameter(begin);
     message->appendParameter(end);
     return message;
@@ -467,7 +467,7 @@ COXTMessage *createReloadArchiveMessage(const QUuid &deviceGuid, const QDate &be
 COXTMessage *createCamerasChangedMessage(const QUuid &deviceGuid, const QList<QUuid> &removedGuids,
                                          const TObjectList &cameras)
 {
-    COXTMessage *message = guidMessage(67, deviceGuid);
+    COXTMessage *message = guidMessage(MsgCamerasChanged, deviceGuid);
     appendCountedGuids(message, removedGuids);
     appendObjects(message, cameras);
     return message;

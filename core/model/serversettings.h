@@ -12,6 +12,40 @@ class COXTServerSettings : public COXTObject
     OXT_OBJECT(COXTServerSettings, 87, 1)
 
 public:
+    // The property ids, named for the change records that set them.
+    enum EPropertyId : int {
+        ConfigAutoSaveTimeoutPropertyId = 24,
+        ConfigMaxBackupsCountPropertyId = 28,
+        ConfigAutoSaveTimeoutLongPropertyId = 32,
+        ConfigMaxBackupsCountLongPropertyId = 36,
+        JournalsMaxSizeOfOXTObjectStatisticPropertyId = 40,
+        JournalsMaxSizeOfCheckMediaArchivePropertyId = 44,
+        JournalsInterviewLogsPropertyId = 48,
+        ClientsPortPropertyId = 50,
+        ClientsTryStartTimeoutPropertyId = 52,
+        ClientsWaitAnswerTimeoutPropertyId = 56,
+        ClientsWaitWriteDataTimeoutPropertyId = 60,
+        ClientsAttemptsOfResendDataPropertyId = 64,
+        ClientsCountForOneThreadPropertyId = 66,
+        KernelMaxThreadsInPoolPropertyId = 68,
+        Kvt80PortPropertyId = 70,
+        Kvt80TryStartTimeoutPropertyId = 72,
+        Kvt80WaitAnswerTimeoutPropertyId = 76,
+        Kvt80WaitWriteDataTimeoutPropertyId = 80,
+        Kvt80AttemptsOfResendDataPropertyId = 84,
+        Kvt80CountForOneThreadPropertyId = 86,
+        Kvt80MaxArchiveReadBlocksInOneAnalizePropertyId = 88,
+        Kvt80MaxGetSectorDataRequestInOneTaskPropertyId = 90,
+        SaveArchiveDataPropertyId = 92,
+        DbFolderPathPropertyId = 96,
+        DbMaxCountOfDbConnectionsPropertyId = 100,
+        DbUsingConnectionTimeoutPropertyId = 104,
+        MediaArchiveFolderPathPropertyId = 108,
+        MediaArchiveMaxSizeForDevicePropertyId = 112,
+        MediaArchiveCheckTimeoutPropertyId = 120,
+        NewSerialNumbersPropertyId = 124,
+    };
+
     // Every default, the two folders from the platform's data folder.
     COXTServerSettings();
 

@@ -20,7 +20,7 @@ void COXTBaseInterviewInfo::createClassInfo()
     addProperty(info, "Available", 24, &COXTBaseInterviewInfo::m_available, EChange::Yes);
     addProperty(info, "Active", 25, &COXTBaseInterviewInfo::m_active, EChange::No);
     addProperty(info, "GoodConnect", 26, &COXTBaseInterviewInfo::m_goodConnect, EChange::Yes);
-    addProperty(info, "Timeout", 28, &COXTBaseInterviewInfo::m_timeout, EChange::Yes);
+    addProperty(info, "Timeout", TimeoutPropertyId, &COXTBaseInterviewInfo::m_timeout, EChange::Yes);
     addProperty(info, "LastAvailableDateTime", 32, &COXTBaseInterviewInfo::m_lastAvailableDateTime, EChange::Yes);
     registerClassInfo(info);
 }

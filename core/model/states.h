@@ -18,6 +18,9 @@ class COXTBaseInterviewInfo : public COXTObject
     OXT_OBJECT(COXTBaseInterviewInfo, 26, 1)
 
 public:
+    // The property id of the polling period.
+    enum : int { TimeoutPropertyId = 28 };
+
     COXTBaseInterviewInfo();
 
     bool available() const { return m_available; }

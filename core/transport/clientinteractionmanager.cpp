@@ -102,7 +102,7 @@ void CClientInteractionManager::adoptConnection(QTcpSocket *socket)
     m_interaction->setWaitAnswerTimeout(uint(m_waitAnswerTimeout));
     m_interaction->setWaitWriteDataTimeout(uint(m_waitWriteDataTimeout));
     m_interaction->setAttemptsOfResendData(m_attemptsOfResendData);
-    CLogger::instance()->writeLog(QStringLiteral("CClientInteractionManager::startInternal() _interaction connect"), 2);
+    CLogger::instance()->writeLog(QStringLiteral("CClientInteractionManager::startInternal() _interaction connect"), CLogger::PublicDocuments);
     connectInteraction();
     m_state = Started;
     emit signalStarted(m_port);
@@ -144,7 +144,7 @@ void CClientInteractionManager::stopInternal(EDeletion deletion)
         return;
     if (m_interaction) {
         CLogger::instance()->writeLog(
-            QStringLiteral("CClientInteractionManager::stopInternal() _interaction disconnect"), 2);
+            QStringLiteral("CClientInteractionManager::stopInternal() _interaction disconnect"), CLogger::PublicDocuments);
         disconnect(m_interaction, nullptr, this, nullptr);
         const QUuid guid = m_interaction->interactionGuid();
         CInteraction *interaction = m_interaction;

@@ -400,7 +400,7 @@ bool CInteraction::cutStuckPeer()
     m_sendQueue.clear();
     CLogger::instance()->writeLog(QStringLiteral("CInteraction ") + m_interactionGuid.toString() + QStringLiteral(": ")
                                       + text,
-                                  0);
+                                  CLogger::Main);
     QPointer<CInteraction> self(this);
     emit signalInteractionError(text);
     if (self && m_socket)
@@ -556,7 +556,7 @@ bool CInteraction::appendReadableBytes()
         m_receiveBuffer.clear();
         m_readOffset = 0;
         m_endSearchFrom = 0;
-        CLogger::instance()->writeLog(QStringLiteral("CInteraction::slotReadComingData() try-catch return"), 2);
+        CLogger::instance()->writeLog(QStringLiteral("CInteraction::slotReadComingData() try-catch return"), CLogger::PublicDocuments);
         return false;
     }
     if (m_receiveBuffer.size() - m_readOffset > kMaxReceiveBufferBytes)
@@ -576,7 +576,7 @@ void CInteraction::dropOversizedBuffer()
             .arg(kMaxReceiveBufferBytes)
             .arg(dropped)
             .arg(peer),
-        2);
+        CLogger::PublicDocuments);
     emit signalInteractionError(QStringLiteral("Received frame exceeds %1 bytes; data dropped")
                                     .arg(kMaxReceiveBufferBytes));
 }

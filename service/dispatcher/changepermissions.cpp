@@ -146,7 +146,7 @@ bool CChangePermissions::allowsDeviceChange(const COXTChangeInfo *change, const 
     const bool location = chainHolds(target->classId(), COXTBaseGeoState::ClassID);
     if (!hasRight(OperationEditDeviceParameters) && !(location && hasRight(OperationChangeDeviceLocation)))
         return false;
-    if (target == device && change->offset() == DeviceSubDivisionGuidId) {
+    if (target == device && change->offset() == COXTDevice::SubDivisionGuidPropertyId) {
         // A device moves only to a subdivision that exists within the sender's reach.
         const QUuid newGuid = change->value().toUuid();
         return !newGuid.isNull() && stuff && stuff->findSubdivision(newGuid)
@@ -165,13 +165,13 @@ bool CChangePermissions::allowsAccountChange(const COXTChangeInfo *change, const
     if (!m_accountRules.mayEdit(account))
         return false;
     const int offset = change->offset();
-    if (offset == AccountTypeId || offset == AccountAccessTableId)
+    if (offset == COXTAccount::AccountTypePropertyId || offset == COXTAccount::AccessTablePropertyId)
         return false;
-    if (offset == AccountSubdivisionGuidId)
+    if (offset == COXTAccount::SubdivisionGuidPropertyId)
         return !m_accountRules.isSender(account) && m_accountRules.mayAssignScope(change->value().toUuid());
-    if (offset == AccountPasswordId)
+    if (offset == COXTAccount::PasswordPropertyId)
         return !change->value().toString().isEmpty();
-    if (offset == AccountLoginId) {
+    if (offset == COXTAccount::LoginPropertyId) {
         const QString login = change->value().toString();
         const QString key = login.trimmed().toUpper();
         const COXTAccountHolder *holder = CServerSharedDataStorage::instance()->accountHolder();
@@ -188,14 +188,14 @@ bool CChangePermissions::allowsSettingsChange(const COXTChangeInfo *change) cons
     if (!hasRight(OperationSetServerSettings))
         return false;
     const int offset = change->offset();
-    if (offset == DbFolderPathId || offset == MediaArchiveFolderPathId)
+    if (offset == COXTServerSettings::DbFolderPathPropertyId || offset == COXTServerSettings::MediaArchiveFolderPathPropertyId)
         return isInsideDataRoot(change->value().toString());
     return true;
 }
 
 bool CChangePermissions::isAccountPasswordChange(const COXTChangeInfo *change)
 {
-    if (!change || change->offset() != AccountPasswordId)
+    if (!change || change->offset() != COXTAccount::PasswordPropertyId)
         return false;
     const COXTObject *target = CObjectRegistry::instance()->object(change->oxtObjectGuid());
     return target && objectCast<COXTAccount>(target);

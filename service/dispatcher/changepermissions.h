@@ -34,18 +34,6 @@ class CChangePermissions
 public:
     enum EArea { AreaNone, AreaDevice, AreaDirectory, AreaAccount, AreaSettings };
 
-    // Property ids the rules name.
-    enum : int {
-        DeviceSubDivisionGuidId = 24,
-        AccountLoginId = 24,
-        AccountPasswordId = 28,
-        AccountTypeId = 32,
-        AccountAccessTableId = 36,
-        AccountSubdivisionGuidId = 40,
-        DbFolderPathId = 96,
-        MediaArchiveFolderPathId = 108,
-    };
-
     // Indexes the live project once. senderAccountGuid: the account logged in
     // on the sending interaction.
     CChangePermissions(const QUuid &interactionGuid, const QUuid &senderAccountGuid);

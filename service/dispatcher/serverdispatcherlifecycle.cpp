@@ -7,6 +7,8 @@
 #include <QHostAddress>
 
 #include "dispatcher/dispatcherjournal.h"
+#include "dispatcher/trendhandler.h"
+#include "dispatcher/uploadhandler.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serversharedata.h"
 #include "model/logger.h"
@@ -31,7 +33,7 @@ void CServerDispatcher::slotStopped()
         return;
     }
     // Otherwise the last upload to report its end announces the stop.
-    if (stopAllUploads() == 0)
+    if (m_uploads->stopAllUploads() == 0)
         CBaseDispatcher::slotStopped();
 }
 
@@ -71,7 +73,7 @@ void CServerDispatcher::slotInitializeDeleting()
 // The session's entries are still there: they are freed right after this.
 void CServerDispatcher::slotInteractionRemoved(const QUuid &interactionGuid)
 {
-    removeTrendWatcher(interactionGuid);
+    m_trends->removeTrendWatcher(interactionGuid);
     writeDisconnectLines(interactionGuid);
     CBaseDispatcher::slotInteractionRemoved(interactionGuid);
 }

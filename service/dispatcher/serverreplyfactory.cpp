@@ -2,34 +2,17 @@
 
 #include "model/devicecandidate.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 
 namespace OXTServer {
 
 using OXTCore::COXTMessage;
 using OXTCore::COXTObject;
+using namespace OXTCore;
 
 namespace {
 
 constexpr qint32 kReplyOperation = 1;
-
-enum EReplyCode : qint32 {
-    CodeLoginRefused = 2,
-    CodeLoginAccepted = 3,
-    CodeComPorts = 6,
-    CodeArchiveCodes = 30,
-    CodeArchiveChannels = 32,
-    CodeCandidateAdded = 34,
-    CodeCandidateRemoved = 35,
-    CodeSubdivisionNotRemoved = 39,
-    CodeMediaFileMissing = 41,
-    CodeMediaFileChunk = 42,
-    CodeMediaFileBegin = 51,
-    CodeUploadProcessed = 52,
-    CodeArchiveChannelsForExport = 55,
-    CodeIdentificationRequest = 56,
-    CodeArchiveChannelsForSelectEvents = 60,
-    CodeSystemInfo = 101,
-};
 
 COXTMessage *reply(qint32 code)
 {
@@ -54,13 +37,13 @@ COXTMessage *channelsReply(qint32 code, uint clientDbRequestId, COXTObject *chan
 
 COXTMessage *createLoginRefusedMessage()
 {
-    return reply(CodeLoginRefused);
+    return reply(MsgLoginRefused);
 }
 
 COXTMessage *createLoginAcceptedMessage(COXTObject *currentAccount, COXTObject *accountHolderView,
                                         COXTObject *systemView, COXTObject *serverSettings)
 {
-    COXTMessage *message = reply(CodeLoginAccepted);
+    COXTMessage *message = reply(MsgLoginAccepted);
     for (COXTObject *object : {currentAccount, accountHolderView, systemView, serverSettings})
         appendIfPresent(message, object);
     return message;
@@ -68,7 +51,7 @@ COXTMessage *createLoginAcceptedMessage(COXTObject *currentAccount, COXTObject *
 
 COXTMessage *createComPortsMessage(const QUuid &requestGuid, const QList<QString> &portNames)
 {
-    COXTMessage *message = reply(CodeComPorts);
+    COXTMessage *message = reply(MsgComPorts);
     message->appendParameter(requestGuid);
     message->appendParameter(int(portNames.size()));
     for (const QString &name : portNames)
@@ -78,7 +61,7 @@ COXTMessage *createComPortsMessage(const QUuid &requestGuid, const QList<QString
 
 COXTMessage *createArchiveCodesMessage(uint clientDbRequestId, const QList<COXTObject *> &codesInfos)
 {
-    COXTMessage *message = reply(CodeArchiveCodes);
+    COXTMessage *message = reply(MsgArchiveCodes);
     message->appendParameter(clientDbRequestId);
     for (COXTObject *info : codesInfos)
         appendIfPresent(message, info);
@@ -88,7 +71,7 @@ COXTMessage *createArchiveCodesMessage(uint clientDbRequestId, const QList<COXTO
 COXTMessage *createArchiveChannelsMessage(uint clientDbRequestId, COXTObject *channelsInfo,
                                           COXTObject *secondChannelsInfo, COXTObject *mediaInfo)
 {
-    COXTMessage *message = channelsReply(CodeArchiveChannels, clientDbRequestId, channelsInfo);
+    COXTMessage *message = channelsReply(MsgArchiveChannels, clientDbRequestId, channelsInfo);
     appendIfPresent(message, secondChannelsInfo);
     appendIfPresent(message, mediaInfo);
     return message;
@@ -96,28 +79,28 @@ COXTMessage *createArchiveChannelsMessage(uint clientDbRequestId, COXTObject *ch
 
 COXTMessage *createKvt80DeviceCandidateAddedMessage(OXTCore::COXTKVT80DeviceCandidate *candidate)
 {
-    COXTMessage *message = reply(CodeCandidateAdded);
+    COXTMessage *message = reply(MsgCandidateAdded);
     appendIfPresent(message, candidate);
     return message;
 }
 
 COXTMessage *createKvt80DeviceCandidateRemovedMessage(const QUuid &interactionGuid)
 {
-    COXTMessage *message = reply(CodeCandidateRemoved);
+    COXTMessage *message = reply(MsgCandidateRemoved);
     message->appendParameter(interactionGuid);
     return message;
 }
 
 COXTMessage *createSubdivisionNotRemovedMessage(const QUuid &subdivisionGuid)
 {
-    COXTMessage *message = reply(CodeSubdivisionNotRemoved);
+    COXTMessage *message = reply(MsgSubdivisionRemovalRefused);
     message->appendParameter(subdivisionGuid);
     return message;
 }
 
 COXTMessage *createMediaFileMissingMessage(uint requestId, const QUuid &deviceGuid, const QString &fileName)
 {
-    COXTMessage *message = reply(CodeMediaFileMissing);
+    COXTMessage *message = reply(MsgNoMediaFile);
     message->appendParameter(requestId);
     message->appendParameter(deviceGuid);
     message->appendParameter(fileName);
@@ -127,7 +110,7 @@ COXTMessage *createMediaFileMissingMessage(uint requestId, const QUuid &deviceGu
 COXTMessage *createMediaFileChunkMessage(uint requestId, uint chunkIndex, const QUuid &deviceGuid,
                                          quint8 cameraNumber, const QString &fileName, const QByteArray &chunk)
 {
-    COXTMessage *message = reply(CodeMediaFileChunk);
+    COXTMessage *message = reply(MsgMediaChunk);
     message->appendParameter(requestId);
     message->appendParameter(chunkIndex);
     message->appendParameter(deviceGuid);
@@ -139,7 +122,7 @@ COXTMessage *createMediaFileChunkMessage(uint requestId, uint chunkIndex, const 
 
 COXTMessage *createMediaFileBeginMessage(uint requestId, uint chunkCount)
 {
-    COXTMessage *message = reply(CodeMediaFileBegin);
+    COXTMessage *message = reply(MsgMediaBegin);
     message->appendParameter(requestId);
     message->appendParameter(chunkCount);
     return message;
@@ -147,29 +130,29 @@ COXTMessage *createMediaFileBeginMessage(uint requestId, uint chunkCount)
 
 COXTMessage *createUploadProcessedMessage(const QString &fileName)
 {
-    COXTMessage *message = reply(CodeUploadProcessed);
+    COXTMessage *message = reply(MsgUploadProcessed);
     message->appendParameter(fileName);
     return message;
 }
 
 COXTMessage *createArchiveChannelsForExportMessage(uint clientDbRequestId, COXTObject *channelsInfo)
 {
-    return channelsReply(CodeArchiveChannelsForExport, clientDbRequestId, channelsInfo);
+    return channelsReply(MsgArchiveChannelsForExport, clientDbRequestId, channelsInfo);
 }
 
 COXTMessage *createIdentificationRequestMessage()
 {
-    return reply(CodeIdentificationRequest);
+    return reply(MsgIdentifyClient);
 }
 
 COXTMessage *createArchiveChannelsForSelectEventsMessage(uint clientDbRequestId, COXTObject *channelsInfo)
 {
-    return channelsReply(CodeArchiveChannelsForSelectEvents, clientDbRequestId, channelsInfo);
+    return channelsReply(MsgArchiveChannelsForSelectEvents, clientDbRequestId, channelsInfo);
 }
 
 COXTMessage *createSystemInfoMessage(const QString &json)
 {
-    COXTMessage *message = reply(CodeSystemInfo);
+    COXTMessage *message = reply(MsgSystemInfo);
     message->setParameterWeb(json);
     return message;
 }

@@ -13,7 +13,6 @@
 #include "kernels/basekernelresponceanalyzer.h"
 #include "kernels/kernelfactory.h"
 #include "kernels/kernelfinishsink.h"
-#include "dispatcher/serverdispatcher.h"
 #include "kernels/kvt80baseresponceanalyzer.h"
 #include "model/device.h"
 #include "model/logger.h"
@@ -34,7 +33,6 @@ constexpr int kStartTimerMs = 100;
 // How long the shutdown waits for kernels still in the pool.
 constexpr int kShutdownWaitMs = 30000;
 constexpr quint8 kStarvationLimit = 10;
-constexpr int kTrendInterview = 9;
 
 QString deviceVersion(const COXTDevice *device)
 {
@@ -46,7 +44,7 @@ void logRefusal(const QUuid &deviceGuid, int kernelType, const char *what)
     CLogger::instance()->writeLog(QStringLiteral("CKernelManager::enqueueKernel: ") + QLatin1String(what)
                                       + QStringLiteral(" for kernel type ") + QString::number(kernelType)
                                       + QStringLiteral(", device ") + deviceGuid.toString(),
-                                  0);
+                                  CLogger::Main);
 }
 
 } // namespace
@@ -62,9 +60,27 @@ const CKernelPriorityTable *CKernelPriorityTable::instance()
 CKernelPriorityTable::CKernelPriorityTable()
 {
     m_priorities.insert(DeviceTypeKvt80Model7,
-                        {{1, 2}, {2, 5}, {3, 3}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 2}, {9, 4}, {15, 3}});
+                        {{MainInterview, 2},
+                         {BrigadeCall, 5},
+                         {TimeSetting, 3},
+                         {ChannelsSetting, 3},
+                         {CodesSetting, 3},
+                         {ArchiveBlocksRead, 2},
+                         {ArchiveCrcRead, 2},
+                         {ArchiveSectorRead, 2},
+                         {TrendInterview, 4},
+                         {ArchiveReload, 3}});
     m_priorities.insert(DeviceTypeKvt80Model14,
-                        {{1, 2}, {3, 3}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 2}, {9, 4}, {10, 2}, {15, 3}});
+                        {{MainInterview, 2},
+                         {TimeSetting, 3},
+                         {ChannelsSetting, 3},
+                         {CodesSetting, 3},
+                         {ArchiveBlocksRead, 2},
+                         {ArchiveCrcRead, 2},
+                         {ArchiveSectorRead, 2},
+                         {TrendInterview, 4},
+                         {ChannelsTableRead, 2},
+                         {ArchiveReload, 3}});
 }
 
 int CKernelPriorityTable::priority(int deviceType, int kernelType) const
@@ -74,7 +90,8 @@ int CKernelPriorityTable::priority(int deviceType, int kernelType) const
 
 bool isMainInterviewKernelType(int kernelType)
 {
-    return kernelType == 1 || kernelType == 6 || kernelType == 7 || kernelType == 8 || kernelType == 10;
+    return kernelType == MainInterview || kernelType == ArchiveBlocksRead || kernelType == ArchiveCrcRead
+        || kernelType == ArchiveSectorRead || kernelType == ChannelsTableRead;
 }
 
 CQueuedKernel::~CQueuedKernel()
@@ -336,10 +353,10 @@ void CKernelManager::slotPerformKernel(const QUuid &deviceGuid, int kernelType, 
 // The values of a device reach only the sessions that see it.
 void CKernelManager::broadcast(const QUuid &deviceGuid, const QList<COXTMessage *> &messages)
 {
-    auto *server = qobject_cast<OXTServer::CServerDispatcher *>(m_dispatcher.data());
+    auto *audience = dynamic_cast<IDeviceAudience *>(m_dispatcher.data());
     for (COXTMessage *message : messages) {
-        if (server)
-            server->sendToDeviceAudience(message, deviceGuid);
+        if (audience)
+            audience->sendToDeviceAudience(message, deviceGuid);
         else if (m_dispatcher)
             m_dispatcher->sendMessageToAll(message, false);
         delete message;
@@ -384,9 +401,9 @@ void CKernelManager::deleteQueueIfIdle(const QUuid &deviceGuid)
 void CKernelManager::tick(const QUuid &deviceGuid, bool main)
 {
     const CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
-    if (queue && (main ? queue->holdsMainInterview() : queue->holds(kTrendInterview)))
+    if (queue && (main ? queue->holdsMainInterview() : queue->holds(TrendInterview)))
         return;
-    if (enqueueKernel(deviceGuid, main ? int(MainInterview) : kTrendInterview, {}))
+    if (enqueueKernel(deviceGuid, main ? int(MainInterview) : int(TrendInterview), {}))
         startNextKernel(deviceGuid);
 }
 
@@ -428,7 +445,7 @@ void CKernelManager::removeInterviewer(TTimers &timers, const QUuid &deviceGuid,
     const int first = queue->running ? 1 : 0;
     for (int i = queue->kernels.size() - 1; i >= first; --i) {
         const int type = queue->kernels.at(i)->kernelType;
-        if (main ? isMainInterviewKernelType(type) : type == kTrendInterview)
+        if (main ? isMainInterviewKernelType(type) : type == TrendInterview)
             delete queue->kernels.takeAt(i);
     }
     deleteQueueIfIdle(deviceGuid);
@@ -518,7 +535,7 @@ void CKernelManager::shutdown()
                 QStringLiteral("CKernelManager::shutdown: %1 kernels still running after %2 ms, left to end with the process")
                     .arg(m_pool->activeThreadCount())
                     .arg(waited.elapsed()),
-                0);
+                CLogger::Main);
             // Deleting the pool would wait for them without a limit; the
             // kernels still in it are never deleted.
             m_finishSink->close();

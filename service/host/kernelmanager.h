@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "dispatcher/kernelcontrol.h"
 #include "model/kernelinfo.h"
 #include "transport/basedispatcher.h"
 
@@ -79,7 +80,7 @@ struct CDeviceKernelQueue
 // Schedules the polling of every device: per device one queue and at most
 // one running kernel, different devices in parallel in the pool. Lives in
 // "KernelManagerThread"; other threads use the forwarding methods.
-class CKernelManager : public QObject
+class CKernelManager : public QObject, public IKernelControl
 {
     Q_OBJECT
 
@@ -89,21 +90,23 @@ public:
     CKernelManager();
     ~CKernelManager() override;
 
-    // Where analyzers' messages go to all logged-in clients; none: they are dropped.
+    // Where analyzers' messages go: to the sessions that see the device when
+    // the dispatcher knows them (IDeviceAudience), else to all logged-in
+    // clients; none: they are dropped.
     void setDispatcher(OXTCore::CBaseDispatcher *dispatcher) { m_dispatcher = dispatcher; }
 
-    void addDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs) { emit signalAddDeviceMainInterviewer(deviceGuid, intervalMs); }
-    void removeDeviceMainInterviewer(const QUuid &deviceGuid) { emit signalRemoveDeviceMainInterviewer(deviceGuid); }
-    void changeDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs) { emit signalChangeDeviceMainInterviewer(deviceGuid, intervalMs); }
-    void addDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs) { emit signalAddDeviceTrendInterviewer(deviceGuid, intervalMs); }
-    void removeDeviceTrendInterviewer(const QUuid &deviceGuid) { emit signalRemoveDeviceTrendInterviewer(deviceGuid); }
-    void changeDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs) { emit signalChangeDeviceTrendInterviewer(deviceGuid, intervalMs); }
-    void performKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters) { emit signalPerformKernel(deviceGuid, kernelType, parameters); }
-    void setMaxThreadCountInPool(quint16 count) { emit signalSetMaxThreadCountInPool(count); }
-    void setMaxArchiveReadBlocksInOneAnalize(quint16 count) { emit signalSetMaxArchiveReadBlocksInOneAnalize(count); }
-    void setMaxGetSectorDataRequestInOneTask(quint16 count) { emit signalSetMaxGetSectorDataRequestInOneTask(count); }
-    void setSaveArchiveData(bool save) { emit signalSetSaveArchiveData(save); }
-    void setWriteInterviewLogs(bool write) { emit signalSetWriteInterviewLogs(write); }
+    void addDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs) override { emit signalAddDeviceMainInterviewer(deviceGuid, intervalMs); }
+    void removeDeviceMainInterviewer(const QUuid &deviceGuid) override { emit signalRemoveDeviceMainInterviewer(deviceGuid); }
+    void changeDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs) override { emit signalChangeDeviceMainInterviewer(deviceGuid, intervalMs); }
+    void addDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs) override { emit signalAddDeviceTrendInterviewer(deviceGuid, intervalMs); }
+    void removeDeviceTrendInterviewer(const QUuid &deviceGuid) override { emit signalRemoveDeviceTrendInterviewer(deviceGuid); }
+    void changeDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs) override { emit signalChangeDeviceTrendInterviewer(deviceGuid, intervalMs); }
+    void performKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters) override { emit signalPerformKernel(deviceGuid, kernelType, parameters); }
+    void setMaxThreadCountInPool(quint16 count) override { emit signalSetMaxThreadCountInPool(count); }
+    void setMaxArchiveReadBlocksInOneAnalize(quint16 count) override { emit signalSetMaxArchiveReadBlocksInOneAnalize(count); }
+    void setMaxGetSectorDataRequestInOneTask(quint16 count) override { emit signalSetMaxGetSectorDataRequestInOneTask(count); }
+    void setSaveArchiveData(bool save) override { emit signalSetSaveArchiveData(save); }
+    void setWriteInterviewLogs(bool write) override { emit signalSetWriteInterviewLogs(write); }
 
     // Read in the manager's thread (tests).
     const CDeviceKernelQueue *queue(const QUuid &deviceGuid) const { return m_queues.value(deviceGuid, nullptr); }

@@ -342,8 +342,10 @@ void CServerManager::startKernelManager()
         return;
     CKernelManager *kernels = CKernelManager::instance();
     CServerDispatcher *dispatcher = CServerDispatcher::instance();
-    // Analyzers' messages reach the clients through the dispatcher.
+    // Analyzers' messages reach the clients through the dispatcher, and the
+    // dispatcher's handlers reach the polling through the kernel manager.
     kernels->setDispatcher(dispatcher);
+    dispatcher->setKernelControl(kernels, kernels);
     connect(dispatcher, &CServerDispatcher::signalPerformKernel, kernels, &CKernelManager::slotPerformKernel);
     m_kernelManagerThread = startWorkerThread(kernels, QStringLiteral("KernelManagerThread"));
     kernels->setMaxThreadCountInPool(values.maxThreadsInPool);

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "archive/archivestate.h"
+#include "host/kernelmanager.h"
 #include "loopbackdispatcher.h"
 #include "model/changeinfo.h"
 #include "model/connectioninfo.h"
@@ -120,6 +121,8 @@ public:
             holder->insertUserDefinedAccount(account);
         installProjectData(holder);
         dispatcher = new OXTServer::CServerDispatcher;
+        OXTServer::CKernelManager *kernels = OXTServer::CKernelManager::instance();
+        dispatcher->setKernelControl(kernels, kernels);
         port = startOnLoopback(dispatcher);
         return port != 0;
     }

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "archive/archivestate.h"
+#include "dispatcher/devicehandler.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
 #include "dispatcher/serverinteractionmanager.h"
@@ -470,7 +471,7 @@ void tst_ServerDispatcher::candidateFlagsFollowDevices()
     COXTDeviceHolder *holder = CServerSharedDataStorage::instance()->system()->deviceHolder();
     {
         QWriteLocker locker(CServerSharedDataStorage::lock());
-        m_dispatcher->updateCandidatesByAddress(holder, true, 5);
+        m_dispatcher->devices().updateCandidatesByAddress(holder, true, 5);
     }
     QVERIFY(op->waitFor(4));
     QCOMPARE(op->first(4)->objectCount(), 2);
@@ -479,8 +480,8 @@ void tst_ServerDispatcher::candidateFlagsFollowDevices()
     op->clear();
     {
         QWriteLocker locker(CServerSharedDataStorage::lock());
-        m_dispatcher->updateCandidatesByAddress(holder, true, 5);
-        m_dispatcher->updateCandidatesByAddress(holder, false, 5);
+        m_dispatcher->devices().updateCandidatesByAddress(holder, true, 5);
+        m_dispatcher->devices().updateCandidatesByAddress(holder, false, 5);
     }
     QVERIFY(op->waitFor(4));
     waitQuietly();

@@ -6,6 +6,7 @@
 
 #include "devicetestbed.h"
 #include "dispatcher/trendwatchtable.h"
+#include "dispatcher/trendhandler.h"
 #include "host/kernelmanager.h"
 #include "model/accountoperations.h"
 #include "model/logger.h"
@@ -155,7 +156,7 @@ void tst_TrendWatching::clearSpies()
 
 QUuid tst_TrendWatching::onlyWatcher(const QUuid &deviceGuid) const
 {
-    const STrendWatchEntry *entry = m_bed->dispatcher->trendWatchTable().find(deviceGuid);
+    const STrendWatchEntry *entry = m_bed->dispatcher->trends().trendWatchTable().find(deviceGuid);
     return entry && entry->watchers.size() == 1 ? entry->watchers.firstKey() : QUuid();
 }
 
@@ -230,7 +231,7 @@ void tst_TrendWatching::workedSequence()
     QCOMPARE(m_added->count(), 1);
     QVERIFY(m_changed->isEmpty());
     // The entry stays, empty.
-    QVERIFY(m_bed->dispatcher->trendWatchTable().find(m_device)->watchers.isEmpty());
+    QVERIFY(m_bed->dispatcher->trends().trendWatchTable().find(m_device)->watchers.isEmpty());
 }
 
 void tst_TrendWatching::watchOnlyShortensNewPeriodMovesBothWays()
@@ -331,19 +332,19 @@ void tst_TrendWatching::departedClientsWatchesEnd()
     QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     clearSpies();
     QUuid beta;
-    for (const QUuid &watcher : m_bed->dispatcher->trendWatchTable().find(m_device)->watchers.keys()) {
+    for (const QUuid &watcher : m_bed->dispatcher->trends().trendWatchTable().find(m_device)->watchers.keys()) {
         if (watcher != alpha)
             beta = watcher;
     }
     const QString stopLine = QStringLiteral("Stop watching Trends. Device: ") + m_serialText;
     const int linesBefore = extendedLog().count(stopLine);
 
-    m_bed->dispatcher->removeTrendWatcher(beta);
+    m_bed->dispatcher->trends().removeTrendWatcher(beta);
     QCOMPARE(m_changed->count(), 1);
     QCOMPARE(m_changed->first(), (QVariantList{m_device, 5000}));
-    m_bed->dispatcher->removeTrendWatcher(beta);
+    m_bed->dispatcher->trends().removeTrendWatcher(beta);
     QCOMPARE(m_changed->count(), 1);
-    m_bed->dispatcher->removeTrendWatcher(alpha);
+    m_bed->dispatcher->trends().removeTrendWatcher(alpha);
     QCOMPARE(m_removed->count(), 1);
     QVERIFY(!trendsWatched(m_device));
     // Leaving is not journaled as a stop.
@@ -363,9 +364,9 @@ void tst_TrendWatching::departedClientOfDeletedDevice()
         CDeviceTestBed::system()->removeDevice(m_device);
         delete device;
     }
-    m_bed->dispatcher->removeTrendWatcher(alpha);
+    m_bed->dispatcher->trends().removeTrendWatcher(alpha);
     QCOMPARE(m_removed->count(), 1);
-    QVERIFY(m_bed->dispatcher->trendWatchTable().find(m_device)->watchers.isEmpty());
+    QVERIFY(m_bed->dispatcher->trends().trendWatchTable().find(m_device)->watchers.isEmpty());
 }
 
 // Through the real disconnect: the shortest watcher leaves, then the last.
@@ -408,7 +409,7 @@ void tst_TrendWatching::deviceOutsideScopeIsNotWatched()
     a->send(createWatchTrendsMessage({{m_device, 3000}, {QUuid::createUuid(), 3000}}, {}, {}));
     QTest::qWait(kQuietMs);
     QVERIFY(m_added->isEmpty());
-    QCOMPARE(m_bed->dispatcher->trendWatchTable().count(), 0);
+    QCOMPARE(m_bed->dispatcher->trends().trendWatchTable().count(), 0);
 }
 
 void tst_TrendWatching::deviceWithoutKvt80StateIsWatchedWithoutLine()
@@ -463,9 +464,9 @@ void tst_TrendWatching::deviceTexts()
             device->setSubDivisionGuid(QUuid());
     }
     QString device, brigade, work, field, cluster, well;
-    QVERIFY(!m_bed->dispatcher->deviceTexts(m_device, device, brigade, work, field, cluster, well));
+    QVERIFY(!m_bed->dispatcher->trends().deviceTexts(m_device, device, brigade, work, field, cluster, well));
     QCOMPARE((QStringList{device, brigade, work, field, cluster, well}), texts);
-    QVERIFY(m_bed->dispatcher->deviceTexts(QUuid::createUuid(), device, brigade, work, field, cluster, well));
+    QVERIFY(m_bed->dispatcher->trends().deviceTexts(QUuid::createUuid(), device, brigade, work, field, cluster, well));
 }
 
 QTEST_GUILESS_MAIN(tst_TrendWatching)

@@ -1,6 +1,6 @@
 // A manager fetches one recorded file of a device's media archive, in chunks.
 
-#include "serverdispatcher.h"
+#include "mediahandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include "model/corefunctions.h"
 #include "model/logger.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "platform/mediafolders.h"
 #include "serverreplyfactory.h"
 
@@ -68,7 +69,18 @@ QString mediaFilePath(const QString &root, const QString &serialHex, quint8 came
 
 } // namespace
 
-void CServerDispatcher::processGetMediaFile(const QUuid &interactionGuid, const COXTMessage *message)
+CMediaHandler::~CMediaHandler()
+{
+    for (const QList<SMediaTransfer *> &transfers : qAsConst(m_mediaTransfers))
+        qDeleteAll(transfers);
+}
+
+CDispatcherHandler::THandler CMediaHandler::handlerFor(int code)
+{
+    return code == MsgGetMediaFile ? bind(&CMediaHandler::processGetMediaFile) : THandler();
+}
+
+void CMediaHandler::processGetMediaFile(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 4 || message->objectCount() != 0)
         return;
@@ -106,7 +118,7 @@ void CServerDispatcher::processGetMediaFile(const QUuid &interactionGuid, const 
     sendMediaChunks(interactionGuid);
 }
 
-void CServerDispatcher::slotInteractionSendQueueDrained(const QUuid &interactionGuid)
+void CMediaHandler::sendQueueDrained(const QUuid &interactionGuid)
 {
     if (m_mediaTransfers.contains(interactionGuid))
         sendMediaChunks(interactionGuid);
@@ -114,7 +126,7 @@ void CServerDispatcher::slotInteractionSendQueueDrained(const QUuid &interaction
 
 // Up to a window of chunks for every transfer to the client; a transfer whose
 // last chunk went, or whose file came up short, is done with.
-void CServerDispatcher::sendMediaChunks(const QUuid &interactionGuid)
+void CMediaHandler::sendMediaChunks(const QUuid &interactionGuid)
 {
     auto it = m_mediaTransfers.find(interactionGuid);
     if (it == m_mediaTransfers.end())
@@ -152,7 +164,7 @@ void CServerDispatcher::sendMediaChunks(const QUuid &interactionGuid)
         m_mediaTransfers.erase(it);
 }
 
-void CServerDispatcher::dropMediaTransfers(const QUuid &interactionGuid)
+void CMediaHandler::forgetInteraction(const QUuid &interactionGuid)
 {
     qDeleteAll(m_mediaTransfers.take(interactionGuid));
 }

@@ -1,6 +1,6 @@
 // Code 100: a JSON summary of the KVT-80 devices for clients that read JSON.
 
-#include "serverdispatcher.h"
+#include "devicehandler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -162,7 +162,7 @@ QJsonObject deviceObject(const SDeviceParts &parts)
 
 // Devices that cannot be described (a video unit, a device without its
 // states) are left out; the others are still answered.
-void CServerDispatcher::processGetSystemInfo(const QUuid &interactionGuid, const COXTMessage *message)
+void CDeviceHandler::processGetSystemInfo(const QUuid &interactionGuid, const COXTMessage *message)
 {
     Q_UNUSED(message)
     QReadLocker locker(CServerSharedDataStorage::lock());

@@ -1,7 +1,7 @@
 // The managers' archive requests: queries handed to the archive store, day
 // deletions and code changes, and the journal lines of archive requests.
 
-#include "serverdispatcher.h"
+#include "archivehandler.h"
 
 #include <QReadLocker>
 #include <QWriteLocker>
@@ -15,6 +15,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/logger.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
@@ -116,11 +117,27 @@ bool dropPendingDay(const QUuid &deviceGuid, const QDate &day)
 
 } // namespace
 
+CDispatcherHandler::THandler CArchiveHandler::handlerFor(int code)
+{
+    switch (code) {
+    case MsgGetArchiveCodes: return bind(&CArchiveHandler::processGetArchiveCodes);
+    case MsgGetArchiveChannels: return bind(&CArchiveHandler::processGetArchiveChannels);
+    case MsgDeleteDayData: return bind(&CArchiveHandler::processDeleteDayData);
+    case MsgDeleteBrigadeData: return bind(&CArchiveHandler::processDeleteBrigadeData);
+    case MsgGetArchiveChannelsForExport: return bind(&CArchiveHandler::processGetArchiveChannelsForExport);
+    case MsgArchiveRequestLog: return bind(&CArchiveHandler::processArchiveRequestLog);
+    case MsgGetArchiveChannelsForSelectEvents: return bind(&CArchiveHandler::processGetArchiveChannelsForSelectEvents);
+    case MsgChangeCodes: return bind(&CArchiveHandler::processChangeCodes);
+    case MsgDeleteArchiveLog: return bind(&CArchiveHandler::processDeleteArchiveLog);
+    default: return THandler();
+    }
+}
+
 // ------------------------------------------------------------ scope
 
 // A deletion may name a device that has left the project; only an account
 // that sees the whole project may delete such a device's days.
-bool CServerDispatcher::deviceDataReachable(const QUuid &interactionGuid, const QUuid &deviceGuid) const
+bool CArchiveHandler::deviceDataReachable(const QUuid &interactionGuid, const QUuid &deviceGuid)
 {
     QReadLocker locker(CServerSharedDataStorage::lock());
     const COXTSystem *system = CServerSharedDataStorage::instance()->system();
@@ -135,7 +152,7 @@ bool CServerDispatcher::deviceDataReachable(const QUuid &interactionGuid, const 
 
 // ------------------------------------------------------------ queries
 
-void CServerDispatcher::processGetArchiveCodes(const QUuid &interactionGuid, const COXTMessage *message)
+void CArchiveHandler::processGetArchiveCodes(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasCounts(message, 3))
         return;
@@ -143,17 +160,17 @@ void CServerDispatcher::processGetArchiveCodes(const QUuid &interactionGuid, con
                                                      message->parameter<QDate>(1), message->parameter<QDate>(2));
 }
 
-void CServerDispatcher::processGetArchiveChannels(const QUuid &interactionGuid, const COXTMessage *message)
+void CArchiveHandler::processGetArchiveChannels(const QUuid &interactionGuid, const COXTMessage *message)
 {
     requestArchiveChannels(interactionGuid, message, false);
 }
 
-void CServerDispatcher::processGetArchiveChannelsForExport(const QUuid &interactionGuid, const COXTMessage *message)
+void CArchiveHandler::processGetArchiveChannelsForExport(const QUuid &interactionGuid, const COXTMessage *message)
 {
     requestArchiveChannels(interactionGuid, message, true);
 }
 
-void CServerDispatcher::requestArchiveChannels(const QUuid &interactionGuid, const COXTMessage *message,
+void CArchiveHandler::requestArchiveChannels(const QUuid &interactionGuid, const COXTMessage *message,
                                                bool forExport)
 {
     if (!hasCounts(message, 3))
@@ -175,7 +192,7 @@ void CServerDispatcher::requestArchiveChannels(const QUuid &interactionGuid, con
                                                         message->parameter<QStringList>(2), forExport);
 }
 
-void CServerDispatcher::processGetArchiveChannelsForSelectEvents(const QUuid &interactionGuid,
+void CArchiveHandler::processGetArchiveChannelsForSelectEvents(const QUuid &interactionGuid,
                                                                  const COXTMessage *message)
 {
     if (!hasCounts(message, 4))
@@ -194,7 +211,7 @@ void CServerDispatcher::processGetArchiveChannelsForSelectEvents(const QUuid &in
 
 // ------------------------------------------------------------ edits
 
-void CServerDispatcher::processDeleteDayData(const QUuid &interactionGuid, const COXTMessage *message)
+void CArchiveHandler::processDeleteDayData(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasCounts(message, 2))
         return;
@@ -213,7 +230,7 @@ void CServerDispatcher::processDeleteDayData(const QUuid &interactionGuid, const
 
 // Nothing is deleted here: the managers delete the brigade's days one by one
 // (code 48) and announce the brigade so that every tree refreshes.
-void CServerDispatcher::processDeleteBrigadeData(const COXTMessage *message)
+void CArchiveHandler::processDeleteBrigadeData(const COXTMessage *message)
 {
     if (!hasCounts(message, 1))
         return;
@@ -224,7 +241,7 @@ void CServerDispatcher::processDeleteBrigadeData(const COXTMessage *message)
         sendToAll(createDeleteBrigadeDataMessage(brigade));
 }
 
-void CServerDispatcher::processChangeCodes(const QUuid &interactionGuid, const COXTMessage *message)
+void CArchiveHandler::processChangeCodes(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasCounts(message, 5))
         return;
@@ -246,7 +263,7 @@ void CServerDispatcher::processChangeCodes(const QUuid &interactionGuid, const C
 
 // ------------------------------------------------------------ journal
 
-void CServerDispatcher::processArchiveRequestLog(const QUuid &interactionGuid, const COXTMessage *message)
+void CArchiveHandler::processArchiveRequestLog(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasCounts(message, 4))
         return;
@@ -259,7 +276,7 @@ void CServerDispatcher::processArchiveRequestLog(const QUuid &interactionGuid, c
     writeClientEvent(interactionGuid, event + recordKindExtra(kind, text3));
 }
 
-void CServerDispatcher::processDeleteArchiveLog(const QUuid &interactionGuid, const COXTMessage *message)
+void CArchiveHandler::processDeleteArchiveLog(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasCounts(message, 3))
         return;

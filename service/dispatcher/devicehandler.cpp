@@ -1,7 +1,7 @@
 // Device requests of the server dispatcher: add, delete, polling on and off,
 // kernels on request, channel settings and the service's serial ports.
 
-#include "serverdispatcher.h"
+#include "devicehandler.h"
 
 #include <QReadLocker>
 #include <QReadWriteLock>
@@ -10,10 +10,13 @@
 
 #include "model/archivedata.h"
 #include "archive/archivestate.h"
+#include "model/logger.h"
 #include "archive/dbmanager.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/serverreplyfactory.h"
-#include "host/kernelmanager.h"
+#include "dispatcher/kernelcontrol.h"
+#include "dispatcher/serverdispatcher.h"
+#include "dispatcher/trendwatchtable.h"
 #include "kernels/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/channel.h"
@@ -26,6 +29,7 @@
 #include "model/kernelinfo.h"
 #include "model/kvt80serialnumber.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
@@ -38,7 +42,6 @@ using namespace OXTCore;
 
 namespace {
 
-enum EKernelType { KernelChannelSettings = 4 };
 enum EDeleteResult { DeviceDeleted, DeviceSkipped, DeletingStopped };
 
 const COXTKVT80TcpConnectionInfo *tcpConnectionOf(const COXTDevice *device)
@@ -281,11 +284,69 @@ QVariantList channelParameters(const COXTDevice *device, const COXTChannelHolder
     }
 }
 
+// Model 7: the sector holding the current position, at a 128-sector boundary.
+QVariant model7StartSector(const COXTKVT80Model7ArchiveState *state)
+{
+    return QVariant(qint32(state->currentSector() & 0xFF80));
+}
+
+// Model 14: the first sector of the cluster holding the head; invalid while
+// the ring geometry is unknown (SectorsPerCluster still 0).
+QVariant model14StartSector(const COXTKVT80Model14ArchiveState *state)
+{
+    const quint32 perCluster = state->sectorsPerCluster();
+    if (perCluster == 0)
+        return QVariant();
+    return QVariant(quint32(state->currentHeadSector() / perCluster * perCluster));
+}
+
+QVariant reloadStartSector(const COXTDevice *device, COXTKVT80BaseArchiveState *state)
+{
+    switch (device->deviceType()) {
+    case DeviceTypeKvt80Model7:
+    case DeviceTypePortableMemoryUnit:
+        if (auto *model7 = objectCast<COXTKVT80Model7ArchiveState>(state))
+            return model7StartSector(model7);
+        return QVariant();
+    case DeviceTypeKvt80Model14:
+    case DeviceTypeKvt80Model14VC:
+        if (auto *model14 = objectCast<COXTKVT80Model14ArchiveState>(state))
+            return model14StartSector(model14);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------ code 7
 
-void CServerDispatcher::processAddDevice(const QUuid &interactionGuid, COXTMessage *message)
+CDispatcherHandler::THandler CDeviceHandler::handlerFor(int code)
+{
+    switch (code) {
+    case MsgGetComPorts: return bind(&CDeviceHandler::processGetComPorts);
+    case MsgAddDevice: return bind(&CDeviceHandler::processAddDevice);
+    case MsgSetDeviceInterview: return bind(&CDeviceHandler::processSetDeviceInterview);
+    case MsgDeleteDevice: return bind(&CDeviceHandler::processDeleteDevice);
+    case MsgSetDeviceTime: return bind(&CDeviceHandler::processSetDeviceTime);
+    case MsgChangeChannelSettings: return bind(&CDeviceHandler::processChannelSettings);
+    case MsgSetDeviceCodes: return bind(&CDeviceHandler::processSetDeviceCodes);
+    case MsgCallBrigade:
+        return [this](const QUuid &interactionGuid, COXTMessage *message) {
+            processRunKernel(interactionGuid, message, BrigadeCall);
+        };
+    case MsgClearMemoryUnit:
+        return [this](const QUuid &interactionGuid, COXTMessage *message) {
+            processRunKernel(interactionGuid, message, MemoryClear);
+        };
+    case MsgReloadArchive: return bind(&CDeviceHandler::processReloadArchive);
+    case MsgGetSystemInfo: return bind(&CDeviceHandler::processGetSystemInfo);
+    default: return THandler();
+    }
+}
+
+void CDeviceHandler::processAddDevice(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() != 0 || message->objectCount() != 1)
         return;
@@ -312,11 +373,11 @@ void CServerDispatcher::processAddDevice(const QUuid &interactionGuid, COXTMessa
     }
     emit CDBManager::instance()->signalAddDevice(systemGuid, deviceGuid);
     if (active)
-        CKernelManager::instance()->addDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
+        kernels().addDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
 }
 
 // The caller holds the write lock. False leaves the device to the caller.
-bool CServerDispatcher::insertNewDevice(const QUuid &interactionGuid, COXTDevice *device)
+bool CDeviceHandler::insertNewDevice(const QUuid &interactionGuid, COXTDevice *device)
 {
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     COXTSystem *system = data->system();
@@ -341,7 +402,7 @@ bool CServerDispatcher::insertNewDevice(const QUuid &interactionGuid, COXTDevice
     return true;
 }
 
-void CServerDispatcher::claimCandidatesOfNewDevice(COXTDeviceHolder *holder, const COXTDevice *device)
+void CDeviceHandler::claimCandidatesOfNewDevice(COXTDeviceHolder *holder, const COXTDevice *device)
 {
     const COXTKVT80TcpConnectionInfo *info = tcpConnectionOf(device);
     if (!info)
@@ -356,7 +417,7 @@ void CServerDispatcher::claimCandidatesOfNewDevice(COXTDeviceHolder *holder, con
 
 // The sessions that see the device's subdivision get it as stored; a unit
 // password only those of them that may edit devices.
-void CServerDispatcher::broadcastAddedDevice(const COXTDevice *device)
+void CDeviceHandler::broadcastAddedDevice(const COXTDevice *device)
 {
     const QUuid subdivisionGuid = device->subDivisionGuid();
     const bool unitPassword = hasDeviceUnitPassword(device);
@@ -368,7 +429,7 @@ void CServerDispatcher::broadcastAddedDevice(const COXTDevice *device)
 
 // ------------------------------------------------------------ code 9
 
-void CServerDispatcher::processDeleteDevice(const QUuid &interactionGuid, const COXTMessage *message)
+void CDeviceHandler::processDeleteDevice(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->objectCount() != 0)
         return;
@@ -406,7 +467,7 @@ void CServerDispatcher::processDeleteDevice(const QUuid &interactionGuid, const 
 }
 
 // The caller holds the write lock.
-int CServerDispatcher::deleteOneDevice(const QUuid &deviceGuid)
+int CDeviceHandler::deleteOneDevice(const QUuid &deviceGuid)
 {
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     COXTSystem *system = data->system();
@@ -424,8 +485,8 @@ int CServerDispatcher::deleteOneDevice(const QUuid &deviceGuid)
     states->removeArchiveState(device->archiveStateGuid());
     system->removeDevice(deviceGuid);
     delete device;
-    CKernelManager::instance()->removeDeviceMainInterviewer(deviceGuid);
-    CKernelManager::instance()->removeDeviceTrendInterviewer(deviceGuid);
+    kernels().removeDeviceMainInterviewer(deviceGuid);
+    kernels().removeDeviceTrendInterviewer(deviceGuid);
     if (!noted.tcp)
         return DeviceDeleted;
     if (noted.useSerialNumber) {
@@ -439,7 +500,7 @@ int CServerDispatcher::deleteOneDevice(const QUuid &deviceGuid)
 
 // ------------------------------------------------------------ code 8
 
-void CServerDispatcher::processSetDeviceInterview(const QUuid &interactionGuid, const COXTMessage *message)
+void CDeviceHandler::processSetDeviceInterview(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 2 || message->objectCount() != 0)
         return;
@@ -463,25 +524,25 @@ void CServerDispatcher::processSetDeviceInterview(const QUuid &interactionGuid, 
         subdivisionGuid = device->subDivisionGuid();
     }
     if (on)
-        CKernelManager::instance()->addDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
+        kernels().addDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
     else
-        CKernelManager::instance()->removeDeviceMainInterviewer(deviceGuid);
+        kernels().removeDeviceMainInterviewer(deviceGuid);
     markAppliedWithin(subdivisionGuid);
 }
 
 // ------------------------------------------------------------ codes 14, 65, 11, 5
 
-void CServerDispatcher::processRunKernel(const QUuid &interactionGuid, const COXTMessage *message, int kernelType)
+void CDeviceHandler::processRunKernel(const QUuid &interactionGuid, const COXTMessage *message, EKernelType kernelType)
 {
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
     const QUuid deviceGuid = message->parameter<QUuid>(0);
     if (!deviceReachable(interactionGuid, deviceGuid))
         return;
-    CKernelManager::instance()->performKernel(deviceGuid, kernelType, {});
+    kernels().performKernel(deviceGuid, kernelType, {});
 }
 
-void CServerDispatcher::processChannelSettings(const QUuid &interactionGuid, const COXTMessage *message)
+void CDeviceHandler::processChannelSettings(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1)
         return;
@@ -500,10 +561,10 @@ void CServerDispatcher::processChannelSettings(const QUuid &interactionGuid, con
             return;
         parameters = channelParameters(device, holder, settings);
     }
-    CKernelManager::instance()->performKernel(deviceGuid, KernelChannelSettings, parameters);
+    kernels().performKernel(deviceGuid, ChannelsSetting, parameters);
 }
 
-void CServerDispatcher::processGetComPorts(const QUuid &interactionGuid, const COXTMessage *message)
+void CDeviceHandler::processGetComPorts(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
@@ -513,6 +574,66 @@ void CServerDispatcher::processGetComPorts(const QUuid &interactionGuid, const C
     COXTMessage *answer = createComPortsMessage(message->parameter<QUuid>(0), names);
     sendMessage(answer, interactionGuid);
     delete answer;
+}
+
+// ------------------------------------------------------------ kernels on request
+
+void CDeviceHandler::processSetDeviceTime(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 3 || message->objectCount() != 0)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    emit dispatcher().signalPerformKernel(deviceGuid, TimeSetting,
+                             {message->parameter<QDateTime>(1), message->parameter<bool>(2)});
+}
+
+void CDeviceHandler::processSetDeviceCodes(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 6 || message->objectCount() != 0)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    QVariantList codes;
+    for (int i = 1; i <= 5; ++i)
+        codes.append(message->parameter<QString>(i));
+    emit dispatcher().signalPerformKernel(deviceGuid, CodesSetting, codes);
+}
+
+void CDeviceHandler::processReloadArchive(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 3 || message->objectCount() != 0)
+        return;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    const QDate begin = message->parameter<QDate>(1);
+    const QDate end = message->parameter<QDate>(2);
+    CLogger::instance()->writeLog(QStringLiteral("Reload archive. Date:") + begin.toString(QStringLiteral("yyyy-MM-dd"))
+                                      + QStringLiteral("-") + end.toString(QStringLiteral("yyyy-MM-dd"))
+                                      + QStringLiteral(". DeviceGuid: ") + deviceGuid.toString(),
+                                  CLogger::Main);
+    if (!deviceReachable(interactionGuid, deviceGuid))
+        return;
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    COXTArchiveStateHolder *states = CServerSharedDataStorage::instance()->archiveStateHolder();
+    if (!device || !states)
+        return;
+    auto *state = objectCast<COXTKVT80BaseArchiveState>(states->archiveState(device->archiveStateGuid()));
+    if (!state)
+        return;
+    TKVT80DatePairs reloads = state->daysReloadList();
+    if (reloads.contains(qMakePair(begin, end)))
+        return;
+    const QVariant startSector = reloadStartSector(device, state);
+    if (!startSector.isValid())
+        return;
+    reloads.append(qMakePair(begin, end));
+    state->setDaysReloadList(reloads);
+    emit dispatcher().signalPerformKernel(deviceGuid, ArchiveReload,
+                             {startSector, QVariant(qint32(0)), QVariant(quint32(state->sectorSize()))});
 }
 
 } // namespace OXTServer

@@ -1,6 +1,6 @@
-// Login and the account requests of the server dispatcher.
+// Login and the account requests.
 
-#include "serverdispatcher.h"
+#include "loginhandler.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +12,7 @@
 #include "dispatcher/accounteditrules.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/dispatcherjournal.h"
+#include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/serversharedata.h"
@@ -22,6 +23,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/logger.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/passwordhash.h"
 #include "model/serversettings.h"
@@ -40,9 +42,21 @@ constexpr int kMaxClientTextLength = 256;
 
 } // namespace
 
+CDispatcherHandler::THandler CLoginHandler::handlerFor(int code)
+{
+    switch (code) {
+    case MsgLogin: return bind(&CLoginHandler::processLogin);
+    case MsgClientIdentification: return bind(&CLoginHandler::processClientIdentification);
+    case MsgAddUser: return bind(&CLoginHandler::processAddUser);
+    case MsgRemoveUser: return bind(&CLoginHandler::processRemoveUser);
+    case MsgChangeUser: return bind(&CLoginHandler::processChangeUser);
+    default: return THandler();
+    }
+}
+
 // ------------------------------------------------------------ login
 
-void CServerDispatcher::processLogin(const QUuid &interactionGuid, const COXTMessage *message)
+void CLoginHandler::processLogin(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 2 || message->objectCount() != 0)
         return;
@@ -52,7 +66,7 @@ void CServerDispatcher::processLogin(const QUuid &interactionGuid, const COXTMes
 // A connection, or a peer address, that failed too often waits before its
 // next attempt is checked; meanwhile a newer attempt takes the waiting one's
 // place, so a flood of attempts costs one check per pause.
-void CServerDispatcher::attemptLogin(const QUuid &interactionGuid, const QString &login, const QString &password)
+void CLoginHandler::attemptLogin(const QUuid &interactionGuid, const QString &login, const QString &password)
 {
     const qint64 wait = m_loginThrottle.waitBefore(interactionGuid, peerAddressOf(interactionGuid));
     if (wait <= 0) {
@@ -63,7 +77,7 @@ void CServerDispatcher::attemptLogin(const QUuid &interactionGuid, const QString
     m_deferredLogins.insert(interactionGuid, {login, password});
     if (armed)
         return;
-    QTimer::singleShot(int(wait), this, [this, interactionGuid] {
+    QTimer::singleShot(int(wait), &dispatcher(), [this, interactionGuid] {
         const auto deferred = m_deferredLogins.constFind(interactionGuid);
         if (deferred == m_deferredLogins.constEnd())
             return;
@@ -75,7 +89,7 @@ void CServerDispatcher::attemptLogin(const QUuid &interactionGuid, const QString
 
 // The slow password check runs on copies of the stored hashes, without the
 // storage's lock, so that no peer's guessing holds up the project.
-void CServerDispatcher::checkLogin(const QUuid &interactionGuid, const QString &login, const QString &password)
+void CLoginHandler::checkLogin(const QUuid &interactionGuid, const QString &login, const QString &password)
 {
     QList<SLoginCandidate> candidates;
     {
@@ -107,7 +121,7 @@ void CServerDispatcher::checkLogin(const QUuid &interactionGuid, const QString &
     acceptLogin(interactionGuid, account);
 }
 
-void CServerDispatcher::refuseLogin(const QUuid &interactionGuid, const QString &login)
+void CLoginHandler::refuseLogin(const QUuid &interactionGuid, const QString &login)
 {
     const QString peer = peerAddressOf(interactionGuid);
     const int failures = m_loginThrottle.noteFailure(interactionGuid, peer);
@@ -120,13 +134,13 @@ void CServerDispatcher::refuseLogin(const QUuid &interactionGuid, const QString 
     delete refused;
 }
 
-QString CServerDispatcher::peerAddressOf(const QUuid &interactionGuid) const
+QString CLoginHandler::peerAddressOf(const QUuid &interactionGuid) const
 {
-    const CServerInteractionManager *manager = serverInteractionManager();
+    const CServerInteractionManager *manager = dispatcher().serverInteractionManager();
     return manager ? manager->peerAddress(interactionGuid) : QString();
 }
 
-void CServerDispatcher::acceptLogin(const QUuid &interactionGuid, const COXTAccount *account)
+void CLoginHandler::acceptLogin(const QUuid &interactionGuid, const COXTAccount *account)
 {
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     COXTCurrentAccount *current = account->createCurrentAccount();
@@ -137,7 +151,7 @@ void CServerDispatcher::acceptLogin(const QUuid &interactionGuid, const COXTAcco
     }
     CInteractionAccountRegistry::instance()->insert(interactionGuid, current);
     CClientSessionRegistry::instance()->insert(interactionGuid, account->login(), account->subdivisionGuid());
-    m_sessionAccounts.insert(interactionGuid, account->objectGuid());
+    sessionAccounts().insert(interactionGuid, account->objectGuid());
 
     COXTMessage *accepted = createLoginAcceptedMessage(current, view.accountHolder, view.system,
                                                        data->serverSettings());
@@ -146,14 +160,14 @@ void CServerDispatcher::acceptLogin(const QUuid &interactionGuid, const COXTAcco
     sendMessage(identification, interactionGuid);
     removeMessageObject(accepted, current);
     removeMessageObject(accepted, data->serverSettings());
-    if (CServerInteractionManager *manager = serverInteractionManager())
+    if (CServerInteractionManager *manager = dispatcher().serverInteractionManager())
         manager->setLoggedIn(interactionGuid, true);
     // The views are copies: the message deletes them.
     delete identification;
     delete accepted;
 }
 
-void CServerDispatcher::processClientIdentification(const QUuid &interactionGuid, const COXTMessage *message)
+void CLoginHandler::processClientIdentification(const QUuid &interactionGuid, const COXTMessage *message)
 {
     const int count = message->parameterCount();
     if ((count != 2 && count != 3) || message->objectCount() != 0)
@@ -171,7 +185,7 @@ void CServerDispatcher::processClientIdentification(const QUuid &interactionGuid
 
 // Client texts are escaped, and the log line names the socket's own peer
 // beside the address the client reports.
-void CServerDispatcher::writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address)
+void CLoginHandler::writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address)
 {
     const QString login = CLogger::escaped(CClientSessionRegistry::instance()->login(interactionGuid));
     const QString safeUser = CLogger::escaped(user);
@@ -190,7 +204,7 @@ void CServerDispatcher::writeConnectLines(const QUuid &interactionGuid, const QS
 
 // A new account lies within the sender's reach, holds no right the sender
 // lacks, has a login of its own and takes no existing account's place.
-void CServerDispatcher::processAddUser(const QUuid &interactionGuid, COXTMessage *message)
+void CLoginHandler::processAddUser(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() != 0 || message->objectCount() != 1)
         return;
@@ -221,7 +235,7 @@ void CServerDispatcher::processAddUser(const QUuid &interactionGuid, COXTMessage
 
 // The received message carries the password, so the clients get the account
 // as stored, without it; only the sessions that see its subdivision.
-void CServerDispatcher::broadcastAddedUser(const COXTAccount *account)
+void CLoginHandler::broadcastAddedUser(const COXTAccount *account)
 {
     COXTMessage *added = createAddUserMessage(account->createClientView());
     added->setMessageType(added->code());
@@ -229,7 +243,7 @@ void CServerDispatcher::broadcastAddedUser(const COXTAccount *account)
     delete added;
 }
 
-void CServerDispatcher::processRemoveUser(const QUuid &interactionGuid, const COXTMessage *message)
+void CLoginHandler::processRemoveUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
@@ -247,7 +261,7 @@ void CServerDispatcher::processRemoveUser(const QUuid &interactionGuid, const CO
 
 // The rights the account ends up with, not only those granted, must be the
 // sender's own.
-void CServerDispatcher::processChangeUser(const QUuid &interactionGuid, const COXTMessage *message)
+void CLoginHandler::processChangeUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     const int count = message->parameterCount();
     if (count % 2 != 1 || message->objectCount() != 0)
@@ -274,11 +288,12 @@ void CServerDispatcher::processChangeUser(const QUuid &interactionGuid, const CO
 
 // ------------------------------------------------------------ live sessions
 
-void CServerDispatcher::refreshSessionsOfAccount(const COXTAccount *account)
+void CLoginHandler::refreshSessionsOfAccount(const COXTAccount *account)
 {
     if (!account)
         return;
-    for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
+    const QHash<QUuid, QUuid> &sessions = sessionAccounts();
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
         if (it.value() != account->objectGuid())
             continue;
         CInteractionAccountRegistry::instance()->insert(it.key(), account->createCurrentAccount());
@@ -286,10 +301,11 @@ void CServerDispatcher::refreshSessionsOfAccount(const COXTAccount *account)
     }
 }
 
-void CServerDispatcher::dropSessionsOfAccount(const QUuid &accountGuid)
+void CLoginHandler::dropSessionsOfAccount(const QUuid &accountGuid)
 {
-    CServerInteractionManager *manager = serverInteractionManager();
-    for (auto it = m_sessionAccounts.begin(); it != m_sessionAccounts.end();) {
+    CServerInteractionManager *manager = dispatcher().serverInteractionManager();
+    QHash<QUuid, QUuid> &sessions = sessionAccounts();
+    for (auto it = sessions.begin(); it != sessions.end();) {
         if (it.value() != accountGuid) {
             ++it;
             continue;
@@ -298,18 +314,14 @@ void CServerDispatcher::dropSessionsOfAccount(const QUuid &accountGuid)
         CClientSessionRegistry::instance()->remove(it.key());
         if (manager)
             manager->setLoggedIn(it.key(), false);
-        it = m_sessionAccounts.erase(it);
+        it = sessions.erase(it);
     }
 }
 
-void CServerDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
+void CLoginHandler::forgetInteraction(const QUuid &interactionGuid)
 {
     m_loginThrottle.forgetConnection(interactionGuid);
     m_deferredLogins.remove(interactionGuid);
-    m_sessionAccounts.remove(interactionGuid);
-    CInteractionAccountRegistry::instance()->remove(interactionGuid);
-    CClientSessionRegistry::instance()->remove(interactionGuid);
-    dropMediaTransfers(interactionGuid);
 }
 
 } // namespace OXTServer

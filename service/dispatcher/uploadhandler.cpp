@@ -1,11 +1,12 @@
-#include "serverdispatcher.h"
+#include "uploadhandler.h"
 
-#include "dispatcher/serverinteractionmanager.h"
+#include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "host/archivedataloader.h"
 #include "model/logger.h"
 #include "model/message.h"
-#include "transport/interactionmanager.h"
+#include "model/messagecatalogue.h"
+#include "model/messagefactory.h"
 
 // Uploads of archive and video files: one loader helper per upload, kept
 // under the uploading conversation and the upload id that client chose (every
@@ -23,7 +24,20 @@ enum EVideoParameter { VideoFileName = 2, VideoData = 3, VideoDeviceId = 4, Vide
 
 } // namespace
 
-void CServerDispatcher::processUploadBegin(const QUuid &interactionGuid, const COXTMessage *message)
+CDispatcherHandler::THandler CUploadHandler::handlerFor(int code)
+{
+    switch (code) {
+    case MsgUploadBegin: return bind(&CUploadHandler::processUploadBegin);
+    case MsgUploadArcPacket: return bind(&CUploadHandler::processUploadArcPacket);
+    case MsgUploadCancel: return bind(&CUploadHandler::processUploadCancel);
+    case MsgUploadJsonPacket: return bind(&CUploadHandler::processUploadJsonPacket);
+    case MsgUploadVideoPacket: return bind(&CUploadHandler::processUploadVideoPacket);
+    case MsgUploadOxt3Packet: return bind(&CUploadHandler::processUploadOxt3Packet);
+    default: return THandler();
+    }
+}
+
+void CUploadHandler::processUploadBegin(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 4 || message->objectCount() != 0)
         return;
@@ -35,11 +49,11 @@ void CServerDispatcher::processUploadBegin(const QUuid &interactionGuid, const C
     if (!deviceReachable(interactionGuid, deviceGuid))
         return;
     auto *helper = new CArchiveDataLoaderHelper(uploadId, deviceGuid, packetCount, fileName, interactionGuid);
-    helper->moveToThread(thread());
-    connect(helper, &CArchiveDataLoaderHelper::signalProcessAllDataEnded, this,
-            &CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded);
-    connect(helper, &CArchiveDataLoaderHelper::signalProcessDataStopped, this,
-            &CServerDispatcher::slotArchiveDataLoaderHelperProcessDataStopped);
+    helper->moveToThread(dispatcher().thread());
+    QObject::connect(helper, &CArchiveDataLoaderHelper::signalProcessAllDataEnded, &dispatcher(),
+                     &CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded);
+    QObject::connect(helper, &CArchiveDataLoaderHelper::signalProcessDataStopped, &dispatcher(),
+                     &CServerDispatcher::slotArchiveDataLoaderHelperProcessDataStopped);
     // A second begin of a running id by the same client: the first upload is
     // stopped and ends on its own with its 52, instead of running on unseen.
     // Another client's upload of the same number is a different upload.
@@ -56,7 +70,7 @@ void CServerDispatcher::processUploadBegin(const QUuid &interactionGuid, const C
 
 // Only the conversation that began an upload may feed or cancel it; a message
 // naming another client's upload is dropped with a log line.
-CArchiveDataLoaderHelper *CServerDispatcher::uploadOf(const QUuid &interactionGuid, quint32 uploadId,
+CArchiveDataLoaderHelper *CUploadHandler::uploadOf(const QUuid &interactionGuid, quint32 uploadId,
                                                       const char *what) const
 {
     if (CArchiveDataLoaderHelper *helper = m_uploads.value(SUploadKey{interactionGuid, uploadId}, nullptr))
@@ -73,7 +87,7 @@ CArchiveDataLoaderHelper *CServerDispatcher::uploadOf(const QUuid &interactionGu
     return nullptr;
 }
 
-CArchiveDataLoaderHelper *CServerDispatcher::uploadOfPacket(const QUuid &interactionGuid, const COXTMessage *message,
+CArchiveDataLoaderHelper *CUploadHandler::uploadOfPacket(const QUuid &interactionGuid, const COXTMessage *message,
                                                             int parameterCount) const
 {
     if (message->parameterCount() != parameterCount || message->objectCount() != 0)
@@ -81,25 +95,25 @@ CArchiveDataLoaderHelper *CServerDispatcher::uploadOfPacket(const QUuid &interac
     return uploadOf(interactionGuid, message->parameter<uint>(PacketUploadId), "packet");
 }
 
-void CServerDispatcher::processUploadArcPacket(const QUuid &interactionGuid, const COXTMessage *message)
+void CUploadHandler::processUploadArcPacket(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (CArchiveDataLoaderHelper *helper = uploadOfPacket(interactionGuid, message, 3))
         helper->addArcPacket(message->parameter<uint>(PacketIndex), message->parameter<QByteArray>(PacketData));
 }
 
-void CServerDispatcher::processUploadJsonPacket(const QUuid &interactionGuid, const COXTMessage *message)
+void CUploadHandler::processUploadJsonPacket(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (CArchiveDataLoaderHelper *helper = uploadOfPacket(interactionGuid, message, 3))
         helper->addJsonPacket(message->parameter<uint>(PacketIndex), message->parameter<QByteArray>(PacketData));
 }
 
-void CServerDispatcher::processUploadOxt3Packet(const QUuid &interactionGuid, const COXTMessage *message)
+void CUploadHandler::processUploadOxt3Packet(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (CArchiveDataLoaderHelper *helper = uploadOfPacket(interactionGuid, message, 3))
         helper->addOxt3Packet(message->parameter<uint>(PacketIndex), message->parameter<QByteArray>(PacketData));
 }
 
-void CServerDispatcher::processUploadVideoPacket(const QUuid &interactionGuid, const COXTMessage *message)
+void CUploadHandler::processUploadVideoPacket(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (CArchiveDataLoaderHelper *helper = uploadOfPacket(interactionGuid, message, 6)) {
         helper->addVideoPacket(message->parameter<uint>(PacketIndex), message->parameter<QString>(VideoFileName),
@@ -109,7 +123,7 @@ void CServerDispatcher::processUploadVideoPacket(const QUuid &interactionGuid, c
     }
 }
 
-void CServerDispatcher::processUploadCancel(const QUuid &interactionGuid, const COXTMessage *message)
+void CUploadHandler::processUploadCancel(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
@@ -117,7 +131,7 @@ void CServerDispatcher::processUploadCancel(const QUuid &interactionGuid, const 
         helper->stop();
 }
 
-int CServerDispatcher::stopAllUploads()
+int CUploadHandler::stopAllUploads()
 {
     const QList<CArchiveDataLoaderHelper *> helpers = m_uploads.values();
     // Only these report towards the stop: a helper replaced earlier by a
@@ -130,20 +144,10 @@ int CServerDispatcher::stopAllUploads()
     return helpers.size();
 }
 
-void CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded()
-{
-    endUpload(qobject_cast<CArchiveDataLoaderHelper *>(sender()));
-}
-
-void CServerDispatcher::slotArchiveDataLoaderHelperProcessDataStopped()
-{
-    endUpload(qobject_cast<CArchiveDataLoaderHelper *>(sender()));
-}
-
-void CServerDispatcher::endUpload(CArchiveDataLoaderHelper *helper)
+bool CUploadHandler::endUpload(CArchiveDataLoaderHelper *helper, bool listening)
 {
     if (!helper)
-        return;
+        return false;
     COXTMessage *ended = createUploadProcessedMessage(helper->fileName());
     sendMessage(ended, helper->interactionGuid());
     delete ended;
@@ -152,13 +156,9 @@ void CServerDispatcher::endUpload(CArchiveDataLoaderHelper *helper)
     const SUploadKey key{helper->interactionGuid(), helper->uploadId()};
     if (m_uploads.value(key, nullptr) == helper) {
         m_uploads.remove(key);
-        return;
+        return false;
     }
-    const CInteractionManager *listener = interactionManager();
-    const bool listening = (listener && listener->state() == CInteractionManager::Started)
-                           || m_clientsPortChangePending;
-    if (!listening && m_uploadsAwaited.remove(helper) && m_uploadsAwaited.isEmpty())
-        CBaseDispatcher::slotStopped();
+    return !listening && m_uploadsAwaited.remove(helper) && m_uploadsAwaited.isEmpty();
 }
 
 } // namespace OXTServer

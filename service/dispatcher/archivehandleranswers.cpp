@@ -1,7 +1,7 @@
 // The archive store's answers turned into replies: the stored days completed
 // with the days still waiting for the store, and the media files of the days.
 
-#include "serverdispatcher.h"
+#include "archivehandler.h"
 
 #include <QReadLocker>
 #include <QSet>
@@ -246,9 +246,8 @@ COXTMediaInfo *buildMediaInfo(const QUuid &deviceGuid, const QStringList &dateLi
 
 // ------------------------------------------------------------ slots
 
-void CServerDispatcher::slotDBKvt80ArchiveCodesInfoResponce(QUuid interactionGuid, uint clientDbRequestId,
-                                                            QDate beginDate, QDate endDate,
-                                                            QList<COXTDBKVT80ArchiveCodesInfo *> archiveCodesInfos)
+void CArchiveHandler::codesAnswered(const QUuid &interactionGuid, uint clientDbRequestId, const QDate &beginDate,
+                                    const QDate &endDate, QList<COXTDBKVT80ArchiveCodesInfo *> archiveCodesInfos)
 {
     QSet<QUuid> visible;
     if (!visibleDevices(interactionGuid, visible)) {
@@ -263,10 +262,10 @@ void CServerDispatcher::slotDBKvt80ArchiveCodesInfoResponce(QUuid interactionGui
     sendToOne(createArchiveCodesMessage(clientDbRequestId, objects), interactionGuid, true);
 }
 
-void CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponce(QUuid interactionGuid, uint clientDbRequestId,
-                                                               QStringList dateList,
-                                                               COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
-                                                               COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo2)
+void CArchiveHandler::channelsAnswered(const QUuid &interactionGuid, uint clientDbRequestId,
+                                       const QStringList &dateList,
+                                       COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
+                                       COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo2)
 {
     if (!archiveChannelsInfo) {
         delete archiveChannelsInfo2;
@@ -279,9 +278,9 @@ void CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponce(QUuid interaction
               interactionGuid, true);
 }
 
-void CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponceForExport(
-    QUuid interactionGuid, uint clientDbRequestId, QStringList dateList,
-    COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo)
+void CArchiveHandler::channelsForExportAnswered(const QUuid &interactionGuid, uint clientDbRequestId,
+                                                const QStringList &dateList,
+                                                COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo)
 {
     if (!archiveChannelsInfo)
         return;
@@ -289,20 +288,14 @@ void CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponceForExport(
     sendToOne(createArchiveChannelsForExportMessage(clientDbRequestId, archiveChannelsInfo), interactionGuid, true);
 }
 
-void CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponceForSelectEvents(
-    QUuid interactionGuid, uint clientDbRequestId, COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo)
+void CArchiveHandler::channelsForSelectEventsAnswered(const QUuid &interactionGuid, uint clientDbRequestId,
+                                                      COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo)
 {
     if (!archiveChannelsInfo)
         return;
     addPendingChannelsDays(archiveChannelsInfo, QStringList(), false);
     sendToOne(createArchiveChannelsForSelectEventsMessage(clientDbRequestId, archiveChannelsInfo), interactionGuid,
               true);
-}
-
-void CServerDispatcher::slotCameraInfoResponce(QStringList ipList, QStringList linkList)
-{
-    Q_UNUSED(ipList)
-    Q_UNUSED(linkList)
 }
 
 } // namespace OXTServer

@@ -1,7 +1,7 @@
 // KVT-80 device candidates of the server dispatcher: instruments on the
 // instrument port that identified themselves.
 
-#include "serverdispatcher.h"
+#include "devicehandler.h"
 
 #include <QWriteLocker>
 #include <QReadWriteLock>
@@ -108,7 +108,7 @@ COXTChangeInfo *usingFlagChange(COXTKVT80DeviceCandidate *candidate, bool used)
 
 } // namespace
 
-void CServerDispatcher::slotKvt80TcpInteractionManagerInteractionIdentifyed(const QUuid &interactionGuid,
+void CDeviceHandler::candidateIdentified(const QUuid &interactionGuid,
                                                                            uint netAddress, quint64 serialNumber)
 {
     QWriteLocker locker(CServerSharedDataStorage::lock());
@@ -124,7 +124,7 @@ void CServerDispatcher::slotKvt80TcpInteractionManagerInteractionIdentifyed(cons
     delete added;
 }
 
-void CServerDispatcher::slotKvt80TcpInteractionManagerInteractionRemoved(const QUuid &interactionGuid)
+void CDeviceHandler::candidateRemoved(const QUuid &interactionGuid)
 {
     QWriteLocker locker(CServerSharedDataStorage::lock());
     COXTDeviceHolder *holder = projectDeviceHolder();
@@ -137,7 +137,7 @@ void CServerDispatcher::slotKvt80TcpInteractionManagerInteractionRemoved(const Q
     delete removed;
 }
 
-void CServerDispatcher::updateCandidatesByAddress(COXTDeviceHolder *deviceHolder, bool used, uint netAddress)
+void CDeviceHandler::updateCandidatesByAddress(COXTDeviceHolder *deviceHolder, bool used, uint netAddress)
 {
     if (!deviceHolder)
         return;
@@ -157,7 +157,7 @@ void CServerDispatcher::updateCandidatesByAddress(COXTDeviceHolder *deviceHolder
     sendCandidateChanges(changes);
 }
 
-void CServerDispatcher::updateCandidatesBySerial(COXTDeviceHolder *deviceHolder, bool used, quint64 serialNumber)
+void CDeviceHandler::updateCandidatesBySerial(COXTDeviceHolder *deviceHolder, bool used, quint64 serialNumber)
 {
     if (!deviceHolder)
         return;
@@ -176,7 +176,7 @@ void CServerDispatcher::updateCandidatesBySerial(COXTDeviceHolder *deviceHolder,
     sendCandidateChanges(changes);
 }
 
-void CServerDispatcher::sendCandidateChanges(const QList<COXTChangeInfo *> &changes)
+void CDeviceHandler::sendCandidateChanges(const QList<COXTChangeInfo *> &changes)
 {
     if (changes.isEmpty())
         return;

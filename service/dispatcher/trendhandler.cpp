@@ -1,8 +1,7 @@
-// Trend watching (codes 28 and 102) of the server dispatcher: one trend
-// interviewer per watched device, at the shortest period any client asked for.
+// Trend watching: one trend interviewer per watched device, at the shortest
+// period any client asked for.
 
-#include "serverdispatcher.h"
-#include "model/jsontext.h"
+#include "trendhandler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,10 +11,12 @@
 #include <QWriteLocker>
 
 #include "dispatcher/dispatcherjournal.h"
-#include "host/kernelmanager.h"
+#include "dispatcher/kernelcontrol.h"
 #include "model/device.h"
+#include "model/jsontext.h"
 #include "model/logger.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/stuff.h"
@@ -96,9 +97,18 @@ bool allStrings(const QJsonArray &array)
 
 } // namespace
 
+CDispatcherHandler::THandler CTrendHandler::handlerFor(int code)
+{
+    switch (code) {
+    case MsgWatchTrends: return bind(&CTrendHandler::processWatchTrends);
+    case MsgWatchTrendsJson: return bind(&CTrendHandler::processWatchTrendsJson);
+    default: return THandler();
+    }
+}
+
 // ------------------------------------------------------------ code 28
 
-void CServerDispatcher::processWatchTrends(const QUuid &interactionGuid, const COXTMessage *message)
+void CTrendHandler::processWatchTrends(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() <= 2 || message->objectCount() != 0)
         return;
@@ -114,14 +124,14 @@ void CServerDispatcher::processWatchTrends(const QUuid &interactionGuid, const C
         changeTrendPeriod(interactionGuid, it.key(), CTrendWatchTable::clampedPeriod(it.value()));
 }
 
-void CServerDispatcher::startTrendWatch(const QUuid &interactionGuid, const QUuid &deviceGuid, quint32 period)
+void CTrendHandler::startTrendWatch(const QUuid &interactionGuid, const QUuid &deviceGuid, quint32 period)
 {
     STrendWatchEntry &entry = m_trendWatchTable.entry(deviceGuid);
     const bool hadWatchers = !entry.watchers.isEmpty();
     entry.watchers.insert(interactionGuid, period);
     if (!hadWatchers) {
         entry.interviewerPeriod = period;
-        CKernelManager::instance()->addDeviceTrendInterviewer(deviceGuid, pollingInterval(period));
+        kernels().addDeviceTrendInterviewer(deviceGuid, pollingInterval(period));
         setTrendsWatched(deviceGuid, true);
     } else if (entry.minimumPeriod() < entry.interviewerPeriod) {
         // A watch only ever shortens the period.
@@ -130,7 +140,7 @@ void CServerDispatcher::startTrendWatch(const QUuid &interactionGuid, const QUui
     writeTrendLine(interactionGuid, deviceGuid, true);
 }
 
-void CServerDispatcher::stopTrendWatch(const QUuid &interactionGuid, const QUuid &deviceGuid, bool writeLine)
+void CTrendHandler::stopTrendWatch(const QUuid &interactionGuid, const QUuid &deviceGuid, bool writeLine)
 {
     STrendWatchEntry *entry = m_trendWatchTable.find(deviceGuid);
     if (!entry || entry->watchers.isEmpty())
@@ -138,7 +148,7 @@ void CServerDispatcher::stopTrendWatch(const QUuid &interactionGuid, const QUuid
     entry->watchers.remove(interactionGuid);
     if (entry->watchers.isEmpty()) {
         entry->interviewerPeriod = 0;
-        CKernelManager::instance()->removeDeviceTrendInterviewer(deviceGuid);
+        kernels().removeDeviceTrendInterviewer(deviceGuid);
         setTrendsWatched(deviceGuid, false);
     } else if (entry->minimumPeriod() != entry->interviewerPeriod) {
         followMinimumPeriod(*entry);
@@ -148,7 +158,7 @@ void CServerDispatcher::stopTrendWatch(const QUuid &interactionGuid, const QUuid
 }
 
 // A new period of a watcher moves the interviewer either way.
-void CServerDispatcher::changeTrendPeriod(const QUuid &interactionGuid, const QUuid &deviceGuid, quint32 period)
+void CTrendHandler::changeTrendPeriod(const QUuid &interactionGuid, const QUuid &deviceGuid, quint32 period)
 {
     STrendWatchEntry *entry = m_trendWatchTable.find(deviceGuid);
     if (!entry || !entry->watchers.contains(interactionGuid))
@@ -158,22 +168,22 @@ void CServerDispatcher::changeTrendPeriod(const QUuid &interactionGuid, const QU
         followMinimumPeriod(*entry);
 }
 
-void CServerDispatcher::followMinimumPeriod(STrendWatchEntry &entry)
+void CTrendHandler::followMinimumPeriod(STrendWatchEntry &entry)
 {
     entry.interviewerPeriod = entry.minimumPeriod();
-    CKernelManager::instance()->changeDeviceTrendInterviewer(entry.deviceGuid, pollingInterval(entry.interviewerPeriod));
+    kernels().changeDeviceTrendInterviewer(entry.deviceGuid, pollingInterval(entry.interviewerPeriod));
 }
 
 // Entries of devices that left the project end like any other: the kernel
 // manager ignores unknown devices and there is no flag to clear.
-void CServerDispatcher::removeTrendWatcher(const QUuid &interactionGuid)
+void CTrendHandler::removeTrendWatcher(const QUuid &interactionGuid)
 {
     for (const QUuid &deviceGuid : m_trendWatchTable.deviceGuids())
         stopTrendWatch(interactionGuid, deviceGuid, false);
 }
 
 // A device without a KVT-80 state has no texts: its watch is kept without a line.
-void CServerDispatcher::writeTrendLine(const QUuid &interactionGuid, const QUuid &deviceGuid, bool start) const
+void CTrendHandler::writeTrendLine(const QUuid &interactionGuid, const QUuid &deviceGuid, bool start) const
 {
     QString device, brigade, work, field, cluster, well;
     if (deviceTexts(deviceGuid, device, brigade, work, field, cluster, well))
@@ -186,7 +196,7 @@ void CServerDispatcher::writeTrendLine(const QUuid &interactionGuid, const QUuid
 
 // ------------------------------------------------------------ code 102
 
-void CServerDispatcher::processWatchTrendsJson(const QUuid &interactionGuid, COXTMessage *message)
+void CTrendHandler::processWatchTrendsJson(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() != 0 || message->parameterWeb().isEmpty())
         return;
@@ -209,9 +219,9 @@ void CServerDispatcher::processWatchTrendsJson(const QUuid &interactionGuid, COX
 
 // ------------------------------------------------------------ device texts
 
-bool CServerDispatcher::deviceTexts(const QUuid &deviceGuid, QString &deviceText, QString &brigadeText,
+bool CTrendHandler::deviceTexts(const QUuid &deviceGuid, QString &deviceText, QString &brigadeText,
                                     QString &workText, QString &fieldText, QString &clusterText,
-                                    QString &wellText) const
+                                    QString &wellText)
 {
     QReadLocker locker(CServerSharedDataStorage::lock());
     const COXTSystem *system = CServerSharedDataStorage::instance()->system();

@@ -2,7 +2,7 @@
 // block of the day's channels row that carries the old codes gets the new
 // ones, and the row goes back to the store.
 
-#include "serverdispatcher.h"
+#include "archivehandler.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -292,8 +292,8 @@ void abandonRow(int channelRowId)
 
 // The stored row is read in the byte order its version gives, so an older
 // big-endian row is rewritten whole in the current form, never reinterpreted.
-void CServerDispatcher::slotChangeCodes(QUuid interactionGuid, int deviceId, QUuid deviceGuid, QDate date,
-                                        QByteArray compressData, int version)
+void CArchiveHandler::changeCodes(const QUuid &interactionGuid, int deviceId, const QUuid &deviceGuid,
+                                  const QDate &date, const QByteArray &compressData, int version)
 {
     const SCodeChange change = m_codeChanges.value(interactionGuid);
     QByteArray rewritten;

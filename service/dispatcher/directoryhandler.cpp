@@ -1,16 +1,19 @@
 // The edits of the two directories: the organisation tree (subdivisions,
 // brigades, works) and the places (fields, clusters, wells).
 
-#include "serverdispatcher.h"
+#include "directoryhandler.h"
 
 #include <QPointF>
 #include <QWriteLocker>
 
 #include "dispatcher/serversharedata.h"
 #include "model/accountholder.h"
+#include "model/corefunctions.h"
 #include "model/geoobject.h"
+#include "model/devicetypes.h"
 #include "model/geoobjectsholder.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/shareddatastorage.h"
 #include "model/stuff.h"
@@ -324,17 +327,96 @@ COXTGeoObject *findGeoObject(COXTGeoObjectsHolder *holder, const QUuid &guid, qu
     }
 }
 
+template <class T>
+bool hasGeoObjectNamed(const QMap<QUuid, T *> &objects, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    for (const T *object : objects) {
+        if (object && object->name().trimmed() == trimmed)
+            return true;
+    }
+    return false;
+}
+
+bool namesExistingObject(const COXTGeoObjectsHolder *holder, int kind, const QString &text)
+{
+    switch (kind) {
+    case KVT80CodeField:
+        return hasGeoObjectNamed(holder->fields(), text);
+    case KVT80CodeCluster:
+        return hasGeoObjectNamed(holder->clusters(), text);
+    default:
+        return hasGeoObjectNamed(holder->wells(), text);
+    }
+}
+
+QStringList codesOfKind(const COXTGeoObjectsHolder *holder, int kind)
+{
+    switch (kind) {
+    case KVT80CodeField:
+        return holder->codesIndicatingAbsenceOfField();
+    case KVT80CodeCluster:
+        return holder->codesIndicatingAbsenceOfCluster();
+    default:
+        return holder->codesIndicatingAbsenceOfWell();
+    }
+}
+
+void setCodesOfKind(COXTGeoObjectsHolder *holder, int kind, const QStringList &codes)
+{
+    switch (kind) {
+    case KVT80CodeField:
+        holder->setCodesIndicatingAbsenceOfField(codes);
+        break;
+    case KVT80CodeCluster:
+        holder->setCodesIndicatingAbsenceOfCluster(codes);
+        break;
+    default:
+        holder->setCodesIndicatingAbsenceOfWell(codes);
+        break;
+    }
+}
+
+// A move under itself or under one of its descendants would cut a cycle out of the tree.
+bool wouldCreateCycle(const COXTSubdivision *subdivision, const QUuid &newParentGuid)
+{
+    return !newParentGuid.isNull()
+        && (newParentGuid == subdivision->objectGuid() || subdivision->findSubdivision(newParentGuid));
+}
+
 } // namespace
+
+CDispatcherHandler::THandler CDirectoryHandler::handlerFor(int code)
+{
+    switch (code) {
+    case MsgAddSubdivision: return bind(&CDirectoryHandler::processAddSubdivision);
+    case MsgRemoveSubdivision: return bind(&CDirectoryHandler::processRemoveSubdivision);
+    case MsgAddBrigade: return bind(&CDirectoryHandler::processAddBrigade);
+    case MsgRemoveBrigade: return bind(&CDirectoryHandler::processRemoveBrigade);
+    case MsgAddWork: return bind(&CDirectoryHandler::processAddWork);
+    case MsgRemoveWork: return bind(&CDirectoryHandler::processRemoveWork);
+    case MsgAddField: return bind(&CDirectoryHandler::processAddField);
+    case MsgRemoveField: return bind(&CDirectoryHandler::processRemoveField);
+    case MsgAddCluster: return bind(&CDirectoryHandler::processAddCluster);
+    case MsgRemoveCluster: return bind(&CDirectoryHandler::processRemoveCluster);
+    case MsgAddWell: return bind(&CDirectoryHandler::processAddWell);
+    case MsgRemoveWell: return bind(&CDirectoryHandler::processRemoveWell);
+    case MsgSetGeoObjectCoordinates: return bind(&CDirectoryHandler::processSetGeoObjectCoordinates);
+    case MsgSetCodesIndicatingAbsence: return bind(&CDirectoryHandler::processSetCodesIndicatingAbsence);
+    case MsgMoveSubdivision: return bind(&CDirectoryHandler::processMoveSubdivision);
+    default: return THandler();
+    }
+}
 
 // ------------------------------------------------------------ organisation
 
-void CServerDispatcher::processAddSubdivision(COXTMessage *message)
+void CDirectoryHandler::processAddSubdivision(COXTMessage *message)
 {
     if (addToPlace<SSubdivisionPlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processRemoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
+void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasExactCounts(message, 2))
         return;
@@ -365,69 +447,127 @@ void CServerDispatcher::processRemoveSubdivision(const QUuid &interactionGuid, c
     sendToAll(createRemoveSubdivisionMessage(guid, parentGuid));
 }
 
-void CServerDispatcher::processAddBrigade(COXTMessage *message)
+void CDirectoryHandler::processAddBrigade(COXTMessage *message)
 {
     if (addToPlace<SBrigadePlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processRemoveBrigade(const COXTMessage *message)
+void CDirectoryHandler::processRemoveBrigade(const COXTMessage *message)
 {
     if (removeFromPlace<SBrigadePlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processAddWork(COXTMessage *message)
+void CDirectoryHandler::processAddWork(COXTMessage *message)
 {
     if (addToPlace<SWorkPlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processRemoveWork(const COXTMessage *message)
+void CDirectoryHandler::processRemoveWork(const COXTMessage *message)
 {
     if (removeFromPlace<SWorkPlace>(message))
         markApplied();
 }
 
+void CDirectoryHandler::processSetCodesIndicatingAbsence(const COXTMessage *message)
+{
+    if (message->parameterCount() != 2 || message->objectCount() != 0)
+        return;
+    const int kind = message->parameter<quint8>(0);
+    const QStringList texts = message->parameter<QStringList>(1);
+    if (kind != KVT80CodeField && kind != KVT80CodeCluster && kind != KVT80CodeWell)
+        return;
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    COXTGeoObjectsHolder *holder = system ? system->geoObjectsHolder() : nullptr;
+    if (!holder)
+        return;
+    QStringList kept;
+    for (const QString &text : texts) {
+        if (!namesExistingObject(holder, kind, text))
+            kept.append(text);
+    }
+    if (kept != codesOfKind(holder, kind))
+        setCodesOfKind(holder, kind, kept);
+    // The clients mirror the list as stored, not the one received.
+    COXTMessage *stored = createSetCodesIndicatingAbsenceMessage(quint8(kind), kept);
+    stored->setMessageType(stored->code());
+    sendMessageToAll(stored);
+    delete stored;
+}
+
+void CDirectoryHandler::processMoveSubdivision(const COXTMessage *message)
+{
+    if (message->parameterCount() != 3)
+        return;
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid oldParentGuid = message->parameter<QUuid>(1);
+    const QUuid newParentGuid = message->parameter<QUuid>(2);
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
+    if (!holder)
+        return;
+    COXTSubdivision *subdivision = holder->findSubdivision(guid);
+    COXTSubdivision *oldParent = oldParentGuid.isNull() ? nullptr : holder->findSubdivision(oldParentGuid);
+    COXTSubdivision *newParent = newParentGuid.isNull() ? nullptr : holder->findSubdivision(newParentGuid);
+    if (!subdivision || (!oldParentGuid.isNull() && !oldParent) || (!newParentGuid.isNull() && !newParent))
+        return;
+    const bool underOldParent = oldParent ? oldParent->subdivisions().contains(guid)
+                                          : holder->subdivisions().contains(guid);
+    if (!underOldParent || wouldCreateCycle(subdivision, newParentGuid))
+        return;
+    subdivision = oldParent ? oldParent->takeSubdivision(guid) : holder->takeSubdivision(guid);
+    if (newParent)
+        newParent->insertSubdivision(subdivision);
+    else
+        holder->insertSubdivision(subdivision);
+    COXTMessage *moved = createMoveSubdivisionMessage(guid, oldParentGuid, newParentGuid);
+    sendMessageToAll(moved);
+    delete moved;
+}
+
 // ------------------------------------------------------------ places
 
-void CServerDispatcher::processAddField(COXTMessage *message)
+void CDirectoryHandler::processAddField(COXTMessage *message)
 {
     if (addToPlace<SFieldPlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processRemoveField(const COXTMessage *message)
+void CDirectoryHandler::processRemoveField(const COXTMessage *message)
 {
     if (removeFromPlace<SFieldPlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processAddCluster(COXTMessage *message)
+void CDirectoryHandler::processAddCluster(COXTMessage *message)
 {
     if (addToPlace<SClusterPlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processRemoveCluster(const COXTMessage *message)
+void CDirectoryHandler::processRemoveCluster(const COXTMessage *message)
 {
     if (removeFromPlace<SClusterPlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processAddWell(COXTMessage *message)
+void CDirectoryHandler::processAddWell(COXTMessage *message)
 {
     if (addToPlace<SWellPlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processRemoveWell(const COXTMessage *message)
+void CDirectoryHandler::processRemoveWell(const COXTMessage *message)
 {
     if (removeFromPlace<SWellPlace>(message))
         markApplied();
 }
 
-void CServerDispatcher::processSetGeoObjectCoordinates(const COXTMessage *message)
+void CDirectoryHandler::processSetGeoObjectCoordinates(const COXTMessage *message)
 {
     if (message->parameterCount() < 2 || message->objectCount() != 0)
         return;
@@ -443,20 +583,6 @@ void CServerDispatcher::processSetGeoObjectCoordinates(const COXTMessage *messag
         points.append(message->parameter<QPointF>(i));
     object->setCoordinates(points);
     markApplied();
-}
-
-// ------------------------------------------------------------ sending
-
-void CServerDispatcher::sendToOne(COXTMessage *message, const QUuid &interactionGuid, bool highestPriority)
-{
-    sendMessage(message, interactionGuid, highestPriority);
-    delete message;
-}
-
-void CServerDispatcher::sendToAll(COXTMessage *message)
-{
-    sendMessageToAll(message);
-    delete message;
 }
 
 } // namespace OXTServer

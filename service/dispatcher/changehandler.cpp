@@ -1,13 +1,16 @@
-// Object changes (code 4) of the server dispatcher and what each change means
-// for the running service.
+// Object changes and what each change means for the running service.
 
-#include "serverdispatcher.h"
+#include "changehandler.h"
 
 #include <QReadWriteLock>
 #include <QWriteLocker>
 
 #include "archive/dbmanager.h"
-#include "host/kernelmanager.h"
+#include "dispatcher/devicehandler.h"
+#include "dispatcher/kernelcontrol.h"
+#include "dispatcher/loginhandler.h"
+#include "dispatcher/serverdispatcher.h"
+#include "dispatcher/trendwatchtable.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/changeinfo.h"
@@ -18,6 +21,7 @@
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/passwordhash.h"
 #include "model/serversettings.h"
@@ -33,10 +37,6 @@ using namespace OXTCore;
 namespace {
 
 enum EGeoKind { GeoKindField = 0, GeoKindCluster = 1, GeoKindWell = 2 };
-constexpr int kGeoCodeId = 28;
-constexpr int kInterviewTimeoutId = 28;
-constexpr int kNetAddressId = 28;
-constexpr int kUseSerialNumberId = 32;
 
 bool toUInt(const QVariant &value, uint &out)
 {
@@ -66,7 +66,7 @@ bool isAbsenceCode(const COXTGeoObjectsHolder *holder, int kind, const QString &
 
 bool isForbiddenGeoCode(const COXTChangeInfo *change, const COXTGeoObjectsHolder *holder)
 {
-    if (change->declaringClassId() != COXTGeoObject::ClassID || change->offset() != kGeoCodeId)
+    if (change->declaringClassId() != COXTGeoObject::ClassID || change->offset() != COXTGeoObject::CodePropertyId)
         return false;
     bool ok = false;
     const uint kind = change->additionalInfo().toUInt(&ok);
@@ -84,10 +84,10 @@ COXTKVT80TcpConnectionInfo *tcpConnectionOf(const COXTDevice *device)
 void restoreSerialField(COXTKVT80SerialNumber &serial, int offset, quint16 oldWord)
 {
     switch (offset) {
-    case 24: serial.setModel(oldWord); break;
-    case 26: serial.setNumber(oldWord); break;
-    case 28: serial.setRelease(oldWord); break;
-    case 30: serial.setSerial(oldWord); break;
+    case COXTKVT80SerialNumber::ModelPropertyId: serial.setModel(oldWord); break;
+    case COXTKVT80SerialNumber::NumberPropertyId: serial.setNumber(oldWord); break;
+    case COXTKVT80SerialNumber::ReleasePropertyId: serial.setRelease(oldWord); break;
+    case COXTKVT80SerialNumber::SerialPropertyId: serial.setSerial(oldWord); break;
     default: break;
     }
 }
@@ -109,9 +109,24 @@ COXTChangeInfo *copyOf(const COXTChangeInfo *change)
 
 } // namespace
 
-// ------------------------------------------------------------ code 4
+CDispatcherHandler::THandler CChangeHandler::handlerFor(int code)
+{
+    switch (code) {
+    case MsgChange: return bind(&CChangeHandler::processChange);
+    case MsgMakeBackup: return bind(&CChangeHandler::processMakeBackup);
+    default: return THandler();
+    }
+}
 
-void CServerDispatcher::processChange(const QUuid &interactionGuid, COXTMessage *message)
+void CChangeHandler::processMakeBackup(const COXTMessage *message)
+{
+    Q_UNUSED(message)
+    emit dispatcher().signalMakeConfigBackup();
+}
+
+// ------------------------------------------------------------ object changes
+
+void CChangeHandler::processChange(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() != 0)
         return;
@@ -136,7 +151,7 @@ void CServerDispatcher::processChange(const QUuid &interactionGuid, COXTMessage 
 }
 
 // A code that only means "no such object" never becomes an object's code.
-void CServerDispatcher::dropForbiddenGeoCodes(COXTMessage *message, const COXTGeoObjectsHolder *holder)
+void CChangeHandler::dropForbiddenGeoCodes(COXTMessage *message, const COXTGeoObjectsHolder *holder)
 {
     for (int i = message->objectCount() - 1; i >= 0; --i) {
         const auto *change = objectCast<COXTChangeInfo>(message->object(i));
@@ -147,7 +162,7 @@ void CServerDispatcher::dropForbiddenGeoCodes(COXTMessage *message, const COXTGe
 
 // Records the sender may not apply are taken out; a new account password is
 // kept only as its salted hash.
-void CServerDispatcher::dropUnpermittedChanges(COXTMessage *message, const CChangePermissions &permissions)
+void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangePermissions &permissions)
 {
     for (int i = message->objectCount() - 1; i >= 0; --i) {
         auto *change = objectCast<COXTChangeInfo>(message->object(i));
@@ -164,7 +179,7 @@ void CServerDispatcher::dropUnpermittedChanges(COXTMessage *message, const CChan
 
 // Follow-ups act only on the device that owns the changed object, whatever
 // device the record's additional information names.
-void CServerDispatcher::followUpChange(const COXTChangeInfo *change, const QVariant &oldValue,
+void CChangeHandler::followUpChange(const COXTChangeInfo *change, const QVariant &oldValue,
                                        const CChangePermissions &permissions, TSerialChanges &serialChanges)
 {
     if (!oldValue.isValid())
@@ -191,15 +206,15 @@ void CServerDispatcher::followUpChange(const COXTChangeInfo *change, const QVari
         onServerSettingsChanged(data->serverSettings() != nullptr, change->offset(), change->value());
         break;
     case COXTAccount::ClassID:
-        if (change->offset() == CChangePermissions::AccountSubdivisionGuidId && data->accountHolder())
-            refreshSessionsOfAccount(data->accountHolder()->account(change->oxtObjectGuid()));
+        if (change->offset() == COXTAccount::SubdivisionGuidPropertyId && data->accountHolder())
+            dispatcher().logins().refreshSessionsOfAccount(data->accountHolder()->account(change->oxtObjectGuid()));
         break;
     default:
         break;
     }
 }
 
-void CServerDispatcher::followUpSerialChanges(const TSerialChanges &serialChanges)
+void CChangeHandler::followUpSerialChanges(const TSerialChanges &serialChanges)
 {
     COXTSystem *system = CServerSharedDataStorage::instance()->system();
     COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
@@ -210,9 +225,9 @@ void CServerDispatcher::followUpSerialChanges(const TSerialChanges &serialChange
         if (!info)
             continue;
         if (!holder->isSerialInUse(it.value().first))
-            updateCandidatesBySerial(holder, false, it.value().first);
+            dispatcher().devices().updateCandidatesBySerial(holder, false, it.value().first);
         if (info->useSerialNumber())
-            updateCandidatesBySerial(holder, true, it.value().second);
+            dispatcher().devices().updateCandidatesBySerial(holder, true, it.value().second);
     }
 }
 
@@ -221,7 +236,7 @@ void CServerDispatcher::followUpSerialChanges(const TSerialChanges &serialChange
 // Account passwords never leave the service: the sender alone learns that its
 // password record was applied, by the record with an empty value. A unit
 // password reaches only those who may edit devices.
-void CServerDispatcher::broadcastAppliedChanges(const QUuid &interactionGuid, const COXTMessage *message,
+void CChangeHandler::broadcastAppliedChanges(const QUuid &interactionGuid, const COXTMessage *message,
                                                 const QList<QVariant> &oldValues,
                                                 const CChangePermissions &permissions)
 {
@@ -281,16 +296,16 @@ void CServerDispatcher::broadcastAppliedChanges(const QUuid &interactionGuid, co
 
 // ------------------------------------------------------------ follow-ups
 
-void CServerDispatcher::onInterviewInfoChanged(int offset, const QVariant &value, const QVariant &additionalInfo)
+void CChangeHandler::onInterviewInfoChanged(int offset, const QVariant &value, const QVariant &additionalInfo)
 {
     uint timeout = 0;
     const QUuid deviceGuid = toDeviceGuid(additionalInfo);
-    if (offset != kInterviewTimeoutId || !toUInt(value, timeout) || deviceGuid.isNull())
+    if (offset != COXTBaseInterviewInfo::TimeoutPropertyId || !toUInt(value, timeout) || deviceGuid.isNull())
         return;
-    CKernelManager::instance()->changeDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
+    kernels().changeDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
 }
 
-void CServerDispatcher::onSerialNumberChanged(COXTSystem *system, const QUuid &changedGuid, int offset,
+void CChangeHandler::onSerialNumberChanged(COXTSystem *system, const QUuid &changedGuid, int offset,
                                               const QVariant &value, const QVariant &oldValue,
                                               const QVariant &additionalInfo, TSerialChanges &serialChanges)
 {
@@ -310,7 +325,7 @@ void CServerDispatcher::onSerialNumberChanged(COXTSystem *system, const QUuid &c
     serialChanges.insert(deviceGuid, qMakePair(before.toUInt64(), current->toUInt64()));
 }
 
-void CServerDispatcher::onTcpConnectionInfoChanged(COXTSystem *system, int offset, const QVariant &value,
+void CChangeHandler::onTcpConnectionInfoChanged(COXTSystem *system, int offset, const QVariant &value,
                                                    const QVariant &oldValue, const QVariant &additionalInfo)
 {
     const COXTKVT80TcpConnectionInfo *info = system ? tcpConnectionOf(system->device(toDeviceGuid(additionalInfo)))
@@ -318,65 +333,66 @@ void CServerDispatcher::onTcpConnectionInfoChanged(COXTSystem *system, int offse
     COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
     if (!info || !holder)
         return;
-    if (offset == kNetAddressId) {
+    if (offset == COXTKVT80TcpConnectionInfo::NetAddressPropertyId) {
         uint newAddress = 0;
         uint oldAddress = 0;
         if (!toUInt(value, newAddress) || !toUInt(oldValue, oldAddress))
             return;
         if (!holder->isAddressInUse(oldAddress))
-            updateCandidatesByAddress(holder, false, oldAddress);
+            dispatcher().devices().updateCandidatesByAddress(holder, false, oldAddress);
         if (!info->useSerialNumber())
-            updateCandidatesByAddress(holder, true, newAddress);
+            dispatcher().devices().updateCandidatesByAddress(holder, true, newAddress);
         return;
     }
-    if (offset != kUseSerialNumberId || !info->serialNumber() || !value.canConvert<bool>())
+    if (offset != COXTKVT80TcpConnectionInfo::UseSerialNumberPropertyId || !info->serialNumber() || !value.canConvert<bool>())
         return;
     const quint64 serial = info->serialNumber()->toUInt64();
     if (value.toBool()) {
         if (!holder->isAddressInUse(info->netAddress()))
-            updateCandidatesByAddress(holder, false, info->netAddress());
-        updateCandidatesBySerial(holder, true, serial);
+            dispatcher().devices().updateCandidatesByAddress(holder, false, info->netAddress());
+        dispatcher().devices().updateCandidatesBySerial(holder, true, serial);
     } else {
         if (!holder->isSerialInUse(serial))
-            updateCandidatesBySerial(holder, false, serial);
-        updateCandidatesByAddress(holder, true, info->netAddress());
+            dispatcher().devices().updateCandidatesBySerial(holder, false, serial);
+        dispatcher().devices().updateCandidatesByAddress(holder, true, info->netAddress());
     }
 }
 
 // Each setting with a running part behind it is passed on; the others are
 // read where they are used.
-void CServerDispatcher::onServerSettingsChanged(bool settingsPresent, int offset, const QVariant &value)
+void CChangeHandler::onServerSettingsChanged(bool settingsPresent, int offset, const QVariant &value)
 {
     if (!settingsPresent)
         return;
     const uint number = value.toUInt();
-    CKernelManager *kernels = CKernelManager::instance();
+    IKernelControl &kernels = this->kernels();
     CKVT80TcpInteractionManager *kvt80 = nullptr;
-    if (offset >= 72 && offset <= 86)
+    if (offset >= COXTServerSettings::Kvt80TryStartTimeoutPropertyId
+        && offset <= COXTServerSettings::Kvt80CountForOneThreadPropertyId)
         kvt80 = CKVT80TcpInteractionManager::instance();
     switch (offset) {
-    case 24: emit signalChangedConfigAutoSaveTimeout(number); break;
-    case 32: emit signalChangedConfigAutoSaveTimeoutLong(number); break;
-    case 48: kernels->setWriteInterviewLogs(value.toBool()); break;
-    case 50: emit signalSetNewClientsPort(ushort(number)); break;
-    case 52: emit signalSetReconnectTimeout(number); break;
-    case 56: emit signalSetWaitAnswerTimeout(number); break;
-    case 60: emit signalSetWaitWriteDataTimeout(number); break;
-    case 64: emit signalSetAttemptOfResendData(ushort(number)); break;
-    case 66: emit signalSetCountSocketsForOneThread(uchar(number)); break;
-    case 68: kernels->setMaxThreadCountInPool(quint16(number)); break;
-    case 70: emit signalSetNewKVT80Port(ushort(number)); break;
-    case 72: emit kvt80->signalSetTryStartTimeout(number); break;
-    case 76: emit kvt80->signalSetWaitAnswerTimeout(number); break;
-    case 80: emit kvt80->signalSetWaitWriteDataTimeout(number); break;
-    case 84: emit kvt80->signalSetAttemptsOfResendData(ushort(number)); break;
-    case 86: emit kvt80->signalSetCountSocketsForOneThread(uchar(number)); break;
-    case 88: kernels->setMaxArchiveReadBlocksInOneAnalize(quint16(number)); break;
-    case 90: kernels->setMaxGetSectorDataRequestInOneTask(quint16(number)); break;
-    case 92: kernels->setSaveArchiveData(value.toBool()); break;
-    case 100: emit CDBManager::instance()->signalSetMaxCountOfDbConnections(uchar(number)); break;
-    case 104: emit CDBManager::instance()->signalSetUsingConnectionTimeout(number); break;
-    case 120: emit signalChangedMediaArchiveCheckTimeout(number); break;
+    case COXTServerSettings::ConfigAutoSaveTimeoutPropertyId: emit dispatcher().signalChangedConfigAutoSaveTimeout(number); break;
+    case COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId: emit dispatcher().signalChangedConfigAutoSaveTimeoutLong(number); break;
+    case COXTServerSettings::JournalsInterviewLogsPropertyId: kernels.setWriteInterviewLogs(value.toBool()); break;
+    case COXTServerSettings::ClientsPortPropertyId: emit dispatcher().signalSetNewClientsPort(ushort(number)); break;
+    case COXTServerSettings::ClientsTryStartTimeoutPropertyId: emit dispatcher().signalSetReconnectTimeout(number); break;
+    case COXTServerSettings::ClientsWaitAnswerTimeoutPropertyId: emit dispatcher().signalSetWaitAnswerTimeout(number); break;
+    case COXTServerSettings::ClientsWaitWriteDataTimeoutPropertyId: emit dispatcher().signalSetWaitWriteDataTimeout(number); break;
+    case COXTServerSettings::ClientsAttemptsOfResendDataPropertyId: emit dispatcher().signalSetAttemptOfResendData(ushort(number)); break;
+    case COXTServerSettings::ClientsCountForOneThreadPropertyId: emit dispatcher().signalSetCountSocketsForOneThread(uchar(number)); break;
+    case COXTServerSettings::KernelMaxThreadsInPoolPropertyId: kernels.setMaxThreadCountInPool(quint16(number)); break;
+    case COXTServerSettings::Kvt80PortPropertyId: emit dispatcher().signalSetNewKVT80Port(ushort(number)); break;
+    case COXTServerSettings::Kvt80TryStartTimeoutPropertyId: emit kvt80->signalSetTryStartTimeout(number); break;
+    case COXTServerSettings::Kvt80WaitAnswerTimeoutPropertyId: emit kvt80->signalSetWaitAnswerTimeout(number); break;
+    case COXTServerSettings::Kvt80WaitWriteDataTimeoutPropertyId: emit kvt80->signalSetWaitWriteDataTimeout(number); break;
+    case COXTServerSettings::Kvt80AttemptsOfResendDataPropertyId: emit kvt80->signalSetAttemptsOfResendData(ushort(number)); break;
+    case COXTServerSettings::Kvt80CountForOneThreadPropertyId: emit kvt80->signalSetCountSocketsForOneThread(uchar(number)); break;
+    case COXTServerSettings::Kvt80MaxArchiveReadBlocksInOneAnalizePropertyId: kernels.setMaxArchiveReadBlocksInOneAnalize(quint16(number)); break;
+    case COXTServerSettings::Kvt80MaxGetSectorDataRequestInOneTaskPropertyId: kernels.setMaxGetSectorDataRequestInOneTask(quint16(number)); break;
+    case COXTServerSettings::SaveArchiveDataPropertyId: kernels.setSaveArchiveData(value.toBool()); break;
+    case COXTServerSettings::DbMaxCountOfDbConnectionsPropertyId: emit CDBManager::instance()->signalSetMaxCountOfDbConnections(uchar(number)); break;
+    case COXTServerSettings::DbUsingConnectionTimeoutPropertyId: emit CDBManager::instance()->signalSetUsingConnectionTimeout(number); break;
+    case COXTServerSettings::MediaArchiveCheckTimeoutPropertyId: emit dispatcher().signalChangedMediaArchiveCheckTimeout(number); break;
     default: break;
     }
 }

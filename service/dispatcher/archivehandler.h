@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include "archive/dbarchiveinfo.h"
+#include "dispatcher/dispatcherhandler.h"
+
+namespace OXTServer {
+
+// The archive: codes and channel data of recorded days asked of the store
+// (codes 29, 31, 54, 59) and its answers, days and brigades deleted (48, 49),
+// the codes of a recorded day changed (61), and the journal lines of archive
+// requests and deletions (58, 62).
+class CArchiveHandler : public CDispatcherHandler
+{
+public:
+    using CDispatcherHandler::CDispatcherHandler;
+
+    THandler handlerFor(int code) override;
+
+    // The store's answers, each turned into a reply to the client that
+    // asked; these own the infos they receive.
+    void codesAnswered(const QUuid &interactionGuid, uint clientDbRequestId, const QDate &beginDate,
+                       const QDate &endDate, QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> archiveCodesInfos);
+    void channelsAnswered(const QUuid &interactionGuid, uint clientDbRequestId, const QStringList &dateList,
+                          OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
+                          OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo2);
+    void channelsForExportAnswered(const QUuid &interactionGuid, uint clientDbRequestId, const QStringList &dateList,
+                                   OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo);
+    void channelsForSelectEventsAnswered(const QUuid &interactionGuid, uint clientDbRequestId,
+                                         OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo);
+    // Rewrites the stored channels row (in the byte order of its version) with
+    // the client's code change and hands it back to the store.
+    void changeCodes(const QUuid &interactionGuid, int deviceId, const QUuid &deviceGuid, const QDate &date,
+                     const QByteArray &compressData, int version);
+
+private:
+    void processGetArchiveCodes(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetArchiveChannels(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetArchiveChannelsForExport(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processGetArchiveChannelsForSelectEvents(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void requestArchiveChannels(const QUuid &interactionGuid, const OXTCore::COXTMessage *message, bool forExport);
+    void processDeleteDayData(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processDeleteBrigadeData(const OXTCore::COXTMessage *message);
+    void processChangeCodes(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processArchiveRequestLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processDeleteArchiveLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    // The device is in the sender's reach, or (for a deletion) no longer in the project at all.
+    static bool deviceDataReachable(const QUuid &interactionGuid, const QUuid &deviceGuid);
+
+    struct SCodeChange
+    {
+        QStringList fromCodes;
+        QStringList toCodes;
+    };
+    // The last code change each interaction asked for (code 61).
+    QHash<QUuid, SCodeChange> m_codeChanges;
+};
+
+} // namespace OXTServer

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QVariant>
+
+#include "dispatcher/changepermissions.h"
+#include "dispatcher/dispatcherhandler.h"
+
+namespace OXTCore {
+class COXTChangeInfo;
+class COXTGeoObjectsHolder;
+class COXTSystem;
+} // namespace OXTCore
+
+namespace OXTServer {
+
+// Object changes (code 4) and what each applied change means for the running
+// service; the configuration backup on request (63).
+class CChangeHandler : public CDispatcherHandler
+{
+public:
+    using CDispatcherHandler::CDispatcherHandler;
+
+    THandler handlerFor(int code) override;
+
+private:
+    void processChange(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processMakeBackup(const OXTCore::COXTMessage *message);
+    void dropForbiddenGeoCodes(OXTCore::COXTMessage *message, const OXTCore::COXTGeoObjectsHolder *holder);
+    void dropUnpermittedChanges(OXTCore::COXTMessage *message, const CChangePermissions &permissions);
+    void followUpChange(const OXTCore::COXTChangeInfo *change, const QVariant &oldValue,
+                        const CChangePermissions &permissions, TSerialChanges &serialChanges);
+    void followUpSerialChanges(const TSerialChanges &serialChanges);
+    void broadcastAppliedChanges(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                                 const QList<QVariant> &oldValues, const CChangePermissions &permissions);
+    void onInterviewInfoChanged(int offset, const QVariant &value, const QVariant &additionalInfo);
+    void onSerialNumberChanged(OXTCore::COXTSystem *system, const QUuid &changedGuid, int offset,
+                               const QVariant &value, const QVariant &oldValue, const QVariant &additionalInfo,
+                               TSerialChanges &serialChanges);
+    void onTcpConnectionInfoChanged(OXTCore::COXTSystem *system, int offset, const QVariant &value,
+                                    const QVariant &oldValue, const QVariant &additionalInfo);
+    void onServerSettingsChanged(bool settingsPresent, int offset, const QVariant &value);
+};
+
+} // namespace OXTServer

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QVariant>
+#include <QUuid>
+
+#include <functional>
+
+namespace OXTCore {
+class COXTMessage;
+} // namespace OXTCore
+
+namespace OXTServer {
+
+class CServerDispatcher;
+class IKernelControl;
+
+// One area of the manager messages the service's dispatcher serves: its
+// handlers and the state they keep. An area reaches the clients through the
+// dispatcher's send helpers and the polling through the kernel control the
+// host handed the dispatcher. Lives in the dispatcher's thread.
+class CDispatcherHandler
+{
+public:
+    using THandler = std::function<void(const QUuid &interactionGuid, OXTCore::COXTMessage *message)>;
+    // Each logged-in session gets what build makes for its audience: its
+    // subdivision (null: none) and whether it may see device unit passwords.
+    using TAudienceBuilder = std::function<OXTCore::COXTMessage *(const QUuid &scopeGuid, bool deviceEditor)>;
+
+    explicit CDispatcherHandler(CServerDispatcher &dispatcher) : m_dispatcher(dispatcher) {}
+    virtual ~CDispatcherHandler() = default;
+    CDispatcherHandler(const CDispatcherHandler &) = delete;
+    CDispatcherHandler &operator=(const CDispatcherHandler &) = delete;
+
+    // The handler of a code of this area; empty for the other codes.
+    virtual THandler handlerFor(int code) = 0;
+    // A connection went away: what the area keeps for it goes too.
+    virtual void forgetInteraction(const QUuid &interactionGuid) { Q_UNUSED(interactionGuid) }
+
+protected:
+    CServerDispatcher &dispatcher() const { return m_dispatcher; }
+    IKernelControl &kernels() const;
+
+    void sendMessage(const OXTCore::COXTMessage *message, const QUuid &interactionGuid) const;
+    void sendMessageToAll(const OXTCore::COXTMessage *message) const;
+    // Send and delete.
+    void sendToOne(OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority = false) const;
+    void sendToAll(OXTCore::COXTMessage *message) const;
+    // What a session may receive follows its subdivision: an object bound to
+    // a subdivision reaches the sessions whose subdivision holds it (every
+    // session without one, none whose subdivision is gone). The callers hold
+    // the storage's lock.
+    static bool scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid);
+    void sendWithinScope(const OXTCore::COXTMessage *message, const QUuid &subdivisionGuid) const;
+    // One audience's sessions share one serialised message; null sends nothing.
+    void sendPerAudience(const TAudienceBuilder &build) const;
+
+    // The device is in the project and within the sender's subdivision.
+    static bool deviceReachable(const QUuid &interactionGuid, const QUuid &deviceGuid);
+    // The account logged in on the interaction; null when none.
+    QUuid sessionAccountGuid(const QUuid &interactionGuid) const;
+    // Interaction -> GUID of the account logged in on it.
+    QHash<QUuid, QUuid> &sessionAccounts() const;
+
+    // The change records of a message without parameters applied, one old
+    // value per carried object (invalid where nothing was applied). The
+    // caller holds the storage's write lock.
+    void applyChangeInfos(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                          QList<QVariant> &oldValues) const;
+
+    // The message being handled was applied, so that it may be forwarded;
+    // markAppliedWithin forwards it only to the sessions that see the
+    // subdivision.
+    void markApplied() const;
+    void markAppliedWithin(const QUuid &subdivisionGuid) const;
+
+    // A handler of the area's own: f(interactionGuid, message).
+    template <class H, class M>
+    THandler bind(void (H::*f)(const QUuid &, M *))
+    {
+        H *self = static_cast<H *>(this);
+        return [self, f](const QUuid &interactionGuid, OXTCore::COXTMessage *message) {
+            (self->*f)(interactionGuid, message);
+        };
+    }
+    // A handler that needs only the message.
+    template <class H, class M>
+    THandler bind(void (H::*f)(M *))
+    {
+        H *self = static_cast<H *>(this);
+        return [self, f](const QUuid &, OXTCore::COXTMessage *message) { (self->*f)(message); };
+    }
+
+private:
+    CServerDispatcher &m_dispatcher;
+};
+
+} // namespace OXTServer

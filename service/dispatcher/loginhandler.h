@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include "dispatcher/dispatcherhandler.h"
+#include "dispatcher/loginthrottle.h"
+
+namespace OXTCore {
+class COXTAccount;
+} // namespace OXTCore
+
+namespace OXTServer {
+
+// Login (code 1), the client's identification (57) and the account requests
+// (36 to 38); live sessions follow their account.
+class CLoginHandler : public CDispatcherHandler
+{
+public:
+    using CDispatcherHandler::CDispatcherHandler;
+
+    THandler handlerFor(int code) override;
+    void forgetInteraction(const QUuid &interactionGuid) override;
+
+    // New rights and subdivision at once, a deleted account's sessions logged
+    // out. The caller holds the storage's lock.
+    void refreshSessionsOfAccount(const OXTCore::COXTAccount *account);
+    void dropSessionsOfAccount(const QUuid &accountGuid);
+
+private:
+    void processLogin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void attemptLogin(const QUuid &interactionGuid, const QString &login, const QString &password);
+    void checkLogin(const QUuid &interactionGuid, const QString &login, const QString &password);
+    void refuseLogin(const QUuid &interactionGuid, const QString &login);
+    // The address of the connection's peer as the socket knows it.
+    QString peerAddressOf(const QUuid &interactionGuid) const;
+    void acceptLogin(const QUuid &interactionGuid, const OXTCore::COXTAccount *account);
+    void processClientIdentification(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address);
+    void processAddUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void broadcastAddedUser(const OXTCore::COXTAccount *account);
+    void processRemoveUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processChangeUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+
+    CLoginThrottle m_loginThrottle;
+    // The latest login of each connection that waits for its throttle.
+    struct SDeferredLogin
+    {
+        QString login;
+        QString password;
+    };
+    QHash<QUuid, SDeferredLogin> m_deferredLogins;
+};
+
+} // namespace OXTServer

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMap>
+#include <QSet>
+
+#include "dispatcher/dispatcherhandler.h"
+
+namespace OXTServer {
+
+class CArchiveDataLoaderHelper;
+
+// Uploads of archive and video files (codes 43 to 47 and 50).
+class CUploadHandler : public CDispatcherHandler
+{
+public:
+    using CDispatcherHandler::CDispatcherHandler;
+
+    THandler handlerFor(int code) override;
+
+    // Asks every running upload to stop and forgets them; returns how many
+    // will still report their end. The dispatcher's stop waits for them.
+    int stopAllUploads();
+    // The helper's end told to its client. True when it was the last one the
+    // stop waited for, while the listener is down.
+    bool endUpload(CArchiveDataLoaderHelper *helper, bool listening);
+
+private:
+    void processUploadBegin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadArcPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadJsonPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadOxt3Packet(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadVideoPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processUploadCancel(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    // The sender's running upload of that id; null when it has none.
+    CArchiveDataLoaderHelper *uploadOf(const QUuid &interactionGuid, quint32 uploadId, const char *what) const;
+    // The sender's running upload a packet message names; null when none or
+    // when the counts do not fit.
+    CArchiveDataLoaderHelper *uploadOfPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                                             int parameterCount) const;
+
+    // An upload is the uploading conversation's and numbered by that client.
+    struct SUploadKey
+    {
+        QUuid interactionGuid;
+        quint32 uploadId = 0;
+        bool operator<(const SUploadKey &other) const
+        {
+            return interactionGuid != other.interactionGuid ? interactionGuid < other.interactionGuid
+                                                            : uploadId < other.uploadId;
+        }
+    };
+    QMap<SUploadKey, CArchiveDataLoaderHelper *> m_uploads;
+    // The uploads the dispatcher's stop still waits for.
+    QSet<CArchiveDataLoaderHelper *> m_uploadsAwaited;
+};
+
+} // namespace OXTServer
