@@ -59,28 +59,19 @@ const CKernelPriorityTable *CKernelPriorityTable::instance()
 
 CKernelPriorityTable::CKernelPriorityTable()
 {
-    m_priorities.insert(DeviceTypeKvt80Model7,
-                        {{MainInterview, 2},
-                         {BrigadeCall, 5},
-                         {TimeSetting, 3},
-                         {ChannelsSetting, 3},
-                         {CodesSetting, 3},
-                         {ArchiveBlocksRead, 2},
-                         {ArchiveCrcRead, 2},
-                         {ArchiveSectorRead, 2},
-                         {TrendInterview, 4},
-                         {ArchiveReload, 3}});
-    m_priorities.insert(DeviceTypeKvt80Model14,
-                        {{MainInterview, 2},
-                         {TimeSetting, 3},
-                         {ChannelsSetting, 3},
-                         {CodesSetting, 3},
-                         {ArchiveBlocksRead, 2},
-                         {ArchiveCrcRead, 2},
-                         {ArchiveSectorRead, 2},
-                         {TrendInterview, 4},
-                         {ChannelsTableRead, 2},
-                         {ArchiveReload, 3}});
+    // Both models alike, but model 7 alone calls its brigade and model 14
+    // alone reads its channel table as a kernel of its own.
+    const QHash<int, int> common = {
+        {MainInterview, 2},     {TimeSetting, 3},    {ChannelsSetting, 3},
+        {CodesSetting, 3},      {ArchiveBlocksRead, 2}, {ArchiveCrcRead, 2},
+        {ArchiveSectorRead, 2}, {TrendInterview, 4},    {ArchiveReload, 3},
+    };
+    QHash<int, int> model7 = common;
+    model7.insert(BrigadeCall, 5);
+    QHash<int, int> model14 = common;
+    model14.insert(ChannelsTableRead, 2);
+    m_priorities.insert(DeviceTypeKvt80Model7, model7);
+    m_priorities.insert(DeviceTypeKvt80Model14, model14);
 }
 
 int CKernelPriorityTable::priority(int deviceType, int kernelType) const

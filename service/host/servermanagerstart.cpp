@@ -316,6 +316,10 @@ void CServerManager::startServerDispatcher()
     if (!values.present)
         return;
     CServerDispatcher *dispatcher = CServerDispatcher::instance();
+    // The handlers reach the polling through the kernel manager, handed in
+    // before the dispatcher runs in its own thread.
+    CKernelManager *kernels = CKernelManager::instance();
+    dispatcher->setKernelControl(kernels, kernels);
     m_dispatcherThread = startWorkerThread(dispatcher, QStringLiteral("DispatcherThread"));
     dispatcher->start(QHostAddress(QHostAddress::Any), m_clientsPortOverride ? m_clientsPortOverride : values.port);
     emit dispatcher->signalSetReconnectTimeout(values.tryStartTimeout);
@@ -342,10 +346,8 @@ void CServerManager::startKernelManager()
         return;
     CKernelManager *kernels = CKernelManager::instance();
     CServerDispatcher *dispatcher = CServerDispatcher::instance();
-    // Analyzers' messages reach the clients through the dispatcher, and the
-    // dispatcher's handlers reach the polling through the kernel manager.
+    // Analyzers' messages reach the clients through the dispatcher.
     kernels->setDispatcher(dispatcher);
-    dispatcher->setKernelControl(kernels, kernels);
     connect(dispatcher, &CServerDispatcher::signalPerformKernel, kernels, &CKernelManager::slotPerformKernel);
     m_kernelManagerThread = startWorkerThread(kernels, QStringLiteral("KernelManagerThread"));
     kernels->setMaxThreadCountInPool(values.maxThreadsInPool);
