@@ -4,6 +4,7 @@
 
 #include "../serviceprocess.h"
 #include "devicetestbed.h"
+#include "dispatcher/changepermissions.h"
 #include "host/kernelmanager.h"
 #include "model/accountoperations.h"
 #include "model/changeinfo.h"
