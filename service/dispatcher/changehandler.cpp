@@ -366,33 +366,42 @@ void CChangeHandler::onServerSettingsChanged(bool settingsPresent, int offset, c
         return;
     const uint number = value.toUInt();
     IKernelControl &kernels = this->kernels();
+    CServerDispatcher &d = dispatcher();
+    using S = COXTServerSettings;
     CKVT80TcpInteractionManager *kvt80 = nullptr;
-    if (offset >= COXTServerSettings::Kvt80TryStartTimeoutPropertyId
-        && offset <= COXTServerSettings::Kvt80CountForOneThreadPropertyId)
+    if (offset >= S::Kvt80TryStartTimeoutPropertyId && offset <= S::Kvt80CountForOneThreadPropertyId)
         kvt80 = CKVT80TcpInteractionManager::instance();
     switch (offset) {
-    case COXTServerSettings::ConfigAutoSaveTimeoutPropertyId: emit dispatcher().signalChangedConfigAutoSaveTimeout(number); break;
-    case COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId: emit dispatcher().signalChangedConfigAutoSaveTimeoutLong(number); break;
-    case COXTServerSettings::JournalsInterviewLogsPropertyId: kernels.setWriteInterviewLogs(value.toBool()); break;
-    case COXTServerSettings::ClientsPortPropertyId: emit dispatcher().signalSetNewClientsPort(ushort(number)); break;
-    case COXTServerSettings::ClientsTryStartTimeoutPropertyId: emit dispatcher().signalSetReconnectTimeout(number); break;
-    case COXTServerSettings::ClientsWaitAnswerTimeoutPropertyId: emit dispatcher().signalSetWaitAnswerTimeout(number); break;
-    case COXTServerSettings::ClientsWaitWriteDataTimeoutPropertyId: emit dispatcher().signalSetWaitWriteDataTimeout(number); break;
-    case COXTServerSettings::ClientsAttemptsOfResendDataPropertyId: emit dispatcher().signalSetAttemptOfResendData(ushort(number)); break;
-    case COXTServerSettings::ClientsCountForOneThreadPropertyId: emit dispatcher().signalSetCountSocketsForOneThread(uchar(number)); break;
-    case COXTServerSettings::KernelMaxThreadsInPoolPropertyId: kernels.setMaxThreadCountInPool(quint16(number)); break;
-    case COXTServerSettings::Kvt80PortPropertyId: emit dispatcher().signalSetNewKVT80Port(ushort(number)); break;
-    case COXTServerSettings::Kvt80TryStartTimeoutPropertyId: emit kvt80->signalSetTryStartTimeout(number); break;
-    case COXTServerSettings::Kvt80WaitAnswerTimeoutPropertyId: emit kvt80->signalSetWaitAnswerTimeout(number); break;
-    case COXTServerSettings::Kvt80WaitWriteDataTimeoutPropertyId: emit kvt80->signalSetWaitWriteDataTimeout(number); break;
-    case COXTServerSettings::Kvt80AttemptsOfResendDataPropertyId: emit kvt80->signalSetAttemptsOfResendData(ushort(number)); break;
-    case COXTServerSettings::Kvt80CountForOneThreadPropertyId: emit kvt80->signalSetCountSocketsForOneThread(uchar(number)); break;
-    case COXTServerSettings::Kvt80MaxArchiveReadBlocksInOneAnalizePropertyId: kernels.setMaxArchiveReadBlocksInOneAnalize(quint16(number)); break;
-    case COXTServerSettings::Kvt80MaxGetSectorDataRequestInOneTaskPropertyId: kernels.setMaxGetSectorDataRequestInOneTask(quint16(number)); break;
-    case COXTServerSettings::SaveArchiveDataPropertyId: kernels.setSaveArchiveData(value.toBool()); break;
-    case COXTServerSettings::DbMaxCountOfDbConnectionsPropertyId: emit CDBManager::instance()->signalSetMaxCountOfDbConnections(uchar(number)); break;
-    case COXTServerSettings::DbUsingConnectionTimeoutPropertyId: emit CDBManager::instance()->signalSetUsingConnectionTimeout(number); break;
-    case COXTServerSettings::MediaArchiveCheckTimeoutPropertyId: emit dispatcher().signalChangedMediaArchiveCheckTimeout(number); break;
+    case S::ConfigAutoSaveTimeoutPropertyId: emit d.signalChangedConfigAutoSaveTimeout(number); break;
+    case S::ConfigAutoSaveTimeoutLongPropertyId: emit d.signalChangedConfigAutoSaveTimeoutLong(number); break;
+    case S::JournalsInterviewLogsPropertyId: kernels.setWriteInterviewLogs(value.toBool()); break;
+    case S::ClientsPortPropertyId: emit d.signalSetNewClientsPort(ushort(number)); break;
+    case S::ClientsTryStartTimeoutPropertyId: emit d.signalSetReconnectTimeout(number); break;
+    case S::ClientsWaitAnswerTimeoutPropertyId: emit d.signalSetWaitAnswerTimeout(number); break;
+    case S::ClientsWaitWriteDataTimeoutPropertyId: emit d.signalSetWaitWriteDataTimeout(number); break;
+    case S::ClientsAttemptsOfResendDataPropertyId: emit d.signalSetAttemptOfResendData(ushort(number)); break;
+    case S::ClientsCountForOneThreadPropertyId: emit d.signalSetCountSocketsForOneThread(uchar(number)); break;
+    case S::KernelMaxThreadsInPoolPropertyId: kernels.setMaxThreadCountInPool(quint16(number)); break;
+    case S::Kvt80PortPropertyId: emit d.signalSetNewKVT80Port(ushort(number)); break;
+    case S::Kvt80TryStartTimeoutPropertyId: emit kvt80->signalSetTryStartTimeout(number); break;
+    case S::Kvt80WaitAnswerTimeoutPropertyId: emit kvt80->signalSetWaitAnswerTimeout(number); break;
+    case S::Kvt80WaitWriteDataTimeoutPropertyId: emit kvt80->signalSetWaitWriteDataTimeout(number); break;
+    case S::Kvt80AttemptsOfResendDataPropertyId: emit kvt80->signalSetAttemptsOfResendData(ushort(number)); break;
+    case S::Kvt80CountForOneThreadPropertyId: emit kvt80->signalSetCountSocketsForOneThread(uchar(number)); break;
+    case S::Kvt80MaxArchiveReadBlocksInOneAnalizePropertyId:
+        kernels.setMaxArchiveReadBlocksInOneAnalize(quint16(number));
+        break;
+    case S::Kvt80MaxGetSectorDataRequestInOneTaskPropertyId:
+        kernels.setMaxGetSectorDataRequestInOneTask(quint16(number));
+        break;
+    case S::SaveArchiveDataPropertyId: kernels.setSaveArchiveData(value.toBool()); break;
+    case S::DbMaxCountOfDbConnectionsPropertyId:
+        emit CDBManager::instance()->signalSetMaxCountOfDbConnections(uchar(number));
+        break;
+    case S::DbUsingConnectionTimeoutPropertyId:
+        emit CDBManager::instance()->signalSetUsingConnectionTimeout(number);
+        break;
+    case S::MediaArchiveCheckTimeoutPropertyId: emit d.signalChangedMediaArchiveCheckTimeout(number); break;
     default: break;
     }
 }

@@ -586,7 +586,7 @@ void CDeviceHandler::processSetDeviceTime(const QUuid &interactionGuid, const CO
     if (!deviceReachable(interactionGuid, deviceGuid))
         return;
     emit dispatcher().signalPerformKernel(deviceGuid, TimeSetting,
-                             {message->parameter<QDateTime>(1), message->parameter<bool>(2)});
+                                          {message->parameter<QDateTime>(1), message->parameter<bool>(2)});
 }
 
 void CDeviceHandler::processSetDeviceCodes(const QUuid &interactionGuid, const COXTMessage *message)
@@ -633,7 +633,7 @@ void CDeviceHandler::processReloadArchive(const QUuid &interactionGuid, const CO
     reloads.append(qMakePair(begin, end));
     state->setDaysReloadList(reloads);
     emit dispatcher().signalPerformKernel(deviceGuid, ArchiveReload,
-                             {startSector, QVariant(qint32(0)), QVariant(quint32(state->sectorSize()))});
+                                          {startSector, QVariant(qint32(0)), QVariant(quint32(state->sectorSize()))});
 }
 
 } // namespace OXTServer
