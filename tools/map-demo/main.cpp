@@ -4,7 +4,7 @@
 // them. A project with fewer than ten devices gets model 14 and model 7
 // instruments named "Map demo N" (with a brigade each, and one field,
 // cluster and wells for their codes) until it has ten; half of them are
-// switched to polling. With --screenshot it saves the map at zoom 6, at zoom
+// switched to polling. With --screenshot it saves the map at zoom 8, at zoom
 // 12 (<name>-large.png, the large cards around one device) and the tooltip
 // text of that device (<name>-tooltip.png), then quits.
 //
@@ -223,7 +223,7 @@ public:
     {
         m_map->load(QString());
         m_map->setCurrentType(CoordinateType);
-        m_map->setZoom(6);
+        m_map->setZoom(8);
         m_scene = new CGraphicsScene(m_map->currentSceneRect());
         m_view = new CGraphicsView;
         m_view->setScene(m_scene);
