@@ -109,17 +109,18 @@ void CGraphicsScene::drawCoordinateBackground(QPainter *painter) const
 
 void CGraphicsScene::helpEvent(QGraphicsSceneHelpEvent *event)
 {
-    if (event) {
-        const QList<QGraphicsItem *> under =
-            items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
-        QGraphicsItem *top = under.value(0, nullptr);
-        if (CDeviceGraphicsItem *card = deviceGraphicsItemCast(top))
-            card->updateToolTip();
-        else if (CDevicePositionGraphicsItem *marker = devicePositionGraphicsItemCast(top))
-            marker->updateToolTip();
-        else if (CDeviceLinkGraphicsItem *link = deviceLinkGraphicsItemCast(top))
-            link->updateToolTip();
-    }
+    // Qt's own handler reads the event unchecked.
+    if (!event)
+        return;
+    const QList<QGraphicsItem *> under =
+        items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
+    QGraphicsItem *top = under.value(0, nullptr);
+    if (CDeviceGraphicsItem *card = deviceGraphicsItemCast(top))
+        card->updateToolTip();
+    else if (CDevicePositionGraphicsItem *marker = devicePositionGraphicsItemCast(top))
+        marker->updateToolTip();
+    else if (CDeviceLinkGraphicsItem *link = deviceLinkGraphicsItemCast(top))
+        link->updateToolTip();
     QGraphicsScene::helpEvent(event);
 }
 

@@ -21,6 +21,14 @@ bool isMostly(const QColor &colour, const QColor &expected)
         && qAbs(colour.blue() - expected.blue()) < 30;
 }
 
+// The scene with its help handler reachable.
+class CProbeScene : public CGraphicsScene
+{
+public:
+    using CGraphicsScene::CGraphicsScene;
+    using CGraphicsScene::helpEvent;
+};
+
 } // namespace
 
 // The map's background for each map kind, its frame, and the tooltip it
@@ -208,6 +216,9 @@ void tst_GraphicsScene::tooltipOverEmptyMapShowsNothing()
     QApplication::sendEvent(view.viewport(), &help);
     QVERIFY(QToolTip::text().isEmpty());
     QCOMPARE(other->toolTip(), QStringLiteral("not a device"));
+
+    CProbeScene probe(QRectF(0, 0, 10, 10));
+    probe.helpEvent(nullptr);
 }
 
 QTEST_MAIN(tst_GraphicsScene)
