@@ -30,24 +30,19 @@ constexpr double ChannelsPerColumn = 30.0;
 const char TableTag[] = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" align=\"center\">";
 const char DateTimeFormat[] = "dd.MM.yyyy hh:mm";
 
-QString tr(const char *text)
-{
-    return QObject::tr(text, "GraphicsItemIdentificationInfoBase");
-}
-
 QString esc(const QString &text)
 {
     return text.toHtmlEscaped();
 }
 
-QString labelledLine(const char *label, const QString &value)
+QString labelledLine(const QString &label, const QString &value)
 {
-    return QStringLiteral("<br><b>") + tr(label) + QStringLiteral(": </b>") + value;
+    return QStringLiteral("<br><b>") + label + QStringLiteral(": </b>") + value;
 }
 
-QString codesRow(const char *label, const QString &value)
+QString codesRow(const QString &label, const QString &value)
 {
-    return QStringLiteral("<tr><td><b>") + tr(label) + QStringLiteral("</b></td><td>") + esc(value)
+    return QStringLiteral("<tr><td><b>") + label + QStringLiteral("</b></td><td>") + esc(value)
         + QStringLiteral("</td></tr>");
 }
 
@@ -67,9 +62,13 @@ QString codesTable(const COXTKVT80DeviceState *state, const COXTSubdivision *sub
     QString well;
     geoObjects->geoNamesByCodes(state->fieldCode(), state->clusterCode(), state->wellCode(), field, cluster, well);
 
-    return QLatin1String(TableTag) + codesRow("Subdivision", subdivision->name()) + codesRow("Brigade", brigade)
-        + codesRow("Work", work) + codesRow("Field", field) + codesRow("Cluster", cluster)
-        + codesRow("Well", well) + QStringLiteral("</table>");
+    return QLatin1String(TableTag)
+        + codesRow(QObject::tr("Subdivision", "GraphicsItemIdentificationInfoBase"), subdivision->name())
+        + codesRow(QObject::tr("Brigade", "GraphicsItemIdentificationInfoBase"), brigade)
+        + codesRow(QObject::tr("Work", "GraphicsItemIdentificationInfoBase"), work)
+        + codesRow(QObject::tr("Field", "GraphicsItemIdentificationInfoBase"), field)
+        + codesRow(QObject::tr("Cluster", "GraphicsItemIdentificationInfoBase"), cluster)
+        + codesRow(QObject::tr("Well", "GraphicsItemIdentificationInfoBase"), well) + QStringLiteral("</table>");
 }
 
 QString cell(const QString &text)
@@ -98,15 +97,15 @@ QMap<QString, QString> channelValues(const COXTChannelHolder *holder)
 
 QString channelTable(const COXTChannelHolder *holder)
 {
+    const QString headerPair = boldCell(QObject::tr("Channel", "GraphicsItemIdentificationInfoBase"))
+        + boldCell(QObject::tr("Value", "GraphicsItemIdentificationInfoBase"));
     QString text = QLatin1String(TableTag);
-    if (!holder) {
-        text += QStringLiteral("<tr>") + boldCell(tr("Channel")) + boldCell(tr("Value")) + QStringLiteral("</tr>");
-        return text + QStringLiteral("</table>");
-    }
+    if (!holder)
+        return text + QStringLiteral("<tr>") + headerPair + QStringLiteral("</tr></table>");
     const qint16 columns = qint16(std::ceil(holder->channels().size() / ChannelsPerColumn));
     text += QStringLiteral("<tr>");
     for (int i = 0; i < columns; ++i)
-        text += boldCell(tr("Channel")) + boldCell(tr("Value"));
+        text += headerPair;
     text += QStringLiteral("</tr>");
 
     const QMap<QString, QString> values = channelValues(holder);
@@ -130,28 +129,36 @@ QString identityLines(const COXTDevice *device, const COXTKVT80DeviceState *stat
     QString text;
     const COXTKVT80SerialNumber *serial = state->serialNumber();
     if (serial)
-        text += labelledLine("Serial number", QString::fromLatin1(serial->toByteArray().toHex().toUpper()));
-    text += labelledLine("Time of adding", device->addDateTime().toString(QLatin1String(DateTimeFormat)));
+        text += labelledLine(QObject::tr("Serial number", "GraphicsItemIdentificationInfoBase"),
+                             QString::fromLatin1(serial->toByteArray().toHex().toUpper()));
+    text += labelledLine(QObject::tr("Time of adding", "GraphicsItemIdentificationInfoBase"),
+                         device->addDateTime().toString(QLatin1String(DateTimeFormat)));
     if (serial && device->deviceType() == DeviceTypeKvt80Model14)
-        text += labelledLine("Device number", QString::number(serial->number()));
-    text += labelledLine("Time", state->deviceTime().toString(QLatin1String(DateTimeFormat)));
+        text += labelledLine(QObject::tr("Device number", "GraphicsItemIdentificationInfoBase"),
+                             QString::number(serial->number()));
+    text += labelledLine(QObject::tr("Time", "GraphicsItemIdentificationInfoBase"),
+                         state->deviceTime().toString(QLatin1String(DateTimeFormat)));
     return text;
 }
 
 QString positionLine(const COXTBaseGeoState *geoState)
 {
     const QPointF location = geoState->location();
-    return QStringLiteral("<br><b>") + tr("Latitude") + QStringLiteral(": </b>")
-        + QString::number(location.y(), 'f', 6) + QStringLiteral("°; <b>") + tr("Longtitude")
-        + QStringLiteral(": </b>") + QString::number(location.x(), 'f', 6) + QStringLiteral("°");
+    const QString latitude = QObject::tr("Latitude", "GraphicsItemIdentificationInfoBase");
+    const QString longitude = QObject::tr("Longtitude", "GraphicsItemIdentificationInfoBase");
+    return QStringLiteral("<br><b>") + latitude + QStringLiteral(": </b>") + QString::number(location.y(), 'f', 6)
+        + QStringLiteral("°; <b>") + longitude + QStringLiteral(": </b>") + QString::number(location.x(), 'f', 6)
+        + QStringLiteral("°");
 }
 
 QString archiveLines(const COXTKVT80BaseArchiveState *archive)
 {
     int unit = 0;
     const double size = archive->archiveSize(unit);
-    return labelledLine("Archive size", QString::number(size, 'f', 2) + QLatin1Char(' ') + sizeUnitName(unit))
-        + labelledLine("Archive load", QString::number(archive->archiveLoad(), 'f', 2) + QStringLiteral(" %"));
+    return labelledLine(QObject::tr("Archive size", "GraphicsItemIdentificationInfoBase"),
+                        QString::number(size, 'f', 2) + QLatin1Char(' ') + sizeUnitName(unit))
+        + labelledLine(QObject::tr("Archive load", "GraphicsItemIdentificationInfoBase"),
+                       QString::number(archive->archiveLoad(), 'f', 2) + QStringLiteral(" %"));
 }
 
 } // namespace
@@ -172,7 +179,8 @@ QString CGraphicsItemIdentificationInfoBase::identificationText(const COXTSystem
     if (!deviceState || !geoState || !archiveState || !subdivision)
         return QString();
 
-    QString text = QStringLiteral("<p style = 'white-space:pre'><b>") + tr("Version") + QStringLiteral(": </b>")
+    QString text = QStringLiteral("<p style = 'white-space:pre'><b>")
+        + QObject::tr("Version", "GraphicsItemIdentificationInfoBase") + QStringLiteral(": </b>")
         + esc(deviceState->version());
     if (const auto *kvt80 = objectCast<COXTKVT80DeviceState>(deviceState))
         text += identityLines(device, kvt80) + codesTable(kvt80, subdivision, geoObjects);
