@@ -9,7 +9,7 @@
 // text of that device (<name>-tooltip.png), then quits.
 //
 //   OXT_ADMIN_PASSWORD=... oxt-map-demo [--host H] [--port P] [--login L]
-//                                       [--screenshot file.png]
+//                                       [--screenshot file.png] [--russian]
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTranslator>
 
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -323,8 +324,18 @@ int main(int argc, char *argv[])
                                    QStringLiteral("admin"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save PNGs and quit."),
                                         QStringLiteral("file"));
-    parser.addOptions({host, port, login, screenshot});
+    const QCommandLineOption russian(QStringLiteral("russian"),
+                                     QStringLiteral("Russian texts, from the Translations folder beside the program."));
+    parser.addOptions({host, port, login, screenshot, russian});
     parser.process(app);
+    if (parser.isSet(russian)) {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Translations");
+        for (const char *name : {"oxtmanager_ru", "oxtcore_ru"}) {
+            auto *translator = new QTranslator(&app);
+            if (translator->load(QLatin1String(name), folder))
+                QCoreApplication::installTranslator(translator);
+        }
+    }
 
     auto *connection = new CClientConnection;
     connection->setName(QStringLiteral("Map demo"));
