@@ -86,6 +86,91 @@
         <comment>ClickingSlider</comment>
         <translation>Обновление каждые %1 сек.</translation>
     </message>
+    <message>
+        <source>Version</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>Time of adding</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Время добавления</translation>
+    </message>
+    <message>
+        <source>Device number</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Номер прибора</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Subdivision</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Широта</translation>
+    </message>
+    <message>
+        <source>Longtitude</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Долгота</translation>
+    </message>
+    <message>
+        <source>Archive size</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Размер архива</translation>
+    </message>
+    <message>
+        <source>Archive load</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Заполнение архива</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Канал</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <comment>GraphicsItemIdentificationInfoBase</comment>
+        <translation>Значение</translation>
+    </message>
 </context>
 <context>
     <name>WidgetWait</name>

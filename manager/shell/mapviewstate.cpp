@@ -296,25 +296,25 @@ QString COXTGraphicsSingletonCore::stateFilePath()
                                  QStringLiteral("GraphicsWidget"));
 }
 
-COXTGraphicsSingletonCore *COXTGraphicsSingletonCore::readStateFile()
+COXTGraphicsSingletonCore *COXTGraphicsSingletonCore::readStateFile(const QString &path)
 {
     QByteArray bytes;
-    if (readJsonFileBytes(stateFilePath(), bytes)) {
+    if (readJsonFileBytes(path.isEmpty() ? stateFilePath() : path, bytes)) {
         if (auto *stored = objectFromJsonAs<COXTGraphicsSingletonCore>(bytes, ReadCallAfterDeserialize))
             return stored;
     }
     return createDefault();
 }
 
-bool COXTGraphicsSingletonCore::writeStateFile(const COXTGraphicsSingletonCore *state)
+bool COXTGraphicsSingletonCore::writeStateFile(const COXTGraphicsSingletonCore *state, const QString &path)
 {
     if (!state)
         return false;
-    const QString path = stateFilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QString file = path.isEmpty() ? stateFilePath() : path;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
     const QByteArray document = objectToJsonIndented(state);
-    return !document.isEmpty() && OXTPlatform::writeFileAtomically(path, document);
+    return !document.isEmpty() && OXTPlatform::writeFileAtomically(file, document);
 }
 
 void COXTGraphicsSingletonCore::createClassInfo()

@@ -186,12 +186,13 @@ public:
 
     // "<%APPDATA%>/R-7092/ManagerSettings/GraphicsWidget".
     static QString stateFilePath();
-    // The stored state, or createDefault when the file is missing,
-    // unreadable, not JSON or not of a map state. The caller owns it.
-    static COXTGraphicsSingletonCore *readStateFile();
+    // The state stored in the file (stateFilePath when none is named), or
+    // createDefault when the file is missing, unreadable, not JSON or not of
+    // a map state. The caller owns it.
+    static COXTGraphicsSingletonCore *readStateFile(const QString &path = QString());
     // Makes the folder and replaces the file atomically; false, with the
     // file as it was, when nothing was written.
-    static bool writeStateFile(const COXTGraphicsSingletonCore *state);
+    static bool writeStateFile(const COXTGraphicsSingletonCore *state, const QString &path = QString());
 
 private:
     int m_currentType = MapKindSimple;
