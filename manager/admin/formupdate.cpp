@@ -57,6 +57,11 @@ CFormUpdate::CFormUpdate(QWidget *parent, Qt::WindowFlags flags)
     connect(m_downloader.get(), &OXTCore::Downloader::updateReady, this, &CFormUpdate::slotUpdateReady);
     connect(m_downloader.get(), &OXTCore::Downloader::requestError, this, &CFormUpdate::showRequestError);
     connect(m_downloader.get(), &OXTCore::Downloader::signalActualVer, this, &CFormUpdate::slotActualVer);
+    // A newer build whose link names no installer leaves nothing downloading.
+    connect(m_downloader.get(), &OXTCore::Downloader::finished, this, [this]() {
+        if (m_installerPath.isEmpty())
+            m_labelStatusUpdate->hide();
+    });
     m_textEdit->setReadOnly(true);
     m_textEdit->hide();
     m_pushButton->hide();

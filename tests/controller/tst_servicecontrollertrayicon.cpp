@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../platform/standinsystemctl.h"
 #include "formabout.h"
 #include "servicecontrollertrayicon.h"
 #include "serviceprocess.h"
@@ -118,14 +119,7 @@ private:
 void tst_ServiceControllerTrayIcon::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    const QString script = m_bin.filePath(QStringLiteral("systemctl"));
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kStandInSystemctl);
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    qputenv("PATH", m_bin.path().toUtf8() + ':' + qgetenv("PATH"));
-    qputenv("OXT_TEST_SYSTEMCTL_LOG", m_bin.filePath(QStringLiteral("calls")).toUtf8());
+    QVERIFY(installStandInSystemctl(m_bin.path(), kStandInSystemctl));
     qputenv("OXT_TEST_SERVICE", OXT_SERVICE_BINARY);
     qputenv("OXT_SYSTEMD_UNIT_DIR", m_units.path().toUtf8());
     qputenv("OXT_DATA_DIR", m_data.path().toUtf8());

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../../client/adminconnection.h"
 #include "admin/adminwindows.h"
 #include "admin/formserversettings.h"
 #include "clientconnection.h"
@@ -136,16 +137,8 @@ void tst_FormServerSettings::initTestCase()
     OXTClient::forgetPasswordKeys();
     m_service = new CServiceProcess;
     QVERIFY2(m_service->start(), qPrintable(m_service->log()));
-    m_connection = new CClientConnection;
-    m_connection->setName(QStringLiteral("Field server"));
-    m_connection->setHost(QStringLiteral("127.0.0.1"));
-    m_connection->setPort(m_service->clientsPort());
-    m_connection->setLogin(CServiceProcess::adminLogin());
-    m_connection->setPassword(CServiceProcess::adminPassword());
-    m_connection->setConnectionTimeout(2000);
-    CClientConnectionHolder::instance()->addConnection(m_connection);
-    m_connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Connected, kConnectMs);
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Field server"), kConnectMs);
+    QVERIFY(m_connection);
 }
 
 void tst_FormServerSettings::cleanupTestCase()
