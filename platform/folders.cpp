@@ -110,6 +110,20 @@ QString publicDocumentsRoot()
     return commonAppDataRoot();
 }
 
+QString downloadsFolder()
+{
+    const QString fromEnvironment = environmentFolder("OXT_DOWNLOADS_DIR");
+    if (isUsableRoot(fromEnvironment))
+        return fromEnvironment;
+    if (hasUsableHome()) {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        // Without a downloads folder of its own the desktop answers the home folder.
+        if (isUsableRoot(path) && QDir::cleanPath(path) != QDir::cleanPath(QDir::homePath()))
+            return QDir::cleanPath(path);
+    }
+    return joinPath(userDataLocation(), QStringLiteral("Downloads"));
+}
+
 QString programPath()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();

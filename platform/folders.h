@@ -26,6 +26,10 @@ QString managerFolder(const QString &sub = QString());
 // The public documents folder: OXT_PUBLIC_DOCS, else the common data root.
 QString publicDocumentsRoot();
 
+// The user's downloads folder: OXT_DOWNLOADS_DIR, else the desktop's
+// download location, else "Downloads" under the user's data location.
+QString downloadsFolder();
+
 // The running program's file, also before the application object exists;
 // empty when the system does not tell.
 QString programPath();

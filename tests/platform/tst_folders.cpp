@@ -57,6 +57,7 @@ private slots:
     void companyFoldersBelowRoots_data();
     void companyFoldersBelowRoots();
     void publicDocumentsFallBackToDataRoot();
+    void downloadsFallBackToTheUsersFolder();
     void withoutHomeNoFolderRightBelowRoot();
     void relativeUserLocationIgnored();
     void programFolders();
@@ -84,6 +85,8 @@ QString tst_Folders::root(const QString &which) const
         return commonAppDataRoot();
     if (which == QLatin1String("appdata"))
         return appDataRoot();
+    if (which == QLatin1String("downloads"))
+        return downloadsFolder();
     return publicDocumentsRoot();
 }
 
@@ -94,6 +97,7 @@ void tst_Folders::rootsFollowTheirVariables_data()
     QTest::newRow("common application data") << QByteArray("OXT_DATA_DIR") << "data";
     QTest::newRow("manager app data") << QByteArray("APPDATA") << "appdata";
     QTest::newRow("public documents") << QByteArray("OXT_PUBLIC_DOCS") << "public";
+    QTest::newRow("downloads") << QByteArray("OXT_DOWNLOADS_DIR") << "downloads";
 }
 
 void tst_Folders::rootsFollowTheirVariables()
@@ -114,7 +118,8 @@ void tst_Folders::unusableVariableCountsAsUnset_data()
     QTest::addColumn<QString>("which");
     QTest::addColumn<QByteArray>("value");
     const QList<QPair<QByteArray, QString>> roots = {
-        {"OXT_DATA_DIR", "data"}, {"APPDATA", "appdata"}, {"OXT_PUBLIC_DOCS", "public"}};
+        {"OXT_DATA_DIR", "data"}, {"APPDATA", "appdata"}, {"OXT_PUBLIC_DOCS", "public"},
+        {"OXT_DOWNLOADS_DIR", "downloads"}};
     const QList<QPair<const char *, QByteArray>> values = {
         {"empty", ""}, {"blank", "  \t"}, {"root", "/"}, {"double slash", "//"}, {"root dot", "/."},
         {"windows path", "C:\\ProgramData"}};
@@ -186,6 +191,15 @@ void tst_Folders::publicDocumentsFallBackToDataRoot()
     CEnvironmentOverride data("OXT_DATA_DIR", m_temp->filePath("data").toUtf8());
     CEnvironmentOverride docs("OXT_PUBLIC_DOCS", "");
     QCOMPARE(publicDocumentsRoot(), m_temp->filePath("data"));
+}
+
+void tst_Folders::downloadsFallBackToTheUsersFolder()
+{
+    CEnvironmentOverride downloads("OXT_DOWNLOADS_DIR", "");
+    CEnvironmentOverride config("XDG_CONFIG_HOME", m_temp->filePath("config").toUtf8());
+    QCOMPARE(downloadsFolder(), m_temp->filePath("home/Downloads"));
+    CEnvironmentOverride home("HOME", "");
+    QVERIFY2(downloadsFolder().startsWith(QDir::tempPath() + "/"), qPrintable(downloadsFolder()));
 }
 
 void tst_Folders::withoutHomeNoFolderRightBelowRoot()

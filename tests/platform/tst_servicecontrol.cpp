@@ -10,6 +10,7 @@
 #include "platform/servicehost.h"
 
 #include "../service/serviceprocess.h"
+#include "standinsystemctl.h"
 
 #include <QFile>
 #include <QProcess>
@@ -187,14 +188,7 @@ private:
 void tst_ServiceControl::initTestCase()
 {
     QVERIFY(m_bin.isValid() && m_units.isValid() && m_data.isValid());
-    const QString script = m_bin.filePath(QStringLiteral("systemctl"));
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kStandInSystemctl);
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    qputenv("PATH", m_bin.path().toUtf8() + ':' + qgetenv("PATH"));
-    qputenv("OXT_TEST_SYSTEMCTL_LOG", m_bin.filePath(QStringLiteral("calls")).toUtf8());
+    QVERIFY(installStandInSystemctl(m_bin.path(), kStandInSystemctl));
     qputenv("OXT_TEST_SYSTEMCTL_STATE", m_bin.path().toUtf8());
     qputenv("OXT_SYSTEMD_UNIT_DIR", m_units.path().toUtf8());
     qputenv("OXT_DATA_DIR", m_data.path().toUtf8());

@@ -5,6 +5,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "../../client/adminconnection.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -94,16 +95,8 @@ void tst_DeviceRows::initTestCase()
     OXTClient::forgetPasswordKeys();
     m_service = new CServiceProcess;
     QVERIFY2(m_service->start(), qPrintable(m_service->log()));
-    m_connection = new CClientConnection;
-    m_connection->setName(QStringLiteral("Rows"));
-    m_connection->setHost(QStringLiteral("127.0.0.1"));
-    m_connection->setPort(m_service->clientsPort());
-    m_connection->setLogin(CServiceProcess::adminLogin());
-    m_connection->setPassword(CServiceProcess::adminPassword());
-    m_connection->setConnectionTimeout(2000);
-    CClientConnectionHolder::instance()->addConnection(m_connection);
-    m_connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Connected, kWaitMs);
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rows"), kWaitMs);
+    QVERIFY(m_connection);
     // A configured connection that never connected.
     m_idle = new CClientConnection;
     m_idle->setHost(QStringLiteral("127.0.0.2"));

@@ -1,0 +1,284 @@
+// The tray controller against the real OXTService program: run in the
+// foreground, or "installed" with a stand-in systemctl first on PATH that
+// starts and stops the real program as systemd would.
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "../platform/standinsystemctl.h"
+#include "formabout.h"
+#include "servicecontrollertrayicon.h"
+#include "serviceprocess.h"
+
+using OXTServerController::CFormAbout;
+using OXTServerController::CServiceControllerTrayIcon;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kServiceMs = 30000;
+
+// Records its arguments; "is-active" asks the pid file the service writes,
+// "start" runs the real program in the foreground mode, detached, and
+// "stop" ends it with SIGTERM and waits for it.
+const char kStandInSystemctl[] = R"sh(#!/bin/sh
+echo "$*" >> "$OXT_TEST_SYSTEMCTL_LOG"
+pidfile="$OXT_DATA_DIR/R-7092/OXTService.pid"
+alive() { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
+case "$1" in
+  is-active) alive && exit 0; exit 3 ;;
+  start) setsid "$OXT_TEST_SERVICE" -e </dev/null >/dev/null 2>&1 & exit 0 ;;
+  stop) alive || exit 0
+        pid="$(cat "$pidfile")"; kill -TERM "$pid"
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done ;;
+esac
+exit 0
+)sh";
+
+QImage image(const QString &path)
+{
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage shown(const QIcon &icon)
+{
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class tst_ServiceControllerTrayIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menuAndTexts();
+    void notInstalledOffersStartThatDoesNothing();
+    void foregroundServiceIsSeenAndItsStopAnnounced();
+    void installedServiceIsStartedAndStopped();
+    void timerPollsByItself();
+    void exitStopsARunningService();
+    void aboutOpensOnce();
+
+private:
+    // Polls until the tray knows the state (a poll may be under way).
+    bool waitForState(CServiceControllerTrayIcon &tray, bool running, int timeoutMs)
+    {
+        return QTest::qWaitFor(
+            [&]() {
+                tray.slotTimerCheckStateTimeout();
+                return tray.stateKnown() && tray.lastKnownRunning() == running;
+            },
+            timeoutMs);
+    }
+    QString systemctlCalls() const
+    {
+        QFile file(m_bin.filePath(QStringLiteral("calls")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    void install(bool on)
+    {
+        const QString unit = m_units.filePath(QStringLiteral("oxt-service.service"));
+        if (on) {
+            QFile file(unit);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Service]\n");
+        } else {
+            QFile::remove(unit);
+        }
+    }
+    // A foreground run on the data folder the tray looks at.
+    CServiceProcess *startForeground()
+    {
+        auto *service = new CServiceProcess;
+        service->setDataRoot(m_data.path());
+        if (!service->start(kServiceMs)) {
+            delete service;
+            return nullptr;
+        }
+        return service;
+    }
+
+    QTemporaryDir m_bin;
+    QTemporaryDir m_units;
+    QTemporaryDir m_data;
+};
+
+void tst_ServiceControllerTrayIcon::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(installStandInSystemctl(m_bin.path(), kStandInSystemctl));
+    qputenv("OXT_TEST_SERVICE", OXT_SERVICE_BINARY);
+    qputenv("OXT_SYSTEMD_UNIT_DIR", m_units.path().toUtf8());
+    qputenv("OXT_DATA_DIR", m_data.path().toUtf8());
+    const quint16 clients = CServiceProcess::freePort();
+    qputenv("OXT_CLIENTS_PORT", QByteArray::number(clients));
+    qputenv("OXT_KVT80_PORT", QByteArray::number(CServiceProcess::freePort(clients)));
+    qputenv("OXT_ADMIN_PASSWORD", CServiceProcess::adminPassword().toUtf8());
+}
+
+void tst_ServiceControllerTrayIcon::init()
+{
+    QFile::remove(m_bin.filePath(QStringLiteral("calls")));
+    install(false);
+}
+
+void tst_ServiceControllerTrayIcon::cleanup()
+{
+    // Nothing of a case may run on into the next.
+    QProcess::execute(QStringLiteral(OXT_SERVICE_BINARY), {QStringLiteral("-t")});
+}
+
+void tst_ServiceControllerTrayIcon::menuAndTexts()
+{
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    QCOMPARE(tray.toolTip(), QStringLiteral("OXT Сервер Агент 3.0"));
+    QCOMPARE(tray.contextMenu(), tray.menu());
+    const QList<QAction *> items = tray.menu()->actions();
+    QCOMPARE(items.size(), 4);
+    QCOMPARE(items.at(0)->menu(), tray.serviceMenu());
+    QCOMPARE(tray.serviceMenu()->title(), QStringLiteral("OXT Server"));
+    QVERIFY(items.at(1)->isSeparator());
+    QCOMPARE(items.at(2)->text(), QStringLiteral("About..."));
+    QCOMPARE(items.at(3)->text(), QStringLiteral("Exit"));
+    const QList<QAction *> service = tray.serviceMenu()->actions();
+    QCOMPARE(service.size(), 3);
+    QCOMPARE(service.at(0)->text(), QStringLiteral("Start"));
+    QCOMPARE(service.at(1)->text(), QStringLiteral("Stop"));
+    QVERIFY(service.at(2)->isSeparator());
+    QCOMPARE(tray.action(CServiceControllerTrayIcon::ActionInformation)->text(), QStringLiteral("Information..."));
+    QCOMPARE(tray.action(CServiceControllerTrayIcon::ActionStop)->toolTip(), QStringLiteral("Stop"));
+    QCOMPARE(tray.stateTimer()->interval(), 5000);
+    QVERIFY(tray.stateTimer()->isActive());
+}
+
+void tst_ServiceControllerTrayIcon::notInstalledOffersStartThatDoesNothing()
+{
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
+    QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    QVERIFY(!tray.lastKnownInstalled());
+    QVERIFY(!tray.lastKnownRunning());
+    QCOMPARE(shown(tray.icon()), image(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_fail.png")));
+    emit tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(tray.action(CServiceControllerTrayIcon::ActionStart)->isVisible());
+    QVERIFY(!tray.action(CServiceControllerTrayIcon::ActionStop)->isVisible());
+    tray.action(CServiceControllerTrayIcon::ActionStart)->trigger();
+    QTest::qWait(1000);
+    QVERIFY(!waitForState(tray, true, 1000));
+    QVERIFY(!systemctlCalls().contains(QStringLiteral("start")));
+    QVERIFY(!QFile::exists(m_data.filePath(QStringLiteral("R-7092/OXTService.pid"))));
+    QCOMPARE(announced.count(), 0);
+}
+
+void tst_ServiceControllerTrayIcon::foregroundServiceIsSeenAndItsStopAnnounced()
+{
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
+    QScopedPointer<CServiceProcess> service(startForeground());
+    QVERIFY(service);
+    QVERIFY(waitForState(tray, true, kWaitMs));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.first().first().toString(), QStringLiteral("OXT Server is running now."));
+    QCOMPARE(shown(tray.icon()), image(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_ok.png")));
+    // Not installed: Stop is not offered for a run started by hand.
+    emit tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(!tray.action(CServiceControllerTrayIcon::ActionStop)->isVisible());
+    // The service stops by itself.
+    QCOMPARE(service->stop(), 0);
+    QVERIFY(waitForState(tray, false, kWaitMs));
+    QCOMPARE(announced.count(), 2);
+    QCOMPARE(announced.last().first().toString(), QStringLiteral("OXT Server is stopped."));
+    QCOMPARE(shown(tray.icon()), image(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_fail.png")));
+}
+
+void tst_ServiceControllerTrayIcon::installedServiceIsStartedAndStopped()
+{
+    install(true);
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    QVERIFY(tray.lastKnownInstalled());
+    QVERIFY(!tray.lastKnownRunning());
+    QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
+    emit tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(tray.action(CServiceControllerTrayIcon::ActionStart)->isVisible());
+    tray.action(CServiceControllerTrayIcon::ActionStart)->trigger();
+    QVERIFY(waitForState(tray, true, kServiceMs));
+    QVERIFY(systemctlCalls().contains(QStringLiteral("start oxt-service")));
+    QCOMPARE(announced.count(), 1);
+    emit tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(tray.action(CServiceControllerTrayIcon::ActionStop)->isVisible());
+    QVERIFY(!tray.action(CServiceControllerTrayIcon::ActionStart)->isVisible());
+
+    tray.action(CServiceControllerTrayIcon::ActionStop)->trigger();
+    QVERIFY(waitForState(tray, false, kServiceMs));
+    QVERIFY(systemctlCalls().contains(QStringLiteral("stop oxt-service")));
+    QCOMPARE(announced.count(), 2);
+    QCOMPARE(announced.last().first().toString(), QStringLiteral("OXT Server is stopped."));
+    QVERIFY(!QFile::exists(m_data.filePath(QStringLiteral("R-7092/OXTService.pid"))));
+}
+
+void tst_ServiceControllerTrayIcon::timerPollsByItself()
+{
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    QSignalSpy reads(&tray, &CServiceControllerTrayIcon::signalStateRead);
+    QVERIFY(reads.wait(CServiceControllerTrayIcon::CheckStateIntervalMs + 3000));
+}
+
+void tst_ServiceControllerTrayIcon::exitStopsARunningService()
+{
+    QScopedPointer<CServiceProcess> service(startForeground());
+    QVERIFY(service);
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    QVERIFY(waitForState(tray, true, kWaitMs));
+    QSignalSpy exiting(&tray, &CServiceControllerTrayIcon::signalExiting);
+    tray.action(CServiceControllerTrayIcon::ActionExit)->trigger();
+    QVERIFY(!tray.action(CServiceControllerTrayIcon::ActionStart)->isEnabled());
+    QVERIFY(exiting.wait(kServiceMs));
+    QVERIFY(service->process().state() == QProcess::NotRunning || service->process().waitForFinished(kWaitMs));
+    QCOMPARE(service->process().exitCode(), 0);
+}
+
+void tst_ServiceControllerTrayIcon::aboutOpensOnce()
+{
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    tray.action(CServiceControllerTrayIcon::ActionAbout)->trigger();
+    QPointer<CFormAbout> about = tray.aboutDialog();
+    QVERIFY(about && about->isVisible());
+    QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+    QCOMPARE(about->findChild<QLabel *>(QStringLiteral("labelName"))->text(), QStringLiteral("OXT Сервер Агент"));
+    QVERIFY(about->findChild<QLabel *>(QStringLiteral("labelName"))->font().bold());
+    QVERIFY(about->findChild<QLabel *>(QStringLiteral("labelDescription"))->text().startsWith(
+        QStringLiteral("Приложение отвечающее за управление")));
+    QCOMPARE(about->width(), 400);
+    QCOMPARE(about->minimumHeight(), about->maximumHeight());
+    tray.action(CServiceControllerTrayIcon::ActionAbout)->trigger();
+    QCOMPARE(tray.aboutDialog(), about.data());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget *w) { return qobject_cast<CFormAbout *>(w) != nullptr && w->isVisible(); }),
+             1);
+    QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
+    QVERIFY(!tray.aboutDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(about.isNull(), kWaitMs);
+    // The program goes on: a new About opens.
+    tray.action(CServiceControllerTrayIcon::ActionAbout)->trigger();
+    QVERIFY(tray.aboutDialog());
+}
+
+QTEST_MAIN(tst_ServiceControllerTrayIcon)
+#include "tst_servicecontrollertrayicon.moc"
