@@ -38,7 +38,7 @@
 #include "../tests/service/serviceprocess.h"
 
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
 #include "host/builtinaccounts.h"

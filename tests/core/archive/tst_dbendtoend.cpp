@@ -7,7 +7,7 @@
 #include "tst_dbfixtures.h"
 
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
 #include "kernels/basekernel.h"

@@ -4,7 +4,7 @@
 #include <QThreadPool>
 
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QtEndian>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80model14responceanalyzer.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80model14responceanalyzer.h"
 #include "model/archivestateholder.h"

@@ -12,7 +12,7 @@
 #include "../host/tst_archivedataloaderfixtures.h"
 #include "loopbackdispatcher.h"
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
 #include "model/account.h"
 #include "model/accountholder.h"
