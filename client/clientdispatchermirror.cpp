@@ -28,7 +28,9 @@
 #include "model/stuff.h"
 #include "model/system.h"
 
-namespace OXTCore {
+namespace OXTClient {
+
+using namespace OXTCore;
 
 namespace {
 
@@ -812,4 +814,4 @@ void CClientDispatcher::processChangedUser(const QUuid &interactionGuid, const C
         account->accessTable()->setValues(values);
 }
 
-} // namespace OXTCore
+} // namespace OXTClient

@@ -7,10 +7,8 @@ function(oxt_add_test)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     # Tests that run the real service program find it here; every test builds
     # after it, so that none can start before the program it may run exists.
-    if(TARGET OXTService)
-        target_compile_definitions(${T_NAME} PRIVATE OXT_SERVICE_BINARY="$<TARGET_FILE:OXTService>")
-        add_dependencies(${T_NAME} OXTService)
-    endif()
+    target_compile_definitions(${T_NAME} PRIVATE OXT_SERVICE_BINARY="$<TARGET_FILE:OXTService>")
+    add_dependencies(${T_NAME} OXTService)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)

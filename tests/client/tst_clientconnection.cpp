@@ -51,6 +51,8 @@
 #include "../core/kernels/unithttpserver.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
+using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 

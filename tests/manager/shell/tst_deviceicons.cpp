@@ -3,6 +3,7 @@
 #include <QtTest>
 
 using namespace OXTCore;
+using namespace OXTGui;
 
 class tst_DeviceIcons : public QObject
 {

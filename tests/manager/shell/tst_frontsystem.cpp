@@ -15,6 +15,7 @@
 #include <memory>
 
 using namespace OXTCore;
+using namespace OXTGui;
 
 namespace {
 

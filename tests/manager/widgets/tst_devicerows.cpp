@@ -22,6 +22,7 @@
 #include "widgets/htmlitemdelegate.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
