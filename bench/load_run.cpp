@@ -34,8 +34,8 @@
 
 #include <cstdio>
 
-#include "../tests/faults/storedrecords.h"
-#include "../tests/service/serviceprocess.h"
+#include "storedrecords.h"
+#include "serviceprocess.h"
 
 #include "archive/archivedatablock.h"
 #include "model/archivestate.h"

@@ -3,7 +3,7 @@
 function(oxt_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE OXTCore Qt5::Test ${T_LIBS})
+    target_link_libraries(${T_NAME} PRIVATE OXTCore OXTTestSupport Qt5::Test ${T_LIBS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     # Tests that run the real service program find it here; every test builds
     # after it, so that none can start before the program it may run exists.

@@ -48,7 +48,7 @@
 #include "simlinks.h"
 #include "simmodel14.h"
 #include "transport/interaction.h"
-#include "../core/kernels/unithttpserver.h"
+#include "unithttpserver.h"
 
 using namespace OXTCore;
 using namespace OXTClient;

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "../serviceprocess.h"
-#include "../../core/archive/tst_dbfixtures.h"
-#include "../host/tst_archivedataloaderfixtures.h"
+#include "serviceprocess.h"
+#include "dbfixtures.h"
+#include "archivedataloaderfixtures.h"
 #include "loopbackdispatcher.h"
 
 #include "model/archivestate.h"
