@@ -1,10 +1,35 @@
 #include "kernelharness.h"
 
+#include <QWriteLocker>
+
 #include "kernels/kernelfactory.h"
+#include "model/archivestate.h"
+#include "model/archivestateholder.h"
 #include "model/connectioninfo.h"
+#include "model/device.h"
 #include "model/kernelinfo.h"
+#include "model/shareddatastorage.h"
+#include "model/system.h"
 
 using namespace OXTCore;
+
+QUuid installModel14Device(COXTKVT80Model14ArchiveState *archive)
+{
+    COXTSystem *system = COXTSystem::createDefault();
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->afterDeserialize();
+    const QUuid deviceGuid = device->objectGuid();
+    const QUuid key = QUuid::createUuid();
+    device->setArchiveStateGuid(key);
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    system->deviceHolder()->insertDevice(device);
+    CServerSharedDataStorage::instance()->setSystem(system);
+    auto *holder = new COXTArchiveStateHolder;
+    holder->insertArchiveState(key, archive);
+    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    return deviceGuid;
+}
 
 bool CKernelHarness::runModel14Kernel(const SModel14Interview &interview, EKernelType kind, const QVariantList &args,
                                       QList<SFollowUpKernel> &followUps)

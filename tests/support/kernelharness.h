@@ -21,6 +21,14 @@ struct SResponceCopy
     QByteArray data;
 };
 
+namespace OXTCore {
+class COXTKVT80Model14ArchiveState;
+}
+
+// Installs a project of one model 14 device with the archive state given in
+// the service's shared storage, which owns both; the device's GUID.
+QUuid installModel14Device(OXTCore::COXTKVT80Model14ArchiveState *archive);
+
 // A model 14 instrument listening on the loopback port, and what an interview
 // of it is told: the messages of every kernel's analysis go to inspect (when
 // set) before they are deleted.

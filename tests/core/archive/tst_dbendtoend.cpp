@@ -96,21 +96,7 @@ void tst_dbendtoend::init()
     m_project = QUuid::createUuid();
 
     CKVT80Model14ResponceAnalyzer::clearSectorReadFailures();
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->afterDeserialize();
-    m_deviceGuid = device->objectGuid();
-    const QUuid key = QUuid::createUuid();
-    device->setArchiveStateGuid(key);
-    {
-        QWriteLocker locker(CServerSharedDataStorage::lock());
-        system->deviceHolder()->insertDevice(device);
-        CServerSharedDataStorage::instance()->setSystem(system);
-        auto *holder = new COXTArchiveStateHolder;
-        holder->insertArchiveState(key, new COXTKVT80Model14ArchiveState);
-        CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
-    }
+    m_deviceGuid = installModel14Device(new COXTKVT80Model14ArchiveState);
 
     m_manager = new CDBManager;
     m_manager->setRetryBackoff(10);

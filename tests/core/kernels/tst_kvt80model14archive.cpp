@@ -74,19 +74,8 @@ private:
 void tst_kvt80model14archive::init()
 {
     CKVT80Model14ResponceAnalyzer::clearSectorReadFailures();
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->afterDeserialize();
-    m_deviceGuid = device->objectGuid();
-    const QUuid key = QUuid::createUuid();
-    device->setArchiveStateGuid(key);
-    system->deviceHolder()->insertDevice(device);
-    CServerSharedDataStorage::instance()->setSystem(system);
-    auto *holder = new COXTArchiveStateHolder;
     m_archive = new COXTKVT80Model14ArchiveState;
-    holder->insertArchiveState(key, m_archive);
-    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    m_deviceGuid = installModel14Device(m_archive);
 
     COXTKVT80PendingArchiveStorage::destroyInstance();
     COXTKVT80PendingArchiveStorage::SSinks sinks;

@@ -2,7 +2,6 @@
 
 #include <QtTest>
 
-using namespace OXTCore;
 using namespace OXTGui;
 
 class tst_DeviceIcons : public QObject
