@@ -3,7 +3,7 @@
 // service does it; prints the times, the file size and how long each save
 // holds the project lock.
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "host/builtinaccounts.h"
 #include "host/serverconfiguration.h"
 #include "model/archivestateholder.h"

@@ -42,6 +42,7 @@
 #include "transport/interaction.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 using namespace OXTBench;
 using namespace OXTTest;
 using OXTClient::CClientConnection;

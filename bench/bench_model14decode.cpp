@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
 #include "kernels/kernelfactory.h"

@@ -21,7 +21,7 @@
 
 #include <cstdio>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
 #include "host/kernelmanager.h"
 #include "kernels/pendingarchivestorage.h"

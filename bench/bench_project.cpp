@@ -5,7 +5,7 @@
 // tree holds: by walking the references, and by writing each device's
 // document as it was once done.
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "model/channel.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"

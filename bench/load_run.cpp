@@ -34,11 +34,11 @@
 
 #include <cstdio>
 
-#include "../tests/faults/storedrecords.h"
-#include "../tests/service/serviceprocess.h"
+#include "storedrecords.h"
+#include "serviceprocess.h"
 
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
 #include "host/builtinaccounts.h"

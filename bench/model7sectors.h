@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QVector>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "kernels/kvt80model7decoder.h"
 #include "simlz.h"

@@ -19,9 +19,6 @@
 
 namespace OXTClient {
 
-using OXTCore::CClientDispatcher;
-using OXTCore::COXTConnectionCore;
-
 namespace {
 
 void registerStateType()
@@ -323,7 +320,7 @@ quint32 CClientConnection::uploadFiles(int kind, const QStringList &paths, const
 {
     if (!m_dispatcher || m_state != Connected)
         return 0;
-    const quint32 uploadId = OXTCore::CClientDbRequestIdGenerator::instance()->nextId();
+    const quint32 uploadId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
     m_dispatcher->startUpload(uploadId, kind, paths, deviceGuid, name, serial, camera);
     return uploadId;
 }
@@ -411,7 +408,7 @@ void CClientConnection::slotDispatcherInteractionRemoved(const QUuid &interactio
 {
     if (interactionGuid != m_interactionGuid)
         return;
-    OXTCore::CClientSharedDataStorageHolder *holder = OXTCore::CClientSharedDataStorageHolder::instance();
+    OXTClient::CClientSharedDataStorageHolder *holder = OXTClient::CClientSharedDataStorageHolder::instance();
     if (!m_previousInteractionGuid.isNull())
         delete holder->removeLock(m_previousInteractionGuid);
     // This conversation's lock lives on until the next one ends: GUI code that

@@ -17,11 +17,17 @@ class QThread;
 class QTimer;
 
 namespace OXTCore {
-class CClientDispatcher;
-class COXTConnectionCore;
-class COXTFrontSystem;
 class COXTMessage;
 } // namespace OXTCore
+
+namespace OXTGui {
+class COXTFrontSystem;
+} // namespace OXTGui
+
+namespace OXTClient {
+class CClientDispatcher;
+class COXTConnectionCore;
+} // namespace OXTClient
 
 namespace OXTClient {
 
@@ -46,7 +52,7 @@ public:
     Q_ENUM(EConnectionState)
 
     // Takes the settings record over.
-    explicit CClientConnection(OXTCore::COXTConnectionCore *settings, QObject *parent = nullptr);
+    explicit CClientConnection(OXTClient::COXTConnectionCore *settings, QObject *parent = nullptr);
     explicit CClientConnection(QObject *parent = nullptr);
     ~CClientConnection() override;
 
@@ -63,7 +69,7 @@ public:
     // Stops the upload at once; the service is told.
     void cancelUpload(quint32 uploadId);
 
-    OXTCore::COXTConnectionCore *settings() const { return m_settings; }
+    OXTClient::COXTConnectionCore *settings() const { return m_settings; }
     QUuid guid() const;
     QUuid interactionGuid() const { return m_interactionGuid; }
     EConnectionState state() const { return m_state; }
@@ -100,7 +106,7 @@ public:
     void setWaitWriteDataTimeout(quint32 ms);
     void setAttemptsOfResendData(quint16 count);
 
-    OXTCore::COXTFrontSystem *frontSystem() const;
+    OXTGui::COXTFrontSystem *frontSystem() const;
     void saveFrontSystem(bool drop);
 
 signals:
@@ -188,11 +194,11 @@ private:
     void loadFrontSystem();
     void scheduleHostLookupRetry(const QString &error);
 
-    OXTCore::COXTConnectionCore *m_settings = nullptr;
+    OXTClient::COXTConnectionCore *m_settings = nullptr;
     QUuid m_interactionGuid;
     QUuid m_previousInteractionGuid;
     EConnectionState m_state = Disconnected;
-    OXTCore::CClientDispatcher *m_dispatcher = nullptr;
+    OXTClient::CClientDispatcher *m_dispatcher = nullptr;
     QThread *m_thread = nullptr;
     EConnectionState m_savedState = Disconnected;
     // The transport runs only once the host has an address; until then the

@@ -12,12 +12,11 @@
 
 namespace OXTClient {
 
-using OXTCore::CFrontSystemsRegistry;
-using OXTCore::CMirrorLocker;
-using OXTCore::COXTFrontDevice;
-using OXTCore::COXTFrontSystem;
+using OXTGui::CFrontSystemsRegistry;
+using OXTGui::COXTFrontDevice;
+using OXTGui::COXTFrontSystem;
 
-OXTCore::COXTFrontSystem *CClientConnection::frontSystem() const
+OXTGui::COXTFrontSystem *CClientConnection::frontSystem() const
 {
     return CFrontSystemsRegistry::instance()->frontSystem(m_interactionGuid);
 }

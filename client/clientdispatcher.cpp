@@ -12,7 +12,9 @@
 #include "model/message.h"
 #include "transport/clientinteractionmanager.h"
 
-namespace OXTCore {
+namespace OXTClient {
+
+using namespace OXTCore;
 
 namespace {
 
@@ -82,4 +84,4 @@ void CClientDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
         processAnswerMessage(interactionGuid, message);
 }
 
-} // namespace OXTCore
+} // namespace OXTClient

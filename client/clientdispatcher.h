@@ -20,20 +20,22 @@
 class QSaveFile;
 
 namespace OXTCore {
-
 class CClientInteractionManager;
-class CClientUpload;
-class CClientSharedDataStorage;
 class COXTGeoObjectsHolder;
 class COXTSubdivision;
 class COXTSystem;
+} // namespace OXTCore
+
+namespace OXTClient {
+class CClientUpload;
+class CClientSharedDataStorage;
 
 // The manager's side of the message layer for one server connection. It keeps
 // the connection's mirror of the service's project tree in step with what the
 // service announces, passes answers on by signal, assembles media files and
 // answers the service's identification request. Lives in the connection's
 // worker thread.
-class CClientDispatcher : public CBaseDispatcher
+class CClientDispatcher : public OXTCore::CBaseDispatcher
 {
     Q_OBJECT
 
@@ -50,7 +52,7 @@ public:
     CClientDispatcher();
     ~CClientDispatcher() override;
 
-    CClientInteractionManager *clientInteractionManager() const;
+    OXTCore::CClientInteractionManager *clientInteractionManager() const;
 
     // Thread-safe: each only emits the signal of the same name. An upload
     // sends its begin message (43) and then one packet at a time, the next
@@ -128,10 +130,10 @@ public slots:
     void slotInteractionSendQueueDrained(const QUuid &interactionGuid) override;
 
 protected:
-    void processMessage(const QUuid &interactionGuid, COXTMessage *message) override;
+    void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
     // Change records find their targets in this conversation's own mirror:
     // two connections to one service hold objects of the same GUIDs.
-    void applyChangeInfos(const QUuid &interactionGuid, const COXTMessage *message,
+    void applyChangeInfos(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
                           QList<QVariant> &oldValues) override;
 
 private:
@@ -148,53 +150,53 @@ private:
     };
 
     // Mirror updates (login, changes, devices, directory, geo objects, users).
-    bool processMirrorMessage(const QUuid &interactionGuid, COXTMessage *message);
-    void processLoginRefused(const COXTMessage *message);
-    void processLoginAccepted(const QUuid &interactionGuid, COXTMessage *message);
-    void processChangeInfos(const QUuid &interactionGuid, COXTMessage *message);
-    void dropAbsentCodeRecords(COXTMessage *message, const COXTGeoObjectsHolder *geo);
-    void reportChanges(const COXTMessage *message, const QList<QVariant> &oldValues);
-    void processAddedDevice(const QUuid &interactionGuid, COXTMessage *message);
-    void processSetInterview(const QUuid &interactionGuid, const COXTMessage *message);
-    void processDeletedDevices(const QUuid &interactionGuid, const COXTMessage *message);
-    void processChannels(const QUuid &interactionGuid, COXTMessage *message);
-    void processCameras(const QUuid &interactionGuid, COXTMessage *message);
-    void processAddedSubdivision(const QUuid &interactionGuid, COXTMessage *message);
-    void processRemovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message);
-    void processMovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message);
+    bool processMirrorMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processLoginRefused(const OXTCore::COXTMessage *message);
+    void processLoginAccepted(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processChangeInfos(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void dropAbsentCodeRecords(OXTCore::COXTMessage *message, const OXTCore::COXTGeoObjectsHolder *geo);
+    void reportChanges(const OXTCore::COXTMessage *message, const QList<QVariant> &oldValues);
+    void processAddedDevice(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processSetInterview(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processDeletedDevices(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processChannels(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processCameras(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processAddedSubdivision(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemovedSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processMovedSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     // Brigades and works: held by a subdivision, they come and go alike.
     template <class T>
-    void processAddedToSubdivision(const QUuid &interactionGuid, COXTMessage *message,
-                                   void (COXTSubdivision::*insert)(T *),
+    void processAddedToSubdivision(const QUuid &interactionGuid, OXTCore::COXTMessage *message,
+                                   void (OXTCore::COXTSubdivision::*insert)(T *),
                                    void (CClientDispatcher::*added)(const QUuid &, const QUuid &));
     template <class T>
-    void processRemovedFromSubdivision(const QUuid &interactionGuid, const COXTMessage *message,
-                                       T *(COXTSubdivision::*take)(const QUuid &),
+    void processRemovedFromSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                                       T *(OXTCore::COXTSubdivision::*take)(const QUuid &),
                                        void (CClientDispatcher::*removed)(const QUuid &, const QUuid &,
                                                                           const QString &));
-    void processAddedField(const QUuid &interactionGuid, COXTMessage *message);
-    void processRemovedField(const QUuid &interactionGuid, const COXTMessage *message);
-    void processAddedCluster(const QUuid &interactionGuid, COXTMessage *message);
-    void processRemovedCluster(const QUuid &interactionGuid, const COXTMessage *message);
-    void processAddedWell(const QUuid &interactionGuid, COXTMessage *message);
-    void processRemovedWell(const QUuid &interactionGuid, const COXTMessage *message);
-    void processCoordinates(const QUuid &interactionGuid, const COXTMessage *message);
-    void processCodesIndicatingAbsence(const QUuid &interactionGuid, const COXTMessage *message);
-    void processAddedCandidate(const QUuid &interactionGuid, COXTMessage *message);
-    void processRemovedCandidate(const QUuid &interactionGuid, const COXTMessage *message);
-    void processAddedUser(const QUuid &interactionGuid, COXTMessage *message);
-    void processRemovedUser(const QUuid &interactionGuid, const COXTMessage *message);
-    void processChangedUser(const QUuid &interactionGuid, const COXTMessage *message);
+    void processAddedField(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemovedField(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddedCluster(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemovedCluster(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddedWell(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemovedWell(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processCoordinates(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processCodesIndicatingAbsence(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddedCandidate(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemovedCandidate(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddedUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemovedUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processChangedUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
 
     // Answers, notices, media files and identification.
-    bool processAnswerMessage(const QUuid &interactionGuid, COXTMessage *message);
-    void processComPorts(const COXTMessage *message);
-    void processArchiveCodes(COXTMessage *message);
-    void processArchiveChannels(COXTMessage *message);
-    void processArchiveChannelsForOne(COXTMessage *message, bool forExport);
-    void processNoMediaFile(const COXTMessage *message);
-    void processMediaBegin(const COXTMessage *message);
-    void processMediaChunk(const QUuid &interactionGuid, const COXTMessage *message);
+    bool processAnswerMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processComPorts(const OXTCore::COXTMessage *message);
+    void processArchiveCodes(OXTCore::COXTMessage *message);
+    void processArchiveChannels(OXTCore::COXTMessage *message);
+    void processArchiveChannelsForOne(OXTCore::COXTMessage *message, bool forExport);
+    void processNoMediaFile(const OXTCore::COXTMessage *message);
+    void processMediaBegin(const OXTCore::COXTMessage *message);
+    void processMediaChunk(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     // The file a media download is written to; null (with the reason) when
     // there is no place for it.
     QSharedPointer<QSaveFile> openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera,
@@ -213,5 +215,5 @@ private:
     QList<CClientUpload *> m_uploads;
 };
 
-} // namespace OXTCore
+} // namespace OXTClient
 

@@ -28,7 +28,9 @@
 #include "platform/mediafolders.h"
 #include "platform/savefile.h"
 
-namespace OXTCore {
+namespace OXTClient {
+
+using namespace OXTCore;
 
 namespace {
 
@@ -298,4 +300,4 @@ void CClientDispatcher::processIdentificationRequest(const QUuid &interactionGui
     sendMessage(answer.data(), interactionGuid, false);
 }
 
-} // namespace OXTCore
+} // namespace OXTClient

@@ -29,7 +29,9 @@
 #include "model/stuff.h"
 #include "model/system.h"
 
-namespace OXTCore {
+namespace OXTClient {
+
+using namespace OXTCore;
 
 namespace {
 
@@ -813,4 +815,4 @@ void CClientDispatcher::processChangedUser(const QUuid &interactionGuid, const C
         account->accessTable()->setValues(values);
 }
 
-} // namespace OXTCore
+} // namespace OXTClient

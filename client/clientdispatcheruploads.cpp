@@ -12,7 +12,9 @@
 #include "transport/clientinteractionmanager.h"
 #include "transport/interaction.h"
 
-namespace OXTCore {
+namespace OXTClient {
+
+using namespace OXTCore;
 
 // One upload on its way to the service.
 class CClientUpload
@@ -190,4 +192,4 @@ void CClientDispatcher::endAllUploads(const QString &failure)
         endUpload(m_uploads.first()->uploadId, failure);
 }
 
-} // namespace OXTCore
+} // namespace OXTClient

@@ -3,7 +3,9 @@
 #include <QMutexLocker>
 #include <QReadWriteLock>
 
-namespace OXTCore {
+namespace OXTClient {
+
+using namespace OXTCore;
 
 namespace {
 
@@ -88,4 +90,4 @@ quint32 CClientDbRequestIdGenerator::nextId()
     return ++m_counter;
 }
 
-} // namespace OXTCore
+} // namespace OXTClient

@@ -8,11 +8,11 @@
 
 class QReadWriteLock;
 
-namespace OXTCore {
+namespace OXTClient {
 
 // The manager's mirror of one service, for one conversation: the accounts,
 // the project tree and the server settings received at login.
-class CClientSharedDataStorage : public CBaseSharedDataStorage
+class CClientSharedDataStorage : public OXTCore::CBaseSharedDataStorage
 {
 };
 
@@ -62,4 +62,4 @@ private:
     quint32 m_counter = 0;
 };
 
-} // namespace OXTCore
+} // namespace OXTClient

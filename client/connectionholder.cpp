@@ -10,9 +10,6 @@
 
 namespace OXTClient {
 
-using OXTCore::COXTConnectionCore;
-using OXTCore::COXTConnectionHolderCore;
-
 namespace {
 
 CClientConnectionHolder *s_instance = nullptr;

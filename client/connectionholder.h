@@ -12,11 +12,9 @@
 
 #include "clientconnection.h"
 
-namespace OXTCore {
-class COXTConnectionHolderCore;
-}
-
 namespace OXTClient {
+
+class COXTConnectionHolderCore;
 
 // Every server connection of the manager: loaded from and saved to the
 // Connections file, looked up by GUID, and with all their signals funnelled
@@ -42,7 +40,7 @@ public:
     // port in any state but Disconnected; null when none.
     CClientConnection *findActiveConnection(const QString &host, quint16 port) const;
     const QMap<QUuid, CClientConnection *> &connections() const { return m_connections; }
-    const OXTCore::COXTConnectionHolderCore *holderCore() const { return m_holderCore; }
+    const OXTClient::COXTConnectionHolderCore *holderCore() const { return m_holderCore; }
 
 signals:
     void signalConnectinonError(const QUuid &guid, const QString &text);
@@ -163,7 +161,7 @@ private:
     CClientConnectionHolder();
     ~CClientConnectionHolder() override;
 
-    static OXTCore::COXTConnectionHolderCore *readHolderCore(const QString &path);
+    static OXTClient::COXTConnectionHolderCore *readHolderCore(const QString &path);
     void insertConnection(CClientConnection *connection);
     void connectConnectionSignals(CClientConnection *connection);
     // The GUID of the connection that sent the signal being relayed; null
@@ -171,7 +169,7 @@ private:
     QUuid senderGuid() const;
 
     QMap<QUuid, CClientConnection *> m_connections;
-    OXTCore::COXTConnectionHolderCore *m_holderCore = nullptr;
+    OXTClient::COXTConnectionHolderCore *m_holderCore = nullptr;
 };
 
 } // namespace OXTClient

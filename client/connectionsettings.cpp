@@ -5,7 +5,9 @@
 #include "model/properties.h"
 #include "passwordprotector.h"
 
-namespace OXTCore {
+namespace OXTClient {
+
+using namespace OXTCore;
 
 COXTConnectionCore::~COXTConnectionCore() = default;
 
@@ -74,4 +76,4 @@ void COXTConnectionHolderCore::createClassInfo()
 
 OXT_REGISTER_CLASS(COXTConnectionHolderCore)
 
-} // namespace OXTCore
+} // namespace OXTClient

@@ -6,12 +6,12 @@
 
 #include "model/object.h"
 
-namespace OXTCore {
+namespace OXTClient {
 
 // The settings of one configured server connection. In memory the password
 // is clear text (the login digest and the shell's password check need it);
 // in the Connections file it is stored protected.
-class COXTConnectionCore : public COXTObject
+class COXTConnectionCore : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTConnectionCore, 28, 1)
 
@@ -52,7 +52,7 @@ public:
     void setAttemptsOfResendData(quint16 count) { m_attemptsOfResendData = count; }
 
 private:
-    static void addPasswordProperty(SClassInfo *info);
+    static void addPasswordProperty(OXTCore::SClassInfo *info);
 
     QString m_name;
     QString m_host = QStringLiteral("127.0.0.1");
@@ -72,7 +72,7 @@ private:
 
 // The root of the Connections file: every configured connection by GUID. The
 // records belong to their live connections, so the map does not own them.
-class COXTConnectionHolderCore : public COXTObject
+class COXTConnectionHolderCore : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTConnectionHolderCore, 29, 1)
 
@@ -88,4 +88,4 @@ private:
     QMap<QUuid, COXTConnectionCore *> m_connectionsMap;
 };
 
-} // namespace OXTCore
+} // namespace OXTClient

@@ -5,7 +5,7 @@
 
 #include "clientshareddata.h"
 
-namespace OXTCore {
+namespace OXTClient {
 
 // A conversation's mirror held under its lock for the scope: the lock is
 // fetched first, then the storage, so that a mirror dropped meanwhile is
@@ -49,4 +49,4 @@ private:
     CClientSharedDataStorage *m_storage = nullptr;
 };
 
-} // namespace OXTCore
+} // namespace OXTClient

@@ -3,14 +3,12 @@
 function(oxt_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE OXTCore Qt5::Test ${T_LIBS})
+    target_link_libraries(${T_NAME} PRIVATE OXTCore OXTTestSupport Qt5::Test ${T_LIBS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     # Tests that run the real service program find it here; every test builds
     # after it, so that none can start before the program it may run exists.
-    if(TARGET OXTService)
-        target_compile_definitions(${T_NAME} PRIVATE OXT_SERVICE_BINARY="$<TARGET_FILE:OXTService>")
-        add_dependencies(${T_NAME} OXTService)
-    endif()
+    target_compile_definitions(${T_NAME} PRIVATE OXT_SERVICE_BINARY="$<TARGET_FILE:OXTService>")
+    add_dependencies(${T_NAME} OXTService)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)

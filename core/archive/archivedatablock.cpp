@@ -207,15 +207,21 @@ void COXTKVT80BaseArchiveDataBlock::writeHeader(QDataStream &out, quint64 index)
     out << index << quint8(m_type & 0xFF) << m_time;
 }
 
+void COXTKVT80BaseArchiveDataBlock::writeBody(QDataStream &, const TKVT80ChannelMap *) const
+{
+}
+
 void COXTKVT80BaseArchiveDataBlock::writeToStream(QDataStream &out) const
 {
     writeHeader(out, m_index);
+    writeBody(out, nullptr);
 }
 
-void COXTKVT80BaseArchiveDataBlock::writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &,
+void COXTKVT80BaseArchiveDataBlock::writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &channelMap,
                                                           quint64 indexOffset) const
 {
     writeHeader(out, m_index + indexOffset);
+    writeBody(out, &channelMap);
 }
 
 // ------------------------------------------------------------ type 4
@@ -227,28 +233,15 @@ COXTKVT80Model14ArchiveEventDataBlock::COXTKVT80Model14ArchiveEventDataBlock()
 
 int COXTKVT80Model14ArchiveEventDataBlock::serializedSize() const
 {
-    return HeaderSize + 4 + 4 * m_parameters.size();
+    return HeaderSize + EventSize + ParameterSize * m_parameters.size();
 }
 
-void COXTKVT80Model14ArchiveEventDataBlock::writeBody(QDataStream &out) const
+void COXTKVT80Model14ArchiveEventDataBlock::writeBody(QDataStream &out, const TKVT80ChannelMap *) const
 {
     const int count = qMin(m_parameters.size(), kMaxParameters);
     out << quint32(m_event) << quint8(count);
     for (int i = 0; i < count; ++i)
         out << m_parameters.at(i);
-}
-
-void COXTKVT80Model14ArchiveEventDataBlock::writeToStream(QDataStream &out) const
-{
-    writeHeader(out, m_index);
-    writeBody(out);
-}
-
-void COXTKVT80Model14ArchiveEventDataBlock::writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &,
-                                                                  quint64 indexOffset) const
-{
-    writeHeader(out, m_index + indexOffset);
-    writeBody(out);
 }
 
 void COXTKVT80Model14ArchiveEventDataBlock::readBody(QDataStream &in)
@@ -265,19 +258,10 @@ void COXTKVT80Model14ArchiveEventDataBlock::readBody(QDataStream &in)
     }
 }
 
-// ------------------------------------------------------------ type 3
+// ------------------------------------------------------------ types 1 and 3
 
-COXTKVT80Model14ArchiveParametersDataBlock::COXTKVT80Model14ArchiveParametersDataBlock()
-{
-    m_type = Model14ParametersBlock;
-}
-
-SKVT80BlockCodes COXTKVT80Model14ArchiveParametersDataBlock::codes() const
-{
-    return {m_brigadeCode, m_workCode, m_fieldCode, m_clusterCode, m_wellCode};
-}
-
-void COXTKVT80Model14ArchiveParametersDataBlock::setCodes(const SKVT80BlockCodes &codes)
+template <class Value>
+void COXTKVT80CodedArchiveDataBlock<Value>::setCodes(const SKVT80BlockCodes &codes)
 {
     m_brigadeCode = codes.brigade;
     m_workCode = codes.work;
@@ -286,35 +270,60 @@ void COXTKVT80Model14ArchiveParametersDataBlock::setCodes(const SKVT80BlockCodes
     m_wellCode = codes.well;
 }
 
-int COXTKVT80Model14ArchiveParametersDataBlock::serializedSize() const
+template <class Value>
+void COXTKVT80CodedArchiveDataBlock<Value>::writeCodesAndValues(QDataStream &out,
+                                                                const TKVT80ChannelMap *channelMap) const
 {
-    return HeaderSize + m_brigadeCode.size() + m_workCode.size() + m_fieldCode.size() + m_clusterCode.size()
-           + m_wellCode.size() + 6 * m_values.size();
-}
-
-void COXTKVT80Model14ArchiveParametersDataBlock::writeToStream(QDataStream &out) const
-{
-    writeHeader(out, m_index);
     codes().write(out);
-    writeValues(out, m_values, nullptr);
+    writeValues(out, m_values, channelMap);
 }
 
-void COXTKVT80Model14ArchiveParametersDataBlock::writeToStreamRemapped(QDataStream &out,
-                                                                       const TKVT80ChannelMap &channelMap,
-                                                                       quint64 indexOffset) const
-{
-    writeHeader(out, m_index + indexOffset);
-    codes().write(out);
-    writeValues(out, m_values, &channelMap);
-}
-
-bool COXTKVT80Model14ArchiveParametersDataBlock::readBody(QDataStream &in)
+template <class Value>
+bool COXTKVT80CodedArchiveDataBlock<Value>::readCodesAndValues(QDataStream &in)
 {
     SKVT80BlockCodes read;
     if (!read.read(in))
         return false;
     setCodes(read);
     return readValues(in, m_values);
+}
+
+template <class Value>
+void COXTKVT80CodedArchiveDataBlock<Value>::addCodedProperties(SClassInfo *info)
+{
+    using B = COXTKVT80CodedArchiveDataBlock<Value>;
+    addProperty(info, "BrigadeCode", 40, &B::m_brigadeCode, EChange::No);
+    addProperty(info, "WorkCode", 44, &B::m_workCode, EChange::No);
+    addProperty(info, "FieldCode", 48, &B::m_fieldCode, EChange::No);
+    addProperty(info, "ClusterCode", 52, &B::m_clusterCode, EChange::No);
+    addProperty(info, "WellCode", 56, &B::m_wellCode, EChange::No);
+    addProperty(info, "ArchiveDataChannelsValues2", 60, &B::m_values, EChange::No);
+}
+
+template class COXTKVT80CodedArchiveDataBlock<SKVT80Model14ChannelValue>;
+template class COXTKVT80CodedArchiveDataBlock<SKVT80Model7ChannelValue>;
+
+// ------------------------------------------------------------ type 3
+
+COXTKVT80Model14ArchiveParametersDataBlock::COXTKVT80Model14ArchiveParametersDataBlock()
+{
+    m_type = Model14ParametersBlock;
+}
+
+int COXTKVT80Model14ArchiveParametersDataBlock::serializedSize() const
+{
+    return codedSize();
+}
+
+void COXTKVT80Model14ArchiveParametersDataBlock::writeBody(QDataStream &out,
+                                                           const TKVT80ChannelMap *channelMap) const
+{
+    writeCodesAndValues(out, channelMap);
+}
+
+bool COXTKVT80Model14ArchiveParametersDataBlock::readBody(QDataStream &in)
+{
+    return readCodesAndValues(in);
 }
 
 // ------------------------------------------------------------ type 1
@@ -324,42 +333,15 @@ COXTKVT80Model7ArchiveCommonDataBlock::COXTKVT80Model7ArchiveCommonDataBlock()
     m_type = Model7CommonBlock;
 }
 
-SKVT80BlockCodes COXTKVT80Model7ArchiveCommonDataBlock::codes() const
-{
-    return {m_brigadeCode, m_workCode, m_fieldCode, m_clusterCode, m_wellCode};
-}
-
-void COXTKVT80Model7ArchiveCommonDataBlock::setCodes(const SKVT80BlockCodes &codes)
-{
-    m_brigadeCode = codes.brigade;
-    m_workCode = codes.work;
-    m_fieldCode = codes.field;
-    m_clusterCode = codes.cluster;
-    m_wellCode = codes.well;
-}
-
 int COXTKVT80Model7ArchiveCommonDataBlock::serializedSize() const
 {
-    return HeaderSize + 4 + m_brigadeCode.size() + m_workCode.size() + m_fieldCode.size() + m_clusterCode.size()
-           + m_wellCode.size() + 5 * m_values.size();
+    return codedSize() + EventsSize;
 }
 
-void COXTKVT80Model7ArchiveCommonDataBlock::writeToStream(QDataStream &out) const
+void COXTKVT80Model7ArchiveCommonDataBlock::writeBody(QDataStream &out, const TKVT80ChannelMap *channelMap) const
 {
-    writeHeader(out, m_index);
     out << quint32(m_events);
-    codes().write(out);
-    writeValues(out, m_values, nullptr);
-}
-
-void COXTKVT80Model7ArchiveCommonDataBlock::writeToStreamRemapped(QDataStream &out,
-                                                                  const TKVT80ChannelMap &channelMap,
-                                                                  quint64 indexOffset) const
-{
-    writeHeader(out, m_index + indexOffset);
-    out << quint32(m_events);
-    codes().write(out);
-    writeValues(out, m_values, &channelMap);
+    writeCodesAndValues(out, channelMap);
 }
 
 bool COXTKVT80Model7ArchiveCommonDataBlock::readBody(QDataStream &in)
@@ -369,11 +351,7 @@ bool COXTKVT80Model7ArchiveCommonDataBlock::readBody(QDataStream &in)
     if (in.status() != QDataStream::Ok)
         return false;
     m_events = qint32(events);
-    SKVT80BlockCodes read;
-    if (!read.read(in))
-        return false;
-    setCodes(read);
-    return readValues(in, m_values);
+    return readCodesAndValues(in);
 }
 
 // ------------------------------------------------------------ type 2
@@ -385,26 +363,13 @@ COXTKVT80Model7ArchiveEventsDataBlock::COXTKVT80Model7ArchiveEventsDataBlock()
 
 int COXTKVT80Model7ArchiveEventsDataBlock::serializedSize() const
 {
-    return HeaderSize + 10 + m_brigadeCode.size();
+    return HeaderSize + EventFieldsSize + m_brigadeCode.size();
 }
 
-void COXTKVT80Model7ArchiveEventsDataBlock::writeBody(QDataStream &out) const
+void COXTKVT80Model7ArchiveEventsDataBlock::writeBody(QDataStream &out, const TKVT80ChannelMap *) const
 {
     out << m_event << m_tag1 << quint32(m_tag2) << m_tag3;
     writeLengthPrefixedBytes(out, m_brigadeCode);
-}
-
-void COXTKVT80Model7ArchiveEventsDataBlock::writeToStream(QDataStream &out) const
-{
-    writeHeader(out, m_index);
-    writeBody(out);
-}
-
-void COXTKVT80Model7ArchiveEventsDataBlock::writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &,
-                                                                  quint64 indexOffset) const
-{
-    writeHeader(out, m_index + indexOffset);
-    writeBody(out);
 }
 
 void COXTKVT80Model7ArchiveEventsDataBlock::readBody(QDataStream &in)
@@ -440,12 +405,7 @@ void COXTKVT80Model14ArchiveParametersDataBlock::createClassInfo()
 {
     using B = COXTKVT80Model14ArchiveParametersDataBlock;
     SClassInfo *info = newClassInfo<B>("COXTKVT80Model14ArchiveParametersDataBlock");
-    addProperty(info, "BrigadeCode", 40, &B::m_brigadeCode, EChange::No);
-    addProperty(info, "WorkCode", 44, &B::m_workCode, EChange::No);
-    addProperty(info, "FieldCode", 48, &B::m_fieldCode, EChange::No);
-    addProperty(info, "ClusterCode", 52, &B::m_clusterCode, EChange::No);
-    addProperty(info, "WellCode", 56, &B::m_wellCode, EChange::No);
-    addProperty(info, "ArchiveDataChannelsValues2", 60, &B::m_values, EChange::No);
+    addCodedProperties(info);
     registerClassInfo(info);
 }
 
@@ -453,12 +413,7 @@ void COXTKVT80Model7ArchiveCommonDataBlock::createClassInfo()
 {
     using B = COXTKVT80Model7ArchiveCommonDataBlock;
     SClassInfo *info = newClassInfo<B>("COXTKVT80Model7ArchiveCommonDataBlock");
-    addProperty(info, "BrigadeCode", 40, &B::m_brigadeCode, EChange::No);
-    addProperty(info, "WorkCode", 44, &B::m_workCode, EChange::No);
-    addProperty(info, "FieldCode", 48, &B::m_fieldCode, EChange::No);
-    addProperty(info, "ClusterCode", 52, &B::m_clusterCode, EChange::No);
-    addProperty(info, "WellCode", 56, &B::m_wellCode, EChange::No);
-    addProperty(info, "ArchiveDataChannelsValues2", 60, &B::m_values, EChange::No);
+    addCodedProperties(info);
     addProperty(info, "Events", 64, &B::m_events, EChange::No);
     registerClassInfo(info);
 }

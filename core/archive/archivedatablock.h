@@ -60,9 +60,10 @@ public:
     static constexpr int HeaderSize = 13;
 
     virtual int serializedSize() const;
-    virtual void writeToStream(QDataStream &out) const;
-    virtual void writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &channelMap,
-                                       quint64 indexOffset) const;
+    // The header, then the body of the block's type. The remapped form moves
+    // the Index by indexOffset and writes channel ids through the map.
+    void writeToStream(QDataStream &out) const;
+    void writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &channelMap, quint64 indexOffset) const;
 
     quint64 index() const { return m_index; }
     void setIndex(quint64 index) { m_index = index; }
@@ -75,6 +76,8 @@ public:
 
 protected:
     void writeHeader(QDataStream &out, quint64 index) const;
+    // What follows the header; channelMap is null for the plain form.
+    virtual void writeBody(QDataStream &out, const TKVT80ChannelMap *channelMap) const;
 
     quint64 m_index = 0;
     qint32 m_type = BaseBlock;
@@ -101,12 +104,13 @@ class COXTKVT80Model14ArchiveEventDataBlock : public COXTKVT80BaseArchiveDataBlo
     OXT_OBJECT(COXTKVT80Model14ArchiveEventDataBlock, 79, 78)
 
 public:
+    // Bytes of the event code and of one parameter on the stream.
+    static constexpr int EventSize = 4;
+    static constexpr int ParameterSize = 4;
+
     COXTKVT80Model14ArchiveEventDataBlock();
 
     int serializedSize() const override;
-    void writeToStream(QDataStream &out) const override;
-    void writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &channelMap,
-                               quint64 indexOffset) const override;
 
     qint32 event() const { return m_event; }
     void setEvent(qint32 event) { m_event = event; }
@@ -116,13 +120,52 @@ public:
     void readBody(QDataStream &in);
 
 private:
-    void writeBody(QDataStream &out) const;
+    void writeBody(QDataStream &out, const TKVT80ChannelMap *channelMap) const override;
 
     qint32 m_event = 0;
     QList<quint32> m_parameters;
 };
 
-class COXTKVT80Model14ArchiveParametersDataBlock : public COXTKVT80BaseArchiveDataBlock
+// The blocks that carry the five production codes and channel values (types
+// 1 and 3); Value is the channel value record of the model.
+template <class Value>
+class COXTKVT80CodedArchiveDataBlock : public COXTKVT80BaseArchiveDataBlock
+{
+public:
+    // Bytes of one channel value on the stream.
+    static constexpr int ValueSize = int(sizeof(Value));
+
+    SKVT80BlockCodes codes() const { return {m_brigadeCode, m_workCode, m_fieldCode, m_clusterCode, m_wellCode}; }
+    void setCodes(const SKVT80BlockCodes &codes);
+    QVector<Value> values() const { return m_values; }
+    void setValues(const QVector<Value> &values) { m_values = values; }
+    QVector<Value> &valuesRef() { return m_values; }
+
+protected:
+    // The header, the codes' bytes and the values.
+    int codedSize() const
+    {
+        return HeaderSize + m_brigadeCode.size() + m_workCode.size() + m_fieldCode.size() + m_clusterCode.size()
+               + m_wellCode.size() + ValueSize * m_values.size();
+    }
+    // The codes, then the values, renumbered through the map when one is given.
+    void writeCodesAndValues(QDataStream &out, const TKVT80ChannelMap *channelMap) const;
+    bool readCodesAndValues(QDataStream &in);
+    // The class records of the codes and the values (ids 40 to 60).
+    static void addCodedProperties(SClassInfo *info);
+
+    QByteArray m_brigadeCode;
+    QByteArray m_workCode;
+    QByteArray m_fieldCode;
+    QByteArray m_clusterCode;
+    QByteArray m_wellCode;
+    QVector<Value> m_values;
+};
+
+extern template class COXTKVT80CodedArchiveDataBlock<SKVT80Model14ChannelValue>;
+extern template class COXTKVT80CodedArchiveDataBlock<SKVT80Model7ChannelValue>;
+
+class COXTKVT80Model14ArchiveParametersDataBlock : public COXTKVT80CodedArchiveDataBlock<SKVT80Model14ChannelValue>
 {
     OXT_OBJECT(COXTKVT80Model14ArchiveParametersDataBlock, 80, 78)
 
@@ -130,56 +173,33 @@ public:
     COXTKVT80Model14ArchiveParametersDataBlock();
 
     int serializedSize() const override;
-    void writeToStream(QDataStream &out) const override;
-    void writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &channelMap,
-                               quint64 indexOffset) const override;
-
-    SKVT80BlockCodes codes() const;
-    void setCodes(const SKVT80BlockCodes &codes);
-    QVector<SKVT80Model14ChannelValue> values() const { return m_values; }
-    void setValues(const QVector<SKVT80Model14ChannelValue> &values) { m_values = values; }
-    QVector<SKVT80Model14ChannelValue> &valuesRef() { return m_values; }
 
     bool readBody(QDataStream &in);
 
 private:
-    QByteArray m_brigadeCode;
-    QByteArray m_workCode;
-    QByteArray m_fieldCode;
-    QByteArray m_clusterCode;
-    QByteArray m_wellCode;
-    QVector<SKVT80Model14ChannelValue> m_values;
+    void writeBody(QDataStream &out, const TKVT80ChannelMap *channelMap) const override;
 };
 
-class COXTKVT80Model7ArchiveCommonDataBlock : public COXTKVT80BaseArchiveDataBlock
+class COXTKVT80Model7ArchiveCommonDataBlock : public COXTKVT80CodedArchiveDataBlock<SKVT80Model7ChannelValue>
 {
     OXT_OBJECT(COXTKVT80Model7ArchiveCommonDataBlock, 81, 78)
 
 public:
+    // Bytes of the event count on the stream.
+    static constexpr int EventsSize = 4;
+
     COXTKVT80Model7ArchiveCommonDataBlock();
 
     int serializedSize() const override;
-    void writeToStream(QDataStream &out) const override;
-    void writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &channelMap,
-                               quint64 indexOffset) const override;
 
-    SKVT80BlockCodes codes() const;
-    void setCodes(const SKVT80BlockCodes &codes);
-    QVector<SKVT80Model7ChannelValue> values() const { return m_values; }
-    void setValues(const QVector<SKVT80Model7ChannelValue> &values) { m_values = values; }
-    QVector<SKVT80Model7ChannelValue> &valuesRef() { return m_values; }
     qint32 events() const { return m_events; }
     void setEvents(qint32 events) { m_events = events; }
 
     bool readBody(QDataStream &in);
 
 private:
-    QByteArray m_brigadeCode;
-    QByteArray m_workCode;
-    QByteArray m_fieldCode;
-    QByteArray m_clusterCode;
-    QByteArray m_wellCode;
-    QVector<SKVT80Model7ChannelValue> m_values;
+    void writeBody(QDataStream &out, const TKVT80ChannelMap *channelMap) const override;
+
     qint32 m_events = 0;
 };
 
@@ -188,12 +208,12 @@ class COXTKVT80Model7ArchiveEventsDataBlock : public COXTKVT80BaseArchiveDataBlo
     OXT_OBJECT(COXTKVT80Model7ArchiveEventsDataBlock, 82, 78)
 
 public:
+    // Bytes of the event and its three tags on the stream.
+    static constexpr int EventFieldsSize = 10;
+
     COXTKVT80Model7ArchiveEventsDataBlock();
 
     int serializedSize() const override;
-    void writeToStream(QDataStream &out) const override;
-    void writeToStreamRemapped(QDataStream &out, const TKVT80ChannelMap &channelMap,
-                               quint64 indexOffset) const override;
 
     quint16 event() const { return m_event; }
     void setEvent(quint16 event) { m_event = event; }
@@ -209,7 +229,7 @@ public:
     void readBody(QDataStream &in);
 
 private:
-    void writeBody(QDataStream &out) const;
+    void writeBody(QDataStream &out, const TKVT80ChannelMap *channelMap) const override;
 
     quint16 m_event = 0;
     quint16 m_tag1 = 0;

@@ -250,6 +250,16 @@ void COXTKVT80ArchiveDataDayItem::addArchiveDataStream(COXTKVT80ArchiveDataStrea
     m_archiveDataStreams.insert(stream->index(), stream);
 }
 
+COXTKVT80ArchiveDataStream *COXTKVT80ArchiveDataDayItem::findOrAddStream(qint32 index)
+{
+    if (COXTKVT80ArchiveDataStream *found = stream(index))
+        return found;
+    auto *created = new COXTKVT80ArchiveDataStream;
+    created->setIndex(index);
+    addArchiveDataStream(created);
+    return created;
+}
+
 COXTKVT80ArchiveDataChannelInfo *COXTKVT80ArchiveDataDayItem::findArchiveDataChannelInfo(
     const QByteArray &name, const QByteArray &symbol, const QByteArray &measure) const
 {
@@ -488,6 +498,16 @@ void COXTKVT80ArchiveData::addArchiveDataDayItem(COXTKVT80ArchiveDataDayItem *da
     if (previous != day)
         delete previous;
     m_archiveDataDayItems.insert(day->date(), day);
+}
+
+COXTKVT80ArchiveDataDayItem *COXTKVT80ArchiveData::findOrAddDayItem(const QDate &date)
+{
+    if (COXTKVT80ArchiveDataDayItem *found = getDayItem(date))
+        return found;
+    auto *day = new COXTKVT80ArchiveDataDayItem;
+    day->setDate(date);
+    addArchiveDataDayItem(day);
+    return day;
 }
 
 COXTBaseArchiveData *archiveDataFromJson(const QJsonObject &json)

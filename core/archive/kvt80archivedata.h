@@ -44,6 +44,12 @@ public:
     int blockCount() const { return m_archiveDataBlocks.size(); }
     // Takes ownership; a block of the same Index is replaced and deleted.
     void addArchiveDataBlock(COXTKVT80BaseArchiveDataBlock *block);
+    // The block of that class at the index, or a new one replacing whatever
+    // block of another class was stored there.
+    template<typename Block>
+    Block *findOrAddBlock(quint64 index);
+    // A block's Index from the sector and offset it was read at.
+    static quint64 blockIndex(quint32 sector, quint32 offset) { return (quint64(sector) << 32) | offset; }
 
     int dataSize() const;
     int firstBlockTime() const;
@@ -134,6 +140,8 @@ public:
     COXTKVT80ArchiveDataStream *stream(qint32 index) const { return m_archiveDataStreams.value(index, nullptr); }
     // Takes ownership; a stream of the same Index is replaced and deleted.
     void addArchiveDataStream(COXTKVT80ArchiveDataStream *stream);
+    // The stream of that Index, added empty when there is none.
+    COXTKVT80ArchiveDataStream *findOrAddStream(qint32 index);
 
     COXTKVT80ArchiveDataChannelInfo *findArchiveDataChannelInfo(const QByteArray &name, const QByteArray &symbol,
                                                                  const QByteArray &measure) const;
@@ -194,6 +202,8 @@ public:
     }
     // Takes ownership; a day of the same date is replaced and deleted.
     void addArchiveDataDayItem(COXTKVT80ArchiveDataDayItem *day);
+    // The day of that date, added empty when there is none.
+    COXTKVT80ArchiveDataDayItem *findOrAddDayItem(const QDate &date);
     // Hands the day of that date to the caller; null when there is none.
     COXTKVT80ArchiveDataDayItem *takeDayItem(const QDate &date) { return m_archiveDataDayItems.take(date); }
 
@@ -208,5 +218,16 @@ COXTBaseArchiveData *archiveDataFromJson(const QJsonObject &json);
 // test may install one that throws. Null restores the default.
 using TArchiveCompressor = QByteArray (*)(const QByteArray &data, int level);
 void setArchiveMergeCompressor(TArchiveCompressor compressor);
+
+template<typename Block>
+Block *COXTKVT80ArchiveDataStream::findOrAddBlock(quint64 index)
+{
+    if (auto *found = objectCast<Block>(m_archiveDataBlocks.value(index, nullptr)))
+        return found;
+    auto *block = new Block;
+    block->setIndex(index);
+    addArchiveDataBlock(block);
+    return block;
+}
 
 } // namespace OXTCore

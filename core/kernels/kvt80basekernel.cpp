@@ -1,6 +1,6 @@
 #include "kvt80basekernel.h"
 
-#include "kvt80frame.h"
+#include "transport/kvt80frame.h"
 
 namespace OXTCore {
 

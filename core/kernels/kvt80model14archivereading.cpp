@@ -8,8 +8,9 @@
 #include <QReadWriteLock>
 #include <QtEndian>
 
+#include "model/bytefields.h"
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "kerneltask.h"
 #include "kvt80model14decoding.h"
@@ -49,11 +50,6 @@ COXTKVT80Model14ArchiveState *archiveStateOf(COXTDevice *device)
 COXTKVT80DeviceState *kvt80StateOf(COXTDevice *device)
 {
     return device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
-}
-
-quint32 u32At(const QByteArray &data, int at)
-{
-    return qFromLittleEndian<quint32>(data.constData() + at);
 }
 
 // Failed sector reads per device and sector; they need not survive a restart.
@@ -279,7 +275,7 @@ void CKVT80Model14ResponceAnalyzer::analyzeArchiveState(COXTDevice *device, QLis
     const quint32 count = u32At(data, 0);
     const quint32 tail = u32At(data, 4);
     const quint32 head = u32At(data, 8);
-    const quint16 perCluster = qFromLittleEndian<quint16>(data.constData() + 12);
+    const quint16 perCluster = u16At(data, 12);
     const quint8 compress = quint8(data.at(14));
     if (state->sectorsCount() != count) {
         state->setSectorsCount(count);
@@ -426,7 +422,7 @@ void CKVT80Model14ResponceAnalyzer::analyzeSectorData(COXTDevice *device, QList<
         return;
     }
     const QByteArray data = answer.mid(SectorAnswerHeaderSize);
-    const quint16 expected = qFromLittleEndian<quint16>(answer.constData() + 6);
+    const quint16 expected = u16At(answer, 6);
     // Marked read only once the data is sound, so a damaged transfer is fetched again.
     if (crc16Modbus(data) != expected) {
         if (countFailure(device->objectGuid(), sector) >= MaxSectorReadFailures) {

@@ -6,7 +6,7 @@
 #include <QReadWriteLock>
 
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "kvt80model14decoding.h"
 #include "pendingarchivestorage.h"
@@ -253,18 +253,19 @@ void CKVT80Model14ResponceAnalyzer::analizeCluster(COXTDevice *device, COXTKVT80
 bool CKVT80Model14ResponceAnalyzer::decodeRecord(COXTDevice *device, COXTKVT80Model14ArchiveCluster *cluster,
                                                 const QByteArray &record)
 {
-    const quint16 word = model14RecordWord(record, 0);
-    const bool keyFrame = word & Model14KeyFrameFlag;
-    const bool event = word & Model14EventFlag;
-    QDateTime time;
-    if (keyFrame) {
-        quint32 number = 0;
-        quint8 extra = 0;
-        if (!kernelParseRecordHeader(record, number, time, extra))
-            return false;
-    } else {
-        kernelRecordTime(record, cluster->lastKeyFrameDateTime(), time);
-    }
+    SModel14Record parsed;
+    if (!parseModel14Record(record, cluster->lastKeyFrameDateTime(), cluster->lastChannelValues(), parsed))
+        return false;
+    applyRecord(device, cluster, parsed);
+    return true;
+}
+
+void CKVT80Model14ResponceAnalyzer::applyRecord(COXTDevice *device, COXTKVT80Model14ArchiveCluster *cluster,
+                                               const SModel14Record &parsed)
+{
+    const bool keyFrame = parsed.keyFrame;
+    const bool event = parsed.event;
+    const QDateTime &time = parsed.time;
     COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
     // Without an active export its copy would be deleted at the next take: not built at all.
     const bool exportActive = store->sinks().exportActive && store->sinks().exportActive();
@@ -274,53 +275,35 @@ bool CKVT80Model14ResponceAnalyzer::decodeRecord(COXTDevice *device, COXTKVT80Mo
     const quint32 sector = cluster->currentSectorIndex();
     const quint16 offset = cluster->currentSectorOffset();
 
-    SModel14RecordTexts texts;
-    QList<qint32> values;
-    qint32 eventCode = 0;
-    QList<quint32> parameters;
-    QList<qint32> lastValues = cluster->lastChannelValues();
-    if (keyFrame && !event) {
-        kernelParseRecordTexts(record, texts, values);
-    } else if (event) {
-        if (keyFrame)
-            kernelParseRecordFieldsC(record, eventCode, parameters);
-        else
-            kernelParseRecordFieldsA(record, eventCode, parameters);
-    } else {
-        QList<QPair<int, qint32>> changes;
-        kernelParseRecordFieldsB(record, lastValues.size(), changes);
-        for (const auto &change : changes) {
-            if (change.first >= 0 && change.first < lastValues.size())
-                lastValues[change.first] = change.second;
-        }
-    }
     for (COXTKVT80ArchiveData *data : targets) {
         if (!data)
             continue;
-        COXTKVT80ArchiveDataDayItem *day = addArchiveDataDayItem(data, time.date());
+        COXTKVT80ArchiveDataDayItem *day = data->findOrAddDayItem(time.date());
         const bool databaseCopy = data == targets[0];
         const int codesBefore = day->codesInfos().size();
         const int channelsBefore = day->channelInfos().size();
-        COXTKVT80ArchiveDataStream *stream = addArchiveDataStream(day, qint32(cluster->archiveIndex()));
+        COXTKVT80ArchiveDataStream *stream = day->findOrAddStream(qint32(cluster->archiveIndex()));
         if (event) {
-            COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlock(stream, sector, offset);
+            auto *block = stream->findOrAddBlock<COXTKVT80Model14ArchiveEventDataBlock>(
+                COXTKVT80ArchiveDataStream::blockIndex(sector, offset));
             block->setTime(time.time());
-            block->setEvent(eventCode);
-            block->setParameters(block->parameters() + parameters);
+            block->setEvent(parsed.eventCode);
+            block->setParameters(block->parameters() + parsed.parameters);
             if (databaseCopy)
                 store->addDatabaseSizeBound(device->objectGuid(), 8 + block->serializedSize());
             continue;
         }
-        COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlock(stream, sector, offset);
+        auto *block = stream->findOrAddBlock<COXTKVT80Model14ArchiveParametersDataBlock>(
+            COXTKVT80ArchiveDataStream::blockIndex(sector, offset));
         block->setTime(time.time());
         if (keyFrame) {
+            const SModel14RecordTexts &texts = parsed.texts;
             addArchiveDataCodesInfo(day, block, texts.brigade, texts.work, texts.field, texts.cluster, texts.well);
-            fillArchiveDataChannelsInfo(holder, day, block, values);
         } else {
             addArchiveDataCodesInfo(day, block, cluster->lastBrigadeCode(), cluster->lastWorkCode(),
                                     cluster->lastFieldCode(), cluster->lastClusterCode(), cluster->lastWellCode());
-            fillArchiveDataChannelsInfo(holder, day, block, lastValues);
         }
+        fillArchiveDataChannelsInfo(holder, day, block, parsed.values);
         if (databaseCopy)
             store->addDatabaseSizeBound(device->objectGuid(),
                                         addedSize(day, codesBefore, channelsBefore) + block->serializedSize());
@@ -328,12 +311,11 @@ bool CKVT80Model14ResponceAnalyzer::decodeRecord(COXTDevice *device, COXTKVT80Mo
     if (keyFrame && hasDateAndTime(time))
         cluster->setLastKeyFrameDateTime(time);
     if (keyFrame && !event) {
+        const SModel14RecordTexts &texts = parsed.texts;
         cluster->setLastCodes(texts.brigade, texts.work, texts.field, texts.cluster, texts.well);
-        cluster->setLastChannelValues(values);
-    } else if (!event) {
-        cluster->setLastChannelValues(lastValues);
     }
-    return true;
+    if (!event)
+        cluster->setLastChannelValues(parsed.values);
 }
 
 bool CKVT80Model14ResponceAnalyzer::handOverReady(COXTDevice *device, COXTKVT80Model14ArchiveCluster *cluster,

@@ -1,5 +1,6 @@
 #include "kvt80model14decoding.h"
 
+#include "model/bytefields.h"
 #include "model/corefunctions.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,6 @@
 namespace OXTCore {
 
 namespace {
-
-quint32 u24At(const QByteArray &bytes, int at)
-{
-    return quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8) | (quint32(quint8(bytes.at(at + 2))) << 16);
-}
 
 // The body without header and checksum.
 QByteArray bodyOf(const QByteArray &record, int headerSize)
@@ -87,12 +83,6 @@ void parseEventBody(const QByteArray &body, qint32 &event, QList<quint32> &param
     }
 }
 
-QTextCodec *windows1251()
-{
-    static QTextCodec *const codec = QTextCodec::codecForName("Windows-1251");
-    return codec;
-}
-
 QString translated(const char *text)
 {
     return QCoreApplication::translate("KernelFunctions", text);
@@ -102,7 +92,7 @@ QString translated(const char *text)
 
 quint16 model14RecordWord(const QByteArray &bytes, int at)
 {
-    return quint16(quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8));
+    return u16At(bytes, at);
 }
 
 bool checkArchiveRecord(const QByteArray &record)
@@ -119,11 +109,11 @@ bool kernelParseRecordHeader(const QByteArray &record, quint32 &number, QDateTim
 {
     if (record.size() < Model14KeyFrameHeaderSize)
         return false;
-    number = qFromLittleEndian<quint32>(record.constData() + 2);
+    number = u32At(record, 2);
     const quint16 word = model14RecordWord(record, 6);
     const quint32 time = u24At(record, 8);
     extra = quint8((time >> 20) & 0x0F);
-    const QDate date(2000 + (word >> 9), (word >> 5) & 0x0F, word & 0x1F);
+    const QDate date = packedDate(word);
     // Wall-clock arithmetic, as the instrument keeps its clock.
     const qint64 ms = qint64(time & 0xFFFFF) * 100;
     dateTime = QDateTime(date.addDays(ms / 86400000), QTime::fromMSecsSinceStartOfDay(int(ms % 86400000)));
@@ -216,9 +206,8 @@ void kernelParseRecordTexts(const QByteArray &record, SModel14RecordTexts &texts
     for (QByteArray *target : targets) {
         const quint32 first = quint32(readField(body, position));
         const quint32 second = quint32(readField(body, position));
-        QTextCodec *codec = windows1251();
         const QByteArray raw = kernelPackedText(first, second);
-        *target = codec ? codec->toUnicode(raw).toUtf8() : raw;
+        *target = windows1251Codec() ? fromWindows1251(raw).toUtf8() : raw;
     }
     while (!streamEnded(body, position)) {
         qint32 value = 0;
@@ -227,70 +216,38 @@ void kernelParseRecordTexts(const QByteArray &record, SModel14RecordTexts &texts
     }
 }
 
-COXTKVT80ArchiveDataDayItem *addArchiveDataDayItem(COXTKVT80ArchiveData *data, const QDate &date)
+bool parseModel14Record(const QByteArray &record, const QDateTime &lastKeyFrame, const QList<qint32> &lastValues,
+                        SModel14Record &parsed)
 {
-    if (COXTKVT80ArchiveDataDayItem *day = data->getDayItem(date))
-        return day;
-    auto *day = new COXTKVT80ArchiveDataDayItem;
-    day->setDate(date);
-    data->addArchiveDataDayItem(day);
-    return day;
-}
-
-COXTKVT80ArchiveDataStream *addArchiveDataStream(COXTKVT80ArchiveDataDayItem *day, qint32 index)
-{
-    if (COXTKVT80ArchiveDataStream *stream = day->stream(index))
-        return stream;
-    auto *stream = new COXTKVT80ArchiveDataStream;
-    stream->setIndex(index);
-    day->addArchiveDataStream(stream);
-    return stream;
-}
-
-namespace {
-
-template<typename Block>
-Block *getOrCreateBlock(COXTKVT80ArchiveDataStream *stream, quint64 index)
-{
-    if (!stream)
-        return nullptr;
-    if (auto *found = objectCast<Block>(stream->blocks().value(index, nullptr)))
-        return found;
-    auto *block = new Block;
-    block->setIndex(index);
-    stream->addArchiveDataBlock(block); // replaces a block of the other type
-    return block;
-}
-
-quint64 blockKey(quint32 sector, quint16 offset)
-{
-    return (quint64(sector) << 32) | offset;
-}
-
-} // namespace
-
-COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                             quint64 index)
-{
-    return getOrCreateBlock<COXTKVT80Model14ArchiveParametersDataBlock>(stream, index);
-}
-
-COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                   quint64 index)
-{
-    return getOrCreateBlock<COXTKVT80Model14ArchiveEventDataBlock>(stream, index);
-}
-
-COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                             quint32 sector, quint16 offset)
-{
-    return getOrCreateModel14ParametersBlock(stream, blockKey(sector, offset));
-}
-
-COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                   quint32 sector, quint16 offset)
-{
-    return getOrCreateModel14EventBlock(stream, blockKey(sector, offset));
+    parsed = SModel14Record();
+    const quint16 word = model14RecordWord(record, 0);
+    parsed.keyFrame = word & Model14KeyFrameFlag;
+    parsed.event = word & Model14EventFlag;
+    if (parsed.keyFrame) {
+        quint32 number = 0;
+        quint8 extra = 0;
+        if (!kernelParseRecordHeader(record, number, parsed.time, extra))
+            return false;
+    } else {
+        kernelRecordTime(record, lastKeyFrame, parsed.time);
+    }
+    if (parsed.event) {
+        if (parsed.keyFrame)
+            kernelParseRecordFieldsC(record, parsed.eventCode, parsed.parameters);
+        else
+            kernelParseRecordFieldsA(record, parsed.eventCode, parsed.parameters);
+    } else if (parsed.keyFrame) {
+        kernelParseRecordTexts(record, parsed.texts, parsed.values);
+    } else {
+        parsed.values = lastValues;
+        QList<QPair<int, qint32>> changes;
+        kernelParseRecordFieldsB(record, lastValues.size(), changes);
+        for (const auto &change : changes) {
+            if (change.first >= 0 && change.first < parsed.values.size())
+                parsed.values[change.first] = change.second;
+        }
+    }
+    return true;
 }
 
 void addArchiveDataCodesInfo(COXTKVT80ArchiveDataDayItem *day, COXTKVT80Model14ArchiveParametersDataBlock *block,

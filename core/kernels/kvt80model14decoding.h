@@ -42,6 +42,27 @@ struct SModel14RecordTexts
     QByteArray brigade, work, cluster, well, field;
 };
 
+// One archive record as parsed, before it goes into the archive data.
+struct SModel14Record
+{
+    bool keyFrame = false;
+    bool event = false;
+    QDateTime time;
+    // Key frame parameters: the production codes.
+    SModel14RecordTexts texts;
+    // Parameters: the channel values (a delta's changes applied to the last values).
+    QList<qint32> values;
+    // Events.
+    qint32 eventCode = 0;
+    QList<quint32> parameters;
+};
+
+// Parses a checked record of a cluster walk, given the time of the last key
+// frame and the channel values before it; false for a key frame too short for
+// its header.
+bool parseModel14Record(const QByteArray &record, const QDateTime &lastKeyFrame, const QList<qint32> &lastValues,
+                        SModel14Record &parsed);
+
 // Event bodies (delta and key frame) and parameter bodies.
 void kernelParseRecordFieldsA(const QByteArray &record, qint32 &event, QList<quint32> &parameters);
 void kernelParseRecordFieldsC(const QByteArray &record, qint32 &event, QList<quint32> &parameters);
@@ -50,18 +71,6 @@ void kernelParseRecordTexts(const QByteArray &record, SModel14RecordTexts &texts
 // The bits of the delta index: 0 without last values, else the smallest k >= 1 with 2^k >= count.
 int model14IndexWidth(int lastCount);
 
-COXTKVT80ArchiveDataDayItem *addArchiveDataDayItem(COXTKVT80ArchiveData *data, const QDate &date);
-COXTKVT80ArchiveDataStream *addArchiveDataStream(COXTKVT80ArchiveDataDayItem *day, qint32 index);
-// The block of that class at the 64-bit index (sector in the high half), or a
-// new one replacing whatever was stored there; null only for a null stream.
-COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                             quint64 index);
-COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                   quint64 index);
-COXTKVT80Model14ArchiveParametersDataBlock *getOrCreateModel14ParametersBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                             quint32 sector, quint16 offset);
-COXTKVT80Model14ArchiveEventDataBlock *getOrCreateModel14EventBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                   quint32 sector, quint16 offset);
 void addArchiveDataCodesInfo(COXTKVT80ArchiveDataDayItem *day, COXTKVT80Model14ArchiveParametersDataBlock *block,
                              const QByteArray &brigade, const QByteArray &work, const QByteArray &field,
                              const QByteArray &cluster, const QByteArray &well);

@@ -3,7 +3,8 @@
 #include <QTextCodec>
 #include <QtEndian>
 
-#include "kvt80frame.h"
+#include "model/bytefields.h"
+#include "transport/kvt80frame.h"
 
 namespace OXTCore {
 
@@ -40,8 +41,7 @@ bool isArchiveRead(int type)
 
 QByteArray kvt80FixedText(const QString &text, int width)
 {
-    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
-    QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
+    QByteArray bytes = toWindows1251(text);
     bytes.truncate(width);
     bytes.append(QByteArray(width - bytes.size(), '\0'));
     return bytes;

@@ -4,7 +4,7 @@
 
 #include <QtEndian>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "kerneltask.h"
 #include "kvt80model14decoding.h"
 #include "model/archivestateholder.h"

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-#include "archive/archivestate.h"
+#include "model/bytefields.h"
+#include "model/archivestate.h"
 #include "kerneltask.h"
 #include "model/archivestateholder.h"
 #include "model/channel.h"
@@ -46,25 +47,10 @@ constexpr int LocationId = 24;
 constexpr int ChannelRecordSize = 48;
 constexpr quint32 NoValueWord = 0x7FFFFFFF;
 
-quint16 u16At(const QByteArray &data, int at)
-{
-    return qFromLittleEndian<quint16>(data.constData() + at);
-}
-
-quint32 u32At(const QByteArray &data, int at)
-{
-    return qFromLittleEndian<quint32>(data.constData() + at);
-}
-
 // Windows-1251 up to the field's first zero byte.
 QString textAt(const QByteArray &data, int at, int width)
 {
-    QByteArray bytes = data.mid(at, width);
-    const int end = bytes.indexOf('\0');
-    if (end >= 0)
-        bytes.truncate(end);
-    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
-    return codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
+    return fromWindows1251UpToZero(data.mid(at, width));
 }
 
 COXTKVT80DeviceState *kvt80State(COXTDevice *device)
@@ -187,9 +173,7 @@ QDateTime CKVT80Model14ResponceAnalyzer::decodeDeviceTime(const QByteArray &data
     if (data.size() != 5)
         return {};
     const quint16 word = u16At(data, 0);
-    const QDate date(2000 + (word >> 9), (word >> 5) & 0x0F, word & 0x1F);
-    const quint32 seconds = quint8(data.at(2)) | (quint8(data.at(3)) << 8) | (quint32(quint8(data.at(4))) << 16);
-    return QDateTime(date, QTime(0, 0)).addSecs(seconds);
+    return QDateTime(packedDate(word), QTime(0, 0)).addSecs(u24At(data, 2));
 }
 
 void CKVT80Model14ResponceAnalyzer::analyzeTime(COXTDevice *device, QList<COXTMessage *> &messages,

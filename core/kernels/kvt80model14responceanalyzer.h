@@ -12,6 +12,7 @@ class COXTKVT80DeviceState;
 class COXTKVT80Model14ArchiveCluster;
 class COXTKVT80Model14ArchiveState;
 class COXTKVT80Model14Channel;
+struct SModel14Record;
 
 // Turns a model 14 kernel's answers into changes of the project tree; each
 // changed value goes to the clients as a change record.
@@ -69,7 +70,9 @@ private:
     void giveUpSector(COXTDevice *device, COXTKVT80Model14ArchiveState *state, quint32 sector);
     void writeInterviewLog(COXTDevice *device, const QString &text) const;
     // Archive decoding.
+    // Parses the record and applies it; false when it cannot be parsed.
     bool decodeRecord(COXTDevice *device, COXTKVT80Model14ArchiveCluster *cluster, const QByteArray &record);
+    void applyRecord(COXTDevice *device, COXTKVT80Model14ArchiveCluster *cluster, const SModel14Record &parsed);
     bool handOverReady(COXTDevice *device, COXTKVT80Model14ArchiveCluster *cluster, const QString &serialText);
     // Archive reload.
     void reloadStep(COXTDevice *device, QList<COXTMessage *> &messages, const QByteArray &answer,

@@ -1,5 +1,6 @@
 #include "kvt80model7decoder.h"
 
+#include "model/bytefields.h"
 #include "model/corefunctions.h"
 
 #include <QMutex>
@@ -24,16 +25,6 @@ std::shared_ptr<const TKVT80ChannelLookup> g_lookup;
 quint8 byteAt(const QByteArray &data, int position)
 {
     return quint8(data.at(position));
-}
-
-quint16 u16At(const QByteArray &data, int position)
-{
-    return qFromLittleEndian<quint16>(data.constData() + position);
-}
-
-quint32 u32At(const QByteArray &data, int position)
-{
-    return qFromLittleEndian<quint32>(data.constData() + position);
 }
 
 quint8 checksumOf(const QByteArray &data, int position, int length)
@@ -387,64 +378,31 @@ void CKVT80Model7ArchiveDecoder::parseCodes(const QByteArray &bytes, int count, 
     }
 }
 
-COXTKVT80ArchiveDataDayItem *CKVT80Model7ArchiveDecoder::dayItem(COXTKVT80ArchiveData *data, const QDate &date)
-{
-    if (COXTKVT80ArchiveDataDayItem *day = data->getDayItem(date))
-        return day;
-    auto *day = new COXTKVT80ArchiveDataDayItem;
-    day->setDate(date);
-    data->addArchiveDataDayItem(day);
-    return day;
-}
-
-COXTKVT80ArchiveDataStream *CKVT80Model7ArchiveDecoder::stream(COXTKVT80ArchiveDataDayItem *day, qint32 index)
-{
-    if (COXTKVT80ArchiveDataStream *found = day->stream(index))
-        return found;
-    auto *created = new COXTKVT80ArchiveDataStream;
-    created->setIndex(index);
-    day->addArchiveDataStream(created);
-    return created;
-}
-
+// Model 7 blocks are many and short-lived: they stay out of the object registry.
 COXTKVT80Model7ArchiveCommonDataBlock *CKVT80Model7ArchiveDecoder::commonBlock(COXTKVT80ArchiveDataStream *stream,
                                                                             quint64 index)
 {
-    if (!stream)
-        return nullptr;
-    if (auto *block = objectCast<COXTKVT80Model7ArchiveCommonDataBlock>(stream->blocks().value(index, nullptr)))
-        return block;
     SUnregisteredCreationScope unregistered;
-    auto *block = new COXTKVT80Model7ArchiveCommonDataBlock;
-    block->setIndex(index);
-    stream->addArchiveDataBlock(block);
-    return block;
+    return stream ? stream->findOrAddBlock<COXTKVT80Model7ArchiveCommonDataBlock>(index) : nullptr;
 }
 
 COXTKVT80Model7ArchiveEventsDataBlock *CKVT80Model7ArchiveDecoder::eventsBlock(COXTKVT80ArchiveDataStream *stream,
                                                                             quint64 index)
 {
-    if (!stream)
-        return nullptr;
-    if (auto *block = objectCast<COXTKVT80Model7ArchiveEventsDataBlock>(stream->blocks().value(index, nullptr)))
-        return block;
     SUnregisteredCreationScope unregistered;
-    auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
-    block->setIndex(index);
-    stream->addArchiveDataBlock(block);
-    return block;
+    return stream ? stream->findOrAddBlock<COXTKVT80Model7ArchiveEventsDataBlock>(index) : nullptr;
 }
 
 COXTKVT80Model7ArchiveCommonDataBlock *CKVT80Model7ArchiveDecoder::commonBlock(COXTKVT80ArchiveDataStream *stream,
                                                                             quint32 sector, quint32 offset)
 {
-    return commonBlock(stream, blockIndex(sector, offset));
+    return commonBlock(stream, COXTKVT80ArchiveDataStream::blockIndex(sector, offset));
 }
 
 COXTKVT80Model7ArchiveEventsDataBlock *CKVT80Model7ArchiveDecoder::eventsBlock(COXTKVT80ArchiveDataStream *stream,
                                                                             quint32 sector, quint32 offset)
 {
-    return eventsBlock(stream, blockIndex(sector, offset));
+    return eventsBlock(stream, COXTKVT80ArchiveDataStream::blockIndex(sector, offset));
 }
 
 void CKVT80Model7ArchiveDecoder::setBlockCodes(COXTKVT80ArchiveDataDayItem *day,
@@ -509,8 +467,8 @@ bool CKVT80Model7ArchiveDecoder::applyRecord(COXTKVT80ArchiveData *data, const S
     // A record without a calendar date cannot be filed under a day.
     if (record.kind == SKVT80Model7Record::Ignored || !data || !hasDateAndTime(record.time))
         return false;
-    COXTKVT80ArchiveDataDayItem *day = dayItem(data, record.time.date());
-    COXTKVT80ArchiveDataStream *target = stream(day, qint32(passIndex));
+    COXTKVT80ArchiveDataDayItem *day = data->findOrAddDayItem(record.time.date());
+    COXTKVT80ArchiveDataStream *target = day->findOrAddStream(qint32(passIndex));
     if (record.kind == SKVT80Model7Record::Event) {
         COXTKVT80Model7ArchiveEventsDataBlock *block = eventsBlock(target, sector, offset);
         block->setEvent(record.event);

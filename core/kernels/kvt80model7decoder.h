@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 
 namespace OXTCore {
@@ -89,9 +89,6 @@ public:
     // False for a record that fits no layout or whose layout would reach past its bytes.
     static bool parseRecord(const QByteArray &bytes, SKVT80Model7Record &record);
 
-    static COXTKVT80ArchiveDataDayItem *dayItem(COXTKVT80ArchiveData *data, const QDate &date);
-    static COXTKVT80ArchiveDataStream *stream(COXTKVT80ArchiveDataDayItem *day, qint32 index);
-    static quint64 blockIndex(quint32 sector, quint32 offset) { return (quint64(sector) << 32) | offset; }
     // The block of that class at the index, or a new one replacing whatever
     // was stored there; null only for a null stream.
     static COXTKVT80Model7ArchiveCommonDataBlock *commonBlock(COXTKVT80ArchiveDataStream *stream, quint64 index);

@@ -1,6 +1,6 @@
 #include "archivestateholder.h"
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "device.h"
 #include "system.h"
 

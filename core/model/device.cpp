@@ -1,6 +1,6 @@
 #include "device.h"
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "connectioninfo.h"
 #include "kernelinfo.h"
 #include "properties.h"

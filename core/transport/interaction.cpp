@@ -4,15 +4,12 @@
 #include <QTimer>
 #include <QtEndian>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <cstring>
 #include <limits>
 
 #include "model/corefunctions.h"
 #include "model/logger.h"
+#include "transport/bytestuffing.h"
 
 namespace OXTCore {
 
@@ -23,143 +20,6 @@ constexpr int kHeaderSize = 6;  // kind and packet id
 constexpr int kCrcSize = 4;
 constexpr int kInitialReceiveCapacity = 64 * 1024;
 constexpr int kKeptReceiveCapacity = 1024 * 1024;
-
-bool needsEscape(char byte)
-{
-    return byte == CInteraction::FrameStart || byte == CInteraction::FrameEnd
-        || byte == CInteraction::FrameEscape;
-}
-
-#if defined(__SSE2__)
-// The bytes of 16 that are 0xC0, 0xC1 or 0xDB, one bit each.
-int specialMask16(const char *data)
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
-    const __m128i start = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CInteraction::FrameStart));
-    const __m128i end = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CInteraction::FrameEnd));
-    const __m128i escape = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CInteraction::FrameEscape));
-    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(start, end), escape));
-}
-#else
-// The same, 8 bytes at a time: the high bit of each special byte.
-quint64 specialBytes(const char *data)
-{
-    quint64 word;
-    memcpy(&word, data, sizeof word);
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    constexpr quint64 highs = 0x8080808080808080ULL;
-    const quint64 startOrEnd = (word & 0xFEFEFEFEFEFEFEFEULL) ^ 0xC0C0C0C0C0C0C0C0ULL;
-    const quint64 escape = word ^ 0xDBDBDBDBDBDBDBDBULL;
-    return (((startOrEnd - ones) & ~startOrEnd) | ((escape - ones) & ~escape)) & highs;
-}
-#endif
-
-// The position of the first byte that needs escaping, or size. Ordinary
-// bytes are passed over many at a time.
-int nextSpecial(const char *data, int size)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= size; i += 16) {
-        if (const int mask = specialMask16(data + i))
-            return i + __builtin_ctz(unsigned(mask));
-    }
-#else
-    for (; i + 8 <= size; i += 8) {
-        if (specialBytes(data + i))
-            break;
-    }
-#endif
-    while (i < size && !needsEscape(data[i]))
-        ++i;
-    return i;
-}
-
-int escapedSize(const char *data, int size)
-{
-    int result = size;
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= size; i += 16) {
-        // Special bytes are rare in real payloads; count them only when present.
-        if (unsigned mask = unsigned(specialMask16(data + i))) {
-            for (; mask; mask &= mask - 1)
-                ++result;
-        }
-    }
-#endif
-    for (; i < size; ++i)
-        result += needsEscape(data[i]) ? 1 : 0;
-    return result;
-}
-
-char escapeCode(char byte)
-{
-    if (byte == CInteraction::FrameStart)
-        return CInteraction::EscapedStart;
-    if (byte == CInteraction::FrameEscape)
-        return CInteraction::EscapedEscape;
-    return CInteraction::EscapedEnd;
-}
-
-// Writes the escaped form of data at out; returns the position after it.
-// Runs of ordinary bytes are copied whole, so dense and sparse payloads both
-// stay cheap.
-char *writeEscaped(char *out, const char *data, int size)
-{
-    int i = 0;
-    while (i < size) {
-        const int run = nextSpecial(data + i, size - i);
-        if (run > 0) {
-            memcpy(out, data + i, size_t(run));
-            out += run;
-            i += run;
-            continue;
-        }
-        *out++ = CInteraction::FrameEscape;
-        *out++ = escapeCode(data[i]);
-        ++i;
-    }
-    return out;
-}
-
-// The byte an escape sequence stands for, or 0 with ok false for an unknown one.
-char unescapedByte(char code, bool &ok)
-{
-    ok = true;
-    if (code == CInteraction::EscapedStart)
-        return CInteraction::FrameStart;
-    if (code == CInteraction::EscapedEscape)
-        return CInteraction::FrameEscape;
-    if (code == CInteraction::EscapedEnd)
-        return CInteraction::FrameEnd;
-    ok = false;
-    return 0;
-}
-
-QByteArray unescapeRange(const char *data, int size)
-{
-    QByteArray result(size, Qt::Uninitialized);
-    char *out = result.data();
-    const char *end = data + size;
-    while (data < end) {
-        if (*data != CInteraction::FrameEscape) {
-            const void *found = memchr(data, quint8(CInteraction::FrameEscape), size_t(end - data));
-            const char *escape = found ? static_cast<const char *>(found) : end;
-            memcpy(out, data, size_t(escape - data));
-            out += escape - data;
-            data = escape;
-            continue;
-        }
-        bool known = false;
-        const char byte = data + 1 < end ? unescapedByte(data[1], known) : 0;
-        // An unknown sequence, or an escape as the last byte, stays as it is.
-        *out++ = known ? byte : *data;
-        data += known ? 2 : 1;
-    }
-    result.resize(int(out - result.constData()));
-    return result;
-}
 
 // Body without the CRC: kind and id, big-endian, then the data.
 QByteArray makeBody(quint32 packetId, const QByteArray &data)
@@ -178,10 +38,10 @@ QByteArray makeBody(quint32 packetId, const QByteArray &data)
 
 QByteArray frameOf(const QByteArray &body)
 {
-    QByteArray frame(escapedSize(body.constData(), body.size()) + 2, Qt::Uninitialized);
+    QByteArray frame(ByteStuffing::escapedSize(body.constData(), body.size()) + 2, Qt::Uninitialized);
     char *out = frame.data();
     *out++ = CInteraction::FrameStart;
-    out = writeEscaped(out, body.constData(), body.size());
+    out = ByteStuffing::writeEscaped(out, body.constData(), body.size());
     *out = CInteraction::FrameEnd;
     return frame;
 }
@@ -245,14 +105,12 @@ QByteArray CInteraction::makeAckFrame(quint32 packetId)
 
 QByteArray CInteraction::escapeData(const QByteArray &body)
 {
-    QByteArray result(escapedSize(body.constData(), body.size()), Qt::Uninitialized);
-    writeEscaped(result.data(), body.constData(), body.size());
-    return result;
+    return ByteStuffing::escaped(body);
 }
 
 QByteArray CInteraction::unescapeData(const QByteArray &escaped)
 {
-    return unescapeRange(escaped.constData(), escaped.size());
+    return ByteStuffing::unescaped(escaped);
 }
 
 bool CInteraction::checkAndRemoveCrc(QByteArray &frame)
@@ -600,7 +458,7 @@ bool CInteraction::takeNextFrame(QByteArray &frame)
         m_endSearchFrom = size;
         return false;
     }
-    frame = unescapeRange(m_receiveBuffer.constData() + start + 1, end - start - 1);
+    frame = ByteStuffing::unescaped(m_receiveBuffer.constData() + start + 1, end - start - 1);
     m_readOffset = end + 1;
     m_endSearchFrom = m_readOffset;
     return true;

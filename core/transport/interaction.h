@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include "transport/bytestuffing.h"
+
 class QTimer;
 
 namespace OXTCore {
@@ -62,12 +64,12 @@ class CInteraction : public QObject
 public:
     enum : quint16 { FrameKind = 1 };
     enum : char {
-        FrameStart = char(0xC0),
-        FrameEnd = char(0xC1),
-        FrameEscape = char(0xDB),
-        EscapedStart = char(0xDC),
-        EscapedEscape = char(0xDD),
-        EscapedEnd = char(0xDE),
+        FrameStart = ByteStuffing::FrameStart,
+        FrameEnd = ByteStuffing::FrameEnd,
+        FrameEscape = ByteStuffing::FrameEscape,
+        EscapedStart = ByteStuffing::EscapedStart,
+        EscapedEscape = ByteStuffing::EscapedEscape,
+        EscapedEnd = ByteStuffing::EscapedEnd,
     };
     // Body of an acknowledgement: kind, id and CRC.
     static constexpr int AckBodySize = 10;

@@ -1,6 +1,6 @@
 #include "kvt80tcpinteraction.h"
 
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 #include "model/kvt80serialnumber.h"
 
 namespace OXTCore {

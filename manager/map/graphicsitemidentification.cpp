@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QtMath>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "model/channel.h"

@@ -10,7 +10,9 @@
 #include "model/properties.h"
 #include "platform/folders.h"
 
-namespace OXTCore {
+namespace OXTGui {
+
+using namespace OXTCore;
 
 CChannelsColorsSingleton *CChannelsColorsSingleton::s_instance = nullptr;
 
@@ -153,4 +155,4 @@ QColor CChannelsColorsSingleton::colorBySymbol(const QString &symbol) const
 OXT_REGISTER_CLASS(COXTChannelsColors)
 OXT_REGISTER_CLASS(COXTChannelsColorsHolder)
 
-} // namespace OXTCore
+} // namespace OXTGui

@@ -11,10 +11,10 @@
 
 #include "model/object.h"
 
-namespace OXTCore {
+namespace OXTGui {
 
 // One language's colours, by exact channel name and by exact symbol.
-class COXTChannelsColors : public COXTObject
+class COXTChannelsColors : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTChannelsColors, 51, 1)
 
@@ -37,7 +37,7 @@ private:
 };
 
 // The tables of every language, by language name. Owns them.
-class COXTChannelsColorsHolder : public COXTObject
+class COXTChannelsColorsHolder : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTChannelsColorsHolder, 72, 1)
 
@@ -91,4 +91,4 @@ private:
     static CChannelsColorsSingleton *s_instance;
 };
 
-} // namespace OXTCore
+} // namespace OXTGui

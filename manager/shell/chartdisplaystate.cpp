@@ -2,7 +2,9 @@
 
 #include "model/properties.h"
 
-namespace OXTCore {
+namespace OXTGui {
+
+using namespace OXTCore;
 
 namespace {
 
@@ -271,4 +273,4 @@ OXT_REGISTER_CLASS(COXTFrontDisplayArchiveSplitterState)
 OXT_REGISTER_CLASS(COXTFrontDisplayArchiveChartStateHolder)
 OXT_REGISTER_CLASS(COXTFrontDisplaySingleTrendsChartStateHolder)
 
-} // namespace OXTCore
+} // namespace OXTGui

@@ -12,10 +12,10 @@
 
 #include "model/object.h"
 
-namespace OXTCore {
+namespace OXTGui {
 
 // The drawing settings of one channel curve.
-class COXTFrontDisplayChannelState : public COXTObject
+class COXTFrontDisplayChannelState : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTFrontDisplayChannelState, 44, 1)
 
@@ -67,7 +67,7 @@ private:
 };
 
 // The state of one chart: its curves, keyed by title, and its legend.
-class COXTFrontDisplayChartState : public COXTObject
+class COXTFrontDisplayChartState : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTFrontDisplayChartState, 46, 1)
 
@@ -99,7 +99,7 @@ private:
 };
 
 // The remembered proportions of one splitter of the chart grid.
-class COXTFrontDisplayArchiveSplitterState : public COXTObject
+class COXTFrontDisplayArchiveSplitterState : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTFrontDisplayArchiveSplitterState, 48, 1)
 
@@ -112,7 +112,7 @@ private:
 };
 
 // The layout of a device's archive chart grid.
-class COXTFrontDisplayArchiveChartStateHolder : public COXTObject
+class COXTFrontDisplayArchiveChartStateHolder : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTFrontDisplayArchiveChartStateHolder, 47, 1)
 
@@ -177,4 +177,4 @@ private:
     quint32 m_mainTimeout = MinMainTimeout;
 };
 
-} // namespace OXTCore
+} // namespace OXTGui

@@ -4,7 +4,9 @@
 
 #include "model/device.h"
 
-namespace OXTCore {
+namespace OXTGui {
+
+using namespace OXTCore;
 
 CDeviceIconsSingleton *CDeviceIconsSingleton::s_instance = nullptr;
 
@@ -63,4 +65,4 @@ QString CDeviceIconsSingleton::smallIconPath(int iconIndex) const
     return m_smallPixmapPaths.at(iconIndex);
 }
 
-} // namespace OXTCore
+} // namespace OXTGui

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QString>
 
-namespace OXTCore {
+namespace OXTGui {
 
 // The four device pictures (large and small) and the default picture of each
 // device type. A device's chosen picture is an index into these lists.
@@ -41,4 +41,4 @@ private:
     static CDeviceIconsSingleton *s_instance;
 };
 
-} // namespace OXTCore
+} // namespace OXTGui

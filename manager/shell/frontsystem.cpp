@@ -6,7 +6,9 @@
 #include "model/properties.h"
 #include "model/system.h"
 
-namespace OXTCore {
+namespace OXTGui {
+
+using namespace OXTCore;
 
 namespace {
 
@@ -226,4 +228,4 @@ OXT_REGISTER_CLASS(COXTFrontDevice)
 OXT_REGISTER_CLASS(COXTFrontDeviceHolder)
 OXT_REGISTER_CLASS(COXTFrontSystem)
 
-} // namespace OXTCore
+} // namespace OXTGui

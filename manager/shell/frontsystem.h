@@ -10,15 +10,17 @@
 #include "model/object.h"
 
 namespace OXTCore {
-
 class COXTDevice;
+class COXTSystem;
+} // namespace OXTCore
+
+namespace OXTGui {
 class COXTFrontDisplayArchiveChartStateHolder;
 class COXTFrontDisplaySingleTrendsChartStateHolder;
-class COXTSystem;
 
 // A device's map placement (at the zooms stored in its front system), icon
 // and table row flags.
-class COXTBaseFrontGraphicsState : public COXTObject
+class COXTBaseFrontGraphicsState : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTBaseFrontGraphicsState, 33, 1)
 
@@ -65,7 +67,7 @@ private:
 };
 
 // The display record of one server device.
-class COXTFrontDevice : public COXTObject
+class COXTFrontDevice : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTFrontDevice, 32, 1)
 
@@ -101,7 +103,7 @@ private:
 };
 
 // The device records of one front system, keyed by the server device's GUID.
-class COXTFrontDeviceHolder : public COXTObject
+class COXTFrontDeviceHolder : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTFrontDeviceHolder, 31, 1)
 
@@ -117,7 +119,7 @@ private:
 };
 
 // The root of the display state of one server system.
-class COXTFrontSystem : public COXTObject
+class COXTFrontSystem : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTFrontSystem, 30, 1)
 
@@ -148,7 +150,7 @@ public:
     // records of departed devices are deleted, new devices get a record with
     // their type's icon and a pending placement. Nothing happens for another
     // system, or without either device holder.
-    void synchronizeDevices(const COXTSystem *system);
+    void synchronizeDevices(const OXTCore::COXTSystem *system);
 
     QUuid oxtSystemGuid() const { return m_oxtSystemGuid; }
     void setOxtSystemGuid(const QUuid &guid) { m_oxtSystemGuid = guid; }
@@ -164,8 +166,8 @@ public:
     void setZoomGeoServiceGraphics(quint8 zoom) { m_zoomGeoServiceGraphics = zoom; }
 
 private:
-    void removeDepartedDevices(const QMap<QUuid, COXTDevice *> &serverDevices);
-    void addMissingDevices(const QMap<QUuid, COXTDevice *> &serverDevices);
+    void removeDepartedDevices(const QMap<QUuid, OXTCore::COXTDevice *> &serverDevices);
+    void addMissingDevices(const QMap<QUuid, OXTCore::COXTDevice *> &serverDevices);
 
     COXTFrontDeviceHolder *m_frontDeviceHolder = nullptr;
     QUuid m_oxtSystemGuid;
@@ -174,4 +176,4 @@ private:
     quint8 m_zoomGeoServiceGraphics = 0;
 };
 
-} // namespace OXTCore
+} // namespace OXTGui

@@ -10,7 +10,9 @@
 #include "platform/folders.h"
 #include "platform/savefile.h"
 
-namespace OXTCore {
+namespace OXTGui {
+
+using namespace OXTCore;
 
 CFrontSystemsRegistry *CFrontSystemsRegistry::s_instance = nullptr;
 
@@ -112,4 +114,4 @@ bool CFrontSystemsRegistry::writeFrontSystemFile(const COXTFrontSystem *frontSys
            && OXTPlatform::writeFileAtomically(frontSystemFilePath(frontSystem->oxtSystemGuid()), document);
 }
 
-} // namespace OXTCore
+} // namespace OXTGui

@@ -5,9 +5,11 @@
 #include <QUuid>
 
 namespace OXTCore {
-
-class COXTFrontSystem;
 class COXTSystem;
+} // namespace OXTCore
+
+namespace OXTGui {
+class COXTFrontSystem;
 
 // The front systems of the live connections, each kept under the GUID of its
 // connection's link to the service (not the server system's GUID, which
@@ -36,7 +38,7 @@ public:
     // (a fresh one when there is no readable file), synchronised with it and
     // stored under the connection's GUID. Null, with nothing stored, when the
     // system is null.
-    COXTFrontSystem *loadFrontSystem(const QUuid &interactionGuid, const COXTSystem *system);
+    COXTFrontSystem *loadFrontSystem(const QUuid &interactionGuid, const OXTCore::COXTSystem *system);
     // The save sequence: writes the connection's front system to its file and,
     // with drop set, then removes and deletes it, written or not: the
     // connection lets go of its link right after, and nothing could reach a
@@ -65,4 +67,4 @@ private:
     static CFrontSystemsRegistry *s_instance;
 };
 
-} // namespace OXTCore
+} // namespace OXTGui

@@ -4,7 +4,9 @@
 
 #include "model/jsongraph.h"
 
-namespace OXTCore {
+namespace OXTGui {
+
+using namespace OXTCore;
 
 bool readJsonFileBytes(const QString &path, QByteArray &bytes)
 {
@@ -17,4 +19,4 @@ bool readJsonFileBytes(const QString &path, QByteArray &bytes)
     return true;
 }
 
-} // namespace OXTCore
+} // namespace OXTGui

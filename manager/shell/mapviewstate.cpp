@@ -9,7 +9,9 @@
 #include "platform/folders.h"
 #include "platform/savefile.h"
 
-namespace OXTCore {
+namespace OXTGui {
+
+using namespace OXTCore;
 
 namespace {
 
@@ -335,4 +337,4 @@ OXT_REGISTER_CLASS(COXTCoordinateGraphicsWidgetInfo)
 OXT_REGISTER_CLASS(COXTGeoServiceGraphicsWidgetInfo)
 OXT_REGISTER_CLASS(COXTGraphicsSingletonCore)
 
-} // namespace OXTCore
+} // namespace OXTGui

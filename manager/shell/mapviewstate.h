@@ -12,13 +12,13 @@
 
 #include "model/object.h"
 
-namespace OXTCore {
+namespace OXTGui {
 
 // The map kinds, as CurrentType and Type store them.
 enum EMapKind { MapKindSimple = 1, MapKindCoordinate = 2, MapKindGeoService = 3 };
 
 // The view settings every map kind has.
-class COXTBaseGraphicsWidgetInfo : public COXTObject
+class COXTBaseGraphicsWidgetInfo : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTBaseGraphicsWidgetInfo, 34, 1)
 
@@ -54,7 +54,7 @@ private:
 };
 
 // One picture of the coordinate map and the rectangle it covers, in degrees.
-class COXTCoordinatePixmap : public COXTObject
+class COXTCoordinatePixmap : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTCoordinatePixmap, 38, 1)
 
@@ -109,7 +109,7 @@ private:
     int m_mapType = 0;
 };
 
-class COXTGraphicsSingletonCore : public COXTObject
+class COXTGraphicsSingletonCore : public OXTCore::COXTObject
 {
     OXT_OBJECT(COXTGraphicsSingletonCore, 39, 1)
 
@@ -201,4 +201,4 @@ private:
     COXTGeoServiceGraphicsWidgetInfo *m_geoServiceInfo = nullptr;
 };
 
-} // namespace OXTCore
+} // namespace OXTGui

@@ -42,8 +42,8 @@ bool CDeviceConnectionsSortFilterProxyModel::filterAcceptsRow(int sourceRow, con
     const CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return false;
-    const OXTCore::COXTFrontSystem *frontSystem = connection->frontSystem();
-    const OXTCore::COXTFrontDevice *frontDevice = frontSystem ? frontSystem->frontDevice(deviceGuid) : nullptr;
+    const OXTGui::COXTFrontSystem *frontSystem = connection->frontSystem();
+    const OXTGui::COXTFrontDevice *frontDevice = frontSystem ? frontSystem->frontDevice(deviceGuid) : nullptr;
     if (!frontDevice || !frontDevice->graphicsState())
         return false;
     return frontDevice->graphicsState()->showChannelsRow();

@@ -33,7 +33,7 @@ QModelIndex guidCell(const Proxy *proxy, const QModelIndex &sourceIndex)
 // A device without a display record counts only when it is a video unit.
 bool isVideoUnitWithoutRecord(const CClientConnection *connection, const QUuid &deviceGuid)
 {
-    OXTCore::CMirrorLocker mirror(connection->interactionGuid(), OXTCore::CMirrorLocker::EMode::Read);
+    OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
     if (!mirror.storage() || !mirror.storage()->system())
         return false;
     const OXTCore::COXTDevice *device = mirror.storage()->system()->device(deviceGuid);
@@ -51,10 +51,10 @@ bool readShowChannelsRow(const Proxy *proxy, const QModelIndex &sourceIndex, boo
     const CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return false;
-    const OXTCore::COXTFrontSystem *frontSystem = connection->frontSystem();
+    const OXTGui::COXTFrontSystem *frontSystem = connection->frontSystem();
     if (!frontSystem)
         return false;
-    if (const OXTCore::COXTFrontDevice *frontDevice = frontSystem->frontDevice(deviceGuid)) {
+    if (const OXTGui::COXTFrontDevice *frontDevice = frontSystem->frontDevice(deviceGuid)) {
         if (!frontDevice->graphicsState())
             return false;
         showChannelsRow = frontDevice->graphicsState()->showChannelsRow();

@@ -9,7 +9,7 @@
 #include <QtSerialPort/QSerialPortInfo>
 
 #include "model/archivedata.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "model/logger.h"
 #include "archive/dbmanager.h"
 #include "dispatcher/accountscopedview.h"

@@ -8,7 +8,7 @@
 #include <QReadLocker>
 #include <QtMath>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "dispatcher/accountscopedview.h"
 #include "model/archivestateholder.h"
 #include "model/channel.h"

@@ -57,18 +57,6 @@ QString uploadLogPrefix(const QString &function, const QUuid &deviceGuid)
 
 // ------------------------------------------------------------ block helpers
 
-COXTKVT80Model7ArchiveCommonDataBlock *getOrCreateModel7CommonBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                   quint64 index)
-{
-    return CKVT80Model7ArchiveDecoder::commonBlock(stream, index);
-}
-
-COXTKVT80Model7ArchiveEventsDataBlock *getOrCreateModel7EventsBlock(COXTKVT80ArchiveDataStream *stream,
-                                                                   quint64 index)
-{
-    return CKVT80Model7ArchiveDecoder::eventsBlock(stream, index);
-}
-
 void addChannelsInfo(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *day)
 {
     if (!holder || !day)

@@ -306,13 +306,6 @@ private:
     uint m_nextVideoIndex = 0;
 };
 
-// Block helpers of the upload parsers: the block of that class stored at the
-// 64-bit index, or a new one that replaces whatever was stored there. Model 14
-// blocks come from getOrCreateModel14EventBlock / getOrCreateModel14ParametersBlock.
-OXTCore::COXTKVT80Model7ArchiveCommonDataBlock *getOrCreateModel7CommonBlock(
-    OXTCore::COXTKVT80ArchiveDataStream *stream, quint64 index);
-OXTCore::COXTKVT80Model7ArchiveEventsDataBlock *getOrCreateModel7EventsBlock(
-    OXTCore::COXTKVT80ArchiveDataStream *stream, quint64 index);
 // Makes sure the day describes every channel position of the holder.
 void addChannelsInfo(const OXTCore::COXTChannelHolder *holder, OXTCore::COXTKVT80ArchiveDataDayItem *day);
 // Stores the values in the block and makes sure the day describes every

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "model/bytefields.h"
 #include "archive/kvt80archivedata.h"
 #include "kernels/kvt80model14decoding.h"
 #include "model/channel.h"
@@ -27,23 +28,10 @@ constexpr int ArcResyncFirstStep = 6;
 constexpr int ArcAbsoluteRecordMinSize = 10;
 constexpr unsigned long OracleHandOverPauseMs = 5000;
 
-quint16 u16At(const QByteArray &bytes, int at)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
 QString textUpToZero(const QByteArray &bytes)
 {
     const int end = bytes.indexOf('\0');
     return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
-}
-
-QString windows1251Title(const QByteArray &field)
-{
-    const int end = field.indexOf('\0');
-    const QByteArray raw = end < 0 ? field : field.left(end);
-    static QTextCodec *const codec = QTextCodec::codecForName("Windows-1251");
-    return codec ? codec->toUnicode(raw) : QString::fromLatin1(raw);
 }
 
 // The record given by the leader at c, when it lies wholly inside the valid data.
@@ -103,7 +91,7 @@ void CArchiveDataLoader::processChannelsStateArc()
     for (int k = 0; k < m_channelCount; ++k) {
         const QByteArray entry = table.mid(k * ArcChannelEntrySize, ArcChannelEntrySize);
         QString name, unit;
-        splitChannelNameAndUnit(windows1251Title(entry.left(ArcTitleSize)), name, unit);
+        splitChannelNameAndUnit(fromWindows1251UpToZero(entry.left(ArcTitleSize)), name, unit);
         SUploadChannel row;
         row.Number = u16At(entry, 29);
         row.Name = name;
@@ -284,16 +272,16 @@ void CArchiveDataLoader::fileArcRecord(const QDateTime &time, quint64 index, boo
     for (COXTKVT80ArchiveData *target : {m_archiveData, m_oracleArchiveData}) {
         if (!target)
             continue;
-        COXTKVT80ArchiveDataDayItem *day = addArchiveDataDayItem(target, time.date());
-        COXTKVT80ArchiveDataStream *stream = addArchiveDataStream(day, qint32(ArchiveUploadStreamIndexArc));
+        COXTKVT80ArchiveDataDayItem *day = target->findOrAddDayItem(time.date());
+        COXTKVT80ArchiveDataStream *stream = day->findOrAddStream(qint32(ArchiveUploadStreamIndexArc));
         if (event) {
-            COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlock(stream, index);
+            auto *block = stream->findOrAddBlock<COXTKVT80Model14ArchiveEventDataBlock>(index);
             block->setTime(time.time());
             block->setEvent(code);
             block->setParameters(block->parameters() + parameters);
             continue;
         }
-        COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlock(stream, index);
+        auto *block = stream->findOrAddBlock<COXTKVT80Model14ArchiveParametersDataBlock>(index);
         block->setTime(time.time());
         addArchiveDataCodesInfo(day, block, m_lastBrigade, m_lastWork, m_lastField, m_lastCluster, m_lastWell);
         fillArchiveDataChannelsInfo(m_channelHolder, day, block, m_lastValues);

@@ -95,8 +95,8 @@ void storeReading(const COXTChannelHolder *holder, COXTKVT80ArchiveDataDayItem *
                   COXTKVT80ArchiveDataStream *stream, const QDateTime &time, const SJsonCodes &codes,
                   const QList<qint32> &values)
 {
-    COXTKVT80Model14ArchiveParametersDataBlock *block =
-        getOrCreateModel14ParametersBlock(stream, blockIndexOf(quint32(time.time().msecsSinceStartOfDay())));
+    auto *block = stream->findOrAddBlock<COXTKVT80Model14ArchiveParametersDataBlock>(
+        blockIndexOf(quint32(time.time().msecsSinceStartOfDay())));
     block->setTime(time.time());
     addArchiveDataCodesInfo(day, block, codes.brigade, codes.work, codes.field, codes.cluster, codes.well);
     fillArchiveDataChannelsInfo(holder, day, block, values);
@@ -202,14 +202,14 @@ void CArchiveDataLoader::processDataStateJson(const QJsonObject &file)
     ensureArchiveData();
 
     // The start marker, just before the first reading.
-    COXTKVT80ArchiveDataDayItem *baseDay = addArchiveDataDayItem(m_archiveData, base.date());
-    COXTKVT80Model14ArchiveEventDataBlock *marker = getOrCreateModel14EventBlock(
-        addArchiveDataStream(baseDay, qint32(ArchiveUploadStreamIndexJson)), blockIndexOf(quint32(baseMs - 1)));
+    COXTKVT80ArchiveDataDayItem *baseDay = m_archiveData->findOrAddDayItem(base.date());
+    auto *marker = baseDay->findOrAddStream(qint32(ArchiveUploadStreamIndexJson))
+                       ->findOrAddBlock<COXTKVT80Model14ArchiveEventDataBlock>(blockIndexOf(quint32(baseMs - 1)));
     marker->setTime(base.time());
     marker->setEvent(0);
     marker->setParameters(marker->parameters() + QList<quint32>{100, 200});
     if (m_oracleArchiveData)
-        addArchiveDataDayItem(m_oracleArchiveData, base.date());
+        m_oracleArchiveData->findOrAddDayItem(base.date());
 
     for (const QJsonValue &entry : readings) {
         const QJsonObject reading = entry.toObject();
@@ -217,12 +217,12 @@ void CArchiveDataLoader::processDataStateJson(const QJsonObject &file)
         const QList<qint32> values =
             readingValues(reading.value(QStringLiteral("data")).toArray(), m_channelCount, version);
         // Each reading is filed under its own day, also after midnight.
-        COXTKVT80ArchiveDataDayItem *day = addArchiveDataDayItem(m_archiveData, time.date());
-        storeReading(m_channelHolder, day, addArchiveDataStream(day, qint32(ArchiveUploadStreamIndexJson)), time,
+        COXTKVT80ArchiveDataDayItem *day = m_archiveData->findOrAddDayItem(time.date());
+        storeReading(m_channelHolder, day, day->findOrAddStream(qint32(ArchiveUploadStreamIndexJson)), time,
                      codes, values);
         if (m_oracleArchiveData) {
-            COXTKVT80ArchiveDataDayItem *copyDay = addArchiveDataDayItem(m_oracleArchiveData, time.date());
-            storeReading(m_channelHolder, copyDay, addArchiveDataStream(copyDay, baseMs), time, codes, values);
+            COXTKVT80ArchiveDataDayItem *copyDay = m_oracleArchiveData->findOrAddDayItem(time.date());
+            storeReading(m_channelHolder, copyDay, copyDay->findOrAddStream(baseMs), time, codes, values);
         }
     }
     handOver(DeviceTypeKvt80Model14);

@@ -203,7 +203,7 @@ bool CArchiveDataLoader::readOxt3Day(const QByteArray &day, COXTKVT80ArchiveData
         error = QStringLiteral("its stream count is damaged");
         return false;
     }
-    COXTKVT80ArchiveDataDayItem *dayItem = addArchiveDataDayItem(target, date);
+    COXTKVT80ArchiveDataDayItem *dayItem = target->findOrAddDayItem(date);
     m_describedDay = nullptr;
     for (quint32 s = 0; s < streamCount; ++s) {
         quint32 index = 0;
@@ -213,7 +213,7 @@ bool CArchiveDataLoader::readOxt3Day(const QByteArray &day, COXTKVT80ArchiveData
             error = QStringLiteral("a block count is damaged");
             return false;
         }
-        COXTKVT80ArchiveDataStream *stream = addArchiveDataStream(dayItem, qint32(index));
+        COXTKVT80ArchiveDataStream *stream = dayItem->findOrAddStream(qint32(index));
         for (qint32 b = 0; b < blockCount; ++b) {
             if (!readOxt3Block(in, dayItem, stream, holder)) {
                 error = QStringLiteral("a block is damaged");
@@ -270,7 +270,7 @@ bool CArchiveDataLoader::readOxt3Block(QDataStream &in, COXTKVT80ArchiveDataDayI
         return false;
     switch (type) {
     case COXTKVT80BaseArchiveDataBlock::Model7CommonBlock: {
-        COXTKVT80Model7ArchiveCommonDataBlock *block = getOrCreateModel7CommonBlock(stream, index);
+        COXTKVT80Model7ArchiveCommonDataBlock *block = CKVT80Model7ArchiveDecoder::commonBlock(stream, index);
         block->setTime(time);
         if (!block->readBody(in))
             return false;
@@ -279,13 +279,13 @@ bool CArchiveDataLoader::readOxt3Block(QDataStream &in, COXTKVT80ArchiveDataDayI
         return true;
     }
     case COXTKVT80BaseArchiveDataBlock::Model7EventsBlock: {
-        COXTKVT80Model7ArchiveEventsDataBlock *block = getOrCreateModel7EventsBlock(stream, index);
+        COXTKVT80Model7ArchiveEventsDataBlock *block = CKVT80Model7ArchiveDecoder::eventsBlock(stream, index);
         block->setTime(time);
         block->readBody(in);
         return ok(in);
     }
     case COXTKVT80BaseArchiveDataBlock::Model14ParametersBlock: {
-        COXTKVT80Model14ArchiveParametersDataBlock *block = getOrCreateModel14ParametersBlock(stream, index);
+        auto *block = stream->findOrAddBlock<COXTKVT80Model14ArchiveParametersDataBlock>(index);
         block->setTime(time);
         if (!block->readBody(in))
             return false;
@@ -295,7 +295,7 @@ bool CArchiveDataLoader::readOxt3Block(QDataStream &in, COXTKVT80ArchiveDataDayI
         return true;
     }
     case COXTKVT80BaseArchiveDataBlock::Model14EventBlock: {
-        COXTKVT80Model14ArchiveEventDataBlock *block = getOrCreateModel14EventBlock(stream, index);
+        auto *block = stream->findOrAddBlock<COXTKVT80Model14ArchiveEventDataBlock>(index);
         block->setTime(time);
         return readEventBlock(in, block);
     }

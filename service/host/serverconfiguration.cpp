@@ -10,7 +10,7 @@
 #include <QReadWriteLock>
 
 #include "dispatcher/serversharedata.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "model/accountholder.h"
 #include "model/archivestateholder.h"
 #include "model/device.h"

@@ -48,9 +48,11 @@
 #include "simlinks.h"
 #include "simmodel14.h"
 #include "transport/interaction.h"
-#include "../core/kernels/unithttpserver.h"
+#include "unithttpserver.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
+using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 

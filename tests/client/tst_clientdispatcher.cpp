@@ -36,6 +36,7 @@
 #include "transport/interaction.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "model/system.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 
 class tst_ClientSharedData : public QObject
 {

@@ -14,6 +14,7 @@
 #include "passwordprotector.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 

@@ -11,6 +11,7 @@
 #include "passwordprotector.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 
 namespace {
 

@@ -37,6 +37,7 @@
 #include "transport/interaction.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 using namespace OXTTest;

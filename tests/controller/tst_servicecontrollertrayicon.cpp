@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "../platform/standinsystemctl.h"
+#include "standinsystemctl.h"
 #include "formabout.h"
 #include "servicecontrollertrayicon.h"
 #include "serviceprocess.h"

@@ -27,7 +27,7 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
-#include "../service/serviceprocess.h"
+#include "serviceprocess.h"
 #include "loopbackdispatcher.h"
 #include "storedrecords.h"
 

@@ -3,7 +3,7 @@
 // Archive days as the tests build them, written as stored blobs, for the
 // archive fuzz targets' seeds and merges.
 
-#include "core/archive/archivefixtures.h"
+#include "archivefixtures.h"
 
 namespace OXTFuzz {
 

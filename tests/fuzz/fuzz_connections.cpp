@@ -13,6 +13,7 @@
 #include "model/jsongraph.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 using OXTClient::CClientConnectionHolder;
 
 namespace {

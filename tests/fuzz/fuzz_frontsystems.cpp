@@ -11,6 +11,7 @@
 #include "shell/frontsystemsregistry.h"
 
 using namespace OXTCore;
+using namespace OXTGui;
 
 namespace {
 

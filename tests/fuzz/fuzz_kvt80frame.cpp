@@ -2,7 +2,7 @@
 // the received bytes, and a built frame parses back to what was built.
 
 #include "fuzzsupport.h"
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 
 using namespace OXTCore;
 

@@ -1,6 +1,6 @@
 // Model 14 answers: archive records walked out of sector bytes as the
-// cluster walk does (only records with a right checksum reach the field
-// parsers), and the clock, position and value answers.
+// cluster walk does (only records with a right checksum reach the record
+// parser), and the clock, position and value answers.
 
 #include <QPointF>
 #include <QtEndian>
@@ -14,50 +14,24 @@ using namespace OXTCore;
 
 namespace {
 
-void decodeRecord(const QByteArray &record, QDateTime &lastKeyFrame, int &lastCount)
-{
-    const quint16 word = model14RecordWord(record, 0);
-    const bool keyFrame = word & Model14KeyFrameFlag;
-    const bool event = word & Model14EventFlag;
-    QDateTime time;
-    if (keyFrame) {
-        quint32 number = 0;
-        quint8 extra = 0;
-        if (!kernelParseRecordHeader(record, number, time, extra))
-            return;
-        lastKeyFrame = time;
-    } else {
-        kernelRecordTime(record, lastKeyFrame, time);
-    }
-    qint32 eventCode = 0;
-    QList<quint32> parameters;
-    if (keyFrame && !event) {
-        SModel14RecordTexts texts;
-        QList<qint32> values;
-        kernelParseRecordTexts(record, texts, values);
-        lastCount = values.size();
-    } else if (event) {
-        if (keyFrame)
-            kernelParseRecordFieldsC(record, eventCode, parameters);
-        else
-            kernelParseRecordFieldsA(record, eventCode, parameters);
-    } else {
-        QList<QPair<int, qint32>> changes;
-        kernelParseRecordFieldsB(record, lastCount, changes);
-    }
-}
-
 void walkRecords(const QByteArray &bytes)
 {
     QDateTime lastKeyFrame;
-    int lastCount = 0;
+    QList<qint32> lastValues;
     int p = 0;
     while (p + 2 <= bytes.size()) {
         const int length = model14RecordWord(bytes, p) & Model14RecordLengthMask;
         if (length >= 2 && p + length <= bytes.size()) {
             const QByteArray record = bytes.mid(p, length);
             if (checkArchiveRecord(record)) {
-                decodeRecord(record, lastKeyFrame, lastCount);
+                SModel14Record parsed;
+                if (parseModel14Record(record, lastKeyFrame, lastValues, parsed)) {
+                    // What the cluster keeps for the records after it.
+                    if (parsed.keyFrame)
+                        lastKeyFrame = parsed.time;
+                    if (!parsed.event)
+                        lastValues = parsed.values;
+                }
                 p += length;
                 continue;
             }

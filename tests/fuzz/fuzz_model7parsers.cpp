@@ -4,7 +4,7 @@
 
 #include <QScopedPointer>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "fuzzsupport.h"
 #include "kernels/kvt80model7decoder.h"

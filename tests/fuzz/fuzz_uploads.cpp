@@ -5,7 +5,7 @@
 #include <QScopedPointer>
 
 #include "fuzzsupport.h"
-#include "service/host/tst_archivedataloaderfixtures.h"
+#include "archivedataloaderfixtures.h"
 
 using namespace OXTCore;
 using namespace OXTTest;

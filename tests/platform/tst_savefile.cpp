@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../smalldisk.h"
+#include "smalldisk.h"
 
 using namespace OXTPlatform;
 using namespace OXTTest;

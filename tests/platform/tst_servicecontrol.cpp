@@ -9,7 +9,7 @@
 #include "platform/servicecontrol.h"
 #include "platform/servicehost.h"
 
-#include "../service/serviceprocess.h"
+#include "serviceprocess.h"
 #include "standinsystemctl.h"
 
 #include <QFile>

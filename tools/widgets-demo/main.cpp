@@ -45,6 +45,7 @@
 #include "widgets/treecombobox.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;

@@ -4,10 +4,11 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
-#include "tst_dbfixtures.h"
+#include "dbfixtures.h"
+#include "kernelharness.h"
 
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
 #include "kernels/basekernel.h"
@@ -70,7 +71,6 @@ private:
             return parts.join(QLatin1Char(' '));
         }
     };
-    bool runKernel(EKernelType kind, const QVariantList &args, QList<SFollowUpKernel> &followUps);
     int interview(int maxKernels = 200);
     void writeDay(const QDate &date, int records);
     void handOverPending();
@@ -83,7 +83,7 @@ private:
     CSimInstrument *m_instrument = nullptr;
     CSimModel14 *m_sim = nullptr;
     CSimTcpListenLink *m_link = nullptr;
-    QThreadPool m_pool;
+    CKernelHarness m_harness;
     // What the instrument holds: per day, the record keys and the values they set.
     QMap<QDate, QMap<quint64, SBlock>> m_expected;
 };
@@ -96,21 +96,7 @@ void tst_dbendtoend::init()
     m_project = QUuid::createUuid();
 
     CKVT80Model14ResponceAnalyzer::clearSectorReadFailures();
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->afterDeserialize();
-    m_deviceGuid = device->objectGuid();
-    const QUuid key = QUuid::createUuid();
-    device->setArchiveStateGuid(key);
-    {
-        QWriteLocker locker(CServerSharedDataStorage::lock());
-        system->deviceHolder()->insertDevice(device);
-        CServerSharedDataStorage::instance()->setSystem(system);
-        auto *holder = new COXTArchiveStateHolder;
-        holder->insertArchiveState(key, new COXTKVT80Model14ArchiveState);
-        CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
-    }
+    m_deviceGuid = installModel14Device(new COXTKVT80Model14ArchiveState);
 
     m_manager = new CDBManager;
     m_manager->setRetryBackoff(10);
@@ -154,55 +140,12 @@ void tst_dbendtoend::cleanup()
     m_dir = nullptr;
 }
 
-bool tst_dbendtoend::runKernel(EKernelType kind, const QVariantList &args, QList<SFollowUpKernel> &followUps)
-{
-    COXTTcpConnectionInfo connectionInfo;
-    connectionInfo.setHostAddress(QStringLiteral("127.0.0.1"));
-    connectionInfo.setPort(m_link->port());
-    connectionInfo.setConnectionTimeout(1000);
-    COXTKVT80Model14KernelInfo info;
-    info.setNetAddress(1);
-    info.setTimeout(500);
-    info.setSendAttempt(2);
-    CBaseKernel *kernel = createKernel(&info, m_deviceGuid, kind, args, createConnection(&connectionInfo), QString());
-    if (!kernel)
-        return false;
-    QScopedPointer<CBaseKernelResponceAnalyzer> analyzer(createResponceAnalyzer(&info, m_deviceGuid));
-    bool delivered = false;
-    connect(kernel, &CBaseKernel::signalResponces, this, [&](QVector<CKernelResponce *> list) {
-        qDeleteAll(analyzer->analyzeResponces(list));
-        delivered = true;
-        emit kernel->signalStopWork();
-    });
-    m_pool.start(kernel);
-    QElapsedTimer clock;
-    clock.start();
-    while (!kernel->isEventLoopRunning() && clock.elapsed() < 3000)
-        QTest::qWait(1);
-    if (!kernel->isEventLoopRunning())
-        return false;
-    kernel->moveToThread(kernel->workerThread());
-    emit kernel->signalStartWork();
-    while (!delivered && clock.elapsed() < 5000)
-        QTest::qWait(1);
-    m_pool.waitForDone(3000);
-    followUps = analyzer->followUpKernels();
-    return delivered;
-}
-
 int tst_dbendtoend::interview(int maxKernels)
 {
-    QList<SFollowUpKernel> queue{{MainInterview, {}}};
-    int kernels = 0;
-    while (!queue.isEmpty() && kernels < maxKernels) {
-        const SFollowUpKernel next = queue.takeFirst();
-        QList<SFollowUpKernel> followUps;
-        if (!runKernel(next.kind, next.arguments, followUps))
-            return -1;
-        ++kernels;
-        queue += followUps;
-    }
-    return kernels;
+    SModel14Interview interview;
+    interview.deviceGuid = m_deviceGuid;
+    interview.port = m_link->port();
+    return m_harness.interviewModel14(interview, maxKernels);
 }
 
 quint64 tst_dbendtoend::lastRecordKey() const

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "tst_dbfixtures.h"
+#include "dbfixtures.h"
 
 #include "archive/dbconnectionpool.h"
 #include "archive/kvt80archivedata.h"

@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "tst_dbfixtures.h"
+#include "dbfixtures.h"
 
 #include "archive/dbarchiveinfo.h"
 

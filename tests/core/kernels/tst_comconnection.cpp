@@ -8,7 +8,7 @@
 #include "kernelharness.h"
 #include "kernels/comconnection.h"
 #include "kernels/kvt80basekernel.h"
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 #include "model/connectioninfo.h"
 #include "model/kernelinfo.h"
 #include "siminstrument.h"

@@ -2,7 +2,7 @@
 
 #include "kernelharness.h"
 #include "kernels/kvt80basekernel.h"
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 #include "kernels/kvt80tcpconnection.h"
 #include "kernels/tcpconnection.h"
 #include "model/connectioninfo.h"

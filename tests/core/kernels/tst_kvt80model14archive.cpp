@@ -4,8 +4,9 @@
 #include <QThreadPool>
 
 #include "archive/archivedatablock.h"
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
+#include "kernelharness.h"
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
 #include "kernels/kernelfactory.h"
@@ -55,7 +56,6 @@ private:
     };
     // Runs a main interview and every follow-up until none is left.
     int interview(int maxKernels = 400);
-    bool runKernel(EKernelType kind, const QVariantList &args, QList<SFollowUpKernel> &followUps);
     void writeDay(const QDate &date, int records);
     QSet<quint64> decodedBlockKeys() const;
     QSet<quint64> simulatorRecordKeys() const;
@@ -68,25 +68,14 @@ private:
     CSimTcpListenLink *m_link = nullptr;
     QList<SChangeSeen> m_changes;
     QList<COXTBaseArchiveData *> m_toDatabase;
-    QThreadPool m_pool;
+    CKernelHarness m_harness;
 };
 
 void tst_kvt80model14archive::init()
 {
     CKVT80Model14ResponceAnalyzer::clearSectorReadFailures();
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->afterDeserialize();
-    m_deviceGuid = device->objectGuid();
-    const QUuid key = QUuid::createUuid();
-    device->setArchiveStateGuid(key);
-    system->deviceHolder()->insertDevice(device);
-    CServerSharedDataStorage::instance()->setSystem(system);
-    auto *holder = new COXTArchiveStateHolder;
     m_archive = new COXTKVT80Model14ArchiveState;
-    holder->insertArchiveState(key, m_archive);
-    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    m_deviceGuid = installModel14Device(m_archive);
 
     COXTKVT80PendingArchiveStorage::destroyInstance();
     COXTKVT80PendingArchiveStorage::SSinks sinks;
@@ -120,62 +109,22 @@ COXTDevice *tst_kvt80model14archive::device() const
     return CServerSharedDataStorage::instance()->system()->deviceHolder()->device(m_deviceGuid);
 }
 
-bool tst_kvt80model14archive::runKernel(EKernelType kind, const QVariantList &args,
-                                        QList<SFollowUpKernel> &followUps)
+// The change records of every analysis are kept: which properties a read changed.
+int tst_kvt80model14archive::interview(int maxKernels)
 {
-    COXTTcpConnectionInfo connectionInfo;
-    connectionInfo.setHostAddress(QStringLiteral("127.0.0.1"));
-    connectionInfo.setPort(m_link->port());
-    connectionInfo.setConnectionTimeout(1000);
-    COXTKVT80Model14KernelInfo info;
-    info.setNetAddress(1);
-    info.setTimeout(500);
-    info.setSendAttempt(2);
-    info.setAskGeoInformation(true);
-    CBaseKernel *kernel = createKernel(&info, m_deviceGuid, kind, args, createConnection(&connectionInfo), QString());
-    QScopedPointer<CBaseKernelResponceAnalyzer> analyzer(createResponceAnalyzer(&info, m_deviceGuid));
-    bool delivered = false;
-    connect(kernel, &CBaseKernel::signalResponces, this, [&](QVector<CKernelResponce *> list) {
-        const QList<COXTMessage *> messages = analyzer->analyzeResponces(list);
+    SModel14Interview interview;
+    interview.deviceGuid = m_deviceGuid;
+    interview.port = m_link->port();
+    interview.askGeoInformation = true;
+    interview.inspect = [this](const QList<COXTMessage *> &messages) {
         for (COXTMessage *message : messages) {
             for (COXTObject *object : message->objects()) {
                 if (auto *change = objectCast<COXTChangeInfo>(object))
                     m_changes.append({change->declaringClassId(), change->offset()});
             }
         }
-        qDeleteAll(messages);
-        delivered = true;
-        emit kernel->signalStopWork();
-    });
-    m_pool.start(kernel);
-    QElapsedTimer clock;
-    clock.start();
-    while (!kernel->isEventLoopRunning() && clock.elapsed() < 3000)
-        QTest::qWait(1);
-    if (!kernel->isEventLoopRunning())
-        return false;
-    kernel->moveToThread(kernel->workerThread());
-    emit kernel->signalStartWork();
-    while (!delivered && clock.elapsed() < 5000)
-        QTest::qWait(1);
-    m_pool.waitForDone(3000);
-    followUps = analyzer->followUpKernels();
-    return delivered;
-}
-
-int tst_kvt80model14archive::interview(int maxKernels)
-{
-    QList<SFollowUpKernel> queue{{MainInterview, {}}};
-    int kernels = 0;
-    while (!queue.isEmpty() && kernels < maxKernels) {
-        const SFollowUpKernel next = queue.takeFirst();
-        QList<SFollowUpKernel> followUps;
-        if (!runKernel(next.kind, next.arguments, followUps))
-            return -1;
-        ++kernels;
-        queue += followUps;
-    }
-    return kernels;
+    };
+    return m_harness.interviewModel14(interview, maxKernels);
 }
 
 // One key frame, then delta records and an event, for one day.

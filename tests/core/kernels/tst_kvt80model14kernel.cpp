@@ -2,7 +2,7 @@
 
 #include "kernelharness.h"
 #include "scriptedconnection.h"
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 #include "kernels/kvt80model14kernel.h"
 #include "model/kernelinfo.h"
 

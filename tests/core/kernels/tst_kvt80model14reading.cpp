@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QtEndian>
 
-#include "archive/archivestate.h"
+#include "kernelharness.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80model14responceanalyzer.h"
@@ -87,19 +88,8 @@ private:
 
 void tst_kvt80model14reading::init()
 {
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->afterDeserialize();
-    m_deviceGuid = device->objectGuid();
-    const QUuid key = QUuid::createUuid();
-    device->setArchiveStateGuid(key);
-    system->deviceHolder()->insertDevice(device);
-    CServerSharedDataStorage::instance()->setSystem(system);
-    auto *holder = new COXTArchiveStateHolder;
     m_archive = new COXTKVT80Model14ArchiveState;
-    holder->insertArchiveState(key, m_archive);
-    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    m_deviceGuid = installModel14Device(m_archive);
     m_perTask = 1;
 }
 

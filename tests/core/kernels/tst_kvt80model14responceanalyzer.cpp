@@ -1,6 +1,7 @@
 #include <QtTest>
 
-#include "archive/archivestate.h"
+#include "kernelharness.h"
+#include "model/archivestate.h"
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80model14responceanalyzer.h"
 #include "model/archivestateholder.h"
@@ -55,20 +56,9 @@ private:
 
 void tst_kvt80model14responceanalyzer::init()
 {
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->afterDeserialize();
-    m_deviceGuid = device->objectGuid();
-    const QUuid key = QUuid::createUuid();
-    device->setArchiveStateGuid(key);
-    system->deviceHolder()->insertDevice(device);
-    CServerSharedDataStorage::instance()->setSystem(system);
-    auto *holder = new COXTArchiveStateHolder;
     m_archive = new COXTKVT80Model14ArchiveState;
     m_archive->setFirstRead(false);
-    holder->insertArchiveState(key, m_archive);
-    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    m_deviceGuid = installModel14Device(m_archive);
 }
 
 void tst_kvt80model14responceanalyzer::cleanup()

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "kernelharness.h"
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 #include "kernels/kvt80model7kernel.h"
 #include "kernels/memoryunitkernel.h"
 #include "model/kernelinfo.h"

@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "kernelharness.h"
 #include "kernels/kernelfactory.h"

@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simwaveform.h"

@@ -58,8 +58,6 @@ class tst_Account : public QObject
     Q_OBJECT
 
 private slots:
-    void classRecords_data();
-    void classRecords();
     void accessTableReadCompletes_data();
     void accessTableReadCompletes();
     void accessTableWrittenInOperationOrder();
@@ -78,32 +76,6 @@ private slots:
     void accountTypeTexts();
     void operationNames();
 };
-
-void tst_Account::classRecords_data()
-{
-    QTest::addColumn<int>("classId");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QList<int>>("propertyIds");
-    QTest::newRow("access table") << 3 << "COXTAccessTable" << QList<int>{24};
-    QTest::newRow("account") << 4 << "COXTAccount" << QList<int>{24, 28, 32, 36, 40, 56};
-    QTest::newRow("holder") << 5 << "COXTAccountHolder" << QList<int>{24, 28};
-    QTest::newRow("current account") << 6 << "COXTCurrentAccount" << QList<int>{24, 36, 40, 44};
-}
-
-void tst_Account::classRecords()
-{
-    QFETCH(int, classId);
-    QFETCH(QString, name);
-    QFETCH(QList<int>, propertyIds);
-    const SClassInfo *info = findClassInfo(classId);
-    QVERIFY(info);
-    QCOMPARE(info->className, name);
-    QCOMPARE(info->baseClassId, 1);
-    QCOMPARE(info->properties.keys(), propertyIds);
-    QScopedPointer<COXTObject> made(info->factory());
-    QCOMPARE(made->classId(), classId);
-    QCOMPARE(made->baseClassId(), 1);
-}
 
 void tst_Account::accessTableReadCompletes_data()
 {

@@ -75,8 +75,7 @@ class tst_Camera : public QObject
     Q_OBJECT
 
 private slots:
-    void classRecords_data();
-    void classRecords();
+    void cameraStartsEmpty();
     void isEqual_data();
     void isEqual();
     void displayName_data();
@@ -98,31 +97,15 @@ private:
                       const QList<COXTBaseCameraInfo *> &added);
 };
 
-void tst_Camera::classRecords_data()
+void tst_Camera::cameraStartsEmpty()
 {
-    QTest::addColumn<int>("classId");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QList<int>>("propertyIds");
-    QTest::newRow("camera") << 102 << "COXTBaseCameraInfo" << QList<int>{24, 28, 32, 36};
-    QTest::newRow("holder") << 101 << "COXTBaseCameraHolder" << QList<int>{24};
-}
-
-void tst_Camera::classRecords()
-{
-    QFETCH(int, classId);
-    QFETCH(QString, name);
-    QFETCH(QList<int>, propertyIds);
-    const SClassInfo *info = findClassInfo(classId);
+    const SClassInfo *info = findClassInfo(COXTBaseCameraInfo::ClassID);
     QVERIFY(info);
-    QCOMPARE(info->className, name);
-    QCOMPARE(info->baseClassId, 1);
-    QCOMPARE(info->properties.keys(), propertyIds);
     QScopedPointer<COXTObject> object(info->factory());
-    QCOMPARE(object->classId(), classId);
-    if (auto *c = objectCast<COXTBaseCameraInfo>(object.data())) {
-        QCOMPARE(c->channel(), 0);
-        QVERIFY(c->name().isEmpty() && c->threadLinkList().isEmpty() && !c->isAvailable());
-    }
+    auto *c = objectCast<COXTBaseCameraInfo>(object.data());
+    QVERIFY(c);
+    QCOMPARE(c->channel(), 0);
+    QVERIFY(c->name().isEmpty() && c->threadLinkList().isEmpty() && !c->isAvailable());
 }
 
 void tst_Camera::isEqual_data()

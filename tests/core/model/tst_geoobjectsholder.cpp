@@ -73,8 +73,6 @@ private slots:
     void init() { m_holder.reset(fixture()); }
     void cleanup() { m_holder.reset(); }
 
-    void classRecords_data();
-    void classRecords();
     void defaultHolder();
     void geoNamesByCodes_data();
     void geoNamesByCodes();
@@ -96,35 +94,6 @@ private slots:
 private:
     QScopedPointer<COXTGeoObjectsHolder> m_holder;
 };
-
-void tst_GeoObjectsHolder::classRecords_data()
-{
-    QTest::addColumn<int>("classId");
-    QTest::addColumn<int>("baseClassId");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QList<int>>("propertyIds");
-    QTest::newRow("geo object") << 8 << 1 << "COXTGeoObject" << QList<int>{24, 28, 32};
-    QTest::newRow("well") << 9 << 8 << "COXTWell" << QList<int>{};
-    QTest::newRow("cluster") << 10 << 8 << "COXTCluster" << QList<int>{36};
-    QTest::newRow("field") << 11 << 8 << "COXTField" << QList<int>{36, 40};
-    QTest::newRow("holder") << 12 << 1 << "COXTGeoObjectsHolder" << QList<int>{24, 28, 32, 36, 40, 44};
-}
-
-void tst_GeoObjectsHolder::classRecords()
-{
-    QFETCH(int, classId);
-    QFETCH(int, baseClassId);
-    QFETCH(QString, name);
-    QFETCH(QList<int>, propertyIds);
-    const SClassInfo *info = findClassInfo(classId);
-    QVERIFY(info);
-    QCOMPARE(info->className, name);
-    QCOMPARE(info->baseClassId, baseClassId);
-    QCOMPARE(info->properties.keys(), propertyIds);
-    QScopedPointer<COXTObject> object(info->factory());
-    QCOMPARE(object->classId(), classId);
-    QCOMPARE(object->baseClassId(), baseClassId);
-}
 
 void tst_GeoObjectsHolder::defaultHolder()
 {

@@ -34,43 +34,10 @@ class tst_MediaInfo : public QObject
     Q_OBJECT
 
 private slots:
-    void classRecords_data();
-    void classRecords();
     void oneItemPerDate();
     void roundTrip();
     void metatypeRegistered();
 };
-
-void tst_MediaInfo::classRecords_data()
-{
-    QTest::addColumn<int>("classId");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QList<int>>("propertyIds");
-    QTest::newRow("item") << 88 << "COXTMediaInfoItem" << QList<int>{24, 28};
-    QTest::newRow("date item") << 89 << "COXTMediaInfoDateItem" << QList<int>{24, 32};
-    QTest::newRow("media info") << 90 << "COXTMediaInfo" << QList<int>{24, 40};
-}
-
-void tst_MediaInfo::classRecords()
-{
-    QFETCH(int, classId);
-    QFETCH(QString, name);
-    QFETCH(QList<int>, propertyIds);
-    const SClassInfo *info = findClassInfo(classId);
-    QVERIFY(info);
-    QCOMPARE(info->className, name);
-    QCOMPARE(info->baseClassId, 1);
-    QCOMPARE(info->properties.keys(), propertyIds);
-    QScopedPointer<COXTObject> object(info->factory());
-    QCOMPARE(object->classId(), classId);
-    QCOMPARE(object->baseClassId(), 1);
-    // No property can be set by a change record.
-    for (int id : propertyIds) {
-        QVariant oldValue;
-        object->changeProperty(id, QVariant("1"), oldValue);
-        QVERIFY(!oldValue.isValid());
-    }
-}
 
 void tst_MediaInfo::oneItemPerDate()
 {

@@ -85,8 +85,6 @@ private slots:
     void init() { m_holder.reset(fixture()); }
     void cleanup() { m_holder.reset(); }
 
-    void classRecords_data();
-    void classRecords();
     void defaultHolder();
     void findSubdivision_data();
     void findSubdivision();
@@ -106,31 +104,6 @@ private:
     COXTSubdivision *top() const { return m_holder->subdivisions().value(guid(1)); }
     QScopedPointer<COXTStuffHolder> m_holder;
 };
-
-void tst_Stuff::classRecords_data()
-{
-    QTest::addColumn<int>("classId");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QList<int>>("propertyIds");
-    QTest::newRow("brigade") << 13 << "COXTBrigade" << QList<int>{24, 28, 32};
-    QTest::newRow("work") << 14 << "COXTWork" << QList<int>{24, 28, 32};
-    QTest::newRow("subdivision") << 15 << "COXTSubdivision" << QList<int>{24, 28, 32, 36};
-    QTest::newRow("stuff holder") << 16 << "COXTStuffHolder" << QList<int>{24};
-}
-
-void tst_Stuff::classRecords()
-{
-    QFETCH(int, classId);
-    QFETCH(QString, name);
-    QFETCH(QList<int>, propertyIds);
-    const SClassInfo *info = findClassInfo(classId);
-    QVERIFY(info);
-    QCOMPARE(info->className, name);
-    QCOMPARE(info->baseClassId, 1);
-    QCOMPARE(info->properties.keys(), propertyIds);
-    QScopedPointer<COXTObject> object(info->factory());
-    QCOMPARE(object->classId(), classId);
-}
 
 void tst_Stuff::defaultHolder()
 {

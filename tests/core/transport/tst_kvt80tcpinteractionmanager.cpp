@@ -4,7 +4,7 @@
 
 #include <QTcpSocket>
 
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "transport/kvt80tcpinteractionmanager.h"

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "../../client/adminconnection.h"
+#include "adminconnection.h"
 #include "admin/adminwindows.h"
 #include "admin/formserversettings.h"
 #include "clientconnection.h"

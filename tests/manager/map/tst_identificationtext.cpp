@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "model/channel.h"
 #include "model/corefunctions.h"
 #include "model/device.h"

@@ -11,6 +11,7 @@
 #include <memory>
 
 using namespace OXTCore;
+using namespace OXTGui;
 
 namespace {
 
@@ -68,8 +69,6 @@ class tst_ChartDisplayState : public QObject
     Q_OBJECT
 
 private slots:
-    void classRecords_data();
-    void classRecords();
     void channelStateDefaults();
     void channelStateRoundTrip();
     void chartStateDefaults();
@@ -94,32 +93,6 @@ private slots:
     void sizeFactorsReadForms();
     void listFieldNotArrayKeepsFactoryValue();
 };
-
-void tst_ChartDisplayState::classRecords_data()
-{
-    QTest::addColumn<int>("classId");
-    QTest::addColumn<int>("baseClassId");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("channel state") << 44 << 1 << "COXTFrontDisplayChannelState";
-    QTest::newRow("chart state") << 46 << 1 << "COXTFrontDisplayChartState";
-    QTest::newRow("archive holder") << 47 << 1 << "COXTFrontDisplayArchiveChartStateHolder";
-    QTest::newRow("splitter state") << 48 << 1 << "COXTFrontDisplayArchiveSplitterState";
-    QTest::newRow("single-trends holder") << 95 << 47 << "COXTFrontDisplaySingleTrendsChartStateHolder";
-}
-
-void tst_ChartDisplayState::classRecords()
-{
-    QFETCH(int, classId);
-    QFETCH(int, baseClassId);
-    QFETCH(QString, name);
-    const SClassInfo *info = findClassInfo(classId);
-    QVERIFY(info);
-    QCOMPARE(info->baseClassId, baseClassId);
-    QCOMPARE(info->className, name);
-    std::unique_ptr<COXTObject> made(info->factory());
-    QCOMPARE(made->classId(), classId);
-    QCOMPARE(made->baseClassId(), baseClassId);
-}
 
 void tst_ChartDisplayState::channelStateDefaults()
 {

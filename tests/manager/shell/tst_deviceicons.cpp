@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-using namespace OXTCore;
+using namespace OXTGui;
 
 class tst_DeviceIcons : public QObject
 {

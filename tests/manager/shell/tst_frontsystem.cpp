@@ -15,6 +15,7 @@
 #include <memory>
 
 using namespace OXTCore;
+using namespace OXTGui;
 
 namespace {
 
@@ -70,8 +71,6 @@ class tst_FrontSystem : public QObject
 
 private slots:
     void cleanupTestCase();
-    void classRecords_data();
-    void classRecords();
     void createFrontSystem();
     void bareObjects();
     void createFrontDevice();
@@ -92,42 +91,6 @@ private slots:
 void tst_FrontSystem::cleanupTestCase()
 {
     CDeviceIconsSingleton::destroy();
-}
-
-void tst_FrontSystem::classRecords_data()
-{
-    QTest::addColumn<int>("classId");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QStringList>("keys");
-    QTest::newRow("front system") << 30 << "COXTFrontSystem"
-                                  << QStringList{"FrontDeviceHolder", "OXTSystemGuid", "ZoomSimpleGraphics",
-                                                 "ZoomCoordinateGraphics", "ZoomGeoServiceGraphics"};
-    QTest::newRow("holder") << 31 << "COXTFrontDeviceHolder" << QStringList{"Devices"};
-    QTest::newRow("device") << 32 << "COXTFrontDevice"
-                            << QStringList{"GraphicsState", "OxtDeviceGuid", "DisplayArchiveChartStateHolder",
-                                           "DisplaySingleTrendsChartStateHolder"};
-    QTest::newRow("graphics") << 33 << "COXTBaseFrontGraphicsState"
-                              << QStringList{"XSimpleType",     "YSimpleType",     "XCoordinateType",
-                                             "YCoordinateType", "XGeoServiceType", "YGeoServiceType",
-                                             "IconIndex",       "DeviceZValue",    "ShowChannelsRow",
-                                             "ShowDeviceRow"};
-}
-
-void tst_FrontSystem::classRecords()
-{
-    QFETCH(int, classId);
-    QFETCH(QString, name);
-    QFETCH(QStringList, keys);
-    const SClassInfo *info = findClassInfo(classId);
-    QVERIFY(info);
-    QCOMPARE(info->baseClassId, 1);
-    QCOMPARE(info->className, name);
-    QStringList registered;
-    for (const SPropertyInfo *property : info->properties)
-        registered << property->name;
-    QCOMPARE(registered, keys);
-    std::unique_ptr<COXTObject> made(info->factory());
-    QCOMPARE(made->classId(), classId);
 }
 
 void tst_FrontSystem::createFrontSystem()

@@ -21,6 +21,7 @@
 #include <memory>
 
 using namespace OXTCore;
+using namespace OXTGui;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace OXTCore;
+using namespace OXTGui;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "../../client/adminconnection.h"
+#include "adminconnection.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -23,6 +23,7 @@
 #include "widgets/htmlitemdelegate.h"
 
 using namespace OXTCore;
+using namespace OXTClient;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;

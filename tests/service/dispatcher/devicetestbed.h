@@ -9,7 +9,7 @@
 #include <QWriteLocker>
 #include <QtTest>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "host/kernelmanager.h"
 #include "loopbackdispatcher.h"
 #include "model/changeinfo.h"

@@ -6,7 +6,7 @@
 #include <QWriteLocker>
 #include <QtTest>
 
-#include "../../core/archive/tst_dbfixtures.h"
+#include "dbfixtures.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
 #include "kernels/pendingarchivestorage.h"

@@ -5,7 +5,7 @@
 #include <QWriteLocker>
 #include <QtTest>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
 #include "model/account.h"

@@ -3,8 +3,8 @@
 #include <QtSerialPort/QSerialPortInfo>
 #include <QtTest>
 
-#include "../../core/archive/tst_dbfixtures.h"
-#include "../serviceprocess.h"
+#include "dbfixtures.h"
+#include "serviceprocess.h"
 #include "devicetestbed.h"
 
 #include "archive/dbmanager.h"

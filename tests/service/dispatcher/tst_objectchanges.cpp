@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../serviceprocess.h"
+#include "serviceprocess.h"
 #include "devicetestbed.h"
 #include "dispatcher/changepermissions.h"
 #include "host/kernelmanager.h"

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "dispatcher/devicehandler.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"

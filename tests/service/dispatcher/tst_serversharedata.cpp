@@ -1,6 +1,6 @@
 #include "dispatcher/serversharedata.h"
 
-#include "../../core/archive/archivefixtures.h"
+#include "archivefixtures.h"
 
 #include "archive/kvt80archivedata.h"
 #include "kernels/pendingarchivestorage.h"

@@ -7,12 +7,12 @@
 
 #include <memory>
 
-#include "../serviceprocess.h"
-#include "../../core/archive/tst_dbfixtures.h"
-#include "../host/tst_archivedataloaderfixtures.h"
+#include "serviceprocess.h"
+#include "dbfixtures.h"
+#include "archivedataloaderfixtures.h"
 #include "loopbackdispatcher.h"
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
 #include "model/account.h"
 #include "model/accountholder.h"

@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "tst_archivedataloaderfixtures.h"
+#include "archivedataloaderfixtures.h"
 
 #include "archive/kvt80archivedata.h"
 

@@ -7,7 +7,7 @@
 #include <QReadWriteLock>
 #include <QTemporaryDir>
 
-#include "../../core/archive/archivefixtures.h"
+#include "archivefixtures.h"
 
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
@@ -15,7 +15,7 @@
 #include "model/shareddatastorage.h"
 #include "model/system.h"
 
-#include "../../smalldisk.h"
+#include "smalldisk.h"
 
 using namespace OXTCore;
 using namespace OXTServer;

@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "host/kernelmanager.h"
 #include "kernels/pendingarchivestorage.h"
 #include "model/archivestateholder.h"

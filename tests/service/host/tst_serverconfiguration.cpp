@@ -1,6 +1,6 @@
 #include "host/serverconfiguration.h"
 
-#include "../../core/model/devicefixture.h"
+#include "devicefixture.h"
 
 #include "host/builtinaccounts.h"
 #include "model/accountholder.h"

@@ -1,6 +1,6 @@
 #include "host/servermanager.h"
 
-#include "../../core/model/devicefixture.h"
+#include "devicefixture.h"
 
 #include "host/builtinaccounts.h"
 #include "host/serverconfiguration.h"

@@ -5,9 +5,9 @@
 
 #include "host/serverservice.h"
 
-#include "../../core/model/devicefixture.h"
-#include "../dispatcher/clientconversation.h"
-#include "../serviceprocess.h"
+#include "devicefixture.h"
+#include "clientconversation.h"
+#include "serviceprocess.h"
 
 #include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serverinteractionmanager.h"

@@ -9,7 +9,7 @@
 #include <QReadWriteLock>
 #include <QTemporaryDir>
 
-#include "../../core/archive/archivefixtures.h"
+#include "archivefixtures.h"
 
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"

@@ -1,9 +1,9 @@
 // The real OXTService program: its start and stop states, the project it
 // loads, and what it saves when it stops.
 
-#include "../serviceprocess.h"
+#include "serviceprocess.h"
 
-#include "../../core/archive/tst_dbfixtures.h"
+#include "dbfixtures.h"
 
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"

@@ -3,8 +3,8 @@
 // that keeps half a frame open, and a client that stops reading (and so
 // stops acknowledging). Everyone else must still be served.
 
-#include "../serviceprocess.h"
-#include "../dispatcher/clientconversation.h"
+#include "serviceprocess.h"
+#include "clientconversation.h"
 
 #include "model/corefunctions.h"
 #include "model/jsongraph.h"

@@ -4,8 +4,8 @@
 // umask. The first-look flow works there: a manager logs in and sees the
 // simulated instrument that dials the instrument port.
 
-#include "../serviceprocess.h"
-#include "../dispatcher/clientconversation.h"
+#include "serviceprocess.h"
+#include "clientconversation.h"
 
 #include "platform/servicehost.h"
 #include "siminstrument.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "kernels/kvt80frame.h"
+#include "transport/kvt80frame.h"
 #include "model/kernelinfo.h"
 
 using namespace OXTCore;

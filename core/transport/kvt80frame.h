@@ -2,15 +2,17 @@
 
 #include <QByteArray>
 
+#include "transport/bytestuffing.h"
+
 namespace OXTCore {
 
 class COXTKVT80BaseKernelInfo;
 
 // The KVT-80 link frame shared by models 7 and 14 and the portable memory unit:
 // C0, escaped payload (address, command, data, checksum), C1.
-constexpr char Kvt80FrameStart = char(0xC0);
-constexpr char Kvt80FrameEnd = char(0xC1);
-constexpr char Kvt80FrameEscape = char(0xDB);
+constexpr char Kvt80FrameStart = ByteStuffing::FrameStart;
+constexpr char Kvt80FrameEnd = ByteStuffing::FrameEnd;
+constexpr char Kvt80FrameEscape = ByteStuffing::FrameEscape;
 constexpr int Kvt80MaxFrameSize = 512;
 // Address 255 reaches any instrument; from 255 up answers from any address are taken.
 constexpr quint32 Kvt80BroadcastAddress = 255;

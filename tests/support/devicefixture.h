@@ -46,7 +46,7 @@ inline QJsonObject rootEntry(const OXTCore::COXTObject *object)
 
 } // namespace OXTTest
 
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 #include "model/camera.h"
 #include "model/channel.h"
 #include "model/connectioninfo.h"

@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <functional>
+
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
 #include "model/message.h"
@@ -19,10 +21,27 @@ struct SResponceCopy
     QByteArray data;
 };
 
+namespace OXTCore {
+class COXTKVT80Model14ArchiveState;
+}
+
+// Installs a project of one model 14 device with the archive state given in
+// the service's shared storage, which owns both; the device's GUID.
+QUuid installModel14Device(OXTCore::COXTKVT80Model14ArchiveState *archive);
+
+// A model 14 instrument listening on the loopback port, and what an interview
+// of it is told: the messages of every kernel's analysis go to inspect (when
+// set) before they are deleted.
+struct SModel14Interview
+{
+    QUuid deviceGuid;
+    quint16 port = 0;
+    bool askGeoInformation = false;
+    std::function<void(const QList<OXTCore::COXTMessage *> &)> inspect;
+};
+
 class CKernelHarness : public QObject
 {
-
-
 public:
     // Runs the kernel to its end and copies its responses; the pool deletes it.
     // With an analyzer, the responses are analysed in this thread before the
@@ -61,6 +80,15 @@ public:
         m_pool.waitForDone(timeoutMs);
         return delivered;
     }
+
+    // Runs one model 14 kernel of the kind to its end and analyses its
+    // responses as the kernel manager does; the analyser's follow-up kernels
+    // are handed back. False when it did not start or answered nothing in time.
+    bool runModel14Kernel(const SModel14Interview &interview, OXTCore::EKernelType kind, const QVariantList &args,
+                          QList<OXTCore::SFollowUpKernel> &followUps);
+    // A main interview and every follow-up, one kernel at a time, at most
+    // maxKernels: how many ran, or -1 when one failed.
+    int interviewModel14(const SModel14Interview &interview, int maxKernels);
 
 private:
     QThreadPool m_pool;

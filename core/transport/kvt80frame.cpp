@@ -37,21 +37,10 @@ void dropTailBeforeStart(QByteArray &buffer)
 
 QByteArray unstuffed(const QByteArray &body, quint8 &sum)
 {
-    QByteArray result;
-    result.reserve(body.size());
+    const QByteArray result = ByteStuffing::unescaped(body);
     sum = 0;
-    for (int i = 0; i < body.size(); ++i) {
-        char byte = body.at(i);
-        if (byte == Kvt80FrameEscape && i + 1 < body.size()) {
-            const quint8 next = quint8(body.at(i + 1));
-            if (next == 0xDC || next == 0xDD || next == 0xDE) {
-                byte = next == 0xDC ? Kvt80FrameStart : next == 0xDD ? Kvt80FrameEscape : Kvt80FrameEnd;
-                ++i;
-            }
-        }
+    for (const char byte : result)
         sum = quint8(sum + quint8(byte));
-        result.append(byte);
-    }
     return result;
 }
 
@@ -86,19 +75,7 @@ void split(quint32 netAddress, QByteArray payload, QByteArray &data, quint32 &ad
 void appendKvt80StuffedByte(QByteArray &target, quint8 &sum, quint8 byte)
 {
     sum = quint8(sum + byte);
-    switch (byte) {
-    case 0xC0:
-        target.append(Kvt80FrameEscape).append(char(0xDC));
-        break;
-    case 0xC1:
-        target.append(Kvt80FrameEscape).append(char(0xDE));
-        break;
-    case 0xDB:
-        target.append(Kvt80FrameEscape).append(char(0xDD));
-        break;
-    default:
-        target.append(char(byte));
-    }
+    ByteStuffing::appendEscaped(target, char(byte));
 }
 
 QByteArray buildKvt80Frame(quint32 netAddress, const QByteArray &payload)

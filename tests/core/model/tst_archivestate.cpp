@@ -1,4 +1,4 @@
-#include "archive/archivestate.h"
+#include "model/archivestate.h"
 
 #include "model/changeinfo.h"
 #include "model/jsongraph.h"
