@@ -63,6 +63,11 @@ COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
     loadSettings();
     loadServerConnections();
     fillConnectionsModel();
+    // Until the operator has sized them, the columns fit their texts.
+    if (!m_connectionsHeaderRestored) {
+        for (int column = 0; column < ConnectionsColumnCount; ++column)
+            ui->treeViewServerConnections->resizeColumnToContents(column);
+    }
     connectHolderSignals();
     startUpdateCheck();
     addApplicationFonts();

@@ -210,6 +210,7 @@ private:
     QTimer *m_poolCleanerTimer = nullptr;
     QUuid m_autoReconnectGuid;
     int m_tabIndexToRestore = 0;
+    bool m_connectionsHeaderRestored = false;
     QUuid m_selectedConnectionGuid;
     QUuid m_selectedDeviceGuid;
     QUuid m_pressedSubdivisionGuid;

@@ -115,11 +115,6 @@ QString actionsGroupText(const char *text)
     return QObject::tr(text, "Actions");
 }
 
-QString windowText(const char *text)
-{
-    return QObject::tr(text, "mainformoxtmanager");
-}
-
 } // namespace
 
 void COXTManagerMainForm::createActions()
@@ -154,8 +149,8 @@ void COXTManagerMainForm::createActions()
 
 void COXTManagerMainForm::createMenus()
 {
-    auto menu = [this](QMenu *parent, const char *title) {
-        QMenu *created = parent ? parent->addMenu(windowText(title)) : ui->menuBar->addMenu(windowText(title));
+    auto menu = [this](QMenu *parent, const QString &title) {
+        QMenu *created = parent ? parent->addMenu(title) : ui->menuBar->addMenu(title);
         created->setToolTipsVisible(true);
         m_menus.append(created);
         return created;
@@ -165,29 +160,29 @@ void COXTManagerMainForm::createMenus()
             target->addAction(m_actions[index]);
     };
 
-    QMenu *client = menu(nullptr, "Client");
+    QMenu *client = menu(nullptr, QObject::tr("Client", "mainformoxtmanager"));
     add(client, {ActionConfigurateConnections, ActionEnableSoundAlarm});
-    add(menu(client, "Start window"), {ActionStartWindowIsMain, ActionStartWindowIsTrends, ActionStartWindowIsArchive});
+    add(menu(client, QObject::tr("Start window", "mainformoxtmanager")), {ActionStartWindowIsMain, ActionStartWindowIsTrends, ActionStartWindowIsArchive});
 
-    QMenu *view = menu(nullptr, "View");
+    QMenu *view = menu(nullptr, QObject::tr("View", "mainformoxtmanager"));
     view->addAction(ui->dockWidgetConnections->toggleViewAction());
     view->addAction(ui->dockWidgetKVT80TcpServerConnections->toggleViewAction());
     view->addSeparator();
     add(view, {ActionHideDevices});
 
-    QMenu *data = menu(nullptr, "Data");
+    QMenu *data = menu(nullptr, QObject::tr("Data", "mainformoxtmanager"));
     add(data, {ActionDirectories, ActionArchive, ActionVideoPanel});
-    add(menu(data, "Trends"), {ActionTrends, ActionSingleTrends});
-    QMenu *load = menu(data, "Load data");
+    add(menu(data, QObject::tr("Trends", "mainformoxtmanager")), {ActionTrends, ActionSingleTrends});
+    QMenu *load = menu(data, QObject::tr("Load data", "mainformoxtmanager"));
     add(load, {ActionLoadArc, ActionLoadOxt3Archive, ActionLoadDirectories});
-    add(menu(load, "Load data from the registrator"), {ActionLoadArchiveReg, ActionLoadVideoReg, ActionLoadDirectoryReg});
+    add(menu(load, QObject::tr("Load data from the registrator", "mainformoxtmanager")), {ActionLoadArchiveReg, ActionLoadVideoReg, ActionLoadDirectoryReg});
 
-    QMenu *server = menu(nullptr, "Server");
+    QMenu *server = menu(nullptr, QObject::tr("Server", "mainformoxtmanager"));
     add(server, {ActionServerSettings});
     server->addSeparator();
     add(server, {ActionUsers});
 
-    QMenu *help = menu(nullptr, "Help");
+    QMenu *help = menu(nullptr, QObject::tr("Help", "mainformoxtmanager"));
     add(help, {ActionHelp, ActionAbout});
     help->addSeparator();
     add(help, {ActionReportError});

@@ -63,8 +63,10 @@ void COXTManagerMainForm::loadSettings()
             m_devicesWidget->stopAlarmSound();
     }
 
-    restoreBytes(settings, QStringLiteral("TreeViewServerConnections/HeaderState"),
-                 [this](const QByteArray &b) { ui->treeViewServerConnections->header()->restoreState(b); });
+    restoreBytes(settings, QStringLiteral("TreeViewServerConnections/HeaderState"), [this](const QByteArray &b) {
+        ui->treeViewServerConnections->header()->restoreState(b);
+        m_connectionsHeaderRestored = true;
+    });
     restoreBytes(settings, QStringLiteral("TreeViewKVT80TcpServerConnections/HeaderState"),
                  [this](const QByteArray &b) { ui->treeViewKVT80TcpServerConnections->header()->restoreState(b); });
 }

@@ -34,11 +34,6 @@ QTreeView *makeTree(QWidget *parent, const char *name)
     return tree;
 }
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("OXTManagerMainWindow", source);
-}
-
 } // namespace
 
 void SMainFormUi::setupUi(QMainWindow *window)
@@ -108,14 +103,14 @@ void SMainFormUi::setupUi(QMainWindow *window)
 
 void SMainFormUi::retranslateUi(QMainWindow *window)
 {
-    window->setWindowTitle(text("OXTManager"));
-    tabWidgetMain->setTabText(tabWidgetMain->indexOf(tabDevicesConnections), text("Devices connections"));
-    tabWidgetMain->setTabText(tabWidgetMain->indexOf(tabMap), text("Map"));
-    tabWidgetMain->setTabText(tabWidgetMain->indexOf(tabArchive), text("Archive"));
-    tabWidgetMain->setTabText(tabWidgetMain->indexOf(tabTrends), text("Trends"));
-    dockWidgetConnections->setWindowTitle(text("Servers connections"));
-    dockWidgetKVT80TcpServerConnections->setWindowTitle(text("KVT-80 connections (TCP Server)"));
-    labelServerConnection->setText(text("Server connection:"));
+    window->setWindowTitle(QCoreApplication::translate("OXTManagerMainWindow", "OXTManager"));
+    tabWidgetMain->setTabText(tabWidgetMain->indexOf(tabDevicesConnections), QCoreApplication::translate("OXTManagerMainWindow", "Devices connections"));
+    tabWidgetMain->setTabText(tabWidgetMain->indexOf(tabMap), QCoreApplication::translate("OXTManagerMainWindow", "Map"));
+    tabWidgetMain->setTabText(tabWidgetMain->indexOf(tabArchive), QCoreApplication::translate("OXTManagerMainWindow", "Archive"));
+    tabWidgetMain->setTabText(tabWidgetMain->indexOf(tabTrends), QCoreApplication::translate("OXTManagerMainWindow", "Trends"));
+    dockWidgetConnections->setWindowTitle(QCoreApplication::translate("OXTManagerMainWindow", "Servers connections"));
+    dockWidgetKVT80TcpServerConnections->setWindowTitle(QCoreApplication::translate("OXTManagerMainWindow", "KVT-80 connections (TCP Server)"));
+    labelServerConnection->setText(QCoreApplication::translate("OXTManagerMainWindow", "Server connection:"));
 }
 
 } // namespace OXTGui
