@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QTranslator>
 
 #include "shell/window/mainform.h"
@@ -15,12 +16,16 @@ int main(int argc, char *argv[])
     OXTGui::registerMetaTypes();
 
     // Deletes itself when closed; its destructor saves the connections.
-    auto *window = new OXTGui::COXTManagerMainForm(nullptr);
+    QPointer<OXTGui::COXTManagerMainForm> window = new OXTGui::COXTManagerMainForm(nullptr);
     window->setWindowTitle(OXTGui::managerWindowTitle());
     window->show();
     window->autoConnect();
 
     const int code = QApplication::exec();
+    // The closed window's deletion was posted inside the loop: it runs now,
+    // before the connections it saves are released.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete window.data();
 
     OXTGui::releaseSingletons();
     for (int i = translators.size() - 1; i >= 0; --i)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include "clientconnection.h"
@@ -115,6 +116,7 @@ private slots:
     void countdownWhileInError();
     void serverDropReconnectsOnlyTheConnectionThatAsks();
     void exitWritesConnectionsAndFrontSystems();
+    void doubleClickConnectsAndDisconnects();
 
 private:
     void writeConnections(const QList<SConnectionSpec> &specs);
@@ -569,6 +571,33 @@ void tst_MainForm::exitWritesConnectionsAndFrontSystems()
     const QByteArray stored = connections.readAll();
     QVERIFY(stored.contains(connection->guid().toString().toLatin1()));
     QVERIFY(QFile::exists(frontFile));
+}
+
+// Until the connections tree has its commands, a double click on a row
+// connects or disconnects that connection.
+void tst_MainForm::doubleClickConnectsAndDisconnects()
+{
+    SConnectionSpec spec{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                         CServiceProcess::adminPassword()};
+    writeConnections({spec});
+    Form *window = openWindow();
+    auto *tree = window->findChild<QTreeView *>(QStringLiteral("treeViewServerConnections"));
+    CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
+    const QModelIndex host = window->connectionsModel()->item(0, Form::ColumnHost)->index();
+    QCOMPARE(window->connectionsModel()->item(0, Form::ColumnName)->text(), QStringLiteral("Service"));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect cellRect = tree->visualRect(host);
+    QVERIFY2(tree->viewport()->rect().contains(cellRect.center()), qPrintable(QString::number(cellRect.y())));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Connected"), kWaitMs);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
+    QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Disconnected"), kWaitMs);
+    // A drop asked for by the operator shows nothing.
+    QTest::qWait(100);
+    QVERIFY(messageBoxes().isEmpty());
 }
 
 QTEST_MAIN(tst_MainForm)
