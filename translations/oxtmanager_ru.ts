@@ -2,6 +2,113 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>Actions</name>
+    <message>
+        <source>Configurate connections...</source>
+        <translation>Настроить подключения...</translation>
+    </message>
+    <message>
+        <source>Audible alert at alarm</source>
+        <translation>Звуковое оповещение при аварии</translation>
+    </message>
+    <message>
+        <source>Directories...</source>
+        <translation>Справочники...</translation>
+    </message>
+    <message>
+        <source>Archive...</source>
+        <translation>Архив...</translation>
+    </message>
+    <message>
+        <source>Group brigade...</source>
+        <translation>Группа бригад...</translation>
+    </message>
+    <message>
+        <source>One brigade...</source>
+        <translation>Одна бригада...</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <source>Devices connections</source>
+        <translation>Подключения приборов</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Trends</source>
+        <translation>Тренды</translation>
+    </message>
+    <message>
+        <source>Video archive...</source>
+        <translation>Видеоархив...</translation>
+    </message>
+    <message>
+        <source>Video panel...</source>
+        <translation>Видеопанель...</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <translation>Добавить прибор</translation>
+    </message>
+    <message>
+        <source>Copy serial number</source>
+        <translation>Копировать серийный номер</translation>
+    </message>
+    <message>
+        <source>Users...</source>
+        <translation>Пользователи...</translation>
+    </message>
+    <message>
+        <source>Settings...</source>
+        <translation>Настройки...</translation>
+    </message>
+    <message>
+        <source>Check Update</source>
+        <translation>Проверить обновление</translation>
+    </message>
+    <message>
+        <source>Load archive from device</source>
+        <translation>Загрузить архив прибора</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Видео</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Справочник</translation>
+    </message>
+    <message>
+        <source>Load OXT 3.0 - archive</source>
+        <translation>Загрузить архив OXT 3.0</translation>
+    </message>
+    <message>
+        <source>Load directories</source>
+        <translation>Загрузить справочники</translation>
+    </message>
+    <message>
+        <source>About program</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Help	F1</source>
+        <translation>Справка	F1</translation>
+    </message>
+    <message>
+        <source>Report about error</source>
+        <translation>Сообщить об ошибке</translation>
+    </message>
+    <message>
+        <source>Only main window</source>
+        <translation>Только главное окно</translation>
+    </message>
+</context>
+<context>
     <name>OXTClient::CClientConnection</name>
     <message>
         <source>Disconnected</source>
@@ -67,6 +174,102 @@
         <source>Server disconnects.</source>
         <comment>ClientConnection</comment>
         <translation>Сервер разрывает подключение.</translation>
+    </message>
+</context>
+<context>
+    <name>OXTCore::CClientDispatcher</name>
+    <message>
+        <source>The connection to the service was lost</source>
+        <comment>ClientDispatcher</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Too many media files at once; the longest-waiting one is dropped</source>
+        <comment>ClientDispatcher</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chunk %1 of the media file came out of order</source>
+        <comment>ClientDispatcher</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The media file is larger than %1 bytes</source>
+        <comment>ClientDispatcher</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The media file cannot be written: %1</source>
+        <comment>ClientDispatcher</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no place for the media file</source>
+        <comment>ClientDispatcher</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no connection to the service</source>
+        <comment>ClientDispatcher</comment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CFormConnectionsConfirmPassword</name>
+    <message>
+        <source>Password</source>
+        <comment>FormConnectionsConfirmPassword</comment>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <comment>FormConnectionsConfirmPassword</comment>
+        <translation>Подключение:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <comment>FormConnectionsConfirmPassword</comment>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <comment>FormConnectionsConfirmPassword</comment>
+        <translation>Подключить</translation>
+    </message>
+</context>
+<context>
+    <name>OXTManagerMainWindow</name>
+    <message>
+        <source>OXTManager</source>
+        <translation>OXTManager</translation>
+    </message>
+    <message>
+        <source>Devices connections</source>
+        <translation>Подключения приборов</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Trends</source>
+        <translation>Тренды</translation>
+    </message>
+    <message>
+        <source>Servers connections</source>
+        <translation>Подключения к серверам</translation>
+    </message>
+    <message>
+        <source>KVT-80 connections (TCP Server)</source>
+        <translation>Подключения КВТ-80 (TCP-сервер)</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
     </message>
 </context>
 <context>
@@ -170,6 +373,316 @@
         <source>Value</source>
         <comment>GraphicsItemIdentificationInfoBase</comment>
         <translation>Значение</translation>
+        <source>The file became shorter while it was sent</source>
+        <comment>ClientDispatcher</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <comment>ChannelChartConstants</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No available server connections</source>
+        <comment>stdafx</comment>
+        <translation>Нет доступных подключений к серверам</translation>
+    </message>
+    <message>
+        <source>Connection name</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Имя подключения</translation>
+    </message>
+    <message>
+        <source>Connection state</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Состояние подключения</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Хост</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Логин</translation>
+    </message>
+    <message>
+        <source>Automatic connection</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Автоматическое подключение</translation>
+    </message>
+    <message>
+        <source>Automatic reconnection</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Автоматическое переподключение</translation>
+    </message>
+    <message>
+        <source>Using</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Используется</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Модель</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>Network address</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Сетевой адрес</translation>
+    </message>
+    <message>
+        <source>Confgurate connnection</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Настроить подключения</translation>
+    </message>
+    <message>
+        <source>Enable audible alert at alarm thresholds</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Включить звуковое оповещение при превышении аварийных порогов</translation>
+    </message>
+    <message>
+        <source>Directories</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Справочники</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Group brigade</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Группа бригад</translation>
+    </message>
+    <message>
+        <source>One brigade</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Одна бригада</translation>
+    </message>
+    <message>
+        <source>Show hide and deleted devices</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Показать скрытые и удалённые приборы</translation>
+    </message>
+    <message>
+        <source>Devices connections</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Подключения приборов</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <source>Video archive</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Видеоархив</translation>
+    </message>
+    <message>
+        <source>Video panel</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Видеопанель</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Добавить прибор</translation>
+    </message>
+    <message>
+        <source>Copy serial number</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Копировать серийный номер</translation>
+    </message>
+    <message>
+        <source>Users</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Пользователи</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Check update</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Проверить обновление</translation>
+    </message>
+    <message>
+        <source>Load archive from registrator</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Загрузить архив с регистратора</translation>
+    </message>
+    <message>
+        <source>Load archive from the device</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Загрузить архив прибора</translation>
+    </message>
+    <message>
+        <source>Load video from registrator</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Загрузить видео с регистратора</translation>
+    </message>
+    <message>
+        <source>Load directory of registrator</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Загрузить каталог регистратора</translation>
+    </message>
+    <message>
+        <source>Load archive OXT 3.0</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Загрузить архив OXT 3.0</translation>
+    </message>
+    <message>
+        <source>Load directories</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Загрузить справочники</translation>
+    </message>
+    <message>
+        <source>About program</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>Report about error</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Сообщить об ошибке</translation>
+    </message>
+    <message>
+        <source>When the program starts, the main window opens</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>При запуске программы открывается главное окно</translation>
+    </message>
+    <message>
+        <source>When the program starts, Trends opens</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>При запуске программы открываются тренды</translation>
+    </message>
+    <message>
+        <source>When the program starts, Archive opens</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>При запуске программы открывается архив</translation>
+    </message>
+    <message>
+        <source>Hide devices</source>
+        <comment>Actions</comment>
+        <translation>Скрыть приборы</translation>
+    </message>
+    <message>
+        <source>Connections</source>
+        <comment>Actions</comment>
+        <translation>Подключения</translation>
+    </message>
+    <message>
+        <source>Connections</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Подключения</translation>
+    </message>
+    <message>
+        <source>KVT-80 connections (TCP Server)</source>
+        <comment>Actions</comment>
+        <translation>Подключения КВТ-80 (TCP-сервер)</translation>
+    </message>
+    <message>
+        <source>KVT-80 connections (TCP Server)</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Подключения КВТ-80 (TCP-сервер)</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Клиент</translation>
+    </message>
+    <message>
+        <source>Start window</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Стартовое окно</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Данные</translation>
+    </message>
+    <message>
+        <source>Trends</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Тренды</translation>
+    </message>
+    <message>
+        <source>Load data</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Загрузить данные</translation>
+    </message>
+    <message>
+        <source>Load data from the registrator</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Загрузить данные с регистратора</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Сервер</translation>
+    </message>
+    <message>
+        <source>The data from %1
+ was completely processed</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Данные из %1
+ полностью обработаны</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <comment>MessageBox</comment>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>Local connection</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Локальное подключение</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Access denied.</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Неверный пароль. Доступ запрещён.</translation>
+    </message>
+    <message>
+        <source>Reconnect after %1 sec.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Переподключение через %1 с.</translation>
+    </message>
+    <message>
+        <source>attempt %1</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>попытка %1</translation>
+    </message>
+    <message>
+        <source>Connection &apos;%1&apos;: </source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Подключение &apos;%1&apos;: </translation>
     </message>
 </context>
 <context>

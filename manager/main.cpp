@@ -1,0 +1,35 @@
+// OXTManager: the operator's desktop program.
+
+#include <QApplication>
+#include <QIcon>
+#include <QPointer>
+#include <QTranslator>
+
+#include "shell/window/mainform.h"
+#include "shell/window/managerstartup.h"
+
+int main(int argc, char *argv[])
+{
+    auto *application = new QApplication(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/OXTManager/Images/foreman.png")));
+    const QList<QTranslator *> translators = OXTGui::installTranslators(OXTGui::translationsFolder());
+    OXTGui::registerMetaTypes();
+
+    // Deletes itself when closed; its destructor saves the connections.
+    QPointer<OXTGui::COXTManagerMainForm> window = new OXTGui::COXTManagerMainForm(nullptr);
+    window->setWindowTitle(OXTGui::managerWindowTitle());
+    window->show();
+    window->autoConnect();
+
+    const int code = QApplication::exec();
+    // The closed window's deletion was posted inside the loop: it runs now,
+    // before the connections it saves are released.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete window.data();
+
+    OXTGui::releaseSingletons();
+    for (int i = translators.size() - 1; i >= 0; --i)
+        delete translators.at(i);
+    delete application;
+    return code;
+}

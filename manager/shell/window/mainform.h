@@ -1,0 +1,226 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMainWindow>
+#include <QUuid>
+#include <QVariant>
+#include <QVector>
+
+#include "clientconnection.h"
+
+class QAction;
+class QMenu;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QThread;
+class QTimer;
+class Downloader;
+
+namespace OXTGui {
+
+class CConnectionsTree;
+class CDeviceConnectionsWidget;
+class CGraphicsWidget;
+class CPopUpNotification;
+struct SMainFormUi;
+
+// The manager's main window: the tabs, the server-connections dock with its
+// live connection states, the instrument dock, the menus and their commands.
+// It deletes itself when closed and saves the connections and front systems
+// on the way out.
+class COXTManagerMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    using EConnectionState = OXTClient::CClientConnection::EConnectionState;
+
+    // The actions, in the order the window keeps them.
+    enum EAction {
+        ActionConfigurateConnections, ActionEnableSoundAlarm, ActionDirectories, ActionArchive, ActionTrends,
+        ActionSingleTrends, ActionHideDevices, ActionDevicesConnectionsTab, ActionMapTab, ActionArchiveTab,
+        ActionTrendsTab, ActionVideoArchive, ActionVideoPanel, ActionAddDevice, ActionCopySerialNumber,
+        ActionUsers, ActionServerSettings, ActionCheckUpdate, ActionLoadArchiveReg, ActionLoadArc,
+        ActionLoadVideoReg, ActionLoadDirectoryReg, ActionLoadOxt3Archive, ActionLoadDirectories, ActionAbout,
+        ActionHelp, ActionReportError, ActionStartWindowIsMain, ActionStartWindowIsTrends,
+        ActionStartWindowIsArchive, ActionCount
+    };
+    // The countdown of one connection waiting to reconnect after an error.
+    struct SReconnectCountdown
+    {
+        QUuid connectionGuid;
+        int state = 0;
+        int start = 0;
+        uint countdown = 0;
+        QString text;
+    };
+    enum EConnectionsColumn {
+        ColumnName, ColumnState, ColumnHost, ColumnPort, ColumnLogin, ColumnAutoConnection, ColumnAutoReconnection,
+        ConnectionsColumnCount
+    };
+
+    explicit COXTManagerMainForm(QWidget *parent = nullptr);
+    ~COXTManagerMainForm() override;
+
+    // "<%APPDATA%>/R-7092/ManagerSettings/FormsSettings/OXTManagerMainForm".
+    static QString settingsFilePath();
+
+    // Connects every connection marked for it, asking first for the password
+    // of those that say so. Once, after the window is shown.
+    void autoConnect();
+    void saveConnectionsAndFrontSystems();
+
+    QAction *action(int index) const { return m_actions.value(index); }
+    QMenu *instrumentMenu() const { return m_instrumentMenu; }
+    QStandardItemModel *connectionsModel() const { return m_connectionsModel; }
+    const QList<SReconnectCountdown> &reconnectCountdowns() const { return m_countdowns; }
+    bool rowsUpdateTimerActive() const;
+    bool poolCleanerActive() const;
+    int garbageCount() const { return m_garbage.size(); }
+    CPopUpNotification *popUpNotification() const { return m_popUp; }
+    CDeviceConnectionsWidget *devicesWidget() const { return m_devicesWidget; }
+    CGraphicsWidget *mapWidget() const { return m_mapWidget; }
+    QWidget *devicesPage() const;
+    QWidget *mapPage() const;
+    QWidget *archivePage() const;
+    QWidget *trendsPage() const;
+    Downloader *downloader() const { return m_downloader; }
+
+    // The text the state column shows for a connection, with its countdown
+    // entry (or none) at that second of the countdown clock.
+    static QString connectionStateText(const OXTClient::CClientConnection *connection,
+                                       const SReconnectCountdown *entry, int now);
+
+signals:
+    void signalSendChannelToTrend(const QString &connectionName, const QString &brigadeName,
+                                  const QString &channelName);
+    void signalShowChannel(const QString &brigadeName, const QString &connectionName);
+
+public slots:
+    void saveStartWindow(int window);
+    void slotGetGarbage(const QList<QThread *> &garbage);
+    void slotPoolCleanerTimeout();
+    void slotUpdateMainTabWidgetIndex();
+    void addTabTest();
+
+    // Server connections.
+    void slotConnectionChangedState(const QUuid &connectionGuid, OXTClient::CClientConnection::EConnectionState newState,
+                                    OXTClient::CClientConnection::EConnectionState oldState,
+                                    const QString &additionalInfo);
+    void slotServerConnectionRowsUpdateTimeout();
+    void slotConnectionError(const QUuid &connectionGuid, const QString &error);
+    void slotAutoReconnectToServer();
+
+    // Commands.
+    void slotAtcionConfigurateConnections(bool checked);
+    void slotAtcionEnableSoundAlarm();
+    void slotActionDirectories();
+    void slotActionArchive();
+    void slotActionTrends();
+    void slotActionSingleTrends();
+    void slotActionHideDevices();
+    void slotActionDevicesConnectionsTab();
+    void slotActionMapTab();
+    void slotActionArchiveTab();
+    void slotActionTrendsTab();
+    void slotActionVideoArchive();
+    void slotActionVideoPanel();
+    void slotActionAddDevice();
+    void slotActionCopySerialNumber();
+    void slotActionUsers();
+    void slotActionServerSettings();
+    void slotActionCheckUpdate();
+    void slotActionLoadArchiveReg();
+    void slotActionLoadArc();
+    void slotActionLoadVideoReg();
+    void slotActionLoadDirectoryReg();
+    void slotActionLoadOxt3Archive();
+    void slotActionLoadDirectories();
+    void slotActionAbout();
+    void slotActionHelp();
+    void slotActionReportError();
+    void slotStartWindowIsMain();
+    void slotStartWindowIsTrends();
+    void slotStartWindowIsArchive();
+    void slotTimerFormUpdate();
+    void slotUpdateReady(int actualVer, const QString &desc, const QString &filePath);
+    void slotShowPopUpNotification(const QUuid &connectionGuid, const QString &nameData);
+    void slotShowPopUpNotificationArchiveIsFullyDownloaded(const QUuid &connectionGuid, const QString &nameData);
+    void slotOpenDialogFinished(int result);
+
+    // Instrument dock and connected-systems selectors.
+    void slotComboBoxServerConnectionsIndexChanged(int index);
+    void slotInstrumentContextMenuRequested(const QPoint &position);
+    void slotConnectionSystemInitialized(const QUuid &connectionGuid);
+    void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
+    void slotConnectionChangedName(const QUuid &connectionGuid, const QString &name);
+    void slotConnectionAddedKvt80DeviceCandidate(const QUuid &connectionGuid, const QUuid &interactionGuid);
+    void slotConnectionRemovedKvt80DeviceCandidate(const QUuid &connectionGuid, const QUuid &interactionGuid);
+    void slotConnectionChangedOXTObject(const QUuid &connectionGuid, const QUuid &objectGuid, uint baseClassId,
+                                        uint offset, const QVariant &additionalInfo, const QVariant &oldValue);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Building.
+    void createActions();
+    void createMenus();
+    void createConnectionsModel();
+    void createInstrumentModel();
+    void connectHolderSignals();
+    void startUpdateCheck();
+    void addApplicationFonts();
+    void createTimers();
+
+    // Window settings.
+    void loadSettings();
+    void saveSettings();
+    void restoreStartWindow(int window);
+
+    // Server connections.
+    void loadServerConnections();
+    void fillConnectionsModel();
+    void appendConnectionRow(const OXTClient::CClientConnection *connection);
+    void createLocalConnection();
+    bool confirmPassword(const OXTClient::CClientConnection *connection);
+    QList<int> connectionRows(const QUuid &connectionGuid) const;
+    void setStateCell(int row, const OXTClient::CClientConnection *connection);
+    SReconnectCountdown *countdownEntry(const QUuid &connectionGuid);
+    void removeCountdownEntry(const QUuid &connectionGuid);
+    int countdownClock() const;
+    void reconnectOnServerDrop(OXTClient::CClientConnection *connection);
+
+    // Tabs.
+    void showTab(QWidget *page, const QString &title);
+    void hideTab(QWidget *page);
+    void checkStartWindowAction(int index);
+
+    SMainFormUi *ui = nullptr;
+    QStandardItemModel *m_connectionsModel = nullptr;
+    CConnectionsTree *m_connectionsTree = nullptr;
+    QTimer *m_rowsUpdateTimer = nullptr;
+    QElapsedTimer m_countdownClock;
+    QList<SReconnectCountdown> m_countdowns;
+    QStandardItemModel *m_instrumentModel = nullptr;
+    QSortFilterProxyModel *m_instrumentProxy = nullptr;
+    QList<QThread *> m_garbage;
+    QTimer *m_poolCleanerTimer = nullptr;
+    QUuid m_autoReconnectGuid;
+    int m_tabIndexToRestore = 0;
+    bool m_connectionsHeaderRestored = false;
+    QUuid m_selectedConnectionGuid;
+    QUuid m_selectedDeviceGuid;
+    QUuid m_pressedSubdivisionGuid;
+    Downloader *m_downloader = nullptr;
+    CPopUpNotification *m_popUp = nullptr;
+    QList<QMenu *> m_menus;
+    QMenu *m_instrumentMenu = nullptr;
+    QVector<QAction *> m_actions;
+    CDeviceConnectionsWidget *m_devicesWidget = nullptr;
+    CGraphicsWidget *m_mapWidget = nullptr;
+};
+
+} // namespace OXTGui

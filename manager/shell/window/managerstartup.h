@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QTranslator;
+
+namespace OXTGui {
+
+// The build number the update check reports.
+constexpr int kBuildNumber = 153;
+
+// "OXT Менеджер 3.0.153.1", whatever the translation.
+QString managerWindowTitle();
+
+// "<program folder>/Translations/".
+QString translationsFolder();
+// qt_ru, oxtmanager_ru and oxtcore_ru from that folder, in that order; each
+// one that loads is installed. The caller deletes them, last first, after
+// the event loop.
+QList<QTranslator *> installTranslators(const QString &folder);
+
+// The names queued signals of the manager carry.
+void registerMetaTypes();
+
+// Releases the process-wide objects after the event loop, in a fixed order;
+// one that was never made is skipped.
+void releaseSingletons();
+
+// "<%APPDATA%>/R-7092/ManagerData/Connections".
+QString connectionsFilePath();
+
+// The update address (scheme and host), a setting that is empty unless an
+// operator sets one: "Update"/"Address" of the main window's settings file.
+QString updateAddress();
+
+// The account the "Local connection" is made for: the manager's settings
+// "LocalConnection"/"Login" (default "admin", the service's built-in
+// administrator) and "LocalConnection"/"Password" (default empty). A
+// password found there is removed from the settings file once read, so that
+// it stays only in the Connections file, protected.
+struct SLocalConnectionAccount
+{
+    QString login;
+    QString password;
+};
+SLocalConnectionAccount takeLocalConnectionAccount();
+
+} // namespace OXTGui
