@@ -133,7 +133,6 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("%d curves x %d samples, canvas 1920x1000 less %d value axes\n", kCurves, kSamples, kCurves);
     struct Case
     {
         const char *name;
@@ -161,6 +160,7 @@ int main(int argc, char **argv)
         if (only == 3)
             return 0;
     }
+    std::printf("%d curves x %d samples, canvas 1920x1000 less %d value axes\n", kCurves, kSamples, kCurves);
     for (int i = 0; i < 3; ++i) {
         const Case &c = cases[i];
         if (only >= 0 && i != only)
