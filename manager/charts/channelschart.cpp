@@ -504,11 +504,9 @@ void CChannelsChart::setChannelActionIcon(const SChannelCurveData *data)
 
 // Channels, value axes and tools.
 
-void CChannelsChart::setupValueAxis(SChannelCurveData *data, QwtAxisId axis)
+// The axis's division with the record's bounds and ticks.
+QwtScaleDiv CChannelsChart::valueAxisDivision(const SChannelCurveData *data, QwtAxisId axis) const
 {
-    if (!data)
-        return;
-    const QString title = ownerKind == 2 ? data->title() : data->titleWithLastValue();
     double upper = 0;
     double lower = 0;
     QList<double> major;
@@ -520,7 +518,15 @@ void CChannelsChart::setupValueAxis(SChannelCurveData *data, QwtAxisId axis)
     div.setTicks(QwtScaleDiv::MajorTick, major);
     div.setTicks(QwtScaleDiv::MediumTick, medium);
     div.setTicks(QwtScaleDiv::MinorTick, minor);
+    return div;
+}
 
+void CChannelsChart::setupValueAxis(SChannelCurveData *data, QwtAxisId axis)
+{
+    if (!data)
+        return;
+    const QString title = ownerKind == 2 ? data->title() : data->titleWithLastValue();
+    const QwtScaleDiv div = valueAxisDivision(data, axis);
     auto *draw = new QwtScaleDraw;
     plot->setAxisScaleDraw(axis, draw);
     plot->setAxisScaleEngine(axis, new QwtLinearScaleEngine(10));
@@ -944,18 +950,7 @@ void CChannelsChart::editChannelsDisplaySettings(int axisIndex)
                 if (zoomer && zoomer->zoomRectIndex() != 0)
                     zoomer->zoom(0);
             }
-            double upper = 0;
-            double lower = 0;
-            QList<double> major;
-            QList<double> medium;
-            QList<double> minor;
-            r->computeAxisScale(upper, lower, major, medium, minor);
-            QwtScaleDiv div = plot->axisScaleDiv(valueAxis(i));
-            div.setInterval(lower, upper);
-            div.setTicks(QwtScaleDiv::MajorTick, major);
-            div.setTicks(QwtScaleDiv::MediumTick, medium);
-            div.setTicks(QwtScaleDiv::MinorTick, minor);
-            plot->setAxisScaleDiv(valueAxis(i), div);
+            plot->setAxisScaleDiv(valueAxis(i), valueAxisDivision(r, valueAxis(i)));
         }
         setValueAxisColor(valueAxis(i), r->displayColor());
         curve->updatePen();

@@ -18,6 +18,7 @@ class QMouseEvent;
 class QwtLegend;
 class QwtPlotGrid;
 class QwtPlotMarker;
+class QwtScaleDiv;
 
 namespace OXTGui {
 
@@ -201,6 +202,7 @@ private:
                        bool checked, void (CChannelsChart::*slot)(bool));
     void setupIndicatorMarker(QwtPlotMarker *marker);
     void setCurveAxes(CChannelCurve *curve, int index);
+    QwtScaleDiv valueAxisDivision(const SChannelCurveData *data, QwtAxisId axis) const;
     void createMainTool();
     void createPanner();
     CChannelPlotZoomer *createAxisZoomer(int index);
