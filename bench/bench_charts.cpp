@@ -2,11 +2,17 @@
 // day at 1 s), each on its own value axis, drawn as the chart draws them;
 // once with continuous lines and once with every sample a gap. Qwt's own
 // step curve on the same data is shown for comparison.
+// Then the label layout of the chart's marker lines: 100, 500 and 1 000
+// lines spread evenly over one day, horizontal and vertical text.
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
+#include "charts/channelschart.h"
 #include "charts/multiaxisplot.h"
+#include "charts/plotmarkers.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -93,13 +99,40 @@ Timing msPerReplot(CMultiAxisPlot &plot, int rounds)
     return {double(timer.nsecsElapsed()) / 1e6 / rounds, cpu / rounds};
 }
 
+// ms per label layout of count marker lines over one day on a chart of
+// 1920 x 1000, with the marker texts horizontal (1) or vertical (2).
+Timing msPerLayout(int count, int textOrientation, int rounds)
+{
+    CChannelsChart chart(0, 2);
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    chart.setTimeInterval(day, day.addDays(1));
+    chart.setOrientationMarkersText(textOrientation);
+    QList<QDateTime> times;
+    QStringList labels;
+    for (int i = 0; i < count; ++i) {
+        times.append(day.addMSecs(qint64(86400000.0 * i / count)));
+        labels.append(QStringLiteral("Work %1: tripping in hole").arg(i));
+    }
+    chart.addStraights(times, labels, StraightWork, {});
+    chart.resize(1920, 1000);
+    chart.show();
+    QCoreApplication::processEvents();
+    chart.slotChangeVisibleStraightsWork(true);
+    QElapsedTimer timer;
+    timer.start();
+    const std::clock_t cpuStart = std::clock();
+    for (int i = 0; i < rounds; ++i)
+        chart.updateStraightsVisibility();
+    const double cpu = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    return {double(timer.nsecsElapsed()) / 1e6 / rounds, cpu / rounds};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("%d curves x %d samples, canvas 1920x1000 less %d value axes\n", kCurves, kSamples, kCurves);
     struct Case
     {
         const char *name;
@@ -109,8 +142,25 @@ int main(int argc, char **argv)
     } cases[] = {{"chart curves, continuous", false, false, 10},
                  {"chart curves, every sample a gap", true, false, 10},
                  {"Qwt step curves, continuous (reference)", false, true, 3}};
-    // An argument picks one case (0, 1 or 2), for a profiler.
+    // An argument picks one case (0, 1 or 2, 3 the label layout), for a profiler.
     const int only = argc > 1 ? QByteArray(argv[1]).toInt() : -1;
+    // The chart reads its settings from a folder of its own, never the user's.
+    QTemporaryDir settings;
+    qputenv("APPDATA", settings.path().toUtf8());
+    QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf"));
+    if (only < 0 || only == 3) {
+        for (const int count : {100, 500, 1000}) {
+            for (const int text : {1, 2}) {
+                const Timing t = msPerLayout(count, text, 5);
+                std::printf("label layout, %4d lines, %s text %8.1f ms per layout (%.1f ms processor time)\n",
+                            count, text == 1 ? "horizontal" : "vertical  ", t.wallMs, t.cpuMs);
+            }
+        }
+        if (only == 3)
+            return 0;
+    }
+    std::printf("%d curves x %d samples, canvas 1920x1000 less %d value axes\n", kCurves, kSamples, kCurves);
     for (int i = 0; i < 3; ++i) {
         const Case &c = cases[i];
         if (only >= 0 && i != only)

@@ -100,29 +100,41 @@ QString curveLine(const SChannelCurveData &data, double t)
 
 } // namespace
 
-QwtText channelTrackerText(const QwtPlotPicker *tool, Qt::Orientation orientation, const QPointF &pos)
+QwtText channelValuesText(const QwtScaleDraw *timeDraw, const QList<const CChannelCurve *> &curves, double t,
+                          const QColor &borderColor)
 {
     QwtText text;
     text.setBorderRadius(5);
-    text.setBorderPen(QPen(tool->rubberBandPen().color(), 1, Qt::SolidLine));
+    text.setBorderPen(QPen(borderColor, 1, Qt::SolidLine));
     text.setBackgroundBrush(QBrush(Qt::white, Qt::SolidPattern));
     text.setColor(Qt::black);
-    const QwtPlot *plot = tool->plot();
-    if (!plot)
-        return text;
-
-    const bool timeAlongX = orientation == Qt::Horizontal;
-    const QwtAxisId timeAxis = toolAxis(timeAlongX ? tool->xAxis() : tool->yAxis());
-    const double t = timeAlongX ? pos.x() : pos.y();
     QString html = QStringLiteral("<b>") + QObject::tr("Time", "ChannelChartConstants") + QStringLiteral(": ")
-        + QStringLiteral("</b>") + trackerTime(scaleDrawOf(plot, timeAxis), t).toHtmlEscaped();
-    for (const QwtPlotItem *item : plot->itemList()) {
-        const auto *curve = dynamic_cast<const CChannelCurve *>(item);
+        + QStringLiteral("</b>") + trackerTime(timeDraw, t).toHtmlEscaped();
+    for (const CChannelCurve *curve : curves) {
         if (curve && curve->curveData() && curve->isVisible())
             html += curveLine(*curve->curveData(), t);
     }
     text.setText(html, QwtText::AutoText);
     return text;
+}
+
+QwtText channelTrackerText(const QwtPlotPicker *tool, Qt::Orientation orientation, const QPointF &pos)
+{
+    const QwtPlot *plot = tool->plot();
+    if (!plot) {
+        QwtText text = channelValuesText(nullptr, {}, 0, tool->rubberBandPen().color());
+        text.setText(QString());
+        return text;
+    }
+    const bool timeAlongX = orientation == Qt::Horizontal;
+    const QwtAxisId timeAxis = toolAxis(timeAlongX ? tool->xAxis() : tool->yAxis());
+    const double t = timeAlongX ? pos.x() : pos.y();
+    QList<const CChannelCurve *> curves;
+    for (const QwtPlotItem *item : plot->itemList()) {
+        if (const auto *curve = dynamic_cast<const CChannelCurve *>(item))
+            curves.append(curve);
+    }
+    return channelValuesText(scaleDrawOf(plot, timeAxis), curves, t, tool->rubberBandPen().color());
 }
 
 CChannelPlotPanner::CChannelPlotPanner(QWidget *canvas)

@@ -7,9 +7,14 @@
 #include <qwt_plot_zoomer.h>
 
 #include <QColor>
+#include <QList>
 #include <QSet>
 
+class QwtScaleDraw;
+
 namespace OXTGui {
+
+class CChannelCurve;
 
 // Right-button panning of the canvas. Pans every axis of a multi-axis plot
 // but those disabled one by one; tells the chart, once per drag, not to open
@@ -117,6 +122,9 @@ private:
 
 // The tracker text of the picker and of the main zoomer: the time at pos and
 // the value of every visible channel curve there, as rich text.
+// The same text for time t over the given curves (the chart's picker marker).
+QwtText channelValuesText(const QwtScaleDraw *timeDraw, const QList<const CChannelCurve *> &curves, double t,
+                          const QColor &borderColor);
 QwtText channelTrackerText(const QwtPlotPicker *tool, Qt::Orientation orientation, const QPointF &pos);
 
 } // namespace OXTGui

@@ -1,0 +1,274 @@
+#pragma once
+
+#include "charts/axisid.h"
+#include "charts/channelsdisplaysettings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QVariant>
+#include <QWidget>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QMouseEvent;
+class QwtLegend;
+class QwtPlotGrid;
+class QwtPlotMarker;
+class QwtScaleDiv;
+
+namespace OXTGui {
+
+class CChannelCurve;
+class CChannelMainPlotZoomer;
+class CChannelPlotCanvasEventFilter;
+class CChannelPlotMarker;
+class CChannelPlotPanner;
+class CChannelPlotPicker;
+class CChannelPlotZoomer;
+class CCustomPlotMarker;
+class CMultiAxisPlot;
+class CScaleEventFilter;
+struct SChannelCurveData;
+
+// The chart-wide display settings by number: 0 legend shown, 1 legend
+// position, 2 full screen, 3 orientation, 4 marker text orientation,
+// 5 marker text alignment, 6 standard value axes, 7 font size, 8 background,
+// 9 live window minutes.
+using TMapChartSettings = QMap<int, QVariant>;
+
+// The INI file of the chart-wide settings that every chart starts from.
+QString globalChartSettingsPath();
+
+// Channels of devices against time: one curve and one value axis per
+// channel, one time axis, marker lines of four kinds, a picker marker and a
+// media position marker, zoomers (archive charts) or a picker (live charts),
+// a panner and two context menus.
+class CChannelsChart : public QWidget
+{
+    Q_OBJECT
+public:
+    // liveMode 0 archive chart, 1 live trend chart; ownerKind 2 archive
+    // windows, 3 trends, 4 single-device trends.
+    CChannelsChart(int liveMode, int ownerKind, QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CChannelsChart() override;
+
+    TMapChartSettings getChartSettings() const;
+    bool isLegendVisible() const;
+    bool isFullScreenMode() const;
+    bool isPositionMarkerVisible() const;
+    QDateTime positionMarkerTime() const;
+
+    void createValueAxes();
+    void createTimeAxis();
+    void setValueAxisColor(QwtAxisId axis, const QColor &color);
+    void setChartBackgroundColor(int c);
+
+    // Channels, value axes and tools.
+    void addChannel(SChannelCurveData *data, const QList<bool> &flags);
+    void insertChannel(int index, SChannelCurveData *data);
+    void setupValueAxis(SChannelCurveData *data, QwtAxisId axis);
+    CChannelCurve *createCurve(SChannelCurveData *data) const;
+    void updateValueAxesColors();
+    void showMaxValueEditor(int axisIndex, const QPoint &pos);
+    SChannelCurveData *channelData(const QString &title) const;
+    SChannelCurveData *channelDataAt(int index) const;
+    bool containsChannel(const QString &title) const;
+    QStringList channelTitles() const;
+    static CFormChannelsDisplaySettings::SChannelDisplayInfo channelDisplayInfo(const SChannelCurveData *data);
+    void editChannelsDisplaySettings(int axisIndex);
+    void getChannelsLegendInfo(QStringList &texts, QList<QColor> &colors, QList<bool> &visibles) const;
+    QStringList visibleChannelsInfo(QList<QColor> &colors, const QList<bool> &selected) const;
+
+    // Marker lines.
+    void addStraights(const QList<QDateTime> &times, const QStringList &labels, int kind,
+                      const QList<quint16> &codes);
+    QList<CCustomPlotMarker *> visibleWarningMarkers() const;
+    void updateStraightsVisibility(int widthChange = 0, int heightChange = 0);
+    void layoutStraightsLabels(const QList<CCustomPlotMarker *> &shown, int widthChange, int heightChange);
+
+    // Time axis, live window and indicator lines.
+    void setTimeInterval(const QDateTime &from, const QDateTime &to);
+    void setTimeAxisInterval(quint16 minutes);
+    void setCurrentTime(const QDateTime &t);
+    void setFirstTime(const QDateTime &t);
+    void setPositionMarker(const QDateTime &t);
+    void setPositionMarkerVisible(bool on);
+    void setPickerMarkerPosition(const QDateTime &t);
+    void setPickerMarkerVisible(bool on);
+    void setOrientationMarkersText(int value);
+
+    // Readable state, for owners and tests.
+    CMultiAxisPlot *plotWidget() const { return plot; }
+    QwtPlotGrid *plotGrid() const { return grid; }
+    QwtLegend *plotLegend() const { return legend; }
+    const QList<CChannelCurve *> &channelCurves() const { return curves; }
+    CChannelMainPlotZoomer *mainPlotZoomer() const { return mainZoomer; }
+    const QList<CChannelPlotZoomer *> &valueAxisZoomers() const { return axisZoomers; }
+    CChannelPlotPicker *plotPicker() const { return picker; }
+    CChannelPlotPanner *plotPanner() const { return panner; }
+    CChannelPlotMarker *plotPickerMarker() const { return pickerMarker; }
+    QwtPlotMarker *plotPositionMarker() const { return positionMarker; }
+    const QList<CScaleEventFilter *> &valueAxisFilters() const { return scaleFilters; }
+    QMenu *chartContextMenu() const { return contextMenu; }
+    QMenu *valueAxisMenu() const { return axisMenu; }
+    QMenu *chartChannelsMenu() const { return channelsMenu; }
+    QMenu *chartLegendLocationMenu() const { return legendLocationMenu; }
+    QMenu *chartOrientationMenu() const { return orientationMenu; }
+    QMenu *chartOrientationMarkersMenu() const { return orientationMarkersMenu; }
+    QMenu *chartValuesAxisSizeMenu() const { return valuesAxisSizeMenu; }
+    QAction *settingsAction() const { return actionSettings; }
+    QAction *legendAction() const { return actionLegend; }
+    QAction *fullScreenAction() const { return actionFullScreen; }
+    const QList<CCustomPlotMarker *> &straights(int kind) const;
+    QDateTime beginTime() const { return begin; }
+    QDateTime endTime() const { return end; }
+    QDateTime chartCurrentTime() const { return currentTime; }
+    QDateTime chartFirstTime() const { return firstTime; }
+    bool isEveryHour() const { return everyHour; }
+    bool areDatesVisible() const { return datesVisible; }
+    bool areGeoVisible() const { return geoVisible; }
+    bool areWorksVisible() const { return worksVisible; }
+    bool areWarningsVisible() const { return warningsVisible; }
+    int chartOrientation() const { return Orientation; }
+    int chartBackgroundColor() const { return ChartBackgroundColor; }
+    int plotFontSize() const { return PlotFontSize; }
+    int orientationMarkersText() const { return OrientationMarkersText; }
+    int alignmentMarkersText() const { return AlignmentMarkersText; }
+    void setAlignmentMarkersText(int value) { AlignmentMarkersText = value; }
+    quint16 timeAxisInterval() const { return TimeAxisInterval; }
+    int liveChartMode() const { return liveMode; }
+    int chartOwnerKind() const { return ownerKind; }
+    QwtAxisId timeAxis() const;
+    QwtAxisId valueAxis(int index) const;
+    int valuePosition() const;
+    QLineEdit *maximumValueEditor() const { return maxValueEditor; }
+    int menuAxis() const { return menuAxisIndex; }
+
+signals:
+    void signalAddedChannel(int, OXTGui::CFormChannelsDisplaySettings::SChannelDisplayInfo);
+    void signalDeletedChannel(int);
+    void signalLoadChannelData(QList<quint16>);
+    void signalChangedCurrentPickerPosition(QDateTime);
+    void signalChangedCurrentPickerActivity(bool);
+    void signalChangedOrientation(Qt::Orientation);
+    void signalChangedVisibleChannel(QString, bool);
+    void signalChangedStandardValueAxisSize(bool);
+    void signalFullScreenModeChanged(bool);
+
+public slots:
+    void slotLegendItemChecked(const QVariant &itemInfo, bool on, int index);
+    void slotScaleWidgetDoubleClicked(QMouseEvent *mouseEvent);
+    void slotScaleWidgetMouseReleased(QMouseEvent *mouseEvent);
+    void slotZoomerZoomed(QRectF rect);
+    void slotMainZoomerOrPickerMoved(QPointF pos);
+    void slotMainZommerOrPickerActivated(bool on);
+    void slotActionSettings(bool checked = false);
+    void slotActionLegend(bool checked = false);
+    void slotActionChannel(bool checked = false);
+    void slotActionLegendLocation(bool checked = false);
+    void slotActionOrientation(bool checked = false);
+    void slotActionFullScreen(bool checked = false);
+    void slotActionValuesAxisSize(bool checked = false);
+    void slotActionOrientationMarkersText(bool checked = false);
+    void slotChartPlotContextMenuRequested(QPoint pos);
+    void slotPannerNotShowContextMenu();
+    void slotCanvasMouseDoubleClicked(QMouseEvent *mouseEvent);
+    void slotCanvasMouseButtonPress(QMouseEvent *mouseEvent);
+    void slotCanvasMouseButtonRelease(QMouseEvent *mouseEvent);
+    void slotFinishedMaxValue();
+    void slotChangeVisibleStraightsDate(bool checked);
+    void slotChangeVisibleStraightsWork(bool checked);
+    void slotChangeVisibleStraightsGeo(bool checked);
+    void slotChangeVisibleStraightsWarning(bool checked);
+    void slotChangeVisiblePlotGrid(bool checked);
+    void slotChangeVisibleEveryHour(bool checked);
+    void slotSettingsChannelChart(QList<bool> listChannelsVisible, OXTGui::TMapChartSettings chartSettings);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool horizontal() const { return Orientation != Qt::Vertical; }
+    QColor toolColor() const;
+    QPointF pointAt(double t) const;
+    void readGlobalSettings();
+    void buildMenus();
+    QAction *addChoice(QMenu *menu, const QString &text, const char *property, const QVariant &value,
+                       bool checked, void (CChannelsChart::*slot)(bool));
+    void setupIndicatorMarker(QwtPlotMarker *marker);
+    void setCurveAxes(CChannelCurve *curve, int index);
+    QwtScaleDiv valueAxisDivision(const SChannelCurveData *data, QwtAxisId axis) const;
+    void createMainTool();
+    void createPanner();
+    CChannelPlotZoomer *createAxisZoomer(int index);
+    CChannelPlotZoomer *zoomerOfAxis(int index) const;
+    static void resetZoomer(CChannelPlotZoomer *zoomer);
+    void setLegendChecked(CChannelCurve *curve, bool on);
+    QAction *createChannelAction(const SChannelCurveData *data);
+    void applyPointSymbol(CChannelCurve *curve, const SChannelCurveData *data, bool fullSymbol) const;
+    void setChannelActionIcon(const SChannelCurveData *data);
+    int scaleFilterIndex(const QObject *filter) const;
+    QList<CCustomPlotMarker *> shownWorksAndGeo() const;
+
+    int liveMode;
+    CMultiAxisPlot *plot;
+    QDateTime begin;
+    QDateTime end;
+    QwtPlotGrid *grid;
+    QwtLegend *legend;
+    QList<CChannelCurve *> curves;
+    CChannelPlotPanner *panner = nullptr;
+    CChannelMainPlotZoomer *mainZoomer = nullptr;
+    QList<CChannelPlotZoomer *> axisZoomers;
+    CChannelPlotPicker *picker = nullptr;
+    CChannelPlotMarker *pickerMarker = nullptr;
+    QList<CScaleEventFilter *> scaleFilters;
+    QwtPlotMarker *positionMarker = nullptr;
+    int ownerKind;
+    QDateTime currentTime;
+    QDateTime firstTime;
+    QMenu *axisMenu = nullptr;
+    int menuAxisIndex = 0;
+    QMenu *contextMenu = nullptr;
+    bool showContextMenu = true;
+    QMenu *channelsMenu = nullptr;
+    QMenu *orientationMenu = nullptr;
+    QMenu *legendLocationMenu = nullptr;
+    QMenu *valuesAxisSizeMenu = nullptr;
+    QMenu *orientationMarkersMenu = nullptr;
+    bool everyHour = false;
+    bool datesVisible = false;
+    bool geoVisible = false;
+    bool worksVisible = false;
+    bool warningsVisible = false;
+    QAction *actionSettings = nullptr;
+    QAction *actionLegend = nullptr;
+    QAction *actionFullScreen = nullptr;
+    int LegendLocation = 1;
+    int Orientation = 1;
+    bool ValuesAxisSize = true;
+    int OrientationMarkersText = 1;
+    int AlignmentMarkersText = 0;
+    quint8 PlotFontSize = 8;
+    int ChartBackgroundColor = 0;
+    quint16 TimeAxisInterval = 10;
+    QPointF lastToolPosition;
+    CChannelPlotCanvasEventFilter *canvasFilter = nullptr;
+    QList<CCustomPlotMarker *> dateMarkers;
+    QList<CCustomPlotMarker *> workMarkers;
+    QList<CCustomPlotMarker *> geoMarkers;
+    QList<CCustomPlotMarker *> warningMarkers;
+    QList<QPoint> pressPoints;
+    QLineEdit *maxValueEditor = nullptr;
+    quint16 editedAxisIndex = 0;
+    // Order in which the marker lines were added, for equal times.
+    QHash<const CCustomPlotMarker *, quint64> straightSerials;
+    quint64 nextStraightSerial = 0;
+};
+
+} // namespace OXTGui
