@@ -9,7 +9,11 @@
 // and quits.
 //
 //   OXT_ADMIN_PASSWORD=... oxt-mediaplayer-demo --service-folder F [--host H] [--port P]
-//                                               [--login L] [--screenshot file.png]
+//                                               [--login L] [--at SECONDS] [--russian]
+//                                               [--screenshot file.png]
+//
+// --at moves elsewhere (seconds from midnight; 36020 lies between the clips),
+// --russian loads the manager's Russian translation from Translations/.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,6 +22,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
+#include <QElapsedTimer>
 #include <QToolButton>
 
 #include "clientconnection.h"
@@ -105,8 +111,15 @@ int main(int argc, char **argv)
                                            QStringLiteral("The service's R-7092 folder."), QStringLiteral("folder"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window and quit."),
                                         QStringLiteral("file"));
-    parser.addOptions({host, port, login, serviceFolder, screenshot});
+    const QCommandLineOption at(QStringLiteral("at"), QStringLiteral("Second of the day to stand at."),
+                                QStringLiteral("seconds"), QStringLiteral("36002"));
+    const QCommandLineOption russian(QStringLiteral("russian"), QStringLiteral("Russian texts."));
+    parser.addOptions({host, port, login, serviceFolder, screenshot, at, russian});
     parser.process(app);
+    QTranslator translator;
+    if (parser.isSet(russian)
+        && translator.load(QStringLiteral("oxtmanager_ru"), app.applicationDirPath() + QStringLiteral("/Translations")))
+        app.installTranslator(&translator);
     if (!parser.isSet(serviceFolder)) {
         qCritical("--service-folder is needed: the service's R-7092 folder");
         return 2;
@@ -121,6 +134,7 @@ int main(int argc, char **argv)
     CClientConnectionHolder::instance()->addConnection(connection);
 
     CMediaPlayerWidget *player = nullptr;
+    QElapsedTimer since;
     auto start = [&]() {
         QUuid subdivision;
         QUuid device = findDevice(connection, subdivision);
@@ -154,14 +168,16 @@ int main(int argc, char **argv)
         player->setDuration(kDay);
         player->setMediaItems({mediaItem(first, 36000, 20), mediaItem(second, 36030, 20)});
         player->show();
-        player->navigationWidget()->setPosition(36002);
+        player->navigationWidget()->setPosition(parser.value(at).toUInt());
         if (!parser.isSet(screenshot))
             return;
         auto *poll = new QTimer(player);
+        since.start();
         QObject::connect(poll, &QTimer::timeout, player, [&, poll]() {
-            const bool stands = player->currentIndex() == 0
-                && player->navigationWidget()->playPauseButton()->isEnabled()
-                && !player->labeledVideoWidget()->captionLabel()->isVisible();
+            // In a clip once it stands there; elsewhere once its caption shows.
+            const bool captioned = player->labeledVideoWidget()->captionLabel()->isVisible();
+            const bool stands = player->navigationWidget()->playPauseButton()->isEnabled()
+                && (player->currentIndex() >= 0 ? !captioned : captioned && since.elapsed() > 1500);
             if (!stands)
                 return;
             poll->stop();
