@@ -32,6 +32,7 @@
 #include "video/medianavigationwidget.h"
 #include "video/mediaplayerwidget.h"
 #include "video/mediasettingswidget.h"
+#include "mousedrag.h"
 #include "video/playbackwidget.h"
 #include "widgets/clikingslider.h"
 
@@ -73,13 +74,6 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-
-// A move of the mouse with the left button held, as a drag delivers it.
-void dragMove(QWidget *widget, const QPoint &pos)
-{
-    QMouseEvent event(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 } // namespace
 

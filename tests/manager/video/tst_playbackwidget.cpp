@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "mousedrag.h"
 #include "video/playbackwidget.h"
 
 using namespace OXTGui;
@@ -32,13 +33,6 @@ QList<uint> values(const QSignalSpy &spy)
     return list;
 }
 
-
-// A move of the mouse with the left button held, as a drag delivers it.
-void dragMove(QWidget *widget, const QPoint &pos)
-{
-    QMouseEvent event(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 } // namespace
 
