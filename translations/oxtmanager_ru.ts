@@ -683,6 +683,67 @@
         <source>Connection &apos;%1&apos;: </source>
         <comment>mainformoxtmanager</comment>
         <translation>Подключение &apos;%1&apos;: </translation>
+        <source>For this time moment data is not available.</source>
+        <comment>MediaPlayerWidget</comment>
+        <translation>На этот момент времени данные отсутствуют.</translation>
+    </message>
+    <message>
+        <source>Loading data from server...</source>
+        <comment>MediaPlayerWidget</comment>
+        <translation>Загрузка данных с сервера...</translation>
+    </message>
+    <message>
+        <source>Unable to load data from server.</source>
+        <comment>MediaPlayerWidget</comment>
+        <translation>Невозможно загрузить данные с сервера.</translation>
+    </message>
+    <message>
+        <source>Could not load data from server.</source>
+        <comment>MediaPlayerWidget</comment>
+        <translation>Не удалось загрузить данные с сервера.</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <comment>MediaPlayerWidget</comment>
+        <translation>Загрузка...</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetMediaNavigation</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetMediaSettings</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Usual</source>
+        <translation>Обычная</translation>
+    </message>
+    <message>
+        <source>Speed:</source>
+        <translation>Скорость:</translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation>Яркость:</translation>
+    </message>
+    <message>
+        <source>Contrast:</source>
+        <translation>Контраст:</translation>
+    </message>
+    <message>
+        <source>Hue:</source>
+        <translation>Оттенок:</translation>
+    </message>
+    <message>
+        <source>Saturation:</source>
+        <translation>Насыщенность:</translation>
     </message>
 </context>
 <context>

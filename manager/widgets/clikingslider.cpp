@@ -71,7 +71,9 @@ void CClikingSlider::sliderChange(SliderChange change)
     const int snapped = snappedValue();
     if (snapped != value())
         setValue(snapped);
-    QToolTip::showText(mapToGlobal(handleRect().bottomLeft()), intervalText(value()), this);
+    // Only an interval slider (one with ticks) tells its value in seconds.
+    if (tickInterval() > 0)
+        QToolTip::showText(mapToGlobal(handleRect().bottomLeft()), intervalText(value()), this);
 }
 
 } // namespace OXTGui
