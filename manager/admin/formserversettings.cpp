@@ -452,7 +452,7 @@ void CFormServerSettings::slotServerConnectionComboCurrentIndexChanged(int index
     Q_UNUSED(index)
     CClientConnection *connection = chosenConnection();
     if (connection) {
-        OXTCore::CMirrorLocker mirror(connection->interactionGuid(), OXTCore::CMirrorLocker::EMode::Read);
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
         if (mirror.storage() && mirror.storage()->serverSettings())
             loadSettings(mirror.storage()->serverSettings());
     }
@@ -545,7 +545,7 @@ CFormServerSettings::ESendResult CFormServerSettings::sendChanges()
     OXTCore::COXTMessage *message = nullptr;
     bool databasePath = false;
     {
-        OXTCore::CMirrorLocker mirror(connection->interactionGuid(), OXTCore::CMirrorLocker::EMode::Read);
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
         if (!mirror.storage() || !mirror.storage()->serverSettings())
             return ESendResult::NothingSent;
         const QUuid settingsGuid = mirror.storage()->serverSettings()->objectGuid();

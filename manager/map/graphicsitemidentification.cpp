@@ -196,7 +196,7 @@ QString CGraphicsItemIdentificationInfoBase::identificationText() const
         OXTClient::CClientConnectionHolder::instance()->getConnection(m_connectionGuid);
     if (!connection)
         return QString();
-    const CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    const OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
     if (!mirror.storage())
         return QString();
     return identificationText(mirror.storage()->system(), m_deviceGuid);

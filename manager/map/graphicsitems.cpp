@@ -386,7 +386,7 @@ void CDeviceGraphicsItem::paintLarge(QPainter *painter, const QFont &font, doubl
     painter->drawPixmap(QRectF(x0 + 8, y0 + 8 + h, 36, 36), foreman, foreman.rect());
     painter->drawText(QRectF(x0 + 48, y0 + 8 + h, nameWidth(font), 36), Qt::AlignCenter, brigadeName);
 
-    const QPixmap picture = OXTCore::CDeviceIconsSingleton::instance()->largePixmaps().value(iconIndex);
+    const QPixmap picture = OXTGui::CDeviceIconsSingleton::instance()->largePixmaps().value(iconIndex);
     if (!picture.isNull()) {
         const QPixmap scaled = picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::FastTransformation);
         painter->drawPixmap(QPointF(x0 + 8 + textW + 4, y0 + 8 + v + (96 - scaled.height()) / 2), scaled);

@@ -97,7 +97,7 @@ void CGraphicsScene::drawCoordinateBackground(QPainter *painter) const
     }
     const CGraphicsSingleton *map = CGraphicsSingleton::instance();
     for (int i = 0; i < map->coordinatePixmapsCount(); ++i) {
-        const OXTCore::COXTCoordinatePixmap *entry = map->coordinatePixmap(i);
+        const OXTGui::COXTCoordinatePixmap *entry = map->coordinatePixmap(i);
         if (!entry)
             continue;
         const QPixmap pixmap = picture(entry->pixmapPath());

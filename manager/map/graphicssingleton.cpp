@@ -51,7 +51,7 @@ void CGraphicsSingleton::destroyInstance()
 }
 
 CGraphicsSingleton::CGraphicsSingleton()
-    : m_state(new OXTCore::COXTGraphicsSingletonCore)
+    : m_state(new OXTGui::COXTGraphicsSingletonCore)
 {
     initMapResources();
 }
@@ -63,14 +63,14 @@ CGraphicsSingleton::~CGraphicsSingleton()
 
 void CGraphicsSingleton::load(const QString &path)
 {
-    OXTCore::COXTGraphicsSingletonCore *loaded = OXTCore::COXTGraphicsSingletonCore::readStateFile(path);
+    OXTGui::COXTGraphicsSingletonCore *loaded = OXTGui::COXTGraphicsSingletonCore::readStateFile(path);
     delete m_state;
     m_state = loaded;
 }
 
 void CGraphicsSingleton::save(const QString &path) const
 {
-    OXTCore::COXTGraphicsSingletonCore::writeStateFile(m_state, path);
+    OXTGui::COXTGraphicsSingletonCore::writeStateFile(m_state, path);
 }
 
 void CGraphicsSingleton::setCurrentType(int type)

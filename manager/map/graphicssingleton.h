@@ -16,9 +16,9 @@ namespace OXTGui {
 
 // The map kinds (CurrentType).
 enum EGraphicsWidgetType {
-    SimpleType = OXTCore::MapKindSimple,
-    CoordinateType = OXTCore::MapKindCoordinate,
-    GeoServiceType = OXTCore::MapKindGeoService,
+    SimpleType = OXTGui::MapKindSimple,
+    CoordinateType = OXTGui::MapKindCoordinate,
+    GeoServiceType = OXTGui::MapKindGeoService,
 };
 
 // The web map's picture kinds, passed to the page as numbers.
@@ -67,9 +67,9 @@ public:
     QString simplePixmapPath() const { return m_state->simplePixmapPath(); }
     void setSimplePixmapPath(const QString &path) { m_state->setSimplePixmapPath(path); }
     int coordinatePixmapsCount() const { return m_state->coordinatePixmapsCount(); }
-    OXTCore::COXTCoordinatePixmap *coordinatePixmap(int index) const { return m_state->coordinatePixmap(index); }
+    OXTGui::COXTCoordinatePixmap *coordinatePixmap(int index) const { return m_state->coordinatePixmap(index); }
     // Takes ownership.
-    void addCoordinatePixmap(OXTCore::COXTCoordinatePixmap *pixmap) { m_state->addCoordinatePixmap(pixmap); }
+    void addCoordinatePixmap(OXTGui::COXTCoordinatePixmap *pixmap) { m_state->addCoordinatePixmap(pixmap); }
     void clearCoordinatePixmaps() { m_state->clearCoordinatePixmaps(); }
 
     QRectF sceneRect(int type) const { return m_state->sceneRect(type); }
@@ -84,16 +84,16 @@ public:
     QPointF sceneToWorld(const QPointF &scenePoint) const { return m_state->sceneToWorld(scenePoint); }
     static QPointF rescaleToZoom(const QPointF &point, int toZoom, int fromZoom)
     {
-        return OXTCore::COXTGraphicsSingletonCore::rescaleToZoom(point, toZoom, fromZoom);
+        return OXTGui::COXTGraphicsSingletonCore::rescaleToZoom(point, toZoom, fromZoom);
     }
     // The visible centre at the new zoom after one step that keeps the scene
     // point under the mouse in place.
     static QPointF offsetPoint(const QPointF &mousePoint, const QPointF &centre, bool zoomIn)
     {
-        return OXTCore::COXTGraphicsSingletonCore::offsetPoint(mousePoint, centre, zoomIn);
+        return OXTGui::COXTGraphicsSingletonCore::offsetPoint(mousePoint, centre, zoomIn);
     }
 
-    const OXTCore::COXTGraphicsSingletonCore *state() const { return m_state; }
+    const OXTGui::COXTGraphicsSingletonCore *state() const { return m_state; }
 
 signals:
     void signalChangeGraphicsWidgetType(int newType, int oldType);
@@ -103,7 +103,7 @@ private:
     CGraphicsSingleton();
     ~CGraphicsSingleton() override;
 
-    OXTCore::COXTGraphicsSingletonCore *m_state;
+    OXTGui::COXTGraphicsSingletonCore *m_state;
 
     static CGraphicsSingleton *s_instance;
 };

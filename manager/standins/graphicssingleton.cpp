@@ -2,7 +2,7 @@
 
 namespace OXTGui {
 
-using OXTCore::COXTGraphicsSingletonCore;
+using OXTGui::COXTGraphicsSingletonCore;
 
 namespace {
 CGraphicsSingleton *s_instance = nullptr;

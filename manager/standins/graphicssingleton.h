@@ -18,13 +18,13 @@ public:
     void load();
     // False when nothing was written.
     bool save() const;
-    OXTCore::COXTGraphicsSingletonCore *core() const { return m_core; }
+    OXTGui::COXTGraphicsSingletonCore *core() const { return m_core; }
 
 private:
     CGraphicsSingleton();
     ~CGraphicsSingleton();
 
-    OXTCore::COXTGraphicsSingletonCore *m_core = nullptr;
+    OXTGui::COXTGraphicsSingletonCore *m_core = nullptr;
 };
 
 } // namespace OXTGui

@@ -314,7 +314,7 @@ void CMediaPlayerWidget::requestFile(int index)
     showCaption(requestingText());
     // The gap timer would otherwise walk on and ask again every second.
     m_gapTimer->stop();
-    m_requestId = OXTCore::CClientDbRequestIdGenerator::instance()->nextId();
+    m_requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
     connect(connection, &CClientConnection::signalDispatcherMediaFileFailed, this,
             &CMediaPlayerWidget::slotConnectionMediaFileFailed, Qt::UniqueConnection);
     QScopedPointer<OXTCore::COXTMessage> request(

@@ -37,6 +37,7 @@
 #include "shell/frontsystem.h"
 
 using namespace OXTCore;
+using OXTClient::CMirrorLocker;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;

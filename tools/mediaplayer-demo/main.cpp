@@ -43,6 +43,7 @@
 #include "video/mediaplayerwidget.h"
 
 using namespace OXTCore;
+using OXTClient::CMirrorLocker;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;

@@ -80,17 +80,17 @@ void registerMetaTypes()
 
 void releaseSingletons()
 {
-    OXTCore::CChannelsColorsSingleton::destroy();
+    OXTGui::CChannelsColorsSingleton::destroy();
     ::CColorGenerator::destroyInstance();
     OXTClient::CClientConnectionHolder::destroyInstance();
     OXTCore::CInteractionAccountRegistry::destroy();
     OXTCore::COperationHolder::destroyInstance();
-    OXTCore::CClientSharedDataStorageHolder::destroyInstance();
+    OXTClient::CClientSharedDataStorageHolder::destroyInstance();
     CGraphicsSingleton::destroyInstance();
     OXTCore::CSystemSingleton::destroyInstance();
-    OXTCore::CFrontSystemsRegistry::destroy();
-    OXTCore::CDeviceIconsSingleton::destroy();
-    OXTCore::CClientDbRequestIdGenerator::destroyInstance();
+    OXTGui::CFrontSystemsRegistry::destroy();
+    OXTGui::CDeviceIconsSingleton::destroy();
+    OXTClient::CClientDbRequestIdGenerator::destroyInstance();
     OXTCore::CObjectRegistry::destroy();
     OXTCore::destroyProcessEnvironment();
     // The device actions come with the devices tab.

@@ -30,6 +30,7 @@
 #include "serviceprocess.h"
 
 using namespace OXTCore;
+using OXTClient::CMirrorLocker;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;

@@ -403,7 +403,7 @@ void tst_GraphicsItems::markerDraggableOnlyWithTheRight()
     // The tooltip of a device the service knows is read from the mirror.
     QUuid subdivision;
     {
-        OXTCore::CMirrorLocker mirror(connection->interactionGuid(), OXTCore::CMirrorLocker::EMode::Read);
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
         QVERIFY(mirror.storage());
         subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
     }

@@ -11,7 +11,7 @@
 #include "map/graphicssingleton.h"
 
 using namespace OXTGui;
-using OXTCore::COXTCoordinatePixmap;
+using OXTGui::COXTCoordinatePixmap;
 
 namespace {
 

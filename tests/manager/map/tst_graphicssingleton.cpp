@@ -8,8 +8,8 @@
 #include "model/jsongraph.h"
 
 using namespace OXTGui;
-using OXTCore::COXTCoordinatePixmap;
-using OXTCore::COXTGraphicsSingletonCore;
+using OXTGui::COXTCoordinatePixmap;
+using OXTGui::COXTGraphicsSingletonCore;
 
 namespace {
 

@@ -37,6 +37,7 @@
 #include "widgets/clikingslider.h"
 
 using namespace OXTCore;
+using OXTClient::CMirrorLocker;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;

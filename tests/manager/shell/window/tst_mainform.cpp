@@ -158,7 +158,7 @@ void tst_MainForm::cleanup()
     closeMessageBoxes();
     closeWindow();
     CClientConnectionHolder::destroyInstance();
-    OXTCore::CFrontSystemsRegistry::destroy();
+    OXTGui::CFrontSystemsRegistry::destroy();
     delete m_appData;
     m_appData = nullptr;
 }
@@ -557,11 +557,11 @@ void tst_MainForm::exitWritesConnectionsAndFrontSystems()
     QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
     QUuid systemGuid;
     {
-        OXTCore::CMirrorLocker mirror(connection->interactionGuid(), OXTCore::CMirrorLocker::EMode::Read);
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
         QVERIFY(mirror.storage() && mirror.storage()->system());
         systemGuid = mirror.storage()->system()->objectGuid();
     }
-    const QString frontFile = OXTCore::CFrontSystemsRegistry::frontSystemFilePath(systemGuid);
+    const QString frontFile = OXTGui::CFrontSystemsRegistry::frontSystemFilePath(systemGuid);
     QFile::remove(OXTGui::connectionsFilePath());
     QVERIFY(!QFile::exists(frontFile));
 
