@@ -20,7 +20,7 @@
 #include "managerstartup.h"
 #include "standins/connectionstree.h"
 #include "standins/deviceconnectionswidget.h"
-#include "standins/downloader.h"
+#include "admin/adminwindows.h"
 #include "standins/graphicswidget.h"
 #include "widgets/managerdialog.h"
 #include "widgets/popupnotification.h"
@@ -160,19 +160,12 @@ void COXTManagerMainForm::connectHolderSignals()
     connect(holder, &H::signalConnectionPopUpMessage, this, &W::slotShowPopUpNotification);
 }
 
-// The update address is a setting, empty unless an operator sets one: no
-// query leaves the machine by default.
+// The update check runs from the event loop, never inside this constructor,
+// and only when its address (a setting, empty by default) names a server.
 void COXTManagerMainForm::startUpdateCheck()
 {
-    m_downloader = new Downloader;
-    const QString base = updateAddress();
-    if (!base.isEmpty()) {
-        QUrl url(base);
-        url.setPath(QStringLiteral("/downloads/update.php"));
-        url.setQuery(QStringLiteral("check=auto&ver=") + QString::number(kBuildNumber));
-        m_downloader->startDownload(url.toString(), QDir::tempPath());
-    }
-    connect(m_downloader, &Downloader::updateReady, this, &COXTManagerMainForm::slotUpdateReady);
+    m_updateChecker = new CUpdateChecker(this, this);
+    m_updateChecker->start();
 }
 
 void COXTManagerMainForm::addApplicationFonts()

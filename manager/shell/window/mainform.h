@@ -15,7 +15,6 @@ class QSortFilterProxyModel;
 class QStandardItemModel;
 class QThread;
 class QTimer;
-class Downloader;
 
 namespace OXTGui {
 
@@ -23,6 +22,7 @@ class CConnectionsTree;
 class CDeviceConnectionsWidget;
 class CGraphicsWidget;
 class CPopUpNotification;
+class CUpdateChecker;
 struct SMainFormUi;
 
 // The manager's main window: the tabs, the server-connections dock with its
@@ -85,7 +85,7 @@ public:
     QWidget *mapPage() const;
     QWidget *archivePage() const;
     QWidget *trendsPage() const;
-    Downloader *downloader() const { return m_downloader; }
+    CUpdateChecker *updateChecker() const { return m_updateChecker; }
 
     // The text the state column shows for a connection, with its countdown
     // entry (or none) at that second of the countdown clock.
@@ -144,7 +144,6 @@ public slots:
     void slotStartWindowIsTrends();
     void slotStartWindowIsArchive();
     void slotTimerFormUpdate();
-    void slotUpdateReady(int actualVer, const QString &desc, const QString &filePath);
     void slotShowPopUpNotification(const QUuid &connectionGuid, const QString &nameData);
     void slotShowPopUpNotificationArchiveIsFullyDownloaded(const QUuid &connectionGuid, const QString &nameData);
     void slotOpenDialogFinished(int result);
@@ -214,7 +213,7 @@ private:
     QUuid m_selectedConnectionGuid;
     QUuid m_selectedDeviceGuid;
     QUuid m_pressedSubdivisionGuid;
-    Downloader *m_downloader = nullptr;
+    CUpdateChecker *m_updateChecker = nullptr;
     CPopUpNotification *m_popUp = nullptr;
     QList<QMenu *> m_menus;
     QMenu *m_instrumentMenu = nullptr;

@@ -14,6 +14,7 @@
 
 #include "mainformui.h"
 #include "platform/folders.h"
+#include "admin/adminwindows.h"
 #include "standins/deviceconnectionswidget.h"
 #include "standins/graphicssingleton.h"
 #include "standins/graphicswidget.h"
@@ -112,8 +113,16 @@ void COXTManagerMainForm::slotActionVideoPanel() {}
 void COXTManagerMainForm::slotActionAddDevice() {}
 void COXTManagerMainForm::slotActionCopySerialNumber() {}
 void COXTManagerMainForm::slotActionUsers() {}
-void COXTManagerMainForm::slotActionServerSettings() {}
-void COXTManagerMainForm::slotActionCheckUpdate() {}
+void COXTManagerMainForm::slotActionServerSettings()
+{
+    execServerSettings(this);
+}
+
+void COXTManagerMainForm::slotActionCheckUpdate()
+{
+    execUpdateCheck(this);
+}
+
 void COXTManagerMainForm::slotActionLoadArchiveReg() {}
 void COXTManagerMainForm::slotActionLoadArc() {}
 void COXTManagerMainForm::slotActionLoadVideoReg() {}
@@ -122,13 +131,11 @@ void COXTManagerMainForm::slotActionLoadOxt3Archive() {}
 void COXTManagerMainForm::slotActionLoadDirectories() {}
 void COXTManagerMainForm::slotActionAbout() {}
 void COXTManagerMainForm::slotActionHelp() {}
-void COXTManagerMainForm::slotActionReportError() {}
-void COXTManagerMainForm::slotUpdateReady(int actualVer, const QString &desc, const QString &filePath)
+void COXTManagerMainForm::slotActionReportError()
 {
-    Q_UNUSED(actualVer)
-    Q_UNUSED(desc)
-    Q_UNUSED(filePath)
+    execErrorReport(this);
 }
+
 void COXTManagerMainForm::slotOpenDialogFinished(int result) { Q_UNUSED(result) }
 void COXTManagerMainForm::slotComboBoxServerConnectionsIndexChanged(int index) { Q_UNUSED(index) }
 void COXTManagerMainForm::slotInstrumentContextMenuRequested(const QPoint &position) { Q_UNUSED(position) }

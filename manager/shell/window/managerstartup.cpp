@@ -103,12 +103,6 @@ QString connectionsFilePath()
                                  QStringLiteral("Connections"));
 }
 
-QString updateAddress()
-{
-    QSettings settings(COXTManagerMainForm::settingsFilePath(), QSettings::IniFormat);
-    return settings.value(QStringLiteral("Update/Address")).toString().trimmed();
-}
-
 SLocalConnectionAccount takeLocalConnectionAccount()
 {
     QSettings settings(COXTManagerMainForm::settingsFilePath(), QSettings::IniFormat);

@@ -30,10 +30,6 @@ void releaseSingletons();
 // "<%APPDATA%>/R-7092/ManagerData/Connections".
 QString connectionsFilePath();
 
-// The update address (scheme and host), a setting that is empty unless an
-// operator sets one: "Update"/"Address" of the main window's settings file.
-QString updateAddress();
-
 // The account the "Local connection" is made for: the manager's settings
 // "LocalConnection"/"Login" (default "admin", the service's built-in
 // administrator) and "LocalConnection"/"Password" (default empty). A
