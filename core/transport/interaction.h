@@ -160,14 +160,15 @@ private:
 
     bool appendReadableBytes();
     void dropOversizedBuffer();
-    // Cuts the next complete frame out of the receive buffer; false when none is complete.
-    bool takeNextFrame(QByteArray &frame);
+    // Cuts the next complete frame out of the receive buffer, its kind and id
+    // into head, the rest into rest; false when none is complete.
+    bool takeNextFrame(char *head, int &headSize, QByteArray &rest);
     void compactReceiveBuffer();
     void emptyReceiveBuffer();
     // false when the frame ended the reading (the conversation went away or cannot answer).
-    bool processFrame(QByteArray frame);
+    bool processFrame(const char *head, int headSize, QByteArray &rest);
     void processAckFrame(QByteArray &frame);
-    bool processDataFrame(QByteArray &frame);
+    bool processDataFrame(const char *head, QByteArray &rest);
 
     QUuid m_interactionGuid;
     CInteractionPacketQueue m_sendQueue;
