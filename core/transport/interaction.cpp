@@ -233,6 +233,11 @@ void CInteractionPacketQueue::enqueue(CInteractionPacket *packet, bool highestPr
         m_packets.append(packet);
 }
 
+const CInteractionPacket *CInteractionPacketQueue::head() const
+{
+    return m_packets.isEmpty() ? nullptr : m_packets.first();
+}
+
 CInteractionPacket *CInteractionPacketQueue::dequeue()
 {
     if (m_packets.isEmpty())
@@ -407,6 +412,26 @@ void CInteraction::slotSendCommand(const QByteArray &data, bool highestPriority)
     if (headWaitedLong && cutStuckPeer())
         return;
     sendNextPacket();
+    prepareNextFrame();
+}
+
+// The frame of the packet that goes next is made while the one in flight
+// waits for its acknowledgement, so that the acknowledgement is answered at
+// once with the next frame.
+void CInteraction::prepareNextFrame()
+{
+    const CInteractionPacket *next = m_pendingPacket ? m_sendQueue.head() : nullptr;
+    if (!next || (m_nextFrameReady && m_nextFramePacketId == next->id))
+        return;
+    m_nextFrame = makeDataFrame(*next);
+    m_nextFramePacketId = next->id;
+    m_nextFrameReady = true;
+}
+
+void CInteraction::dropNextFrame()
+{
+    m_nextFrame = QByteArray();
+    m_nextFrameReady = false;
 }
 
 bool CInteraction::cutStuckPeer()
@@ -416,6 +441,7 @@ bool CInteraction::cutStuckPeer()
     const QString text = QStringLiteral("The peer takes no packets: %1 bytes waiting, the connection is closed")
                              .arg(m_sendQueue.bytes());
     m_sendQueue.clear();
+    dropNextFrame();
     CLogger::instance()->writeLog(QStringLiteral("CInteraction ") + m_interactionGuid.toString() + QStringLiteral(": ")
                                       + text,
                                   0);
@@ -436,7 +462,16 @@ void CInteraction::sendNextPacket()
     m_pendingPacket = packet;
     m_waitAnswerTimer->start();
     m_attemptNumber = 1;
-    writeFrame(makeDataFrame(*packet));
+    QByteArray frame;
+    if (m_nextFrameReady && m_nextFramePacketId == packet->id)
+        frame.swap(m_nextFrame);
+    else
+        frame = makeDataFrame(*packet);
+    dropNextFrame();
+    QPointer<CInteraction> self(this);
+    writeFrame(frame);
+    if (self)
+        prepareNextFrame();
 }
 
 void CInteraction::slotWaitAnswerTimeout()

@@ -42,6 +42,8 @@ public:
     void enqueue(CInteractionPacket *packet, bool highestPriority);
     // The front packet, handed over to the caller; null when empty.
     CInteractionPacket *dequeue();
+    // The front packet, still the queue's; null when empty.
+    const CInteractionPacket *head() const;
     void clear();
     int size() const { return m_packets.size(); }
     bool isEmpty() const { return m_packets.isEmpty(); }
@@ -152,6 +154,8 @@ private:
     void pauseReading();
     bool socketConnected() const;
     void sendNextPacket();
+    void prepareNextFrame();
+    void dropNextFrame();
     void writeFrame(const QByteArray &frame);
     void ensureLowDelay();
     // Closes the connection when the peer holds up the packet in flight with
@@ -195,6 +199,10 @@ private:
     qint64 m_deliveryBound = 0;
     QAtomicInteger<qint64> m_unhandledBytes = 0;
     bool m_readingPaused = false;
+    // The frame of the packet at the head of the queue, made ahead.
+    QByteArray m_nextFrame;
+    quint32 m_nextFramePacketId = 0;
+    bool m_nextFrameReady = false;
 };
 
 } // namespace OXTCore

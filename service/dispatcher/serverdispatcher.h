@@ -345,6 +345,8 @@ private:
     QHash<QUuid, SCodeChange> m_codeChanges;
     // The media files being sent, by the interaction they go to.
     QHash<QUuid, QList<SMediaTransfer *>> m_mediaTransfers;
+    // Conversations whose drained queue is answered by a call already posted.
+    QSet<QUuid> m_mediaRefillsPosted;
 };
 
 } // namespace OXTServer
