@@ -153,16 +153,21 @@ int main(int argc, char **argv)
     const qint64 size = megabytes * 1000 * 1000;
     const double fileMb = double(size) / 1e6;
 
-    // The yardstick: as many raw 100 KB ping-pongs as the file has packets.
+    // The yardstick: as many raw 100 KB ping-pongs as the file has packets,
+    // the best of three, measured again just before each transfer, since on
+    // a shared machine the figure moves with the load.
     const int packets = int(size / kPacketSize + 1);
     rawRun(200, kPacketSize, kRawAckSize);
-    double raw = 0;
-    for (int i = 0; i < 3; ++i) {
-        const double elapsed = rawRun(packets, kPacketSize, kRawAckSize);
-        raw = raw == 0 ? elapsed : qMin(raw, elapsed);
-    }
-    const double rawMbps = double(packets) * kPacketSize / 1e6 / raw;
-    std::printf("raw ping-pong, 102 400-byte packets: %.1f MB/s\n", rawMbps);
+    const auto rawFigure = [&](const char *when) {
+        double raw = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double elapsed = rawRun(packets, kPacketSize, kRawAckSize);
+            raw = raw == 0 ? elapsed : qMin(raw, elapsed);
+        }
+        const double mbps = double(packets) * kPacketSize / 1e6 / raw;
+        std::printf("raw ping-pong, 102 400-byte packets, %s: %.1f MB/s\n", when, mbps);
+        return mbps;
+    };
 
     CServiceProcess service;
     if (!service.start()) {
@@ -207,6 +212,7 @@ int main(int argc, char **argv)
     int fetchFailed = 0;
     QObject::connect(connection, &CClientConnection::signalDispatcherGetMediaFile, [&] { ++fetched; });
     QObject::connect(connection, &CClientConnection::signalDispatcherMediaFileFailed, [&] { ++fetchFailed; });
+    double rawMbps = rawFigure("before the fetch");
     SMemory memory;
     memory.start(service.processId());
     QElapsedTimer clock;
@@ -232,6 +238,7 @@ int main(int argc, char **argv)
     QObject::connect(connection, &CClientConnection::signalDispatcherUploadSent, [&] { ++sent; });
     QObject::connect(connection, &CClientConnection::signalDispatcherUploadFailed, [&] { ++uploadFailed; });
     QObject::connect(connection, &CClientConnection::signalDispatcherArchiveIsFullyDownloaded, [&] { ++processed; });
+    rawMbps = rawFigure("before the upload");
     memory.start(service.processId());
     clock.restart();
     connection->uploadFiles(CClientDispatcher::UploadVideo, {uploadSource}, device, uploadName, kSerial, 1);

@@ -2,9 +2,18 @@
 #include "jsontext.h"
 
 #include "message.h"
+#include "variantcodec.h"
 #include "object.h"
 
 #include <QJsonParseError>
+#include <QtEndian>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstring>
+#include <limits>
 
 namespace OXTCore {
 
@@ -31,6 +40,334 @@ COXTObject *createForReader(const SClassInfo *info, const QUuid &guid)
     }
     object->setObjectGuid(guid);
     return object;
+}
+
+// ------------------------------------------------------------ base64
+
+// The same text as QByteArray::toBase64, the same bytes as
+// QByteArray::fromBase64 for the texts it accepts, without a pass per
+// character through QString.
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Length(int bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+// Two characters for each 12 bits, four 24-bit values for each four digits:
+// a lookup per two characters on the way out, one per character on the way in.
+struct SBase64Tables
+{
+    char pairs[4096][2];
+    // A digit shifted to its place in the 24 bits of its group; 1 << 24 and
+    // up for a character outside the alphabet.
+    quint32 shifted[4][256];
+    SBase64Tables()
+    {
+        for (int i = 0; i < 4096; ++i) {
+            pairs[i][0] = kBase64Alphabet[i >> 6];
+            pairs[i][1] = kBase64Alphabet[i & 63];
+        }
+        for (auto &table : shifted) {
+            for (quint32 &value : table)
+                value = 0xFF000000u;
+        }
+        for (int i = 0; i < 64; ++i) {
+            const uchar c = uchar(kBase64Alphabet[i]);
+            shifted[0][c] = quint32(i) << 18;
+            shifted[1][c] = quint32(i) << 12;
+            shifted[2][c] = quint32(i) << 6;
+            shifted[3][c] = quint32(i);
+        }
+    }
+};
+
+const SBase64Tables &base64Tables()
+{
+    static const SBase64Tables tables;
+    return tables;
+}
+
+char *writeBase64(char *out, const char *in, int size)
+{
+    const auto &pairs = base64Tables().pairs;
+    const auto *bytes = reinterpret_cast<const uchar *>(in);
+    int i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const quint32 v = quint32(bytes[i]) << 16 | quint32(bytes[i + 1]) << 8 | bytes[i + 2];
+        std::memcpy(out, pairs[v >> 12], 2);
+        std::memcpy(out + 2, pairs[v & 0xFFF], 2);
+        out += 4;
+    }
+    if (i < size) {
+        const quint32 v = quint32(bytes[i]) << 16 | (i + 1 < size ? quint32(bytes[i + 1]) << 8 : 0);
+        out[0] = kBase64Alphabet[v >> 18];
+        out[1] = kBase64Alphabet[(v >> 12) & 63];
+        out[2] = i + 1 < size ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
+        out += 4;
+    }
+    return out;
+}
+
+// Decodes a text of the alphabet, '=' only at its end; false for any other
+// text (QByteArray::fromBase64 then says what it holds).
+bool readBase64(const char *text, int size, QByteArray &out)
+{
+    while (size > 0 && text[size - 1] == '=')
+        --size;
+    const auto &shifted = base64Tables().shifted;
+    const auto *in = reinterpret_cast<const uchar *>(text);
+    const int groups = size / 4;
+    const int rest = size % 4;
+    out.resize(groups * 3 + (rest > 1 ? rest - 1 : 0));
+    auto *o = reinterpret_cast<uchar *>(out.data());
+    quint32 bad = 0;
+    for (int g = 0; g < groups; ++g, in += 4, o += 3) {
+        const quint32 v = shifted[0][in[0]] | shifted[1][in[1]] | shifted[2][in[2]] | shifted[3][in[3]];
+        bad |= v;
+        o[0] = uchar(v >> 16);
+        o[1] = uchar(v >> 8);
+        o[2] = uchar(v);
+    }
+    if (rest > 1) {
+        const quint32 v = shifted[0][in[0]] | shifted[1][in[1]] | (rest > 2 ? shifted[2][in[2]] : 0);
+        bad |= v;
+        o[0] = uchar(v >> 16);
+        if (rest > 2)
+            o[1] = uchar(v >> 8);
+    } else if (rest == 1) {
+        bad |= shifted[0][in[0]];
+    }
+    return bad < (1u << 24);
+}
+
+QByteArray base64Bytes(const QByteArray &text)
+{
+    QByteArray bytes;
+    if (!readBase64(text.constData(), text.size(), bytes))
+        bytes = QByteArray::fromBase64(text);
+    return bytes;
+}
+
+// A streamed variant holding a byte array: type, null flag and length, then
+// the bytes. Nine bytes, twelve base64 characters.
+constexpr int kByteArrayHeaderBytes = 9;
+constexpr int kByteArrayHeaderChars = 12;
+
+QByteArray byteArrayVariantHeader(int size)
+{
+    QByteArray header(kByteArrayHeaderBytes, Qt::Uninitialized);
+    qToBigEndian<quint32>(QMetaType::QByteArray, header.data());
+    header[4] = 0;
+    qToBigEndian<quint32>(quint32(size), header.data() + 5);
+    return header;
+}
+
+QVariant base64Variant(const QByteArray &text)
+{
+    if (text.size() > kByteArrayHeaderChars) {
+        QByteArray header;
+        if (readBase64(text.constData(), kByteArrayHeaderChars, header)) {
+            const quint32 type = qFromBigEndian<quint32>(header.constData());
+            const quint32 length = qFromBigEndian<quint32>(header.constData() + 5);
+            QByteArray data;
+            if (type == QMetaType::QByteArray && header.at(4) == 0
+                && readBase64(text.constData() + kByteArrayHeaderChars, text.size() - kByteArrayHeaderChars, data)
+                && quint32(data.size()) == length)
+                return QVariant(data);
+        }
+    }
+    return variantFromBytes(base64Bytes(text));
+}
+
+// ------------------------------------------------------------ long texts
+
+// The marker that stands for long text or bytes number index: a character no
+// text of the graph holds, then the index.
+QString markerOf(int index)
+{
+    return QChar(1) + QString::number(index);
+}
+
+const char kEscapedMarker[] = "\\u0001";
+constexpr int kEscapedMarkerSize = 6;
+
+bool holdsEscapedMarker(const char *data, int size)
+{
+    const char *end = data + size;
+    for (const char *at = data; at < end;) {
+        const void *found = std::memchr(at, '\\', size_t(end - at));
+        if (!found)
+            return false;
+        at = static_cast<const char *>(found);
+        if (end - at >= kEscapedMarkerSize && std::memcmp(at, kEscapedMarker, kEscapedMarkerSize) == 0)
+            return true;
+        ++at;
+    }
+    return false;
+}
+
+// Puts the base64 form of each long byte value where its marker stands in
+// the compact text. False when the text holds anything else that looks like
+// a marker (a text of the graph holding the marker character).
+bool spliceLongBytes(const QByteArray &text, const QVector<SJsonWriteContext::SLongBytes> &values, QByteArray &out)
+{
+    struct SPlace
+    {
+        int at;
+        int length;
+        int index;
+    };
+    QVector<SPlace> places;
+    places.reserve(values.size());
+    QVector<bool> seen(values.size(), false);
+    const char *data = text.constData();
+    const int size = text.size();
+    qint64 total = size;
+    for (int at = 0; at < size;) {
+        const void *found = std::memchr(data + at, '\\', size_t(size - at));
+        if (!found)
+            break;
+        at = int(static_cast<const char *>(found) - data);
+        if (size - at < kEscapedMarkerSize || std::memcmp(data + at, kEscapedMarker, kEscapedMarkerSize) != 0) {
+            // Whatever the escape, the character after it is not its end.
+            at += 2;
+            continue;
+        }
+        // "\u0001<digits>": the marker is the whole text, quotes around it.
+        int end = at + kEscapedMarkerSize;
+        int index = 0;
+        while (end < size && data[end] >= '0' && data[end] <= '9' && index < values.size())
+            index = index * 10 + (data[end++] - '0');
+        if (at == 0 || data[at - 1] != '"' || end == at + kEscapedMarkerSize || end >= size || data[end] != '"'
+            || index >= values.size() || seen[index])
+            return false;
+        seen[index] = true;
+        const SJsonWriteContext::SLongBytes &value = values.at(index);
+        places.append(SPlace{at, end - at, index});
+        total += base64Length(value.prefix.size() + value.data.size()) - (end - at);
+        at = end;
+    }
+    if (places.size() != values.size() || total > std::numeric_limits<int>::max())
+        return false;
+    out.resize(int(total));
+    char *o = out.data();
+    int copied = 0;
+    for (const SPlace &place : qAsConst(places)) {
+        std::memcpy(o, data + copied, size_t(place.at - copied));
+        o += place.at - copied;
+        const SJsonWriteContext::SLongBytes &value = values.at(place.index);
+        // The prefix is a whole number of base64 groups: both parts encode apart.
+        Q_ASSERT(value.prefix.size() % 3 == 0);
+        o = writeBase64(o, value.prefix.constData(), value.prefix.size());
+        o = writeBase64(o, value.data.constData(), value.data.size());
+        copied = place.at + place.length;
+    }
+    std::memcpy(o, data + copied, size_t(size - copied));
+    return true;
+}
+
+// True when every byte is printable ASCII other than a backslash: such a
+// text reads as its own characters, one each.
+bool plainAscii(const char *data, int size)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    __m128i bad = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        // Bytes from 0x80 up are negative, so below 0x20 too.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        bad = _mm_or_si128(bad, _mm_cmplt_epi8(bytes, below));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi8(bytes, del));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi8(bytes, backslash));
+    }
+    if (_mm_movemask_epi8(bad))
+        return false;
+#endif
+    for (; i < size; ++i) {
+        const uchar c = uchar(data[i]);
+        if (c < 0x20 || c >= 0x7F || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Cuts every long plain text under a "Value" key out of a JSON text, leaving
+// a marker in its place, so that the parser walks only the rest. False when
+// nothing was cut, or when the text itself holds the marker character.
+bool cutLongTexts(const QByteArray &text, QByteArray &reduced, QVector<QByteArray> &cut)
+{
+    const char *data = text.constData();
+    const int size = text.size();
+    if (std::memchr(data, 1, size_t(size)) || holdsEscapedMarker(data, size))
+        return false;
+    int copied = 0;
+    // The text before the current one, as [start, end) between its quotes.
+    int lastStart = -1;
+    int lastEnd = -1;
+    for (int at = 0; at < size;) {
+        const void *quote = std::memchr(data + at, '"', size_t(size - at));
+        if (!quote)
+            break;
+        const int start = int(static_cast<const char *>(quote) - data) + 1;
+        int end = start;
+        for (;;) {
+            const void *close = std::memchr(data + end, '"', size_t(size - end));
+            if (!close) {
+                end = -1;
+                break;
+            }
+            end = int(static_cast<const char *>(close) - data);
+            int backslashes = 0;
+            while (end - 1 - backslashes >= start && data[end - 1 - backslashes] == '\\')
+                ++backslashes;
+            if (backslashes % 2 == 0)
+                break;
+            ++end;
+        }
+        if (end < 0)
+            break;
+        if (end - start >= kDirectBytesThreshold && lastEnd - lastStart == 5
+            && std::memcmp(data + lastStart, "Value", 5) == 0) {
+            // Only a colon and blanks between "Value" and this text: a key and its value.
+            int between = lastEnd + 1;
+            while (between < start - 1 && isJsonSpace(data[between]))
+                ++between;
+            bool colon = between < start - 1 && data[between] == ':';
+            if (colon) {
+                ++between;
+                while (between < start - 1 && isJsonSpace(data[between]))
+                    ++between;
+                colon = between == start - 1;
+            }
+            if (colon && plainAscii(data + start, end - start)) {
+                if (reduced.isEmpty())
+                    reduced.reserve(size / 8 + 256);
+                reduced.append(data + copied, start - copied);
+                reduced.append(kEscapedMarker, kEscapedMarkerSize);
+                reduced.append(QByteArray::number(cut.size()));
+                cut.append(QByteArray::fromRawData(data + start, end - start));
+                copied = end;
+            }
+        }
+        lastStart = start;
+        lastEnd = end;
+        at = end + 1;
+    }
+    if (cut.isEmpty())
+        return false;
+    reduced.append(data + copied, size - copied);
+    return true;
 }
 
 } // namespace
@@ -92,16 +429,46 @@ QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
     return guid.toString();
 }
 
-QJsonDocument objectToJsonDocument(const COXTObject *root)
+QJsonValue SJsonWriteContext::writeBytes(const QByteArray &data)
+{
+    if (markLongBytes && data.size() >= kDirectBytesThreshold) {
+        longBytes.append(SLongBytes{QByteArray(), data});
+        return markerOf(longBytes.size() - 1);
+    }
+    return QString::fromLatin1(data.toBase64());
+}
+
+QJsonValue SJsonWriteContext::writeVariant(const QVariant &value)
+{
+    if (markLongBytes && value.userType() == QMetaType::QByteArray) {
+        const QByteArray data = value.toByteArray();
+        if (data.size() >= kDirectBytesThreshold) {
+            longBytes.append(SLongBytes{byteArrayVariantHeader(data.size()), data});
+            return markerOf(longBytes.size() - 1);
+        }
+    }
+    return variantToBase64(value);
+}
+
+namespace {
+
+QJsonDocument writeDocument(const COXTObject *root, SJsonWriteContext &ctx)
 {
     if (!root || !root->classInfo())
         return QJsonDocument();
     const_cast<COXTObject *>(root)->beforeSerialize();
-    SJsonWriteContext ctx;
     ctx.written.insert(root->objectGuid());
     const QJsonObject entry = ctx.buildEntry(root, true);
     ctx.output.append(entry);
     return QJsonDocument(ctx.output);
+}
+
+} // namespace
+
+QJsonDocument objectToJsonDocument(const COXTObject *root)
+{
+    SJsonWriteContext ctx;
+    return writeDocument(root, ctx);
 }
 
 void visitObjectGraph(const COXTObject *root, const std::function<void(const COXTObject *)> &visit)
@@ -133,6 +500,15 @@ void visitObjectGraph(const COXTObject *root, const std::function<void(const COX
 
 QByteArray objectToJson(const COXTObject *root)
 {
+    SJsonWriteContext ctx;
+    ctx.markLongBytes = true;
+    const QByteArray text = writeDocument(root, ctx).toJson(QJsonDocument::Compact);
+    if (ctx.longBytes.isEmpty())
+        return text;
+    QByteArray spliced;
+    if (spliceLongBytes(text, ctx.longBytes, spliced))
+        return spliced;
+    // A text of the graph holds the marker character: written the long way.
     return objectToJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -150,6 +526,39 @@ QByteArray objectToJsonBinary(const COXTObject *root)
 }
 
 // ------------------------------------------------------------------ reading
+
+const QByteArray *SJsonReadContext::longText(const QJsonValue &value) const
+{
+    if (longTexts.isEmpty() || !value.isString())
+        return nullptr;
+    const QString marker = value.toString();
+    if (marker.size() < 2 || marker.at(0) != QChar(1))
+        return nullptr;
+    bool ok = false;
+    const int index = marker.midRef(1).toInt(&ok);
+    return ok && index >= 0 && index < longTexts.size() ? &longTexts.at(index) : nullptr;
+}
+
+QString SJsonReadContext::text(const QJsonValue &value) const
+{
+    if (const QByteArray *cut = longText(value))
+        return QString::fromLatin1(*cut);
+    return value.toString();
+}
+
+QByteArray SJsonReadContext::bytes(const QJsonValue &value) const
+{
+    if (const QByteArray *cut = longText(value))
+        return base64Bytes(*cut);
+    return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
+QVariant SJsonReadContext::variant(const QJsonValue &value) const
+{
+    if (const QByteArray *cut = longText(value))
+        return base64Variant(*cut);
+    return variantFromBase64(value.toString());
+}
 
 void SJsonReadContext::fail(const QString &text)
 {
@@ -188,7 +597,7 @@ COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expe
     ok = value.isString();
     if (!ok || failed)
         return nullptr;
-    const QUuid guid(value.toString());
+    const QUuid guid(text(value));
     if (guid.isNull() || rejected.contains(guid))
         return nullptr;
 
@@ -244,7 +653,9 @@ COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expe
     return object;
 }
 
-COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QString *error)
+namespace {
+
+COXTObject *readDocument(SJsonReadContext &ctx, const QJsonDocument &document, int flags, QString *error)
 {
     auto failWith = [error](const QString &text) -> COXTObject * {
         if (error)
@@ -254,7 +665,6 @@ COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QSt
     if (!document.isArray())
         return failWith(QStringLiteral("the document is not an array of objects"));
 
-    SJsonReadContext ctx;
     ctx.flags = flags;
     ctx.document = document.array();
     if (ctx.document.size() > kMaxJsonDocumentObjects)
@@ -271,7 +681,7 @@ COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QSt
         const QJsonValue guidValue = entry.value(kObjectGuid);
         if (!guidValue.isString())
             continue;
-        const QUuid guid(guidValue.toString());
+        const QUuid guid(ctx.text(guidValue));
         if (ctx.entries.contains(guid))
             continue;
         ctx.entries.insert(guid, i);
@@ -302,9 +712,17 @@ COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QSt
         root->afterDeserialize();
     if (COXTMessage *message = objectCast<COXTMessage>(root)) {
         if (rootEntry.contains(kParameterWeb) && parameterWeb.isString())
-            message->setParameterWeb(parameterWeb.toString());
+            message->setParameterWeb(ctx.text(parameterWeb));
     }
     return root;
+}
+
+} // namespace
+
+COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QString *error)
+{
+    SJsonReadContext ctx;
+    return readDocument(ctx, document, flags, error);
 }
 
 COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error)
@@ -314,14 +732,19 @@ COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error)
             *error = QStringLiteral("the document is larger than %1 bytes").arg(kMaxJsonDocumentBytes);
         return nullptr;
     }
+    // Long texts (a media chunk's bytes, say) are read straight from the
+    // bytes; the parser walks the rest.
+    SJsonReadContext ctx;
+    QByteArray reduced;
+    const bool cut = bytes.size() >= kDirectBytesThreshold && cutLongTexts(bytes, reduced, ctx.longTexts);
     QString parseError;
-    const QJsonDocument document = parseJsonText(bytes, &parseError);
+    const QJsonDocument document = parseJsonText(cut ? reduced : bytes, &parseError);
     if (document.isNull()) {
         if (error)
             *error = parseError;
         return nullptr;
     }
-    return objectFromJsonDocument(document, flags, error);
+    return readDocument(ctx, document, flags, error);
 }
 
 } // namespace OXTCore

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QUuid>
+#include <QVariant>
+#include <QVector>
 
 #include "object.h"
 
@@ -16,6 +18,11 @@ namespace OXTCore {
 constexpr int kMaxJsonDocumentBytes = 128 * 1024 * 1024;  // the most a Qt 5 document holds
 constexpr int kMaxJsonDocumentObjects = 4 * 1000 * 1000;
 constexpr int kMaxJsonReferenceDepth = 200;
+// Byte values at least this long go into a compact text as base64 written
+// straight into it, and base64-like texts at least this long under "Value"
+// keys are taken straight out of a text read: a media chunk's or an archive
+// file's bytes never pass through a QJsonDocument.
+constexpr int kDirectBytesThreshold = 2048;
 
 enum EReadFlags { ReadPlain = 0, ReadCallAfterDeserialize = 1 };
 
@@ -24,10 +31,23 @@ struct SJsonWriteContext
 {
     QSet<QUuid> written;
     QJsonArray output;
+    // Set by the compact text writer: a long byte value stands in the
+    // document as a marker, and its base64 form is written into the text
+    // in the marker's place.
+    bool markLongBytes = false;
+    struct SLongBytes
+    {
+        QByteArray prefix;  // written before data (a streamed variant's header)
+        QByteArray data;
+    };
+    QVector<SLongBytes> longBytes;
 
     // The referenced object's GUID text; writes the object's entry the first time.
     QJsonValue writeReference(const COXTObject *object);
     QJsonObject buildEntry(const COXTObject *object, bool root);
+    // The base64 text of a byte field, and of a variant.
+    QJsonValue writeBytes(const QByteArray &data);
+    QJsonValue writeVariant(const QVariant &value);
 };
 
 // State of one reading call.
@@ -42,6 +62,17 @@ struct SJsonReadContext
     int depth = 0;
     bool failed = false;
     QString error;
+    // Long texts cut out of the text before it was parsed, in the order of
+    // the markers that stand in for them; they point into the read bytes.
+    QVector<QByteArray> longTexts;
+
+    // A string value's text, a cut-out one restored.
+    QString text(const QJsonValue &value) const;
+    // The bytes of a base64 string value, and the variant it streams.
+    QByteArray bytes(const QJsonValue &value) const;
+    QVariant variant(const QJsonValue &value) const;
+    // The cut-out text a marker stands for; null for any other value.
+    const QByteArray *longText(const QJsonValue &value) const;
 
     // Resolves a reference value. ok is false when the field must stay as it is
     // (not a string). An object of the wrong class, or a second owner of one

@@ -49,11 +49,11 @@ template <>
 struct SJsonCodec<QString>
 {
     static QJsonValue write(SJsonWriteContext &, const QString &v) { return v; }
-    static bool read(SJsonReadContext &, const QJsonValue &j, QString &v, EOwnership)
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QString &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = j.toString();
+        v = ctx.text(j);
         return true;
     }
 };
@@ -94,12 +94,12 @@ template <>
 struct SJsonCodec<quint64>
 {
     static QJsonValue write(SJsonWriteContext &, quint64 v) { return QString::number(v); }
-    static bool read(SJsonReadContext &, const QJsonValue &j, quint64 &v, EOwnership)
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, quint64 &v, EOwnership)
     {
         if (!j.isString())
             return false;
         bool ok = false;
-        const quint64 parsed = j.toString().toULongLong(&ok);
+        const quint64 parsed = ctx.text(j).toULongLong(&ok);
         v = ok ? parsed : 0;
         return true;
     }
@@ -122,11 +122,11 @@ template <>
 struct SJsonCodec<QUuid>
 {
     static QJsonValue write(SJsonWriteContext &, const QUuid &v) { return v.toString(); }
-    static bool read(SJsonReadContext &, const QJsonValue &j, QUuid &v, EOwnership)
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QUuid &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = QUuid(j.toString());
+        v = QUuid(ctx.text(j));
         return true;
     }
 };
@@ -135,11 +135,11 @@ template <>
 struct SJsonCodec<QDate>
 {
     static QJsonValue write(SJsonWriteContext &, const QDate &v) { return v.toString(Qt::TextDate); }
-    static bool read(SJsonReadContext &, const QJsonValue &j, QDate &v, EOwnership)
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QDate &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = QDate::fromString(j.toString(), Qt::TextDate);
+        v = QDate::fromString(ctx.text(j), Qt::TextDate);
         return true;
     }
 };
@@ -148,11 +148,11 @@ template <>
 struct SJsonCodec<QTime>
 {
     static QJsonValue write(SJsonWriteContext &, const QTime &v) { return v.toString(Qt::TextDate); }
-    static bool read(SJsonReadContext &, const QJsonValue &j, QTime &v, EOwnership)
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QTime &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = QTime::fromString(j.toString(), Qt::TextDate);
+        v = QTime::fromString(ctx.text(j), Qt::TextDate);
         return true;
     }
 };
@@ -166,11 +166,11 @@ template <>
 struct SJsonCodec<QDateTime>
 {
     static QJsonValue write(SJsonWriteContext &, const QDateTime &v) { return dateTimeToText(v); }
-    static bool read(SJsonReadContext &, const QJsonValue &j, QDateTime &v, EOwnership)
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QDateTime &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = dateTimeFromText(j.toString());
+        v = dateTimeFromText(ctx.text(j));
         return true;
     }
 };
@@ -179,11 +179,11 @@ template <>
 struct SJsonCodec<QColor>
 {
     static QJsonValue write(SJsonWriteContext &, const QColor &v) { return v.name(); }
-    static bool read(SJsonReadContext &, const QJsonValue &j, QColor &v, EOwnership)
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QColor &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = QColor(j.toString());
+        v = QColor(ctx.text(j));
         return true;
     }
 };
@@ -219,12 +219,12 @@ struct SJsonCodec<QPointF> : SJsonPointCodec<QPointF>
 template <>
 struct SJsonCodec<QByteArray>
 {
-    static QJsonValue write(SJsonWriteContext &, const QByteArray &v) { return QString::fromLatin1(v.toBase64()); }
-    static bool read(SJsonReadContext &, const QJsonValue &j, QByteArray &v, EOwnership)
+    static QJsonValue write(SJsonWriteContext &ctx, const QByteArray &v) { return ctx.writeBytes(v); }
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QByteArray &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = QByteArray::fromBase64(j.toString().toLatin1());
+        v = ctx.bytes(j);
         return true;
     }
 };
@@ -232,12 +232,12 @@ struct SJsonCodec<QByteArray>
 template <>
 struct SJsonCodec<QVariant>
 {
-    static QJsonValue write(SJsonWriteContext &, const QVariant &v) { return variantToBase64(v); }
-    static bool read(SJsonReadContext &, const QJsonValue &j, QVariant &v, EOwnership)
+    static QJsonValue write(SJsonWriteContext &ctx, const QVariant &v) { return ctx.writeVariant(v); }
+    static bool read(SJsonReadContext &ctx, const QJsonValue &j, QVariant &v, EOwnership)
     {
         if (!j.isString())
             return false;
-        v = variantFromBase64(j.toString());
+        v = ctx.variant(j);
         return true;
     }
 };

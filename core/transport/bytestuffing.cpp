@@ -69,6 +69,9 @@ char escapeCode(char byte)
 }
 
 // The byte an escape sequence stands for, or 0 with ok false for an unknown one.
+
+} // namespace
+
 char unescapedByte(char code, bool &ok)
 {
     ok = true;
@@ -81,8 +84,6 @@ char unescapedByte(char code, bool &ok)
     ok = false;
     return 0;
 }
-
-} // namespace
 
 int escapedSize(const char *data, int size)
 {

@@ -30,6 +30,9 @@ QByteArray escaped(const QByteArray &data);
 // Appends one byte, escaped when it must be.
 void appendEscaped(QByteArray &target, char byte);
 
+// The byte an escape code stands for, or 0 with ok false for an unknown code.
+char unescapedByte(char code, bool &ok);
+
 // The bytes the escaped range stands for. An unknown sequence, or an escape as
 // the last byte, stays as it is.
 QByteArray unescaped(const char *data, int size);

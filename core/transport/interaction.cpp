@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <limits>
 
@@ -21,29 +23,45 @@ constexpr int kCrcSize = 4;
 constexpr int kInitialReceiveCapacity = 64 * 1024;
 constexpr int kKeptReceiveCapacity = 1024 * 1024;
 
-// Body without the CRC: kind and id, big-endian, then the data.
-QByteArray makeBody(quint32 packetId, const QByteArray &data)
+// A frame in one pass: start byte, then kind, id, data and the CRC of all
+// three, escaped, then end byte. The data is read once for the CRC and once
+// for the copy, straight into the frame.
+QByteArray frameOf(quint32 packetId, const QByteArray &data)
 {
-    QByteArray body(kHeaderSize + data.size() + kCrcSize, Qt::Uninitialized);
-    char *p = body.data();
-    qToBigEndian<quint16>(CInteraction::FrameKind, p);
-    qToBigEndian<quint32>(packetId, p + 2);
+    char head[kHeaderSize];
+    qToBigEndian<quint16>(CInteraction::FrameKind, head);
+    qToBigEndian<quint32>(packetId, head + 2);
+    uLong crc = ::crc32(0L, reinterpret_cast<const Bytef *>(head), kHeaderSize);
     if (!data.isEmpty())
-        memcpy(p + kHeaderSize, data.constData(), size_t(data.size()));
-    const int crcAt = kHeaderSize + data.size();
-    const quint32 crc = crc32(p, crcAt);
-    qToBigEndian<quint32>(crc, p + crcAt);
-    return body;
-}
-
-QByteArray frameOf(const QByteArray &body)
-{
-    QByteArray frame(ByteStuffing::escapedSize(body.constData(), body.size()) + 2, Qt::Uninitialized);
+        crc = ::crc32(crc, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
+    char tail[kCrcSize];
+    qToBigEndian<quint32>(quint32(crc), tail);
+    const qint64 size = qint64(ByteStuffing::escapedSize(head, kHeaderSize)) + ByteStuffing::escapedSize(data.constData(), data.size())
+        + ByteStuffing::escapedSize(tail, kCrcSize) + 2;
+    QByteArray frame(int(qMin<qint64>(size, std::numeric_limits<int>::max())), Qt::Uninitialized);
     char *out = frame.data();
     *out++ = CInteraction::FrameStart;
-    out = ByteStuffing::writeEscaped(out, body.constData(), body.size());
+    out = ByteStuffing::writeEscaped(out, head, kHeaderSize);
+    out = ByteStuffing::writeEscaped(out, data.constData(), data.size());
+    out = ByteStuffing::writeEscaped(out, tail, kCrcSize);
     *out = CInteraction::FrameEnd;
     return frame;
+}
+
+// Unescapes a frame's body: its first bytes (kind and id) into head, the
+// rest (data and CRC) into rest, so the data never moves again.
+int unescapeFrame(const char *data, int size, char *head, QByteArray &rest)
+{
+    int headSize = 0;
+    const char *end = data + size;
+    while (data < end && headSize < kHeaderSize) {
+        bool known = false;
+        const char byte = *data == CInteraction::FrameEscape && data + 1 < end ? ByteStuffing::unescapedByte(data[1], known) : 0;
+        head[headSize++] = known ? byte : *data;
+        data += known ? 2 : 1;
+    }
+    rest = ByteStuffing::unescaped(data, int(end - data));
+    return headSize;
 }
 
 // memchr, where QByteArray::indexOf walks byte by byte.
@@ -75,6 +93,11 @@ void CInteractionPacketQueue::enqueue(CInteractionPacket *packet, bool highestPr
         m_packets.append(packet);
 }
 
+const CInteractionPacket *CInteractionPacketQueue::head() const
+{
+    return m_packets.isEmpty() ? nullptr : m_packets.first();
+}
+
 CInteractionPacket *CInteractionPacketQueue::dequeue()
 {
     if (m_packets.isEmpty())
@@ -95,22 +118,24 @@ void CInteractionPacketQueue::clear()
 
 QByteArray CInteraction::makeDataFrame(const CInteractionPacket &packet)
 {
-    return frameOf(makeBody(packet.id, packet.data));
+    return frameOf(packet.id, packet.data);
 }
 
 QByteArray CInteraction::makeAckFrame(quint32 packetId)
 {
-    return frameOf(makeBody(packetId, QByteArray()));
+    return frameOf(packetId, QByteArray());
 }
 
 QByteArray CInteraction::escapeData(const QByteArray &body)
 {
-    return ByteStuffing::escaped(body);
+    QByteArray result(ByteStuffing::escapedSize(body.constData(), body.size()), Qt::Uninitialized);
+    ByteStuffing::writeEscaped(result.data(), body.constData(), body.size());
+    return result;
 }
 
 QByteArray CInteraction::unescapeData(const QByteArray &escaped)
 {
-    return ByteStuffing::unescaped(escaped);
+    return ByteStuffing::unescaped(escaped.constData(), escaped.size());
 }
 
 bool CInteraction::checkAndRemoveCrc(QByteArray &frame)
@@ -247,6 +272,26 @@ void CInteraction::slotSendCommand(const QByteArray &data, bool highestPriority)
     if (headWaitedLong && cutStuckPeer())
         return;
     sendNextPacket();
+    prepareNextFrame();
+}
+
+// The frame of the packet that goes next is made while the one in flight
+// waits for its acknowledgement, so that the acknowledgement is answered at
+// once with the next frame.
+void CInteraction::prepareNextFrame()
+{
+    const CInteractionPacket *next = m_pendingPacket ? m_sendQueue.head() : nullptr;
+    if (!next || (m_nextFrameReady && m_nextFramePacketId == next->id))
+        return;
+    m_nextFrame = makeDataFrame(*next);
+    m_nextFramePacketId = next->id;
+    m_nextFrameReady = true;
+}
+
+void CInteraction::dropNextFrame()
+{
+    m_nextFrame = QByteArray();
+    m_nextFrameReady = false;
 }
 
 bool CInteraction::cutStuckPeer()
@@ -256,6 +301,7 @@ bool CInteraction::cutStuckPeer()
     const QString text = QStringLiteral("The peer takes no packets: %1 bytes waiting, the connection is closed")
                              .arg(m_sendQueue.bytes());
     m_sendQueue.clear();
+    dropNextFrame();
     CLogger::instance()->writeLog(QStringLiteral("CInteraction ") + m_interactionGuid.toString() + QStringLiteral(": ")
                                       + text,
                                   CLogger::Main);
@@ -276,7 +322,16 @@ void CInteraction::sendNextPacket()
     m_pendingPacket = packet;
     m_waitAnswerTimer->start();
     m_attemptNumber = 1;
-    writeFrame(makeDataFrame(*packet));
+    QByteArray frame;
+    if (m_nextFrameReady && m_nextFramePacketId == packet->id)
+        frame.swap(m_nextFrame);
+    else
+        frame = makeDataFrame(*packet);
+    dropNextFrame();
+    QPointer<CInteraction> self(this);
+    writeFrame(frame);
+    if (self)
+        prepareNextFrame();
 }
 
 void CInteraction::slotWaitAnswerTimeout()
@@ -375,9 +430,11 @@ void CInteraction::slotReadComingData()
         }
         if (!appendReadableBytes())
             return;
-        QByteArray frame;
-        while (!deliveryBoundReached() && takeNextFrame(frame)) {
-            const bool goOn = processFrame(frame);
+        char head[kHeaderSize];
+        int headSize = 0;
+        QByteArray rest;
+        while (!deliveryBoundReached() && takeNextFrame(head, headSize, rest)) {
+            const bool goOn = processFrame(head, headSize, rest);
             if (!self)
                 return;
             if (!goOn) {
@@ -441,7 +498,7 @@ void CInteraction::dropOversizedBuffer()
 
 // Bytes before the first start byte can never belong to a frame, so they are
 // passed over at once, whether or not an end byte stands among them.
-bool CInteraction::takeNextFrame(QByteArray &frame)
+bool CInteraction::takeNextFrame(char *head, int &headSize, QByteArray &rest)
 {
     const int size = m_receiveBuffer.size();
     const int start = findByte(m_receiveBuffer, FrameStart, m_readOffset);
@@ -458,7 +515,7 @@ bool CInteraction::takeNextFrame(QByteArray &frame)
         m_endSearchFrom = size;
         return false;
     }
-    frame = ByteStuffing::unescaped(m_receiveBuffer.constData() + start + 1, end - start - 1);
+    headSize = unescapeFrame(m_receiveBuffer.constData() + start + 1, end - start - 1, head, rest);
     m_readOffset = end + 1;
     m_endSearchFrom = m_readOffset;
     return true;
@@ -492,14 +549,16 @@ void CInteraction::compactReceiveBuffer()
     m_readOffset = 0;
 }
 
-bool CInteraction::processFrame(QByteArray frame)
+bool CInteraction::processFrame(const char *head, int headSize, QByteArray &rest)
 {
-    if (frame.size() == AckBodySize) {
+    const int size = headSize + rest.size();
+    if (size == AckBodySize) {
+        QByteArray frame = QByteArray(head, headSize) + rest;
         processAckFrame(frame);
         return true;
     }
-    if (frame.size() > AckBodySize)
-        return processDataFrame(frame);
+    if (size > AckBodySize)
+        return processDataFrame(head, rest);
     return true;
 }
 
@@ -521,11 +580,19 @@ void CInteraction::processAckFrame(QByteArray &frame)
     }
 }
 
-bool CInteraction::processDataFrame(QByteArray &frame)
+// head holds the kind and the id; rest the data, then the CRC of all.
+bool CInteraction::processDataFrame(const char *head, QByteArray &rest)
 {
-    if (!checkAndRemoveCrc(frame) || takeFrameKind(frame) != FrameKind)
+    const int dataSize = rest.size() - kCrcSize;
+    uLong crc = ::crc32(0L, reinterpret_cast<const Bytef *>(head), kHeaderSize);
+    crc = ::crc32(crc, reinterpret_cast<const Bytef *>(rest.constData()), uInt(dataSize));
+    if (quint32(crc) != qFromBigEndian<quint32>(rest.constData() + dataSize)
+        || qFromBigEndian<quint16>(head) != FrameKind)
         return true;
-    const quint32 id = takePacketId(frame);
+    rest.chop(kCrcSize);
+    QByteArray frame;
+    frame.swap(rest);
+    const quint32 id = qFromBigEndian<quint32>(head + 2);
     if (id == m_lastReceivedPacketId)
         return true;
     m_lastReceivedPacketId = id;

@@ -44,6 +44,8 @@ public:
     void enqueue(CInteractionPacket *packet, bool highestPriority);
     // The front packet, handed over to the caller; null when empty.
     CInteractionPacket *dequeue();
+    // The front packet, still the queue's; null when empty.
+    const CInteractionPacket *head() const;
     void clear();
     int size() const { return m_packets.size(); }
     bool isEmpty() const { return m_packets.isEmpty(); }
@@ -154,6 +156,8 @@ private:
     void pauseReading();
     bool socketConnected() const;
     void sendNextPacket();
+    void prepareNextFrame();
+    void dropNextFrame();
     void writeFrame(const QByteArray &frame);
     void ensureLowDelay();
     // Closes the connection when the peer holds up the packet in flight with
@@ -162,14 +166,15 @@ private:
 
     bool appendReadableBytes();
     void dropOversizedBuffer();
-    // Cuts the next complete frame out of the receive buffer; false when none is complete.
-    bool takeNextFrame(QByteArray &frame);
+    // Cuts the next complete frame out of the receive buffer, its kind and id
+    // into head, the rest into rest; false when none is complete.
+    bool takeNextFrame(char *head, int &headSize, QByteArray &rest);
     void compactReceiveBuffer();
     void emptyReceiveBuffer();
     // false when the frame ended the reading (the conversation went away or cannot answer).
-    bool processFrame(QByteArray frame);
+    bool processFrame(const char *head, int headSize, QByteArray &rest);
     void processAckFrame(QByteArray &frame);
-    bool processDataFrame(QByteArray &frame);
+    bool processDataFrame(const char *head, QByteArray &rest);
 
     QUuid m_interactionGuid;
     CInteractionPacketQueue m_sendQueue;
@@ -196,6 +201,10 @@ private:
     qint64 m_deliveryBound = 0;
     QAtomicInteger<qint64> m_unhandledBytes = 0;
     bool m_readingPaused = false;
+    // The frame of the packet at the head of the queue, made ahead.
+    QByteArray m_nextFrame;
+    quint32 m_nextFramePacketId = 0;
+    bool m_nextFrameReady = false;
 };
 
 } // namespace OXTCore

@@ -1,6 +1,7 @@
 // A manager fetches one recorded file of a device's media archive, in chunks.
 
 #include "mediahandler.h"
+#include "serverdispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,10 +119,23 @@ void CMediaHandler::processGetMediaFile(const QUuid &interactionGuid, const COXT
     sendMediaChunks(interactionGuid);
 }
 
+// The socket's thread reports a drained queue whenever it catches up with
+// the chunks as they are queued, so several reports can wait here while a
+// window is being queued; answering each with a window would queue window
+// after window to a client that has not taken the first. The reports that
+// wait are answered together, with one window.
 void CMediaHandler::sendQueueDrained(const QUuid &interactionGuid)
 {
-    if (m_mediaTransfers.contains(interactionGuid))
-        sendMediaChunks(interactionGuid);
+    if (!m_mediaTransfers.contains(interactionGuid) || m_mediaRefillsPosted.contains(interactionGuid))
+        return;
+    m_mediaRefillsPosted.insert(interactionGuid);
+    QMetaObject::invokeMethod(
+        &dispatcher(),
+        [this, interactionGuid] {
+            m_mediaRefillsPosted.remove(interactionGuid);
+            sendMediaChunks(interactionGuid);
+        },
+        Qt::QueuedConnection);
 }
 
 // Up to a window of chunks for every transfer to the client; a transfer whose

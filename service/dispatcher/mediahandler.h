@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -42,6 +43,8 @@ private:
 
     // The media files being sent, by the interaction they go to.
     QHash<QUuid, QList<SMediaTransfer *>> m_mediaTransfers;
+    // Conversations whose drained queue is answered by a call already posted.
+    QSet<QUuid> m_mediaRefillsPosted;
 };
 
 } // namespace OXTServer

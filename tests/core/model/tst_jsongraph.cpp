@@ -1,13 +1,19 @@
 #include "testnode.h"
 
 #include "model/jsongraph.h"
+#include "model/jsontext.h"
 #include "model/message.h"
 #include "model/objectregistry.h"
+#include "model/variantcodec.h"
 
+#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <functional>
 
 using namespace OXTCore;
 using namespace OXTTest;
@@ -41,7 +47,65 @@ QJsonObject nodeEntry(const QUuid &guid, bool root, int classId = TNode::ClassID
                        {"RootObject", root}};
 }
 
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// The text as the document writer gives it, long values and all.
+QByteArray documentText(const COXTObject *root)
+{
+    return objectToJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// What a text reads as through the document reader alone, written back.
+QByteArray readThroughDocument(const QByteArray &text)
+{
+    QScopedPointer<COXTObject> read(objectFromJsonDocument(parseJsonText(text), ReadPlain));
+    return read ? documentText(read.data()) : QByteArray("null");
+}
+
+QByteArray readThroughText(const QByteArray &text)
+{
+    QScopedPointer<COXTObject> read(objectFromJson(text, ReadPlain));
+    return read ? documentText(read.data()) : QByteArray("null");
+}
+
+using Build = std::function<COXTObject *()>;
+
+// A byte array as a variant streams it.
+QByteArray streamedByteArray(const QByteArray &bytes)
+{
+    QByteArray stream;
+    QDataStream out(&stream, QIODevice::WriteOnly);
+    out.setVersion(kVariantStreamVersion);
+    out << QVariant(bytes);
+    return stream;
+}
+
+COXTObject *messageWith(const QVariantList &parameters)
+{
+    auto *message = new COXTMessage(42, 1);
+    for (const QVariant &parameter : parameters)
+        message->appendParameter(parameter);
+    return message;
+}
+
+// A message of code 5 whose one parameter is the given JSON text.
+QByteArray parameterText(const QByteArray &valueText)
+{
+    return QByteArray(R"([{"ClassID":2,"ClassName":"COXTMessage","MessageType":5,)"
+                      R"("ObjectGuid":"{5a0c9e3b-8f21-4d67-b4a0-1e9d2c7f6a58}","Objects":[],"Operation":1,)"
+                      R"("Parameters":[{"Key":0,"Value")")
+        + valueText + R"(}],"RootObject":true}])";
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Build)
 
 class tst_JsonGraph : public QObject
 {
@@ -76,6 +140,10 @@ private slots:
     void copyOfLiveObjectStaysUnregistered();
     void messageParameterWeb();
     void graphWalkVisitsEachObjectOnce();
+    void longBytesWrittenAsBefore_data();
+    void longBytesWrittenAsBefore();
+    void longTextsReadAsBefore_data();
+    void longTextsReadAsBefore();
 };
 
 void tst_JsonGraph::valuesRoundTrip()
@@ -576,6 +644,99 @@ void tst_JsonGraph::graphWalkVisitsEachObjectOnce()
     int visits = 0;
     visitObjectGraph(nullptr, [&](const COXTObject *) { ++visits; });
     QCOMPARE(visits, 0);
+}
+
+// Long byte values go into the text without the document writer, and long
+// texts come out of it without the parser: the text and what it reads as are
+// the same as the document forms give.
+void tst_JsonGraph::longBytesWrittenAsBefore_data()
+{
+    QTest::addColumn<Build>("build");
+    const QByteArray chunk = randomBytes(102400);
+    const QUuid device = QUuid::createUuid();
+    QTest::newRow("media chunk") << Build([=] {
+        return messageWith({1u, 7u, device, QVariant::fromValue<quint8>(2), QStringLiteral("clip.mp4"), chunk});
+    });
+    QTest::newRow("empty and null bytes") << Build([] { return messageWith({QByteArray(""), QByteArray()}); });
+    for (int size : {2046, 2047, 2048, 2049, 2050, 3000})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(size)))
+            << Build([size] { return messageWith({randomBytes(size)}); });
+    QTest::newRow("several long values") << Build([] {
+        return messageWith({randomBytes(5000), QStringLiteral("between"), randomBytes(70000), QByteArray(9000, '\\')});
+    });
+    QTest::newRow("long list of texts") << Build([] {
+        QStringList names;
+        for (int i = 0; i < 2000; ++i)
+            names.append(QStringLiteral("channel %1").arg(i));
+        return messageWith({names, randomBytes(4096)});
+    });
+    QTest::newRow("byte field and variant field") << Build([] {
+        auto *node = new TNode;
+        node->bytes = randomBytes(6000);
+        node->variant = randomBytes(4000);
+        node->child = new TNode;
+        node->child->bytes = randomBytes(2048);
+        node->texts = {QString(5000, QLatin1Char('A')), QStringLiteral("a text with blanks ").repeated(300),
+                       QStringLiteral("Value")};
+        return node;
+    });
+    QTest::newRow("a text holding the marker character") << Build([] {
+        return messageWith({QString(QChar(1)) + QStringLiteral("0"), randomBytes(3000)});
+    });
+    QTest::newRow("a field holding the marker character") << Build([] {
+        auto *node = new TNode;
+        node->name = QString(QChar(1)) + QStringLiteral("0");
+        node->bytes = randomBytes(3000);
+        node->texts = {QString(QChar(1)), QStringLiteral("\\u0001")};
+        return node;
+    });
+}
+
+void tst_JsonGraph::longBytesWrittenAsBefore()
+{
+    QFETCH(Build, build);
+    QScopedPointer<COXTObject> root(build());
+    const QByteArray expected = documentText(root.data());
+    const QByteArray written = objectToJson(root.data());
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+    QVERIFY(readThroughText(written) == expected);
+    QVERIFY(readThroughDocument(written) == expected);
+}
+
+// Texts from outside: whatever a long text under "Value" holds, and whatever
+// stands around it, it reads as the parser alone reads it.
+void tst_JsonGraph::longTextsReadAsBefore_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray stream = streamedByteArray(randomBytes(3000));
+    const QByteArray base64 = stream.toBase64();
+    QTest::newRow("plain") << parameterText(":\"" + base64 + '"');
+    QTest::newRow("blanks around the colon") << parameterText(" : \"" + base64 + '"');
+    QTest::newRow("no padding") << parameterText(":\"" + streamedByteArray(randomBytes(3001)).toBase64() + '"');
+    QTest::newRow("padding inside") << parameterText(":\"" + base64.left(100) + "==" + base64.mid(100) + '"');
+    QTest::newRow("a blank inside") << parameterText(":\"" + base64.left(100) + ' ' + base64.mid(100) + '"');
+    QTest::newRow("length short") << parameterText(":\"" + base64.left(base64.size() - 8) + '"');
+    QTest::newRow("not a byte array") << parameterText(":\"" + QByteArray(4000, 'A') + '"');
+    QTest::newRow("an escape inside") << parameterText(":\"" + base64.left(100) + "\\n" + base64.mid(100) + '"');
+    QTest::newRow("an escaped marker elsewhere")
+        << parameterText(":\"" + base64 + "\",\"Other\":\"\\u0001\"");
+    QTest::newRow("a raw marker elsewhere") << parameterText(":\"" + base64 + "\",\"Other\":\"\x01\"");
+    QTest::newRow("a marker look-alike") << parameterText(":\"\\u00010\"");
+    QTest::newRow("non-ASCII inside") << parameterText(":\"" + base64.left(100) + "\xC3\xA9" + base64.mid(100) + '"');
+    QTest::newRow("under another key") << parameterText(",\"Values\":\"" + base64 + "\",\"Value\":\"AAAAAQA=\"");
+    QTest::newRow("key and value both long")
+        << QByteArray("[{\"ClassID\":201,\"ClassName\":\"TNode\",\"ObjectGuid\":\"{5a0c9e3b-8f21-4d67-b4a0-1e9d2c7f6a58}\","
+                      "\"RootObject\":true,\"Texts\":[{\"Key\":0,\"Value\":\"")
+               + base64 + "\"}],\"" + base64 + "\":\"" + base64 + "\"}]";
+    QTest::newRow("text cut short") << parameterText(":\"" + base64).left(3000);
+}
+
+void tst_JsonGraph::longTextsReadAsBefore()
+{
+    QFETCH(QByteArray, text);
+    const QByteArray expected = readThroughDocument(text);
+    QVERIFY(readThroughText(text) == expected);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonGraph)
