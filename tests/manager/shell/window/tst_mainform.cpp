@@ -27,7 +27,8 @@
 #include "shell/frontsystemsregistry.h"
 #include "shell/window/mainform.h"
 #include "shell/window/managerstartup.h"
-#include "standins/downloader.h"
+#include "admin/adminwindows.h"
+#include "admin/downloader.h"
 #include "standins/formconnectionsconfirmpassword.h"
 
 using OXTClient::CClientConnection;
@@ -307,7 +308,8 @@ void tst_MainForm::firstStartFrame()
     QVERIFY(!local->askPassword());
     // The clear password left the settings file; no update query was made.
     QVERIFY(!QSettings(Form::settingsFilePath(), QSettings::IniFormat).contains(QStringLiteral("LocalConnection/Password")));
-    QVERIFY(window->downloader()->lastUrl().isEmpty());
+    QVERIFY(window->updateChecker());
+    QVERIFY(!window->updateChecker()->downloader()->isBusy());
 
     closeWindow();
     QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
