@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -6,6 +7,10 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "devices/devicesconnectionstreeview.h"
+#include "devices/htmlstringfabric.h"
+#include "devices/signaling.h"
+#include "model/channel.h"
+#include "widgets/htmlitemdelegate.h"
 #include "mirrorlocker.h"
 #include "model/device.h"
 #include "model/messagefactory.h"
@@ -74,6 +79,7 @@ private slots:
     void hoverSetsTheChipToolTip();
     void doubleClickOpensTheTrend();
     void otherRowsAreTheTreeViewsOwn();
+    void screenshot();
 
 private:
     QUuid addDevice();
@@ -398,6 +404,90 @@ void tst_DevicesConnectionsTreeView::otherRowsAreTheTreeViewsOwn()
     m_model->setData(m_model->index(1, 0), idle->guid(), m_proxy->connectionGuidRole);
     m_view->viewport()->repaint();
     QVERIFY(!m_model->index(1, 0).data(m_proxy->drawInfoRole).isValid());
+}
+
+// With OXT_DEVICES_SCREENSHOT set to a PNG path: a populated tree, rows filled
+// by hand from real channel objects, saved for a look.
+void tst_DevicesConnectionsTreeView::screenshot()
+{
+    const QString path = qEnvironmentVariable("OXT_DEVICES_SCREENSHOT");
+    if (path.isEmpty())
+        QSKIP("OXT_DEVICES_SCREENSHOT is not set");
+    const QUuid second = addDevice();
+    QVERIFY(!second.isNull());
+    m_connection->frontSystem()->frontDevice(second)->graphicsState()->setShowChannelsRow(true);
+
+    delete m_view;
+    m_view = new CDevicesConnectionsTreeView;
+    m_model = new QStandardItemModel(0, 5, m_view);
+    m_model->setHorizontalHeaderLabels({"Server", "Device", "Signaling", "Brigade", "Archive"});
+    m_proxy = new CDeviceConnectionsSortFilterProxyModel(m_view);
+    const QFont font = m_view->font();
+    struct SRow
+    {
+        QUuid device;
+        QList<double> values;
+        QString name;
+    };
+    const QList<SRow> rows{{m_device, {4.2, 6.5, 3.0, 12.25, 0.5, 7.0, 1.0, 2.0, 9.5, 33.0}, "Rig 7 <north>"},
+                           {second, {1.0, 2.0, 8.5}, "Rig 12"}};
+    QList<COXTChannelHolder *> holders;
+    for (const SRow &row : rows) {
+        auto *holder = new COXTChannelHolder;
+        holders.append(holder);
+        const QStringList symbols{"W", "P", "M", "Q", "V", "T", "H", "N", "D", "L"};
+        for (int i = 0; i < row.values.size(); ++i) {
+            auto *channel = new COXTKVT80Model7Channel;
+            channel->setCode(quint32(i + 1));
+            channel->setName(QStringLiteral("Channel %1").arg(i + 1));
+            channel->setSymbol(symbols.at(i % symbols.size()));
+            channel->setMeasure(QStringLiteral("t"));
+            channel->setPoint(1);
+            channel->setLimit(50);
+            channel->setAlarm(80);
+            channel->setValue(row.values.at(i));
+            channel->setIsDefinedValue(i != 2);
+            holder->insertChannel(channel);
+        }
+        const int state = getChannelHolderSignalingState(holder);
+        const auto guidItem = [&](const QString &text) {
+            auto *item = new QStandardItem(text);
+            item->setData(m_connection->guid(), m_proxy->connectionGuidRole);
+            item->setData(row.device, m_proxy->deviceGuidRole);
+            return item;
+        };
+        QStandardItem *server = guidItem(m_connection->name());
+        auto *device = new QStandardItem(HTMLStringFabric::makeDeviceHtml(
+            "KVT-80 model 7", "2.1", row.name, "17.12.2026 06:30", font, 0));
+        auto *signaling = new QStandardItem(HTMLStringFabric::makeSignalingIconHtml(state));
+        signaling->setToolTip(HTMLStringFabric::makeSignalingToolTip(state, holder));
+        auto *brigade = new QStandardItem(
+            HTMLStringFabric::makeBrigadeHtml("Crew 4", "North field", font, true, true, true, true, false));
+        auto *archive = new QStandardItem(HTMLStringFabric::makeArchiveLoadHtml(1.5, 2, 42.0, font));
+        m_model->appendRow({server, device, signaling, brigade, archive});
+        CChannelsItemDelegate::SChannelInfoList list;
+        makeChannelInfoList(holder, list);
+        QStandardItem *channelsItem = guidItem(QString());
+        channelsItem->setData(QVariant::fromValue(list), Qt::DisplayRole);
+        m_model->appendRow({channelsItem, new QStandardItem, new QStandardItem, new QStandardItem, new QStandardItem});
+    }
+    qDeleteAll(holders);
+    m_proxy->setSourceModel(m_model);
+    m_view->setModel(m_proxy);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemDelegateForColumn(0, new Delegate(m_view));
+    for (int column = 1; column < 5; ++column)
+        m_view->setItemDelegateForColumn(column, new CHTMLItemDelegate(m_view));
+    m_view->setFirstColumnSpanned(1, QModelIndex(), true);
+    m_view->setFirstColumnSpanned(3, QModelIndex(), true);
+    m_view->resize(1000, 300);
+    const QList<int> widths{70, 260, 80, 230};
+    for (int column = 0; column < widths.size(); ++column)
+        m_view->header()->resizeSection(column, widths.at(column));
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, kWaitMs));
+    m_view->viewport()->repaint();
+    QVERIFY(m_view->grab().save(path));
 }
 
 QTEST_MAIN(tst_DevicesConnectionsTreeView)
