@@ -156,6 +156,16 @@ bool CDevicesConnectionsTreeView::isChannelsIndex(const QModelIndex &index, bool
     return readDeviceRowState(index, showChannelsRow, sourceIndex, shaded) && sourceIndex.row() % 2 == 1;
 }
 
+bool CDevicesConnectionsTreeView::readChannelsRow(const QModelIndex &index, QModelIndex &sourceIndex,
+                                                  Delegate::SChannelInfoList &channels,
+                                                  Delegate::SChannelsDrawInfo &drawInfo) const
+{
+    bool showChannelsRow = false;
+    bool shaded = false;
+    return isChannelsIndex(index, showChannelsRow, sourceIndex, shaded)
+           && readChannelsRowData(index, channels, drawInfo);
+}
+
 void CDevicesConnectionsTreeView::updateCursor(const Delegate::SChannelsDrawInfo &drawInfo, const QPoint &position)
 {
     if (drawInfo.leftButtonContains(position) || drawInfo.rightButtonContains(position))
@@ -224,12 +234,10 @@ void CDevicesConnectionsTreeView::drawRow(QPainter *painter, const QStyleOptionV
 void CDevicesConnectionsTreeView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
-    bool showChannelsRow = false;
-    bool shaded = false;
     QModelIndex sourceIndex;
     Delegate::SChannelInfoList channels;
     Delegate::SChannelsDrawInfo drawInfo;
-    if (!isChannelsIndex(index, showChannelsRow, sourceIndex, shaded) || !readChannelsRowData(index, channels, drawInfo)) {
+    if (!readChannelsRow(index, sourceIndex, channels, drawInfo)) {
         QTreeView::mousePressEvent(event);
         return;
     }
@@ -257,12 +265,10 @@ void CDevicesConnectionsTreeView::mousePressEvent(QMouseEvent *event)
 void CDevicesConnectionsTreeView::mouseMoveEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
-    bool showChannelsRow = false;
-    bool shaded = false;
     QModelIndex sourceIndex;
     Delegate::SChannelInfoList channels;
     Delegate::SChannelsDrawInfo drawInfo;
-    if (isChannelsIndex(index, showChannelsRow, sourceIndex, shaded) && readChannelsRowData(index, channels, drawInfo)) {
+    if (readChannelsRow(index, sourceIndex, channels, drawInfo)) {
         setSourceItemToolTip(index, drawInfo.toolTipAt(event->pos().x()));
         updateCursor(drawInfo, event->pos());
     }
@@ -272,12 +278,10 @@ void CDevicesConnectionsTreeView::mouseMoveEvent(QMouseEvent *event)
 void CDevicesConnectionsTreeView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
-    bool showChannelsRow = false;
-    bool shaded = false;
     QModelIndex sourceIndex;
     Delegate::SChannelInfoList channels;
     Delegate::SChannelsDrawInfo drawInfo;
-    if (isChannelsIndex(index, showChannelsRow, sourceIndex, shaded) && readChannelsRowData(index, channels, drawInfo)
+    if (readChannelsRow(index, sourceIndex, channels, drawInfo)
         && !drawInfo.leftButtonContains(event->pos()) && !drawInfo.rightButtonContains(event->pos())) {
         for (const Delegate::SChannelCell &cell : qAsConst(drawInfo.channelCells)) {
             if (cell.rect.contains(event->pos())) {

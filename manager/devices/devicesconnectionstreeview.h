@@ -45,6 +45,10 @@ private:
     // A channels row of a connected connection's device; gives its source index.
     bool isChannelsIndex(const QModelIndex &index, bool &showChannelsRow, QModelIndex &sourceIndex,
                          bool &shaded) const;
+    // A channels index whose row data could be read.
+    bool readChannelsRow(const QModelIndex &index, QModelIndex &sourceIndex,
+                         CChannelsItemDelegate::SChannelInfoList &channels,
+                         CChannelsItemDelegate::SChannelsDrawInfo &drawInfo) const;
     void updateCursor(const CChannelsItemDelegate::SChannelsDrawInfo &drawInfo, const QPoint &position);
 };
 
