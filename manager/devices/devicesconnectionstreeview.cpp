@@ -1,0 +1,296 @@
+#include "devices/devicesconnectionstreeview.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "widgets/devicerows.h"
+
+namespace OXTGui {
+
+using Delegate = CChannelsItemDelegate;
+
+CDevicesConnectionsTreeView::CDevicesConnectionsTreeView(QWidget *parent) : QTreeView(parent)
+{
+    setMouseTracking(true);
+}
+
+CDevicesConnectionsTreeView::~CDevicesConnectionsTreeView() = default;
+
+int CDevicesConnectionsTreeView::chipWidth() const
+{
+    const QString sample = QStringLiteral("WWWWWW");
+    QFont bold = font();
+    bold.setBold(true);
+    QFont plain = font();
+    plain.setBold(false);
+    return qMax(QFontMetrics(bold).horizontalAdvance(sample), QFontMetrics(plain).horizontalAdvance(sample)) + 6;
+}
+
+void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo &drawInfo,
+                                                    const Delegate::SChannelInfoList &channels,
+                                                    const QRect &rowRect) const
+{
+    layoutChannelsRow(drawInfo, channels, rowRect, chipWidth(), fontMetrics().height());
+}
+
+void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo &drawInfo,
+                                                    const Delegate::SChannelInfoList &channels, const QRect &rowRect,
+                                                    int chipWidth, int fontHeight)
+{
+    const int W = chipWidth;
+    const int n = channels.size();
+    const int w = rowRect.width();
+    const int h = rowRect.height();
+    const int B = int((h - 6) / 3.0);
+
+    drawInfo.leftButton = QPainterPath();
+    drawInfo.rightButton = QPainterPath();
+    drawInfo.channelCells.clear();
+
+    bool showLeft = false;
+    bool showRight = false;
+    if (w >= n * W + 2 * n + 4) {
+        drawInfo.firstChannel = 0;
+        drawInfo.lastChannel = n - 1;
+    } else {
+        // The strip is anchored at the side of the last pressed button and
+        // filled towards the other side.
+        const bool forward = drawInfo.pressedButton == 0 || drawInfo.pressedButton == 1;
+        const int d = forward ? 1 : -1;
+        int anchor = forward ? drawInfo.firstChannel : drawInfo.lastChannel;
+        const int edge = forward ? 0 : n - 1;
+        const auto inRange = [n](int i) { return 0 <= i && i < n; };
+
+        bool nearShown = anchor != edge;
+        const int s = nearShown ? B + 4 : 3;
+        int need = s;
+        for (int i = anchor; inRange(i); i += d)
+            need += W + 2;
+        need += 1;
+        const bool farShown = need > w;
+        const int avail = farShown ? w - (B + 4) : w - 3;
+
+        int x = s;
+        int i = anchor;
+        while (inRange(i)) {
+            const int next = x + W + (i != anchor ? 2 : 0);
+            if (next > avail)
+                break;
+            x = next;
+            i += d;
+        }
+        const int farEnd = i - d;
+
+        if (nearShown) {
+            int t = x - B - 1;
+            for (int k = edge; k != anchor && inRange(k); k += d)
+                t += W + 2;
+            if (t - 2 <= avail) {
+                nearShown = false;
+                x = x - B - 1;
+            }
+        }
+
+        int j = anchor - d;
+        while (inRange(j)) {
+            x += W + (j != anchor - d ? 2 : 0);
+            if (x > avail)
+                break;
+            j -= d;
+        }
+        anchor = j + d;
+
+        if (forward) {
+            drawInfo.firstChannel = anchor;
+            drawInfo.lastChannel = farEnd;
+            showLeft = nearShown;
+            showRight = farShown;
+        } else {
+            drawInfo.lastChannel = anchor;
+            drawInfo.firstChannel = farEnd;
+            showLeft = farShown;
+            showRight = nearShown;
+        }
+    }
+
+    const int top = rowRect.y() + 3;
+    // Chips start after the left button, or 3 pixels into the row (the row's
+    // own x counts, so a scrolled view keeps them in place).
+    int x = rowRect.x() + 3;
+    if (showLeft) {
+        QPainterPath path;
+        path.moveTo(rowRect.x() + 1 + B, top);
+        path.lineTo(rowRect.x() + 1 + B, top + h - 7);
+        path.lineTo(rowRect.x() + 1, top + h / 2);
+        path.closeSubpath();
+        drawInfo.leftButton = path;
+        x = rowRect.x() + B + 4;
+    }
+    for (int i = qMax(drawInfo.firstChannel, 0); i <= drawInfo.lastChannel && i < n; ++i) {
+        const Delegate::SChannelInfo &channel = channels.at(i);
+        Delegate::SChannelCell cell;
+        cell.rect = QRect(x, top, W - 1, h - 7);
+        cell.captionRect = QRect(x, top + 2, W - 1, fontHeight);
+        cell.valueRect = QRect(x, int(fontHeight * 1.25 + top + 2), W - 1, fontHeight);
+        cell.caption = channel.symbol.isEmpty() ? channel.name : channel.symbol;
+        cell.value = channel.value;
+        cell.color = channel.color;
+        cell.toolTip = channel.toolTip;
+        drawInfo.channelCells.append(cell);
+        x += W + 2;
+    }
+    if (showRight) {
+        const int xr = rowRect.x() + w - 2 - B;
+        QPainterPath path;
+        path.moveTo(xr, top);
+        path.lineTo(xr, top + h - 7);
+        path.lineTo(xr + B, top + h / 2);
+        path.closeSubpath();
+        drawInfo.rightButton = path;
+    }
+}
+
+bool CDevicesConnectionsTreeView::isChannelsIndex(const QModelIndex &index, bool &showChannelsRow,
+                                                  QModelIndex &sourceIndex, bool &shaded) const
+{
+    return readDeviceRowState(index, showChannelsRow, sourceIndex, shaded) && sourceIndex.row() % 2 == 1;
+}
+
+bool CDevicesConnectionsTreeView::readChannelsRow(const QModelIndex &index, QModelIndex &sourceIndex,
+                                                  Delegate::SChannelInfoList &channels,
+                                                  Delegate::SChannelsDrawInfo &drawInfo) const
+{
+    bool showChannelsRow = false;
+    bool shaded = false;
+    return isChannelsIndex(index, showChannelsRow, sourceIndex, shaded)
+           && readChannelsRowData(index, channels, drawInfo);
+}
+
+void CDevicesConnectionsTreeView::updateCursor(const Delegate::SChannelsDrawInfo &drawInfo, const QPoint &position)
+{
+    if (drawInfo.leftButtonContains(position) || drawInfo.rightButtonContains(position))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void CDevicesConnectionsTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    bool showChannelsRow = false;
+    bool shaded = false;
+    QModelIndex sourceIndex;
+    if (!isChannelsIndex(index, showChannelsRow, sourceIndex, shaded)) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    if (shaded) {
+        painter->save();
+        painter->fillRect(option.rect, QColor(211, 211, 211, 64));
+        painter->restore();
+    }
+    if (showChannelsRow) {
+        painter->save();
+        painter->setPen(QPen(QBrush(Qt::lightGray, Qt::SolidPattern), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+    Delegate::SChannelInfoList channels;
+    Delegate::SChannelsDrawInfo drawInfo;
+    if (!readChannelsRowData(index, channels, drawInfo)) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    layoutChannelsRow(drawInfo, channels, option.rect);
+    if (!storeChannelsDrawInfo(index, drawInfo)) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    QTreeView::drawRow(painter, option, index);
+
+    painter->save();
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter->setPen(QPen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    QFont bold = painter->font();
+    bold.setBold(true);
+    QFont plain = painter->font();
+    plain.setBold(false);
+    for (const Delegate::SChannelCell &cell : qAsConst(drawInfo.channelCells)) {
+        painter->setBrush(QBrush(cell.color, Qt::SolidPattern));
+        painter->drawRoundedRect(cell.rect, 10, 10, Qt::AbsoluteSize);
+        painter->setFont(bold);
+        painter->drawText(cell.captionRect, Qt::AlignCenter, cell.caption);
+        painter->setFont(plain);
+        painter->drawText(cell.valueRect, Qt::AlignCenter, cell.value);
+    }
+    painter->setBrush(QBrush(option.palette.color(QPalette::Button), Qt::SolidPattern));
+    if (!drawInfo.leftButton.isEmpty())
+        painter->drawPath(drawInfo.leftButton);
+    if (!drawInfo.rightButton.isEmpty())
+        painter->drawPath(drawInfo.rightButton);
+    painter->restore();
+}
+
+void CDevicesConnectionsTreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    QModelIndex sourceIndex;
+    Delegate::SChannelInfoList channels;
+    Delegate::SChannelsDrawInfo drawInfo;
+    if (!readChannelsRow(index, sourceIndex, channels, drawInfo)) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    if (drawInfo.leftButtonContains(event->pos())) {
+        drawInfo.pressedButton = 1;
+        drawInfo.firstChannel = qMax(drawInfo.firstChannel - 1, 0);
+    } else if (drawInfo.rightButtonContains(event->pos())) {
+        drawInfo.pressedButton = 2;
+        drawInfo.lastChannel = qMin(drawInfo.lastChannel + 1, channels.size() - 1);
+    } else {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    if (!storeChannelsDrawInfo(index, drawInfo)) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    const QRect rect = visualRect(index);
+    layoutChannelsRow(drawInfo, channels, QRect(0, rect.y(), viewport()->width(), rect.height()));
+    viewport()->update();
+    updateCursor(drawInfo, event->pos());
+    event->accept();
+}
+
+void CDevicesConnectionsTreeView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    QModelIndex sourceIndex;
+    Delegate::SChannelInfoList channels;
+    Delegate::SChannelsDrawInfo drawInfo;
+    if (readChannelsRow(index, sourceIndex, channels, drawInfo)) {
+        setSourceItemToolTip(index, drawInfo.toolTipAt(event->pos().x()));
+        updateCursor(drawInfo, event->pos());
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void CDevicesConnectionsTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    QModelIndex sourceIndex;
+    Delegate::SChannelInfoList channels;
+    Delegate::SChannelsDrawInfo drawInfo;
+    if (readChannelsRow(index, sourceIndex, channels, drawInfo)
+        && !drawInfo.leftButtonContains(event->pos()) && !drawInfo.rightButtonContains(event->pos())) {
+        for (const Delegate::SChannelCell &cell : qAsConst(drawInfo.channelCells)) {
+            if (cell.rect.contains(event->pos())) {
+                emit signalOpenTrend(short(sourceIndex.row()), cell.caption);
+                break;
+            }
+        }
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+} // namespace OXTGui

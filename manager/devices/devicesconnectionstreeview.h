@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QTreeView>
+
+#include "widgets/channelsitemdelegate.h"
+
+namespace OXTGui {
+
+// The tree of the devices tab. It shows the devices proxy, whose source holds
+// a device row and, after it, the device's channels row. A channels row is
+// drawn here as a strip of rounded chips, one per channel, coloured by the
+// channel's signalling state, with scroll buttons when the chips do not fit.
+// Every other row is the standard tree view's.
+class CDevicesConnectionsTreeView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit CDevicesConnectionsTreeView(QWidget *parent = nullptr);
+    ~CDevicesConnectionsTreeView() override;
+
+    // The width of every chip: "WWWWWW" in the view's font, bold or not, the
+    // wider, plus 6.
+    int chipWidth() const;
+    // Lays out one channels row in rowRect from the scroll state the draw info
+    // holds, with the view's font.
+    void layoutChannelsRow(CChannelsItemDelegate::SChannelsDrawInfo &drawInfo,
+                           const CChannelsItemDelegate::SChannelInfoList &channels, const QRect &rowRect) const;
+    // The same for a chip width and a font height.
+    static void layoutChannelsRow(CChannelsItemDelegate::SChannelsDrawInfo &drawInfo,
+                                  const CChannelsItemDelegate::SChannelInfoList &channels, const QRect &rowRect,
+                                  int chipWidth, int fontHeight);
+
+signals:
+    // The source row of the channels row and the caption of the chip.
+    void signalOpenTrend(short row, QString channelName);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // A channels row of a connected connection's device; gives its source index.
+    bool isChannelsIndex(const QModelIndex &index, bool &showChannelsRow, QModelIndex &sourceIndex,
+                         bool &shaded) const;
+    // A channels index whose row data could be read.
+    bool readChannelsRow(const QModelIndex &index, QModelIndex &sourceIndex,
+                         CChannelsItemDelegate::SChannelInfoList &channels,
+                         CChannelsItemDelegate::SChannelsDrawInfo &drawInfo) const;
+    void updateCursor(const CChannelsItemDelegate::SChannelsDrawInfo &drawInfo, const QPoint &position);
+};
+
+} // namespace OXTGui

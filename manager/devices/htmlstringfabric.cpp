@@ -1,0 +1,375 @@
+#include "devices/htmlstringfabric.h"
+
+#include <QObject>
+#include <cfloat>
+
+#include "devices/signaling.h"
+#include "model/channel.h"
+#include "model/corefunctions.h"
+#include "shell/deviceicons.h"
+
+namespace OXTGui {
+namespace HTMLStringFabric {
+
+using namespace OXTCore;
+
+namespace {
+
+QString tr(const char *source)
+{
+    return QObject::tr(source, "HTMLStringFabric");
+}
+
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+// "<b>label:</b> value", the value inserted as given.
+QString labelLine(const char *label, const QString &value)
+{
+    return QStringLiteral("<b>%1:</b> %2").arg(tr(label), value);
+}
+
+QString directoryWarning()
+{
+    return QStringLiteral("<br/><b><font color=\"red\">%1</font></b>").arg(tr("Insert code in directories!"));
+}
+
+QString fontStyle(const QFont &font, int sizeDelta, bool bold = false)
+{
+    return QStringLiteral("<font style=\" font-family: %1;%2 font-size: %3pt;\">")
+        .arg(font.family(), bold ? QStringLiteral(" font-weight: bold;") : QString())
+        .arg(font.pointSize() + sizeDelta);
+}
+
+QString iconTable(const QString &icon)
+{
+    return QStringLiteral("<table><tr><td valign=\"middle\"><img src=\"%1\" width=\"20\" height=\"20\"/></td></tr></table>")
+        .arg(icon);
+}
+
+QString sizeText(double size, int unit)
+{
+    return QString::number(size, 'f', 2) + QLatin1Char(' ') + sizeUnitName(unit);
+}
+
+QString loadText(double loadPercent)
+{
+    return QString::number(loadPercent, 'f', 2) + QStringLiteral(" %");
+}
+
+QString addedText(const QDateTime &added)
+{
+    return added.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+}
+
+QString brigadeHead(const QString &title, const QFont &font, bool active, bool available, bool goodConnect)
+{
+    return QStringLiteral("<table><tr><td valign=\"middle\"><img src=\":/OXTManager/Images/foreman.png\" width=\"32\" "
+                          "height=\"32\"/></td><td><table><tr><td>")
+           + fontStyle(font, 2, true) + esc(title)
+           + QStringLiteral("</font></td><td valign=\"middle\"><img src=\"%1\" width=\"20\" height=\"20\"/>")
+                 .arg(connectionIconPath(active, available, goodConnect));
+}
+
+QString brigadeTail(const QString &subtitle, const QFont &font)
+{
+    return QStringLiteral("</tr><tr><td>") + fontStyle(font, -2) + esc(subtitle)
+           + QStringLiteral("</font></td></tr></table></td></tr></table>");
+}
+
+QString deviceCell(const QString &image, const QString &first, const QString &second, const QString &third,
+                   const QFont &font)
+{
+    const QString line = QStringLiteral("<tr><td align=\"left\">") + fontStyle(font, -2) + QStringLiteral("%1</td></tr>");
+    return QStringLiteral("<table><tr><td valign=\"middle\" align=\"center\" width=\"59\">") + image
+           + QStringLiteral("</td><td><table>") + line.arg(first) + line.arg(second) + line.arg(third)
+           + QStringLiteral("</table></td></td></tr></table>");
+}
+
+QString deviceImage(int iconIndex)
+{
+    const QString path = CDeviceIconsSingleton::instance()->smallIconPath(iconIndex);
+    return path.isEmpty() ? QString() : QStringLiteral("<img src=\"%1\" height=\"45\"/>").arg(path);
+}
+
+QString versionPart(const QString &version)
+{
+    return version.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(esc(version));
+}
+
+QString placeToolTip(const char *label, const char *notSpecified, const QString &name, bool found, bool absent)
+{
+    if (absent)
+        return tr(notSpecified);
+    return labelLine(label, esc(name)) + (found ? QString() : directoryWarning());
+}
+
+} // namespace
+
+QString connectionIconPath(bool active, bool available, bool goodConnect)
+{
+    if (!active)
+        return QStringLiteral(":/OXTManager/Images/connection_gray.png");
+    if (!available)
+        return QStringLiteral(":/OXTManager/Images/connection_red.png");
+    if (!goodConnect)
+        return QStringLiteral(":/OXTManager/Images/connection_yellow.png");
+    return QStringLiteral(":/OXTManager/Images/connection_green.png");
+}
+
+QString makeArchiveLoadHtml(double size, int unit, double loadPercent, const QFont &font)
+{
+    QString bar;
+    for (int i = 1; i <= 10; ++i) {
+        const bool lit = loadPercent + DBL_EPSILON >= i * 100.0 / 10;
+        bar += QStringLiteral("<td><img src='%1'></td>")
+                   .arg(lit ? QStringLiteral(":/OXTManager/Images/greenProgress.png")
+                            : QStringLiteral(":/OXTManager/Images/grayProgress.png"));
+    }
+    return QStringLiteral("<table><tr><td><table><tr>") + bar
+           + QStringLiteral("</tr></table></td></tr><tr><td><table width=100%><tr><td align=\"left\">")
+           + fontStyle(font, 0) + sizeText(size, unit) + QStringLiteral("</td><td align=\"right\">") + fontStyle(font, 0)
+           + loadText(loadPercent) + QStringLiteral("</td></tr></table></td></tr>");
+}
+
+QString makeBrigadeHtml(const QString &title, const QString &subtitle, const QFont &font, bool active,
+                        bool available, bool goodConnect, bool haveGps, bool haveVideo)
+{
+    QString html = brigadeHead(title, font, active, available, goodConnect);
+    if (haveGps)
+        html += QStringLiteral(
+            "</td><td valign=\"middle\"><img src=\":/OXTManager/Images/gps_on.png\" width=\"20\" height=\"20\"/>");
+    if (haveVideo)
+        html += QStringLiteral(
+            "</td><td valign=\"middle\"><img src=\":/OXTManager/Images/video.png\" width=\"20\" height=\"20\"/>");
+    return html + QStringLiteral("</td>") + brigadeTail(subtitle, font);
+}
+
+QString makeVideoUnitBrigadeHtml(const QString &title, const QString &subtitle, const QFont &font, bool active,
+                                 bool available, bool goodConnect)
+{
+    return brigadeHead(title, font, active, available, goodConnect) + brigadeTail(subtitle, font);
+}
+
+QString makeDeviceConnectionHtml(bool active, bool available, bool goodConnect)
+{
+    return iconTable(connectionIconPath(active, available, goodConnect));
+}
+
+QString makeGpsHtml(bool haveGps)
+{
+    return iconTable(haveGps ? QStringLiteral(":/OXTManager/Images/gps_on.png")
+                             : QStringLiteral(":/OXTManager/Images/gps.png"));
+}
+
+QString makeVideoHtml(bool haveVideo)
+{
+    return iconTable(haveVideo ? QStringLiteral(":/OXTManager/Images/video.png")
+                               : QStringLiteral(":/OXTManager/Images/video_off.png"));
+}
+
+QString makeDeviceHtml(const QString &typeName, const QString &version, const QString &name, const QString &time,
+                       const QFont &font, int iconIndex)
+{
+    return deviceCell(deviceImage(iconIndex), esc(typeName) + versionPart(version), esc(name), esc(time), font);
+}
+
+QString makeNumberedDeviceHtml(const QString &typeName, const QString &version, const QString &name,
+                               const QString &time, const QFont &font, int iconIndex, const QString &number)
+{
+    return deviceCell(deviceImage(iconIndex), esc(typeName) + versionPart(version),
+                      esc(name) + QStringLiteral(", #") + number, esc(time), font);
+}
+
+QString makeVideoUnitDeviceHtml(const QString &typeName, const QString &address, const QString &addedTime,
+                                const QFont &font)
+{
+    return deviceCell(deviceImage(3), esc(typeName), esc(address), esc(addedTime), font);
+}
+
+QString makeSignalingIconHtml(int state)
+{
+    return QStringLiteral("<img src='%1' width='%2' height='%3'/>")
+        .arg(signalingIconPath(state), QStringLiteral("40"), QStringLiteral("40"));
+}
+
+QString makeArchiveLoadToolTip(double size, int unit, double loadPercent)
+{
+    return labelLine("Archive size", esc(sizeText(size, unit))) + QStringLiteral("<br/>")
+           + labelLine("Archive load", esc(loadText(loadPercent)));
+}
+
+QString makeBrigadeToolTip(const QString &brigade, const QString &subdivision, bool found)
+{
+    return labelLine("Brigade", esc(brigade)) + QStringLiteral("<br/>") + labelLine("Subdivision", esc(subdivision))
+           + (found ? QString() : directoryWarning());
+}
+
+QString makeWorkToolTip(const QString &work, bool found)
+{
+    return labelLine("Work", esc(work)) + (found ? QString() : directoryWarning());
+}
+
+QString makeFieldToolTip(const QString &name, bool found, bool absent)
+{
+    return placeToolTip("Field", "Field is not specify", name, found, absent);
+}
+
+QString makeClusterToolTip(const QString &name, bool found, bool absent)
+{
+    return placeToolTip("Cluster", "Cluster is not specify", name, found, absent);
+}
+
+QString makeWellToolTip(const QString &name, bool found, bool absent)
+{
+    return placeToolTip("Well", "Well is not specify", name, found, absent);
+}
+
+QString makeDeviceConnectionToolTip(const QString &stateText)
+{
+    return labelLine("Device connection", esc(stateText));
+}
+
+QString makeGpsToolTip(const QString &text)
+{
+    return labelLine("GPS/GLONASS", esc(text));
+}
+
+QString makeVideoToolTip(const QString &text)
+{
+    return labelLine("Video", esc(text));
+}
+
+QString makeServerConnectionToolTip(const QString &connectionName)
+{
+    return labelLine("Server connection", esc(connectionName));
+}
+
+QString makeDeviceToolTip(const QString &version, const QString &serial, const QString &time, const QDateTime &added)
+{
+    return labelLine("Version", esc(version)) + QStringLiteral("<br/>") + labelLine("Time of adding", addedText(added))
+           + QStringLiteral("<br/>") + labelLine("Serial number", esc(serial)) + QStringLiteral("<br/>")
+           + labelLine("Time", esc(time));
+}
+
+QString makeNumberedDeviceToolTip(const QString &version, const QString &serial, const QString &time,
+                                  const QString &number, const QDateTime &added)
+{
+    return labelLine("Version", esc(version)) + QStringLiteral("<br/>") + labelLine("Time of adding", addedText(added))
+           + QStringLiteral("<br/>") + labelLine("Serial number", esc(serial)) + QStringLiteral("<br/>")
+           + labelLine("Device number", number) + QStringLiteral("<br/>") + labelLine("Time", esc(time));
+}
+
+QString makeVideoUnitToolTip(const QString &address, const QStringList &cameras, const QDateTime &added)
+{
+    QString text = QStringLiteral("<b>ip:</b> %1<br>").arg(esc(address)) + labelLine("Time of adding", addedText(added))
+                   + QStringLiteral("<br/>");
+    if (!cameras.isEmpty()) {
+        text += QStringLiteral("<b>%1:</b>").arg(tr("Camera list"));
+        for (const QString &camera : cameras)
+            text += QStringLiteral("<br>") + esc(camera);
+    }
+    return text;
+}
+
+QString makeSignalingToolTip(int state, const COXTChannelHolder *holder)
+{
+    const auto headline = [](const char *text, int colourState) {
+        return QStringLiteral("<b><font color = \"%1\">%2</font></b>")
+            .arg(getSignalingColor(colourState).name(), tr(text));
+    };
+    QString head = QStringLiteral("<b>%1:</b> ").arg(tr("Signaling"));
+    if (state == SignalingLimit)
+        head += headline("Exceeding limit values!", SignalingLimit);
+    else if (state == SignalingAlarm)
+        head += headline("Exceeding alarm values!", SignalingAlarm);
+    else
+        head += tr("OK");
+    if (state == SignalingNormal)
+        return head + QStringLiteral("<br/>");
+    if (!holder)
+        return head;
+    QString alarmText;
+    QString limitText;
+    for (const COXTBaseChannel *channel : holder->channels()) {
+        if (!objectCast<COXTKVT80BaseChannel>(channel))
+            continue;
+        switch (getChannelSignalingState(channel)) {
+        case SignalingAlarm:
+            alarmText += QStringLiteral("<br/>") + makeChannelToolTip(channel);
+            break;
+        case SignalingLimit:
+            if (!limitText.isEmpty())
+                limitText += QStringLiteral("<br/>");
+            limitText += makeChannelToolTip(channel);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!limitText.isEmpty() && state == SignalingAlarm)
+        limitText.prepend(headline("Exceeding limit values!", SignalingLimit) + QStringLiteral("<br/>"));
+    return head + alarmText + QStringLiteral("<br/>") + limitText;
+}
+
+QString channelValueText(const COXTBaseChannel *channel)
+{
+    if (!channel || !channel->isDefinedValue())
+        return QStringLiteral("-");
+    const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
+    return QString::number(channel->value(), 'f', kvt80 ? kvt80->point() : 0);
+}
+
+QString makeChannelToolTip(const COXTBaseChannel *channel)
+{
+    if (!channel)
+        return QString();
+    const QString title = formatChannelTitle(channel->name(), channel->symbol(), channel->measure());
+    QString text = labelLine("Channel", esc(title)) + QStringLiteral("<br/>")
+                   + labelLine("Value", esc(channelValueText(channel)));
+    // The thresholds are tested against the stored value, defined or not.
+    const double value = channel->value();
+    if (const auto *model7 = objectCast<COXTKVT80Model7Channel>(channel)) {
+        const int point = model7->point();
+        const double k = thresholdScale(point);
+        if (value >= model7->alarm() * k)
+            text += makeSignalingExcessHtml(value, model7->alarm() * k, point, SignalingAlarm);
+        else if (value >= model7->limit() * k)
+            text += makeSignalingExcessHtml(value, model7->limit() * k, point, SignalingLimit);
+    } else if (const auto *model14 = objectCast<COXTKVT80Model14Channel>(channel)) {
+        const int point = model14->point();
+        const double k = thresholdScale(point);
+        const double alarmHigh = model14Threshold(model14->alarmHigh()) * k;
+        const double alarmLow = model14Threshold(model14->alarmLow()) * k;
+        const double limitHigh = model14Threshold(model14->limitHigh()) * k;
+        const double limitLow = model14Threshold(model14->limitLow()) * k;
+        if (value >= alarmHigh)
+            text += makeSignalingExcessHtml(value, alarmHigh, point, SignalingAlarm);
+        else if (value <= alarmLow)
+            text += makeSignalingExcessHtml(value, alarmLow, point, SignalingAlarm);
+        else if (value >= limitHigh)
+            text += makeSignalingExcessHtml(value, limitHigh, point, SignalingLimit);
+        else if (value <= limitLow)
+            text += makeSignalingExcessHtml(value, limitLow, point, SignalingLimit);
+    }
+    return text;
+}
+
+QString makeSignalingExcessHtml(double value, double threshold, int point, int state)
+{
+    QString label;
+    if (state == SignalingLimit)
+        label = tr("Limit value");
+    else if (state == SignalingAlarm)
+        label = tr("Alarm value");
+    else
+        return QString();
+    return QStringLiteral("<br/><b>%1:</b> %2<br/><font color = \"%3\"><b>%4:</b> %5</font>")
+        .arg(label, QString::number(threshold, 'f', point), getSignalingColor(state).name(), tr("Excess"),
+             QString::number(value - threshold, 'f', point));
+}
+
+} // namespace HTMLStringFabric
+} // namespace OXTGui

@@ -1,0 +1,102 @@
+#include "devices/signaling.h"
+
+#include <QtMath>
+#include <algorithm>
+
+#include "devices/htmlstringfabric.h"
+#include "model/channel.h"
+
+namespace OXTGui {
+
+using namespace OXTCore;
+
+double thresholdScale(int point)
+{
+    return 1.0 / qPow(10.0, double(point));
+}
+
+int getChannelSignalingState(const COXTBaseChannel *channel)
+{
+    if (!channel || !channel->isDefinedValue())
+        return SignalingNormal;
+    const double value = channel->value();
+    int state = SignalingNormal;
+    if (const auto *model7 = objectCast<COXTKVT80Model7Channel>(channel)) {
+        const double k = thresholdScale(model7->point());
+        if (value >= model7->alarm() * k)
+            state = SignalingAlarm;
+        else if (value >= model7->limit() * k)
+            state = SignalingLimit;
+    }
+    if (const auto *model14 = objectCast<COXTKVT80Model14Channel>(channel)) {
+        const double k = thresholdScale(model14->point());
+        if (value >= model14Threshold(model14->alarmHigh()) * k || value <= model14Threshold(model14->alarmLow()) * k)
+            state = SignalingAlarm;
+        else if (value >= model14Threshold(model14->limitHigh()) * k
+                 || value <= model14Threshold(model14->limitLow()) * k)
+            state = SignalingLimit;
+    }
+    return state;
+}
+
+QColor getSignalingColor(int state)
+{
+    switch (state) {
+    case SignalingLimit:
+        return QColor(QStringLiteral("orange"));
+    case SignalingAlarm:
+        return QColor(Qt::red);
+    default:
+        return QColor(Qt::transparent);
+    }
+}
+
+int getChannelHolderSignalingState(const COXTChannelHolder *holder)
+{
+    if (!holder)
+        return SignalingNormal;
+    int state = SignalingNormal;
+    for (const COXTBaseChannel *channel : holder->channels()) {
+        if (channel)
+            state = qMax(state, getChannelSignalingState(channel));
+    }
+    return state;
+}
+
+QString signalingIconPath(int state)
+{
+    switch (state) {
+    case SignalingNormal:
+        return QStringLiteral(":/OXTManager/Images/signaling_ok.png");
+    case SignalingLimit:
+        return QStringLiteral(":/OXTManager/Images/signaling_limit.png");
+    case SignalingAlarm:
+        return QStringLiteral(":/OXTManager/Images/signaling_alarm.png");
+    default:
+        return QString();
+    }
+}
+
+void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate::SChannelInfoList &list)
+{
+    list.clear();
+    if (!holder)
+        return;
+    for (const COXTBaseChannel *channel : holder->channels()) {
+        const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
+        if (!kvt80)
+            continue;
+        CChannelsItemDelegate::SChannelInfo info;
+        info.code = quint16(kvt80->code() & 0xFFFF);
+        info.name = kvt80->name();
+        info.symbol = kvt80->symbol();
+        info.measure = kvt80->measure();
+        info.value = HTMLStringFabric::channelValueText(kvt80);
+        info.color = getSignalingColor(getChannelSignalingState(kvt80));
+        info.toolTip = HTMLStringFabric::makeChannelToolTip(kvt80);
+        list.append(info);
+    }
+    std::stable_sort(list.begin(), list.end());
+}
+
+} // namespace OXTGui
