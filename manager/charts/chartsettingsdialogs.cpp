@@ -91,7 +91,7 @@ void intervalGroup(SChartSettingsForm &ui, QWidget *parent, const QRect &geometr
     setupSpinSlider(ui.spinBoxTimeAxisInterval, ui.sliderTimeAxisInterval, 1, 120, 10);
     ui.sliderTimeAxisInterval->setValue(1);
     label(box, "labelMinInterval", QRect(x + 70, 40, 16, 16), QStringLiteral("1"));
-    label(box, "labelMaxInterval", QRect(x + 170, 40, 20, 20), QStringLiteral("120"));
+    label(box, "labelMaxInterval", QRect(x + 170, 40, 30, 20), QStringLiteral("120"));
 }
 
 void sizeGroup(SChartSettingsForm &ui, QWidget *parent, const QRect &geometry, const char *context)
@@ -114,9 +114,9 @@ void chartGroups(SChartSettingsForm &ui, QWidget *selected, QWidget *general, co
     ui.groupBoxLegendLocation->setChecked(true);
     ui.groupBoxLegendLocation->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QWidget *legend = ui.groupBoxLegendLocation;
-    ui.radioButtonTop = radio(legend, "radioButtonTop", QRect(10, 20, 82, 17), context,
+    ui.radioButtonTop = radio(legend, "radioButtonTop", QRect(10, 20, 105, 17), context,
                               QT_TRANSLATE_NOOP("ManagerSettingsArchive", "On top"));
-    ui.radioButtonBottom = radio(legend, "radioButtonBottom", QRect(10, 40, 82, 17), context,
+    ui.radioButtonBottom = radio(legend, "radioButtonBottom", QRect(10, 40, 105, 17), context,
                                  QT_TRANSLATE_NOOP("ManagerSettingsArchive", "On bottom"));
     ui.radioButtonLeft = radio(legend, "radioButtonLeft", QRect(120, 20, 82, 17), context,
                                QT_TRANSLATE_NOOP("ManagerSettingsArchive", "On left"));
@@ -175,7 +175,7 @@ void setupArchiveForm(SChartSettingsForm &ui, QDialog *dialog)
                                   QT_TRANSLATE_NOOP("ManagerSettingsArchive", "General — apply to all"));
     chartGroups(ui, ui.selectedChartGroupBox, ui.generalGroupBox, c);
     sizeGroup(ui, ui.selectedChartGroupBox, QRect(250, 20, 211, 61), c);
-    ui.label = label(ui.selectedChartGroupBox, "label", QRect(20, 143, 47, 20),
+    ui.label = label(ui.selectedChartGroupBox, "label", QRect(20, 143, 200, 20),
                      QCoreApplication::translate(c, "Channels"));
     ui.listWidgetChannels = make<QListWidget>(ui.selectedChartGroupBox, "listWidgetChannels", QRect(20, 170, 441, 171));
 
@@ -185,7 +185,7 @@ void setupArchiveForm(SChartSettingsForm &ui, QDialog *dialog)
     ui.sliderFontSize = make<QSlider>(ui.groupBoxFontSize, "sliderFontSize", QRect(90, 27, 91, 20));
     setupSpinSlider(ui.spinBoxFontSize, ui.sliderFontSize, 5, 15, 1);
     label(ui.groupBoxFontSize, "labelMinFontSize", QRect(80, 40, 16, 16), QStringLiteral("5"));
-    label(ui.groupBoxFontSize, "labelMaxFontSize", QRect(180, 40, 20, 20), QStringLiteral("15"));
+    label(ui.groupBoxFontSize, "labelMaxFontSize", QRect(180, 40, 30, 20), QStringLiteral("15"));
     intervalGroup(ui, ui.generalGroupBox, QRect(20, 90, 211, 61), 10, c);
 
     ui.checkBoxApplyToAll = make<QCheckBox>(dialog, "checkBoxApplyToAll", QRect(20, 580, 291, 21));

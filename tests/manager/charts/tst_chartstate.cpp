@@ -127,6 +127,7 @@ private slots:
     void scaleFontsForPrint();
     void printPreparation();
     void rendersToPdf();
+    void look();
 };
 
 void TestChartState::initTestCase()
@@ -709,6 +710,29 @@ void TestChartState::rendersToPdf()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.size() > 2000);
     QVERIFY(pdf.read(5) == "%PDF-");
+}
+
+// Not a check: with OXT_CHART_LOOK_DIR set, saves a chart in both
+// orientations, with narrow axes and a dark background, as PNGs.
+void TestChartState::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_CHART_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_CHART_LOOK_DIR not set");
+    SSettingsRoot root;
+    QScopedPointer<CChannelsChart> chart(threeChannels(0, 2));
+    chart->addStraights({at("10:20"), at("11:10")}, {"Tripping in", "Drilling"}, StraightWork, {});
+    chart->slotChangeVisibleStraightsWork(true);
+    showChart(*chart, 1000, 560);
+    QTest::qWait(100);
+    QVERIFY(chart->grab().save(folder + "/chart-horizontal.png"));
+    chart->setOrientation(Qt::Vertical);
+    chart->setLegendLocation(QwtPlot::BottomLegend);
+    QTest::qWait(100);
+    QVERIFY(chart->grab().save(folder + "/chart-vertical.png"));
+    chart->slotSettingsChannelChart({true, false, true}, {{3, 1}, {6, false}, {8, 1}, {7, 10}});
+    QTest::qWait(100);
+    QVERIFY(chart->grab().save(folder + "/chart-narrow-dark.png"));
 }
 
 QTEST_MAIN(TestChartState)
