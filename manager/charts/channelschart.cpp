@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -1451,6 +1452,373 @@ void CChannelsChart::setOrientationMarkersText(int value)
     }
 }
 
+// Menu choices: checking one action of a submenu runs none of the slots.
+
+void CChannelsChart::checkChoice(QMenu *menu, const char *property, const QVariant &value,
+                                 void (CChannelsChart::*slot)(bool))
+{
+    for (QAction *action : menu->actions()) {
+        disconnect(action, &QAction::triggered, this, slot);
+        action->setChecked(action->property(property) == value);
+        connect(action, &QAction::triggered, this, slot);
+    }
+}
+
+void CChannelsChart::writeGlobalSetting(const char *key, const QVariant &value)
+{
+    QSettings settings(globalChartSettingsPath(), QSettings::IniFormat);
+    settings.setValue(QLatin1String(key), value);
+}
+
+// Orientation, legend, full screen and value axis size.
+
+void CChannelsChart::setOrientation(Qt::Orientation o)
+{
+    if (int(o) == Orientation)
+        return;
+    Orientation = int(o);
+
+    qDeleteAll(scaleFilters);
+    scaleFilters.clear();
+    delete mainZoomer;
+    mainZoomer = nullptr;
+    qDeleteAll(axisZoomers);
+    axisZoomers.clear();
+    delete picker;
+    picker = nullptr;
+    if (ownerKind != 4) {
+        delete panner;
+        panner = nullptr;
+    }
+
+    // The curves leave the axes of the old orientation before the counts
+    // change under them.
+    createValueAxes();
+    createTimeAxis();
+
+    for (QwtPlotMarker *marker : {static_cast<QwtPlotMarker *>(pickerMarker), positionMarker}) {
+        const double t = horizontal() ? marker->yValue() : marker->xValue();
+        marker->setAxes(horizontal() ? QwtPlot::xBottom : QwtPlot::xTop, QwtPlot::yLeft);
+        marker->setLineStyle(horizontal() ? QwtPlotMarker::VLine : QwtPlotMarker::HLine);
+        marker->setValue(pointAt(t));
+    }
+
+    for (int i = 0; i < curves.size(); ++i) {
+        CChannelCurve *curve = curves.at(i);
+        if (!curve->curveData())
+            continue;
+        setupValueAxis(curve->curveData(), valueAxis(i));
+        setCurveAxes(curve, i);
+        curve->setCurveOrientation(o);
+    }
+
+    if (!curves.isEmpty()) {
+        createMainTool();
+        if (liveMode == 0) {
+            for (int i = 1; i < curves.size(); ++i)
+                createAxisZoomer(i);
+        }
+        if (ownerKind != 4 && !panner) {
+            createPanner();
+            if (liveMode != 0) {
+                for (int i = 1; i < curves.size(); ++i)
+                    panner->setAxisEnabled(valueAxis(i), false);
+            }
+        }
+    }
+    applyValueAxisSize();
+    updateValueAxesColors();
+    plot->replot();
+
+    checkChoice(orientationMenu, kOrientation, int(o), &CChannelsChart::slotActionOrientation);
+    if (ownerKind != 4)
+        orientationMarkersMenu->menuAction()->setVisible(horizontal());
+}
+
+void CChannelsChart::takeLegendOff()
+{
+    if (!plot->legend())
+        return;
+    // The plot would delete the legend with it: it leaves the plot first.
+    legend->setParent(nullptr);
+    plot->insertLegend(nullptr);
+    legend->setParent(this);
+}
+
+void CChannelsChart::setLegendLocation(int location)
+{
+    if (location == LegendLocation)
+        return;
+    LegendLocation = location;
+    if (plot->legend()) {
+        takeLegendOff();
+        plot->insertLegend(legend, QwtPlot::LegendPosition(location), -1);
+        legend->show();
+    }
+    checkChoice(legendLocationMenu, kLegendLocation, location, &CChannelsChart::slotActionLegendLocation);
+    updateValueAxesColors();
+}
+
+void CChannelsChart::setLegendVisible(bool visible)
+{
+    if (visible) {
+        if (!plot->legend()) {
+            plot->insertLegend(legend, QwtPlot::LegendPosition(LegendLocation), -1);
+            legend->show();
+        }
+    } else {
+        takeLegendOff();
+        legend->hide();
+    }
+    if (actionLegend->isChecked() != visible) {
+        QSignalBlocker blocker(actionLegend);
+        actionLegend->setChecked(visible);
+    }
+    updateValueAxesColors();
+}
+
+void CChannelsChart::setFullScreenMode(bool on)
+{
+    if (actionFullScreen->isChecked() == on)
+        return;
+    {
+        QSignalBlocker blocker(actionFullScreen);
+        actionFullScreen->setChecked(on);
+    }
+    emit signalFullScreenModeChanged(on);
+    updateStraightsVisibility();
+}
+
+void CChannelsChart::applyValueAxisSize()
+{
+    for (int i = 0; i < curves.size(); ++i) {
+        QwtScaleDraw *draw = plot->axisScaleDraw(valueAxis(i));
+        if (!draw)
+            continue;
+        draw->enableComponent(QwtAbstractScaleDraw::Labels, ValuesAxisSize);
+        draw->enableComponent(QwtAbstractScaleDraw::Backbone, ValuesAxisSize);
+        draw->enableComponent(QwtAbstractScaleDraw::Ticks, ValuesAxisSize);
+        if (QwtScaleWidget *widget = plot->axisWidget(valueAxis(i)))
+            widget->update();
+    }
+    plot->updateLayout();
+}
+
+void CChannelsChart::setStandardValueAxisSize(bool standard)
+{
+    if (standard == ValuesAxisSize)
+        return;
+    ValuesAxisSize = standard;
+    applyValueAxisSize();
+    plot->replot();
+    checkChoice(valuesAxisSizeMenu, kValuesAxisSize, standard, &CChannelsChart::slotActionValuesAxisSize);
+}
+
+bool CChannelsChart::isStandardValueAxisSize() const
+{
+    return ValuesAxisSize;
+}
+
+void CChannelsChart::setTimeAxisVisible(bool on)
+{
+    plot->setAxisVisible(timeAxis(), on);
+    updateStraightsVisibility();
+}
+
+quint16 CChannelsChart::valueAxesWidth()
+{
+    plot->replot();
+    int sum = 0;
+    for (int i = 0; i < curves.size(); ++i) {
+        const QwtAxisId axis = valueAxis(i);
+        const QwtScaleWidget *widget = plot->axisWidget(axis);
+        if (widget && plot->isAxisVisible(axis))
+            sum += horizontal() ? widget->width() : widget->height();
+    }
+    return quint16(std::min(sum, 65535));
+}
+
+// Channel data handed over later, and the live refresh.
+
+void CChannelsChart::setChannelData(SChannelCurveData *data)
+{
+    if (!data)
+        return;
+    const QString title = data->title().trimmed();
+    for (CChannelCurve *curve : qAsConst(curves)) {
+        SChannelCurveData *own = curve->curveData();
+        if (own && own->title().trimmed() == title) {
+            if (own != data) {
+                own->copySamplesFrom(*data);
+                own->dataLoaded = data->dataLoaded;
+            }
+            return;
+        }
+    }
+}
+
+bool CChannelsChart::isChannelDataLoaded(quint16 index) const
+{
+    if (index >= curves.size())
+        return false;
+    const SChannelCurveData *data = curves.at(index)->curveData();
+    return data && data->dataLoaded;
+}
+
+void CChannelsChart::rebuildValueAxisDivision(int index)
+{
+    const SChannelCurveData *data = channelDataAt(index);
+    if (data)
+        plot->setAxisScaleDiv(valueAxis(index), valueAxisDivision(data, valueAxis(index)));
+}
+
+void CChannelsChart::refreshCurves(int shiftMs, bool rescale)
+{
+    if (!plot)
+        return;
+    if (liveMode == 1 && shiftMs != 0) {
+        currentTime = currentTime.addMSecs(shiftMs);
+        if (currentTime > end) {
+            const QwtAxisId axis = timeAxis();
+            const QwtScaleDiv &div = plot->axisScaleDiv(axis);
+            const double step = plot->QwtPlot::axisStepSize(axis.pos);
+            plot->setAxisScale(axis, div.lowerBound() + shiftMs, div.upperBound() + shiftMs, step);
+            begin = begin.addMSecs(shiftMs);
+            end = end.addMSecs(shiftMs);
+            if (picker && picker->isActive()) {
+                if (horizontal())
+                    lastToolPosition.setX(lastToolPosition.x() + shiftMs);
+                else
+                    lastToolPosition.setY(lastToolPosition.y() + shiftMs);
+                const double t = horizontal() ? lastToolPosition.x() : lastToolPosition.y();
+                emit signalChangedCurrentPickerPosition(QDateTime::fromMSecsSinceEpoch(qint64(t)));
+            }
+        }
+    }
+    const bool mayRescale = liveMode == 1 || (liveMode == 0 && mainZoomer && mainZoomer->zoomRectIndex() == 0);
+    for (int i = 0; i < curves.size(); ++i) {
+        CChannelCurve *curve = curves.at(i);
+        SChannelCurveData *data = curve->curveData();
+        if (!data)
+            continue;
+        curve->updateSamples();
+        if (rescale && mayRescale) {
+            setupValueAxis(data, valueAxis(i));
+            rebuildValueAxisDivision(i);
+        }
+    }
+    for (int i = 0; i < curves.size(); ++i) {
+        if (QwtScaleDraw *draw = plot->axisScaleDraw(valueAxis(i))) {
+            draw->enableComponent(QwtAbstractScaleDraw::Labels, ValuesAxisSize);
+            draw->enableComponent(QwtAbstractScaleDraw::Ticks, ValuesAxisSize);
+        }
+    }
+    plot->replot();
+}
+
+void CChannelsChart::scaleFontsForPrint(double factor)
+{
+    const double s = PlotFontSize;
+    const double size = factor == 0 ? s : s / factor;
+    const double major = factor == 0 ? 3 : 3 / factor;
+    const double width = factor == 0 ? 0 : 1 / factor;
+    auto applyTicks = [major](QwtScaleDraw *draw) {
+        if (!draw)
+            return;
+        draw->setTickLength(QwtScaleDiv::MajorTick, major);
+        draw->setTickLength(QwtScaleDiv::MediumTick, 0);
+        draw->setTickLength(QwtScaleDiv::MinorTick, 0);
+    };
+    auto applyFont = [size](QWidget *widget) {
+        if (!widget)
+            return;
+        QFont font = widget->font();
+        font.setPointSizeF(size);
+        widget->setFont(font);
+    };
+    applyFont(plot->axisWidget(timeAxis()));
+    applyTicks(plot->axisScaleDraw(timeAxis()));
+    for (int i = 0; i < curves.size(); ++i) {
+        if (!curves.at(i)->curveData())
+            continue;
+        const QwtAxisId axis = valueAxis(i);
+        QwtText title = plot->axisTitle(axis);
+        QFont titleFont = title.font();
+        titleFont.setPointSizeF(size);
+        title.setFont(titleFont);
+        plot->setAxisTitle(axis, title);
+        applyFont(plot->axisWidget(axis));
+        applyTicks(plot->axisScaleDraw(axis));
+    }
+    for (const QList<CCustomPlotMarker *> *list : {&dateMarkers, &workMarkers, &geoMarkers, &warningMarkers}) {
+        for (CCustomPlotMarker *marker : *list)
+            marker->setFontSizeAndLineWidth(size, width);
+    }
+    QPen majorPen = grid->majorPen();
+    majorPen.setStyle(Qt::DashLine);
+    majorPen.setWidthF(width);
+    grid->setMajorPen(majorPen);
+    QPen minorPen = grid->minorPen();
+    minorPen.setStyle(Qt::DotLine);
+    minorPen.setWidthF(width);
+    grid->setMinorPen(minorPen);
+    updateStraightsVisibility();
+}
+
+// Print preparation.
+
+void CChannelsChart::showChannelsForPrint(const QList<bool> &shown, int pageWidth, int pageHeight,
+                                          QList<quint16> &axisSizes, const QList<quint16> &channelsToLoad,
+                                          bool screenLayoutWhenNoPage)
+{
+    if (!channelsToLoad.isEmpty())
+        emit signalLoadChannelData(channelsToLoad);
+    for (int i = 0; i < curves.size(); ++i) {
+        CChannelCurve *curve = curves.at(i);
+        SChannelCurveData *data = curve->curveData();
+        if (!data)
+            continue;
+        const bool on = i < shown.size() && shown.at(i);
+        curve->setVisible(on);
+        data->visible = on;
+        plot->setAxisVisible(valueAxis(i), on);
+        if (!on)
+            continue;
+        setValueAxisColor(valueAxis(i), data->displayColor());
+        plot->updateLayout();
+        if (const QwtScaleWidget *widget = plot->axisWidget(valueAxis(i)))
+            axisSizes.append(quint16(horizontal() ? widget->width() : widget->height()));
+    }
+    int widthChange = 0;
+    int heightChange = 0;
+    if (!(screenLayoutWhenNoPage && pageWidth == 0)) {
+        const bool hasLegend = plot->legend() != nullptr;
+        widthChange = pageWidth - width();
+        heightChange = pageHeight - height();
+        if (hasLegend && (LegendLocation == 0 || LegendLocation == 1))
+            widthChange += legend->width();
+        if (hasLegend && (LegendLocation == 2 || LegendLocation == 3))
+            heightChange += legend->height();
+    }
+    updateStraightsVisibility(widthChange, heightChange);
+    plot->replot();
+}
+
+void CChannelsChart::prepareAxesForPrint(int selectedChannel, int pageWidth, int pageHeight,
+                                         QList<quint16> &axisSizes, QList<quint16> channelsToLoad)
+{
+    QList<bool> shown;
+    for (int i = 0; i < curves.size(); ++i)
+        shown.append(i == selectedChannel);
+    showChannelsForPrint(shown, pageWidth, pageHeight, axisSizes, channelsToLoad, false);
+}
+
+void CChannelsChart::prepareCurvesForPrint(QList<bool> channelsVisible, int pageWidth, int pageHeight,
+                                           QList<quint16> &axisSizes, QList<quint16> channelsToLoad)
+{
+    showChannelsForPrint(channelsVisible, pageWidth, pageHeight, axisSizes, channelsToLoad, true);
+}
+
 int CChannelsChart::scaleFilterIndex(const QObject *filter) const
 {
     for (int k = 0; k < scaleFilters.size(); ++k) {
@@ -1460,16 +1828,93 @@ int CChannelsChart::scaleFilterIndex(const QObject *filter) const
     return -1;
 }
 
-// Slots. Those of the orientation, legend, settings and refresh of the chart
-// come with the later part of the chart; until then they only keep the
-// state that the menus and tools need.
+// Channel visibility.
 
-void CChannelsChart::slotLegendItemChecked(const QVariant &, bool, int)
+void CChannelsChart::setChannelShown(int index, bool on)
 {
+    CChannelCurve *curve = curves.at(index);
+    SChannelCurveData *data = curve->curveData();
+    curve->setVisible(on);
+    data->visible = on;
+    plot->setAxisVisible(valueAxis(index), on);
+    if (on)
+        setValueAxisColor(valueAxis(index), data->displayColor());
+    plot->replot();
 }
 
-void CChannelsChart::slotScaleWidgetDoubleClicked(QMouseEvent *)
+void CChannelsChart::checkChannelAction(int index, bool on)
 {
+    const QList<QAction *> actions = channelsMenu->actions();
+    if (index < 0 || index >= actions.size())
+        return;
+    QSignalBlocker blocker(actions.at(index));
+    actions.at(index)->setChecked(on);
+}
+
+void CChannelsChart::slotLegendItemChecked(const QVariant &itemInfo, bool on, int)
+{
+    auto *curve = dynamic_cast<CChannelCurve *>(plot->infoToItem(itemInfo));
+    const int index = curves.indexOf(curve);
+    if (index < 0 || !curve->curveData())
+        return;
+    SChannelCurveData *data = curve->curveData();
+    if (!data->dataLoaded)
+        emit signalLoadChannelData(QList<quint16>() << quint16(index));
+    setChannelShown(index, on);
+    // The channel's own row: titles need not be unique.
+    checkChannelAction(index, on);
+    updateStraightsVisibility();
+}
+
+void CChannelsChart::slotActionChannel(bool checked)
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    // The menu holds one action per channel, in channel order.
+    int index = channelsMenu->actions().indexOf(action);
+    if (index < 0 || index >= curves.size() || !curves.at(index)->curveData())
+        return;
+    CChannelCurve *curve = curves.at(index);
+    auto *label = qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(curve)));
+    if (!label)
+        return;
+    {
+        QSignalBlocker blocker(label);
+        label->setChecked(checked);
+    }
+    setChannelShown(index, checked);
+    if (ownerKind == 4)
+        emit signalChangedVisibleChannel(curve->curveData()->title(), checked);
+}
+
+// Gestures on the value axes.
+
+void CChannelsChart::slotScaleWidgetDoubleClicked(QMouseEvent *mouseEvent)
+{
+    const int index = scaleFilterIndex(sender());
+    if (!mouseEvent || index < 0 || index >= curves.size())
+        return;
+    QwtScaleWidget *widget = plot->axisWidget(valueAxis(index));
+    SChannelCurveData *data = curves.at(index)->curveData();
+    if (!widget || !data)
+        return;
+    const QPoint drawTop = widget->mapTo(this, widget->scaleDraw()->pos().toPoint());
+    const int top = mapToGlobal(drawTop).y();
+    if (mouseEvent->globalPos().y() - top <= 15) {
+        showMaxValueEditor(index, plot->mapFromGlobal(mouseEvent->globalPos()));
+        return;
+    }
+    if (!data->hasUserMaximum)
+        return;
+    if (data->automaticAdjustment) {
+        data->maximum = data->userMaximum;
+        data->automaticAdjustment = false;
+    } else {
+        data->automaticAdjustment = true;
+    }
+    rebuildValueAxisDivision(index);
+    plot->replot();
 }
 
 void CChannelsChart::slotScaleWidgetMouseReleased(QMouseEvent *mouseEvent)
@@ -1483,8 +1928,50 @@ void CChannelsChart::slotScaleWidgetMouseReleased(QMouseEvent *mouseEvent)
     axisMenu->popup(mouseEvent->globalPos());
 }
 
+void CChannelsChart::slotFinishedMaxValue()
+{
+    if (!maxValueEditor || !maxValueEditor->isVisible())
+        return;
+    const QString text = maxValueEditor->text().trimmed();
+    if (text.isEmpty()) {
+        maxValueEditor->hide();
+        return;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    SChannelCurveData *data = channelDataAt(editedAxisIndex);
+    // A maximum at or below the channel's smallest value gives no range.
+    if (!ok || !std::isfinite(value) || (data && value <= data->minValue)) {
+        maxValueEditor->selectAll();
+        return;
+    }
+    maxValueEditor->hide();
+    maxValueEditor->clear();
+    if (!data)
+        return;
+    data->userMaximum = value;
+    data->maximum = value;
+    data->minimum = data->minValue;
+    data->hasUserMaximum = true;
+    data->automaticAdjustment = false;
+    rebuildValueAxisDivision(editedAxisIndex);
+    plot->replot();
+}
+
 void CChannelsChart::slotZoomerZoomed(QRectF)
 {
+    auto *zoomer = qobject_cast<CChannelPlotZoomer *>(sender());
+    if (!zoomer || zoomer->zoomRectIndex() != 0)
+        return;
+    int channel = -1;
+    if (zoomer == mainZoomer)
+        channel = 0;
+    else if (axisZoomers.contains(zoomer))
+        channel = axisZoomers.indexOf(zoomer) + 1;
+    if (channel < 0)
+        return;
+    rebuildValueAxisDivision(channel);
+    plot->replot();
 }
 
 void CChannelsChart::slotMainZoomerOrPickerMoved(QPointF pos)
@@ -1499,25 +1986,51 @@ void CChannelsChart::slotMainZommerOrPickerActivated(bool on)
     emit signalChangedCurrentPickerActivity(on);
 }
 
+// Context menu actions.
+
 void CChannelsChart::slotActionSettings(bool)
 {
     editChannelsDisplaySettings(menuAxisIndex);
 }
 
-void CChannelsChart::slotActionLegend(bool)
+void CChannelsChart::slotActionLegend(bool checked)
 {
+    setLegendVisible(checked);
 }
 
-void CChannelsChart::slotActionChannel(bool)
+// A choice cannot be cleared: picking the checked entry keeps it checked.
+QAction *CChannelsChart::pickedChoice()
 {
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return nullptr;
+    if (!action->isChecked()) {
+        action->setChecked(true);
+        return nullptr;
+    }
+    return action;
 }
 
 void CChannelsChart::slotActionLegendLocation(bool)
 {
+    QAction *action = pickedChoice();
+    if (!action)
+        return;
+    const uint value = action->property(kLegendLocation).toUInt();
+    setLegendLocation(int(value));
+    writeGlobalSetting(kLegendLocation, value);
 }
 
 void CChannelsChart::slotActionOrientation(bool)
 {
+    QAction *action = pickedChoice();
+    if (!action)
+        return;
+    const uint value = action->property(kOrientation).toUInt();
+    setOrientation(Qt::Orientation(value));
+    writeGlobalSetting(kOrientation, value);
+    if (ownerKind == 4)
+        emit signalChangedOrientation(Qt::Orientation(value));
 }
 
 void CChannelsChart::slotActionFullScreen(bool checked)
@@ -1527,10 +2040,24 @@ void CChannelsChart::slotActionFullScreen(bool checked)
 
 void CChannelsChart::slotActionValuesAxisSize(bool)
 {
+    QAction *action = pickedChoice();
+    if (!action)
+        return;
+    const bool value = action->property(kValuesAxisSize).toBool();
+    setStandardValueAxisSize(value);
+    writeGlobalSetting(kValuesAxisSize, uint(value));
+    if (ownerKind == 4)
+        emit signalChangedStandardValueAxisSize(value);
 }
 
 void CChannelsChart::slotActionOrientationMarkersText(bool)
 {
+    QAction *action = pickedChoice();
+    if (!action)
+        return;
+    const uint value = action->property(kOrientationMarkersText).toUInt();
+    setOrientationMarkersText(int(value));
+    writeGlobalSetting(kOrientationMarkersText, value);
 }
 
 void CChannelsChart::slotChartPlotContextMenuRequested(QPoint pos)
@@ -1547,20 +2074,42 @@ void CChannelsChart::slotPannerNotShowContextMenu()
     showContextMenu = false;
 }
 
+// Gestures on the canvas.
+
 void CChannelsChart::slotCanvasMouseDoubleClicked(QMouseEvent *)
 {
+    const bool on = !actionFullScreen->isChecked();
+    {
+        QSignalBlocker blocker(actionFullScreen);
+        actionFullScreen->setChecked(on);
+    }
+    emit signalFullScreenModeChanged(on);
+    updateStraightsVisibility();
 }
 
-void CChannelsChart::slotCanvasMouseButtonPress(QMouseEvent *)
+void CChannelsChart::slotCanvasMouseButtonPress(QMouseEvent *mouseEvent)
 {
+    if (mouseEvent && mouseEvent->button() == Qt::LeftButton)
+        pressPoints.append(mouseEvent->pos());
 }
 
-void CChannelsChart::slotCanvasMouseButtonRelease(QMouseEvent *)
+void CChannelsChart::slotCanvasMouseButtonRelease(QMouseEvent *mouseEvent)
 {
-}
-
-void CChannelsChart::slotFinishedMaxValue()
-{
+    if (!mouseEvent || mouseEvent->button() != Qt::LeftButton)
+        return;
+    pressPoints.append(mouseEvent->pos());
+    const QPoint first = pressPoints.value(0);
+    const QPoint second = pressPoints.value(1);
+    pressPoints.clear();
+    if (first.x() > second.x()) {
+        // A drag from right to left takes every zoomer back to its base.
+        resetZoomer(mainZoomer);
+        for (CChannelPlotZoomer *zoomer : qAsConst(axisZoomers))
+            resetZoomer(zoomer);
+        if (everyHour)
+            setTimeInterval(begin, end);
+    }
+    updateStraightsVisibility();
 }
 
 void CChannelsChart::slotChangeVisibleStraightsDate(bool checked)
@@ -1604,8 +2153,83 @@ void CChannelsChart::slotChangeVisibleEveryHour(bool checked)
     plot->replot();
 }
 
-void CChannelsChart::slotSettingsChannelChart(QList<bool>, TMapChartSettings)
+void CChannelsChart::slotSettingsChannelChart(QList<bool> listChannelsVisible, TMapChartSettings chartSettings)
 {
+    QSettings settings(globalChartSettingsPath(), QSettings::IniFormat);
+    auto has = [&chartSettings](int key) { return chartSettings.contains(key); };
+    if (has(0) && chartSettings.value(0).toBool() != isLegendVisible())
+        setLegendVisible(chartSettings.value(0).toBool());
+    if (has(1) && chartSettings.value(1).toInt() != LegendLocation) {
+        setLegendLocation(chartSettings.value(1).toInt());
+        settings.setValue(QLatin1String(kLegendLocation), LegendLocation);
+    }
+    if (has(2) && chartSettings.value(2).toBool() != isFullScreenMode()) {
+        const bool on = chartSettings.value(2).toBool();
+        {
+            QSignalBlocker blocker(actionFullScreen);
+            actionFullScreen->setChecked(on);
+        }
+        emit signalFullScreenModeChanged(on);
+        updateStraightsVisibility();
+    }
+    if (has(3) && chartSettings.value(3).toInt() != Orientation) {
+        setOrientation(Qt::Orientation(chartSettings.value(3).toInt()));
+        settings.setValue(QLatin1String(kOrientation), Orientation);
+    }
+    if (has(4) && chartSettings.value(4).toInt() != OrientationMarkersText) {
+        setOrientationMarkersText(chartSettings.value(4).toInt());
+        settings.setValue(QLatin1String(kOrientationMarkersText), OrientationMarkersText);
+    }
+    if (has(5) && chartSettings.value(5).toInt() != AlignmentMarkersText) {
+        AlignmentMarkersText = chartSettings.value(5).toInt();
+        updateStraightsVisibility();
+        plot->replot();
+        settings.setValue(QLatin1String(kAlignmentMarkersText), AlignmentMarkersText);
+    }
+    if (has(6) && chartSettings.value(6).toBool() != ValuesAxisSize) {
+        setStandardValueAxisSize(chartSettings.value(6).toBool());
+        settings.setValue(QLatin1String(kValuesAxisSize), uint(ValuesAxisSize));
+    }
+    if (has(7) && chartSettings.value(7).toInt() != PlotFontSize) {
+        PlotFontSize = quint8(chartSettings.value(7).toInt());
+        scaleFontsForPrint(0);
+        settings.setValue(QLatin1String(kPlotFontSize), int(PlotFontSize));
+    }
+    if (has(8) && chartSettings.value(8).toInt() != ChartBackgroundColor) {
+        setChartBackgroundColor(chartSettings.value(8).toInt());
+        settings.setValue(QLatin1String(kChartBackgroundColor), ChartBackgroundColor);
+    }
+    if (has(9) && chartSettings.value(9).toInt() != TimeAxisInterval) {
+        setTimeAxisInterval(quint16(chartSettings.value(9).toInt()));
+        settings.setValue(QLatin1String(kTimeAxisInterval), int(TimeAxisInterval));
+    }
+
+    if (listChannelsVisible.size() != curves.size())
+        return;
+    bool changed = false;
+    for (int i = 0; i < curves.size(); ++i) {
+        CChannelCurve *curve = curves.at(i);
+        SChannelCurveData *data = curve->curveData();
+        if (!data || data->visible == listChannelsVisible.at(i))
+            continue;
+        auto *label = qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(curve)));
+        if (!label)
+            continue;
+        const bool on = listChannelsVisible.at(i);
+        {
+            QSignalBlocker blocker(label);
+            label->setChecked(on);
+        }
+        checkChannelAction(i, on);
+        curve->setVisible(on);
+        data->visible = on;
+        plot->setAxisVisible(valueAxis(i), on);
+        if (on)
+            setValueAxisColor(valueAxis(i), data->displayColor());
+        changed = true;
+    }
+    if (changed)
+        plot->replot();
 }
 
 void CChannelsChart::resizeEvent(QResizeEvent *event)

@@ -101,6 +101,27 @@ public:
     void setPickerMarkerVisible(bool on);
     void setOrientationMarkersText(int value);
 
+    // Orientation, legend, full screen, value axis size and refresh.
+    void setOrientation(Qt::Orientation o);
+    void setLegendLocation(int location);
+    void setLegendVisible(bool visible);
+    void setFullScreenMode(bool on);
+    void setStandardValueAxisSize(bool standard);
+    bool isStandardValueAxisSize() const;
+    void setTimeAxisVisible(bool on);
+    quint16 valueAxesWidth();
+    void setChannelData(SChannelCurveData *data);
+    void refreshCurves(int shiftMs, bool rescale);
+    bool isChannelDataLoaded(quint16 index) const;
+    void scaleFontsForPrint(double factor);
+
+    // Print preparation: the channels on the page, the data still to load
+    // and the label layout for a canvas of the page's size.
+    void prepareAxesForPrint(int selectedChannel, int pageWidth, int pageHeight, QList<quint16> &axisSizes,
+                             QList<quint16> channelsToLoad);
+    void prepareCurvesForPrint(QList<bool> channelsVisible, int pageWidth, int pageHeight,
+                               QList<quint16> &axisSizes, QList<quint16> channelsToLoad);
+
     // Readable state, for owners and tests.
     CMultiAxisPlot *plotWidget() const { return plot; }
     QwtPlotGrid *plotGrid() const { return grid; }
@@ -134,6 +155,8 @@ public:
     bool areWorksVisible() const { return worksVisible; }
     bool areWarningsVisible() const { return warningsVisible; }
     int chartOrientation() const { return Orientation; }
+    int legendLocation() const { return LegendLocation; }
+    const QList<QPoint> &canvasPressPoints() const { return pressPoints; }
     int chartBackgroundColor() const { return ChartBackgroundColor; }
     int plotFontSize() const { return PlotFontSize; }
     int orientationMarkersText() const { return OrientationMarkersText; }
@@ -213,6 +236,16 @@ private:
     void applyPointSymbol(CChannelCurve *curve, const SChannelCurveData *data, bool fullSymbol) const;
     void setChannelActionIcon(const SChannelCurveData *data);
     int scaleFilterIndex(const QObject *filter) const;
+    void checkChoice(QMenu *menu, const char *property, const QVariant &value, void (CChannelsChart::*slot)(bool));
+    static void writeGlobalSetting(const char *key, const QVariant &value);
+    QAction *pickedChoice();
+    void takeLegendOff();
+    void applyValueAxisSize();
+    void rebuildValueAxisDivision(int index);
+    void setChannelShown(int index, bool on);
+    void checkChannelAction(int index, bool on);
+    void showChannelsForPrint(const QList<bool> &shown, int pageWidth, int pageHeight, QList<quint16> &axisSizes,
+                              const QList<quint16> &channelsToLoad, bool screenLayoutWhenNoPage);
     QList<CCustomPlotMarker *> shownWorksAndGeo() const;
 
     int liveMode;
