@@ -24,6 +24,7 @@
 
 using namespace OXTCore;
 using namespace OXTGui;
+using OXTClient::CMirrorLocker;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 using Delegate = CChannelsItemDelegate;
