@@ -4,10 +4,16 @@
 // administrator and added to the connection holder (which owns it). Null when
 // it is not connected within the time.
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "clientconnection.h"
 #include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "model/device.h"
+#include "model/messagefactory.h"
+#include "model/stuff.h"
+#include "model/system.h"
 #include "serviceprocess.h"
 
 inline OXTClient::CClientConnection *connectAsAdministrator(const CServiceProcess &service, const QString &name,
@@ -26,4 +32,29 @@ inline OXTClient::CClientConnection *connectAsAdministrator(const CServiceProces
     const bool connected =
         QTest::qWaitFor([connection]() { return connection->state() == CClientConnection::Connected; }, timeoutMs);
     return connected ? connection : nullptr;
+}
+
+// Adds a device of the type to the project's first subdivision through the
+// service, as the manager does; its GUID once the mirror has it, else null.
+inline QUuid addDeviceThroughService(OXTClient::CClientConnection *connection, int deviceType, int timeoutMs)
+{
+    using OXTClient::CClientConnectionHolder;
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    QUuid subdivision;
+    {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        if (mirror.storage())
+            subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+    }
+    auto *device = new OXTCore::COXTDevice;
+    device->setDeviceType(deviceType);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    const QUuid guid = device->objectGuid();
+    OXTCore::COXTMessage *message = OXTCore::createAddDeviceMessage(device);
+    connection->sendMessage(message);
+    delete message;
+    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, timeoutMs))
+        return QUuid();
+    return guid;
 }

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "adminconnection.h"
+
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "devices/devicesconnectionstreeview.h"
@@ -105,16 +107,8 @@ void tst_DevicesConnectionsTreeView::initTestCase()
     OXTClient::forgetPasswordKeys();
     m_service = new CServiceProcess;
     QVERIFY2(m_service->start(), qPrintable(m_service->log()));
-    m_connection = new CClientConnection;
-    m_connection->setName(QStringLiteral("Tree"));
-    m_connection->setHost(QStringLiteral("127.0.0.1"));
-    m_connection->setPort(m_service->clientsPort());
-    m_connection->setLogin(CServiceProcess::adminLogin());
-    m_connection->setPassword(CServiceProcess::adminPassword());
-    m_connection->setConnectionTimeout(2000);
-    CClientConnectionHolder::instance()->addConnection(m_connection);
-    m_connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Connected, kWaitMs);
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Tree"), kWaitMs);
+    QVERIFY(m_connection);
     m_device = addDevice();
     QVERIFY(!m_device.isNull());
     COXTFrontDevice *record = m_connection->frontSystem()->frontDevice(m_device);
@@ -134,24 +128,7 @@ void tst_DevicesConnectionsTreeView::cleanupTestCase()
 
 QUuid tst_DevicesConnectionsTreeView::addDevice()
 {
-    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
-    QUuid subdivision;
-    {
-        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
-        if (mirror.storage())
-            subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
-    }
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model7);
-    device->setSubDivisionGuid(subdivision);
-    device->afterDeserialize();
-    const QUuid guid = device->objectGuid();
-    COXTMessage *message = createAddDeviceMessage(device);
-    m_connection->sendMessage(message);
-    delete message;
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, kWaitMs))
-        return QUuid();
-    return guid;
+    return addDeviceThroughService(m_connection, DeviceTypeKvt80Model7, kWaitMs);
 }
 
 // One device row and its channels row, as the devices tab builds them.

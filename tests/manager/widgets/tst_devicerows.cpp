@@ -136,24 +136,7 @@ void tst_DeviceRows::init()
 
 QUuid tst_DeviceRows::addDevice(int deviceType)
 {
-    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
-    QUuid subdivision;
-    {
-        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
-        if (mirror.storage())
-            subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
-    }
-    auto *device = new COXTDevice;
-    device->setDeviceType(deviceType);
-    device->setSubDivisionGuid(subdivision);
-    device->afterDeserialize();
-    const QUuid guid = device->objectGuid();
-    COXTMessage *message = createAddDeviceMessage(device);
-    m_connection->sendMessage(message);
-    delete message;
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, kWaitMs))
-        return QUuid();
-    return guid;
+    return addDeviceThroughService(m_connection, deviceType, kWaitMs);
 }
 
 COXTBaseFrontGraphicsState *tst_DeviceRows::graphics(const QUuid &device) const
