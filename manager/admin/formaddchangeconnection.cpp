@@ -111,6 +111,13 @@ CFormAddChangeConnection::CFormAddChangeConnection(bool addressEditable, QWidget
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(main);
     layout->addWidget(additional);
+    // Fourteen rows in the fixed height: tight spacing, so no row is squeezed.
+    for (QFormLayout *rows : {mainForm, additionalForm}) {
+        rows->setVerticalSpacing(2);
+        rows->setContentsMargins(6, 4, 6, 4);
+    }
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CFormAddChangeConnection::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -167,8 +167,13 @@ void CFormConnections::slotLoadSettings()
     QSettings settings(settingsPath(), QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kHeaderGroup));
     const QVariant state = settings.value(QLatin1String(kHeaderKey));
-    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty())
+    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty()) {
         m_view->header()->restoreState(state.toByteArray());
+        return;
+    }
+    // Until the operator sizes them, the columns fit their texts.
+    for (int column = 0; column < m_view->header()->count(); ++column)
+        m_view->resizeColumnToContents(column);
 }
 
 void CFormConnections::slotFinished()

@@ -45,6 +45,14 @@ namespace {
 constexpr int kWaitMs = 5000;
 constexpr int kConnectMs = 15000;
 
+// With OXT_SCREENSHOT_DIR set (a run under Xvfb), keeps a picture of the widget.
+void keepPicture(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 // The pending steps of a test; a failed test leaves none behind.
 QObject *pendingSteps()
 {
@@ -88,6 +96,7 @@ void answerPrompt(const QString *password, QString *actionShown = nullptr)
         if (actionShown)
             *actionShown = prompt->findChild<QLabel *>(QStringLiteral("labelActionValue"))->text();
         QTest::keyClicks(prompt->findChild<QLineEdit *>(QStringLiteral("lineEditPassword")), typed);
+        keepPicture(prompt, QStringLiteral("password-prompt"));
         auto *buttons = prompt->findChild<QDialogButtonBox *>();
         buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     });
@@ -401,11 +410,13 @@ void tst_ConnectionsTree::addShowsInBothListsWithTimeoutsInMilliseconds()
             child<QSpinBox>(dialog, "spinBoxWaitAnswerTimeout")->setValue(5);
             child<QSpinBox>(dialog, "spinBoxWaitWriteDataTimeout")->setValue(2);
             child<QSpinBox>(dialog, "spinBoxAttemptsOfResendData")->setValue(9);
+            keepPicture(dialog, QStringLiteral("connection-dialog"));
             child<QPushButton>(dialog, "pushButtonOK")->click();
             QTimer::singleShot(0, form, [&, form, view]() {
                 // The new row is selected in the window's own list.
                 const QModelIndexList rows = view->selectionModel()->selectedRows(0);
                 added = rows.size() == 1 && rows.first().data().toString() == QStringLiteral("Field office");
+                keepPicture(form, QStringLiteral("connections-window"));
                 child<QPushButton>(form, "pushButtonClose")->click();
             });
         });
@@ -660,6 +671,7 @@ void tst_ConnectionsTree::connectionsWindowButtonsFollowSelectionAndState()
     toggle->click();
     QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
     QTRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("Disconnect"), kWaitMs);
+    keepPicture(&form, QStringLiteral("connections-window-connected"));
     // The dock shows the state the window caused.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionsModel()->item(0, 1)->text(), QStringLiteral("Connected"), kWaitMs);
     toggle->click();
