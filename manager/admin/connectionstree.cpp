@@ -43,7 +43,7 @@ void setCell(QStandardItem *item, const QString &text, const QVariant &sortValue
 
 QString treeText(const char *text)
 {
-    return QCoreApplication::translate("ConnectionsTree", text);
+    return QObject::tr(text, "ConnectionsTree");
 }
 
 } // namespace
@@ -145,8 +145,8 @@ bool CConnectionsTree::confirmPassword(CClientConnection *connection, int action
         return false;
     if (prompt.password() == connection->password().trimmed())
         return true;
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("MessageBox", "Warning"),
-                    QCoreApplication::translate("ConnectionsConst", "Incorrect password. Access denied."),
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"),
+                    QObject::tr("Incorrect password. Access denied.", "ConnectionsConst"),
                     QMessageBox::Ok, m_view);
     box.exec();
     return false;
@@ -275,11 +275,11 @@ void CConnectionsTree::slotRemoveConnection()
     if (!connection || !confirmPassword(connection, CFormConnectionsConfirmPassword::ActionRemove))
         return;
     const QUuid guid = connection->guid();
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("MessageBox", "Warning"),
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"),
                     treeText("Do you really want to remove the connection?"), QMessageBox::Yes | QMessageBox::Cancel,
                     m_view);
-    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("MessageBox", "Yes"));
-    box.button(QMessageBox::Cancel)->setText(QCoreApplication::translate("MessageBox", "Cancel"));
+    box.button(QMessageBox::Yes)->setText(QObject::tr("Yes", "MessageBox"));
+    box.button(QMessageBox::Cancel)->setText(QObject::tr("Cancel", "MessageBox"));
     if (box.exec() != QMessageBox::Yes)
         return;
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();

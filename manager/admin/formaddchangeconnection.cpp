@@ -123,7 +123,7 @@ CFormAddChangeConnection::CFormAddChangeConnection(bool addressEditable, QWidget
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(352, 467);
 
-    setName(QCoreApplication::translate("FormAddChangeConnection", "Connection"));
+    setName(QObject::tr("Connection", "FormAddChangeConnection"));
     setHost(QStringLiteral("127.0.0.1"));
     for (QWidget *field : {static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_port),
                            static_cast<QWidget *>(m_login), static_cast<QWidget *>(m_password),
@@ -193,10 +193,10 @@ QString CFormAddChangeConnection::formName() const
 
 void CFormAddChangeConnection::refuse(const QString &text, QWidget *field)
 {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("MessageBox", "Warning"), text,
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"), text,
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("MessageBox", "OK"));
+    box.button(QMessageBox::Ok)->setText(QObject::tr("OK", "MessageBox"));
     box.exec();
     if (auto *edit = qobject_cast<QLineEdit *>(field))
         edit->selectAll();
@@ -205,7 +205,7 @@ void CFormAddChangeConnection::refuse(const QString &text, QWidget *field)
 
 void CFormAddChangeConnection::accept()
 {
-    auto message = [](const char *text) { return QCoreApplication::translate("FormAddChangeConnection", text); };
+    auto message = [](const char *text) { return QObject::tr(text, "FormAddChangeConnection"); };
     if (name().isEmpty())
         return refuse(message("Not specified connection name."), m_name);
     if (host().isEmpty())

@@ -46,7 +46,7 @@ QFrame *sunkenLine(QWidget *parent)
 
 QString connectText()
 {
-    return QCoreApplication::translate("ConnectionsConst", "Connect");
+    return QObject::tr("Connect", "ConnectionsConst");
 }
 
 } // namespace
@@ -128,7 +128,7 @@ void CFormConnections::captionConnectDisconnect(const CClientConnection *connect
         return;
     m_connectDisconnect->setText(connection->state() == CClientConnection::Disconnected
                                      ? connectText()
-                                     : QCoreApplication::translate("ConnectionsConst", "Disconnect"));
+                                     : QObject::tr("Disconnect", "ConnectionsConst"));
 }
 
 void CFormConnections::slotChangeTreeSelection(bool selectionFlag)
