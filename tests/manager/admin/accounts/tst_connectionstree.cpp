@@ -425,7 +425,7 @@ void tst_ConnectionsTree::addShowsInBothListsWithTimeoutsInMilliseconds()
     const QList<QAction *> actions = m_window->findChildren<QAction *>();
     QAction *configure = nullptr;
     for (QAction *action : actions) {
-        if (action->text() == QStringLiteral("Configurate connections..."))
+        if (action->text() == QCoreApplication::translate("Actions", "Configurate connections..."))
             configure = action;
     }
     QVERIFY(configure);
