@@ -4,6 +4,26 @@
 <context>
     <name>Actions</name>
     <message>
+        <source>Add connection...</source>
+        <translation>Добавить подключение...</translation>
+    </message>
+    <message>
+        <source>Change connection...</source>
+        <translation>Изменить подключение...</translation>
+    </message>
+    <message>
+        <source>Remove connection</source>
+        <translation>Удалить подключение</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Подключить</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Отключить</translation>
+    </message>
+    <message>
         <source>Configurate connections...</source>
         <translation>Настроить подключения...</translation>
     </message>
@@ -215,29 +235,6 @@
     </message>
 </context>
 <context>
-    <name>OXTGui::CFormConnectionsConfirmPassword</name>
-    <message>
-        <source>Password</source>
-        <comment>FormConnectionsConfirmPassword</comment>
-        <translation>Пароль</translation>
-    </message>
-    <message>
-        <source>Connection:</source>
-        <comment>FormConnectionsConfirmPassword</comment>
-        <translation>Подключение:</translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <comment>FormConnectionsConfirmPassword</comment>
-        <translation>Пароль:</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <comment>FormConnectionsConfirmPassword</comment>
-        <translation>Подключить</translation>
-    </message>
-</context>
-<context>
     <name>OXTManagerMainWindow</name>
     <message>
         <source>OXTManager</source>
@@ -274,6 +271,81 @@
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>Add connection</source>
+        <comment>ConnectionsTree</comment>
+        <translation>Добавить подключение</translation>
+    </message>
+    <message>
+        <source>Change connection</source>
+        <comment>ConnectionsTree</comment>
+        <translation>Изменить подключение</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove the connection?</source>
+        <comment>ConnectionsTree</comment>
+        <translation>Вы действительно хотите удалить подключение?</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <comment>FormAddChangeConnection</comment>
+        <translation>Подключение</translation>
+    </message>
+    <message>
+        <source>Not specified connection name.</source>
+        <comment>FormAddChangeConnection</comment>
+        <translation>Не указано имя подключения.</translation>
+    </message>
+    <message>
+        <source>Not specified host.</source>
+        <comment>FormAddChangeConnection</comment>
+        <translation>Не указан хост.</translation>
+    </message>
+    <message>
+        <source>Incorrect host.</source>
+        <comment>FormAddChangeConnection</comment>
+        <translation>Неверный хост.</translation>
+    </message>
+    <message>
+        <source>Not specified login.</source>
+        <comment>FormAddChangeConnection</comment>
+        <translation>Не указан логин.</translation>
+    </message>
+    <message>
+        <source>Not specified password.</source>
+        <comment>FormAddChangeConnection</comment>
+        <translation>Не указан пароль.</translation>
+    </message>
+    <message>
+        <source>Confirm password is incorrect.</source>
+        <comment>FormAddChangeConnection</comment>
+        <translation>Подтверждение пароля неверно.</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <comment>MessageBox</comment>
+        <translation>Да</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <comment>MessageBox</comment>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <comment>MessageBox</comment>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Подключить</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <comment>ConnectionsConst</comment>
+        <translation>Отключить</translation>
+    </message>
     <message>
         <source>Please, wait...</source>
         <comment>ManagerWaitDialog</comment>
@@ -751,6 +823,150 @@
     <message>
         <source>Form</source>
         <translation>Форма</translation>
+    </message>
+</context>
+<context>
+    <name>DialogConnectionConfirmPassword</name>
+    <message>
+        <source>Confirm password</source>
+        <translation>Подтверждение пароля</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation>Подключение:</translation>
+    </message>
+    <message>
+        <source>Action:</source>
+        <translation>Действие:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>FormConnectionConfirmPassword</name>
+    <message>
+        <source>Connect</source>
+        <translation>Подключить</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Отключить</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAddChangeConnection</name>
+    <message>
+        <source>Main parameters</source>
+        <translation>Основные параметры</translation>
+    </message>
+    <message>
+        <source>Connection name:</source>
+        <translation>Имя подключения:</translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation>Хост:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Login:</source>
+        <translation>Логин:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Confirm password:</source>
+        <translation>Подтверждение пароля:</translation>
+    </message>
+    <message>
+        <source>Ask password</source>
+        <translation>Запрашивать пароль</translation>
+    </message>
+    <message>
+        <source>Automatic connection</source>
+        <translation>Автоматическое подключение</translation>
+    </message>
+    <message>
+        <source>Automatic reconnection</source>
+        <translation>Автоматическое переподключение</translation>
+    </message>
+    <message>
+        <source>Additional Parameters</source>
+        <translation>Дополнительные параметры</translation>
+    </message>
+    <message>
+        <source>Reconnect timeout (sec.):</source>
+        <translation>Таймаут переподключения (сек.):</translation>
+    </message>
+    <message>
+        <source>Connection timeout (sec.):</source>
+        <translation>Таймаут подключения (сек.):</translation>
+    </message>
+    <message>
+        <source>Wait answer timeout (sec.):</source>
+        <translation>Таймаут ожидания ответа (сек.):</translation>
+    </message>
+    <message>
+        <source>Wait write data timeout (sec.):</source>
+        <translation>Таймаут записи данных (сек.):</translation>
+    </message>
+    <message>
+        <source>Attempts of resend data:</source>
+        <translation>Попыток повторной отправки:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogConnections</name>
+    <message>
+        <source>Connections</source>
+        <translation>Подключения</translation>
+    </message>
+    <message>
+        <source>Add...</source>
+        <translation>Добавить...</translation>
+    </message>
+    <message>
+        <source>Change...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 </TS>

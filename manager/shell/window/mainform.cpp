@@ -18,7 +18,7 @@
 #include "connectionholder.h"
 #include "mainformui.h"
 #include "managerstartup.h"
-#include "standins/connectionstree.h"
+#include "admin/connectionstree.h"
 #include "standins/deviceconnectionswidget.h"
 #include "admin/adminwindows.h"
 #include "standins/graphicswidget.h"

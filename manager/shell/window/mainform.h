@@ -74,6 +74,7 @@ public:
     QAction *action(int index) const { return m_actions.value(index); }
     QMenu *instrumentMenu() const { return m_instrumentMenu; }
     QStandardItemModel *connectionsModel() const { return m_connectionsModel; }
+    CConnectionsTree *connectionsTree() const { return m_connectionsTree; }
     const QList<SReconnectCountdown> &reconnectCountdowns() const { return m_countdowns; }
     bool rowsUpdateTimerActive() const;
     bool poolCleanerActive() const;

@@ -102,7 +102,6 @@ void COXTManagerMainForm::slotTimerFormUpdate()
 
 // ------------------------------------------------------------ not built yet
 
-void COXTManagerMainForm::slotAtcionConfigurateConnections(bool checked) { Q_UNUSED(checked) }
 void COXTManagerMainForm::slotActionDirectories() {}
 void COXTManagerMainForm::slotActionArchive() {}
 void COXTManagerMainForm::slotActionTrends() {}

@@ -14,7 +14,8 @@
 #include "mainformui.h"
 #include "managerstartup.h"
 #include "platform/folders.h"
-#include "standins/formconnectionsconfirmpassword.h"
+#include "admin/connectionstree.h"
+#include "admin/formconnectionsconfirmpassword.h"
 
 namespace OXTGui {
 
@@ -25,14 +26,6 @@ namespace {
 
 const QString kLocalHost = QStringLiteral("127.0.0.1");
 constexpr quint16 kLocalPort = 1335;
-
-QStandardItem *cell(const QString &text, const QVariant &sortValue)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    item->setData(sortValue, Qt::UserRole);
-    return item;
-}
 
 // Texts from a service or a peer never become markup.
 QMessageBox *warningBox(QWidget *parent, const QString &text)
@@ -93,14 +86,7 @@ void COXTManagerMainForm::fillConnectionsModel()
 
 void COXTManagerMainForm::appendConnectionRow(const CClientConnection *connection)
 {
-    QStandardItem *name = cell(connection->name(), connection->name());
-    name->setData(QVariant::fromValue(connection->guid()), Qt::UserRole + 1);
-    m_connectionsModel->appendRow({name, cell(connection->stateText(), int(connection->state())),
-                                   cell(connection->host(), connection->host()),
-                                   cell(QString::number(connection->port()), int(connection->port())),
-                                   cell(connection->login(), connection->login()),
-                                   cell(connection->autoConnectionText(), connection->autoConnectionText()),
-                                   cell(connection->autoReconnectionText(), connection->autoReconnectionText())});
+    m_connectionsModel->appendRow(CConnectionsTree::connectionRow(connection));
 }
 
 // The built-in administrator's login and password are manager settings;

@@ -1,3 +1,4 @@
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -29,7 +30,7 @@
 #include "shell/window/managerstartup.h"
 #include "admin/adminwindows.h"
 #include "admin/downloader.h"
-#include "standins/formconnectionsconfirmpassword.h"
+#include "admin/formconnectionsconfirmpassword.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -585,7 +586,10 @@ void tst_MainForm::doubleClickConnectsAndDisconnects()
     Form *window = openWindow();
     auto *tree = window->findChild<QTreeView *>(QStringLiteral("treeViewServerConnections"));
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
-    const QModelIndex host = window->connectionsModel()->item(0, Form::ColumnHost)->index();
+    // The view shows the connections tree's sort proxy over the model.
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(tree->model());
+    QVERIFY(proxy);
+    const QModelIndex host = proxy->mapFromSource(window->connectionsModel()->item(0, Form::ColumnHost)->index());
     QCOMPARE(window->connectionsModel()->item(0, Form::ColumnName)->text(), QStringLiteral("Service"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QRect cellRect = tree->visualRect(host);

@@ -1,0 +1,24 @@
+// The administration windows the main window opens: the connections window
+// and the users window.
+
+#include "mainform.h"
+
+#include "admin/formconnections.h"
+
+namespace OXTGui {
+
+namespace {
+
+constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                             | Qt::WindowCloseButtonHint;
+
+} // namespace
+
+void COXTManagerMainForm::slotAtcionConfigurateConnections(bool checked)
+{
+    Q_UNUSED(checked)
+    CFormConnections form(m_connectionsModel, this, kCloseButtonOnly);
+    form.exec();
+}
+
+} // namespace OXTGui
