@@ -527,7 +527,7 @@
     </message>
     <message>
         <source>Alignment of markers&apos; text</source>
-        <translation>Выравнивание текста маркеров</translation>
+        <translation>Выравнивание маркеров</translation>
     </message>
     <message>
         <source>Adaptive</source>
@@ -539,7 +539,7 @@
     </message>
     <message>
         <source>Font size of labels and markers</source>
-        <translation>Размер шрифта подписей и маркеров</translation>
+        <translation>Шрифт подписей и маркеров</translation>
     </message>
     <message>
         <source>OK</source>
@@ -646,7 +646,7 @@
     </message>
     <message>
         <source>Alignment of markers&apos; text</source>
-        <translation>Выравнивание текста маркеров</translation>
+        <translation>Выравнивание маркеров</translation>
     </message>
     <message>
         <source>Adaptive</source>
@@ -658,7 +658,7 @@
     </message>
     <message>
         <source>Font size of labels and markers</source>
-        <translation>Размер шрифта подписей и маркеров</translation>
+        <translation>Шрифт подписей и маркеров</translation>
     </message>
     <message>
         <source>OK</source>
