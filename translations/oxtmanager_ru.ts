@@ -127,6 +127,567 @@
         <source>Only main window</source>
         <translation>Только главное окно</translation>
     </message>
+    <message>
+        <source>Legend</source>
+        <translation>Легенда</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>Во весь экран</translation>
+    </message>
+</context>
+<context>
+    <name>CChannelsChart</name>
+    <message>
+        <source>Legend location</source>
+        <translation>Расположение легенды</translation>
+    </message>
+    <message>
+        <source>Orientation of chart</source>
+        <translation>Ориентация графика</translation>
+    </message>
+    <message>
+        <source>Orientation markers</source>
+        <translation>Ориентация маркеров</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Каналы</translation>
+    </message>
+    <message>
+        <source>Values axis size</source>
+        <translation>Размер оси значений</translation>
+    </message>
+    <message>
+        <source>On top</source>
+        <translation>Сверху</translation>
+    </message>
+    <message>
+        <source>On bottom</source>
+        <translation>Снизу</translation>
+    </message>
+    <message>
+        <source>On left</source>
+        <translation>Слева</translation>
+    </message>
+    <message>
+        <source>On right</source>
+        <translation>Справа</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>Горизонтальная</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>Вертикальная</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Стандартный</translation>
+    </message>
+    <message>
+        <source>Narrow</source>
+        <translation>Узкий</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChannelsDisplaySettings</name>
+    <message>
+        <source>Display settings of channels</source>
+        <translation>Настройки отображения каналов</translation>
+    </message>
+    <message>
+        <source>Channel:</source>
+        <translation>Канал:</translation>
+    </message>
+    <message>
+        <source>Automatic adjustment</source>
+        <translation>Автоматическая настройка</translation>
+    </message>
+    <message>
+        <source>Maximum:</source>
+        <translation>Максимум:</translation>
+    </message>
+    <message>
+        <source>Minimum:</source>
+        <translation>Минимум:</translation>
+    </message>
+    <message>
+        <source>Major ticks count:</source>
+        <translation>Число основных делений:</translation>
+    </message>
+    <message>
+        <source>Medium ticks count:</source>
+        <translation>Число средних делений:</translation>
+    </message>
+    <message>
+        <source>Minor ticks count:</source>
+        <translation>Число малых делений:</translation>
+    </message>
+    <message>
+        <source>Axis</source>
+        <translation>Ось</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>Цвет:</translation>
+    </message>
+    <message>
+        <source>Select color...</source>
+        <translation>Выбрать цвет...</translation>
+    </message>
+    <message>
+        <source>Thickness:</source>
+        <translation>Толщина:</translation>
+    </message>
+    <message>
+        <source>Transparency:</source>
+        <translation>Прозрачность:</translation>
+    </message>
+    <message>
+        <source>Show line points</source>
+        <translation>Показывать точки линии</translation>
+    </message>
+    <message>
+        <source>Point symbol:</source>
+        <translation>Символ точки:</translation>
+    </message>
+    <message>
+        <source>Point symbol size:</source>
+        <translation>Размер символа точки:</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Линия</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReport</name>
+    <message>
+        <source>Report about error</source>
+        <translation>Сообщение об ошибке</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>DialogServerSettings</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Save configuration</source>
+        <translation>Сохранить конфигурацию</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Обзор...</translation>
+    </message>
+    <message>
+        <source>Autosave timeout (min.):</source>
+        <translation>Интервал автосохранения (мин.):</translation>
+    </message>
+    <message>
+        <source>Maximum count of backups:</source>
+        <translation>Максимальное число резервных копий:</translation>
+    </message>
+    <message>
+        <source>Autosave timeout (h.):</source>
+        <translation>Интервал автосохранения (ч.):</translation>
+    </message>
+    <message>
+        <source>Maximum size of journal for kernel objects statistic (Kb.):</source>
+        <translation>Максимальный размер журнала статистики объектов ядра (КБ):</translation>
+    </message>
+    <message>
+        <source>Maximum size of journal for check media archive (Kb.):</source>
+        <translation>Максимальный размер журнала проверки медиаархива (КБ):</translation>
+    </message>
+    <message>
+        <source>Write interview logs</source>
+        <translation>Вести журналы опроса</translation>
+    </message>
+    <message>
+        <source>Write extended logs about device interview</source>
+        <translation>Вести расширенные журналы опроса приборов</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Timeout before new attempt to set listening port (sec.):</source>
+        <translation>Пауза перед повторной попыткой открыть порт для прослушивания (с):</translation>
+    </message>
+    <message>
+        <source>Wait answer timeout (sec.):</source>
+        <translation>Время ожидания ответа (с):</translation>
+    </message>
+    <message>
+        <source>Wait write data timeout (sec.):</source>
+        <translation>Время ожидания записи данных (с):</translation>
+    </message>
+    <message>
+        <source>Attempts of resend data:</source>
+        <translation>Число повторных отправок данных:</translation>
+    </message>
+    <message>
+        <source>Count of clients for one thread:</source>
+        <translation>Число клиентов на один поток:</translation>
+    </message>
+    <message>
+        <source>Maximum count of threads in kernel pool:</source>
+        <translation>Максимальное число потоков в пуле ядра:</translation>
+    </message>
+    <message>
+        <source>Count of connections for one thread:</source>
+        <translation>Число подключений на один поток:</translation>
+    </message>
+    <message>
+        <source>Maximum count of archive read blocks for one archive analize:</source>
+        <translation>Максимальное число блоков чтения архива за один анализ архива:</translation>
+    </message>
+    <message>
+        <source>Maximum count of get sector data request in one task:</source>
+        <translation>Максимальное число запросов данных сектора в одной задаче:</translation>
+    </message>
+    <message>
+        <source>Database path (local on server):</source>
+        <translation>Путь к базе данных (локальный на сервере):</translation>
+    </message>
+    <message>
+        <source>Maximum count of connections:</source>
+        <translation>Максимальное число подключений:</translation>
+    </message>
+    <message>
+        <source>Timeout before close connection (min.):</source>
+        <translation>Время до закрытия подключения (мин.):</translation>
+    </message>
+    <message>
+        <source>Save archive</source>
+        <translation>Сохранять архив</translation>
+    </message>
+    <message>
+        <source>Archive data from devices will be stored in the database for further viewing in the Archive form</source>
+        <translation>Архивные данные приборов будут сохраняться в базе данных для последующего просмотра в форме «Архив»</translation>
+    </message>
+    <message>
+        <source>Media archive path (local on server):</source>
+        <translation>Путь к медиаархиву (локальный на сервере):</translation>
+    </message>
+    <message>
+        <source>Maximum size of media arhive for one device (Mb.):</source>
+        <translation>Максимальный размер медиаархива на один прибор (МБ):</translation>
+    </message>
+    <message>
+        <source>Check media archive timeout (min.):</source>
+        <translation>Интервал проверки медиаархива (мин.):</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Конфигурация</translation>
+    </message>
+    <message>
+        <source>Journals</source>
+        <translation>Журналы</translation>
+    </message>
+    <message>
+        <source>Clients</source>
+        <translation>Клиенты</translation>
+    </message>
+    <message>
+        <source>Kernel</source>
+        <translation>Ядро</translation>
+    </message>
+    <message>
+        <source>KVT-80</source>
+        <translation>КВТ-80</translation>
+    </message>
+    <message>
+        <source>Database</source>
+        <translation>База данных</translation>
+    </message>
+    <message>
+        <source>MediaArchive</source>
+        <translation>Медиаархив</translation>
+    </message>
+    <message>
+        <source>Short-term backups</source>
+        <translation>Краткосрочные резервные копии</translation>
+    </message>
+    <message>
+        <source>Long-term backups</source>
+        <translation>Долгосрочные резервные копии</translation>
+    </message>
+</context>
+<context>
+    <name>DialogUpdate</name>
+    <message>
+        <source>Checking update</source>
+        <translation>Проверка обновлений</translation>
+    </message>
+    <message>
+        <source>Verification of presence of updates</source>
+        <translation>Проверка наличия обновлений</translation>
+    </message>
+    <message>
+        <source>File download...</source>
+        <translation>Загрузка файла...</translation>
+    </message>
+    <message>
+        <source>Download new version</source>
+        <translation>Загрузить новую версию</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>ManagerSettingsArchive</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Каналы</translation>
+    </message>
+    <message>
+        <source>Time axis interval, min</source>
+        <translation>Интервал оси времени, мин</translation>
+    </message>
+    <message>
+        <source>Value axis size</source>
+        <translation>Размер оси значений</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Стандартный</translation>
+    </message>
+    <message>
+        <source>Narrow</source>
+        <translation>Узкий</translation>
+    </message>
+    <message>
+        <source>Legend</source>
+        <translation>Легенда</translation>
+    </message>
+    <message>
+        <source>On top</source>
+        <translation>Сверху</translation>
+    </message>
+    <message>
+        <source>On bottom</source>
+        <translation>Снизу</translation>
+    </message>
+    <message>
+        <source>On left</source>
+        <translation>Слева</translation>
+    </message>
+    <message>
+        <source>On right</source>
+        <translation>Справа</translation>
+    </message>
+    <message>
+        <source>Orientation</source>
+        <translation>Ориентация</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>Горизонтальная</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>Вертикальная</translation>
+    </message>
+    <message>
+        <source>Chart background</source>
+        <translation>Фон графика</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Светлый</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Тёмный</translation>
+    </message>
+    <message>
+        <source>Orientation of markers&apos; text</source>
+        <translation>Ориентация текста маркеров</translation>
+    </message>
+    <message>
+        <source>Alignment of markers&apos; text</source>
+        <translation>Выравнивание маркеров</translation>
+    </message>
+    <message>
+        <source>Adaptive</source>
+        <translation>Адаптивное</translation>
+    </message>
+    <message>
+        <source>Always right</source>
+        <translation>Всегда справа</translation>
+    </message>
+    <message>
+        <source>Font size of labels and markers</source>
+        <translation>Шрифт подписей и маркеров</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Selected chart</source>
+        <translation>Выбранный график</translation>
+    </message>
+    <message>
+        <source>General — apply to all</source>
+        <translation>Общие — применяются ко всем</translation>
+    </message>
+    <message>
+        <source>Apply the settings of the selected chart to all</source>
+        <translation>Применить настройки выбранного графика ко всем</translation>
+    </message>
+    <message>
+        <source>Show legend</source>
+        <translation>Показывать легенду</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>Во весь экран</translation>
+    </message>
+</context>
+<context>
+    <name>ManagerSettingsSingleTrends</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Каналы</translation>
+    </message>
+    <message>
+        <source>Time axis interval, min</source>
+        <translation>Интервал оси времени, мин</translation>
+    </message>
+    <message>
+        <source>Value axis size</source>
+        <translation>Размер оси значений</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Стандартный</translation>
+    </message>
+    <message>
+        <source>Narrow</source>
+        <translation>Узкий</translation>
+    </message>
+    <message>
+        <source>Legend</source>
+        <translation>Легенда</translation>
+    </message>
+    <message>
+        <source>On top</source>
+        <translation>Сверху</translation>
+    </message>
+    <message>
+        <source>On bottom</source>
+        <translation>Снизу</translation>
+    </message>
+    <message>
+        <source>On left</source>
+        <translation>Слева</translation>
+    </message>
+    <message>
+        <source>On right</source>
+        <translation>Справа</translation>
+    </message>
+    <message>
+        <source>Orientation</source>
+        <translation>Ориентация</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>Горизонтальная</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>Вертикальная</translation>
+    </message>
+    <message>
+        <source>Chart background</source>
+        <translation>Фон графика</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Светлый</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Тёмный</translation>
+    </message>
+    <message>
+        <source>Orientation of markers&apos; text</source>
+        <translation>Ориентация текста маркеров</translation>
+    </message>
+    <message>
+        <source>Alignment of markers&apos; text</source>
+        <translation>Выравнивание маркеров</translation>
+    </message>
+    <message>
+        <source>Adaptive</source>
+        <translation>Адаптивное</translation>
+    </message>
+    <message>
+        <source>Always right</source>
+        <translation>Всегда справа</translation>
+    </message>
+    <message>
+        <source>Font size of labels and markers</source>
+        <translation>Шрифт подписей и маркеров</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
 </context>
 <context>
     <name>OXTClient::CClientConnection</name>
@@ -197,7 +758,7 @@
     </message>
 </context>
 <context>
-    <name>OXTCore::CClientDispatcher</name>
+    <name>OXTClient::CClientDispatcher</name>
     <message>
         <source>The connection to the service was lost</source>
         <comment>ClientDispatcher</comment>
@@ -232,6 +793,106 @@
         <source>There is no connection to the service</source>
         <comment>ClientDispatcher</comment>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CFormConnectionsConfirmPassword</name>
+    <message>
+        <source>Password</source>
+        <comment>FormConnectionsConfirmPassword</comment>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <comment>FormConnectionsConfirmPassword</comment>
+        <translation>Подключение:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <comment>FormConnectionsConfirmPassword</comment>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <comment>FormConnectionsConfirmPassword</comment>
+        <translation>Подключить</translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CFormReport</name>
+    <message>
+        <source>If you noticed a program error, report about it to developers. It will help to eliminate software failures in the shortest possible time.
+
+ It is possible to report about an error the following methods :
+  1. To call by phone </source>
+        <comment>FormReport</comment>
+        <translation>Если вы заметили ошибку в программе, сообщите о ней разработчикам. Это поможет устранить сбои в работе программы в кратчайшие сроки.
+
+ Сообщить об ошибке можно следующими способами:
+  1. Позвонить по телефону </translation>
+    </message>
+    <message>
+        <source>
+  2. To send the e-mail with the description of the found error to the address </source>
+        <comment>FormReport</comment>
+        <translation>
+  2. Отправить письмо с описанием найденной ошибки по адресу </translation>
+    </message>
+    <message>
+        <source>
+
+In case of the description of an error do not forget to specify the version of the program and an operating system installed on the computer. We remind that the version of this program - </source>
+        <comment>FormReport</comment>
+        <translation>
+
+При описании ошибки не забудьте указать версию программы и операционную систему, установленную на компьютере. Напоминаем, что версия этой программы - </translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CFormServerSettings</name>
+    <message>
+        <source>The path must be absolute: %1
+No changes are sent to the server.</source>
+        <translation>Путь должен быть абсолютным: %1
+Изменения не отправлены на сервер.</translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CFormUpdate</name>
+    <message>
+        <source>Download new version</source>
+        <comment>FormUpdate</comment>
+        <translation>Загрузить новую версию</translation>
+    </message>
+    <message>
+        <source>Verification of presence of updates</source>
+        <comment>FormUpdate</comment>
+        <translation>Проверка наличия обновлений</translation>
+    </message>
+    <message>
+        <source>Install new version</source>
+        <comment>FormUpdate</comment>
+        <translation>Установить новую версию</translation>
+    </message>
+    <message>
+        <source>The new version is available</source>
+        <comment>FormUpdate</comment>
+        <translation>Доступна новая версия</translation>
+    </message>
+    <message>
+        <source>You use the latest version</source>
+        <comment>FormUpdate</comment>
+        <translation>Вы используете последнюю версию</translation>
+    </message>
+    <message>
+        <source>The file is downloading...</source>
+        <comment>FormUpdate</comment>
+        <translation>Файл загружается...</translation>
+    </message>
+    <message>
+        <source>The file was deleted. Check the antivirus settings</source>
+        <comment>FormUpdate</comment>
+        <translation>Файл был удалён. Проверьте настройки антивируса</translation>
     </message>
 </context>
 <context>
@@ -452,7 +1113,7 @@
     <message>
         <source>Time</source>
         <comment>ChannelChartConstants</comment>
-        <translation type="unfinished"></translation>
+        <translation>Время</translation>
     </message>
     <message>
         <source>No available server connections</source>
@@ -778,6 +1439,277 @@
         <source>Loading...</source>
         <comment>MediaPlayerWidget</comment>
         <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Insert code in directories!</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Внесите код в справочники!</translation>
+    </message>
+    <message>
+        <source>Camera list</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Список камер</translation>
+    </message>
+    <message>
+        <source>Signaling</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Сигнализация</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Норма</translation>
+    </message>
+    <message>
+        <source>Limit value</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Предельное значение</translation>
+    </message>
+    <message>
+        <source>Alarm value</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Аварийное значение</translation>
+    </message>
+    <message>
+        <source>Excess</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Превышение</translation>
+    </message>
+    <message>
+        <source>Exceeding limit values!</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Превышение предельных значений!</translation>
+    </message>
+    <message>
+        <source>Exceeding alarm values!</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Превышение аварийных значений!</translation>
+    </message>
+    <message>
+        <source>Archive size</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Размер архива</translation>
+    </message>
+    <message>
+        <source>Archive load</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Заполнение архива</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Subdivision</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Field is not specify</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Месторождение не указано</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Cluster is not specify</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Куст не указан</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Well is not specify</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Скважина не указана</translation>
+    </message>
+    <message>
+        <source>Device connection</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Подключение прибора</translation>
+    </message>
+    <message>
+        <source>GPS/GLONASS</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>GPS/ГЛОНАСС</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Видео</translation>
+    </message>
+    <message>
+        <source>Server connection</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Подключение к серверу</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <source>Time of adding</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Время добавления</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Device number</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Номер прибора</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Канал</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <comment>HTMLStringFabric</comment>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>Channels - Sector %1</source>
+        <comment>ManagerSettingsSingleTrends</comment>
+        <translation>Каналы - Сектор %1</translation>
+    </message>
+    <message>
+        <source>Ellipse</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Эллипс</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Прямоугольник</translation>
+    </message>
+    <message>
+        <source>Diamond</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Ромб</translation>
+    </message>
+    <message>
+        <source>Triangle pointing upwards</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Треугольник вершиной вверх</translation>
+    </message>
+    <message>
+        <source>Triangle pointing downwards</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Треугольник вершиной вниз</translation>
+    </message>
+    <message>
+        <source>Triangle pointing left</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Треугольник вершиной влево</translation>
+    </message>
+    <message>
+        <source>Triangle pointing right</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Треугольник вершиной вправо</translation>
+    </message>
+    <message>
+        <source>Cross</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Крест</translation>
+    </message>
+    <message>
+        <source>Diagonal cross</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Косой крест</translation>
+    </message>
+    <message>
+        <source>Horizontal line</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Горизонтальная линия</translation>
+    </message>
+    <message>
+        <source>Vertical line</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Вертикальная линия</translation>
+    </message>
+    <message>
+        <source>Star 1</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Звезда 1</translation>
+    </message>
+    <message>
+        <source>Star 2</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Звезда 2</translation>
+    </message>
+    <message>
+        <source>Hexagon</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Шестиугольник</translation>
+    </message>
+    <message>
+        <source>No available channels</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Нет доступных каналов</translation>
+    </message>
+    <message>
+        <source>Select color</source>
+        <comment>CFormChannelsDisplaySettings</comment>
+        <translation>Выбор цвета</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <comment>MessageBox</comment>
+        <translation>Подтверждение</translation>
+    </message>
+    <message>
+        <source>Changes are sent to the server.
+1. Turn off the server
+2. Move the database to the new folder
+3. Turn on the server</source>
+        <comment>CFormServerSettings</comment>
+        <translation>Изменения отправлены на сервер.
+1. Остановите сервер
+2. Перенесите базу данных в новую папку
+3. Запустите сервер</translation>
+    </message>
+    <message>
+        <source>Changes are sent to the server.</source>
+        <comment>CFormServerSettings</comment>
+        <translation>Изменения отправлены на сервер.</translation>
+    </message>
+    <message>
+        <source>Command are sent to the server.</source>
+        <comment>CFormServerSettings</comment>
+        <translation>Команда отправлена на сервер.</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <comment>CFormServerSettings</comment>
+        <translation>Обзор</translation>
     </message>
 </context>
 <context>

@@ -165,9 +165,9 @@ void setupArchiveForm(SChartSettingsForm &ui, QDialog *dialog)
     const char *c = kArchiveContext;
     dialog->setObjectName(QLatin1String(c));
     dialog->setWindowTitle(QCoreApplication::translate(c, "Settings"));
-    dialog->resize(502, 620);
-    dialog->setMinimumSize(502, 620);
-    dialog->setMaximumSize(502, 620);
+    dialog->resize(502, 640);
+    dialog->setMinimumSize(502, 640);
+    dialog->setMaximumSize(502, 640);
 
     ui.selectedChartGroupBox = groupBox(dialog, "selectedChartGroupBox", QRect(10, 10, 481, 361), c,
                                         QT_TRANSLATE_NOOP("ManagerSettingsArchive", "Selected chart"));
@@ -188,14 +188,15 @@ void setupArchiveForm(SChartSettingsForm &ui, QDialog *dialog)
     label(ui.groupBoxFontSize, "labelMaxFontSize", QRect(180, 40, 30, 20), QStringLiteral("15"));
     intervalGroup(ui, ui.generalGroupBox, QRect(20, 90, 211, 61), 10, c);
 
-    ui.checkBoxApplyToAll = make<QCheckBox>(dialog, "checkBoxApplyToAll", QRect(20, 580, 291, 21));
+    // Its own row across the dialog, so that the longer Russian text fits too.
+    ui.checkBoxApplyToAll = make<QCheckBox>(dialog, "checkBoxApplyToAll", QRect(20, 570, 471, 21));
     ui.checkBoxApplyToAll->setText(
         QCoreApplication::translate(c, "Apply the settings of the selected chart to all"));
-    buttons(ui, dialog, 580, 320, 410, c);
+    buttons(ui, dialog, 602, 320, 410, c);
     // Below the window's edge: never seen, they keep what the form carries.
-    ui.checkBoxLegend = make<QCheckBox>(dialog, "checkBoxLegend", QRect(20, 630, 181, 17));
+    ui.checkBoxLegend = make<QCheckBox>(dialog, "checkBoxLegend", QRect(20, 650, 181, 17));
     ui.checkBoxLegend->setText(QCoreApplication::translate(c, "Show legend"));
-    ui.checkBoxFullScreen = make<QCheckBox>(dialog, "checkBoxFullScreen", QRect(20, 660, 191, 17));
+    ui.checkBoxFullScreen = make<QCheckBox>(dialog, "checkBoxFullScreen", QRect(20, 680, 191, 17));
     ui.checkBoxFullScreen->setText(QCoreApplication::translate(c, "Full screen"));
 }
 

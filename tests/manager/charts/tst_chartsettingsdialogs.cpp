@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace OXTGui;
@@ -77,6 +78,9 @@ private slots:
     void singleTrendsSectorClick();
     void singleTrendsOkAndCancel();
     void look();
+
+private:
+    void saveDialogs(const QString &folder, const QString &suffix);
 };
 
 void TestChartSettingsDialogs::initTestCase()
@@ -100,8 +104,8 @@ void TestChartSettingsDialogs::emptyMapDefaults()
     const SChartSettingsForm &ui = dialog.form();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(dialog.objectName(), QStringLiteral("ManagerSettingsArchive"));
-    QCOMPARE(dialog.minimumSize(), QSize(502, 620));
-    QCOMPARE(dialog.maximumSize(), QSize(502, 620));
+    QCOMPARE(dialog.minimumSize(), QSize(502, 640));
+    QCOMPARE(dialog.maximumSize(), QSize(502, 640));
     QVERIFY(ui.groupBoxLegendLocation->isChecked());
     QVERIFY(ui.radioButtonRight->isChecked());
     QVERIFY(ui.radioButtonHorizontal->isChecked());
@@ -111,6 +115,10 @@ void TestChartSettingsDialogs::emptyMapDefaults()
     QVERIFY(ui.radioButtonLightBackground->isChecked());
     QVERIFY(!ui.checkBoxFullScreen->isChecked());
     QVERIFY(!ui.checkBoxApplyToAll->isChecked());
+    // The check box has its own row: its whole text shows, above the buttons.
+    QVERIFY(ui.checkBoxApplyToAll->sizeHint().width() <= ui.checkBoxApplyToAll->width());
+    QVERIFY(ui.checkBoxApplyToAll->geometry().bottom() < ui.pushButtonOK->geometry().top());
+    QVERIFY(ui.checkBoxApplyToAll->geometry().top() > ui.generalGroupBox->geometry().bottom());
     QCOMPARE(ui.generalGroupBox->title(), QString::fromUtf8("General — apply to all"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -407,12 +415,25 @@ void TestChartSettingsDialogs::singleTrendsOkAndCancel()
     QCOMPARE(spy.at(0).at(1).value<TMapChartSettings>(), (TMapChartSettings{{6, true}, {9, 120}}));
 }
 
-// Not a check: with OXT_CHART_LOOK_DIR set, saves the dialogs as PNGs.
+// Not a check: with OXT_CHART_LOOK_DIR set, saves the dialogs as PNGs, in
+// English and, where the build left the manager's translation, in Russian.
 void TestChartSettingsDialogs::look()
 {
     const QString folder = qEnvironmentVariable("OXT_CHART_LOOK_DIR");
     if (folder.isEmpty())
         QSKIP("OXT_CHART_LOOK_DIR not set");
+    saveDialogs(folder, QString());
+    QTranslator translator;
+    if (!translator.load(QStringLiteral("oxtmanager_ru"),
+                         qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")))
+        QSKIP("No oxtmanager_ru.qm: only the English dialogs are saved");
+    QCoreApplication::installTranslator(&translator);
+    saveDialogs(folder, QStringLiteral("-ru"));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TestChartSettingsDialogs::saveDialogs(const QString &folder, const QString &suffix)
+{
     const QStringList texts{"Hook weight, t", "Pressure, bar", "Torque, kN*m", "Rotor speed, rpm"};
     const QList<QColor> colors{Qt::red, Qt::darkGreen, Qt::blue, Qt::darkMagenta};
     for (bool trend : {false, true}) {
@@ -420,7 +441,7 @@ void TestChartSettingsDialogs::look()
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::qWait(100);
-        QVERIFY(dialog.grab().save(folder + (trend ? "/settings-trend.png" : "/settings-archive.png")));
+        QVERIFY(dialog.grab().save(folder + (trend ? "/settings-trend" : "/settings-archive") + suffix + ".png"));
     }
     for (int n : {1, 3}) {
         QList<QList<bool>> lists;
@@ -430,7 +451,7 @@ void TestChartSettingsDialogs::look()
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::qWait(100);
-        QVERIFY(dialog.grab().save(folder + QStringLiteral("/settings-single-%1.png").arg(n)));
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/settings-single-%1%2.png").arg(n).arg(suffix)));
     }
 }
 
