@@ -191,7 +191,7 @@ void tst_ConnectionsTree::cleanup()
         QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
     }
     CClientConnectionHolder::destroyInstance();
-    OXTCore::CFrontSystemsRegistry::destroy();
+    OXTGui::CFrontSystemsRegistry::destroy();
     delete m_appData;
     m_appData = nullptr;
 }
