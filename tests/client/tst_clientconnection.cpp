@@ -373,9 +373,12 @@ void tst_ClientConnection::connectTwiceDoesNothing()
 void tst_ClientConnection::lostLinkComesBack()
 {
     CClientConnection *connection = makeConnection();
-    QVERIFY(connectAndWait(connection));
+    // Set before connecting, so that the link starts with them: a change
+    // made later crosses two threads, which a loaded machine can delay past
+    // the stop below.
     connection->setWaitAnswerTimeout(300);
     connection->setAttemptsOfResendData(2);
+    QVERIFY(connectAndWait(connection));
     QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
     QTest::qWait(100);
     const pid_t pid = pid_t(m_service->processId());
