@@ -43,7 +43,7 @@ constexpr int kWaitMs = 5000;
 // A connect over loopback to a freshly started service on a loaded machine.
 constexpr int kConnectMs = 15000;
 
-struct SConnectionSpec
+struct SConnectionEntry
 {
     QString name;
     QString host;
@@ -91,7 +91,7 @@ OXTGui::CFormConnectionsConfirmPassword *passwordPrompt()
 
 } // namespace
 
-Q_DECLARE_METATYPE(SConnectionSpec)
+Q_DECLARE_METATYPE(SConnectionEntry)
 
 // The main window against the real service: its frame and settings, the
 // server-connections dock, auto-connect, the reconnect countdown, the
@@ -121,7 +121,7 @@ private slots:
     void doubleClickConnectsAndDisconnects();
 
 private:
-    void writeConnections(const QList<SConnectionSpec> &specs);
+    void writeConnections(const QList<SConnectionEntry> &entries);
     Form *openWindow();
     void closeWindow();
     CClientConnection *connectionNamed(const QString &name) const;
@@ -165,20 +165,20 @@ void tst_MainForm::cleanup()
     m_appData = nullptr;
 }
 
-void tst_MainForm::writeConnections(const QList<SConnectionSpec> &specs)
+void tst_MainForm::writeConnections(const QList<SConnectionEntry> &entries)
 {
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
-    for (const SConnectionSpec &spec : specs) {
+    for (const SConnectionEntry &entry : entries) {
         auto *connection = new CClientConnection;
-        connection->setName(spec.name);
-        connection->setHost(spec.host);
-        connection->setPort(spec.port);
+        connection->setName(entry.name);
+        connection->setHost(entry.host);
+        connection->setPort(entry.port);
         connection->setLogin(CServiceProcess::adminLogin());
-        connection->setPassword(spec.password);
-        connection->setAutoConnection(spec.autoConnection);
-        connection->setAskPassword(spec.askPassword);
-        connection->setAutoReconnection(spec.autoReconnection);
-        connection->setReconnectTimeout(spec.reconnectTimeout);
+        connection->setPassword(entry.password);
+        connection->setAutoConnection(entry.autoConnection);
+        connection->setAskPassword(entry.askPassword);
+        connection->setAutoReconnection(entry.autoReconnection);
+        connection->setReconnectTimeout(entry.reconnectTimeout);
         connection->setConnectionTimeout(2000);
         holder->addConnection(connection);
     }
@@ -326,21 +326,21 @@ void tst_MainForm::firstStartFrame()
 
 void tst_MainForm::localConnectionOnlyWithoutExactLocalHost_data()
 {
-    QTest::addColumn<QList<SConnectionSpec>>("saved");
+    QTest::addColumn<QList<SConnectionEntry>>("saved");
     QTest::addColumn<QStringList>("names");
-    SConnectionSpec localhost{QStringLiteral("By name"), QStringLiteral("localhost"), 1335};
-    SConnectionSpec otherPort{QStringLiteral("Other port"), QStringLiteral("127.0.0.1"), 1400};
-    SConnectionSpec remote{QStringLiteral("Remote"), QStringLiteral("10.0.0.7"), 1335};
-    QTest::newRow("none") << QList<SConnectionSpec>{} << QStringList{QStringLiteral("Local connection")};
-    QTest::newRow("localhost only") << QList<SConnectionSpec>{localhost}
+    SConnectionEntry localhost{QStringLiteral("By name"), QStringLiteral("localhost"), 1335};
+    SConnectionEntry otherPort{QStringLiteral("Other port"), QStringLiteral("127.0.0.1"), 1400};
+    SConnectionEntry remote{QStringLiteral("Remote"), QStringLiteral("10.0.0.7"), 1335};
+    QTest::newRow("none") << QList<SConnectionEntry>{} << QStringList{QStringLiteral("Local connection")};
+    QTest::newRow("localhost only") << QList<SConnectionEntry>{localhost}
                                     << QStringList{QStringLiteral("By name"), QStringLiteral("Local connection")};
-    QTest::newRow("127.0.0.1, other port") << QList<SConnectionSpec>{otherPort, remote}
+    QTest::newRow("127.0.0.1, other port") << QList<SConnectionEntry>{otherPort, remote}
                                            << QStringList{QStringLiteral("Other port"), QStringLiteral("Remote")};
 }
 
 void tst_MainForm::localConnectionOnlyWithoutExactLocalHost()
 {
-    QFETCH(QList<SConnectionSpec>, saved);
+    QFETCH(QList<SConnectionEntry>, saved);
     QFETCH(QStringList, names);
     writeConnections(saved);
     Form *window = openWindow();
@@ -435,10 +435,10 @@ void tst_MainForm::autoConnect()
     QFETCH(QString, typed);
     QFETCH(bool, connects);
     QFETCH(QStringList, boxes);
-    SConnectionSpec spec{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+    SConnectionEntry entry{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
                          CServiceProcess::adminPassword(), true, askPassword};
-    SConnectionSpec manual{QStringLiteral("Manual"), QStringLiteral("127.0.0.2"), m_service->clientsPort()};
-    writeConnections({spec, manual});
+    SConnectionEntry manual{QStringLiteral("Manual"), QStringLiteral("127.0.0.2"), m_service->clientsPort()};
+    writeConnections({entry, manual});
     Form *window = openWindow();
     if (askPassword)
         answerPrompt(answer ? &typed : nullptr);
@@ -483,9 +483,9 @@ void tst_MainForm::countdownWhileInError()
     QFETCH(quint32, reconnectTimeout);
     QFETCH(bool, counts);
     // Nothing listens there.
-    SConnectionSpec spec{QStringLiteral("Nobody"), QStringLiteral("127.0.0.1"), CServiceProcess::freePort(),
+    SConnectionEntry entry{QStringLiteral("Nobody"), QStringLiteral("127.0.0.1"), CServiceProcess::freePort(),
                          QString(), true, false, false, reconnectTimeout};
-    writeConnections({spec});
+    writeConnections({entry});
     Form *window = openWindow();
     window->autoConnect();
     CClientConnection *connection = connectionNamed(QStringLiteral("Nobody"));
@@ -510,9 +510,9 @@ void tst_MainForm::countdownWhileInError()
 
 void tst_MainForm::serverDropReconnectsOnlyTheConnectionThatAsks()
 {
-    SConnectionSpec asks{QStringLiteral("Reconnects"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+    SConnectionEntry asks{QStringLiteral("Reconnects"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
                          CServiceProcess::adminPassword(), true, false, true, 1000};
-    SConnectionSpec stays{QStringLiteral("Stays"), QStringLiteral("localhost"), m_service->clientsPort(),
+    SConnectionEntry stays{QStringLiteral("Stays"), QStringLiteral("localhost"), m_service->clientsPort(),
                           CServiceProcess::adminPassword(), true, false, false, 1000};
     writeConnections({asks, stays});
     Form *window = openWindow();
@@ -551,9 +551,9 @@ void tst_MainForm::serverDropReconnectsOnlyTheConnectionThatAsks()
 
 void tst_MainForm::exitWritesConnectionsAndFrontSystems()
 {
-    SConnectionSpec spec{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+    SConnectionEntry entry{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
                          CServiceProcess::adminPassword(), true};
-    writeConnections({spec});
+    writeConnections({entry});
     Form *window = openWindow();
     window->autoConnect();
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
@@ -580,9 +580,9 @@ void tst_MainForm::exitWritesConnectionsAndFrontSystems()
 // connects or disconnects that connection.
 void tst_MainForm::doubleClickConnectsAndDisconnects()
 {
-    SConnectionSpec spec{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+    SConnectionEntry entry{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
                          CServiceProcess::adminPassword()};
-    writeConnections({spec});
+    writeConnections({entry});
     Form *window = openWindow();
     auto *tree = window->findChild<QTreeView *>(QStringLiteral("treeViewServerConnections"));
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
