@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QFile>
 #include <QReadWriteLock>
 #include <QSqlDatabase>
@@ -618,7 +619,13 @@ void tst_OracleExport::backlogSurvivesRestart()
     QVERIFY(harness.settle());
     const auto calls = harness.database.statementsStartingWith(Channel);
     QCOMPARE(calls.size(), 3);
-    QCOMPARE(bindOf(calls.last(), ":code_").toInt(), 3);   // the channel number came back too
+    // Every channel number came back too; the export threads may write the
+    // channels in either order.
+    QList<int> codes;
+    for (const auto &call : calls)
+        codes.append(bindOf(call, ":code_").toInt());
+    std::sort(codes.begin(), codes.end());
+    QCOMPARE(codes, (QList<int>{1, 2, 3}));
     QCOMPARE(bindOf(harness.database.statementsStartingWith(Listcode).first(), ":deviceSerialNumber_").toString(),
              QStringLiteral("aa"));
     QCOMPARE(pending.size(), 1);
