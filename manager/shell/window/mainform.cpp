@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>

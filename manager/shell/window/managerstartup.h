@@ -7,9 +7,6 @@ class QTranslator;
 
 namespace OXTGui {
 
-// The build number the update check reports.
-constexpr int kBuildNumber = 153;
-
 // "OXT Менеджер 3.0.153.1", whatever the translation.
 QString managerWindowTitle();
 
