@@ -55,9 +55,10 @@ QModelIndex CTreeComboBox::currentModelIndex() const
 
 void CTreeComboBox::setCurrentModelIndex(const QModelIndex &index)
 {
+    // The node first: a slot on the change signal reads it back.
+    m_treeView->setCurrentIndex(index);
     setRootModelIndex(index.parent());
     setCurrentIndex(index.row());
-    m_treeView->setCurrentIndex(index);
 }
 
 } // namespace OXTGui

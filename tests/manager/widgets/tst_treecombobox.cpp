@@ -90,9 +90,14 @@ void tst_TreeComboBox::setCurrentModelIndex()
     QStandardItemModel *model = makeTree(&combo);
     combo.setModel(model);
     const QModelIndex serviceB = model->index(1, 0);
+    // What a slot on the change signal reads is already the new node.
+    QModelIndex seen;
+    connect(&combo, QOverload<int>::of(&QComboBox::currentIndexChanged), &combo,
+            [&]() { seen = combo.currentModelIndex(); });
     combo.setCurrentModelIndex(serviceB);
     QCOMPARE(combo.currentText(), QStringLiteral("Service B"));
     QCOMPARE(combo.currentModelIndex(), serviceB);
+    QCOMPARE(seen, serviceB);
 }
 
 QTEST_MAIN(tst_TreeComboBox)

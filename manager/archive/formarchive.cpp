@@ -1,0 +1,568 @@
+#include "formarchive.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchiveui.h"
+#include "connectionholder.h"
+#include "model/logger.h"
+#include "video/mediaplayerwidget.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/tablesizeselector.h"
+#include "widgets/treecombobox.h"
+
+namespace OXTGui {
+
+namespace {
+
+constexpr int kRefreshInterval = 60000;
+constexpr int kTabsOnTheLeftHeight = 100;
+
+const QString kButtonStyle = QStringLiteral("QPushButton {color: #323232;}");
+
+struct SActionRow
+{
+    const char *text;
+    QAction *CFormArchive::*member;
+    bool checkable;
+    bool checked;
+    void (CFormArchive::*slot)();
+};
+
+// The window's actions, in the order of their one array.
+const SActionRow kActions[] = {
+    {QT_TRANSLATE_NOOP("Actions", "Sort by code"), &CFormArchive::actionSortByCodes, true, true,
+     static_cast<void (CFormArchive::*)()>(&CFormArchive::slotActionSortByCodes)},
+    {QT_TRANSLATE_NOOP("Actions", "Sort by name"), &CFormArchive::actionSortByNames, true, false,
+     static_cast<void (CFormArchive::*)()>(&CFormArchive::slotActionSortByNames)},
+    {QT_TRANSLATE_NOOP("Actions", "Show all works"), &CFormArchive::actionShowAllWorks, true, false,
+     &CFormArchive::slotActionShowAllWorks},
+    {QT_TRANSLATE_NOOP("Actions", "Archive"), &CFormArchive::actionLoadArchiveReg, false, false,
+     &CFormArchive::slotActionLoadArchiveReg},
+    {QT_TRANSLATE_NOOP("Actions", "Load archive from device"), &CFormArchive::actionLoadArc, false, false,
+     &CFormArchive::slotActionLoadArc},
+    {QT_TRANSLATE_NOOP("Actions", "Video"), &CFormArchive::actionLoadVideoReg, false, false,
+     &CFormArchive::slotActionLoadVideoReg},
+    {QT_TRANSLATE_NOOP("Actions", "Directory"), &CFormArchive::actionLoadDirectoryReg, false, false,
+     &CFormArchive::slotActionLoadDirectoryReg},
+    {QT_TRANSLATE_NOOP("Actions", "Delete"), &CFormArchive::actionDeleteDate, false, false,
+     &CFormArchive::slotActionDeleteDate},
+    {QT_TRANSLATE_NOOP("Actions", "Delete"), &CFormArchive::actionDeleteBrigade, false, false,
+     &CFormArchive::slotActionDeleteBrigade},
+    {QT_TRANSLATE_NOOP("Actions", "In file"), &CFormArchive::actionExport, false, false,
+     &CFormArchive::slotActionExport},
+    {QT_TRANSLATE_NOOP("Actions", "Export (brigade)"), &CFormArchive::actionExportBrigade, false, false,
+     &CFormArchive::slotActionExportBrigade},
+    {QT_TRANSLATE_NOOP("Actions", "On server"), &CFormArchive::actionExportOnServer, false, false,
+     &CFormArchive::slotActionExportOnServer},
+    {QT_TRANSLATE_NOOP("Actions", "Load archive OXT 3.0"), &CFormArchive::actionLoadOxt3, false, false,
+     &CFormArchive::slotActionLoadOxt3},
+    {QT_TRANSLATE_NOOP("Actions", "Analysis of productivity"), &CFormArchive::actionAnalysis, false, false,
+     &CFormArchive::slotActionAnalysis},
+    {QT_TRANSLATE_NOOP("Actions", "Event search"), &CFormArchive::actionEventSearch, false, false,
+     &CFormArchive::slotActionEventSearch},
+    {QT_TRANSLATE_NOOP("Actions", "Change codes"), &CFormArchive::actionChangeCodes, false, false,
+     &CFormArchive::slotActionChangeCodes},
+    {QT_TRANSLATE_NOOP("Actions", "Reload data"), &CFormArchive::actionReloadData, false, false,
+     &CFormArchive::slotActionReloadData},
+};
+
+// A text of the window's own, translated through QObject with its purpose.
+struct SText
+{
+    const char *source;
+    const char *comment;
+
+    QString translated() const { return source[0] ? QObject::tr(source, comment) : QString(); }
+};
+
+#define FORM_TEXT(text) QT_TRANSLATE_NOOP3("QObject", text, "FormArchive")
+
+// Table headers: the translated texts, seven blanks in front of the first.
+void setHeaders(QStandardItemModel *model, std::initializer_list<SText> texts)
+{
+    int column = 0;
+    for (const SText &text : texts) {
+        const QString translated = text.translated();
+        model->setHorizontalHeaderItem(column, new QStandardItem(column == 0 ? QStringLiteral("       ") + translated
+                                                                             : translated));
+        ++column;
+    }
+}
+
+void styleChartButton(QPushButton *button, const QString &toolTip)
+{
+    button->setToolTip(toolTip);
+    button->setFixedSize(22, 22);
+    button->setStyleSheet(kButtonStyle);
+    button->setFlat(true);
+    button->setEnabled(true);
+}
+
+void setGlyph(QPushButton *button, const QFont &font, char16_t glyph)
+{
+    button->setFont(font);
+    button->setText(QString(QChar(glyph)));
+}
+
+} // namespace
+
+CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
+    : CManagerWaitDialog(parent, flags)
+{
+    ui = new SDialogArchiveUi;
+    eventsModel = new QStandardItemModel(this);
+    worksModel = new QStandardItemModel(this);
+    timeModel = new QStandardItemModel(this);
+    analysisModel = new QStandardItemModel(this);
+    codesModel = new QStandardItemModel(this);
+    codesProxyModel = new CArhiveCodesSortFilterProxyModel(this);
+
+    ui->setupUi(this);
+    buildActionsAndMenus();
+    buildTableModels();
+    ui->tabWidgetEvents->installEventFilter(this);
+    ui->treeViewAnalysis->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    subdivisionCombo = new CTreeComboBox(this);
+    subdivisionCombo->setObjectName(QStringLiteral("subdivisionCombo"));
+    subdivisionModel = new QStandardItemModel(this);
+    subdivisionCombo->setModel(subdivisionModel);
+    ui->verticalLayoutSubdivision->addWidget(subdivisionCombo);
+    QWidget::setTabOrder(ui->comboBoxTypeOfInformation, subdivisionCombo);
+    QWidget::setTabOrder(subdivisionCombo, ui->treeViewInfo);
+
+    fillCombos();
+    prepareButtons();
+
+    codesTreeTimer = new QTimer(this);
+    codesTreeTimer->setInterval(kRefreshInterval);
+    codesTreeTimer->setSingleShot(false);
+    chartChannelsTimer = new QTimer(this);
+    chartChannelsTimer->setInterval(kRefreshInterval);
+    chartChannelsTimer->setSingleShot(false);
+
+    ui->scrollAreaChartsTable->setMinimumHeight(200);
+    ui->comboBoxCameraNumber->hide();
+    ui->labelCameraNumber->hide();
+
+    fillServerConnectionCombo();
+
+    codesModel->setColumnCount(1);
+    codesProxyModel->setSourceModel(codesModel);
+    codesProxyModel->setFilterRole(Qt::UserRole + 5);
+    codesProxyModel->setSortRole(Qt::UserRole + 6);
+    codesProxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
+    ui->treeViewInfo->setModel(codesProxyModel);
+    ui->treeViewInfo->setSortingEnabled(true);
+    ui->treeViewInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->treeViewInfo->sortByColumn(0, Qt::AscendingOrder);
+    ui->treeViewInfo->setContextMenuPolicy(Qt::CustomContextMenu);
+    codesSelectionModel = ui->treeViewInfo->selectionModel();
+
+    fillSubdivisionCombo();
+    slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
+
+    gridSplitter = new QSplitter(this);
+    gridSplitter->setObjectName(QStringLiteral("gridSplitter"));
+    gridSplitter->setOrientation(Qt::Vertical);
+    gridSplitter->setChildrenCollapsible(false);
+    gridSplitter->setHandleWidth(1);
+    ui->verticalLayoutChartsTable->addWidget(gridSplitter);
+
+    wireConnections();
+
+    settingsLoading = true;
+    OXTCore::CLogger::instance()->writeLog(QStringLiteral("Archive was opened"), OXTCore::CLogger::PublicDocuments);
+}
+
+CFormArchive::~CFormArchive()
+{
+    delete ui;
+    ui = nullptr;
+    delete subdivisionCombo;
+    delete subdivisionModel;
+    delete codesModel;
+    delete codesProxyModel;
+    subdivisionCombo = nullptr;
+    subdivisionModel = nullptr;
+    codesModel = nullptr;
+    codesProxyModel = nullptr;
+
+    // The codes store is filled by the codes tree, which empties it here
+    // once it is built; nothing fills it before.
+    codesStore.clear();
+
+    const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> infos = codesInfos.values();
+    qDeleteAll(infos);
+    delete eventsModel;
+    delete worksModel;
+    delete timeModel;
+    delete analysisModel;
+    codesInfos.clear();
+
+    const QList<CChannelsChart *> chartsCopy = charts;
+    qDeleteAll(chartsCopy);
+    charts.clear();
+    const QList<QGroupBox *> cellsCopy = chartCells;
+    qDeleteAll(cellsCopy);
+    chartCells.clear();
+
+    delete codesTreeMenu;
+    delete analysisMenu;
+    delete codesTreeTimer;
+    delete chartChannelsTimer;
+    delete tableSizeSelector;
+
+    const QList<QSplitter *> splittersCopy = rowSplitters;
+    qDeleteAll(splittersCopy);
+    rowSplitters.clear();
+    delete gridSplitter;
+    delete mediaPlayer;
+    delete mediaLayout;
+    delete mediaFrame;
+    delete mediaSplitter;
+}
+
+QString CFormArchive::formName() const
+{
+    return QStringLiteral("FormArchive");
+}
+
+void CFormArchive::buildActionsAndMenus()
+{
+    for (const SActionRow &row : kActions) {
+        auto *action = new QAction(QCoreApplication::translate("Actions", row.text), this);
+        if (row.checkable) {
+            action->setCheckable(true);
+            action->setChecked(row.checked);
+        }
+        this->*row.member = action;
+        connect(action, &QAction::triggered, this, row.slot);
+    }
+
+    codesTreeMenu = new QMenu(ui->treeViewInfo);
+    codesTreeMenu->addAction(actionSortByCodes);
+    codesTreeMenu->addAction(actionSortByNames);
+    codesTreeMenu->addSeparator();
+    codesTreeMenu->addAction(actionShowAllWorks);
+    codesTreeMenu->addSeparator();
+    loadDataMenu = codesTreeMenu->addMenu(QObject::tr("Load data", "FormArchive"));
+    exportMenu = codesTreeMenu->addMenu(QObject::tr("Export", "FormArchive"));
+    codesTreeMenu->addAction(actionChangeCodes);
+    codesTreeMenu->addAction(actionReloadData);
+    codesTreeMenu->addAction(actionEventSearch);
+    codesTreeMenu->addSeparator();
+    codesTreeMenu->addAction(actionDeleteDate);
+    codesTreeMenu->addAction(actionDeleteBrigade);
+
+    exportMenu->addAction(actionExport);
+    exportMenu->addAction(actionExportOnServer);
+    exportMenu->addAction(actionExportBrigade);
+
+    loadDataMenu->addAction(actionLoadArc);
+    loadDataMenu->addAction(actionLoadOxt3);
+    loadFromRegistratorMenu = loadDataMenu->addMenu(QObject::tr("Load data from the registrator", "FormArchive"));
+    loadFromRegistratorMenu->addAction(actionLoadArchiveReg);
+    loadFromRegistratorMenu->addAction(actionLoadVideoReg);
+    loadFromRegistratorMenu->addAction(actionLoadDirectoryReg);
+
+    analysisMenu = new QMenu(ui->treeViewAnalysis);
+    analysisMenu->addAction(actionAnalysis);
+}
+
+void CFormArchive::buildTableModels()
+{
+    eventsModel->setColumnCount(3);
+    setHeaders(eventsModel, {FORM_TEXT("Date"), FORM_TEXT("Time"), FORM_TEXT("Event")});
+    worksModel->setColumnCount(4);
+    setHeaders(worksModel, {FORM_TEXT("Date"), FORM_TEXT("Time"), FORM_TEXT("Work"), FORM_TEXT("Duration")});
+    // Four columns, then five header items: start date and time, finish date
+    // and time, duration.
+    timeModel->setColumnCount(4);
+    setHeaders(timeModel, {FORM_TEXT("Start"), {"", ""}, FORM_TEXT("Finish"), {"", ""}, FORM_TEXT("Duration")});
+    analysisModel->setColumnCount(2);
+    setHeaders(analysisModel, {FORM_TEXT("Parameter"), FORM_TEXT("Value")});
+
+    const QList<QPair<QTreeView *, QStandardItemModel *>> views{{ui->treeViewEvents, eventsModel},
+                                                                 {ui->treeViewWorks, worksModel},
+                                                                 {ui->treeViewTime, timeModel},
+                                                                 {ui->treeViewAnalysis, analysisModel}};
+    for (const auto &view : views) {
+        view.first->setModel(view.second);
+        view.first->setSortingEnabled(false);
+        view.first->setSelectionBehavior(QAbstractItemView::SelectRows);
+    }
+}
+
+void CFormArchive::fillCombos()
+{
+    static const SText standardIntervals[] = {
+        FORM_TEXT("Today"),         FORM_TEXT("Yesterday"),     FORM_TEXT("Current week"),
+        FORM_TEXT("Previous week"), FORM_TEXT("Current month"), FORM_TEXT("Previous month"),
+        FORM_TEXT("Current year"),  FORM_TEXT("Previous year"), FORM_TEXT("All the time")};
+    int data = 0;
+    for (const SText &text : standardIntervals)
+        ui->comboBoxDateIntervalStandard->addItem(text.translated(), data++);
+
+    const QDate today = QDate::currentDate();
+    ui->dateEditDateIntervalFrom->setDate(today);
+    ui->dateEditDateIntervalTo->setDate(today);
+
+    ui->radioButtonDateIntervalStandard->setChecked(true);
+    ui->dateEditDateIntervalFrom->setEnabled(true);
+    ui->dateEditDateIntervalTo->setEnabled(true);
+
+    static const SText typesOfInformation[] = {
+        QT_TRANSLATE_NOOP3("QObject", "Brigade - Work", "TypeOfInformation"),
+        QT_TRANSLATE_NOOP3("QObject", "Brigade - Geo object", "TypeOfInformation"),
+        QT_TRANSLATE_NOOP3("QObject", "Work", "TypeOfInformation"),
+        QT_TRANSLATE_NOOP3("QObject", "Field", "TypeOfInformation"),
+        QT_TRANSLATE_NOOP3("QObject", "Cluster", "TypeOfInformation"),
+        QT_TRANSLATE_NOOP3("QObject", "Well", "TypeOfInformation"),
+        QT_TRANSLATE_NOOP3("QObject", "Serial number", "TypeOfInformation")};
+    data = 0;
+    for (const SText &text : typesOfInformation)
+        ui->comboBoxTypeOfInformation->addItem(text.translated(), data++);
+    ui->comboBoxTypeOfInformation->setCurrentIndex(0);
+
+    for (int hour = 0; hour < 24; ++hour)
+        ui->comboBoxStartShift->addItem(hourText(qint8(hour)), hour);
+    ui->comboBoxStartShift->setCurrentIndex(0);
+    static const SText durations[] = {
+        FORM_TEXT("1 hour"),   FORM_TEXT("2 hours"),  FORM_TEXT("3 hours"),  FORM_TEXT("4 hours"),
+        FORM_TEXT("5 hours"),  FORM_TEXT("6 hours"),  FORM_TEXT("7 hours"),  FORM_TEXT("8 hours"),
+        FORM_TEXT("9 hours"),  FORM_TEXT("10 hours"), FORM_TEXT("11 hours"), FORM_TEXT("12 hours"),
+        FORM_TEXT("13 hours"), FORM_TEXT("14 hours"), FORM_TEXT("15 hours"), FORM_TEXT("16 hours"),
+        FORM_TEXT("17 hours"), FORM_TEXT("18 hours"), FORM_TEXT("19 hours"), FORM_TEXT("20 hours"),
+        FORM_TEXT("21 hours"), FORM_TEXT("22 hours"), FORM_TEXT("23 hours"), FORM_TEXT("24 hours")};
+    data = 1;
+    for (const SText &text : durations)
+        ui->comboBoxDurationShift->addItem(text.translated(), data++);
+    ui->comboBoxDurationShift->setCurrentIndex(23);
+    updateShiftLabel();
+}
+
+void CFormArchive::prepareButtons()
+{
+    // Both families are registered by the main window. Where no IcoFont is
+    // installed, the apply button shows FontAwesome's check mark instead.
+    QFont icoFont(QStringLiteral("IcoFont"));
+    const bool haveIcoFont = QFontDatabase().families().contains(QStringLiteral("IcoFont"));
+    QFont awesome(QStringLiteral("FontAwesome"));
+
+    ui->pushButtonDateOk->setToolTip(QObject::tr("Apply", "FormArchive"));
+    ui->pushButtonDateOk->setFixedSize(22, 22);
+    if (haveIcoFont) {
+        icoFont.setPixelSize(26);
+        setGlyph(ui->pushButtonDateOk, icoFont, 0xEED8);
+    } else {
+        QFont check = awesome;
+        check.setPixelSize(16);
+        setGlyph(ui->pushButtonDateOk, check, 0xF00C);
+    }
+    ui->pushButtonDateOk->setStyleSheet(kButtonStyle);
+    ui->pushButtonDateOk->setFlat(true);
+    ui->pushButtonDateOk->setEnabled(true);
+
+    struct SGlyphButton
+    {
+        QPushButton *button;
+        SText toolTip;
+        char16_t glyph;
+        int pixelSize;
+    };
+    const SGlyphButton glyphButtons[] = {
+        {ui->pushButtonMinimizeTree, FORM_TEXT("Minimize codes tree"), 0xF100, 22},
+        {ui->pushButtonShowHour, FORM_TEXT("Show each hour on time axis"), 0xF017, 16},
+        {ui->pushButtonShowGeo, FORM_TEXT("Show all geo object on the plot"), 0xF041, 16},
+        {ui->pushButtonShowWork, FORM_TEXT("Show all works on the plot"), 0xF0AD, 16},
+        {ui->pushButtonShowWarning, FORM_TEXT("Show all warnings on the plot"), 0xF056, 14},
+        {ui->pushButtonShowDate, FORM_TEXT("Show all dates on the plot"), 0xF133, 14},
+    };
+    for (const SGlyphButton &row : glyphButtons) {
+        styleChartButton(row.button, row.toolTip.translated());
+        awesome.setPixelSize(row.pixelSize);
+        setGlyph(row.button, awesome, row.glyph);
+        row.button->hide();
+    }
+
+    QPushButton *grid = ui->pushButtonShowGrid;
+    grid->setToolTip(QObject::tr("Show grid on the plot", "FormArchive"));
+    grid->setFixedSize(22, 22);
+    const QImage gridImage(QStringLiteral(":/OXTManager/Images/Grid23.png"));
+    grid->setIcon(QIcon(QPixmap::fromImage(gridImage)));
+    grid->setIconSize(gridImage.size());
+    grid->setFlat(true);
+    grid->setEnabled(true);
+    grid->hide();
+}
+
+void CFormArchive::wireConnections()
+{
+    connect(ui->radioButtonDateIntervalStandard, &QRadioButton::toggled, this,
+            &CFormArchive::slotRadioButtonDataIntervalStandardToggled);
+    connect(ui->radioButtonDateIntevalCustom, &QRadioButton::toggled, this,
+            &CFormArchive::slotRadioButtonDataIntervalCustomToggled);
+    connect(ui->dateEditDateIntervalFrom, &QDateEdit::dateChanged, this,
+            &CFormArchive::slotDateEditDateIntervalFromDateChanged);
+    connect(ui->dateEditDateIntervalTo, &QDateEdit::dateChanged, this,
+            &CFormArchive::slotDateEditDateIntervalToDateChanged);
+    connect(ui->pushButtonDateOk, &QPushButton::clicked, this, &CFormArchive::slotEditDateIntervalOK);
+    // The combos by signature: their refills cut and remake these.
+    connect(ui->comboBoxServerConnection, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+    connect(ui->comboBoxTypeOfInformation, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(slotTypeOfInformationComboCurrentIndexChanged(int)));
+    connect(ui->comboBoxDateIntervalStandard, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(slotDateIntervalStandardComboCurrentIndexChanged(int)));
+    connect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    connect(codesSelectionModel, &QItemSelectionModel::selectionChanged, this,
+            &CFormArchive::slotSelectionCodesModelSelectionChanged);
+    connect(ui->comboBoxStartShift, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(slotStartShiftComboCurrentIndexChanged(int)));
+    connect(ui->comboBoxDurationShift, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(slotDurationShiftComboCurrentIndexChanged(int)));
+    connect(ui->treeViewInfo, &QWidget::customContextMenuRequested, this,
+            &CFormArchive::slotTreeViewInfoContextMenuRequested);
+    connect(ui->treeViewAnalysis, &QWidget::customContextMenuRequested, this,
+            &CFormArchive::slotTreeViewAnalysisContextMenuRequested);
+    connect(ui->treeViewInfo, SIGNAL(expanded(QModelIndex)), this, SLOT(slotTreeViewInfoExpandedItem(QModelIndex)));
+    connect(ui->pushButtonMinimizeTree, &QPushButton::released, this, &CFormArchive::slotTreeMinimizedModeChanged);
+    for (QPushButton *button : {ui->pushButtonShowWarning, ui->pushButtonShowWork, ui->pushButtonShowGeo,
+                                ui->pushButtonShowDate, ui->pushButtonShowHour, ui->pushButtonShowGrid})
+        connect(button, &QPushButton::toggled, this, &CFormArchive::slotSaveChartSettingsButton);
+
+    using H = OXTClient::CClientConnectionHolder;
+    using W = CFormArchive;
+    H *holder = H::instance();
+    connect(holder, &H::signalConnectionGettedKvt80ArchiveCodesInfo, this, &W::slotConnectionGettedKvt80ArchiveCodesInfo);
+    connect(holder, &H::signalConnectionGettedKvt80ArchiveChannelsInfo, this,
+            &W::slotConnectionGettedKvt80ArchiveChannelsInfo);
+    connect(holder, &H::signalConnectionGettedKvt80ArchiveChannelsInfoForExport, this,
+            &W::slotConnectionGettedKvt80ArchiveChannelsInfoForExport);
+    connect(holder, &H::signalConnectionSystemDeinitialized, this, &W::slotConnectionSystemDeinitialized);
+    connect(holder, &H::signalConnectionSystemInitialized, this, &W::slotConnectionSystemInitialized);
+    connect(holder, &H::signalConnectionChangedName, this, &W::slotConnectionChangedName);
+    connect(holder, &H::signalConnectionChangedOXTObject, this, &W::slotConnectionChangedOXTObject);
+    connect(holder, &H::signalConnectionAddedBrigade, this, &W::slotConnectionAddedBrigade);
+    connect(holder, &H::signalConnectionAddedWork, this, &W::slotConnectionAddedWork);
+    connect(holder, &H::signalConnectionRemovedBrigade, this, &W::slotConnectionRemovedBrigade);
+    connect(holder, &H::signalConnectionRemovedWork, this, &W::slotConnectionRemovedWork);
+    connect(holder, &H::signalConnectionAddedField, this, &W::slotConnectionAddedField);
+    connect(holder, &H::signalConnectionRemovedField, this, &W::slotConnectionRemovedField);
+    connect(holder, &H::signalConnectionAddedCluster, this, &W::slotConnectionAddedCluster);
+    connect(holder, &H::signalConnectionRemovedCluster, this, &W::slotConnectionRemovedCluster);
+    connect(holder, &H::signalConnectionAddedWell, this, &W::slotConnectionAddedWell);
+    connect(holder, &H::signalConnectionRemovedWell, this, &W::slotConnectionRemovedWell);
+    connect(holder, &H::signalConnectionSettedCodesIndicatingAbsenceOfGeoObject, this,
+            &W::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject);
+    connect(holder, &H::signalConnectionAddedSubdivision, this, &W::slotConnectionAddedSubdivision);
+    connect(holder, &H::signalConnectionRemovedSubdivision, this, &W::slotConnectionRemovedSubdivision);
+    connect(holder, &H::signalConnectionDeletedDevice, this, &W::slotConnectionDeletedDevice);
+    connect(holder, &H::signalConnectionDeletedData, this, &W::slotConnectionDeletedData);
+    connect(holder, &H::signalConnectionDeletedBrigadeFromTree, this, &W::slotConnectionDeletedBrigadeFromTree);
+
+    connect(codesTreeTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
+    connect(chartChannelsTimer, &QTimer::timeout, this, &W::slotUpdateChartChannelsTimeout);
+    connect(ui->comboBoxCameraNumber, &QComboBox::currentTextChanged, this, &W::slotComboBoxCameraNumberTextChanged);
+}
+
+bool CFormArchive::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        slotUpdateHeaderBecauseRepaint();
+        slotUpdateTabEvents();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CFormArchive::slotUpdateTabEvents()
+{
+    const QTabWidget::TabPosition position =
+        ui->tabWidgetEvents->height() >= kTabsOnTheLeftHeight ? QTabWidget::West : QTabWidget::North;
+    // Set only on a change: setting it lays the tab widget out and paints again.
+    if (ui->tabWidgetEvents->tabPosition() != position)
+        ui->tabWidgetEvents->setTabPosition(position);
+}
+
+void CFormArchive::keyPressEvent(QKeyEvent *event)
+{
+    // No key closes the window or presses a default button.
+    event->accept();
+}
+
+void CFormArchive::closeEvent(QCloseEvent *event)
+{
+    if (mediaPlayer && mediaPlayer->isFullScreenMode())
+        mediaPlayer->setFullScreenMode(false);
+    if (treeMinimized)
+        slotTreeMinimizedModeChanged();
+    const QList<CChannelsChart *> chartsCopy = charts;
+    for (CChannelsChart *chart : chartsCopy) {
+        if (chart && chart->isFullScreenMode()) {
+            chart->setFullScreenMode(false);
+            break;
+        }
+    }
+    saveChartsDisplayState();
+    if (mediaFrame && mediaSplitter)
+        videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+    QDialog::closeEvent(event);
+}
+
+void CFormArchive::accept()
+{
+    saveChartsDisplayState();
+    if (mediaFrame && mediaSplitter)
+        videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+    QDialog::accept();
+}
+
+void CFormArchive::slotActionLoadArc()
+{
+    emit signalLoadArc();
+}
+
+void CFormArchive::slotActionLoadArchiveReg()
+{
+    emit signalLoadArchiveReg();
+}
+
+void CFormArchive::slotActionLoadVideoReg()
+{
+    emit signalLoadVideoReg();
+}
+
+void CFormArchive::slotActionLoadDirectoryReg()
+{
+    emit signalLoadDirectoryReg();
+}
+
+void CFormArchive::slotActionLoadOxt3()
+{
+    emit signalLoadOXT3(QString());
+}
+
+} // namespace OXTGui

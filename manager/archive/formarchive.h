@@ -1,0 +1,333 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QItemSelection>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+#include "archive/archiverequests.h"
+#include "charts/channelschart.h"
+#include "model/corefunctions.h"
+#include "video/mediafileinfo.h"
+#include "widgets/managerwaitdialog.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QItemSelectionModel;
+class QMenu;
+class QPrinter;
+class QSplitter;
+class QStandardItem;
+class QStandardItemModel;
+class QTimer;
+class QVBoxLayout;
+
+namespace OXTCore {
+class COXTDBKVT80ArchiveChannelsInfo;
+class COXTDBKVT80ArchiveCodesInfo;
+class COXTMediaInfo;
+class COXTSubdivision;
+} // namespace OXTCore
+
+namespace OXTGui {
+
+class CAnalysisProductivity;
+class CArhiveCodesSortFilterProxyModel;
+class CManagerPrintDialog;
+class CMediaPlayerWidget;
+class CTableSizeSelector;
+class CTreeComboBox;
+class ManagerSettingsArchive;
+struct SCodesStoreDay;
+struct SDialogArchiveUi;
+
+// The archive window: the operator picks a server connection, a subdivision,
+// an interval of dates and a shift; the window asks that server for the
+// archive codes of the interval, shows them as a codes tree, and draws the
+// channel data of the days chosen in it as a grid of charts over the Events,
+// Works, Time and Analysis tables. Non-modal, one at a time, no parent:
+//
+//     auto *window = new CFormArchive(nullptr, flags);
+//     window->setWindowTitle(...);
+//     window->show();
+//
+// The main window connects the load signals to its uploads and deletes the
+// window once it has finished.
+class CFormArchive : public CManagerWaitDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CFormArchive(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CFormArchive() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QString formName() const override;
+
+    // The window's INI file (the dialog geometry lives there too).
+    QString getSettingsPath() const;
+
+    // Interval and shift.
+    void getDateInterval(QDate &from, QDate &to) const;
+    static QString hourText(qint8 hour);
+    void updateShiftLabel();
+
+    // Server connection and subdivision choice.
+    void fillServerConnectionCombo();
+    void fillSubdivisionCombo();
+    void addSubdivisionItem(OXTCore::COXTSubdivision *subdivision, QStandardItem *parent);
+    bool findSubdivisionIndex(const QUuid &guid, QModelIndex &index, QStandardItem *parent = nullptr) const;
+    static void collectSubdivisionGuids(OXTCore::COXTSubdivision *subdivision, QList<QUuid> &guids,
+                                        const QUuid &chosenGuid, bool inside);
+    void refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids);
+    void refreshSubdivisionCombo();
+    // The GUID of the current server connection item; null for "No available
+    // server connections".
+    QUuid currentConnectionGuid() const;
+
+    // What the codes tree, the channels request and the display give; until
+    // they are built these do nothing (see formarchivestandins.cpp).
+    QWidget *createCodesViewWidget(int typeOfInformation, int level, const QStringList &texts);
+    void clearArchiveDisplay();
+    void requestArchiveCodes(bool periodic);
+    void applyShiftToRequest();
+    void saveChartsDisplayState();
+
+    // Members, in the order the window's parts rely on.
+    QHash<QString, QMap<QDate, SCodesStoreDay *> *> codesStore;
+    SDialogArchiveUi *ui = nullptr;
+    CTreeComboBox *subdivisionCombo = nullptr;
+    QStandardItemModel *subdivisionModel = nullptr;
+    QStandardItemModel *eventsModel = nullptr;
+    QStandardItemModel *worksModel = nullptr;
+    QStandardItemModel *timeModel = nullptr;
+    QStandardItemModel *analysisModel = nullptr;
+    SArchiveCodesRequest codesRequest;
+    SArchiveChannelsRequest channelsRequest;
+    SSentChannelsRequest sentChannelsRequest;
+    SArchiveSelectionNames selectionNames;
+    bool customIntervalApplied = false;
+    QStandardItemModel *codesModel = nullptr;
+    CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
+    QItemSelectionModel *codesSelectionModel = nullptr;
+    // savedCodesSelection (the selection kept for restoring after a fresh
+    // codes answer) comes with the codes tree's keys.
+    QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> codesInfos;
+    QList<CChannelsChart *> charts;
+    QMenu *codesTreeMenu = nullptr;
+    QMenu *loadDataMenu = nullptr;
+    QMenu *loadFromRegistratorMenu = nullptr;
+    QMenu *analysisMenu = nullptr;
+    QMenu *exportMenu = nullptr;
+    bool sortActionsUpdating = false;
+    bool selectionUpdating = false;
+    bool treeMinimized = false;
+    QList<int> savedTreeSplitterSizes;
+
+    // The 17 actions, made in one loop in this order.
+    QAction *actionSortByCodes = nullptr;
+    QAction *actionSortByNames = nullptr;
+    QAction *actionShowAllWorks = nullptr;
+    QAction *actionLoadArchiveReg = nullptr;
+    QAction *actionLoadArc = nullptr;
+    QAction *actionLoadVideoReg = nullptr;
+    QAction *actionLoadDirectoryReg = nullptr;
+    QAction *actionDeleteDate = nullptr;
+    QAction *actionDeleteBrigade = nullptr;
+    QAction *actionExport = nullptr;
+    QAction *actionExportBrigade = nullptr;
+    QAction *actionExportOnServer = nullptr;
+    QAction *actionLoadOxt3 = nullptr;
+    QAction *actionAnalysis = nullptr;
+    QAction *actionEventSearch = nullptr;
+    QAction *actionChangeCodes = nullptr;
+    QAction *actionReloadData = nullptr;
+
+    QTimer *codesTreeTimer = nullptr;
+    QTimer *chartChannelsTimer = nullptr;
+    bool settingsLoading = false;
+    int lastChartFrameWidth = 0;
+    CTableSizeSelector *tableSizeSelector = nullptr;
+    QSplitter *gridSplitter = nullptr;
+    QList<QSplitter *> rowSplitters;
+    CMediaPlayerWidget *mediaPlayer = nullptr;
+    QVBoxLayout *mediaLayout = nullptr;
+    QFrame *mediaFrame = nullptr;
+    QSplitter *mediaSplitter = nullptr;
+    double videoHeightFactor = 0.0;
+    QList<int> fullScreenRowSizes;
+    bool shiftWindowRequest = false;
+    QVariant anchorGroupKeyParts;
+    QVariant anchorDeviceGuid;
+    QList<QDateTime> dateMarkerTimes;
+    QList<QDateTime> workMarkerTimes;
+    QStringList displayedWorkNames;
+    QList<QDateTime> geoMarkerTimes;
+    QList<QDateTime> warningMarkerTimes;
+    QList<QString> dateMarkerTexts;
+    QList<QString> geoMarkerTexts;
+    QList<QString> warningMarkerTexts;
+    QList<quint16> warningChannelIds;
+    QList<QDate> selectedDates;
+    QUuid selectedDeviceGuid;
+    ManagerSettingsArchive *settingsDialog = nullptr;
+    CChannelsChart *settingsChart = nullptr;
+    QList<QGroupBox *> chartCells;
+    CAnalysisProductivity *analysisDialog = nullptr;
+    double productivityWeight = 0.5;
+    quint16 productivityDuration = 1200;
+    CManagerPrintDialog *printDialog = nullptr;
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *shownChannelsInfo = nullptr;
+    QHash<quint8, QList<SMediaFileInfo> *> cameraFiles;
+    // printReport (the heading and tables handed to the print dialog) comes
+    // with the print dialog.
+    bool warningButtonForced = false;
+    bool warningButtonSavedState = false;
+
+    // Stand-in counters until the codes request and the display are built:
+    // how often the window asked for codes and cleared its display.
+    int standInCodesRequests = 0;
+    int standInDisplayClears = 0;
+
+signals:
+    void signalLoadArc();
+    void signalLoadArchiveReg();
+    void signalLoadVideoReg();
+    void signalLoadDirectoryReg();
+    void signalLoadOXT3(const QString &filePath);
+    // Declared for the main window's pop-up; the window never emits it.
+    void signalConnectionPopUpMessage(const QUuid &connectionGuid, const QString &text);
+
+public slots:
+    void slotLoadSettings() override;
+    void slotFinished() override;
+
+    // Interval, shift, combos and codes tree.
+    void slotRadioButtonDataIntervalStandardToggled(bool checked);
+    void slotRadioButtonDataIntervalCustomToggled(bool checked);
+    void slotDateEditDateIntervalFromDateChanged(const QDate &date);
+    void slotDateEditDateIntervalToDateChanged(const QDate &date);
+    void slotEditDateIntervalOK();
+    void slotServerConnectionComboCurrentIndexChanged(int index);
+    void slotTypeOfInformationComboCurrentIndexChanged(int index);
+    void slotDateIntervalStandardComboCurrentIndexChanged(int index);
+    void slotSubdivisionComboCurrentIndexChanged(int index);
+    void slotSelectionCodesModelSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void slotStartShiftComboCurrentIndexChanged(int index);
+    void slotDurationShiftComboCurrentIndexChanged(int index);
+    void slotTreeViewInfoContextMenuRequested(const QPoint &pos);
+    void slotTreeViewAnalysisContextMenuRequested(const QPoint &pos);
+    void slotTreeViewInfoExpandedItem(const QModelIndex &index);
+    void slotTreeMinimizedModeChanged();
+
+    // Actions.
+    void slotActionSortByCodes(bool checked);
+    void slotActionSortByCodes();
+    void slotActionSortByNames(bool checked);
+    void slotActionSortByNames();
+    void slotActionShowAllWorks();
+    void slotActionLoadArc();
+    void slotActionLoadArchiveReg();
+    void slotActionLoadVideoReg();
+    void slotActionLoadDirectoryReg();
+    void slotActionLoadOxt3();
+    void slotActionDeleteDate();
+    void slotActionDeleteBrigade();
+    void slotActionExport();
+    void slotActionExportBrigade();
+    void slotActionExportOnServer();
+    void slotActionAnalysis();
+    void slotActionEventSearch();
+    void slotActionChangeCodes();
+    void slotActionReloadData();
+
+    // Server connections (the connection holder's signals).
+    void slotConnectionGettedKvt80ArchiveCodesInfo(const QUuid &connectionGuid, uint clientDbRequestId,
+                                                   const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos);
+    void slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &connectionGuid, uint clientDbRequestId,
+                                                      OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
+                                                      OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo2,
+                                                      OXTCore::COXTMediaInfo *mediaInfo);
+    void slotConnectionGettedKvt80ArchiveChannelsInfoForExport(const QUuid &connectionGuid, uint clientDbRequestId,
+                                                               OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
+                                                               bool forServer);
+    void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
+    void slotConnectionSystemInitialized(const QUuid &connectionGuid);
+    void slotConnectionChangedName(const QUuid &connectionGuid, const QString &name);
+    void slotConnectionChangedOXTObject(const QUuid &connectionGuid, const QUuid &oxtObjectGuid, uint baseClassId,
+                                        uint offset, const QVariant &additionalInfo, const QVariant &oldValue);
+    void slotConnectionAddedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid, const QUuid &subdivisionGuid);
+    void slotConnectionAddedWork(const QUuid &connectionGuid, const QUuid &workGuid, const QUuid &subdivisionGuid);
+    void slotConnectionRemovedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid,
+                                      const QUuid &subdivisionGuid, const QString &brigadeCode);
+    void slotConnectionRemovedWork(const QUuid &connectionGuid, const QUuid &workGuid, const QUuid &subdivisionGuid,
+                                   const QString &workCode);
+    void slotConnectionAddedField(const QUuid &connectionGuid, const QUuid &fieldGuid);
+    void slotConnectionRemovedField(const QUuid &connectionGuid, const QUuid &fieldGuid, const QString &fieldCode);
+    void slotConnectionAddedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid, const QUuid &fieldGuid);
+    void slotConnectionRemovedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid,
+                                      const QString &clusterCode, const QUuid &fieldGuid);
+    void slotConnectionAddedWell(const QUuid &connectionGuid, const QUuid &wellGuid, const QUuid &parentGuid);
+    void slotConnectionRemovedWell(const QUuid &connectionGuid, const QUuid &wellGuid, const QString &wellCode,
+                                   const QUuid &fieldGuid, const QUuid &clusterGuid);
+    void slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const QUuid &connectionGuid,
+                                                               OXTCore::EKVT80CodeType codeType,
+                                                               const QStringList &oldCodesIndicatingAbsence);
+    void slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid,
+                                        const QUuid &parentSubdivisionGuid);
+    void slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid);
+    void slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid);
+    void slotConnectionDeletedData(const QUuid &connectionGuid, const QUuid &deviceGuid, const QDate &date);
+    void slotConnectionDeletedBrigadeFromTree(const QUuid &connectionGuid, const QString &brigadeName);
+
+    // Timers, charts and media.
+    void slotUpdateCodesTreeTimerTimeout();
+    void slotUpdateChartChannelsTimeout();
+    void slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth, quint8 newHeight, quint8 oldWidth,
+                                                       quint8 oldHeight);
+    void slotHorizontalSplitterMoved(int pos, int index);
+    void slotUpdateHeaderBecauseRepaint();
+    void slotUpdateTabEvents();
+    void slotChartChangedCurrentPickerPosition(const QDateTime &dateTime);
+    void slotChartChangedCurrentPickerActivity(bool active);
+    void slotLoadChannelData(const QList<quint16> &index);
+    void slotMediaPlayerWidgetPositionMoved(uint position);
+    void slotMediaPlayerWidgetPositionChanged(uint position);
+    void slotMediaPlayerFullScreenModeChanged(bool fullScreenMode);
+    void slotComboBoxCameraNumberTextChanged(const QString &text);
+    void slotChartFullScreenModeChanged(bool fullScreenMode);
+    void slotClickedSettings();
+    void slotClickedPrint();
+    void slotClickedExcel();
+    void slotSettingsChannelChart(const QList<bool> &listChannelsVisible, const OXTGui::TMapChartSettings &chartSettings,
+                                  bool applyToAll);
+    void slotPrint(QPrinter *p);
+    void slotSaveChartSettingsButton();
+
+    void accept() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildActionsAndMenus();
+    void buildTableModels();
+    void prepareButtons();
+    void fillCombos();
+    void wireConnections();
+    // The settings group of the current server connection.
+    QString connectionSettingsGroup() const;
+    // Refills the subdivision combo without running its slot.
+    void refillSubdivisionComboQuietly();
+};
+
+} // namespace OXTGui

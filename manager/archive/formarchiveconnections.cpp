@@ -1,0 +1,284 @@
+// The server connection and subdivision choice: the connections that may
+// browse the archive, the subdivision tree of the chosen one, the codes-tree
+// filter it gives, and their upkeep when connections come, go or are renamed.
+#include "formarchive.h"
+
+#include <QComboBox>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include "archive/formarchiveui.h"
+#include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "model/accountoperations.h"
+#include "model/interactionaccountregistry.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/treecombobox.h"
+
+namespace OXTGui {
+
+namespace {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CMirrorLocker;
+using OXTCore::COXTSubdivision;
+
+constexpr int kGuidRole = Qt::UserRole;
+
+// The connection of that GUID when it is connected; null otherwise.
+CClientConnection *connectedConnection(const QUuid &guid)
+{
+    if (guid.isNull())
+        return nullptr;
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(guid);
+    return connection && connection->state() == CClientConnection::Connected ? connection : nullptr;
+}
+
+// The top-level subdivisions of a mirror, in key order; empty without a
+// directory or stuff holder.
+QList<COXTSubdivision *> topSubdivisions(const CMirrorLocker &mirror)
+{
+    if (!mirror.storage() || !mirror.storage()->system() || !mirror.storage()->system()->stuffHolder())
+        return {};
+    return mirror.storage()->system()->stuffHolder()->subdivisions().values();
+}
+
+int findGuidItem(const QComboBox *combo, const QUuid &guid)
+{
+    for (int row = 0; row < combo->count(); ++row) {
+        if (combo->itemData(row, kGuidRole).value<QUuid>() == guid)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+QUuid CFormArchive::currentConnectionGuid() const
+{
+    return ui->comboBoxServerConnection->currentData(kGuidRole).value<QUuid>();
+}
+
+void CFormArchive::fillServerConnectionCombo()
+{
+    QComboBox *combo = ui->comboBoxServerConnection;
+    combo->clear();
+    const QMap<QUuid, CClientConnection *> &connections = CClientConnectionHolder::instance()->connections();
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it) {
+        CClientConnection *connection = it.value();
+        if (!connection || connection->state() != CClientConnection::Connected)
+            continue;
+        if (!OXTCore::CInteractionAccountRegistry::instance()->hasAccess(connection->interactionGuid(),
+                                                                          OXTCore::OperationBrowseArchive))
+            continue;
+        combo->addItem(connection->name(), QVariant::fromValue(it.key()));
+    }
+    combo->model()->sort(0, Qt::AscendingOrder);
+    if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+    else
+        combo->addItem(QObject::tr("No available server connections", "stdafx"), QVariant::fromValue(QUuid()));
+}
+
+void CFormArchive::fillSubdivisionCombo()
+{
+    subdivisionModel->removeRows(0, subdivisionModel->rowCount());
+    if (ui->comboBoxServerConnection->count() > 0) {
+        if (CClientConnection *connection = connectedConnection(currentConnectionGuid())) {
+            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            for (COXTSubdivision *subdivision : topSubdivisions(mirror)) {
+                if (subdivision)
+                    addSubdivisionItem(subdivision, nullptr);
+            }
+        }
+    }
+    subdivisionModel->sort(0, Qt::AscendingOrder);
+    auto *all = new QStandardItem(QStringLiteral("- ") + QObject::tr("All", "FormArchive") + QStringLiteral(" -"));
+    all->setData(QVariant::fromValue(QUuid()), kGuidRole);
+    subdivisionModel->insertRow(0, all);
+    subdivisionCombo->setCurrentModelIndex(all->index());
+}
+
+void CFormArchive::addSubdivisionItem(COXTSubdivision *subdivision, QStandardItem *parent)
+{
+    if (!subdivision)
+        return;
+    auto *item = new QStandardItem(subdivision->name());
+    item->setData(QVariant::fromValue(subdivision->objectGuid()), kGuidRole);
+    if (parent)
+        parent->appendRow(item);
+    else
+        subdivisionModel->appendRow(item);
+    const QMap<QUuid, COXTSubdivision *> children = subdivision->subdivisions();
+    for (COXTSubdivision *child : children)
+        addSubdivisionItem(child, item);
+}
+
+void CFormArchive::collectSubdivisionGuids(COXTSubdivision *subdivision, QList<QUuid> &guids, const QUuid &chosenGuid,
+                                           bool inside)
+{
+    if (!subdivision)
+        return;
+    if (subdivision->objectGuid() == chosenGuid) {
+        inside = true;
+        guids.append(subdivision->objectGuid());
+    } else if (inside) {
+        guids.append(subdivision->objectGuid());
+    }
+    const QMap<QUuid, COXTSubdivision *> children = subdivision->subdivisions();
+    for (COXTSubdivision *child : children)
+        collectSubdivisionGuids(child, guids, chosenGuid, inside);
+}
+
+bool CFormArchive::findSubdivisionIndex(const QUuid &guid, QModelIndex &index, QStandardItem *parent) const
+{
+    const int rows = parent ? parent->rowCount() : subdivisionModel->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        QStandardItem *item = parent ? parent->child(row) : subdivisionModel->item(row);
+        if (!item)
+            continue;
+        if (item->data(kGuidRole).value<QUuid>() == guid) {
+            index = item->index();
+            return true;
+        }
+        if (findSubdivisionIndex(guid, index, item))
+            return true;
+    }
+    return false;
+}
+
+void CFormArchive::slotSubdivisionComboCurrentIndexChanged(int)
+{
+    const QUuid chosenGuid = subdivisionCombo->currentModelIndex().data(kGuidRole).value<QUuid>();
+    QList<QUuid> guids;
+    if (ui->comboBoxServerConnection->count() > 0) {
+        if (CClientConnection *connection = connectedConnection(currentConnectionGuid())) {
+            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            for (COXTSubdivision *subdivision : topSubdivisions(mirror)) {
+                if (subdivision)
+                    collectSubdivisionGuids(subdivision, guids, chosenGuid, false);
+            }
+        }
+    }
+    codesProxyModel->filterGuids = guids;
+    codesProxyModel->invalidate();
+    refreshCodesTreeItemWidgets(guids);
+}
+
+void CFormArchive::refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids)
+{
+    const int type = ui->comboBoxTypeOfInformation->currentData().toInt();
+    QTreeView *tree = ui->treeViewInfo;
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        QStandardItem *group = codesModel->item(row);
+        if (!group)
+            continue;
+        const QModelIndex groupProxy = codesProxyModel->mapFromSource(group->index());
+        if (!groupProxy.isValid())
+            continue;
+        const QUuid guid = group->data(Qt::UserRole + 1).value<QUuid>();
+        if (!subdivisionGuids.isEmpty() && !guid.isNull() && !subdivisionGuids.contains(guid))
+            continue;
+        if (!tree->indexWidget(groupProxy)) {
+            if (QWidget *widget = createCodesViewWidget(type, 0, group->data(Qt::UserRole + 3).toStringList()))
+                tree->setIndexWidget(groupProxy, widget);
+        }
+        for (int dateRow = 0; dateRow < group->rowCount(); ++dateRow) {
+            QStandardItem *date = group->child(dateRow);
+            if (!date)
+                continue;
+            for (int entryRow = 0; entryRow < date->rowCount(); ++entryRow) {
+                QStandardItem *entry = date->child(entryRow);
+                if (!entry)
+                    continue;
+                const QModelIndex entryProxy = codesProxyModel->mapFromSource(entry->index());
+                if (!entryProxy.isValid())
+                    continue;
+                tree->setIndexWidget(entryProxy,
+                                     createCodesViewWidget(type, 2, entry->data(Qt::UserRole + 3).toStringList()));
+            }
+        }
+    }
+}
+
+void CFormArchive::refillSubdivisionComboQuietly()
+{
+    disconnect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this,
+               SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    fillSubdivisionCombo();
+    connect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+}
+
+void CFormArchive::refreshSubdivisionCombo()
+{
+    const QUuid remembered = subdivisionCombo->currentModelIndex().data(kGuidRole).value<QUuid>();
+    disconnect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this,
+               SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    fillSubdivisionCombo();
+    QModelIndex index;
+    if (findSubdivisionIndex(remembered, index))
+        subdivisionCombo->setCurrentModelIndex(index);
+    else
+        slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
+    connect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+}
+
+void CFormArchive::slotServerConnectionComboCurrentIndexChanged(int)
+{
+    refillSubdivisionComboQuietly();
+    slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
+    settingsLoading = true;
+    slotLoadSettings();
+}
+
+void CFormArchive::slotConnectionSystemDeinitialized(const QUuid &)
+{
+    QComboBox *combo = ui->comboBoxServerConnection;
+    if (combo->count() == 0)
+        return;
+    slotFinished();
+    const QUuid remembered = currentConnectionGuid();
+    const bool hadSeveral = combo->count() > 1;
+    disconnect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+    fillServerConnectionCombo();
+    const int row = findGuidItem(combo, remembered);
+    if (row >= 0) {
+        combo->setCurrentIndex(row);
+    } else {
+        if (hadSeveral)
+            clearArchiveDisplay();
+        slotServerConnectionComboCurrentIndexChanged(combo->currentIndex());
+    }
+    connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+}
+
+void CFormArchive::slotConnectionSystemInitialized(const QUuid &)
+{
+    QComboBox *combo = ui->comboBoxServerConnection;
+    if (combo->count() == 0)
+        return;
+    slotFinished();
+    const QUuid remembered = currentConnectionGuid();
+    disconnect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+    fillServerConnectionCombo();
+    const int row = findGuidItem(combo, remembered);
+    if (row >= 0)
+        combo->setCurrentIndex(row);
+    if (combo->count() == 1) {
+        refillSubdivisionComboQuietly();
+        slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
+        settingsLoading = true;
+        slotLoadSettings();
+    }
+    connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+}
+
+void CFormArchive::slotConnectionChangedName(const QUuid &connectionGuid, const QString &)
+{
+    slotConnectionSystemInitialized(connectionGuid);
+}
+
+} // namespace OXTGui

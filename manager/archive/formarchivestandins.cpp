@@ -1,0 +1,153 @@
+// What the window's later parts fill in: the codes request and tree, the
+// channels request and display, the chart grid and header, the media list,
+// the tables, the exports and the archive commands. Until each is built its
+// slots here keep the window's contracts (answers handed to a slot belong to
+// it and are deleted) and do nothing else.
+#include "formarchive.h"
+
+#include <QFrame>
+#include <QTabWidget>
+
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchiveui.h"
+#include "model/mediainfo.h"
+
+namespace OXTGui {
+
+// --- called by the interval, connection and settings parts ---------------
+
+QWidget *CFormArchive::createCodesViewWidget(int, int, const QStringList &)
+{
+    return nullptr;
+}
+
+void CFormArchive::clearArchiveDisplay()
+{
+    ++standInDisplayClears;
+}
+
+void CFormArchive::requestArchiveCodes(bool)
+{
+    ++standInCodesRequests;
+}
+
+void CFormArchive::applyShiftToRequest()
+{
+}
+
+void CFormArchive::saveChartsDisplayState()
+{
+}
+
+// --- codes tree -----------------------------------------------------------
+
+void CFormArchive::slotTypeOfInformationComboCurrentIndexChanged(int) {}
+void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &) {}
+void CFormArchive::slotTreeViewInfoContextMenuRequested(const QPoint &) {}
+void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &) {}
+void CFormArchive::slotTreeViewInfoExpandedItem(const QModelIndex &) {}
+void CFormArchive::slotTreeMinimizedModeChanged() {}
+void CFormArchive::slotActionSortByCodes(bool) {}
+void CFormArchive::slotActionSortByCodes() {}
+void CFormArchive::slotActionSortByNames(bool) {}
+void CFormArchive::slotActionSortByNames() {}
+void CFormArchive::slotActionShowAllWorks() {}
+
+// --- archive commands and exports -----------------------------------------
+
+void CFormArchive::slotActionDeleteDate() {}
+void CFormArchive::slotActionDeleteBrigade() {}
+void CFormArchive::slotActionExport() {}
+void CFormArchive::slotActionExportBrigade() {}
+void CFormArchive::slotActionExportOnServer() {}
+void CFormArchive::slotActionAnalysis() {}
+void CFormArchive::slotActionEventSearch() {}
+void CFormArchive::slotActionChangeCodes() {}
+void CFormArchive::slotActionReloadData() {}
+
+// --- answers and directory changes ------------------------------------------
+
+void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
+    const QUuid &, uint, const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
+{
+    qDeleteAll(archiveCodesInfos);
+}
+
+void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &, uint,
+                                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
+                                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo2,
+                                                                OXTCore::COXTMediaInfo *mediaInfo)
+{
+    delete archiveChannelsInfo;
+    delete archiveChannelsInfo2;
+    delete mediaInfo;
+}
+
+void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
+    const QUuid &, uint, OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo, bool)
+{
+    delete archiveChannelsInfo;
+}
+
+void CFormArchive::slotConnectionChangedOXTObject(const QUuid &, const QUuid &, uint, uint, const QVariant &,
+                                                  const QVariant &)
+{
+}
+void CFormArchive::slotConnectionAddedBrigade(const QUuid &, const QUuid &, const QUuid &) {}
+void CFormArchive::slotConnectionAddedWork(const QUuid &, const QUuid &, const QUuid &) {}
+void CFormArchive::slotConnectionRemovedBrigade(const QUuid &, const QUuid &, const QUuid &, const QString &) {}
+void CFormArchive::slotConnectionRemovedWork(const QUuid &, const QUuid &, const QUuid &, const QString &) {}
+void CFormArchive::slotConnectionAddedField(const QUuid &, const QUuid &) {}
+void CFormArchive::slotConnectionRemovedField(const QUuid &, const QUuid &, const QString &) {}
+void CFormArchive::slotConnectionAddedCluster(const QUuid &, const QUuid &, const QUuid &) {}
+void CFormArchive::slotConnectionRemovedCluster(const QUuid &, const QUuid &, const QString &, const QUuid &) {}
+void CFormArchive::slotConnectionAddedWell(const QUuid &, const QUuid &, const QUuid &) {}
+void CFormArchive::slotConnectionRemovedWell(const QUuid &, const QUuid &, const QString &, const QUuid &,
+                                             const QUuid &)
+{
+}
+void CFormArchive::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const QUuid &, OXTCore::EKVT80CodeType,
+                                                                         const QStringList &)
+{
+}
+void CFormArchive::slotConnectionAddedSubdivision(const QUuid &, const QUuid &, const QUuid &) {}
+void CFormArchive::slotConnectionRemovedSubdivision(const QUuid &, const QUuid &) {}
+void CFormArchive::slotConnectionDeletedDevice(const QUuid &, const QUuid &) {}
+void CFormArchive::slotConnectionDeletedData(const QUuid &, const QUuid &, const QDate &) {}
+void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &, const QString &) {}
+
+// --- timers, charts and media ---------------------------------------------
+
+void CFormArchive::slotUpdateCodesTreeTimerTimeout() {}
+void CFormArchive::slotUpdateChartChannelsTimeout() {}
+void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8, quint8, quint8, quint8) {}
+void CFormArchive::slotHorizontalSplitterMoved(int, int) {}
+
+void CFormArchive::slotUpdateHeaderBecauseRepaint()
+{
+    // The header's re-layout comes with the chart area header; the width it
+    // compares against is kept already.
+    const int width = ui->frameChart->frameRect().width();
+    if (width != lastChartFrameWidth)
+        lastChartFrameWidth = width;
+}
+
+void CFormArchive::slotChartChangedCurrentPickerPosition(const QDateTime &) {}
+void CFormArchive::slotChartChangedCurrentPickerActivity(bool) {}
+void CFormArchive::slotLoadChannelData(const QList<quint16> &) {}
+void CFormArchive::slotMediaPlayerWidgetPositionMoved(uint) {}
+void CFormArchive::slotMediaPlayerWidgetPositionChanged(uint) {}
+void CFormArchive::slotMediaPlayerFullScreenModeChanged(bool) {}
+void CFormArchive::slotComboBoxCameraNumberTextChanged(const QString &) {}
+void CFormArchive::slotChartFullScreenModeChanged(bool) {}
+void CFormArchive::slotClickedSettings() {}
+void CFormArchive::slotClickedPrint() {}
+void CFormArchive::slotClickedExcel() {}
+void CFormArchive::slotSettingsChannelChart(const QList<bool> &, const OXTGui::TMapChartSettings &, bool) {}
+
+void CFormArchive::slotPrint(QPrinter *)
+{
+    // Not connected: the print dialog prints by itself.
+}
+
+} // namespace OXTGui

@@ -1,0 +1,915 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include "adminconnection.h"
+#include "archive/formarchive.h"
+#include "archive/formarchiveui.h"
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "model/account.h"
+#include "model/accountoperations.h"
+#include "model/logger.h"
+#include "model/messagefactory.h"
+#include "model/stuff.h"
+#include "passwordprotector.h"
+#include "serviceprocess.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/treecombobox.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 15000;
+
+const QString kReaderLogin = QStringLiteral("reader");
+const QString kReaderPassword = QStringLiteral("reader-password");
+
+QStringList comboTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int row = 0; row < combo->count(); ++row)
+        texts << combo->itemText(row);
+    return texts;
+}
+
+// The tree of a model as "text(child, child)" lines, for one look.
+QString treeText(const QStandardItemModel *model, const QModelIndex &parent = QModelIndex())
+{
+    QStringList parts;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const QString children = treeText(model, index);
+        parts << index.data().toString() + (children.isEmpty() ? QString() : QStringLiteral("(") + children + ")");
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+CClientConnection *connectAs(const CServiceProcess &service, const QString &name, const QString &login,
+                             const QString &password)
+{
+    auto *connection = new CClientConnection;
+    connection->setName(name);
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    connection->setPort(service.clientsPort());
+    connection->setLogin(login);
+    connection->setPassword(password);
+    connection->setConnectionTimeout(2000);
+    CClientConnectionHolder::instance()->addConnection(connection);
+    connection->connectToServer();
+    const bool connected =
+        QTest::qWaitFor([connection]() { return connection->state() == CClientConnection::Connected; }, kConnectMs);
+    Q_UNUSED(connected)
+    return connection;
+}
+
+bool waitState(CClientConnection *connection, CClientConnection::EConnectionState state)
+{
+    return QTest::qWaitFor([=]() { return connection->state() == state; }, kConnectMs);
+}
+
+} // namespace
+
+// The archive window opened directly, as the main window's "Archive" action
+// opens it, over real connections to real services: what it shows at first,
+// the servers and subdivisions it offers, its interval and shift, and the
+// settings file it keeps per connection.
+class tst_FormArchive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void opensAsTheOperatorFirstSeesIt();
+    void withoutConnectionsOffersNone();
+    void listsConnectedServersWithTheArchiveRightSorted();
+    void subdivisionChoiceFiltersTheCodesTree();
+    void standardIntervals_data();
+    void standardIntervals();
+    void customDatesStayInOrder();
+    void intervalChangesSaveAndAskUnlessLoading();
+    void okAppliesTheCustomIntervalOnce();
+    void shiftLabel_data();
+    void shiftLabel();
+    void settingsRoundTripPerConnection();
+    void firstRunGivesTheDefaults();
+    void storedValuesAreCheckedBeforeUse();
+    void closingWhileWaitingKeepsTheStoredInterval();
+    void markerButtonsAreSavedWhenToggled();
+    void keysDoNotCloseTheWindow();
+    void eventTabsFollowTheHeight();
+    void loadActionsHandTheWorkToTheMainWindow();
+    void followsConnectionsComingGoingAndRenamed();
+    void look();
+
+private:
+    template <class T>
+    static T *child(CFormArchive &window, const char *name)
+    {
+        return window.findChild<T *>(QLatin1String(name));
+    }
+    // A window after its first settings load.
+    static void settle(CFormArchive &window)
+    {
+        QVERIFY(QTest::qWaitFor([&]() { return !window.settingsLoading; }, kWaitMs));
+    }
+    // The settings group of the window's current server connection.
+    static QString group(const CFormArchive &window)
+    {
+        const QUuid guid = window.currentConnectionGuid();
+        return guid.isNull() ? QStringLiteral("DatesInterval") : guid.toString();
+    }
+    QSettings storedSettings() const
+    {
+        return QSettings(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormArchive")),
+                         QSettings::IniFormat);
+    }
+    void connectAll();
+    QUuid addSubdivision(const QString &name, const QUuid &parent);
+
+    QTemporaryDir m_appData;
+    QTemporaryDir m_publicDocs;
+    CServiceProcess m_first;
+    CServiceProcess m_second;
+    CServiceProcess m_third;
+    CClientConnection *m_b = nullptr;
+    CClientConnection *m_a = nullptr;
+    CClientConnection *m_reader = nullptr;
+};
+
+void tst_FormArchive::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    qputenv("OXT_PUBLIC_DOCS", m_publicDocs.path().toUtf8());
+    OXTClient::forgetPasswordKeys();
+    QFontDatabase::addApplicationFont(QStringLiteral(":/OXTManager/Fonts/fontawesome-webfont.ttf"));
+    QVERIFY2(m_first.start(), qPrintable(m_first.log()));
+    QVERIFY2(m_second.start(), qPrintable(m_second.log()));
+    QVERIFY2(m_third.start(), qPrintable(m_third.log()));
+
+    // The third service gets an account that may do anything but browse the
+    // archive; its administrator leaves before the reader logs in.
+    CClientConnection *admin = connectAsAdministrator(m_third, QStringLiteral("setup"), kConnectMs);
+    QVERIFY(admin);
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedUser);
+    auto *account = new COXTAccount;
+    account->setLogin(kReaderLogin);
+    account->setPassword(kReaderPassword);
+    account->setAccountType(AccountTypeCustom);
+    COXTAccessTable *table = COXTAccessTable::createFullAccessTable();
+    QMap<int, bool> values = table->values();
+    values.insert(OperationBrowseArchive, false);
+    table->setValues(values);
+    account->setAccessTable(table);
+    COXTMessage *message = createAddUserMessage(account);
+    admin->sendMessage(message);
+    delete message;
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    const QUuid adminGuid = admin->guid();
+    admin->disconnectFromServer();
+    QVERIFY(waitState(admin, CClientConnection::Disconnected));
+    CClientConnectionHolder::instance()->removeConnection(adminGuid);
+    admin->deleteLater();
+}
+
+void tst_FormArchive::cleanupTestCase()
+{
+    for (CClientConnection *connection : {m_a, m_b, m_reader}) {
+        if (connection)
+            connection->disconnectFromServer();
+    }
+    QTest::qWait(200);
+}
+
+void tst_FormArchive::init()
+{
+    QFile::remove(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormArchive")));
+}
+
+void tst_FormArchive::connectAll()
+{
+    if (m_b)
+        return;
+    m_b = connectAsAdministrator(m_first, QStringLiteral("B"), kConnectMs);
+    m_a = connectAsAdministrator(m_second, QStringLiteral("A"), kConnectMs);
+    m_reader = connectAs(m_third, QStringLiteral("C"), kReaderLogin, kReaderPassword);
+    QVERIFY(m_b && m_a);
+    QCOMPARE(m_reader->state(), CClientConnection::Connected);
+}
+
+QUuid tst_FormArchive::addSubdivision(const QString &name, const QUuid &parent)
+{
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedSubdivision);
+    auto *subdivision = new COXTSubdivision;
+    subdivision->setName(name);
+    const QUuid guid = subdivision->objectGuid();
+    COXTMessage *message = createAddSubdivisionMessage(subdivision, parent);
+    m_b->sendMessage(message);
+    delete message;
+    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, kWaitMs))
+        return QUuid();
+    return guid;
+}
+
+void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
+{
+    QFile::remove(CLogger::logFilePath(CLogger::PublicDocuments));
+    CFormArchive window;
+    QCOMPARE(window.formName(), QStringLiteral("FormArchive"));
+    QCOMPARE(window.getSettingsPath(),
+             m_appData.path() + QStringLiteral("/R-7092/ManagerSettings/FormsSettings/FormArchive"));
+    QVERIFY(window.settingsLoading);
+
+    // Actions and their menus.
+    QCOMPARE(window.actionSortByCodes->text(), QStringLiteral("Sort by code"));
+    QVERIFY(window.actionSortByCodes->isCheckable() && window.actionSortByCodes->isChecked());
+    QVERIFY(window.actionSortByNames->isCheckable() && !window.actionSortByNames->isChecked());
+    QVERIFY(window.actionShowAllWorks->isCheckable() && !window.actionShowAllWorks->isChecked());
+    QVERIFY(!window.actionReloadData->isCheckable());
+    QStringList menu;
+    for (QAction *action : window.codesTreeMenu->actions())
+        menu << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    QCOMPARE(menu, (QStringList{"Sort by code", "Sort by name", "|", "Show all works", "|", "Load data", "Export",
+                                "Change codes", "Reload data", "Event search", "|", "Delete", "Delete"}));
+    QStringList exports;
+    for (QAction *action : window.exportMenu->actions())
+        exports << action->text();
+    QCOMPARE(exports, (QStringList{"In file", "On server", "Export (brigade)"}));
+    QStringList loads;
+    for (QAction *action : window.loadDataMenu->actions())
+        loads << action->text();
+    QCOMPARE(loads, (QStringList{"Load archive from device", "Load archive OXT 3.0", "Load data from the registrator"}));
+    QStringList registrator;
+    for (QAction *action : window.loadFromRegistratorMenu->actions())
+        registrator << action->text();
+    QCOMPARE(registrator, (QStringList{"Archive", "Video", "Directory"}));
+    QCOMPARE(window.analysisMenu->actions().size(), 1);
+    QCOMPARE(window.analysisMenu->actions().first()->text(), QStringLiteral("Analysis of productivity"));
+
+    // Tables.
+    const auto headers = [](QStandardItemModel *model) {
+        QStringList texts;
+        for (int column = 0; column < model->columnCount(); ++column)
+            texts << model->horizontalHeaderItem(column)->text();
+        return texts;
+    };
+    QCOMPARE(headers(window.eventsModel), (QStringList{"       Date", "Time", "Event"}));
+    QCOMPARE(headers(window.worksModel), (QStringList{"       Date", "Time", "Work", "Duration"}));
+    QCOMPARE(headers(window.timeModel), (QStringList{"       Start", "", "Finish", "", "Duration"}));
+    QCOMPARE(headers(window.analysisModel), (QStringList{"       Parameter", "Value"}));
+    QCOMPARE(child<QTreeView>(window, "treeViewEvents")->model(), window.eventsModel);
+    QCOMPARE(child<QTreeView>(window, "treeViewInfo")->model(), window.codesProxyModel);
+
+    // Choices.
+    auto *standard = child<QComboBox>(window, "comboBoxDateIntervalStandard");
+    QCOMPARE(comboTexts(standard), (QStringList{"Today", "Yesterday", "Current week", "Previous week", "Current month",
+                                                "Previous month", "Current year", "Previous year", "All the time"}));
+    QCOMPARE(standard->itemData(8).toInt(), 8);
+    QCOMPARE(standard->currentIndex(), 0);
+    QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
+    QCOMPARE(child<QDateEdit>(window, "dateEditDateIntervalFrom")->date(), QDate::currentDate());
+    QCOMPARE(child<QDateEdit>(window, "dateEditDateIntervalTo")->date(), QDate::currentDate());
+    QCOMPARE(child<QComboBox>(window, "comboBoxTypeOfInformation")->currentText(), QStringLiteral("Brigade - Work"));
+    QCOMPARE(child<QComboBox>(window, "comboBoxTypeOfInformation")->count(), 7);
+    auto *start = child<QComboBox>(window, "comboBoxStartShift");
+    auto *duration = child<QComboBox>(window, "comboBoxDurationShift");
+    QCOMPARE(start->count(), 24);
+    QCOMPARE(start->itemText(23), QStringLiteral("23:00"));
+    QCOMPARE(start->currentText(), QStringLiteral("00:00"));
+    QCOMPARE(duration->itemText(0), QStringLiteral("1 hour"));
+    QCOMPARE(duration->itemText(1), QStringLiteral("2 hours"));
+    QCOMPARE(duration->itemData(23).toInt(), 24);
+    QCOMPARE(duration->currentText(), QStringLiteral("24 hours"));
+    QCOMPARE(child<QLabel>(window, "labelShift")->text(), QStringLiteral("Shift 00:00 - 00:00 hours"));
+
+    // Header and buttons before any chart is shown.
+    for (const char *name : {"labelDate", "labelBrigade", "labelWork", "labelField", "labelCluster", "labelWell"})
+        QCOMPARE(child<QLabel>(window, name)->text(), QStringLiteral("-"));
+    for (const char *name : {"pushButtonMinimizeTree", "pushButtonShowWarning", "pushButtonShowWork",
+                             "pushButtonShowGeo", "pushButtonShowDate", "pushButtonShowHour", "pushButtonShowGrid"}) {
+        auto *button = child<QPushButton>(window, name);
+        QVERIFY2(button->isHidden(), name);
+        QCOMPARE(button->size(), QSize(22, 22));
+        QVERIFY(!button->toolTip().isEmpty());
+    }
+    QVERIFY(!child<QPushButton>(window, "pushButtonShowGrid")->icon().isNull());
+    QCOMPARE(child<QPushButton>(window, "pushButtonDateOk")->toolTip(), QStringLiteral("Apply"));
+    QVERIFY(child<QComboBox>(window, "comboBoxCameraNumber")->isHidden());
+    QVERIFY(child<QLabel>(window, "labelCameraNumber")->isHidden());
+    QVERIFY(!window.tableSizeSelector && !window.mediaPlayer && window.charts.isEmpty());
+    QVERIFY(!window.codesTreeTimer->isActive() && window.codesTreeTimer->interval() == 60000);
+    QVERIFY(!window.chartChannelsTimer->isActive() && window.chartChannelsTimer->interval() == 60000);
+    QCOMPARE(window.productivityWeight, 0.5);
+    QCOMPARE(window.productivityDuration, quint16(1200));
+
+    // The log line, and the settings load once the event loop runs.
+    QFile log(CLogger::logFilePath(CLogger::PublicDocuments));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral(": Archive was opened")));
+    QVERIFY(log.fileName().contains(QStringLiteral("/OXT3Logs/OXT_")));
+    QCOMPARE(window.standInCodesRequests, 0);
+    settle(window);
+    QCOMPARE(window.standInCodesRequests, 1);
+    QCOMPARE(window.actionExportBrigade->text(), QStringLiteral("Export (brigade)"));
+}
+
+void tst_FormArchive::withoutConnectionsOffersNone()
+{
+    CFormArchive window;
+    settle(window);
+    auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
+    QCOMPARE(comboTexts(servers), QStringList{QStringLiteral("No available server connections")});
+    QVERIFY(window.currentConnectionGuid().isNull());
+    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
+    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("- All -"));
+    QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
+    // The interval is kept under the group for no connection.
+    child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(3);
+    QCOMPARE(storedSettings().value(QStringLiteral("DatesInterval/StandartInterval")).toInt(), 3);
+}
+
+void tst_FormArchive::listsConnectedServersWithTheArchiveRightSorted()
+{
+    connectAll();
+    CFormArchive window;
+    settle(window);
+    auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
+    // "C" logged in without the right to browse the archive.
+    QCOMPARE(comboTexts(servers), (QStringList{"A", "B"}));
+    QCOMPARE(servers->currentIndex(), 0);
+    QCOMPARE(servers->itemData(0).value<QUuid>(), m_a->guid());
+    QCOMPARE(servers->itemData(1).value<QUuid>(), m_b->guid());
+}
+
+void tst_FormArchive::subdivisionChoiceFiltersTheCodesTree()
+{
+    connectAll();
+    const QUuid north = addSubdivision(QStringLiteral("North"), QUuid());
+    QVERIFY(!north.isNull());
+    const QUuid northOne = addSubdivision(QStringLiteral("North-1"), north);
+    const QUuid northDeep = addSubdivision(QStringLiteral("Deep"), northOne);
+    const QUuid south = addSubdivision(QStringLiteral("Aurora"), QUuid());
+    QVERIFY(!northOne.isNull() && !northDeep.isNull() && !south.isNull());
+
+    CFormArchive window;
+    settle(window);
+    auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
+    servers->setCurrentIndex(servers->findText(QStringLiteral("B")));
+    settle(window);
+    // Sorted at every level, "- All -" in front.
+    QString top;
+    {
+        OXTClient::CMirrorLocker mirror(m_b->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        for (COXTSubdivision *subdivision : mirror.storage()->system()->stuffHolder()->subdivisions()) {
+            if (subdivision->objectGuid() != north && subdivision->objectGuid() != south)
+                top = subdivision->name();
+        }
+    }
+    QStringList expected{QStringLiteral("Aurora"), QStringLiteral("North(North-1(Deep))"), top};
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a < b; });
+    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -, ") + expected.join(QStringLiteral(", ")));
+
+    // Codes-tree rows by the first subdivision of their filter list.
+    const QList<QUuid> rows{north, northOne, northDeep, south, QUuid()};
+    for (const QUuid &guid : rows) {
+        auto *item = new QStandardItem(guid.toString());
+        item->setData(QVariant::fromValue(QList<QUuid>{guid}), Qt::UserRole + 5);
+        window.codesModel->appendRow(item);
+    }
+    QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
+
+    QModelIndex northIndex;
+    QVERIFY(window.findSubdivisionIndex(north, northIndex));
+    window.subdivisionCombo->setCurrentModelIndex(northIndex);
+    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("North"));
+    QCOMPARE(window.codesProxyModel->filterGuids, (QList<QUuid>{north, northOne, northDeep}));
+    QCOMPARE(window.codesProxyModel->rowCount(), 3);
+
+    QModelIndex deepIndex;
+    QVERIFY(window.findSubdivisionIndex(northDeep, deepIndex));
+    window.subdivisionCombo->setCurrentModelIndex(deepIndex);
+    QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{northDeep});
+    QCOMPARE(window.codesProxyModel->rowCount(), 1);
+
+    // A refresh keeps the chosen node without recomputing the filter; a node
+    // that is gone falls back to "- All -".
+    window.codesProxyModel->filterGuids = {north};
+    window.refreshSubdivisionCombo();
+    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("Deep"));
+    QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{north});
+    QVERIFY(!window.findSubdivisionIndex(QUuid::createUuid(), deepIndex));
+
+    window.subdivisionCombo->setCurrentModelIndex(window.subdivisionModel->index(0, 0));
+    QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
+    QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
+}
+
+void tst_FormArchive::standardIntervals_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<uint>("index");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    // 2026-12-16 is a Wednesday.
+    const QDate wednesday(2026, 12, 16);
+    QTest::newRow("today") << wednesday << 0u << wednesday << wednesday;
+    QTest::newRow("yesterday") << wednesday << 1u << QDate(2026, 12, 15) << QDate(2026, 12, 15);
+    QTest::newRow("current week, Wednesday") << wednesday << 2u << QDate(2026, 12, 14) << QDate(2026, 12, 20);
+    QTest::newRow("current week, Sunday") << QDate(2026, 12, 20) << 2u << QDate(2026, 12, 14) << QDate(2026, 12, 20);
+    QTest::newRow("previous week, Monday") << QDate(2026, 12, 14) << 3u << QDate(2026, 12, 7) << QDate(2026, 12, 13);
+    QTest::newRow("current month") << wednesday << 4u << QDate(2026, 12, 1) << QDate(2026, 12, 31);
+    QTest::newRow("current month, leap February") << QDate(2028, 2, 10) << 4u << QDate(2028, 2, 1)
+                                                  << QDate(2028, 2, 29);
+    QTest::newRow("previous month, 1 March of a leap year") << QDate(2028, 3, 1) << 5u << QDate(2028, 2, 1)
+                                                            << QDate(2028, 2, 29);
+    QTest::newRow("current year") << wednesday << 6u << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+    QTest::newRow("previous year, into a leap year") << QDate(2029, 6, 1) << 7u << QDate(2028, 1, 1)
+                                                     << QDate(2028, 12, 31);
+    QTest::newRow("1 January, yesterday") << QDate(2027, 1, 1) << 1u << QDate(2026, 12, 31) << QDate(2026, 12, 31);
+    QTest::newRow("1 January, previous month") << QDate(2027, 1, 1) << 5u << QDate(2026, 12, 1)
+                                               << QDate(2026, 12, 31);
+    QTest::newRow("1 January, previous year") << QDate(2029, 1, 1) << 7u << QDate(2028, 1, 1) << QDate(2028, 12, 31);
+    QTest::newRow("all the time") << wednesday << 8u << QDate() << QDate();
+    QTest::newRow("beyond the list") << wednesday << 9u << QDate(2001, 2, 3) << QDate(2001, 2, 4);
+}
+
+void tst_FormArchive::standardIntervals()
+{
+    QFETCH(QDate, today);
+    QFETCH(uint, index);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QDate gotFrom(2001, 2, 3);
+    QDate gotTo(2001, 2, 4);
+    getStandardIntervalDates(index, today, gotFrom, gotTo);
+    QCOMPARE(gotFrom, from);
+    QCOMPARE(gotTo, to);
+}
+
+void tst_FormArchive::customDatesStayInOrder()
+{
+    CFormArchive window;
+    settle(window);
+    auto *from = child<QDateEdit>(window, "dateEditDateIntervalFrom");
+    auto *to = child<QDateEdit>(window, "dateEditDateIntervalTo");
+    to->setDate(QDate(2026, 3, 1));
+    QCOMPARE(from->date(), QDate(2026, 3, 1));
+    to->setDate(QDate(2026, 3, 10));
+    from->setDate(QDate(2026, 3, 12));
+    QCOMPARE(to->date(), QDate(2026, 3, 12));
+    to->setDate(QDate(2026, 3, 10));
+    QCOMPARE(from->date(), QDate(2026, 3, 10));
+    from->setDate(QDate(2026, 3, 1));
+    from->setDate(QDate(2026, 3, 5));
+    QCOMPARE(to->date(), QDate(2026, 3, 10));
+    to->setDate(QDate(2026, 2, 20));
+    QCOMPARE(from->date(), QDate(2026, 2, 20));
+
+    QDate gotFrom;
+    QDate gotTo;
+    child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(1);
+    window.getDateInterval(gotFrom, gotTo);
+    QCOMPARE(gotFrom, QDate::currentDate().addDays(-1));
+    child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
+    window.getDateInterval(gotFrom, gotTo);
+    QCOMPARE(gotFrom, QDate(2026, 2, 20));
+    QCOMPARE(gotTo, QDate(2026, 2, 20));
+
+    // Neither chosen: the dates stay as they were.
+    for (const char *name : {"radioButtonDateIntervalStandard", "radioButtonDateIntevalCustom"}) {
+        child<QRadioButton>(window, name)->setAutoExclusive(false);
+        child<QRadioButton>(window, name)->setChecked(false);
+    }
+    QDate untouchedFrom;
+    QDate untouchedTo;
+    window.getDateInterval(untouchedFrom, untouchedTo);
+    QVERIFY(untouchedFrom.isNull() && untouchedTo.isNull());
+}
+
+void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
+{
+    CFormArchive window;
+    settle(window);
+    auto *standard = child<QComboBox>(window, "comboBoxDateIntervalStandard");
+    auto *custom = child<QRadioButton>(window, "radioButtonDateIntevalCustom");
+    const int before = window.standInCodesRequests;
+
+    // The operator picks "Current month": saved and asked for.
+    standard->setCurrentIndex(4);
+    QVERIFY(window.standInCodesRequests > before);
+    QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 4);
+
+    // Custom dates by the radio button.
+    int asked = window.standInCodesRequests;
+    QTest::mouseClick(custom, Qt::LeftButton, Qt::NoModifier, QPoint(6, custom->height() / 2));
+    QVERIFY(custom->isChecked());
+    QVERIFY(window.standInCodesRequests > asked);
+    QCOMPARE(storedSettings().value(group(window) + "/CheckBoxStandart").toBool(), false);
+
+    // While the settings load nothing is saved nor asked for.
+    QFile::remove(window.getSettingsPath());
+    window.settingsLoading = true;
+    asked = window.standInCodesRequests;
+    standard->setCurrentIndex(2);
+    child<QRadioButton>(window, "radioButtonDateIntervalStandard")->setChecked(false);
+    custom->setChecked(true);
+    QCOMPARE(window.standInCodesRequests, asked);
+    QVERIFY(!QFile::exists(window.getSettingsPath()));
+    // The standard combo still moves the choice to the standard interval.
+    standard->setCurrentIndex(3);
+    QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
+    // OK always saves.
+    window.slotEditDateIntervalOK();
+    QVERIFY(QFile::exists(window.getSettingsPath()));
+    QCOMPARE(window.standInCodesRequests, asked);
+    window.settingsLoading = false;
+}
+
+void tst_FormArchive::okAppliesTheCustomIntervalOnce()
+{
+    CFormArchive window;
+    settle(window);
+    auto *ok = child<QPushButton>(window, "pushButtonDateOk");
+    child<QDateEdit>(window, "dateEditDateIntervalFrom")->setDate(QDate(2026, 1, 5));
+    QVERIFY(!window.customIntervalApplied);
+    int asked = window.standInCodesRequests;
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(child<QRadioButton>(window, "radioButtonDateIntevalCustom")->isChecked());
+    QVERIFY(window.customIntervalApplied);
+    QVERIFY(window.standInCodesRequests > asked);
+    // Pressed again without an edit: saved, nothing asked.
+    asked = window.standInCodesRequests;
+    QFile::remove(window.getSettingsPath());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(window.standInCodesRequests, asked);
+    QVERIFY(QFile::exists(window.getSettingsPath()));
+    // An edit makes the next press ask again.
+    child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 1, 9));
+    QVERIFY(!window.customIntervalApplied);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(window.standInCodesRequests > asked);
+}
+
+void tst_FormArchive::shiftLabel_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("day") << 0 << 24 << QStringLiteral("Shift 00:00 - 00:00 hours");
+    QTest::newRow("night") << 22 << 8 << QStringLiteral("Shift 22:00 - 06:00 hours");
+    QTest::newRow("morning") << 8 << 12 << QStringLiteral("Shift 08:00 - 20:00 hours");
+    QTest::newRow("one hour") << 23 << 1 << QStringLiteral("Shift 23:00 - 00:00 hours");
+}
+
+void tst_FormArchive::shiftLabel()
+{
+    QFETCH(int, start);
+    QFETCH(int, duration);
+    QFETCH(QString, text);
+    CFormArchive window;
+    settle(window);
+    child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(start);
+    child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(duration - 1);
+    QCOMPARE(child<QLabel>(window, "labelShift")->text(), text);
+    QCOMPARE(CFormArchive::hourText(qint8(start)), text.mid(6, 5));
+    QVERIFY(CFormArchive::hourText(24).isEmpty());
+    QVERIFY(CFormArchive::hourText(-1).isEmpty());
+}
+
+void tst_FormArchive::settingsRoundTripPerConnection()
+{
+    connectAll();
+    {
+        CFormArchive window;
+        window.show();
+        settle(window);
+        auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
+        QCOMPARE(servers->currentText(), QStringLiteral("A"));
+        // Connection A: custom dates, a night shift.
+        child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(5);
+        child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 4, 30));
+        child<QDateEdit>(window, "dateEditDateIntervalFrom")->setDate(QDate(2026, 4, 2));
+        child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
+        child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(22);
+        child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(7);
+        window.productivityWeight = 0.75;
+        window.productivityDuration = 900;
+        window.videoHeightFactor = 0.25;
+        window.slotFinished();
+
+        // Connection B: its own interval and shift, loaded when it is chosen.
+        servers->setCurrentIndex(1);
+        settle(window);
+        QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
+        QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
+        child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(2);
+        child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(8);
+        child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(11);
+        window.close();
+    }
+
+    QSettings settings = storedSettings();
+    const QString a = m_a->guid().toString();
+    const QString b = m_b->guid().toString();
+    QVERIFY(a.startsWith(QLatin1Char('{')) && a == a.toLower());
+    QCOMPARE(settings.value(a + "/CheckBoxStandart").toBool(), false);
+    QCOMPARE(settings.value(a + "/StandartInterval").toInt(), 5);
+    QCOMPARE(settings.value(a + "/UserIntervalStart").toDate(), QDate(2026, 4, 2));
+    QCOMPARE(settings.value(a + "/UserIntervalEnd").toDate(), QDate(2026, 4, 30));
+    QCOMPARE(settings.value(a + "/ShiftStart").toInt(), 22);
+    QCOMPARE(settings.value(a + "/ShiftDuration").toInt(), 7);
+    QCOMPARE(settings.value(b + "/CheckBoxStandart").toBool(), true);
+    QCOMPARE(settings.value(b + "/StandartInterval").toInt(), 2);
+    QCOMPARE(settings.value(b + "/ShiftStart").toInt(), 8);
+    QCOMPARE(settings.value(b + "/ShiftDuration").toInt(), 11);
+    QCOMPARE(settings.value("AnalysisProductivity/Weight").toDouble(), 0.75);
+    QCOMPARE(settings.value("AnalysisProductivity/Duration").toInt(), 900);
+    QCOMPARE(settings.value("VideoChartsSplitter/VideoWidgetrHeightFactor").toDouble(), 0.25);
+    QVERIFY(!settings.value("SplitterCodesTreeAndChart/SplitterState").toByteArray().isEmpty());
+    QVERIFY(!settings.value("ChartsEventsSplitter/ChartsEventsSplitterState").toByteArray().isEmpty());
+    QVERIFY(!settings.value("Form/DialogGeometry").toByteArray().isEmpty());
+
+    // A new window reads them back for each connection.
+    CFormArchive window;
+    settle(window);
+    QVERIFY(child<QRadioButton>(window, "radioButtonDateIntevalCustom")->isChecked());
+    QCOMPARE(child<QDateEdit>(window, "dateEditDateIntervalFrom")->date(), QDate(2026, 4, 2));
+    QCOMPARE(child<QDateEdit>(window, "dateEditDateIntervalTo")->date(), QDate(2026, 4, 30));
+    QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 5);
+    QCOMPARE(child<QLabel>(window, "labelShift")->text(), QStringLiteral("Shift 22:00 - 06:00 hours"));
+    QCOMPARE(window.productivityWeight, 0.75);
+    QCOMPARE(window.productivityDuration, quint16(900));
+    QCOMPARE(window.videoHeightFactor, 0.25);
+    child<QComboBox>(window, "comboBoxServerConnection")->setCurrentIndex(1);
+    settle(window);
+    QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
+    QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 2);
+    QCOMPARE(child<QLabel>(window, "labelShift")->text(), QStringLiteral("Shift 08:00 - 20:00 hours"));
+}
+
+void tst_FormArchive::firstRunGivesTheDefaults()
+{
+    {
+        QSettings settings = storedSettings();
+        settings.setValue(QStringLiteral("CodesTreeSettings/StateShowAllWorksToggle"), true);
+    }
+    CFormArchive window;
+    // Whatever the widgets held, a missing key gives the default.
+    child<QPushButton>(window, "pushButtonShowHour")->setChecked(true);
+    child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(5);
+    settle(window);
+    QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
+    QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentText(), QStringLiteral("Today"));
+    QCOMPARE(child<QLabel>(window, "labelShift")->text(), QStringLiteral("Shift 00:00 - 00:00 hours"));
+    for (const char *name : {"pushButtonShowGrid", "pushButtonShowDate", "pushButtonShowGeo", "pushButtonShowWork",
+                             "pushButtonShowWarning"})
+        QVERIFY2(child<QPushButton>(window, name)->isChecked(), name);
+    QVERIFY(!child<QPushButton>(window, "pushButtonShowHour")->isChecked());
+    QCOMPARE(window.productivityWeight, 0.5);
+    QCOMPARE(window.productivityDuration, quint16(1200));
+    QCOMPARE(window.videoHeightFactor, 0.0);
+    QVERIFY(window.actionShowAllWorks->isChecked());
+}
+
+void tst_FormArchive::storedValuesAreCheckedBeforeUse()
+{
+    QString connectionGroup;
+    {
+        CFormArchive probe;
+        connectionGroup = group(probe);
+    }
+    QFile::remove(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormArchive")));
+    {
+        QSettings settings = storedSettings();
+        settings.setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), 1.7);
+        settings.setValue(QStringLiteral("AnalysisProductivity/Weight"), QStringLiteral("heavy"));
+        settings.setValue(QStringLiteral("AnalysisProductivity/Duration"), 70000);
+        settings.setValue(QStringLiteral("ChartSettingsButton/ShowGridButton"), QStringLiteral("maybe"));
+        settings.setValue(connectionGroup + "/StandartInterval", 42);
+        settings.setValue(connectionGroup + "/ShiftDuration", 7);
+        settings.setValue(connectionGroup + "/UserIntervalStart", QStringLiteral("yesterday"));
+    }
+    {
+        CFormArchive window;
+        settle(window);
+        QCOMPARE(window.videoHeightFactor, 1.0);
+        QCOMPARE(window.productivityWeight, 0.5);
+        QCOMPARE(window.productivityDuration, quint16(1200));
+        QVERIFY(!child<QPushButton>(window, "pushButtonShowGrid")->isChecked());
+        QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 0);
+        QCOMPARE(child<QComboBox>(window, "comboBoxDurationShift")->currentText(), QStringLiteral("8 hours"));
+        QCOMPARE(child<QDateEdit>(window, "dateEditDateIntervalFrom")->date(), QDate::currentDate());
+    }
+    storedSettings().setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), -0.2);
+    CFormArchive window;
+    settle(window);
+    QCOMPARE(window.videoHeightFactor, 0.0);
+}
+
+void tst_FormArchive::closingWhileWaitingKeepsTheStoredInterval()
+{
+    CFormArchive window;
+    window.show();
+    settle(window);
+    child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(6);
+    QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 6);
+    window.startWait();
+    child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(3);
+    window.productivityWeight = 0.9;
+    window.close();
+    QSettings settings = storedSettings();
+    QCOMPARE(settings.value(QStringLiteral("AnalysisProductivity/Weight")).toDouble(), 0.9);
+    QCOMPARE(settings.value(group(window) + "/ShiftStart").toInt(), 0);
+}
+
+void tst_FormArchive::markerButtonsAreSavedWhenToggled()
+{
+    CFormArchive window;
+    settle(window);
+    const QStringList keys{"ShowGridButton", "ShowHourButton", "ShowDateButton", "ShowGeoButton", "ShowWorkButton",
+                           "ShowWarningButton"};
+    const QStringList buttons{"pushButtonShowGrid", "pushButtonShowHour", "pushButtonShowDate",
+                              "pushButtonShowGeo",  "pushButtonShowWork", "pushButtonShowWarning"};
+    for (int i = 0; i < keys.size(); ++i) {
+        QFile::remove(window.getSettingsPath());
+        auto *button = child<QPushButton>(window, qPrintable(buttons[i]));
+        button->toggle();
+        QSettings settings = storedSettings();
+        QCOMPARE(settings.value(QStringLiteral("ChartSettingsButton/") + keys[i]).toBool(), button->isChecked());
+        QCOMPARE(settings.childGroups(), QStringList{QStringLiteral("ChartSettingsButton")});
+    }
+    // While the display forces the warnings on, the operator's choice is kept.
+    window.warningButtonForced = true;
+    window.warningButtonSavedState = false;
+    child<QPushButton>(window, "pushButtonShowWarning")->setChecked(true);
+    QCOMPARE(storedSettings().value(QStringLiteral("ChartSettingsButton/ShowWarningButton")).toBool(), false);
+}
+
+void tst_FormArchive::keysDoNotCloseTheWindow()
+{
+    CFormArchive window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settle(window);
+    QSignalSpy finished(&window, &QDialog::finished);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(child<QDateEdit>(window, "dateEditDateIntervalFrom"), Qt::Key_Return);
+    QTest::keyClick(child<QComboBox>(window, "comboBoxTypeOfInformation"), Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    QCOMPARE(finished.count(), 0);
+}
+
+void tst_FormArchive::eventTabsFollowTheHeight()
+{
+    CFormArchive window;
+    window.show();
+    settle(window);
+    auto *tabs = child<QTabWidget>(window, "tabWidgetEvents");
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    QCOMPARE(texts, (QStringList{"Events", "Works", "Time", "Analysis"}));
+    tabs->resize(tabs->width(), 99);
+    tabs->repaint();
+    QCOMPARE(tabs->tabPosition(), QTabWidget::North);
+    tabs->resize(tabs->width(), 100);
+    tabs->repaint();
+    QCOMPARE(tabs->tabPosition(), QTabWidget::West);
+}
+
+void tst_FormArchive::loadActionsHandTheWorkToTheMainWindow()
+{
+    CFormArchive window;
+    settle(window);
+    QSignalSpy arc(&window, &CFormArchive::signalLoadArc);
+    QSignalSpy archive(&window, &CFormArchive::signalLoadArchiveReg);
+    QSignalSpy video(&window, &CFormArchive::signalLoadVideoReg);
+    QSignalSpy directory(&window, &CFormArchive::signalLoadDirectoryReg);
+    QSignalSpy oxt3(&window, &CFormArchive::signalLoadOXT3);
+    window.actionLoadArc->trigger();
+    window.actionLoadArchiveReg->trigger();
+    window.actionLoadVideoReg->trigger();
+    window.actionLoadDirectoryReg->trigger();
+    window.actionLoadOxt3->trigger();
+    window.actionLoadOxt3->trigger();
+    QCOMPARE(arc.count() + archive.count() + video.count() + directory.count(), 4);
+    QCOMPARE(oxt3.count(), 2);
+    QVERIFY(oxt3.at(0).at(0).toString().isNull() && oxt3.at(1).at(0).toString().isEmpty());
+}
+
+void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
+{
+    connectAll();
+    CFormArchive window;
+    settle(window);
+    auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
+    QCOMPARE(comboTexts(servers), (QStringList{"A", "B"}));
+    servers->setCurrentIndex(1);
+    settle(window);
+    child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(6);
+    window.slotFinished();
+
+    // The other connection going away: the shown one stays, nothing reloads.
+    int asked = window.standInCodesRequests;
+    m_a->disconnectFromServer();
+    QVERIFY(waitState(m_a, CClientConnection::Disconnected));
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
+    QCOMPARE(servers->currentText(), QStringLiteral("B"));
+    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.standInDisplayClears, 0);
+
+    // It coming back: listed again, the current entry and display stay.
+    m_a->connectToServer();
+    QVERIFY(waitState(m_a, CClientConnection::Connected));
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), (QStringList{"A", "B"}), kWaitMs);
+    QCOMPARE(servers->currentText(), QStringLiteral("B"));
+    QCOMPARE(window.standInCodesRequests, asked);
+    QVERIFY(!window.settingsLoading);
+
+    // A new name re-sorts and keeps the current entry.
+    m_b->setName(QStringLiteral("0 B"));
+    QCOMPARE(comboTexts(servers), (QStringList{"0 B", "A"}));
+    QCOMPARE(servers->currentText(), QStringLiteral("0 B"));
+    QCOMPARE(window.standInCodesRequests, asked);
+
+    // The shown connection going away while another stays: the display is
+    // cleared and the other one is taken up with its own settings.
+    m_b->disconnectFromServer();
+    QVERIFY(waitState(m_b, CClientConnection::Disconnected));
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
+    QCOMPARE(window.standInDisplayClears, 1);
+    QVERIFY(window.standInCodesRequests > asked);
+    QCOMPARE(window.currentConnectionGuid(), m_a->guid());
+    QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
+
+    // The only one going away: no clearing, the list falls back.
+    asked = window.standInCodesRequests;
+    m_a->disconnectFromServer();
+    QVERIFY(waitState(m_a, CClientConnection::Disconnected));
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
+    QCOMPARE(window.standInDisplayClears, 1);
+    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
+
+    // The first one coming up: taken up, its subdivisions and settings loaded.
+    m_b->connectToServer();
+    QVERIFY(waitState(m_b, CClientConnection::Connected));
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.subdivisionModel->rowCount() > 1, kWaitMs);
+    QVERIFY(window.standInCodesRequests > asked);
+    QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
+    QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
+
+    m_b->setName(QStringLiteral("B"));
+    m_a->connectToServer();
+    QVERIFY(waitState(m_a, CClientConnection::Connected));
+}
+
+// Not a check: with OXT_ARCHIVE_LOOK_DIR set (under xvfb-run), saves the
+// window as the operator sees it against the real services.
+void tst_FormArchive::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
+    connectAll();
+    CFormArchive window;
+    window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settle(window);
+    QTest::qWait(300);
+    QVERIFY(window.grab().save(folder + QStringLiteral("/archive.png")));
+    window.subdivisionCombo->showPopup();
+    QTest::qWait(300);
+    QVERIFY(window.window()->screen()->grabWindow(0).save(folder + QStringLiteral("/archive-subdivisions.png")));
+    window.subdivisionCombo->hidePopup();
+}
+
+QTEST_MAIN(tst_FormArchive)
+#include "tst_formarchive.moc"
