@@ -135,6 +135,58 @@
         <source>Full screen</source>
         <translation>Во весь экран</translation>
     </message>
+    <message>
+        <source>Sort by code</source>
+        <translation>Сортировать по коду</translation>
+    </message>
+    <message>
+        <source>Sort by name</source>
+        <translation>Сортировать по имени</translation>
+    </message>
+    <message>
+        <source>Show all works</source>
+        <translation>Показать все работы</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>In file</source>
+        <translation>В файл</translation>
+    </message>
+    <message>
+        <source>Export (brigade)</source>
+        <translation>Экспорт (бригада)</translation>
+    </message>
+    <message>
+        <source>Export (device)</source>
+        <translation>Экспорт (прибор)</translation>
+    </message>
+    <message>
+        <source>On server</source>
+        <translation>На сервер</translation>
+    </message>
+    <message>
+        <source>Load archive OXT 3.0</source>
+        <translation>Загрузить архив OXT 3.0</translation>
+    </message>
+    <message>
+        <source>Analysis of productivity</source>
+        <translation>Анализ производительности</translation>
+    </message>
+    <message>
+        <source>Event search</source>
+        <translation>Поиск событий</translation>
+    </message>
+    <message>
+        <source>Change codes</source>
+        <translation>Изменить коды</translation>
+    </message>
+    <message>
+        <source>Reload data</source>
+        <translation>Перезагрузить данные</translation>
+    </message>
 </context>
 <context>
     <name>CChannelsChart</name>
@@ -1711,6 +1763,321 @@ No changes are sent to the server.</source>
         <comment>CFormServerSettings</comment>
         <translation>Обзор</translation>
     </message>
+    <message>
+        <source>Date</source>
+        <comment>FormArchive</comment>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <comment>FormArchive</comment>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <comment>FormArchive</comment>
+        <translation>Событие</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <comment>FormArchive</comment>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <comment>FormArchive</comment>
+        <translation>Длительность</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <comment>FormArchive</comment>
+        <translation>Начало</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <comment>FormArchive</comment>
+        <translation>Окончание</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <comment>FormArchive</comment>
+        <translation>Параметр</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <comment>FormArchive</comment>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <comment>FormArchive</comment>
+        <translation>Сегодня</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <comment>FormArchive</comment>
+        <translation>Вчера</translation>
+    </message>
+    <message>
+        <source>Current week</source>
+        <comment>FormArchive</comment>
+        <translation>Текущая неделя</translation>
+    </message>
+    <message>
+        <source>Previous week</source>
+        <comment>FormArchive</comment>
+        <translation>Прошлая неделя</translation>
+    </message>
+    <message>
+        <source>Current month</source>
+        <comment>FormArchive</comment>
+        <translation>Текущий месяц</translation>
+    </message>
+    <message>
+        <source>Previous month</source>
+        <comment>FormArchive</comment>
+        <translation>Прошлый месяц</translation>
+    </message>
+    <message>
+        <source>Current year</source>
+        <comment>FormArchive</comment>
+        <translation>Текущий год</translation>
+    </message>
+    <message>
+        <source>Previous year</source>
+        <comment>FormArchive</comment>
+        <translation>Прошлый год</translation>
+    </message>
+    <message>
+        <source>All the time</source>
+        <comment>FormArchive</comment>
+        <translation>За всё время</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <comment>FormArchive</comment>
+        <translation>1 час</translation>
+    </message>
+    <message>
+        <source>2 hours</source>
+        <comment>FormArchive</comment>
+        <translation>2 часа</translation>
+    </message>
+    <message>
+        <source>3 hours</source>
+        <comment>FormArchive</comment>
+        <translation>3 часа</translation>
+    </message>
+    <message>
+        <source>4 hours</source>
+        <comment>FormArchive</comment>
+        <translation>4 часа</translation>
+    </message>
+    <message>
+        <source>5 hours</source>
+        <comment>FormArchive</comment>
+        <translation>5 часов</translation>
+    </message>
+    <message>
+        <source>6 hours</source>
+        <comment>FormArchive</comment>
+        <translation>6 часов</translation>
+    </message>
+    <message>
+        <source>7 hours</source>
+        <comment>FormArchive</comment>
+        <translation>7 часов</translation>
+    </message>
+    <message>
+        <source>8 hours</source>
+        <comment>FormArchive</comment>
+        <translation>8 часов</translation>
+    </message>
+    <message>
+        <source>9 hours</source>
+        <comment>FormArchive</comment>
+        <translation>9 часов</translation>
+    </message>
+    <message>
+        <source>10 hours</source>
+        <comment>FormArchive</comment>
+        <translation>10 часов</translation>
+    </message>
+    <message>
+        <source>11 hours</source>
+        <comment>FormArchive</comment>
+        <translation>11 часов</translation>
+    </message>
+    <message>
+        <source>12 hours</source>
+        <comment>FormArchive</comment>
+        <translation>12 часов</translation>
+    </message>
+    <message>
+        <source>13 hours</source>
+        <comment>FormArchive</comment>
+        <translation>13 часов</translation>
+    </message>
+    <message>
+        <source>14 hours</source>
+        <comment>FormArchive</comment>
+        <translation>14 часов</translation>
+    </message>
+    <message>
+        <source>15 hours</source>
+        <comment>FormArchive</comment>
+        <translation>15 часов</translation>
+    </message>
+    <message>
+        <source>16 hours</source>
+        <comment>FormArchive</comment>
+        <translation>16 часов</translation>
+    </message>
+    <message>
+        <source>17 hours</source>
+        <comment>FormArchive</comment>
+        <translation>17 часов</translation>
+    </message>
+    <message>
+        <source>18 hours</source>
+        <comment>FormArchive</comment>
+        <translation>18 часов</translation>
+    </message>
+    <message>
+        <source>19 hours</source>
+        <comment>FormArchive</comment>
+        <translation>19 часов</translation>
+    </message>
+    <message>
+        <source>20 hours</source>
+        <comment>FormArchive</comment>
+        <translation>20 часов</translation>
+    </message>
+    <message>
+        <source>21 hours</source>
+        <comment>FormArchive</comment>
+        <translation>21 час</translation>
+    </message>
+    <message>
+        <source>22 hours</source>
+        <comment>FormArchive</comment>
+        <translation>22 часа</translation>
+    </message>
+    <message>
+        <source>23 hours</source>
+        <comment>FormArchive</comment>
+        <translation>23 часа</translation>
+    </message>
+    <message>
+        <source>24 hours</source>
+        <comment>FormArchive</comment>
+        <translation>24 часа</translation>
+    </message>
+    <message>
+        <source>Shift </source>
+        <comment>FormArchive</comment>
+        <translation>Смена </translation>
+    </message>
+    <message>
+        <source> hours</source>
+        <comment>FormArchive</comment>
+        <translation> ч</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <comment>FormArchive</comment>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <comment>FormArchive</comment>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Load data</source>
+        <comment>FormArchive</comment>
+        <translation>Загрузить данные</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <comment>FormArchive</comment>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Load data from the registrator</source>
+        <comment>FormArchive</comment>
+        <translation>Загрузить данные с регистратора</translation>
+    </message>
+    <message>
+        <source>Minimize codes tree</source>
+        <comment>FormArchive</comment>
+        <translation>Свернуть дерево кодов</translation>
+    </message>
+    <message>
+        <source>Show each hour on time axis</source>
+        <comment>FormArchive</comment>
+        <translation>Показывать каждый час на оси времени</translation>
+    </message>
+    <message>
+        <source>Show all geo object on the plot</source>
+        <comment>FormArchive</comment>
+        <translation>Показать все геообъекты на графике</translation>
+    </message>
+    <message>
+        <source>Show all works on the plot</source>
+        <comment>FormArchive</comment>
+        <translation>Показать все работы на графике</translation>
+    </message>
+    <message>
+        <source>Show all warnings on the plot</source>
+        <comment>FormArchive</comment>
+        <translation>Показать все предупреждения на графике</translation>
+    </message>
+    <message>
+        <source>Show all dates on the plot</source>
+        <comment>FormArchive</comment>
+        <translation>Показать все даты на графике</translation>
+    </message>
+    <message>
+        <source>Show grid on the plot</source>
+        <comment>FormArchive</comment>
+        <translation>Показать сетку на графике</translation>
+    </message>
+    <message>
+        <source>Brigade - Work</source>
+        <comment>TypeOfInformation</comment>
+        <translation>Бригада - Работа</translation>
+    </message>
+    <message>
+        <source>Brigade - Geo object</source>
+        <comment>TypeOfInformation</comment>
+        <translation>Бригада - Геообъект</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <comment>TypeOfInformation</comment>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <comment>TypeOfInformation</comment>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <comment>TypeOfInformation</comment>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <comment>TypeOfInformation</comment>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <comment>TypeOfInformation</comment>
+        <translation>Серийный номер</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -1899,6 +2266,97 @@ No changes are sent to the server.</source>
     <message>
         <source>Close</source>
         <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>DialogArchive</name>
+    <message>
+        <source>Archive</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Interval of dates</source>
+        <translation>Интервал дат</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>С:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>По:</translation>
+    </message>
+    <message>
+        <source>Type of information:</source>
+        <translation>Тип информации:</translation>
+    </message>
+    <message>
+        <source>Subdivision:</source>
+        <translation>Подразделение:</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Смена</translation>
+    </message>
+    <message>
+        <source>Start:</source>
+        <translation>Начало:</translation>
+    </message>
+    <message>
+        <source>Duration:</source>
+        <translation>Длительность:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>Дата:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Brigade:</source>
+        <translation>Бригада:</translation>
+    </message>
+    <message>
+        <source>Work:</source>
+        <translation>Работа:</translation>
+    </message>
+    <message>
+        <source>Field:</source>
+        <translation>Месторождение:</translation>
+    </message>
+    <message>
+        <source>Cluster:</source>
+        <translation>Куст:</translation>
+    </message>
+    <message>
+        <source>Well:</source>
+        <translation>Скважина:</translation>
+    </message>
+    <message>
+        <source>Camera number</source>
+        <translation>Номер камеры</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>События</translation>
+    </message>
+    <message>
+        <source>Works</source>
+        <translation>Работы</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Analysis</source>
+        <translation>Анализ</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
@@ -890,12 +891,23 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
 }
 
 // Not a check: with OXT_ARCHIVE_LOOK_DIR set (under xvfb-run), saves the
-// window as the operator sees it against the real services.
+// window as the operator sees it against the real services; with
+// OXT_ARCHIVE_LOOK_RUSSIAN set, in Russian.
 void tst_FormArchive::look()
 {
     const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
     if (folder.isEmpty())
         QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
+    QTranslator qt;
+    QTranslator manager;
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
+        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
+        if (qt.load(QStringLiteral("qt_ru"), translations))
+            QCoreApplication::installTranslator(&qt);
+        QCoreApplication::installTranslator(&manager);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
     connectAll();
     CFormArchive window;
     window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
