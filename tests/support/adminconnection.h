@@ -1,8 +1,8 @@
 #pragma once
 
 // A manager connection to a test's own service, logged in as its built-in
-// administrator and added to the connection holder (which owns it). Null when
-// it is not connected within the time.
+// administrator (or another account) and added to the connection holder
+// (which owns it). Null when it is not connected within the time.
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -16,22 +16,30 @@
 #include "model/system.h"
 #include "serviceprocess.h"
 
-inline OXTClient::CClientConnection *connectAsAdministrator(const CServiceProcess &service, const QString &name,
-                                                            int timeoutMs)
+// The same for another account of the service.
+inline OXTClient::CClientConnection *connectAsAccount(const CServiceProcess &service, const QString &name,
+                                                      const QString &login, const QString &password, int timeoutMs)
 {
     using OXTClient::CClientConnection;
     auto *connection = new CClientConnection;
     connection->setName(name);
     connection->setHost(QStringLiteral("127.0.0.1"));
     connection->setPort(service.clientsPort());
-    connection->setLogin(CServiceProcess::adminLogin());
-    connection->setPassword(CServiceProcess::adminPassword());
+    connection->setLogin(login);
+    connection->setPassword(password);
     connection->setConnectionTimeout(2000);
     OXTClient::CClientConnectionHolder::instance()->addConnection(connection);
     connection->connectToServer();
     const bool connected =
         QTest::qWaitFor([connection]() { return connection->state() == CClientConnection::Connected; }, timeoutMs);
     return connected ? connection : nullptr;
+}
+
+inline OXTClient::CClientConnection *connectAsAdministrator(const CServiceProcess &service, const QString &name,
+                                                            int timeoutMs)
+{
+    return connectAsAccount(service, name, CServiceProcess::adminLogin(), CServiceProcess::adminPassword(),
+                            timeoutMs);
 }
 
 // Adds a device of the type to the project's first subdivision through the

@@ -67,24 +67,6 @@ QString treeText(const QStandardItemModel *model, const QModelIndex &parent = QM
     return parts.join(QStringLiteral(", "));
 }
 
-CClientConnection *connectAs(const CServiceProcess &service, const QString &name, const QString &login,
-                             const QString &password)
-{
-    auto *connection = new CClientConnection;
-    connection->setName(name);
-    connection->setHost(QStringLiteral("127.0.0.1"));
-    connection->setPort(service.clientsPort());
-    connection->setLogin(login);
-    connection->setPassword(password);
-    connection->setConnectionTimeout(2000);
-    CClientConnectionHolder::instance()->addConnection(connection);
-    connection->connectToServer();
-    const bool connected =
-        QTest::qWaitFor([connection]() { return connection->state() == CClientConnection::Connected; }, kConnectMs);
-    Q_UNUSED(connected)
-    return connection;
-}
-
 bool waitState(CClientConnection *connection, CClientConnection::EConnectionState state)
 {
     return QTest::qWaitFor([=]() { return connection->state() == state; }, kConnectMs);
@@ -218,9 +200,8 @@ void tst_FormArchive::connectAll()
         return;
     m_b = connectAsAdministrator(m_first, QStringLiteral("B"), kConnectMs);
     m_a = connectAsAdministrator(m_second, QStringLiteral("A"), kConnectMs);
-    m_reader = connectAs(m_third, QStringLiteral("C"), kReaderLogin, kReaderPassword);
-    QVERIFY(m_b && m_a);
-    QCOMPARE(m_reader->state(), CClientConnection::Connected);
+    m_reader = connectAsAccount(m_third, QStringLiteral("C"), kReaderLogin, kReaderPassword, kConnectMs);
+    QVERIFY(m_b && m_a && m_reader);
 }
 
 QUuid tst_FormArchive::addSubdivision(const QString &name, const QUuid &parent)
