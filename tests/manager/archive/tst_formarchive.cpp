@@ -103,6 +103,7 @@ private slots:
     void storedValuesAreCheckedBeforeUse();
     void closingWhileWaitingKeepsTheStoredInterval();
     void markerButtonsAreSavedWhenToggled();
+    void acceptWithoutPlayerKeepsTheVideoShare();
     void keysDoNotCloseTheWindow();
     void eventTabsFollowTheHeight();
     void loadActionsHandTheWorkToTheMainWindow();
@@ -752,6 +753,19 @@ void tst_FormArchive::markerButtonsAreSavedWhenToggled()
     QCOMPARE(storedSettings().value(QStringLiteral("ChartSettingsButton/ShowWarningButton")).toBool(), false);
 }
 
+void tst_FormArchive::acceptWithoutPlayerKeepsTheVideoShare()
+{
+    CFormArchive window;
+    window.show();
+    settle(window);
+    window.videoHeightFactor = 0.4;
+    QSignalSpy finished(&window, &QDialog::finished);
+    window.accept();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(window.videoHeightFactor, 0.4);
+    QCOMPARE(storedSettings().value(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor")).toDouble(), 0.4);
+}
+
 void tst_FormArchive::keysDoNotCloseTheWindow()
 {
     CFormArchive window;
@@ -866,7 +880,11 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
 
+    // A new name of the only entry reloads its settings too.
+    asked = window.standInCodesRequests;
     m_b->setName(QStringLiteral("B"));
+    QCOMPARE(comboTexts(servers), QStringList{"B"});
+    QVERIFY(window.standInCodesRequests > asked);
     m_a->connectToServer();
     QVERIFY(waitState(m_a, CClientConnection::Connected));
 }
