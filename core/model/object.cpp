@@ -157,22 +157,24 @@ COXTObject::COXTObject()
         return;
     }
     m_objectGuid = QUuid::createUuid();
-    m_registered = CObjectRegistry::instance()->registerObject(this);
+    CObjectRegistry::instance()->registerObject(this);
+    m_inRegistry = true;
 }
 
 COXTObject::~COXTObject()
 {
-    if (m_registered)
+    if (m_inRegistry)
         CObjectRegistry::instance()->unregisterObject(m_objectGuid, this);
 }
 
 bool COXTObject::setObjectGuid(const QUuid &guid)
 {
-    if (m_registered)
+    if (m_inRegistry)
         CObjectRegistry::instance()->unregisterObject(m_objectGuid, this);
     m_objectGuid = guid;
-    m_registered = CObjectRegistry::instance()->registerObject(this);
-    return m_registered;
+    const bool holder = CObjectRegistry::instance()->registerObject(this);
+    m_inRegistry = true;
+    return holder;
 }
 
 bool COXTObject::changeProperty(int propertyId, const QVariant &newValue, QVariant &oldValue)

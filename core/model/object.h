@@ -5,6 +5,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 
 class QJsonObject;
@@ -74,7 +75,8 @@ public:
 
     QUuid objectGuid() const { return m_objectGuid; }
     bool setObjectGuid(const QUuid &guid);
-    bool isRegistered() const { return m_registered; }
+    // True while this object is the one the object registry gives for its GUID.
+    bool isRegistered() const { return m_registered.load(std::memory_order_acquire); }
 
     const SClassInfo *classInfo() const { return findClassInfo(classId()); }
     // Applies a change record's value; oldValue stays invalid when nothing was applied.
@@ -89,8 +91,13 @@ protected:
     void deleteOwnedProperties(int ownClassId);
 
 private:
+    friend class CObjectRegistry;
+
     QUuid m_objectGuid;
-    bool m_registered = false;
+    // Set by the registry: it hands a GUID over to a waiting object when its holder goes.
+    std::atomic<bool> m_registered{false};
+    // Whether the registry knows this object, as the holder of its GUID or waiting for it.
+    bool m_inRegistry = false;
 };
 
 bool isKindOf(const COXTObject *object, int classId);

@@ -32,10 +32,18 @@ bool CObjectRegistry::registerObject(COXTObject *object)
         return false;
     const QUuid guid = object->objectGuid();
     QWriteLocker locker(&m_lock);
-    if (m_objects.contains(guid))
-        return false;
-    m_objects.insert(guid, object);
-    return true;
+    const auto it = m_objects.constFind(guid);
+    if (it == m_objects.constEnd()) {
+        m_objects.insert(guid, object);
+        object->m_registered.store(true, std::memory_order_release);
+        return true;
+    }
+    if (it.value() == object)
+        return true;
+    QVector<COXTObject *> &waiting = m_waiting[guid];
+    if (!waiting.contains(object))
+        waiting.append(object);
+    return false;
 }
 
 COXTObject *CObjectRegistry::object(const QUuid &guid) const
@@ -48,8 +56,26 @@ void CObjectRegistry::unregisterObject(const QUuid &guid, const COXTObject *hold
 {
     QWriteLocker locker(&m_lock);
     auto it = m_objects.find(guid);
-    if (it != m_objects.end() && it.value() == holder)
-        m_objects.erase(it);
+    if (it != m_objects.end() && it.value() == holder) {
+        it.value()->m_registered.store(false, std::memory_order_release);
+        auto waiting = m_waiting.find(guid);
+        if (waiting == m_waiting.end()) {
+            m_objects.erase(it);
+            return;
+        }
+        COXTObject *next = waiting->takeFirst();
+        if (waiting->isEmpty())
+            m_waiting.erase(waiting);
+        it.value() = next;
+        next->m_registered.store(true, std::memory_order_release);
+        return;
+    }
+    auto waiting = m_waiting.find(guid);
+    if (waiting == m_waiting.end())
+        return;
+    waiting->removeAll(const_cast<COXTObject *>(holder));
+    if (waiting->isEmpty())
+        m_waiting.erase(waiting);
 }
 
 int CObjectRegistry::count() const

@@ -4,18 +4,24 @@
 #include <QMap>
 #include <QReadWriteLock>
 #include <QUuid>
+#include <QVector>
 
 namespace OXTCore {
 
 class COXTObject;
 
-// Every live persistent object, by GUID (not owned).
+// Every live persistent object, by GUID (not owned). A GUID has one holder, the
+// first object that took it; a later object with the same GUID (a copy read
+// from a message while the original lives) waits, and the one that has waited
+// longest takes the GUID over when its holder goes. So the mirror's copy of an
+// object this process sent is found once the sent original is freed.
 class CObjectRegistry
 {
 public:
     static CObjectRegistry *instance();
     static void destroy();
 
+    // True when the object holds its GUID, false when it waits for it.
     bool registerObject(COXTObject *object);
     COXTObject *object(const QUuid &guid) const;
     void unregisterObject(const QUuid &guid, const COXTObject *holder);
@@ -29,6 +35,8 @@ private:
 
     mutable QReadWriteLock m_lock{QReadWriteLock::Recursive};
     QHash<QUuid, COXTObject *> m_objects;
+    // Objects waiting for a GUID that another holds, the longest waiting first.
+    QHash<QUuid, QVector<COXTObject *>> m_waiting;
 };
 
 } // namespace OXTCore

@@ -22,6 +22,7 @@ private slots:
     void samePropertyIdReplaces();
     void changePropertyStopsAtFirstClass();
     void objectRegistryLifecycle();
+    void waitingObjectTakesOverGuid();
     void setObjectGuidMovesEntry();
     void registryCountsByClass();
     void registryConcurrentUse();
@@ -140,6 +141,39 @@ void tst_Object::objectRegistryLifecycle()
     QCOMPARE(registry->object(guid), first);
     delete first;
     QVERIFY(!registry->object(guid));
+}
+
+// A copy with a taken GUID (the mirror's copy of a device this process has
+// sent and not yet freed) waits; when the holder goes, the copy that waited
+// longest is found by that GUID. A waiting copy that goes, or moves to another
+// GUID, is forgotten.
+void tst_Object::waitingObjectTakesOverGuid()
+{
+    CObjectRegistry *registry = CObjectRegistry::instance();
+    const QUuid guid = QUuid::createUuid();
+    auto *sent = new TNode;
+    QVERIFY(sent->setObjectGuid(guid));
+    auto *firstCopy = new TNode;
+    auto *secondCopy = new TNode;
+    auto *movedCopy = new TNode;
+    QVERIFY(!movedCopy->setObjectGuid(guid));
+    QVERIFY(!firstCopy->setObjectGuid(guid));
+    QVERIFY(!secondCopy->setObjectGuid(guid));
+    const QUuid elsewhere = QUuid::createUuid();
+    QVERIFY(movedCopy->setObjectGuid(elsewhere));
+    QCOMPARE(registry->object(guid), sent);
+
+    delete sent;
+    QCOMPARE(registry->object(guid), firstCopy);
+    QVERIFY(firstCopy->isRegistered());
+    QVERIFY(!secondCopy->isRegistered());
+
+    delete secondCopy;
+    delete firstCopy;
+    QVERIFY(!registry->object(guid));
+    QCOMPARE(registry->object(elsewhere), movedCopy);
+    delete movedCopy;
+    QVERIFY(!registry->object(elsewhere));
 }
 
 // Counted per most derived class, each registered object once; an object
