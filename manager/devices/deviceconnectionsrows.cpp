@@ -224,12 +224,16 @@ void CDeviceConnectionsWidget::removeConnectionRows(const QUuid &connectionGuid)
 
 void CDeviceConnectionsWidget::rebuildConnectedRows()
 {
+    // Rows come and go aloud, also in the middle of a flush whose cell
+    // changes are quiet.
+    const bool quiet = m_model->blockSignals(false);
     const QMap<QUuid, CClientConnection *> &connections = CClientConnectionHolder::instance()->connections();
     for (CClientConnection *connection : connections) {
         if (connection && connection->state() == CClientConnection::Connected)
             removeConnectionRows(connection->guid());
     }
     fillConnectedRows();
+    m_model->blockSignals(quiet);
 }
 
 // ------------------------------------------------------------ row-level slots

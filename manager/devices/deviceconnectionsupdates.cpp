@@ -6,6 +6,7 @@
 
 #include "devices/deviceconnectionswidget.h"
 
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 #include "devices/connectedmirror.h"
@@ -172,9 +173,15 @@ void CDeviceConnectionsWidget::applyBatchedChanges()
     m_batchOffsets.clear();
     m_batchInfos.clear();
 
+    // The cells change quietly: every change notice would make the tree view
+    // lay out the row's rich texts again. The invalidation at the end re-sorts,
+    // re-filters and lays the view out once.
     m_flushing = true;
-    for (int i = 0; i < connections.size(); ++i)
-        applyChange(connections.at(i), objects.at(i), classIds.at(i), offsets.at(i), infos.at(i));
+    {
+        const QSignalBlocker quiet(m_model);
+        for (int i = 0; i < connections.size(); ++i)
+            applyChange(connections.at(i), objects.at(i), classIds.at(i), offsets.at(i), infos.at(i));
+    }
     m_flushing = false;
     if (m_invalidatePending) {
         m_invalidatePending = false;
