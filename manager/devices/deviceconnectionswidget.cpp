@@ -28,21 +28,48 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-const char *const ColumnTitles[CDeviceConnectionsWidget::ColumnCount] = {
-    "",      "Server connection", "Brigade", "Field",     "Cluster",     "Well",
-    "Work",  "Archive",           "Device",  "Signaling", "GPS/GLONASS", "Video",
-    "Device connection"};
+struct STitle
+{
+    const char *source;
+    const char *comment;
+};
+
+const STitle ColumnTitles[CDeviceConnectionsWidget::ColumnCount] = {
+    {"", ""},
+    QT_TRANSLATE_NOOP3("QObject", "Server connection", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Brigade", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Field", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Cluster", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Well", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Work", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Archive", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Device", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Signaling", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "GPS/GLONASS", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Video", "DeviceConnectionsWidget"),
+    QT_TRANSLATE_NOOP3("QObject", "Device connection", "DeviceConnectionsWidget"),
+};
 const char *const ColumnKeys[CDeviceConnectionsWidget::ColumnCount] = {
     "",     "SERVER_CONNECTION", "BRIGADE", "FIELD",     "CLUSTER", "WELL",
     "WORK", "ARCHIVE",           "DEVICE",  "SIGNALING", "GPS",     "VIDEO",
     "DEVICE_CONNECTION"};
 const char *const CommandTexts[CDeviceConnectionsWidget::CommandActionCount] = {
-    "Channels", "Add device...", "Properties...", "Interview", "Call brigade", "Set codes...",
-    "Set time...", "Channels settings...", "Delete", "Clear data", "Hidden"};
+    QT_TRANSLATE_NOOP("Actions", "Channels"),
+    QT_TRANSLATE_NOOP("Actions", "Add device..."),
+    QT_TRANSLATE_NOOP("Actions", "Properties..."),
+    QT_TRANSLATE_NOOP("Actions", "Interview"),
+    QT_TRANSLATE_NOOP("Actions", "Call brigade"),
+    QT_TRANSLATE_NOOP("Actions", "Set codes..."),
+    QT_TRANSLATE_NOOP("Actions", "Set time..."),
+    QT_TRANSLATE_NOOP("Actions", "Channels settings..."),
+    QT_TRANSLATE_NOOP("Actions", "Delete"),
+    QT_TRANSLATE_NOOP("Actions", "Clear data"),
+    QT_TRANSLATE_NOOP("Actions", "Hidden"),
+};
 
 QString columnTitle(int column)
 {
-    return column == 0 ? QString() : QObject::tr(ColumnTitles[column], "DeviceConnectionsWidget");
+    return column == 0 ? QString() : QObject::tr(ColumnTitles[column].source, ColumnTitles[column].comment);
 }
 
 } // namespace

@@ -24,11 +24,6 @@ namespace {
 
 const char DateTimeFormat[] = "dd.MM.yyyy hh:mm";
 
-QString tr(const char *text)
-{
-    return QObject::tr(text, "DeviceConnectionsWidget");
-}
-
 QString typeName(const COXTDevice *device)
 {
     return CSystemSingleton::instance()->deviceTypeName(device->deviceType());
@@ -82,17 +77,17 @@ QString sortSuffix(const COXTKVT80DeviceState *state)
 QString interviewStatus(const COXTDevice *device)
 {
     if (!isActive(device))
-        return tr("Not active");
+        return QObject::tr("Not active", "DeviceConnectionsWidget");
     if (!isAvailable(device))
-        return tr("Not have");
+        return QObject::tr("Not have", "DeviceConnectionsWidget");
     if (!isGoodConnect(device))
-        return tr("Bad");
-    return tr("Have");
+        return QObject::tr("Bad", "DeviceConnectionsWidget");
+    return QObject::tr("Have", "DeviceConnectionsWidget");
 }
 
 QString haveText(bool have)
 {
-    return have ? tr("Have") : tr("Not have");
+    return have ? QObject::tr("Have", "DeviceConnectionsWidget") : QObject::tr("Not have", "DeviceConnectionsWidget");
 }
 
 SDeviceCell connectionCell(const QString &connectionName, const QString &suffix)
