@@ -505,25 +505,29 @@ void tst_DeviceConnectionsWidget::rowBuiltInAlarmSoundsAtItsFirstRefresh()
 }
 
 // Under Xvfb, with OXT_DEVICES_TAB_SCREENSHOT naming a PNG: the tab with the
-// polled instrument in alarm, its channels row open, and the model 7.
+// polled instrument above its limit, its channels row open, and the model 7.
 void tst_DeviceConnectionsWidget::look()
 {
     const QString file = qEnvironmentVariable("OXT_DEVICES_TAB_SCREENSHOT");
     if (file.isEmpty())
         QSKIP("OXT_DEVICES_TAB_SCREENSHOT names no file");
     QVERIFY(startPolledDevice());
-    for (const QUuid &guid : {m_polled, m_model7}) {
-        COXTFrontDevice *front = m_connection->frontSystem()->frontDevice(guid);
-        QVERIFY(front && front->graphicsState());
-        front->graphicsState()->setShowChannelsRow(true);
-    }
+    COXTFrontDevice *front = m_connection->frontSystem()->frontDevice(m_polled);
+    QVERIFY(front && front->graphicsState());
+    front->graphicsState()->setShowChannelsRow(true);
     m_instrument->setValue(150);
     W widget;
     widget.slotSpeedSliderValueChanged(1000);
-    widget.resize(1500, 400);
+    widget.resize(1600, 360);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-    widget.treeView()->header()->resizeSections(QHeaderView::ResizeToContents);
+    // Widths the operator would give the rich cells (the saved header state
+    // is the tab's commands' business).
+    const QMap<int, int> widths{{W::ColumnServerConnection, 150}, {W::ColumnBrigade, 170}, {W::ColumnField, 90},
+                                {W::ColumnCluster, 90},           {W::ColumnWell, 90},     {W::ColumnWork, 90},
+                                {W::ColumnArchive, 200},          {W::ColumnDevice, 210},  {W::ColumnDeviceConnection, 140}};
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        widget.treeView()->setColumnWidth(it.key(), it.value());
     QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 1, kWaitMs);
     QTest::qWait(300);
     QVERIFY(widget.grab().save(file));
