@@ -4,7 +4,10 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
+
+#include <functional>
 
 #include "adminconnection.h"
 
@@ -107,8 +110,10 @@ void send(CClientConnection *connection, COXTMessage *message)
     delete message;
 }
 
-// A device as the manager adds it; polled when port is not 0.
-QUuid addDevice(CClientConnection *connection, int type, const QString &name, quint16 port = 0)
+// A device as the manager adds it; polled when port is not 0, shaped by
+// the hook before it is sent.
+QUuid addDevice(CClientConnection *connection, int type, const QString &name, quint16 port = 0,
+                const std::function<void(COXTDevice *)> &shape = {})
 {
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
     auto *device = new COXTDevice;
@@ -130,6 +135,8 @@ QUuid addDevice(CClientConnection *connection, int type, const QString &name, qu
         device->interviewInfo()->setTimeout(300);
         device->interviewInfo()->setActive(true);
     }
+    if (shape)
+        shape(device);
     const QUuid guid = device->objectGuid();
     send(connection, createAddDeviceMessage(device));
     if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, kWaitMs))
@@ -188,6 +195,9 @@ private slots:
     void leftmostVisibleColumn_data();
     void leftmostVisibleColumn();
     void rowsOfTheConnectedServer();
+    void listing_data();
+    void listing();
+    void videoUnitRows();
     void rowsFollowTheService();
     void batchIsAppliedAtTheTickOrAt300();
     void speedSliderSetsTheInterval();
@@ -360,6 +370,83 @@ void tst_DeviceConnectionsWidget::rowsOfTheConnectedServer()
     QVERIFY(model->item(row + 1, 0)->data(Qt::DisplayRole).canConvert<CChannelsItemDelegate::SChannelInfoList>());
 }
 
+void tst_DeviceConnectionsWidget::listing_data()
+{
+    QTest::addColumn<QString>("brigadeCode");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("showHidden");
+    QTest::addColumn<int>("filter"); // 0 none, 1 its subdivision, 2 another one
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QVariant>("brigadeKey");
+    QTest::newRow("plain") << "0042" << false << false << 0 << true << QVariant(42);
+    QTest::newRow("a text code") << "A7" << false << false << 0 << true << QVariant(QStringLiteral("A7"));
+    QTest::newRow("one blank hides") << " " << false << false << 0 << false << QVariant();
+    QTest::newRow("one blank, hidden shown") << " " << false << true << 0 << true << QVariant(QStringLiteral(" "));
+    QTest::newRow("two blanks are listed") << "  " << false << false << 0 << true << QVariant(QStringLiteral("  "));
+    QTest::newRow("hidden") << "1" << true << false << 0 << false << QVariant();
+    QTest::newRow("hidden, shown") << "1" << true << true << 0 << true << QVariant(1);
+    QTest::newRow("its subdivision filtered") << "1" << false << false << 1 << true << QVariant(1);
+    QTest::newRow("another subdivision filtered") << "1" << false << false << 2 << false << QVariant();
+}
+
+void tst_DeviceConnectionsWidget::listing()
+{
+    QFETCH(QString, brigadeCode);
+    QFETCH(bool, hidden);
+    QFETCH(bool, showHidden);
+    QFETCH(int, filter);
+    QFETCH(bool, listed);
+    QFETCH(QVariant, brigadeKey);
+    const QUuid guid = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Listed?"), 0,
+                                 [&](COXTDevice *device) {
+                                     device->setHiden(hidden);
+                                     objectCast<COXTKVT80DeviceState>(device->deviceState())
+                                         ->setBrigadeCode(brigadeCode);
+                                 });
+    QVERIFY(!guid.isNull());
+    W widget;
+    widget.setShowHiddenDevices(showHidden);
+    if (filter != 0)
+        widget.subdivisionFilter().insert(filter == 1 ? topSubdivision(m_connection) : QUuid::createUuid());
+    widget.rebuildConnectedRows();
+    QStandardItem *brigade = cell(widget, guid, W::ColumnBrigade);
+    QCOMPARE(brigade != nullptr, listed);
+    if (brigade)
+        QCOMPARE(brigade->data(W::SortKeyRole), brigadeKey);
+    send(m_connection, createDeleteDeviceMessage({guid}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            return !mirror.storage()->system()->device(guid);
+        }(),
+        kWaitMs);
+}
+
+// A video unit: its host in the brigade and device cells, its host as every
+// sort key, and a channels row without channels.
+void tst_DeviceConnectionsWidget::videoUnitRows()
+{
+    const QUuid guid = addDevice(m_connection, DeviceTypeVideoreg11, QStringLiteral("Gate"), 0, [](COXTDevice *device) {
+        auto *info = new COXTAuthRequestConnectionInfo;
+        info->setHostAddress(QStringLiteral("10.0.0.7"));
+        device->setConnectionInfo(info);
+    });
+    QVERIFY(!guid.isNull());
+    W widget;
+    QStandardItem *brigade = cell(widget, guid, W::ColumnBrigade);
+    QVERIFY(brigade);
+    QVERIFY(brigade->text().contains(QStringLiteral("10.0.0.7")));
+    QVERIFY(cell(widget, guid, W::ColumnDevice)->text().contains(QStringLiteral("10.0.0.7")));
+    for (int column = W::ColumnBrigade; column < W::ColumnCount; ++column)
+        QCOMPARE(cell(widget, guid, column)->data(W::SortKeyRole).toString(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(cell(widget, guid, W::ColumnServerConnection)->data(W::SortKeyRole).toString(), QStringLiteral("North"));
+    QCOMPARE(cell(widget, guid, W::ColumnSignaling)->text(), QString());
+    const QStandardItem *channels = widget.model()->item(brigade->row() + 1, 0);
+    QVERIFY(channels->data(Qt::DisplayRole).value<CChannelsItemDelegate::SChannelInfoList>().isEmpty());
+    send(m_connection, createDeleteDeviceMessage({guid}));
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, guid, W::ColumnBrigade), kWaitMs);
+}
+
 void tst_DeviceConnectionsWidget::rowsFollowTheService()
 {
     W widget;
@@ -516,6 +603,13 @@ void tst_DeviceConnectionsWidget::look()
     QVERIFY(front && front->graphicsState());
     front->graphicsState()->setShowChannelsRow(true);
     m_instrument->setValue(150);
+    // OXT_DEVICES_TAB_TRANSLATIONS names a folder with oxtmanager_ru.qm for a Russian look.
+    QTranslator russian;
+    const QString translations = qEnvironmentVariable("OXT_DEVICES_TAB_TRANSLATIONS");
+    if (!translations.isEmpty()) {
+        QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), translations));
+        QCoreApplication::installTranslator(&russian);
+    }
     W widget;
     widget.slotSpeedSliderValueChanged(1000);
     widget.resize(1600, 360);
@@ -523,14 +617,15 @@ void tst_DeviceConnectionsWidget::look()
     QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
     // Widths the operator would give the rich cells (the saved header state
     // is the tab's commands' business).
-    const QMap<int, int> widths{{W::ColumnServerConnection, 150}, {W::ColumnBrigade, 170}, {W::ColumnField, 90},
-                                {W::ColumnCluster, 90},           {W::ColumnWell, 90},     {W::ColumnWork, 90},
-                                {W::ColumnArchive, 200},          {W::ColumnDevice, 210},  {W::ColumnDeviceConnection, 140}};
+    const QMap<int, int> widths{{W::ColumnServerConnection, 175}, {W::ColumnBrigade, 155}, {W::ColumnField, 125},
+                                {W::ColumnCluster, 80},           {W::ColumnWell, 90},     {W::ColumnWork, 80},
+                                {W::ColumnArchive, 190},          {W::ColumnDevice, 195},  {W::ColumnDeviceConnection, 150}};
     for (auto it = widths.cbegin(); it != widths.cend(); ++it)
         widget.treeView()->setColumnWidth(it.key(), it.value());
     QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 1, kWaitMs);
     QTest::qWait(300);
     QVERIFY(widget.grab().save(file));
+    QCoreApplication::removeTranslator(&russian);
 }
 
 QTEST_MAIN(tst_DeviceConnectionsWidget)
