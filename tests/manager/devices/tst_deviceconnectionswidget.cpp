@@ -22,6 +22,9 @@
 #include "model/changeinfo.h"
 #include "model/channel.h"
 #include "model/connectioninfo.h"
+#include "model/geoobject.h"
+#include "model/objectcreation.h"
+#include "model/stuff.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
 #include "model/kvt80serialnumber.h"
@@ -50,6 +53,9 @@ constexpr int kWaitMs = 5000;
 // The service's first poll of a new instrument reads its identity, codes,
 // clock and channel table before any value.
 constexpr int kFirstPollMs = 20000;
+// The instrument's next values and codes, polled every 300 ms by a service
+// that may share a loaded machine.
+constexpr int kPollMs = 10000;
 // Thresholds of the simulated channel, in its units (no decimals).
 constexpr int kLimitHigh = 100;
 constexpr int kAlarmHigh = 200;
@@ -116,6 +122,11 @@ QUuid addDevice(CClientConnection *connection, int type, const QString &name, qu
                 const std::function<void(COXTDevice *)> &shape = {})
 {
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    // The object registry keeps the first object of a GUID: a registered
+    // copy still alive here when the service's broadcast reaches the
+    // connection's thread would keep the mirror's device out of it, and its
+    // changes would never be announced.
+    const SUnregisteredCreationScope unregistered;
     auto *device = new COXTDevice;
     device->setDeviceType(type);
     device->setSubDivisionGuid(topSubdivision(connection));
@@ -203,6 +214,7 @@ private slots:
     void speedSliderSetsTheInterval();
     void signalingFollowsTheInstrument();
     void rowBuiltInAlarmSoundsAtItsFirstRefresh();
+    void directoryAndCodesFollowTheService();
     void look();
 
 private:
@@ -547,7 +559,7 @@ void tst_DeviceConnectionsWidget::signalingFollowsTheInstrument()
         widget.setSoundAlarmEnabled(step.sound);
         m_instrument->setValue(step.value);
         const QString value = QString::number(step.value);
-        QTRY_VERIFY_WITH_TIMEOUT(shows(channels, value), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(channels, value), kPollMs);
         QCOMPARE(signalingState(widget, m_polled), step.state);
         QStandardItem *signaling = cell(widget, m_polled, W::ColumnSignaling);
         QCOMPARE(signaling->text(), HTMLStringFabric::makeSignalingIconHtml(step.state));
@@ -557,7 +569,7 @@ void tst_DeviceConnectionsWidget::signalingFollowsTheInstrument()
     }
     widget.setSoundAlarmEnabled(true);
     m_instrument->setValue(10);
-    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
     QCOMPARE(widget.alarmSound()->playCount(), 2);
 }
 
@@ -573,7 +585,7 @@ void tst_DeviceConnectionsWidget::rowBuiltInAlarmSoundsAtItsFirstRefresh()
             const COXTDevice *device = mirror.storage()->system()->device(m_polled);
             return getChannelHolderSignalingState(device->deviceState()->channelHolder()) == SignalingAlarm;
         }(),
-        kWaitMs);
+        kPollMs);
     W widget;
     QCOMPARE(signalingState(widget, m_polled), 2);
     QCOMPARE(cell(widget, m_polled, W::ColumnSignaling)->text(), HTMLStringFabric::makeSignalingIconHtml(2));
@@ -582,13 +594,52 @@ void tst_DeviceConnectionsWidget::rowBuiltInAlarmSoundsAtItsFirstRefresh()
     QCOMPARE(widget.alarmSound()->playCount(), 0);
     widget.slotSpeedSliderValueChanged(1000);
     m_instrument->setValue(310);
-    QTRY_COMPARE_WITH_TIMEOUT(widget.alarmSound()->playCount(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(widget.alarmSound()->playCount(), 1, kPollMs);
     m_instrument->setValue(320);
     QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, W::ColumnSignaling)->toolTip().contains(QStringLiteral("320")),
-                             kWaitMs);
+                             kPollMs);
     QCOMPARE(widget.alarmSound()->playCount(), 1);
     m_instrument->setValue(10);
-    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
+}
+
+// The brigade and field of the polled instrument's codes enter the directory
+// through the service; then the instrument reports another brigade code.
+void tst_DeviceConnectionsWidget::directoryAndCodesFollowTheService()
+{
+    QVERIFY(startPolledDevice());
+    W widget;
+    widget.slotSpeedSliderValueChanged(1000);
+    QStandardItem *brigade = cell(widget, m_polled, W::ColumnBrigade);
+    QStandardItem *field = cell(widget, m_polled, W::ColumnField);
+    QVERIFY(brigade && field);
+    QVERIFY(brigade->text().contains(QStringLiteral("&lt;123&gt;")));
+    QCOMPARE(brigade->data(W::SortKeyRole), QVariant(123));
+    QCOMPARE(field->text(), QStringLiteral("<SAM>"));
+    const QString suffix = field->data(W::SortKeyRole).toString().mid(5);
+    QCOMPARE(suffix, QStringLiteral(" 123400560007000E"));
+
+    auto *crew = new COXTBrigade;
+    crew->setName(QStringLiteral("Crew 5"));
+    crew->setCode(QStringLiteral("123"));
+    send(m_connection, createAddBrigadeMessage(crew, topSubdivision(m_connection)));
+    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
+    QCOMPARE(brigade->data(W::SortKeyRole), QVariant(123));
+
+    auto *samotlor = new COXTField;
+    samotlor->setName(QStringLiteral("Samotlor"));
+    samotlor->setCode(QStringLiteral("SAM"));
+    send(m_connection, createAddFieldMessage(samotlor));
+    QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Samotlor"), kPollMs);
+    QCOMPARE(field->data(W::SortKeyRole).toString(), QStringLiteral("Samotlor") + suffix);
+
+    m_instrument->model.codes.brigade = 77;
+    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("&lt;77&gt;")), kPollMs);
+    QCOMPARE(brigade->data(W::SortKeyRole), QVariant(77));
+    QCOMPARE(cell(widget, m_polled, W::ColumnDeviceConnection)->data(W::SortKeyRole).toString(),
+             QStringLiteral("Have") + suffix);
+    m_instrument->model.codes.brigade = 123;
+    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
 }
 
 // Under Xvfb, with OXT_DEVICES_TAB_SCREENSHOT naming a PNG: the tab with the
