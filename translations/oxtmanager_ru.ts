@@ -187,6 +187,46 @@
         <source>Reload data</source>
         <translation>Перезагрузить данные</translation>
     </message>
+    <message>
+        <source>Channels</source>
+        <translation>Каналы</translation>
+    </message>
+    <message>
+        <source>Add device...</source>
+        <translation>Добавить прибор...</translation>
+    </message>
+    <message>
+        <source>Properties...</source>
+        <translation>Свойства...</translation>
+    </message>
+    <message>
+        <source>Interview</source>
+        <translation>Опрос</translation>
+    </message>
+    <message>
+        <source>Call brigade</source>
+        <translation>Вызов бригады</translation>
+    </message>
+    <message>
+        <source>Set codes...</source>
+        <translation>Установить коды...</translation>
+    </message>
+    <message>
+        <source>Set time...</source>
+        <translation>Установить время...</translation>
+    </message>
+    <message>
+        <source>Channels settings...</source>
+        <translation>Настройки каналов...</translation>
+    </message>
+    <message>
+        <source>Clear data</source>
+        <translation>Очистить данные</translation>
+    </message>
+    <message>
+        <source>Hidden</source>
+        <translation>Скрытый</translation>
+    </message>
 </context>
 <context>
     <name>CChannelsChart</name>
@@ -814,37 +854,37 @@
     <message>
         <source>The connection to the service was lost</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Too many media files at once; the longest-waiting one is dropped</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Chunk %1 of the media file came out of order</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>The media file is larger than %1 bytes</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>The media file cannot be written: %1</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>There is no place for the media file</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>There is no connection to the service</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
@@ -1160,7 +1200,7 @@ No changes are sent to the server.</source>
         <translation>Значение</translation>
         <source>The file became shorter while it was sent</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Time</source>
@@ -2078,6 +2118,91 @@ No changes are sent to the server.</source>
         <comment>TypeOfInformation</comment>
         <translation>Серийный номер</translation>
     </message>
+    <message>
+        <source>Server connection</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Подключение к серверу</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Signaling</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Сигнализация</translation>
+    </message>
+    <message>
+        <source>GPS/GLONASS</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>GPS/ГЛОНАСС</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Видео</translation>
+    </message>
+    <message>
+        <source>Device connection</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Подключение прибора</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Столбцы</translation>
+    </message>
+    <message>
+        <source>Not active</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Не активен</translation>
+    </message>
+    <message>
+        <source>Not have</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Bad</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Плохая</translation>
+    </message>
+    <message>
+        <source>Have</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Есть</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -2357,6 +2482,13 @@ No changes are sent to the server.</source>
     <message>
         <source>Analysis</source>
         <translation>Анализ</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetDevicesConnections</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
     </message>
 </context>
 </TS>

@@ -18,7 +18,7 @@
 #include "mainformui.h"
 #include "managerstartup.h"
 #include "admin/connectionstree.h"
-#include "standins/deviceconnectionswidget.h"
+#include "devices/deviceconnectionswidget.h"
 #include "admin/adminwindows.h"
 #include "standins/graphicswidget.h"
 #include "widgets/managerdialog.h"

@@ -15,7 +15,7 @@
 #include "mainformui.h"
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
-#include "standins/deviceconnectionswidget.h"
+#include "devices/deviceconnectionswidget.h"
 #include "standins/graphicssingleton.h"
 #include "standins/graphicswidget.h"
 #include "widgets/popupnotification.h"

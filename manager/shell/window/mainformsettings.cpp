@@ -10,7 +10,7 @@
 #include <QTreeView>
 
 #include "mainformui.h"
-#include "standins/deviceconnectionswidget.h"
+#include "devices/deviceconnectionswidget.h"
 #include "standins/graphicssingleton.h"
 
 namespace OXTGui {

@@ -1,0 +1,29 @@
+#include "devices/alarmsound.h"
+
+#include <QSound>
+
+namespace OXTGui {
+
+CAlarmSound::CAlarmSound(const QString &fileName) : m_fileName(fileName) {}
+
+CAlarmSound::~CAlarmSound()
+{
+    delete m_sound;
+}
+
+void CAlarmSound::play()
+{
+    ++m_playCount;
+    if (!m_sound)
+        m_sound = new QSound(m_fileName);
+    m_sound->stop();
+    m_sound->play();
+}
+
+void CAlarmSound::stop()
+{
+    if (m_sound)
+        m_sound->stop();
+}
+
+} // namespace OXTGui

@@ -1,0 +1,295 @@
+// The devices tab's rows: which devices are listed, the cells of a device row
+// and its channels row, finding a row again, and the slots that add, remove
+// and rebuild rows.
+
+#include "devices/deviceconnectionswidget.h"
+
+#include <QStandardItemModel>
+
+#include "devices/connectedmirror.h"
+#include "devices/devicerowcells.h"
+#include "devices/devicesconnectionstreeview.h"
+#include "devices/signaling.h"
+#include "model/archivestate.h"
+#include "model/device.h"
+#include "model/geoobjectsholder.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "widgets/channelsitemdelegate.h"
+
+namespace OXTGui {
+
+using namespace OXTCore;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using Delegate = CChannelsItemDelegate;
+
+namespace {
+
+QStandardItem *newItem(const SDeviceCell &cell = SDeviceCell())
+{
+    auto *item = new QStandardItem;
+    item->setEditable(false);
+    cell.applyTo(item);
+    return item;
+}
+
+QStandardItem *newGuidItem(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    QStandardItem *item = newItem({QString(), QString(), QString()});
+    item->setData(connectionGuid, CDeviceConnectionsWidget::ConnectionGuidRole);
+    item->setData(deviceGuid, CDeviceConnectionsWidget::DeviceGuidRole);
+    return item;
+}
+
+bool isVideoUnit(const COXTDevice *device)
+{
+    return device->deviceType() == DeviceTypeVideoreg10 || device->deviceType() == DeviceTypeVideoreg11;
+}
+
+bool isHiddenDevice(const COXTDevice *device, const COXTKVT80DeviceState *state)
+{
+    return state->brigadeCode() == QLatin1String(" ") || device->hiden();
+}
+
+} // namespace
+
+void CDeviceConnectionsWidget::fillConnectedRows()
+{
+    const QMap<QUuid, CClientConnection *> &connections = CClientConnectionHolder::instance()->connections();
+    for (CClientConnection *connection : connections) {
+        if (connection && connection->state() == CClientConnection::Connected)
+            fillConnectionRows(connection);
+    }
+}
+
+void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
+{
+    const CConnectedMirror mirror(connection);
+    if (!mirror.isValid())
+        return;
+    const COXTSystem *system = mirror.system();
+    const COXTDeviceHolder *devices = system->deviceHolder();
+    const COXTStuffHolder *stuff = system->stuffHolder();
+    const COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
+    if (!devices || !stuff || !geo)
+        return;
+    const QString name = connection->name();
+    const QUuid guid = connection->guid();
+    for (const COXTDevice *device : devices->devices()) {
+        if (!device)
+            continue;
+        if (isVideoUnit(device)) {
+            addVideoUnitRows(device, name, guid);
+        } else if (const COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(device->objectGuid())) {
+            addDeviceRows(device, frontDevice, stuff, geo, name, guid);
+        }
+    }
+}
+
+bool CDeviceConnectionsWidget::passesSubdivisionFilter(const COXTDevice *device) const
+{
+    return m_subdivisionFilter->isEmpty() || m_subdivisionFilter->contains(device->subDivisionGuid());
+}
+
+void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COXTFrontDevice *frontDevice,
+                                             const COXTStuffHolder *stuff, const COXTGeoObjectsHolder *geo,
+                                             const QString &connectionName, const QUuid &connectionGuid)
+{
+    if (!device || !stuff || !geo || !frontDevice)
+        return;
+    const COXTSubdivision *subdivision = stuff->findSubdivision(device->subDivisionGuid());
+    if (!subdivision || !device->deviceState() || !device->geoState() || !device->archiveState()
+        || !device->interviewInfo() || !frontDevice->graphicsState())
+        return;
+    if (!passesSubdivisionFilter(device))
+        return;
+    const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+    const COXTChannelHolder *channels = state ? state->channelHolder() : nullptr;
+    if (!channels || !state->serialNumber() || !objectCast<COXTKVT80BaseArchiveState>(device->archiveState()))
+        return;
+    if (isHiddenDevice(device, state) && !m_showHiddenDevices)
+        return;
+
+    const QFont font = m_treeView->font();
+    const QString suffix = DeviceRowCells::sortSuffix(state);
+    SDeviceCell archive;
+    DeviceRowCells::archiveCell(device->archiveState(), font, suffix, archive);
+    SDeviceCell geoCells[3];
+    DeviceRowCells::geoCells(state, geo, suffix, geoCells);
+    const int signaling = getChannelHolderSignalingState(channels);
+
+    QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
+    guidItem->setData(suffix, SortSuffixRole);
+    QStandardItem *signalingItem = newItem(DeviceRowCells::signalingCell(signaling, channels, suffix));
+    signalingItem->setData(signaling, SignalingStateRole);
+    // A device already in alarm sounds at its first refresh.
+    signalingItem->setData(signaling == SignalingAlarm, AlarmPendingRole);
+    const QList<QStandardItem *> row{
+        guidItem,
+        newItem(DeviceRowCells::connectionCell(connectionName, suffix)),
+        newItem(DeviceRowCells::brigadeCell(device, state, subdivision, stuff, font)),
+        newItem(geoCells[0]),
+        newItem(geoCells[1]),
+        newItem(geoCells[2]),
+        newItem(DeviceRowCells::workCell(state, subdivision, suffix)),
+        newItem(archive),
+        newItem(DeviceRowCells::deviceCell(device, state, frontDevice, font)),
+        signalingItem,
+        newItem(DeviceRowCells::gpsCell(state->haveGps(), suffix)),
+        newItem(DeviceRowCells::videoCell(state->haveVideo(), suffix)),
+        newItem(DeviceRowCells::interviewCell(device, suffix)),
+    };
+    m_model->appendRow(row);
+    addChannelsRow(row.at(ColumnServerConnection)->index(), channels, connectionGuid, device->objectGuid());
+}
+
+void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
+                                                const QUuid &connectionGuid)
+{
+    if (!device || !passesSubdivisionFilter(device) || !device->interviewInfo())
+        return;
+    const QFont font = m_treeView->font();
+    const QString host = DeviceRowCells::videoUnitHost(device);
+    const SDeviceCell empty{QString(), QString(), host};
+    QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
+    guidItem->setData(QString(), SortSuffixRole);
+    QList<QStandardItem *> row{guidItem, newItem(DeviceRowCells::connectionCell(connectionName, QString())),
+                               newItem(DeviceRowCells::videoUnitBrigadeCell(device, font))};
+    for (int column = ColumnField; column <= ColumnArchive; ++column)
+        row.append(newItem(empty));
+    row.append(newItem(DeviceRowCells::videoUnitDeviceCell(device, font)));
+    for (int column = ColumnSignaling; column <= ColumnVideo; ++column)
+        row.append(newItem(empty));
+    row.append(newItem(DeviceRowCells::videoUnitInterviewCell(device)));
+    row.at(ColumnSignaling)->setData(SignalingNormal, SignalingStateRole);
+    m_model->appendRow(row);
+    // A video unit's channels row lists no channels.
+    addChannelsRow(row.at(ColumnServerConnection)->index(), nullptr, connectionGuid, device->objectGuid());
+}
+
+void CDeviceConnectionsWidget::addChannelsRow(const QModelIndex &deviceIndex, const COXTChannelHolder *channels,
+                                              const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    Delegate::SChannelInfoList list;
+    makeChannelInfoList(channels, list);
+    QList<QStandardItem *> row;
+    for (int column = 0; column < ColumnCount; ++column) {
+        QStandardItem *item = column == ColumnChannels ? newGuidItem(connectionGuid, deviceGuid) : newItem();
+        item->setData(QVariant::fromValue(deviceIndex.sibling(deviceIndex.row(), column)), SortKeyRole);
+        row.append(item);
+    }
+    row.first()->setData(QVariant::fromValue(list), Qt::DisplayRole);
+    row.first()->setData(QVariant::fromValue(Delegate::SChannelsDrawInfo()), DrawInfoRole);
+    m_model->appendRow(row);
+}
+
+int CDeviceConnectionsWidget::deviceRow(const QUuid &connectionGuid, const QUuid &deviceGuid) const
+{
+    if (!m_rowIndexValid) {
+        m_rowIndex.clear();
+        for (int row = 0; row < m_model->rowCount(); row += 2) {
+            const QStandardItem *item = m_model->item(row, ColumnChannels);
+            if (!item)
+                continue;
+            const QPair<QUuid, QUuid> key(item->data(ConnectionGuidRole).toUuid(),
+                                          item->data(DeviceGuidRole).toUuid());
+            if (!m_rowIndex.contains(key))
+                m_rowIndex.insert(key, row);
+        }
+        m_rowIndexValid = true;
+    }
+    return m_rowIndex.value(qMakePair(connectionGuid, deviceGuid), -1);
+}
+
+QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionGuid, const QUuid &deviceGuid,
+                                                        int column) const
+{
+    const int row = deviceRow(connectionGuid, deviceGuid);
+    return row < 0 ? nullptr : m_model->item(row, column);
+}
+
+void CDeviceConnectionsWidget::removeConnectionRows(const QUuid &connectionGuid)
+{
+    const int rows = m_model->rowCount();
+    int removed = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QStandardItem *item = m_model->item(row - removed, ColumnChannels);
+        if (item && item->data(ConnectionGuidRole).toUuid() == connectionGuid) {
+            m_model->removeRow(row - removed);
+            ++removed;
+        }
+    }
+}
+
+void CDeviceConnectionsWidget::rebuildConnectedRows()
+{
+    // Rows come and go aloud, also in the middle of a flush whose cell
+    // changes are quiet.
+    const bool quiet = m_model->blockSignals(false);
+    const QMap<QUuid, CClientConnection *> &connections = CClientConnectionHolder::instance()->connections();
+    for (CClientConnection *connection : connections) {
+        if (connection && connection->state() == CClientConnection::Connected)
+            removeConnectionRows(connection->guid());
+    }
+    fillConnectedRows();
+    m_model->blockSignals(quiet);
+}
+
+// ------------------------------------------------------------ row-level slots
+
+void CDeviceConnectionsWidget::slotConnectionSystemInitialized(const QUuid &connectionGuid)
+{
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
+    if (connection && connection->state() == CClientConnection::Connected)
+        fillConnectionRows(connection);
+}
+
+void CDeviceConnectionsWidget::slotConnectionSystemDeinitialized(const QUuid &connectionGuid)
+{
+    removeConnectionRows(connectionGuid);
+    m_subdivisionFilter->clear();
+}
+
+void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    const CConnectedMirror mirror(connectionGuid);
+    if (!mirror.isValid())
+        return;
+    const COXTDevice *device = mirror.system()->device(deviceGuid);
+    if (!device)
+        return;
+    const QString name = mirror.connection()->name();
+    if (isVideoUnit(device)) {
+        addVideoUnitRows(device, name, connectionGuid);
+    } else if (const COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(deviceGuid)) {
+        addDeviceRows(device, frontDevice, mirror.system()->stuffHolder(), mirror.system()->geoObjectsHolder(), name,
+                      connectionGuid);
+    }
+}
+
+void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    for (int row = 0; row < m_model->rowCount(); row += 2) {
+        const QStandardItem *item = m_model->item(row, ColumnChannels);
+        if (item && item->data(ConnectionGuidRole).toUuid() == connectionGuid
+            && item->data(DeviceGuidRole).toUuid() == deviceGuid) {
+            m_model->removeRows(row, 2);
+            row -= 2;
+        }
+    }
+}
+
+void CDeviceConnectionsWidget::slotConnectionChangedName(const QUuid &connectionGuid, const QString &name)
+{
+    for (int row = 0; row < m_model->rowCount(); row += 2) {
+        const QStandardItem *item = m_model->item(row, ColumnChannels);
+        if (!item || item->data(ConnectionGuidRole).toUuid() != connectionGuid)
+            continue;
+        DeviceRowCells::connectionCell(name, item->data(SortSuffixRole).toString())
+            .applyTo(m_model->item(row, ColumnServerConnection));
+    }
+    invalidateProxy();
+}
+
+} // namespace OXTGui

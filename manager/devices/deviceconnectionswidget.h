@@ -1,0 +1,317 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+#include <QWidget>
+
+#include "model/corefunctions.h"
+
+class QAction;
+class QMenu;
+class QModelIndex;
+class QStandardItem;
+class QStandardItemModel;
+class QTimer;
+class QVBoxLayout;
+
+namespace OXTClient {
+class CClientConnection;
+} // namespace OXTClient
+
+namespace OXTCore {
+class COXTChannelHolder;
+class COXTDevice;
+class COXTGeoObjectsHolder;
+class COXTStuffHolder;
+class COXTSystem;
+} // namespace OXTCore
+
+namespace OXTGui {
+
+class CAlarmSound;
+class CDeviceConnectionsSortFilterProxyModel;
+class CDevicesConnectionsTreeView;
+class COXTFrontDevice;
+class COXTFrontSystem;
+
+// The address of one channel that the devices tab hands to the single-trends
+// window.
+struct SFullChannelAddressForTrends
+{
+    SFullChannelAddressForTrends() = default;
+    SFullChannelAddressForTrends(const QUuid &connection, const QUuid &device, const QString &channel)
+        : connectionGuid(connection), deviceGuid(device), channelName(channel)
+    {
+    }
+
+    QUuid connectionGuid;
+    void *reserved = nullptr; // the devices tab leaves it null
+    QUuid deviceGuid;
+    QString channelName;
+};
+
+// The devices tab: every device of every connected server as a row of live
+// cells (brigade, geo-objects, work, archive, device, signalling, GPS, video,
+// device connection) with a channels row under it, following the servers'
+// broadcasts. Property changes are applied in batches, at the refresh timer's
+// tick or as soon as 300 are waiting; an alarm sounds when a device's
+// signalling goes into alarm.
+//
+// The source model holds two rows per device: the device row at an even row
+// and its channels row after it. Column 0 of both carries the connection and
+// device GUIDs.
+class CDeviceConnectionsWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum EColumn {
+        ColumnChannels = 0,
+        ColumnServerConnection,
+        ColumnBrigade,
+        ColumnField,
+        ColumnCluster,
+        ColumnWell,
+        ColumnWork,
+        ColumnArchive,
+        ColumnDevice,
+        ColumnSignaling,
+        ColumnGps,
+        ColumnVideo,
+        ColumnDeviceConnection,
+        ColumnCount
+    };
+    enum ERole {
+        ConnectionGuidRole = Qt::UserRole,
+        DeviceGuidRole = Qt::UserRole + 1,
+        SortKeyRole = Qt::UserRole + 2,
+        DrawInfoRole = Qt::UserRole + 3,
+        // The signalling state the Signaling cell shows, and whether the
+        // alarm of a row built in alarm is still to be sounded.
+        SignalingStateRole = Qt::UserRole + 4,
+        AlarmPendingRole = Qt::UserRole + 5,
+        // Column 0 of a device row: the suffix of its sort keys.
+        SortSuffixRole = Qt::UserRole + 6,
+    };
+    enum ECommandAction {
+        ActionChannels,
+        ActionAddDevice,
+        ActionProperties,
+        ActionInterview,
+        ActionCallBrigade,
+        ActionSetCodes,
+        ActionSetTime,
+        ActionChannelsSettings,
+        ActionDelete,
+        ActionClearData,
+        ActionHidden,
+        CommandActionCount
+    };
+    // A flush is due once this many changes wait.
+    static constexpr int BatchLimit = 300;
+    static constexpr int DefaultRefreshIntervalMs = 5000;
+
+    explicit CDeviceConnectionsWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CDeviceConnectionsWidget() override;
+
+    QStandardItemModel *model() const { return m_model; }
+    CDeviceConnectionsSortFilterProxyModel *proxy() const { return m_proxy; }
+    CDevicesConnectionsTreeView *treeView() const { return m_treeView; }
+    QMenu *contextMenu() const { return m_contextMenu; }
+    QMenu *columnsMenu() const { return m_columnsMenu; }
+    QMenu *deviceMenu() const { return m_deviceMenu; }
+    QAction *commandAction(ECommandAction action) const { return m_commandActions.value(action, nullptr); }
+    const QMap<QString, QAction *> &columnActions() const { return m_columnActions; }
+    QTimer *refreshTimer() const { return m_refreshTimer; }
+    CAlarmSound *alarmSound() const { return m_alarmSound; }
+    int pendingChanges() const { return m_batchConnections.size(); }
+
+    // Guids of the subdivisions listed; empty lists every device. Takes
+    // effect at the next rebuild.
+    QSet<QUuid> &subdivisionFilter() { return *m_subdivisionFilter; }
+    bool showHiddenDevices() const { return m_showHiddenDevices; }
+    void setShowHiddenDevices(bool show) { m_showHiddenDevices = show; }
+    bool soundAlarmEnabled() const { return m_soundAlarmEnabled; }
+    void setSoundAlarmEnabled(bool on) { m_soundAlarmEnabled = on; }
+
+    // Among columns 1 to 12 the visible one leftmost on screen; -1 when all
+    // are hidden.
+    int leftmostVisibleColumn() const;
+
+    // Plays the alarm once when the sound alarm is on, restarting it.
+    void playAlarmSound();
+    void stopAlarmSound();
+
+    // Rows.
+    void fillConnectedRows();
+    void fillConnectionRows(OXTClient::CClientConnection *connection);
+    void rebuildConnectedRows();
+    // The item in that column of the device's row, or null.
+    QStandardItem *findDeviceItem(const QUuid &connectionGuid, const QUuid &deviceGuid, int column) const;
+
+    // Refreshes the Signaling cell and the channels row of one device; the
+    // caller holds the connection's read lock.
+    void updateSignaling(const QUuid &connectionGuid, const OXTCore::COXTSystem *system, const QUuid &deviceGuid);
+
+    // The header settings and the statistics export, filled by the tab's
+    // commands; they do nothing yet.
+    void loadSettings() {}
+    void saveSettings() {}
+    void exportStatistics() {}
+
+signals:
+    void signalOpenTrend(OXTGui::SFullChannelAddressForTrends channelAddress);
+
+public slots:
+    // Menus, columns and device commands.
+    void slotTreeViewDevicesConnectionsContextMenuRequested(const QPoint &pos);
+    void slotTreeViewHeaderDevicesConnectionsContextMenuRequested(const QPoint &pos);
+    void slotTreeViewHeaderSortIndicatorChanged(int logicalIndex, Qt::SortOrder order);
+    void slotTreeViewHorizontalBarValueChanged(int value);
+    void slotTreeViewHeaderSectionResized(int logicalIndex, int oldSize, int newSize);
+    void slotActionShowColumn();
+    void slotActionShowChannelsRow();
+    void slotActionAddDevice();
+    void slotActionDeviceProperties();
+    void slotActionInterview(bool checked);
+    void slotActionInterview();
+    void slotActionCallBrigade();
+    void slotActionSetCodes();
+    void slotActionSetTime();
+    void slotActionChannelsSettings();
+    void slotActionDeleteDevice();
+    void slotActionClearData();
+    void slotActionHidden();
+    void slotOpenTrend(short row, QString channelName);
+    void slotChangedDeviceIcon(const QUuid &connectionGuid, const QUuid &deviceGuid, int iconIndex);
+
+    // Connections.
+    void slotConnectionSystemInitialized(const QUuid &connectionGuid);
+    void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
+    void slotConnectionChangedName(const QUuid &connectionGuid, const QString &name);
+    void slotConnectionAddedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid);
+    void slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid);
+    void slotConnectionAddedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid,
+                                    const QUuid &subdivisionGuid);
+    void slotConnectionRemovedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid,
+                                      const QUuid &subdivisionGuid, const QString &brigadeCode);
+    void slotConnectionAddedWork(const QUuid &connectionGuid, const QUuid &workGuid, const QUuid &subdivisionGuid);
+    void slotConnectionRemovedWork(const QUuid &connectionGuid, const QUuid &workGuid, const QUuid &subdivisionGuid,
+                                   const QString &workCode);
+    void slotConnectionAddedField(const QUuid &connectionGuid, const QUuid &fieldGuid);
+    void slotConnectionRemovedField(const QUuid &connectionGuid, const QUuid &fieldGuid, const QString &fieldCode);
+    void slotConnectionAddedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid, const QUuid &fieldGuid);
+    void slotConnectionRemovedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid,
+                                      const QString &clusterCode, const QUuid &fieldGuid);
+    void slotConnectionAddedWell(const QUuid &connectionGuid, const QUuid &wellGuid, const QUuid &parentGuid);
+    void slotConnectionRemovedWell(const QUuid &connectionGuid, const QUuid &wellGuid, const QString &wellCode,
+                                   const QUuid &fieldGuid, const QUuid &clusterGuid);
+    void slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const QUuid &connectionGuid,
+                                                                OXTCore::EKVT80CodeType codeType,
+                                                                const QStringList &oldCodesIndicatingAbsence);
+    void slotConnectionChangedOXTObject(const QUuid &connectionGuid, const QUuid &oxtObjectGuid, uint baseClassId,
+                                        uint offset, const QVariant &additionalInfo, const QVariant &oldValue);
+    void slotConnectionChangedCameraHolder(const QUuid &connectionGuid, const QUuid &deviceGuid);
+    void slotConnectionChangedInterviewState(const QUuid &connectionGuid, const QUuid &deviceGuid);
+
+    // Signalling and its cadence.
+    void slotConnectionChangedChannelHolder(const QUuid &connectionGuid, const QUuid &deviceGuid);
+    void slotUpdateTimerTimeout();
+    void slotSpeedSliderValueChanged(int value);
+
+private:
+    struct SForm
+    {
+        QVBoxLayout *verticalLayoutMain = nullptr;
+    };
+
+    // Construction.
+    void setupForm();
+    void createCommandActions();
+    void createContextMenu();
+    void setupModel();
+    void setupTreeView();
+    void connectSignals();
+    void createColumnActions();
+
+    // Rows.
+    void addDeviceRows(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
+                       const OXTCore::COXTStuffHolder *stuff, const OXTCore::COXTGeoObjectsHolder *geo,
+                       const QString &connectionName, const QUuid &connectionGuid);
+    void addVideoUnitRows(const OXTCore::COXTDevice *device, const QString &connectionName,
+                          const QUuid &connectionGuid);
+    void addChannelsRow(const QModelIndex &deviceIndex, const OXTCore::COXTChannelHolder *channels,
+                        const QUuid &connectionGuid, const QUuid &deviceGuid);
+    bool passesSubdivisionFilter(const OXTCore::COXTDevice *device) const;
+    void removeConnectionRows(const QUuid &connectionGuid);
+
+    // Live updates.
+    void applyBatchedChanges();
+    void applyChange(const QUuid &connectionGuid, const QUuid &objectGuid, uint baseClassId, uint offset,
+                     const QVariant &additionalInfo);
+    void dispatchChange(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
+                        const COXTFrontSystem *frontSystem, const QUuid &objectGuid, uint baseClassId, uint offset,
+                        const QVariant &additionalInfo);
+    void applyDeviceChange(const QUuid &connectionGuid, const OXTCore::COXTSystem *system, const QUuid &deviceGuid,
+                           uint offset);
+    void applyDeviceStateChange(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
+                                const COXTFrontSystem *frontSystem, uint offset, const QUuid &deviceGuid);
+    void updateInterviewCells(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
+                              const QUuid &deviceGuid);
+    void updateArchiveCell(const QUuid &connectionGuid, const OXTCore::COXTSystem *system, const QUuid &deviceGuid);
+    void updateDeviceCell(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
+                          const COXTFrontSystem *frontSystem, const QUuid &deviceGuid);
+    void updateGeoCells(const QUuid &connectionGuid, const OXTCore::COXTSystem *system);
+    void updateBrigadeWorkCells(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
+                                const QUuid &subdivisionGuid);
+    void updateVideoUnitRow(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
+                            const QUuid &deviceGuid);
+    void updateBrigadeAndWorkOfDevice(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
+                                      const OXTCore::COXTDevice *device);
+    void updateGeoCellsOfDevice(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
+                                const OXTCore::COXTDevice *device, bool &changed);
+    // Sorting and filtering follow the data: at once, or once at the end
+    // of a flush.
+    void invalidateProxy();
+
+    // The row number of every listed device, rebuilt after rows change.
+    void dropRowIndex() { m_rowIndexValid = false; }
+    int deviceRow(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
+
+    SForm *m_form = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    CDeviceConnectionsSortFilterProxyModel *m_proxy = nullptr;
+    CDevicesConnectionsTreeView *m_treeView = nullptr;
+    QMenu *m_contextMenu = nullptr;
+    QMenu *m_columnsMenu = nullptr;
+    QMenu *m_deviceMenu = nullptr;
+    QMap<QString, QAction *> m_columnActions;
+    QSet<QUuid> *m_subdivisionFilter = nullptr;
+    bool m_showHiddenDevices = false;
+    bool m_soundAlarmEnabled = true;
+    CAlarmSound *m_alarmSound = nullptr;
+    QList<QAction *> m_commandActions;
+    QList<QUuid> m_batchConnections;
+    QList<QUuid> m_batchObjects;
+    QList<uint> m_batchClassIds;
+    QList<uint> m_batchOffsets;
+    QList<QVariant> m_batchInfos;
+    QTimer *m_refreshTimer = nullptr;
+
+    bool m_flushing = false;
+    bool m_invalidatePending = false;
+    mutable QHash<QPair<QUuid, QUuid>, int> m_rowIndex;
+    mutable bool m_rowIndexValid = false;
+};
+
+} // namespace OXTGui
+
+Q_DECLARE_METATYPE(OXTGui::SFullChannelAddressForTrends)

@@ -1,0 +1,683 @@
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest>
+
+#include <functional>
+
+#include "adminconnection.h"
+
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "devices/alarmsound.h"
+#include "devices/deviceconnectionswidget.h"
+#include "devices/devicesconnectionstreeview.h"
+#include "devices/htmlstringfabric.h"
+#include "devices/signaling.h"
+#include "mirrorlocker.h"
+#include "model/changeinfo.h"
+#include "model/channel.h"
+#include "model/connectioninfo.h"
+#include "model/geoobject.h"
+#include "model/objectcreation.h"
+#include "model/stuff.h"
+#include "model/device.h"
+#include "model/kernelinfo.h"
+#include "model/kvt80serialnumber.h"
+#include "model/messagefactory.h"
+#include "model/accountoperations.h"
+#include "model/states.h"
+#include "passwordprotector.h"
+#include "serviceprocess.h"
+#include "shell/frontsystem.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simmodel14.h"
+#include "widgets/channelsitemdelegate.h"
+#include "widgets/deviceconnectionssortfilterproxymodel.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CMirrorLocker;
+using W = CDeviceConnectionsWidget;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+// The service's first poll of a new instrument reads its identity, codes,
+// clock and channel table before any value.
+constexpr int kFirstPollMs = 20000;
+// The instrument's next values and codes, polled every 300 ms by a service
+// that may share a loaded machine.
+constexpr int kPollMs = 10000;
+// Thresholds of the simulated channel, in its units (no decimals).
+constexpr int kLimitHigh = 100;
+constexpr int kAlarmHigh = 200;
+
+// A model 14 value word: the value above the valid bit and the point 0.
+quint32 valueWord(int value)
+{
+    return (quint32(qint32(value)) << 4) | 0x8;
+}
+
+qint32 thresholdWord(int value)
+{
+    return qint32(quint32(qint32(value)) << 4);
+}
+
+// A simulated model 14 behind a TCP listener with two channels, the first
+// of which a test moves across its thresholds.
+struct SInstrument
+{
+    SInstrument()
+        : model(&instrument)
+        , link(&instrument)
+    {
+        instrument.setAddress(5);
+        OXTSim::SSimSerialNumber serial;
+        OXTSim::SSimSerialNumber::fromHex(QStringLiteral("123400560007000e"), serial);
+        instrument.setSerialNumber(serial);
+        QVector<OXTSim::SSimChannel> channels;
+        for (int i = 0; i < 2; ++i) {
+            OXTSim::SSimChannel channel;
+            channel.text = i == 0 ? QStringLiteral("Pressure, MPa") : QStringLiteral("Weight, t");
+            channel.code = quint16(i + 1);
+            channel.limitLow = thresholdWord(-500);
+            channel.alarmLow = thresholdWord(-1000);
+            channel.limitHigh = thresholdWord(kLimitHigh);
+            channel.alarmHigh = thresholdWord(kAlarmHigh);
+            channel.valueWord = valueWord(10 + i);
+            channels.append(channel);
+        }
+        model.channels = channels;
+    }
+    void setValue(int value) { model.channels[0].valueWord = valueWord(value); }
+
+    OXTSim::CSimInstrument instrument;
+    OXTSim::CSimModel14 model;
+    OXTSim::CSimTcpListenLink link;
+};
+
+QUuid topSubdivision(CClientConnection *connection)
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    return mirror.storage() ? mirror.storage()->system()->stuffHolder()->subdivisions().firstKey() : QUuid();
+}
+
+void send(CClientConnection *connection, COXTMessage *message)
+{
+    connection->sendMessage(message);
+    delete message;
+}
+
+// A device as the manager adds it; polled when port is not 0, shaped by
+// the hook before it is sent.
+QUuid addDevice(CClientConnection *connection, int type, const QString &name, quint16 port = 0,
+                const std::function<void(COXTDevice *)> &shape = {})
+{
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    // The object registry keeps the first object of a GUID: a registered
+    // copy still alive here when the service's broadcast reaches the
+    // connection's thread would keep the mirror's device out of it, and its
+    // changes would never be announced.
+    const SUnregisteredCreationScope unregistered;
+    auto *device = new COXTDevice;
+    device->setDeviceType(type);
+    device->setSubDivisionGuid(topSubdivision(connection));
+    device->setDeviceName(name);
+    device->afterDeserialize();
+    if (port != 0) {
+        auto *tcp = new COXTTcpConnectionInfo;
+        tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+        tcp->setPort(port);
+        tcp->setConnectionTimeout(1000);
+        device->setConnectionInfo(tcp);
+        auto *kernel = new COXTKVT80Model14KernelInfo;
+        kernel->setNetAddress(5);
+        kernel->setTimeout(1000);
+        kernel->setSendAttempt(2);
+        device->setKernelInfo(kernel);
+        device->interviewInfo()->setTimeout(300);
+        device->interviewInfo()->setActive(true);
+    }
+    if (shape)
+        shape(device);
+    const QUuid guid = device->objectGuid();
+    send(connection, createAddDeviceMessage(device));
+    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, kWaitMs))
+        return QUuid();
+    return guid;
+}
+
+void changeDevice(CClientConnection *connection, const QUuid &device, int offset, const QVariant &value)
+{
+    COXTMessage *message = createChangeMessage(0x200000, OperationEditDeviceParameters);
+    message->appendObject(new COXTChangeInfo(device, COXTDevice::ClassID, offset, value));
+    send(connection, message);
+}
+
+QStringList columnTexts(const W &widget)
+{
+    QStringList texts;
+    for (int column = 0; column < W::ColumnCount; ++column)
+        texts.append(widget.model()->horizontalHeaderItem(column)->text());
+    return texts;
+}
+
+// Whether the channels row lists the first channel with that value.
+bool shows(const QStandardItem *channelsRow, const QString &value)
+{
+    const auto list = channelsRow->data(Qt::DisplayRole).value<CChannelsItemDelegate::SChannelInfoList>();
+    for (const CChannelsItemDelegate::SChannelInfo &info : list) {
+        if (info.code == 1 && info.value == value)
+            return true;
+    }
+    return false;
+}
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+// The devices tab over a real logged-in connection to the real service: its
+// frame, its rows, how they follow the service's broadcasts, and the
+// signalling and alarm of an instrument the service polls.
+class tst_DeviceConnectionsWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void frame();
+    void leftmostVisibleColumn_data();
+    void leftmostVisibleColumn();
+    void rowsOfTheConnectedServer();
+    void listing_data();
+    void listing();
+    void videoUnitRows();
+    void rowsFollowTheService();
+    void batchIsAppliedAtTheTickOrAt300();
+    void speedSliderSetsTheInterval();
+    void signalingFollowsTheInstrument();
+    void rowBuiltInAlarmSoundsAtItsFirstRefresh();
+    void directoryAndCodesFollowTheService();
+    void look();
+
+private:
+    QStandardItem *cell(const W &widget, const QUuid &device, int column) const
+    {
+        return widget.findDeviceItem(m_connection->guid(), device, column);
+    }
+    int signalingState(const W &widget, const QUuid &device) const
+    {
+        QStandardItem *item = cell(widget, device, W::ColumnSignaling);
+        return item ? item->data(W::SignalingStateRole).toInt() : -1;
+    }
+    bool startPolledDevice();
+
+    QTemporaryDir m_appData;
+    CServiceProcess *m_service = nullptr;
+    CClientConnection *m_connection = nullptr;
+    QUuid m_model7;
+    SInstrument *m_instrument = nullptr;
+    QUuid m_polled;
+};
+
+void tst_DeviceConnectionsWidget::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    OXTClient::forgetPasswordKeys();
+    m_service = new CServiceProcess;
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("North"), kWaitMs);
+    QVERIFY(m_connection);
+    m_model7 = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Rig 7"));
+    QVERIFY(!m_model7.isNull());
+}
+
+void tst_DeviceConnectionsWidget::cleanupTestCase()
+{
+    delete m_instrument;
+    CClientConnectionHolder::destroyInstance();
+    if (m_service)
+        m_service->stop();
+    delete m_service;
+}
+
+// Once per run: a model 14 the service polls through its listener.
+bool tst_DeviceConnectionsWidget::startPolledDevice()
+{
+    if (m_instrument)
+        return !m_polled.isNull();
+    m_instrument = new SInstrument;
+    if (!m_instrument->link.listen(QHostAddress::LocalHost, 0))
+        return false;
+    m_polled = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("Polled"), m_instrument->link.port());
+    if (m_polled.isNull())
+        return false;
+    // Its first channel reaches the mirror with its value.
+    return QTest::qWaitFor(
+        [&]() {
+            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            const COXTDevice *device = mirror.storage()->system()->device(m_polled);
+            const COXTChannelHolder *holder = device ? device->deviceState()->channelHolder() : nullptr;
+            if (!holder)
+                return false;
+            for (const COXTBaseChannel *channel : holder->channels()) {
+                if (channel->code() == 1 && channel->isDefinedValue() && channel->value() == 10)
+                    return true;
+            }
+            return false;
+        },
+        kFirstPollMs);
+}
+
+void tst_DeviceConnectionsWidget::frame()
+{
+    W widget;
+    QCOMPARE(widget.objectName(), QStringLiteral("WidgetDevicesConnections"));
+    QCOMPARE(widget.model()->columnCount(), 13);
+    QCOMPARE(columnTexts(widget),
+             (QStringList{QString(), "Server connection", "Brigade", "Field", "Cluster", "Well", "Work", "Archive",
+                          "Device", "Signaling", "GPS/GLONASS", "Video", "Device connection"}));
+    QCOMPARE(widget.model()->horizontalHeaderItem(5)->textAlignment(), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(QStringList(widget.columnActions().keys()),
+             (QStringList{"ARCHIVE", "BRIGADE", "CLUSTER", "DEVICE", "DEVICE_CONNECTION", "FIELD", "GPS",
+                          "SERVER_CONNECTION", "SIGNALING", "VIDEO", "WELL", "WORK"}));
+    QCOMPARE(widget.columnActions().value("SIGNALING")->property("Index").toInt(), 9);
+    QCOMPARE(menuTexts(widget.columnsMenu()).size(), 12);
+    QVERIFY(widget.columnsMenu()->isTearOffEnabled());
+    QCOMPARE(menuTexts(widget.contextMenu()),
+             (QStringList{"Columns", "-", "Channels", "-", "Add device...", "Device"}));
+    QCOMPARE(menuTexts(widget.deviceMenu()),
+             (QStringList{"Properties...", "-", "Interview", "-", "Call brigade", "Channels settings...",
+                          "Set codes...", "Set time...", "-", "Hidden", "-", "Clear data", "Delete"}));
+    QVERIFY(widget.commandAction(W::ActionHidden)->isChecked());
+    QVERIFY(!widget.commandAction(W::ActionChannels)->isChecked());
+    QCOMPARE(widget.proxy()->sortRole(), 258);
+    QCOMPARE(widget.treeView()->header()->sortIndicatorSection(), 1);
+    QCOMPARE(widget.treeView()->iconSize(), QSize(40, 40));
+    QVERIFY(widget.refreshTimer()->isActive());
+    QCOMPARE(widget.refreshTimer()->interval(), 5000);
+    QVERIFY(widget.soundAlarmEnabled());
+    QVERIFY(!widget.showHiddenDevices());
+    QVERIFY(widget.subdivisionFilter().isEmpty());
+}
+
+void tst_DeviceConnectionsWidget::leftmostVisibleColumn_data()
+{
+    QTest::addColumn<QList<int>>("visible");
+    QTest::addColumn<int>("moveFrom");
+    QTest::addColumn<int>("moveTo");
+    QTest::addColumn<int>("leftmost");
+    QTest::newRow("all") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << -1 << -1 << 1;
+    QTest::newRow("only the archive") << QList<int>{7} << -1 << -1 << 7;
+    QTest::newRow("signaling dragged before the field") << QList<int>{3, 9} << 9 << 3 << 9;
+    QTest::newRow("none") << QList<int>{} << -1 << -1 << -1;
+}
+
+void tst_DeviceConnectionsWidget::leftmostVisibleColumn()
+{
+    QFETCH(QList<int>, visible);
+    QFETCH(int, moveFrom);
+    QFETCH(int, moveTo);
+    QFETCH(int, leftmost);
+    W widget;
+    QHeaderView *header = widget.treeView()->header();
+    for (int column = 1; column < W::ColumnCount; ++column)
+        header->setSectionHidden(column, !visible.contains(column));
+    if (moveFrom >= 0)
+        header->moveSection(header->visualIndex(moveFrom), header->visualIndex(moveTo));
+    QCOMPARE(widget.leftmostVisibleColumn(), leftmost);
+}
+
+void tst_DeviceConnectionsWidget::rowsOfTheConnectedServer()
+{
+    W widget;
+    QStandardItem *device = cell(widget, m_model7, W::ColumnDevice);
+    QVERIFY(device);
+    const int row = device->row();
+    QCOMPARE(row % 2, 0);
+    QStandardItemModel *model = widget.model();
+    for (int r : {row, row + 1}) {
+        QCOMPARE(model->item(r, 0)->data(W::ConnectionGuidRole).toUuid(), m_connection->guid());
+        QCOMPARE(model->item(r, 0)->data(W::DeviceGuidRole).toUuid(), m_model7);
+    }
+    QString serial;
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const auto *state =
+            objectCast<COXTKVT80DeviceState>(mirror.storage()->system()->device(m_model7)->deviceState());
+        serial = state->serialNumber()->toUpperHex();
+    }
+    QCOMPARE(model->item(row, W::ColumnServerConnection)->text(), QStringLiteral("North"));
+    QCOMPARE(model->item(row, W::ColumnServerConnection)->data(W::SortKeyRole).toString(), "North " + serial);
+    QVERIFY(device->text().contains(QStringLiteral("Rig 7")));
+    QVERIFY(!device->isEditable());
+    // Signalling sorts as text with the serial, like every text cell.
+    QStandardItem *signaling = model->item(row, W::ColumnSignaling);
+    QCOMPARE(signaling->data(W::SortKeyRole).toString(), HTMLStringFabric::makeSignalingIconHtml(0) + " " + serial);
+    QCOMPARE(signaling->data(W::SignalingStateRole).toInt(), 0);
+    QCOMPARE(model->item(row, W::ColumnDeviceConnection)->toolTip(),
+             HTMLStringFabric::makeDeviceConnectionToolTip(QStringLiteral("Not active")));
+    // The channels row sorts by its device row's cells.
+    for (int column = 0; column < W::ColumnCount; ++column)
+        QCOMPARE(model->item(row + 1, column)->data(W::SortKeyRole).value<QModelIndex>(),
+                 model->index(row, column));
+    QVERIFY(model->item(row + 1, 0)->data(Qt::DisplayRole).canConvert<CChannelsItemDelegate::SChannelInfoList>());
+}
+
+void tst_DeviceConnectionsWidget::listing_data()
+{
+    QTest::addColumn<QString>("brigadeCode");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("showHidden");
+    QTest::addColumn<int>("filter"); // 0 none, 1 its subdivision, 2 another one
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QVariant>("brigadeKey");
+    QTest::newRow("plain") << "0042" << false << false << 0 << true << QVariant(42);
+    QTest::newRow("a text code") << "A7" << false << false << 0 << true << QVariant(QStringLiteral("A7"));
+    QTest::newRow("one blank hides") << " " << false << false << 0 << false << QVariant();
+    QTest::newRow("one blank, hidden shown") << " " << false << true << 0 << true << QVariant(QStringLiteral(" "));
+    QTest::newRow("two blanks are listed") << "  " << false << false << 0 << true << QVariant(QStringLiteral("  "));
+    QTest::newRow("hidden") << "1" << true << false << 0 << false << QVariant();
+    QTest::newRow("hidden, shown") << "1" << true << true << 0 << true << QVariant(1);
+    QTest::newRow("its subdivision filtered") << "1" << false << false << 1 << true << QVariant(1);
+    QTest::newRow("another subdivision filtered") << "1" << false << false << 2 << false << QVariant();
+}
+
+void tst_DeviceConnectionsWidget::listing()
+{
+    QFETCH(QString, brigadeCode);
+    QFETCH(bool, hidden);
+    QFETCH(bool, showHidden);
+    QFETCH(int, filter);
+    QFETCH(bool, listed);
+    QFETCH(QVariant, brigadeKey);
+    const QUuid guid = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Listed?"), 0,
+                                 [&](COXTDevice *device) {
+                                     device->setHiden(hidden);
+                                     objectCast<COXTKVT80DeviceState>(device->deviceState())
+                                         ->setBrigadeCode(brigadeCode);
+                                 });
+    QVERIFY(!guid.isNull());
+    W widget;
+    widget.setShowHiddenDevices(showHidden);
+    if (filter != 0)
+        widget.subdivisionFilter().insert(filter == 1 ? topSubdivision(m_connection) : QUuid::createUuid());
+    widget.rebuildConnectedRows();
+    QStandardItem *brigade = cell(widget, guid, W::ColumnBrigade);
+    QCOMPARE(brigade != nullptr, listed);
+    if (brigade)
+        QCOMPARE(brigade->data(W::SortKeyRole), brigadeKey);
+    send(m_connection, createDeleteDeviceMessage({guid}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            return !mirror.storage()->system()->device(guid);
+        }(),
+        kWaitMs);
+}
+
+// A video unit: its host in the brigade and device cells, its host as every
+// sort key, and a channels row without channels.
+void tst_DeviceConnectionsWidget::videoUnitRows()
+{
+    const QUuid guid = addDevice(m_connection, DeviceTypeVideoreg11, QStringLiteral("Gate"), 0, [](COXTDevice *device) {
+        auto *info = new COXTAuthRequestConnectionInfo;
+        info->setHostAddress(QStringLiteral("10.0.0.7"));
+        device->setConnectionInfo(info);
+    });
+    QVERIFY(!guid.isNull());
+    W widget;
+    QStandardItem *brigade = cell(widget, guid, W::ColumnBrigade);
+    QVERIFY(brigade);
+    QVERIFY(brigade->text().contains(QStringLiteral("10.0.0.7")));
+    QVERIFY(cell(widget, guid, W::ColumnDevice)->text().contains(QStringLiteral("10.0.0.7")));
+    for (int column = W::ColumnBrigade; column < W::ColumnCount; ++column)
+        QCOMPARE(cell(widget, guid, column)->data(W::SortKeyRole).toString(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(cell(widget, guid, W::ColumnServerConnection)->data(W::SortKeyRole).toString(), QStringLiteral("North"));
+    QCOMPARE(cell(widget, guid, W::ColumnSignaling)->text(), QString());
+    const QStandardItem *channels = widget.model()->item(brigade->row() + 1, 0);
+    QVERIFY(channels->data(Qt::DisplayRole).value<CChannelsItemDelegate::SChannelInfoList>().isEmpty());
+    send(m_connection, createDeleteDeviceMessage({guid}));
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, guid, W::ColumnBrigade), kWaitMs);
+}
+
+void tst_DeviceConnectionsWidget::rowsFollowTheService()
+{
+    W widget;
+    widget.refreshTimer()->stop();
+    const int before = widget.model()->rowCount();
+    const QUuid added = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Newcomer"));
+    QVERIFY(!added.isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(widget.model()->rowCount(), before + 2, kWaitMs);
+    QVERIFY(cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Newcomer")));
+
+    // Renamed at the next flush.
+    QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
+    changeDevice(m_connection, added, 72, QStringLiteral("Pump 3"));
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    QVERIFY(!cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Pump 3")));
+    widget.slotUpdateTimerTimeout();
+    QVERIFY(cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Pump 3")));
+
+    // The connection's name: its rows, keys with the serial as when built.
+    m_connection->setName(QStringLiteral("South"));
+    QStandardItem *connectionCell = cell(widget, added, W::ColumnServerConnection);
+    QCOMPARE(connectionCell->text(), QStringLiteral("South"));
+    QVERIFY(connectionCell->data(W::SortKeyRole).toString().startsWith(QStringLiteral("South ")));
+    QCOMPARE(connectionCell->data(W::SortKeyRole).toString().size(), 6 + 16);
+    m_connection->setName(QStringLiteral("North"));
+
+    // Hidden: its rows go at the flush; shown with hidden devices listed.
+    changed.clear();
+    changeDevice(m_connection, added, 104, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    widget.slotUpdateTimerTimeout();
+    QVERIFY(!cell(widget, added, W::ColumnDevice));
+    QCOMPARE(widget.model()->rowCount(), before);
+    widget.setShowHiddenDevices(true);
+    widget.rebuildConnectedRows();
+    QVERIFY(cell(widget, added, W::ColumnDevice));
+
+    // Deleted: its two rows go at once.
+    send(m_connection, createDeleteDeviceMessage({added}));
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
+    QCOMPARE(widget.model()->rowCount(), before);
+    QCOMPARE(widget.model()->rowCount() % 2, 0);
+}
+
+void tst_DeviceConnectionsWidget::batchIsAppliedAtTheTickOrAt300()
+{
+    W widget;
+    const QUuid connection = m_connection->guid();
+    for (int i = 0; i < W::BatchLimit - 1; ++i)
+        widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
+    QCOMPARE(widget.pendingChanges(), 299);
+    widget.slotUpdateTimerTimeout();
+    QCOMPARE(widget.pendingChanges(), 0);
+    for (int i = 0; i < W::BatchLimit - 1; ++i)
+        widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
+    widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
+    QCOMPARE(widget.pendingChanges(), 0);
+    // A change of an unknown connection is dropped at the flush.
+    widget.slotConnectionChangedOXTObject(QUuid::createUuid(), m_model7, 21, 104, QVariant(), QVariant());
+    const int rows = widget.model()->rowCount();
+    widget.slotUpdateTimerTimeout();
+    QCOMPARE(widget.model()->rowCount(), rows);
+    QCOMPARE(widget.pendingChanges(), 0);
+}
+
+void tst_DeviceConnectionsWidget::speedSliderSetsTheInterval()
+{
+    W widget;
+    widget.slotSpeedSliderValueChanged(2000);
+    QCOMPARE(widget.refreshTimer()->interval(), 2000);
+    QVERIFY(widget.refreshTimer()->isActive());
+    const int timerId = widget.refreshTimer()->timerId();
+    widget.slotSpeedSliderValueChanged(2000);
+    QCOMPARE(widget.refreshTimer()->timerId(), timerId);
+}
+
+// The first channel goes 10 -> 150 -> 250 -> 260 -> 150 -> 250: states 0, 1,
+// 2, 2, 1, 2, and the alarm sounds on each entry into alarm only.
+void tst_DeviceConnectionsWidget::signalingFollowsTheInstrument()
+{
+    QVERIFY(startPolledDevice());
+    W widget;
+    widget.slotSpeedSliderValueChanged(1000);
+    QCOMPARE(signalingState(widget, m_polled), 0);
+    QStandardItem *channels = widget.model()->item(cell(widget, m_polled, W::ColumnSignaling)->row() + 1, 0);
+
+    struct SStep
+    {
+        int value;
+        int state;
+        int plays;
+        bool sound;
+    };
+    const QList<SStep> steps{{150, 1, 0, true}, {250, 2, 1, true}, {260, 2, 1, true},
+                             {150, 1, 1, true}, {250, 2, 2, true}, {150, 1, 2, true},
+                             {250, 2, 2, false}};
+    for (const SStep &step : steps) {
+        widget.setSoundAlarmEnabled(step.sound);
+        m_instrument->setValue(step.value);
+        const QString value = QString::number(step.value);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(channels, value), kPollMs);
+        QCOMPARE(signalingState(widget, m_polled), step.state);
+        QStandardItem *signaling = cell(widget, m_polled, W::ColumnSignaling);
+        QCOMPARE(signaling->text(), HTMLStringFabric::makeSignalingIconHtml(step.state));
+        QVERIFY2(signaling->toolTip().contains(value), qPrintable(signaling->toolTip()));
+        QVERIFY(signaling->data(W::SortKeyRole).toString().startsWith(signaling->text() + " "));
+        QCOMPARE(widget.alarmSound()->playCount(), step.plays);
+    }
+    widget.setSoundAlarmEnabled(true);
+    m_instrument->setValue(10);
+    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
+    QCOMPARE(widget.alarmSound()->playCount(), 2);
+}
+
+// A device in alarm when the tab opens sounds once, at the first refresh
+// that carries a change of its channels, not when its row is built.
+void tst_DeviceConnectionsWidget::rowBuiltInAlarmSoundsAtItsFirstRefresh()
+{
+    QVERIFY(startPolledDevice());
+    m_instrument->setValue(300);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            const COXTDevice *device = mirror.storage()->system()->device(m_polled);
+            return getChannelHolderSignalingState(device->deviceState()->channelHolder()) == SignalingAlarm;
+        }(),
+        kPollMs);
+    W widget;
+    QCOMPARE(signalingState(widget, m_polled), 2);
+    QCOMPARE(cell(widget, m_polled, W::ColumnSignaling)->text(), HTMLStringFabric::makeSignalingIconHtml(2));
+    QCOMPARE(widget.alarmSound()->playCount(), 0);
+    widget.slotUpdateTimerTimeout();
+    QCOMPARE(widget.alarmSound()->playCount(), 0);
+    widget.slotSpeedSliderValueChanged(1000);
+    m_instrument->setValue(310);
+    QTRY_COMPARE_WITH_TIMEOUT(widget.alarmSound()->playCount(), 1, kPollMs);
+    m_instrument->setValue(320);
+    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, W::ColumnSignaling)->toolTip().contains(QStringLiteral("320")),
+                             kPollMs);
+    QCOMPARE(widget.alarmSound()->playCount(), 1);
+    m_instrument->setValue(10);
+    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
+}
+
+// The brigade and field of the polled instrument's codes enter the directory
+// through the service; then the instrument reports another brigade code.
+void tst_DeviceConnectionsWidget::directoryAndCodesFollowTheService()
+{
+    QVERIFY(startPolledDevice());
+    W widget;
+    widget.slotSpeedSliderValueChanged(1000);
+    QStandardItem *brigade = cell(widget, m_polled, W::ColumnBrigade);
+    QStandardItem *field = cell(widget, m_polled, W::ColumnField);
+    QVERIFY(brigade && field);
+    QVERIFY(brigade->text().contains(QStringLiteral("&lt;123&gt;")));
+    QCOMPARE(brigade->data(W::SortKeyRole), QVariant(123));
+    QCOMPARE(field->text(), QStringLiteral("<SAM>"));
+    const QString suffix = field->data(W::SortKeyRole).toString().mid(5);
+    QCOMPARE(suffix, QStringLiteral(" 123400560007000E"));
+
+    auto *crew = new COXTBrigade;
+    crew->setName(QStringLiteral("Crew 5"));
+    crew->setCode(QStringLiteral("123"));
+    send(m_connection, createAddBrigadeMessage(crew, topSubdivision(m_connection)));
+    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
+    QCOMPARE(brigade->data(W::SortKeyRole), QVariant(123));
+
+    auto *samotlor = new COXTField;
+    samotlor->setName(QStringLiteral("Samotlor"));
+    samotlor->setCode(QStringLiteral("SAM"));
+    send(m_connection, createAddFieldMessage(samotlor));
+    QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Samotlor"), kPollMs);
+    QCOMPARE(field->data(W::SortKeyRole).toString(), QStringLiteral("Samotlor") + suffix);
+
+    m_instrument->model.codes.brigade = 77;
+    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("&lt;77&gt;")), kPollMs);
+    QCOMPARE(brigade->data(W::SortKeyRole), QVariant(77));
+    QCOMPARE(cell(widget, m_polled, W::ColumnDeviceConnection)->data(W::SortKeyRole).toString(),
+             QStringLiteral("Have") + suffix);
+    m_instrument->model.codes.brigade = 123;
+    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
+}
+
+// Under Xvfb, with OXT_DEVICES_TAB_SCREENSHOT naming a PNG: the tab with the
+// polled instrument above its limit, its channels row open, and the model 7.
+void tst_DeviceConnectionsWidget::look()
+{
+    const QString file = qEnvironmentVariable("OXT_DEVICES_TAB_SCREENSHOT");
+    if (file.isEmpty())
+        QSKIP("OXT_DEVICES_TAB_SCREENSHOT names no file");
+    QVERIFY(startPolledDevice());
+    COXTFrontDevice *front = m_connection->frontSystem()->frontDevice(m_polled);
+    QVERIFY(front && front->graphicsState());
+    front->graphicsState()->setShowChannelsRow(true);
+    m_instrument->setValue(150);
+    // OXT_DEVICES_TAB_TRANSLATIONS names a folder with oxtmanager_ru.qm for a Russian look.
+    QTranslator russian;
+    const QString translations = qEnvironmentVariable("OXT_DEVICES_TAB_TRANSLATIONS");
+    if (!translations.isEmpty()) {
+        QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), translations));
+        QCoreApplication::installTranslator(&russian);
+    }
+    W widget;
+    widget.slotSpeedSliderValueChanged(1000);
+    widget.resize(1600, 360);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+    // Widths the operator would give the rich cells (the saved header state
+    // is the tab's commands' business).
+    const QMap<int, int> widths{{W::ColumnServerConnection, 175}, {W::ColumnBrigade, 155}, {W::ColumnField, 125},
+                                {W::ColumnCluster, 80},           {W::ColumnWell, 90},     {W::ColumnWork, 80},
+                                {W::ColumnArchive, 190},          {W::ColumnDevice, 195},  {W::ColumnDeviceConnection, 150}};
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        widget.treeView()->setColumnWidth(it.key(), it.value());
+    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 1, kWaitMs);
+    QTest::qWait(300);
+    QVERIFY(widget.grab().save(file));
+    QCoreApplication::removeTranslator(&russian);
+}
+
+QTEST_MAIN(tst_DeviceConnectionsWidget)
+#include "tst_deviceconnectionswidget.moc"
