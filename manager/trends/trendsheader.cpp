@@ -1,0 +1,283 @@
+#include "trends/trendsheader.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace OXTGui {
+
+namespace {
+
+constexpr int kNarrowHeight = 40;
+constexpr int kScrollingHeight = 50;
+constexpr int kUnboundedWidth = 16777215;
+
+} // namespace
+
+void STrendsHeaderForm::setupUi(QWidget *form)
+{
+    if (form->objectName().isEmpty())
+        form->setObjectName(QStringLiteral("TrendsHeader"));
+    form->resize(932, 30);
+    form->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    form->setMinimumSize(500, 20);
+    form->setMaximumSize(kUnboundedWidth, kNarrowHeight);
+
+    verticalLayout = new QVBoxLayout(form);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    verticalLayout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    scrollArea = new QScrollArea(form);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    scrollArea->setMaximumHeight(kScrollingHeight);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    scrollAreaWidgetContents = new QWidget;
+    scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    scrollAreaWidgetContents->setGeometry(0, 0, 932, 30);
+    scrollAreaWidgetContents->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    scrollAreaWidgetContents->setMaximumHeight(35);
+    horizontalLayout_3 = new QHBoxLayout(scrollAreaWidgetContents);
+    horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
+    horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
+
+    QWidget *contents = scrollAreaWidgetContents;
+    horizontalLayoutMain = new QHBoxLayout;
+    horizontalLayoutMain->setObjectName(QStringLiteral("horizontalLayoutMain"));
+    labelServerConnection = new QLabel(contents);
+    labelServerConnection->setObjectName(QStringLiteral("labelServerConnection"));
+    labelServerConnection->setMaximumHeight(20);
+    horizontalLayoutMain->addWidget(labelServerConnection);
+    comboBoxServerConnection = new QComboBox(contents);
+    comboBoxServerConnection->setObjectName(QStringLiteral("comboBoxServerConnection"));
+    comboBoxServerConnection->setMinimumWidth(100);
+    comboBoxServerConnection->setMaximumHeight(20);
+    comboBoxServerConnection->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    horizontalLayoutMain->addWidget(comboBoxServerConnection);
+    labelTypeOfInformation = new QLabel(contents);
+    labelTypeOfInformation->setObjectName(QStringLiteral("labelTypeOfInformation"));
+    labelTypeOfInformation->setMaximumHeight(20);
+    horizontalLayoutMain->addWidget(labelTypeOfInformation);
+    comboBoxTypeOfInformation = new QComboBox(contents);
+    comboBoxTypeOfInformation->setObjectName(QStringLiteral("comboBoxTypeOfInformation"));
+    comboBoxTypeOfInformation->setMinimumWidth(115);
+    comboBoxTypeOfInformation->setMaximumHeight(20);
+    horizontalLayoutMain->addWidget(comboBoxTypeOfInformation);
+    labelInforamtion = new QLabel(contents);
+    labelInforamtion->setObjectName(QStringLiteral("labelInforamtion"));
+    labelInforamtion->setMaximumSize(10, 10);
+    QFont font = labelInforamtion->font();
+    font.setPointSize(12);
+    labelInforamtion->setFont(font);
+    horizontalLayoutMain->addWidget(labelInforamtion);
+    comboBoxInformation = new QComboBox(contents);
+    comboBoxInformation->setObjectName(QStringLiteral("comboBoxInformation"));
+    comboBoxInformation->setMinimumWidth(165);
+    comboBoxInformation->setMaximumHeight(20);
+    comboBoxInformation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    horizontalLayoutMain->addWidget(comboBoxInformation);
+    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Preferred, QSizePolicy::Minimum);
+    horizontalLayoutMain->addItem(horizontalSpacer);
+    horizontalLayoutMiddle = new QHBoxLayout;
+    horizontalLayoutMiddle->setObjectName(QStringLiteral("horizontalLayoutMiddle"));
+    horizontalLayoutMain->addLayout(horizontalLayoutMiddle);
+    horizontalSpacer_2 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayoutMain->addItem(horizontalSpacer_2);
+    horizontalLayout_3->addLayout(horizontalLayoutMain);
+
+    horizontalLayoutTop = new QHBoxLayout;
+    horizontalLayoutTop->setObjectName(QStringLiteral("horizontalLayoutTop"));
+    horizontalLayout_3->addLayout(horizontalLayoutTop);
+    scrollArea->setWidget(scrollAreaWidgetContents);
+    verticalLayout->addWidget(scrollArea);
+
+    retranslateUi(form);
+}
+
+void STrendsHeaderForm::retranslateUi(QWidget *form)
+{
+    const char context[] = "TrendsHeader";
+    form->setWindowTitle(QCoreApplication::translate(context, "Form"));
+    labelServerConnection->setText(QCoreApplication::translate(context, "Server connection:"));
+    labelTypeOfInformation->setText(QCoreApplication::translate(context, "Type of information:"));
+    labelInforamtion->setText(QCoreApplication::translate(context, "-"));
+}
+
+// ----------------------------------------------------------------- header
+
+CTrendsHeader::CTrendsHeader(int ownerKind, QWidget *parent, Qt::WindowFlags flags)
+    : CTrendSourceSelection(parent, flags)
+    , m_ui(new STrendsHeaderForm)
+    , m_ownerKind(ownerKind)
+{
+    m_ui->setupUi(this);
+    attachComboBoxes(m_ui->comboBoxServerConnection, m_ui->comboBoxTypeOfInformation, m_ui->comboBoxInformation);
+    createSortMenu();
+    createSettingsButton(m_ui->horizontalLayoutTop);
+    settingsButton()->setEnabled(false);
+    createSpeedSlider(m_ui->horizontalLayoutTop);
+    setupTypesAndInformationModel();
+    fillServerConnections();
+    fillInformation();
+    lastConnectionGuid = connectionGuid();
+    lastDeviceGuid = deviceGuid();
+    connectSelection();
+}
+
+CTrendsHeader::~CTrendsHeader()
+{
+    disconnectSelection();
+    delete m_ui;
+    m_ui = nullptr;
+}
+
+bool CTrendsHeader::listsDeviceType(int deviceType) const
+{
+    Q_UNUSED(deviceType)
+    return true;
+}
+
+bool CTrendsHeader::hasSavedTrend() const
+{
+    return !(m_savedConnectionGuid.isNull() && m_savedCodeType == 0 && m_savedDeviceGuid.isNull());
+}
+
+void CTrendsHeader::clearSavedTrend()
+{
+    m_savedConnectionGuid = QUuid();
+    m_savedCodeType = 0;
+    m_savedDeviceGuid = QUuid();
+}
+
+bool CTrendsHeader::selectTrend(const QUuid &connectionGuid, int codeType, const QUuid &deviceGuid)
+{
+    return selectTrendQuietly(connectionGuid, codeType, deviceGuid);
+}
+
+void CTrendsHeader::announce(bool newIsCurrent, bool storeBoth)
+{
+    emit signalTrendsChanged(newIsCurrent ? connectionGuid() : lastConnectionGuid, deviceGuid(), lastConnectionGuid,
+                             lastDeviceGuid);
+    lastDeviceGuid = deviceGuid();
+    if (storeBoth)
+        lastConnectionGuid = connectionGuid();
+}
+
+void CTrendsHeader::selectionChanged(ESelectionChange change)
+{
+    const bool connectionChosen = change == ConnectionChosen;
+    announce(connectionChosen, connectionChosen);
+}
+
+void CTrendsHeader::slotConnectionSystemDeinitialized(QUuid connectionGuid)
+{
+    Q_UNUSED(connectionGuid)
+    QComboBox *connections = serverConnectionComboBox();
+    if (connections->count() == 0)
+        return;
+    if (connections->count() == 1) {
+        m_savedConnectionGuid = this->connectionGuid();
+        m_savedCodeType = codeType();
+        m_savedDeviceGuid = deviceGuid();
+    }
+    const QUuid remembered = this->connectionGuid();
+    disconnectServerConnectionCombo();
+    fillServerConnections();
+    const int index = lastIndexOfData(connections, remembered);
+    if (index >= 0) {
+        connections->setCurrentIndex(index);
+        connectServerConnectionCombo();
+        return;
+    }
+    disconnectInformationCombo();
+    fillInformation();
+    announce(true, true);
+    connectInformationCombo();
+    connectServerConnectionCombo();
+}
+
+void CTrendsHeader::slotConnectionSystemInitialized(QUuid connectionGuid)
+{
+    Q_UNUSED(connectionGuid)
+    QComboBox *connections = serverConnectionComboBox();
+    if (connections->count() == 0)
+        return;
+    const bool restoring = connections->count() == 1
+        && connections->itemData(0, Qt::UserRole).toUuid().isNull() && hasSavedTrend();
+    const QUuid remembered = this->connectionGuid();
+    disconnectServerConnectionCombo();
+    fillServerConnections();
+    const int index = lastIndexOfData(connections, remembered);
+    if (index >= 0)
+        connections->setCurrentIndex(index);
+    connectServerConnectionCombo();
+    if (connections->count() == 1) {
+        if (restoring) {
+            disconnectTypeCombo();
+            typeOfInformationComboBox()->setCurrentIndex(
+                lastIndexOfData(typeOfInformationComboBox(), m_savedCodeType));
+            connectTypeCombo();
+        }
+        disconnectInformationCombo();
+        fillInformation();
+        if (restoring)
+            selectTrendQuietly(m_savedConnectionGuid, m_savedCodeType, m_savedDeviceGuid);
+        disconnectInformationCombo();
+        announce(true, true);
+        connectInformationCombo();
+    }
+    clearSavedTrend();
+}
+
+void CTrendsHeader::slotClickedSettings()
+{
+    emit signalOpenSettings();
+}
+
+void CTrendsHeader::slotShowChannel(QString brigadeName, QString connectionName)
+{
+    serverConnectionComboBox()->setCurrentIndex(exactTextIndex(serverConnectionComboBox(), connectionName));
+    typeOfInformationComboBox()->setCurrentIndex(0);
+    informationComboBox()->setCurrentIndex(exactTextIndex(informationComboBox(), brigadeName));
+}
+
+void CTrendsHeader::insertWidget(int index, QWidget *widget, int stretch, Qt::Alignment alignment)
+{
+    if (!widget)
+        return;
+    QHBoxLayout *row = m_ui->horizontalLayoutMiddle;
+    if (index < 0 || index > row->count())
+        index = row->count();
+    row->insertWidget(index, widget, stretch, alignment);
+}
+
+void CTrendsHeader::updateMaximumHeight()
+{
+    const bool scrolling = m_ui->scrollArea->horizontalScrollBar()->isVisible();
+    setMaximumSize(kUnboundedWidth, scrolling ? kScrollingHeight : kNarrowHeight);
+}
+
+void CTrendsHeader::resizeEvent(QResizeEvent *event)
+{
+    Q_UNUSED(event)
+    m_ui->scrollArea->horizontalScrollBar()->setSliderPosition(std::numeric_limits<int>::max());
+    updateMaximumHeight();
+}
+
+} // namespace OXTGui
