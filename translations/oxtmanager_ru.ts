@@ -135,6 +135,14 @@
         <source>Full screen</source>
         <translation>Во весь экран</translation>
     </message>
+    <message>
+        <source>Sort by code</source>
+        <translation>Сортировать по коду</translation>
+    </message>
+    <message>
+        <source>Sort by name</source>
+        <translation>Сортировать по названию</translation>
+    </message>
 </context>
 <context>
     <name>CChannelsChart</name>
@@ -1711,6 +1719,40 @@ No changes are sent to the server.</source>
         <comment>CFormServerSettings</comment>
         <translation>Обзор</translation>
     </message>
+    <message>
+        <source>No available information</source>
+        <comment>TrendsWidget</comment>
+        <translation>Нет доступной информации</translation>
+    </message>
+    <message>
+        <source>No available server connections</source>
+        <comment>stdafx</comment>
+        <translation>Нет доступных подключений к серверу</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <comment>TrendsWidget</comment>
+        <translation>Настройки</translation>
+    </message>
+</context>
+<context>
+    <name>TrendsHeader</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Type of information:</source>
+        <translation>Тип информации:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -1748,6 +1790,25 @@ No changes are sent to the server.</source>
     <message>
         <source>Saturation:</source>
         <translation>Насыщенность:</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetTrends</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Type of information:</source>
+        <translation>Тип информации:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
     </message>
 </context>
 <context>

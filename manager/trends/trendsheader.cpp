@@ -57,41 +57,9 @@ void STrendsHeaderForm::setupUi(QWidget *form)
     horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
     horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
 
-    QWidget *contents = scrollAreaWidgetContents;
     horizontalLayoutMain = new QHBoxLayout;
     horizontalLayoutMain->setObjectName(QStringLiteral("horizontalLayoutMain"));
-    labelServerConnection = new QLabel(contents);
-    labelServerConnection->setObjectName(QStringLiteral("labelServerConnection"));
-    labelServerConnection->setMaximumHeight(20);
-    horizontalLayoutMain->addWidget(labelServerConnection);
-    comboBoxServerConnection = new QComboBox(contents);
-    comboBoxServerConnection->setObjectName(QStringLiteral("comboBoxServerConnection"));
-    comboBoxServerConnection->setMinimumWidth(100);
-    comboBoxServerConnection->setMaximumHeight(20);
-    comboBoxServerConnection->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    horizontalLayoutMain->addWidget(comboBoxServerConnection);
-    labelTypeOfInformation = new QLabel(contents);
-    labelTypeOfInformation->setObjectName(QStringLiteral("labelTypeOfInformation"));
-    labelTypeOfInformation->setMaximumHeight(20);
-    horizontalLayoutMain->addWidget(labelTypeOfInformation);
-    comboBoxTypeOfInformation = new QComboBox(contents);
-    comboBoxTypeOfInformation->setObjectName(QStringLiteral("comboBoxTypeOfInformation"));
-    comboBoxTypeOfInformation->setMinimumWidth(115);
-    comboBoxTypeOfInformation->setMaximumHeight(20);
-    horizontalLayoutMain->addWidget(comboBoxTypeOfInformation);
-    labelInforamtion = new QLabel(contents);
-    labelInforamtion->setObjectName(QStringLiteral("labelInforamtion"));
-    labelInforamtion->setMaximumSize(10, 10);
-    QFont font = labelInforamtion->font();
-    font.setPointSize(12);
-    labelInforamtion->setFont(font);
-    horizontalLayoutMain->addWidget(labelInforamtion);
-    comboBoxInformation = new QComboBox(contents);
-    comboBoxInformation->setObjectName(QStringLiteral("comboBoxInformation"));
-    comboBoxInformation->setMinimumWidth(165);
-    comboBoxInformation->setMaximumHeight(20);
-    comboBoxInformation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    horizontalLayoutMain->addWidget(comboBoxInformation);
+    setupRow(scrollAreaWidgetContents, horizontalLayoutMain);
     horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Preferred, QSizePolicy::Minimum);
     horizontalLayoutMain->addItem(horizontalSpacer);
     horizontalLayoutMiddle = new QHBoxLayout;
@@ -112,11 +80,7 @@ void STrendsHeaderForm::setupUi(QWidget *form)
 
 void STrendsHeaderForm::retranslateUi(QWidget *form)
 {
-    const char context[] = "TrendsHeader";
-    form->setWindowTitle(QCoreApplication::translate(context, "Form"));
-    labelServerConnection->setText(QCoreApplication::translate(context, "Server connection:"));
-    labelTypeOfInformation->setText(QCoreApplication::translate(context, "Type of information:"));
-    labelInforamtion->setText(QCoreApplication::translate(context, "-"));
+    retranslateRow(form, "TrendsHeader");
 }
 
 // ----------------------------------------------------------------- header

@@ -14,19 +14,13 @@ namespace OXTGui {
 
 // The form "TrendsHeader": the source selection, a middle row for the
 // owner's controls, then the settings button and the speed slider.
-struct STrendsHeaderForm
+struct STrendsHeaderForm : SSourceSelectionRow
 {
     QVBoxLayout *verticalLayout = nullptr;
     QScrollArea *scrollArea = nullptr;
     QWidget *scrollAreaWidgetContents = nullptr;
     QHBoxLayout *horizontalLayout_3 = nullptr;
     QHBoxLayout *horizontalLayoutMain = nullptr;
-    QLabel *labelServerConnection = nullptr;
-    QComboBox *comboBoxServerConnection = nullptr;
-    QLabel *labelTypeOfInformation = nullptr;
-    QComboBox *comboBoxTypeOfInformation = nullptr;
-    QLabel *labelInforamtion = nullptr;
-    QComboBox *comboBoxInformation = nullptr;
     QSpacerItem *horizontalSpacer = nullptr;
     QHBoxLayout *horizontalLayoutMiddle = nullptr;
     QSpacerItem *horizontalSpacer_2 = nullptr;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -86,7 +87,55 @@ QString noConnectionsText()
     return QObject::tr("No available server connections", "stdafx");
 }
 
+QLabel *rowLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setMaximumHeight(20);
+    return label;
+}
+
+QComboBox *rowComboBox(QWidget *parent, const char *name, int minimumWidth, bool adjustToContents)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setMinimumWidth(minimumWidth);
+    combo->setMaximumHeight(20);
+    if (adjustToContents)
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
 } // namespace
+
+void SSourceSelectionRow::setupRow(QWidget *contents, QHBoxLayout *row)
+{
+    labelServerConnection = rowLabel(contents, "labelServerConnection");
+    row->addWidget(labelServerConnection);
+    comboBoxServerConnection = rowComboBox(contents, "comboBoxServerConnection", 100, true);
+    row->addWidget(comboBoxServerConnection);
+    labelTypeOfInformation = rowLabel(contents, "labelTypeOfInformation");
+    row->addWidget(labelTypeOfInformation);
+    comboBoxTypeOfInformation = rowComboBox(contents, "comboBoxTypeOfInformation", 115, false);
+    row->addWidget(comboBoxTypeOfInformation);
+    labelInforamtion = new QLabel(contents);
+    labelInforamtion->setObjectName(QStringLiteral("labelInforamtion"));
+    labelInforamtion->setMaximumSize(10, 10);
+    QFont font = labelInforamtion->font();
+    font.setPointSize(12);
+    labelInforamtion->setFont(font);
+    row->addWidget(labelInforamtion);
+    comboBoxInformation = rowComboBox(contents, "comboBoxInformation", 165, true);
+    row->addWidget(comboBoxInformation);
+}
+
+void SSourceSelectionRow::retranslateRow(QWidget *form, const char *context)
+{
+    form->setWindowTitle(QCoreApplication::translate(context, "Form"));
+    labelServerConnection->setText(QCoreApplication::translate(context, "Server connection:"));
+    labelTypeOfInformation->setText(QCoreApplication::translate(context, "Type of information:"));
+    labelInforamtion->setText(QCoreApplication::translate(context, "-"));
+}
 
 CTrendSourceSelection::CTrendSourceSelection(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)

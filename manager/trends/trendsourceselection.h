@@ -13,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QStandardItemModel;
@@ -26,6 +27,23 @@ namespace OXTGui {
 
 class CClikingSlider;
 class CCodesSortFilterProxyModel;
+
+// The labels and combo boxes of a source selection, as both forms lay them
+// out from left to right.
+struct SSourceSelectionRow
+{
+    QLabel *labelServerConnection = nullptr;
+    QComboBox *comboBoxServerConnection = nullptr;
+    QLabel *labelTypeOfInformation = nullptr;
+    QComboBox *comboBoxTypeOfInformation = nullptr;
+    QLabel *labelInforamtion = nullptr;
+    QComboBox *comboBoxInformation = nullptr;
+
+    // Children of contents, appended to row.
+    void setupRow(QWidget *contents, QHBoxLayout *row);
+    // The form's texts in its translation context.
+    void retranslateRow(QWidget *form, const char *context);
+};
 
 // The choice of a live trend's source shared by the trend cell and the
 // trends header: three combo boxes (server connection, type of information,

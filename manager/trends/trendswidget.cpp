@@ -26,25 +26,6 @@ const int kChartSettingsTypeId = qRegisterMetaType<TMapChartSettings>("OXTGui::T
 constexpr int kOrientationKey = 3;
 constexpr int kStandardValueAxisKey = 6;
 
-QLabel *formLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setMaximumHeight(20);
-    return label;
-}
-
-QComboBox *formComboBox(QWidget *parent, const char *name, int minimumWidth, bool adjustToContents)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setMinimumWidth(minimumWidth);
-    combo->setMaximumHeight(20);
-    if (adjustToContents)
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return combo;
-}
-
 } // namespace
 
 void SWidgetTrendsForm::setupUi(QWidget *form)
@@ -74,23 +55,7 @@ void SWidgetTrendsForm::setupUi(QWidget *form)
 
     horizontalLayoutMain = new QHBoxLayout;
     horizontalLayoutMain->setObjectName(QStringLiteral("horizontalLayoutMain"));
-    labelServerConnection = formLabel(scrollAreaWidgetContents, "labelServerConnection");
-    horizontalLayoutMain->addWidget(labelServerConnection);
-    comboBoxServerConnection = formComboBox(scrollAreaWidgetContents, "comboBoxServerConnection", 100, true);
-    horizontalLayoutMain->addWidget(comboBoxServerConnection);
-    labelTypeOfInformation = formLabel(scrollAreaWidgetContents, "labelTypeOfInformation");
-    horizontalLayoutMain->addWidget(labelTypeOfInformation);
-    comboBoxTypeOfInformation = formComboBox(scrollAreaWidgetContents, "comboBoxTypeOfInformation", 115, false);
-    horizontalLayoutMain->addWidget(comboBoxTypeOfInformation);
-    labelInforamtion = new QLabel(scrollAreaWidgetContents);
-    labelInforamtion->setObjectName(QStringLiteral("labelInforamtion"));
-    labelInforamtion->setMaximumSize(10, 10);
-    QFont font = labelInforamtion->font();
-    font.setPointSize(12);
-    labelInforamtion->setFont(font);
-    horizontalLayoutMain->addWidget(labelInforamtion);
-    comboBoxInformation = formComboBox(scrollAreaWidgetContents, "comboBoxInformation", 165, true);
-    horizontalLayoutMain->addWidget(comboBoxInformation);
+    setupRow(scrollAreaWidgetContents, horizontalLayoutMain);
     horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayoutMain->addItem(horizontalSpacer);
     horizontalLayout_3->addLayout(horizontalLayoutMain);
@@ -114,11 +79,7 @@ void SWidgetTrendsForm::setupUi(QWidget *form)
 
 void SWidgetTrendsForm::retranslateUi(QWidget *form)
 {
-    const char context[] = "WidgetTrends";
-    form->setWindowTitle(QCoreApplication::translate(context, "Form"));
-    labelServerConnection->setText(QCoreApplication::translate(context, "Server connection:"));
-    labelTypeOfInformation->setText(QCoreApplication::translate(context, "Type of information:"));
-    labelInforamtion->setText(QCoreApplication::translate(context, "-"));
+    retranslateRow(form, "WidgetTrends");
 }
 
 // ------------------------------------------------------------------- cell

@@ -24,19 +24,13 @@ struct SChannelCurveData;
 
 // The form "WidgetTrends": the header row (source selection, then the
 // settings button and the speed slider) above the chart's place.
-struct SWidgetTrendsForm
+struct SWidgetTrendsForm : SSourceSelectionRow
 {
     QVBoxLayout *verticalLayout = nullptr;
     QScrollArea *scrollArea = nullptr;
     QWidget *scrollAreaWidgetContents = nullptr;
     QHBoxLayout *horizontalLayout_3 = nullptr;
     QHBoxLayout *horizontalLayoutMain = nullptr;
-    QLabel *labelServerConnection = nullptr;
-    QComboBox *comboBoxServerConnection = nullptr;
-    QLabel *labelTypeOfInformation = nullptr;
-    QComboBox *comboBoxTypeOfInformation = nullptr;
-    QLabel *labelInforamtion = nullptr;
-    QComboBox *comboBoxInformation = nullptr;
     QSpacerItem *horizontalSpacer = nullptr;
     QHBoxLayout *horizontalLayoutTop = nullptr;
     QWidget *widgetTrendsChart = nullptr;

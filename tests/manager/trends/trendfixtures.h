@@ -96,6 +96,20 @@ inline OXTCore::COXTDevice *deviceReporting(int deviceType, const QUuid &subdivi
     return device;
 }
 
+// Sent by the editor; its GUID once the connection's mirror has it, else null.
+inline QUuid addDeviceThroughEditor(CProjectEditor &editor, const QUuid &subdivision, int deviceType,
+                                    const SDeviceCodes &codes, int timeoutMs)
+{
+    using OXTClient::CClientConnectionHolder;
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    OXTCore::COXTDevice *device = deviceReporting(deviceType, subdivision, codes);
+    const QUuid guid = device->objectGuid();
+    editor.send(OXTCore::createAddDeviceMessage(device));
+    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, timeoutMs))
+        return QUuid();
+    return guid;
+}
+
 template <class T>
 T *namedEntry(const QString &name, const QString &code)
 {

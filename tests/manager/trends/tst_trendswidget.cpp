@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -122,13 +124,7 @@ void tst_TrendsWidget::init()
 
 QUuid tst_TrendsWidget::addDevice(int type, const SDeviceCodes &codes)
 {
-    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
-    COXTDevice *device = deviceReporting(type, m_top, codes);
-    const QUuid guid = device->objectGuid();
-    m_editor->send(createAddDeviceMessage(device));
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, kWaitMs))
-        return QUuid();
-    return guid;
+    return addDeviceThroughEditor(*m_editor, m_top, type, codes, kWaitMs);
 }
 
 // The manager's connection, a brigade with code 7, a work 3, field 400 with
@@ -578,6 +574,15 @@ void tst_TrendsWidget::look()
     QScopedPointer<COXTMessage> watch(createWatchTrendsMessage({{guid, 1000}}, {}, {}));
     m_connection->sendMessage(watch.data());
 
+    // In Russian, as the operator sees it.
+    const QString translations = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/Translations"));
+    QTranslator manager;
+    QTranslator core;
+    if (manager.load(QStringLiteral("oxtmanager_ru"), translations))
+        QCoreApplication::installTranslator(&manager);
+    if (core.load(QStringLiteral("oxtcore_ru"), translations))
+        QCoreApplication::installTranslator(&core);
+
     QWidget window;
     window.setWindowTitle(QStringLiteral("Trends"));
     auto *layout = new QVBoxLayout(&window);
@@ -602,6 +607,8 @@ void tst_TrendsWidget::look()
             const double now = double(QDateTime::currentMSecsSinceEpoch());
             int index = 0;
             for (COXTBaseChannel *channel : all) {
+                if (channel->name().isEmpty())
+                    continue;
                 const QString title = formatChannelTitle(channel->name(), channel->symbol(), channel->measure());
                 SChannelCurveData *data = cell->channelData(title);
                 if (!data) {
@@ -623,6 +630,8 @@ void tst_TrendsWidget::look()
         cell->refreshCurves(0, true);
         QTest::qWait(500);
     }
+    QCursor::setPos(window.mapToGlobal(QPoint(5, 5)));
+    QTest::qWait(200);
     const QString path = QDir(folder).filePath(QStringLiteral("trends.png"));
     QVERIFY(window.grab().save(path));
     qInfo("%s", qPrintable(path));
