@@ -76,11 +76,14 @@ private slots:
     void showChannelWithAnUnknownConnection();
     void chartComesBackWithItsConnection();
     void ownerKindFourHidesTheHeaderRow();
+    void polledCodesRelabelOnlyTheirTypes();
     void look();
 
 private:
     void ensureProject();
     QUuid addDevice(int type, const SDeviceCodes &codes);
+    // A model 14 behind the link, added and polled by the service.
+    QUuid addPolledModel14(quint16 port);
 
     QTemporaryDir m_appData;
     CServiceProcess *m_service = nullptr;
@@ -429,14 +432,25 @@ void tst_TrendsWidget::settingsGoToTheOwnChartOrToAll()
     QCOMPARE(all.count(), 1);
     QCOMPARE(all.first().at(1).value<TMapChartSettings>(), general);
 
-    // The button opens the chart's settings; accepting hands them on.
-    QSignalSpy dialogResult(&widget, &CTrendsWidget::signalSettingsChannelChart);
-    QTimer::singleShot(0, &widget, [&widget]() {
-        if (widget.lastSettingsDialog())
-            widget.lastSettingsDialog()->accept();
+    // The button opens the chart's settings, a dialog of the cell's; accepted
+    // with "apply to all" unchecked, the chart's own keys and the visibility
+    // go to the own chart, the general keys to all charts.
+    QSignalSpy ownFromDialog(&widget, &CTrendsWidget::signalSettingsChannelChart);
+    QSignalSpy allFromDialog(&widget, &CTrendsWidget::signalApplySettingsToAllCharts);
+    bool childOfTheCell = false;
+    QTimer::singleShot(0, &widget, [&]() {
+        ManagerSettingsArchive *dialog = widget.lastSettingsDialog();
+        childOfTheCell = dialog && dialog->parent() == &widget && dialog->isModal();
+        if (dialog)
+            dialog->accept();
     });
     QTest::mouseClick(widget.settingsButton(), Qt::LeftButton);
-    QVERIFY(!dialogResult.isEmpty() || !all.isEmpty());
+    QVERIFY(childOfTheCell);
+    QCOMPARE(ownFromDialog.count(), 1);
+    QCOMPARE(ownFromDialog.first().at(1).value<TMapChartSettings>().keys(), QList<int>({0, 1, 2, 3, 6}));
+    QCOMPARE(allFromDialog.count(), 1);
+    QVERIFY(allFromDialog.first().at(0).value<QList<bool>>().isEmpty());
+    QVERIFY(allFromDialog.first().at(1).value<TMapChartSettings>().contains(7));
     QCOMPARE(widget.settingsButton()->toolTip(), QStringLiteral("Settings"));
 }
 
@@ -517,6 +531,84 @@ void tst_TrendsWidget::ownerKindFourHidesTheHeaderRow()
     QCOMPARE(widget.channelsCount(), 0);
 }
 
+// The instrument reports another brigade: its item is relabelled where the
+// type is brigade, and a list of wells is left as it was.
+void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
+{
+    OXTSim::CSimInstrument sim;
+    sim.setAddress(5);
+    OXTSim::CSimModel14 model(&sim);
+    OXTSim::SSimChannel pressure;
+    pressure.text = QStringLiteral("Pressure, MPa");
+    pressure.code = 1;
+    model.channels = {pressure};
+    model.codes.brigade = 7;
+    model.codes.field = "400";
+    model.codes.cluster = "5";
+    model.codes.well = "6001";
+    OXTSim::CSimTcpListenLink link(&sim);
+    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+    const QUuid guid = addPolledModel14(link.port());
+    QVERIFY(!guid.isNull());
+
+    CTrendsWidget brigades(3);
+    CTrendsWidget wells(3);
+    wells.typeOfInformationComboBox()->setCurrentIndex(wells.typeOfInformationComboBox()->findData(int(KVT80CodeWell)));
+    const auto textOf = [guid](const CTrendsWidget &widget) {
+        QComboBox *items = widget.informationComboBox();
+        const int index = items->findData(guid, CTrendSourceSelection::DeviceGuidRole);
+        return index < 0 ? QString() : items->itemText(index);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 15000);
+    const QStandardItem *wellItem = wells.informationModel()->item(
+        wells.informationModel()->match(wells.informationModel()->index(0, 0), CTrendSourceSelection::DeviceGuidRole,
+                                        guid).value(0).row());
+
+    model.codes.brigade = 10;
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 15000);
+    QCOMPARE(textOf(wells), QStringLiteral("6001/North/Pad 5"));
+    QCOMPARE(wells.informationModel()->item(
+                 wells.informationModel()->match(wells.informationModel()->index(0, 0),
+                                                 CTrendSourceSelection::DeviceGuidRole, guid).value(0).row()),
+             wellItem);
+
+    QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
+    m_editor->send(createDeleteDeviceMessage({guid}));
+    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
+}
+
+QUuid tst_TrendsWidget::addPolledModel14(quint16 port)
+{
+    QSignalSpy channels(CClientConnectionHolder::instance(),
+                        &CClientConnectionHolder::signalConnectionChangedChannelHolder);
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(m_top);
+    device->afterDeserialize();
+    auto *tcp = new COXTTcpConnectionInfo;
+    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+    tcp->setPort(port);
+    tcp->setConnectionTimeout(1000);
+    device->setConnectionInfo(tcp);
+    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
+    kernelInfo->setNetAddress(5);
+    kernelInfo->setTimeout(1000);
+    kernelInfo->setSendAttempt(1);
+    device->setKernelInfo(kernelInfo);
+    device->interviewInfo()->setTimeout(300);
+    const QUuid guid = device->objectGuid();
+    m_editor->send(createAddDeviceMessage(device));
+    if (!QTest::qWaitFor([&]() { return added.count() == 1; }, kWaitMs))
+        return QUuid();
+    m_editor->send(createSetDeviceInterviewMessage(guid, true));
+    // The first poll waits for the kernel manager to start the device.
+    if (!QTest::qWaitFor([&]() { return !channels.isEmpty(); }, 30000))
+        return QUuid();
+    return guid;
+}
+
 // Not a check: with OXT_TRENDS_LOOK_DIR set, a trends header above a trend
 // cell whose device is a simulated model 14 polled by the service, its
 // channel values sampled from the mirror for a while, drawn into a PNG there.
@@ -548,29 +640,8 @@ void tst_TrendsWidget::look()
     OXTSim::CSimTcpListenLink link(&sim);
     QVERIFY(link.listen(QHostAddress::LocalHost, 0));
 
-    QSignalSpy channels(CClientConnectionHolder::instance(),
-                        &CClientConnectionHolder::signalConnectionChangedChannelHolder);
-    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(m_top);
-    device->afterDeserialize();
-    auto *tcp = new COXTTcpConnectionInfo;
-    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-    tcp->setPort(link.port());
-    tcp->setConnectionTimeout(1000);
-    device->setConnectionInfo(tcp);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(5);
-    kernelInfo->setTimeout(1000);
-    kernelInfo->setSendAttempt(1);
-    device->setKernelInfo(kernelInfo);
-    device->interviewInfo()->setTimeout(300);
-    const QUuid guid = device->objectGuid();
-    m_editor->send(createAddDeviceMessage(device));
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
-    m_editor->send(createSetDeviceInterviewMessage(guid, true));
-    QTRY_VERIFY_WITH_TIMEOUT(!channels.isEmpty(), 30000);
+    const QUuid guid = addPolledModel14(link.port());
+    QVERIFY(!guid.isNull());
     QScopedPointer<COXTMessage> watch(createWatchTrendsMessage({{guid, 1000}}, {}, {}));
     m_connection->sendMessage(watch.data());
 
