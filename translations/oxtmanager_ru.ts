@@ -1725,11 +1725,6 @@ No changes are sent to the server.</source>
         <translation>Нет доступной информации</translation>
     </message>
     <message>
-        <source>No available server connections</source>
-        <comment>stdafx</comment>
-        <translation>Нет доступных подключений к серверу</translation>
-    </message>
-    <message>
         <source>Settings</source>
         <comment>TrendsWidget</comment>
         <translation>Настройки</translation>

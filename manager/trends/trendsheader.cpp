@@ -240,6 +240,8 @@ void CTrendsHeader::updateMaximumHeight()
 void CTrendsHeader::resizeEvent(QResizeEvent *event)
 {
     Q_UNUSED(event)
+    if (!m_ui)
+        return;
     m_ui->scrollArea->horizontalScrollBar()->setSliderPosition(std::numeric_limits<int>::max());
     updateMaximumHeight();
 }

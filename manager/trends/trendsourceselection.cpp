@@ -237,6 +237,7 @@ void CTrendSourceSelection::connectSelection()
             &CTrendSourceSelection::slotComboBoxInformationContextMenuRequested, Qt::UniqueConnection);
 
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    m_holder = holder;
     using H = CClientConnectionHolder;
     using S = CTrendSourceSelection;
     connect(holder, &H::signalConnectionAddedDevice, this, &S::slotConnectionAddedDevice);
@@ -262,7 +263,8 @@ void CTrendSourceSelection::connectSelection()
 
 void CTrendSourceSelection::disconnectSelection()
 {
-    disconnect(CClientConnectionHolder::instance(), nullptr, this, nullptr);
+    if (m_holder)
+        disconnect(m_holder, nullptr, this, nullptr);
     for (QObject *part : {static_cast<QObject *>(m_serverConnection), static_cast<QObject *>(m_typeOfInformation),
                           static_cast<QObject *>(m_information), static_cast<QObject *>(m_speedSlider)}) {
         if (part)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -17,6 +18,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStandardItemModel;
+
+namespace OXTClient {
+class CClientConnectionHolder;
+} // namespace OXTClient
 
 namespace OXTCore {
 class COXTGeoObjectsHolder;
@@ -235,6 +240,9 @@ private:
     QAction *m_actionSortByNames = nullptr;
     CClikingSlider *m_speedSlider = nullptr;
     QPushButton *m_settingsButton = nullptr;
+    // The holder the connection slots are tied to; a holder released at exit
+    // is not made anew by a view that goes after it.
+    QPointer<OXTClient::CClientConnectionHolder> m_holder;
 };
 
 } // namespace OXTGui

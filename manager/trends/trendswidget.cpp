@@ -368,7 +368,8 @@ void CTrendsWidget::slotShowChannel(QString brigadeName, QString connectionName)
 void CTrendsWidget::resizeEvent(QResizeEvent *event)
 {
     Q_UNUSED(event)
-    m_ui->scrollArea->horizontalScrollBar()->setSliderPosition(std::numeric_limits<int>::max());
+    if (m_ui)
+        m_ui->scrollArea->horizontalScrollBar()->setSliderPosition(std::numeric_limits<int>::max());
 }
 
 // ------------------------------------------------------------ forwarding

@@ -391,6 +391,16 @@ void tst_TrendsWidget::geoEditsRelabelTheItems()
     m_well = well->objectGuid();
     m_editor->send(createAddWellMessage(well, m_cluster, 1));
     QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget).first(), QStringLiteral("6001/North/Pad 5"), kWaitMs);
+
+    // Cluster code 5 becomes a code meaning "no cluster", and stops being one.
+    types->setCurrentIndex(types->findData(int(KVT80CodeCluster)));
+    const QString named = QStringLiteral("Pad 5/North [6001]");
+    QCOMPARE(informationTexts(widget).first(), named);
+    m_editor->send(createSetCodesIndicatingAbsenceMessage(KVT80CodeCluster, {"0", "5"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!informationTexts(widget).contains(named), kWaitMs);
+    QVERIFY(informationTexts(widget).join('|').startsWith('-'));
+    m_editor->send(createSetCodesIndicatingAbsenceMessage(KVT80CodeCluster, {"0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget).first(), named, kWaitMs);
 }
 
 void tst_TrendsWidget::addedAndDeletedDevicesFollow()
