@@ -91,12 +91,8 @@ CTrendsHeader::CTrendsHeader(int ownerKind, QWidget *parent, Qt::WindowFlags fla
     , m_ownerKind(ownerKind)
 {
     m_ui->setupUi(this);
-    attachComboBoxes(m_ui->comboBoxServerConnection, m_ui->comboBoxTypeOfInformation, m_ui->comboBoxInformation);
-    createSortMenu();
-    createSettingsButton(m_ui->horizontalLayoutTop);
+    buildSelection(*m_ui, m_ui->horizontalLayoutTop);
     settingsButton()->setEnabled(false);
-    createSpeedSlider(m_ui->horizontalLayoutTop);
-    setupTypesAndInformationModel();
     fillServerConnections();
     fillInformation();
     lastConnectionGuid = connectionGuid();
@@ -119,14 +115,7 @@ bool CTrendsHeader::listsDeviceType(int deviceType) const
 
 bool CTrendsHeader::hasSavedTrend() const
 {
-    return !(m_savedConnectionGuid.isNull() && m_savedCodeType == 0 && m_savedDeviceGuid.isNull());
-}
-
-void CTrendsHeader::clearSavedTrend()
-{
-    m_savedConnectionGuid = QUuid();
-    m_savedCodeType = 0;
-    m_savedDeviceGuid = QUuid();
+    return hasSavedTrendChoice();
 }
 
 bool CTrendsHeader::selectTrend(const QUuid &connectionGuid, int codeType, const QUuid &deviceGuid)
@@ -155,20 +144,10 @@ void CTrendsHeader::slotConnectionSystemDeinitialized(QUuid connectionGuid)
     QComboBox *connections = serverConnectionComboBox();
     if (connections->count() == 0)
         return;
-    if (connections->count() == 1) {
-        m_savedConnectionGuid = this->connectionGuid();
-        m_savedCodeType = codeType();
-        m_savedDeviceGuid = deviceGuid();
-    }
-    const QUuid remembered = this->connectionGuid();
-    disconnectServerConnectionCombo();
-    fillServerConnections();
-    const int index = lastIndexOfData(connections, remembered);
-    if (index >= 0) {
-        connections->setCurrentIndex(index);
-        connectServerConnectionCombo();
+    if (connections->count() == 1)
+        saveCurrentTrend();
+    if (refillServerConnections(false))
         return;
-    }
     disconnectInformationCombo();
     fillInformation();
     announce(true, true);
@@ -184,24 +163,18 @@ void CTrendsHeader::slotConnectionSystemInitialized(QUuid connectionGuid)
         return;
     const bool restoring = connections->count() == 1
         && connections->itemData(0, Qt::UserRole).toUuid().isNull() && hasSavedTrend();
-    const QUuid remembered = this->connectionGuid();
-    disconnectServerConnectionCombo();
-    fillServerConnections();
-    const int index = lastIndexOfData(connections, remembered);
-    if (index >= 0)
-        connections->setCurrentIndex(index);
-    connectServerConnectionCombo();
+    refillServerConnections(true);
     if (connections->count() == 1) {
         if (restoring) {
             disconnectTypeCombo();
             typeOfInformationComboBox()->setCurrentIndex(
-                lastIndexOfData(typeOfInformationComboBox(), m_savedCodeType));
+                lastIndexOfData(typeOfInformationComboBox(), savedCodeType));
             connectTypeCombo();
         }
         disconnectInformationCombo();
         fillInformation();
         if (restoring)
-            selectTrendQuietly(m_savedConnectionGuid, m_savedCodeType, m_savedDeviceGuid);
+            selectTrendQuietly(savedConnectionGuid, savedCodeType, savedDeviceGuid);
         disconnectInformationCombo();
         announce(true, true);
         connectInformationCombo();

@@ -16,15 +16,8 @@ namespace OXTGui {
 // owner's controls, then the settings button and the speed slider.
 struct STrendsHeaderForm : SSourceSelectionRow
 {
-    QVBoxLayout *verticalLayout = nullptr;
-    QScrollArea *scrollArea = nullptr;
-    QWidget *scrollAreaWidgetContents = nullptr;
-    QHBoxLayout *horizontalLayout_3 = nullptr;
-    QHBoxLayout *horizontalLayoutMain = nullptr;
-    QSpacerItem *horizontalSpacer = nullptr;
     QHBoxLayout *horizontalLayoutMiddle = nullptr;
     QSpacerItem *horizontalSpacer_2 = nullptr;
-    QHBoxLayout *horizontalLayoutTop = nullptr;
 
     void setupUi(QWidget *form);
     void retranslateUi(QWidget *form);
@@ -73,13 +66,9 @@ private:
     // newIsCurrent: the new connection GUID is the current one (else the
     // last announced); storeBoth: the connection is stored as well.
     void announce(bool newIsCurrent, bool storeBoth);
-    void clearSavedTrend();
 
     STrendsHeaderForm *m_ui = nullptr;
     int m_ownerKind = 4;
-    QUuid m_savedConnectionGuid;
-    int m_savedCodeType = 0;
-    QUuid m_savedDeviceGuid;
 };
 
 } // namespace OXTGui

@@ -157,12 +157,34 @@ CTrendSourceSelection::~CTrendSourceSelection()
     delete m_informationProxy;
 }
 
-void CTrendSourceSelection::attachComboBoxes(QComboBox *serverConnection, QComboBox *typeOfInformation,
-                                            QComboBox *information)
+void CTrendSourceSelection::buildSelection(const SSourceSelectionRow &row, QHBoxLayout *topLayout)
 {
-    m_serverConnection = serverConnection;
-    m_typeOfInformation = typeOfInformation;
-    m_information = information;
+    m_serverConnection = row.comboBoxServerConnection;
+    m_typeOfInformation = row.comboBoxTypeOfInformation;
+    m_information = row.comboBoxInformation;
+    createSortMenu();
+    createSettingsButton(topLayout);
+    createSpeedSlider(topLayout);
+    setupTypesAndInformationModel();
+}
+
+bool CTrendSourceSelection::hasSavedTrendChoice() const
+{
+    return !(savedConnectionGuid.isNull() && savedCodeType == 0 && savedDeviceGuid.isNull());
+}
+
+void CTrendSourceSelection::saveCurrentTrend()
+{
+    savedConnectionGuid = connectionGuid();
+    savedCodeType = codeType();
+    savedDeviceGuid = deviceGuid();
+}
+
+void CTrendSourceSelection::clearSavedTrend()
+{
+    savedConnectionGuid = QUuid();
+    savedCodeType = 0;
+    savedDeviceGuid = QUuid();
 }
 
 void CTrendSourceSelection::createSortMenu()
@@ -751,6 +773,19 @@ bool CTrendSourceSelection::selectTrendQuietly(const QUuid &connectionGuid, int 
         m_information->setCurrentIndex(deviceIndex);
     connectInformationCombo();
     return true;
+}
+
+bool CTrendSourceSelection::refillServerConnections(bool reconnectAnyway)
+{
+    const QUuid remembered = connectionGuid();
+    disconnectServerConnectionCombo();
+    fillServerConnections();
+    const int index = lastIndexOfData(m_serverConnection, remembered);
+    if (index >= 0)
+        m_serverConnection->setCurrentIndex(index);
+    if (index >= 0 || reconnectAnyway)
+        connectServerConnectionCombo();
+    return index >= 0;
 }
 
 // ----------------------------------------------------- device list changes

@@ -17,7 +17,10 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
+class QSpacerItem;
 class QStandardItemModel;
+class QVBoxLayout;
 
 namespace OXTClient {
 class CClientConnectionHolder;
@@ -33,10 +36,17 @@ namespace OXTGui {
 class CClikingSlider;
 class CCodesSortFilterProxyModel;
 
-// The labels and combo boxes of a source selection, as both forms lay them
-// out from left to right.
+// The strip of a source selection that both forms share: its layouts, and
+// the labels and combo boxes laid out from left to right.
 struct SSourceSelectionRow
 {
+    QVBoxLayout *verticalLayout = nullptr;
+    QScrollArea *scrollArea = nullptr;
+    QWidget *scrollAreaWidgetContents = nullptr;
+    QHBoxLayout *horizontalLayout_3 = nullptr;
+    QHBoxLayout *horizontalLayoutMain = nullptr;
+    QSpacerItem *horizontalSpacer = nullptr;
+    QHBoxLayout *horizontalLayoutTop = nullptr;
     QLabel *labelServerConnection = nullptr;
     QComboBox *comboBoxServerConnection = nullptr;
     QLabel *labelTypeOfInformation = nullptr;
@@ -173,12 +183,10 @@ protected:
 
     CTrendSourceSelection(QWidget *parent, Qt::WindowFlags flags);
 
-    // The construction steps the derived class runs once its form stands.
-    void attachComboBoxes(QComboBox *serverConnection, QComboBox *typeOfInformation, QComboBox *information);
-    void createSortMenu();
-    void createSettingsButton(QHBoxLayout *layout);
-    void createSpeedSlider(QHBoxLayout *layout);
-    void setupTypesAndInformationModel();
+    // The construction steps the derived class runs once its form stands:
+    // the row's combo boxes, the sort menu, then the settings button and the
+    // speed slider appended to the top layout, then the types and the model.
+    void buildSelection(const SSourceSelectionRow &row, QHBoxLayout *topLayout);
     void connectSelection();
     // Undoes connectSelection, before the parts are torn down.
     void disconnectSelection();
@@ -192,6 +200,10 @@ protected:
     // Steps 1 to 4 of selecting a given trend; false when the connection or
     // the type is not offered (the combo boxes then stay as they were).
     bool selectTrendQuietly(const QUuid &connectionGuid, int codeType, const QUuid &deviceGuid);
+    // Refills the connections with their handler off and makes the one
+    // current before current again; true when it is still listed. The
+    // handler is connected again when it is, or when reconnectAnyway.
+    bool refillServerConnections(bool reconnectAnyway);
 
     // Each handler connection exists once: these remove and make it again.
     void connectServerConnectionCombo();
@@ -210,10 +222,24 @@ protected:
     // The exact, case-sensitive text match of slotShowChannel; -1 when none.
     static int exactTextIndex(const QComboBox *comboBox, const QString &text);
 
+    // The trend kept while the only connection is away: null, 0 and null
+    // when none is kept.
+    bool hasSavedTrendChoice() const;
+    void saveCurrentTrend();
+    void clearSavedTrend();
+
     QUuid lastConnectionGuid;
     QUuid lastDeviceGuid;
+    QUuid savedConnectionGuid;
+    int savedCodeType = 0;
+    QUuid savedDeviceGuid;
 
 private:
+    void createSortMenu();
+    void createSettingsButton(QHBoxLayout *layout);
+    void createSpeedSlider(QHBoxLayout *layout);
+    void setupTypesAndInformationModel();
+
     // The directory slots' common checks; the system under the lock when
     // they pass. The locker must outlive the use of the system.
     bool currentSelectionConcerns(const QUuid &connectionGuid, const QList<int> &types) const;

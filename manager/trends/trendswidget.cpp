@@ -91,11 +91,7 @@ CTrendsWidget::CTrendsWidget(int ownerKind, QWidget *parent, Qt::WindowFlags fla
 {
     Q_UNUSED(kChartSettingsTypeId)
     m_ui->setupUi(this);
-    attachComboBoxes(m_ui->comboBoxServerConnection, m_ui->comboBoxTypeOfInformation, m_ui->comboBoxInformation);
-    createSortMenu();
-    createSettingsButton(m_ui->horizontalLayoutTop);
-    createSpeedSlider(m_ui->horizontalLayoutTop);
-    setupTypesAndInformationModel();
+    buildSelection(*m_ui, m_ui->horizontalLayoutTop);
     fillServerConnections();
     fillInformation();
     createTrendChart(true);
@@ -117,14 +113,7 @@ CTrendsWidget::~CTrendsWidget()
 
 bool CTrendsWidget::hasSavedTrend() const
 {
-    return !(m_savedConnectionGuid.isNull() && m_savedCodeType == 0 && m_savedDeviceGuid.isNull());
-}
-
-void CTrendsWidget::clearSavedTrend()
-{
-    m_savedConnectionGuid = QUuid();
-    m_savedCodeType = 0;
-    m_savedDeviceGuid = QUuid();
+    return hasSavedTrendChoice();
 }
 
 bool CTrendsWidget::selectTrend(const QUuid &connectionGuid, int codeType, const QUuid &deviceGuid,
@@ -200,9 +189,7 @@ void CTrendsWidget::stashTrendChart()
     clearSavedTrend();
     delete m_stashedChart;
     m_stashedChart = nullptr;
-    m_savedConnectionGuid = connectionGuid();
-    m_savedCodeType = codeType();
-    m_savedDeviceGuid = deviceGuid();
+    saveCurrentTrend();
     if (!m_chart)
         return;
     disconnectChartRelays();
@@ -252,15 +239,8 @@ void CTrendsWidget::slotConnectionSystemDeinitialized(QUuid connectionGuid)
     // another connection going away leaves it in place.
     if (keepsChartOverLoss() && connections->count() == 1 && this->connectionGuid() == connectionGuid)
         stashTrendChart();
-    const QUuid remembered = this->connectionGuid();
-    disconnectServerConnectionCombo();
-    fillServerConnections();
-    const int index = lastIndexOfData(connections, remembered);
-    if (index >= 0) {
-        connections->setCurrentIndex(index);
-        connectServerConnectionCombo();
+    if (refillServerConnections(false))
         return;
-    }
     disconnectInformationCombo();
     fillInformation();
     createTrendChart(false);
@@ -276,13 +256,7 @@ void CTrendsWidget::slotConnectionSystemInitialized(QUuid connectionGuid)
         return;
     const bool restoreAllowed = keepsChartOverLoss() && connections->count() == 1
         && connections->itemData(0, Qt::UserRole).toUuid().isNull() && hasSavedTrend();
-    const QUuid remembered = this->connectionGuid();
-    disconnectServerConnectionCombo();
-    fillServerConnections();
-    const int index = lastIndexOfData(connections, remembered);
-    if (index >= 0)
-        connections->setCurrentIndex(index);
-    connectServerConnectionCombo();
+    refillServerConnections(true);
     if (connections->count() != 1)
         return;
 
@@ -290,7 +264,7 @@ void CTrendsWidget::slotConnectionSystemInitialized(QUuid connectionGuid)
     fillInformation();
     connectInformationCombo();
     if (restoreAllowed && m_stashedChart
-        && selectTrend(m_savedConnectionGuid, m_savedCodeType, m_savedDeviceGuid, false)) {
+        && selectTrend(savedConnectionGuid, savedCodeType, savedDeviceGuid, false)) {
         if (m_chart) {
             disconnectChartRelays();
             delete m_chart;

@@ -26,13 +26,6 @@ struct SChannelCurveData;
 // settings button and the speed slider) above the chart's place.
 struct SWidgetTrendsForm : SSourceSelectionRow
 {
-    QVBoxLayout *verticalLayout = nullptr;
-    QScrollArea *scrollArea = nullptr;
-    QWidget *scrollAreaWidgetContents = nullptr;
-    QHBoxLayout *horizontalLayout_3 = nullptr;
-    QHBoxLayout *horizontalLayoutMain = nullptr;
-    QSpacerItem *horizontalSpacer = nullptr;
-    QHBoxLayout *horizontalLayoutTop = nullptr;
     QWidget *widgetTrendsChart = nullptr;
     QVBoxLayout *verticalLayoutTrendsChart = nullptr;
 
@@ -129,7 +122,6 @@ private:
     void announceTrend(bool deferred);
     void emitAnnouncement();
     void stashTrendChart();
-    void clearSavedTrend();
     void connectChartRelays(CChannelsChart *chart);
     void disconnectChartRelays();
     bool keepsChartOverLoss() const { return m_ownerKind == 3 || m_ownerKind == 4; }
@@ -139,9 +131,6 @@ private:
     CChannelsChart *m_chart = nullptr;
     CChannelsChart *m_stashedChart = nullptr;
     QList<QMetaObject::Connection> m_chartRelays;
-    QUuid m_savedConnectionGuid;
-    int m_savedCodeType = 0;
-    QUuid m_savedDeviceGuid;
     bool m_announcePending = false;
     bool m_skipPendingAnnounce = false;
     QPointer<ManagerSettingsArchive> m_lastDialog;
