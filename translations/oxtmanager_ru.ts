@@ -2203,6 +2203,16 @@ No changes are sent to the server.</source>
         <comment>DeviceConnectionsWidget</comment>
         <translation>Есть</translation>
     </message>
+    <message>
+        <source>No available information</source>
+        <comment>TrendsWidget</comment>
+        <translation>Нет доступной информации</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <comment>TrendsWidget</comment>
+        <translation>Настройки</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -2489,6 +2499,44 @@ No changes are sent to the server.</source>
     <message>
         <source>Form</source>
         <translation>Форма</translation>
+    </message>
+</context>
+<context>
+    <name>TrendsHeader</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Type of information:</source>
+        <translation>Тип информации:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetTrends</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Type of information:</source>
+        <translation>Тип информации:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
     </message>
 </context>
 </TS>
