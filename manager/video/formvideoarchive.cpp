@@ -143,7 +143,6 @@ CFormVideoArchive::~CFormVideoArchive()
 {
     delete m_positionTimer;
     delete m_chart;
-    delete m_sample;
     delete m_slider;
     m_player->setVideoOutput(static_cast<QVideoWidget *>(nullptr));
     delete m_player;

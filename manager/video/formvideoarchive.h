@@ -13,9 +13,10 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class QVBoxLayout;
-struct SChannelCurveData;
 
 namespace OXTGui {
+
+struct SChannelCurveData;
 
 class CChannelsChart;
 class CLabeledVideoWidget;
@@ -105,6 +106,7 @@ private:
     CLabeledVideoWidget *m_video = nullptr;
     CPositionSlider *m_slider = nullptr;
     CChannelsChart *m_chart = nullptr;
+    // Owned by the chart once added.
     SChannelCurveData *m_sample = nullptr;
     qint64 m_pendingSeek = -1;
     int m_playing = 0;

@@ -454,7 +454,8 @@ void tst_VideoPanel::reopeningRestoresTheGrid()
 }
 
 // OXT_VIDEO_LOOK_DIR=<folder> xvfb-run -a build/tests/bin/tst_videopanel look:
-// a 2 x 2 panel of the unit's streams, saved as video-panel.png.
+// a 2 x 2 panel of the unit's three streams (cells 0 and 3 share one), saved
+// as video-panel.png.
 void tst_VideoPanel::look()
 {
     const QString folder = qEnvironmentVariable("OXT_VIDEO_LOOK_DIR");
@@ -470,16 +471,11 @@ void tst_VideoPanel::look()
     const QUuid connection = m_connection->guid();
     panel.cells().at(1)->setSelection(connection, m_unitGuid, cameraGuid(2), 0);
     panel.cells().at(2)->setSelection(connection, m_unitGuid, cameraGuid(1), 1);
-    setUnitCameras(false);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.cells().at(3)->message(), QString(), kWaitMs);
-    panel.cells().at(3)->setSelection(connection, m_unitGuid, cameraGuid(2), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.cells().at(3)->message(), QStringLiteral("Camera is not available"), kPollMs);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         QTRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().at(i)), kWaitMs);
     QTest::qWait(500);
     QDir().mkpath(folder);
     QVERIFY(panel.grab().save(folder + QStringLiteral("/video-panel.png")));
-    setUnitCameras(true);
 }
 
 QTEST_MAIN(tst_VideoPanel)
