@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -261,7 +262,7 @@ void tst_FormVideoArchive::splitterStateIsKept()
 }
 
 // OXT_VIDEO_LOOK_DIR=<folder> xvfb-run -a build/tests/bin/tst_formvideoarchive look:
-// the window at 08:00:12 inside a file, saved as video-archive.png.
+// the window playing a file from 00:04:00, saved as video-archive.png.
 void tst_FormVideoArchive::look()
 {
     const QString folder = qEnvironmentVariable("OXT_VIDEO_LOOK_DIR");
@@ -269,17 +270,24 @@ void tst_FormVideoArchive::look()
         QSKIP("OXT_VIDEO_LOOK_DIR is not set");
     QFile::remove(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormVideoArchive")));
     setFolder(m_videos.path());
+    QTemporaryDir videos;
+    QVERIFY(makeClip(videos.filePath("cam_2015-01-23-00-03-00_120.mp4"), 120));
+    setFolder(videos.path());
+    QCursor::setPos(0, 0);
     CFormVideoArchive window;
     window.resize(900, 700);
+    window.move(100, 100);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.slider()->setValue(secondsOf(0, 4, 0));
-    QTest::qWait(300);
-    window.slider()->setValue(secondsOf(8, 0, 12));
     QTRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
-    QTest::qWait(1000);
+    QTest::mouseClick(window.playPauseButton(), Qt::LeftButton);
+    QTest::qWait(2500);
     QDir().mkpath(folder);
-    QVERIFY(window.grab().save(folder + QStringLiteral("/video-archive.png")));
+    // The video sink draws on the screen, so the shot is taken from there.
+    const QRect frame = window.frameGeometry();
+    const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    QVERIFY(shot.save(folder + QStringLiteral("/video-archive.png")));
 }
 
 QTEST_MAIN(tst_FormVideoArchive)
