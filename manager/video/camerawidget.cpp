@@ -428,11 +428,11 @@ void CCameraWidget::updateMessage()
     else if (currentCameraGuid().isNull())
         text = noCameraText();
     else if (m_videoregAvailability.value(m_videoreg->currentIndex(), 0) == 0)
-        text = tr("Current video surveillance is not available", "CameraWidget");
+        text = QObject::tr("Current video surveillance is not available", "CameraWidget");
     else if (m_cameraAvailability.value(m_camera->currentIndex(), 0) == 0)
-        text = tr("Camera is not available", "CameraWidget");
+        text = QObject::tr("Camera is not available", "CameraWidget");
     else if (m_stream->currentIndex() < 0 || m_stream->itemText(0) == noStreamItemText())
-        text = tr("No available camera stream", "CameraWidget");
+        text = QObject::tr("No available camera stream", "CameraWidget");
     m_player->video()->setMessage(text.isEmpty(), text);
 }
 

@@ -44,7 +44,7 @@ void CConverterVideo::addFiles(const QStringList &files)
         return;
     }
     start();
-    emit signalConverterNotification(QUuid(), tr("Conversion started", "ConverterVideo"));
+    emit signalConverterNotification(QUuid(), QObject::tr("Conversion started", "ConverterVideo"));
 }
 
 void CConverterVideo::run()
@@ -53,18 +53,18 @@ void CConverterVideo::run()
     const int total = m_conversion.size();
     for (auto it = m_conversion.cbegin(); it != m_conversion.cend(); ++it) {
         if (m_cancel.load()) {
-            emit signalConverterNotification(QUuid(), tr("Conversion was canceled", "ConverterVideo"));
+            emit signalConverterNotification(QUuid(), QObject::tr("Conversion was canceled", "ConverterVideo"));
             return;
         }
         const QString output = convertFile(it.value(), m_extension);
         if (output.isEmpty()) {
             emit signalConverterNotification(
-                QUuid(), tr("File %1 was not converted", "ConverterVideo").arg(QFileInfo(it.value()).fileName()));
+                QUuid(), QObject::tr("File %1 was not converted", "ConverterVideo").arg(QFileInfo(it.value()).fileName()));
             continue;
         }
         if (m_deleteSources)
             QFile::remove(it.value());
-        emit signalConverterNotification(QUuid(), tr("Was converted %1 of %2 file(s)", "ConverterVideo")
+        emit signalConverterNotification(QUuid(), QObject::tr("Was converted %1 of %2 file(s)", "ConverterVideo")
                                                       .arg(QString::number(counter), QString::number(total)));
         m_result.insert(it.key(), output);
         ++counter;

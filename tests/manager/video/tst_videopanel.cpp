@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -461,6 +462,17 @@ void tst_VideoPanel::look()
     const QString folder = qEnvironmentVariable("OXT_VIDEO_LOOK_DIR");
     if (folder.isEmpty())
         QSKIP("OXT_VIDEO_LOOK_DIR is not set");
+    // OXT_VIDEO_LOOK_RUSSIAN=1: in Russian, with the yard camera unavailable.
+    const bool russian = qEnvironmentVariableIntValue("OXT_VIDEO_LOOK_RUSSIAN") == 1;
+    QTranslator manager, core;
+    if (russian) {
+        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
+        QVERIFY(core.load(QStringLiteral("oxtcore_ru"), translations));
+        QCoreApplication::installTranslator(&manager);
+        QCoreApplication::installTranslator(&core);
+        setUnitCameras(false);
+    }
     CFormVideoPanel panel;
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel.resize(1000, 700);
@@ -471,8 +483,12 @@ void tst_VideoPanel::look()
     const QUuid connection = m_connection->guid();
     panel.cells().at(1)->setSelection(connection, m_unitGuid, cameraGuid(2), 0);
     panel.cells().at(2)->setSelection(connection, m_unitGuid, cameraGuid(1), 1);
-    for (int i = 0; i < 4; ++i)
-        QTRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().at(i)), kWaitMs);
+    for (int i = 0; i < 4; ++i) {
+        if (russian && i == 1)
+            QTRY_COMPARE_WITH_TIMEOUT(panel.cells().at(i)->message(), QStringLiteral("Камера недоступна"), kPollMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().at(i)), kWaitMs);
+    }
     QTest::qWait(500);
     QDir().mkpath(folder);
     QVERIFY(panel.grab().save(folder + QStringLiteral("/video-panel.png")));
