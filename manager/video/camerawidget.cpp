@@ -500,92 +500,68 @@ void CCameraWidget::restoreIndex(QComboBox *combo, int index)
     combo->setCurrentIndex(index < combo->count() ? index : -1);
 }
 
-void CCameraWidget::refreshServerConnections()
+void CCameraWidget::fillLevel(int level)
 {
-    const QUuid connectionGuid = currentConnectionGuid();
-    const int unitIndex = m_videoreg->currentIndex();
-    const int cameraIndex = m_camera->currentIndex();
-    const int streamIndex = m_stream->currentIndex();
-    bool found = false;
-    {
-        const QSignalBlocker servers(m_server), units(m_videoreg), cameras(m_camera), streams(m_stream);
+    switch (level) {
+    case 0:
         fillServerConnections();
-        const int serverIndex = connectionGuid.isNull() ? -1 : m_server->findData(connectionGuid);
-        found = serverIndex >= 0;
-        if (found) {
-            m_server->setCurrentIndex(serverIndex);
-            fillVideoregs();
-            restoreIndex(m_videoreg, unitIndex);
-            fillCameras();
-            restoreIndex(m_camera, cameraIndex);
-            fillStreams();
-            restoreIndex(m_stream, streamIndex);
-        } else {
-            fillVideoregs();
-            fillCameras();
-            fillStreams();
-        }
+        break;
+    case 1:
+        fillVideoregs();
+        break;
+    case 2:
+        fillCameras();
+        break;
+    default:
+        fillStreams();
+        break;
     }
+}
+
+void CCameraWidget::refreshFrom(int level)
+{
+    QComboBox *const combos[] = {m_server, m_videoreg, m_camera, m_stream};
+    const QUuid guid = level == 0 ? currentConnectionGuid() : level == 1 ? currentVideoregGuid() : currentCameraGuid();
+    int indexes[4] = {-1, -1, -1, -1};
+    bool blocked[4] = {false, false, false, false};
+    for (int i = level; i < 4; ++i) {
+        indexes[i] = combos[i]->currentIndex();
+        blocked[i] = combos[i]->blockSignals(true);
+    }
+    fillLevel(level);
+    const int index = guid.isNull() ? -1 : combos[level]->findData(guid);
+    const bool found = index >= 0;
+    if (found)
+        combos[level]->setCurrentIndex(index);
+    for (int i = level + 1; i < 4; ++i) {
+        fillLevel(i);
+        if (found)
+            restoreIndex(combos[i], indexes[i]);
+    }
+    for (int i = level; i < 4; ++i)
+        combos[i]->blockSignals(blocked[i]);
+    // An item found again keeps the cell's stream, whatever changed below it.
     if (found)
         updateMessage();
     else
         announceUrl();
+}
+
+void CCameraWidget::refreshServerConnections()
+{
+    refreshFrom(0);
 }
 
 void CCameraWidget::refreshVideoregs()
 {
-    if (m_server->count() == 0)
-        return;
-    const QUuid unit = currentVideoregGuid();
-    const int cameraIndex = m_camera->currentIndex();
-    const int streamIndex = m_stream->currentIndex();
-    bool found = false;
-    {
-        const QSignalBlocker units(m_videoreg), cameras(m_camera), streams(m_stream);
-        fillVideoregs();
-        const int unitIndex = unit.isNull() ? -1 : m_videoreg->findData(unit);
-        found = unitIndex >= 0;
-        if (found) {
-            m_videoreg->setCurrentIndex(unitIndex);
-            fillCameras();
-            restoreIndex(m_camera, cameraIndex);
-            fillStreams();
-            restoreIndex(m_stream, streamIndex);
-        } else {
-            fillCameras();
-            fillStreams();
-        }
-    }
-    if (found)
-        updateMessage();
-    else
-        announceUrl();
+    if (m_server->count() > 0)
+        refreshFrom(1);
 }
 
 void CCameraWidget::refreshCameras()
 {
-    if (m_server->count() == 0 || m_videoreg->count() == 0)
-        return;
-    const QUuid camera = currentCameraGuid();
-    const int streamIndex = m_stream->currentIndex();
-    bool found = false;
-    {
-        const QSignalBlocker cameras(m_camera), streams(m_stream);
-        fillCameras();
-        const int cameraIndex = camera.isNull() ? -1 : m_camera->findData(camera);
-        found = cameraIndex >= 0;
-        if (found) {
-            m_camera->setCurrentIndex(cameraIndex);
-            fillStreams();
-            restoreIndex(m_stream, streamIndex);
-        } else {
-            fillStreams();
-        }
-    }
-    if (found)
-        updateMessage();
-    else
-        announceUrl();
+    if (m_server->count() > 0 && m_videoreg->count() > 0)
+        refreshFrom(2);
 }
 
 // The connection holder

@@ -81,6 +81,10 @@ private:
     void fillVideoregs();
     void fillCameras();
     void fillStreams();
+    void fillLevel(int level);
+    // Refills the list of that level (0 servers, 1 units, 2 cameras) and those
+    // below, keeping the current item and the indexes below where it is found again.
+    void refreshFrom(int level);
     void refreshServerConnections();
     void refreshVideoregs();
     void refreshCameras();

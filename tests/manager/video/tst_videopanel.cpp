@@ -175,18 +175,7 @@ void tst_VideoPanel::cellFollowsTheConnectionAndItsUnit()
         CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
         subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
     }
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeVideoreg11);
-    device->setSubDivisionGuid(subdivision);
-    device->afterDeserialize();
-    auto *api = new COXTAPIConnectionInfo;
-    api->setHostAddress(QStringLiteral("127.0.0.1"));
-    device->setConnectionInfo(api);
-    auto *kernelInfo = new COXTVideoreg11KernelInfo;
-    kernelInfo->setTimeout(2000);
-    kernelInfo->setSendAttempt(1);
-    device->setKernelInfo(kernelInfo);
-    device->interviewInfo()->setTimeout(300);
+    COXTDevice *device = makeVideoUnit11(subdivision, QStringLiteral("127.0.0.1"));
     m_unitGuid = device->objectGuid();
     COXTMessage *add = createAddDeviceMessage(device);
     m_connection->sendMessage(add);
