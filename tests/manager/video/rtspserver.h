@@ -16,7 +16,7 @@ public:
     // Waits for the server to listen; false when it did not.
     bool start(const QStringList &mounts, quint16 port = 0, const QSize &size = QSize(320, 240))
     {
-        const QString script = qEnvironmentVariable("OXT_SOURCE_DIR") + QStringLiteral("/tests/manager/video/rtspserver.py");
+        const QString script = QFINDTESTDATA("rtspserver.py");
         QStringList arguments{script, QStringLiteral("--width"), QString::number(size.width()), QStringLiteral("--height"),
                               QString::number(size.height()), QStringLiteral("--port"), QString::number(port)};
         arguments += mounts;
