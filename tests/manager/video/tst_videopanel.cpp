@@ -83,6 +83,7 @@ private slots:
     void rowsKeepTheirColumnsAligned();
     void closingSavesTheGridAndHandsOverTheThreads();
     void reopeningRestoresTheGrid();
+    void cellWithoutAStreamLetsItsThreadGo();
     void look();
 
 private:
@@ -441,6 +442,34 @@ void tst_VideoPanel::reopeningRestoresTheGrid()
     QCOMPARE(panel.cells().at(2)->currentUrl(), url("gate2"));
     QCOMPARE(panel.cells().at(3)->currentUrl(), url("gate"));
     QCOMPARE(panel.activeThreads().size(), 3);
+}
+
+void tst_VideoPanel::cellWithoutAStreamLetsItsThreadGo()
+{
+    QFile::remove(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormVideoPanel")));
+    CFormVideoPanel panel;
+    connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
+    panel.show();
+    QTRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
+    CRtspThread *gate = panel.activeThreads().first();
+    CCameraWidget *cell = panel.cells().first();
+
+    // The unit lists no camera any more: the cell's URL is empty.
+    m_unit.pages.insert("/Camera/GetAll", "[]");
+    QTRY_COMPARE_WITH_TIMEOUT(itemTexts(cell->cameraCombo()), QStringList({"No available camera"}), kPollMs);
+    QCOMPARE(cell->message(), QStringLiteral("No available camera"));
+    QCOMPARE(itemTexts(cell->streamCombo()), QStringList({"-"}));
+    QVERIFY(!cell->thread());
+    QVERIFY(panel.activeThreads().isEmpty());
+    QCOMPARE(panel.stoppingThreads(), QList<CRtspThread *>({gate}));
+    QVERIFY(gate->isStopped());
+
+    // Its cameras back, the cell plays the first one again through a new thread.
+    setUnitCameras(true);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kPollMs);
+    QVERIFY(panel.activeThreads().first() != gate);
+    QCOMPARE(cell->announcedUrl(), url("gate"));
+    QTRY_VERIFY_WITH_TIMEOUT(frameShown(cell), kWaitMs);
 }
 
 // OXT_VIDEO_LOOK_DIR=<folder> xvfb-run -a build/tests/bin/tst_videopanel look:
