@@ -2213,6 +2213,98 @@ No changes are sent to the server.</source>
         <comment>TrendsWidget</comment>
         <translation>Настройки</translation>
     </message>
+    <message>
+        <source>Unable to open the input stream
+or read the header</source>
+        <comment>CameraStatus</comment>
+        <translation>Не удалось открыть входной поток
+или прочитать заголовок</translation>
+    </message>
+    <message>
+        <source>Unable to get stream info</source>
+        <comment>CameraStatus</comment>
+        <translation>Не удалось получить сведения о потоке</translation>
+    </message>
+    <message>
+        <source>Unable to find video stream</source>
+        <comment>CameraStatus</comment>
+        <translation>Не удалось найти видеопоток</translation>
+    </message>
+    <message>
+        <source>Unsupported codec</source>
+        <comment>CameraStatus</comment>
+        <translation>Неподдерживаемый кодек</translation>
+    </message>
+    <message>
+        <source>Unable to open codec</source>
+        <comment>CameraStatus</comment>
+        <translation>Не удалось открыть кодек</translation>
+    </message>
+    <message>
+        <source>Error retrieving packages</source>
+        <comment>CameraStatus</comment>
+        <translation>Ошибка получения пакетов</translation>
+    </message>
+    <message>
+        <source>Error converting image</source>
+        <comment>CameraStatus</comment>
+        <translation>Ошибка преобразования изображения</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <comment>CameraStatus</comment>
+        <translation>Подключение...</translation>
+    </message>
+    <message>
+        <source>No available network video surveillance</source>
+        <comment>CameraWidget</comment>
+        <translation>Нет доступных сетевых видеорегистраторов</translation>
+    </message>
+    <message>
+        <source>No available camera</source>
+        <comment>CameraWidget</comment>
+        <translation>Нет доступных камер</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <comment>CameraWidget</comment>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Current video surveillance is not available</source>
+        <comment>CameraWidget</comment>
+        <translation>Текущий видеорегистратор недоступен</translation>
+    </message>
+    <message>
+        <source>Camera is not available</source>
+        <comment>CameraWidget</comment>
+        <translation>Камера недоступна</translation>
+    </message>
+    <message>
+        <source>No available camera stream</source>
+        <comment>CameraWidget</comment>
+        <translation>Нет доступного потока камеры</translation>
+    </message>
+    <message>
+        <source>Conversion started</source>
+        <comment>ConverterVideo</comment>
+        <translation>Преобразование начато</translation>
+    </message>
+    <message>
+        <source>Was converted %1 of %2 file(s)</source>
+        <comment>ConverterVideo</comment>
+        <translation>Преобразовано файлов: %1 из %2</translation>
+    </message>
+    <message>
+        <source>Conversion was canceled</source>
+        <comment>ConverterVideo</comment>
+        <translation>Преобразование отменено</translation>
+    </message>
+    <message>
+        <source>File %1 was not converted</source>
+        <comment>ConverterVideo</comment>
+        <translation>Файл %1 не преобразован</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -2537,6 +2629,31 @@ No changes are sent to the server.</source>
     <message>
         <source>-</source>
         <translation>-</translation>
+    </message>
+</context>
+<context>
+    <name>DialogVideoPanel</name>
+    <message>
+        <source>Video panel</source>
+        <translation>Видеопанель</translation>
+    </message>
+</context>
+<context>
+    <name>DialogVideoArchive</name>
+    <message>
+        <source>Video archive</source>
+        <translation>Видеоархив</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>CFormVideoArchive</name>
+    <message>
+        <source>For this time moment data is not available.</source>
+        <translation>На этот момент времени данные отсутствуют.</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 
 #include <csignal>
 
+#include "adminconnection.h"
 #include "clientconnection.h"
 #include "clientshareddata.h"
 #include "connectionholder.h"
@@ -763,18 +764,7 @@ void tst_ClientConnection::mirrorFollowsAVideoUnit()
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
     CEditor editor(m_service->clientsPort());
     QVERIFY2(editor.login(), qPrintable(editor.stateText()));
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeVideoreg11);
-    device->setSubDivisionGuid(topSubdivision(connection));
-    device->afterDeserialize();
-    auto *api = new COXTAPIConnectionInfo;
-    api->setHostAddress(QStringLiteral("127.0.0.1"));
-    device->setConnectionInfo(api);
-    auto *kernelInfo = new COXTVideoreg11KernelInfo;
-    kernelInfo->setTimeout(2000);
-    kernelInfo->setSendAttempt(1);
-    device->setKernelInfo(kernelInfo);
-    device->interviewInfo()->setTimeout(300);
+    COXTDevice *device = makeVideoUnit11(topSubdivision(connection), QStringLiteral("127.0.0.1"));
     const QUuid guid = device->objectGuid();
     editor.send(createAddDeviceMessage(device));
     QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);

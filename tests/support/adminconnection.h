@@ -10,7 +10,10 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
+#include "model/connectioninfo.h"
 #include "model/device.h"
+#include "model/kernelinfo.h"
+#include "model/states.h"
 #include "model/messagefactory.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -65,4 +68,23 @@ inline QUuid addDeviceThroughService(OXTClient::CClientConnection *connection, i
     if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, timeoutMs))
         return QUuid();
     return guid;
+}
+
+// A video unit 11 of the subdivision whose HTTP interface is at the host,
+// polled with short waits (answers in 2 s, one try, every 300 ms).
+inline OXTCore::COXTDevice *makeVideoUnit11(const QUuid &subdivision, const QString &host)
+{
+    auto *device = new OXTCore::COXTDevice;
+    device->setDeviceType(OXTCore::DeviceTypeVideoreg11);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    auto *api = new OXTCore::COXTAPIConnectionInfo;
+    api->setHostAddress(host);
+    device->setConnectionInfo(api);
+    auto *kernelInfo = new OXTCore::COXTVideoreg11KernelInfo;
+    kernelInfo->setTimeout(2000);
+    kernelInfo->setSendAttempt(1);
+    device->setKernelInfo(kernelInfo);
+    device->interviewInfo()->setTimeout(300);
+    return device;
 }
