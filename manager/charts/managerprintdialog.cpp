@@ -32,7 +32,6 @@ namespace OXTGui {
 namespace {
 
 const char kFormContext[] = "CManagerPrintDialog";
-const char kContext[] = "ManagerPrintDialog";
 const char kChannelIndex[] = "reportChannelIndex";
 
 QString formText(const char *text)
@@ -40,10 +39,6 @@ QString formText(const char *text)
     return QCoreApplication::translate(kFormContext, text);
 }
 
-QString codeText(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
 
 template <typename T>
 T *named(QWidget *parent, const char *name)
@@ -183,9 +178,9 @@ CManagerPrintDialog::CManagerPrintDialog(QWidget *parent, CChannelsChart *chart,
 {
     Q_ASSERT(chart);
     ui->setupUi(this);
-    ui->comboBoxSizePreview->addItems({codeText("Full"), QStringLiteral("50%"), QStringLiteral("100%"),
+    ui->comboBoxSizePreview->addItems({QCoreApplication::translate("ManagerPrintDialog", "Full"), QStringLiteral("50%"), QStringLiteral("100%"),
                                        QStringLiteral("150%"), QStringLiteral("200%"), QStringLiteral("300%")});
-    ui->comboBoxOrientation->addItems({codeText("Landscape"), codeText("Portrait")});
+    ui->comboBoxOrientation->addItems({QCoreApplication::translate("ManagerPrintDialog", "Landscape"), QCoreApplication::translate("ManagerPrintDialog", "Portrait")});
     fillChannels();
     loadSettings();
     connectSignals();
@@ -257,10 +252,10 @@ void CManagerPrintDialog::createPrinter()
 
 void CManagerPrintDialog::buildHeaderText()
 {
-    headerText = codeText("Brigade") + QStringLiteral(": ") + data.brigade + QStringLiteral(" (") + codeText("Field")
-                 + QStringLiteral(": ") + data.field + QStringLiteral(", ") + codeText("Cluster") + QStringLiteral(": ")
-                 + data.cluster + QStringLiteral(", ") + codeText("Well") + QStringLiteral(": ") + data.well
-                 + QStringLiteral(") ") + codeText("Date") + QStringLiteral(": ") + data.dateText;
+    headerText = QCoreApplication::translate("ManagerPrintDialog", "Brigade") + QStringLiteral(": ") + data.brigade + QStringLiteral(" (") + QCoreApplication::translate("ManagerPrintDialog", "Field")
+                 + QStringLiteral(": ") + data.field + QStringLiteral(", ") + QCoreApplication::translate("ManagerPrintDialog", "Cluster") + QStringLiteral(": ")
+                 + data.cluster + QStringLiteral(", ") + QCoreApplication::translate("ManagerPrintDialog", "Well") + QStringLiteral(": ") + data.well
+                 + QStringLiteral(") ") + QCoreApplication::translate("ManagerPrintDialog", "Date") + QStringLiteral(": ") + data.dateText;
 }
 
 void CManagerPrintDialog::createPreview()
@@ -397,7 +392,7 @@ void CManagerPrintDialog::slotSpinBoxImageResolutionValueChanged(int value)
 void CManagerPrintDialog::slotLoadToPdf()
 {
     printer->setOutputFormat(QPrinter::PdfFormat);
-    QString name = QFileDialog::getSaveFileName(this, codeText("Save to PDF"), QString(), QStringLiteral("(*.pdf)"));
+    QString name = QFileDialog::getSaveFileName(this, QCoreApplication::translate("ManagerPrintDialog", "Save to PDF"), QString(), QStringLiteral("(*.pdf)"));
     if (name.isEmpty())
         return;
     if (!name.contains(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -426,12 +421,12 @@ void CManagerPrintDialog::showSavedMessage(bool saved)
     box.setTextFormat(Qt::PlainText);
     if (saved) {
         box.setIcon(QMessageBox::Information);
-        box.setWindowTitle(codeText("Saving"));
-        box.setText(codeText("Report was saved"));
+        box.setWindowTitle(QCoreApplication::translate("ManagerPrintDialog", "Saving"));
+        box.setText(QCoreApplication::translate("ManagerPrintDialog", "Report was saved"));
     } else {
         box.setIcon(QMessageBox::Critical);
         box.setWindowTitle(QCoreApplication::translate("QObject", "Error", "MessageBox"));
-        box.setText(codeText("Report was not saved."));
+        box.setText(QCoreApplication::translate("ManagerPrintDialog", "Report was not saved."));
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));

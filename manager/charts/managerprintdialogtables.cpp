@@ -12,13 +12,8 @@ namespace OXTGui {
 
 namespace {
 
-const char kContext[] = "ManagerPrintDialog";
 const char kVersion[] = "3.0.153.1";
 
-QString codeText(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
 
 QFont tableFont()
 {
@@ -132,7 +127,7 @@ void CManagerPrintDialog::drawPageFooter(QPainter *painter, QPaintDevice *device
         painter->setPen(QPen(Qt::darkGray));
         painter->setFont(tableFont());
         painter->drawText(QPointF(int(10 * u), int(220 * u)),
-                          codeText("OXT Manager ") + QLatin1Char(' ') + QLatin1String(kVersion));
+                          QCoreApplication::translate("ManagerPrintDialog", "OXT Manager ") + QLatin1Char(' ') + QLatin1String(kVersion));
     }
     painter->restore();
 }
@@ -204,9 +199,9 @@ void CManagerPrintDialog::drawTimeTable(QPainter *painter, QPrinter *target, int
                                         int *pageNumber, int available)
 {
     STable table;
-    table.title = codeText("Time");
+    table.title = QCoreApplication::translate("ManagerPrintDialog", "Time");
     table.titleCheck = STable::TitleAlways;
-    table.headings = {{{0, 0}, codeText("Start")}, {{2, 3}, codeText("Finish")}, {{4, 6}, codeText("Duration")}};
+    table.headings = {{{0, 0}, QCoreApplication::translate("ManagerPrintDialog", "Start")}, {{2, 3}, QCoreApplication::translate("ManagerPrintDialog", "Finish")}, {{4, 6}, QCoreApplication::translate("ManagerPrintDialog", "Duration")}};
     table.columns = {{{0, 0}, data.timeStartTimes},
                      {{1, 1}, data.timeStartDates},
                      {{2, 3}, data.timeFinishTimes},
@@ -223,9 +218,9 @@ void CManagerPrintDialog::drawWorksTable(QPainter *painter, QPrinter *target, in
     for (const QDateTime &start : qAsConst(data.workStarts))
         starts.append(start.toString(QStringLiteral("hh:mm:ss")));
     STable table;
-    table.title = codeText("Works");
+    table.title = QCoreApplication::translate("ManagerPrintDialog", "Works");
     table.titleCheck = STable::TitleBreakAtOrAbove;
-    table.headings = {{{0, 0}, codeText("Start")}, {{2, 3}, codeText("Work")}, {{2, 5, true}, codeText("Duration")}};
+    table.headings = {{{0, 0}, QCoreApplication::translate("ManagerPrintDialog", "Start")}, {{2, 3}, QCoreApplication::translate("ManagerPrintDialog", "Work")}, {{2, 5, true}, QCoreApplication::translate("ManagerPrintDialog", "Duration")}};
     table.columns = {{{0, 0}, starts},
                      {{1, 1}, data.workDates},
                      {{2, 3}, data.workNames},
@@ -239,9 +234,9 @@ void CManagerPrintDialog::drawEventsTable(QPainter *painter, QPrinter *target, i
                                           int *pageNumber, int available)
 {
     STable table;
-    table.title = codeText("Events");
+    table.title = QCoreApplication::translate("ManagerPrintDialog", "Events");
     table.titleCheck = STable::TitleBreakAtOrAbove;
-    table.headings = {{{0, 0}, codeText("Time")}, {{2, 3}, codeText("Event")}};
+    table.headings = {{{0, 0}, QCoreApplication::translate("ManagerPrintDialog", "Time")}, {{2, 3}, QCoreApplication::translate("ManagerPrintDialog", "Event")}};
     table.columns = {{{0, 0}, data.eventTimes}, {{1, 1}, data.eventDates}, {{2, 3}, data.eventTexts}};
     table.rows = data.eventTimes.size();
     drawTable(painter, target, table, headerHeight, y, pageNumber, available);
@@ -251,11 +246,11 @@ void CManagerPrintDialog::drawAnalysisTable(QPainter *painter, QPrinter *target,
                                             int *pageNumber, int available)
 {
     STable table;
-    table.title = codeText("Analysis");
+    table.title = QCoreApplication::translate("ManagerPrintDialog", "Analysis");
     table.titleCheck = STable::TitleBreakAbove;
-    table.headings = {{{0, 0}, codeText("Parameter")}, {{2, 3}, codeText("Value")}};
+    table.headings = {{{0, 0}, QCoreApplication::translate("ManagerPrintDialog", "Parameter")}, {{2, 3}, QCoreApplication::translate("ManagerPrintDialog", "Value")}};
     table.columns = {
-        {{0, 0}, {codeText("Total time"), codeText("Productive time"), codeText("Unproductive time")}},
+        {{0, 0}, {QCoreApplication::translate("ManagerPrintDialog", "Total time"), QCoreApplication::translate("ManagerPrintDialog", "Productive time"), QCoreApplication::translate("ManagerPrintDialog", "Unproductive time")}},
         {{2, 3}, data.analysisValues}};
     table.fitRows = false;
     drawTable(painter, target, table, headerHeight, y, pageNumber, available);

@@ -3,6 +3,9 @@
 // writes (pages counted with pdfinfo, texts read with pdftotext, pages
 // rasterised with pdftoppm), the chart files of the pass and what the pass
 // does to the chart.
+#include "adminconnection.h"
+#include "model/channel.h"
+#include "model/states.h"
 #include "chartfixtures.h"
 
 #include "charts/channelcurve.h"
@@ -31,6 +34,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QPrinter *)
@@ -212,6 +216,7 @@ private slots:
     void indexOfName_data();
     void indexOfName();
     void look();
+    void lookOverService();
 
 private:
     QTemporaryDir *root = nullptr;
@@ -1024,6 +1029,83 @@ void TestManagerPrintDialog::look()
     QTest::qWait(300);
     QVERIFY(dialog.grab().save(folder + "/print-dialog.png"));
     QVERIFY(dialog.saveToPdf(folder + "/report.pdf"));
+}
+
+// Not a check: with OXT_CHART_LOOK_DIR set, the dialog in Russian over a
+// chart of the channels of a model 7 device added through a real
+// OXTService. The samples are made here: the archive window that loads
+// them from the service comes later.
+void TestManagerPrintDialog::lookOverService()
+{
+    const QString folder = qEnvironmentVariable("OXT_CHART_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_CHART_LOOK_DIR not set");
+    QTranslator translator;
+    QVERIFY(translator.load(QCoreApplication::applicationDirPath() + "/../../bin/Translations/oxtmanager_ru.qm"));
+    QCoreApplication::installTranslator(&translator);
+    CServiceProcess service;
+    QVERIFY(service.start(20000));
+    OXTClient::CClientConnection *connection = connectAsAdministrator(service, "Field server", 10000);
+    QVERIFY(connection);
+    const QUuid device = addDeviceThroughService(connection, OXTCore::DeviceTypeKvt80Model7, 10000);
+    QVERIFY(!device.isNull());
+    // A device added here has no channels until its instrument answers:
+    // the channels are those of a model 7 in Russian, made here too.
+    QString deviceName;
+    QString subdivision;
+    {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        QVERIFY(mirror.storage());
+        OXTCore::COXTDevice *added = mirror.storage()->system()->deviceHolder()->device(device);
+        QVERIFY(added);
+        deviceName = added->deviceName();
+        const auto subdivisions = mirror.storage()->system()->stuffHolder()->subdivisions();
+        if (!subdivisions.isEmpty())
+            subdivision = subdivisions.first()->name();
+    }
+    QList<SChannelCurveData *> channels;
+    const QStringList names{"Вес на крюке", "Давление", "Момент", "Обороты"};
+    const QStringList units{"т", "атм", "кН·м", "об/мин"};
+    const QList<QColor> colors{Qt::red, Qt::darkGreen, Qt::blue, Qt::darkMagenta};
+    for (int k = 0; k < names.size(); ++k) {
+        auto *data = new SChannelCurveData;
+        data->name = names.at(k);
+        data->symbol = names.at(k).left(1);
+        data->unit = units.at(k);
+        data->color = colors.at(k);
+        data->visible = k < 3;
+        data->dataLoaded = true;
+        const double t0 = ms(at("10:00"));
+        for (int i = 0; i <= 240; ++i)
+            data->appendPoint(t0 + 30000.0 * i, 10 * (k + 1) + 5 * std::sin(i / (6.0 + 5 * k)) + (i % (3 + k)), false,
+                              false);
+        channels.append(data);
+    }
+    QVERIFY(!channels.isEmpty());
+    QScopedPointer<CChannelsChart> chart(new CChannelsChart(0, 2));
+    chart->setTimeInterval(at("10:00"), at("12:00"));
+    for (SChannelCurveData *data : channels)
+        chart->addChannel(data, {true});
+    chart->resize(900, 500);
+    chart->show();
+    SStored s;
+    s.time = true;
+    s.events = true;
+    s.analysis = true;
+    s.transparent = false;
+    storeSettings(s);
+    SPrintReportData data = reportData(6);
+    data.brigade = subdivision + " / " + (deviceName.isEmpty() ? QString("Бригада 4") : deviceName);
+    data.field = "Северное";
+    data.cluster = "12";
+    data.well = "1203";
+    CManagerPrintDialog dialog(nullptr, chart.data(), data);
+    dialog.show();
+    QTest::qWait(300);
+    QVERIFY(dialog.grab().save(folder + "/print-dialog-service.png"));
+    QVERIFY(dialog.saveToPdf(folder + "/report-service.pdf"));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(service.stop(), 0);
 }
 
 QTEST_MAIN(TestManagerPrintDialog)
