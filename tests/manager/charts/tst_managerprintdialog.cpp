@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -204,6 +205,7 @@ private slots:
     void saveThroughTheDialog();
     void unwritableFileIsAnError();
     void emptyFileNameSavesNothing();
+    void rejectedPrintDialogKeepsTheReport();
     void missingDataAskedForAndPrintedLater();
     void chartGivenBack_data();
     void chartGivenBack();
@@ -746,6 +748,24 @@ void TestManagerPrintDialog::emptyFileNameSavesNothing()
     QCOMPARE(passes.size(), 0);
     // The printer stays in the PDF format until Print sets it back.
     QCOMPARE(dialog.reportPrinter()->outputFormat(), QPrinter::PdfFormat);
+}
+
+void TestManagerPrintDialog::rejectedPrintDialogKeepsTheReport()
+{
+    QScopedPointer<CChannelsChart> chart(makeChart({"Weight"}));
+    CManagerPrintDialog dialog(nullptr, chart.data(), reportData());
+    dialog.show();
+    QSignalSpy passes(dialog.previewWidget(), &QPrintPreviewWidget::paintRequested);
+    bool asked = false;
+    whenModal<QPrintDialog>([&](QPrintDialog *print) {
+        asked = true;
+        QMetaObject::invokeMethod(print, "reject", Qt::QueuedConnection);
+    });
+    QTest::mouseClick(dialog.form().pushButtonNext, Qt::LeftButton);
+    QVERIFY(asked);
+    QCOMPARE(passes.size(), 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.reportPrinter()->outputFileName(), QString());
 }
 
 void TestManagerPrintDialog::missingDataAskedForAndPrintedLater()
