@@ -2305,6 +2305,11 @@ or read the header</source>
         <comment>ConverterVideo</comment>
         <translation>Файл %1 не преобразован</translation>
     </message>
+    <message>
+        <source>Error</source>
+        <comment>MessageBox</comment>
+        <translation>Ошибка</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -2654,6 +2659,200 @@ or read the header</source>
     <message>
         <source>For this time moment data is not available.</source>
         <translation>На этот момент времени данные отсутствуют.</translation>
+    </message>
+</context>
+<context>
+    <name>CManagerPrintDialog</name>
+    <message>
+        <source>Preview</source>
+        <translation>Предварительный просмотр</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Расположение</translation>
+    </message>
+    <message>
+        <source>Orientation:</source>
+        <translation>Ориентация:</translation>
+    </message>
+    <message>
+        <source>Image resolution (dpi):</source>
+        <translation>Разрешение изображения (dpi):</translation>
+    </message>
+    <message>
+        <source>Save to pdf</source>
+        <translation>Сохранить в pdf</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Каналы</translation>
+    </message>
+    <message>
+        <source>Tabular data</source>
+        <translation>Табличные данные</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Works</source>
+        <translation>Работы</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>События</translation>
+    </message>
+    <message>
+        <source>Analysis</source>
+        <translation>Анализ</translation>
+    </message>
+    <message>
+        <source>Tabular data on one page</source>
+        <translation>Табличные данные на одной странице</translation>
+    </message>
+    <message>
+        <source>All channels on different graphic</source>
+        <translation>Все каналы на разных графиках</translation>
+    </message>
+    <message>
+        <source>Axis color</source>
+        <translation>Цвет осей</translation>
+    </message>
+    <message>
+        <source>Transparent axes</source>
+        <translation>Прозрачные оси</translation>
+    </message>
+    <message>
+        <source>Painted axis</source>
+        <translation>Закрашенные оси</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Печать</translation>
+    </message>
+</context>
+<context>
+    <name>ManagerPrintDialog</name>
+    <message>
+        <source>Full</source>
+        <translation>Целиком</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>Альбомная</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Книжная</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Save to PDF</source>
+        <translation>Сохранить в PDF</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Report was saved</source>
+        <translation>Отчёт сохранён</translation>
+    </message>
+    <message>
+        <source>Report was not saved.</source>
+        <translation>Отчёт не сохранён.</translation>
+    </message>
+    <message>
+        <source>OXT Manager </source>
+        <translation>OXT Менеджер </translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Начало</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Окончание</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Длительность</translation>
+    </message>
+    <message>
+        <source>Works</source>
+        <translation>Работы</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>События</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Событие</translation>
+    </message>
+    <message>
+        <source>Analysis</source>
+        <translation>Анализ</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>Параметр</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>Total time</source>
+        <translation>Общее время</translation>
+    </message>
+    <message>
+        <source>Productive time</source>
+        <translation>Производительное время</translation>
+    </message>
+    <message>
+        <source>Unproductive time</source>
+        <translation>Непроизводительное время</translation>
     </message>
 </context>
 </TS>
