@@ -1,0 +1,263 @@
+#pragma once
+
+// What the directory tests share: a service of their own with the manager
+// logged in as its administrator, a second, raw client that sees what the
+// service passes on to every client, the directory seeded through the
+// service, and the steps that answer the modal dialogs the trees open.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "adminconnection.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include "model/corefunctions.h"
+#include "model/jsongraph.h"
+#include "model/variantcodec.h"
+#include "transport/interaction.h"
+#include "model/account.h"
+#include "model/changeinfo.h"
+#include "model/messagecatalogue.h"
+#include "model/stuff.h"
+
+namespace OXTTest {
+
+constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 15000;
+// How long a test waits to see that something does not come.
+constexpr int kQuietMs = 400;
+
+// The pending steps of a test; cleanup() deletes those a failed test left.
+inline QObject *pendingSteps()
+{
+    static QObject *steps = new QObject;
+    return steps;
+}
+
+// Runs the step on the next visible modal widget of that type.
+template <typename T>
+void whenShown(std::function<void(T *)> step)
+{
+    auto *timer = new QTimer(pendingSteps());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
+        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!widget || !widget->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(widget);
+    });
+    timer->start();
+}
+
+// Answers the next message box with the button, keeping its text.
+inline void answerBox(QString *text, QMessageBox::StandardButton button = QMessageBox::Ok)
+{
+    whenShown<QMessageBox>([text, button](QMessageBox *box) {
+        if (text)
+            *text = box->text();
+        if (QAbstractButton *pressed = box->button(button))
+            pressed->click();
+    });
+}
+
+inline void typeInto(QWidget *dialog, const char *name, const QString &text)
+{
+    auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(name));
+    QVERIFY2(edit, name);
+    edit->selectAll();
+    edit->del();
+    QTest::keyClicks(edit, text);
+}
+
+inline void clickButton(QWidget *dialog, const char *name)
+{
+    auto *button = dialog->findChild<QPushButton *>(QLatin1String(name));
+    QVERIFY2(button, name);
+    button->click();
+}
+
+// One message the raw client received, read from its JSON text only: no
+// object is built, so the mirror of the same process keeps every GUID.
+struct SSeenMessage
+{
+    int code = 0;
+    qint32 messageType = 0;
+    int operation = 0;
+    QList<QVariant> parameters;
+    // The entries of the message's objects, in order.
+    QList<QJsonObject> objects;
+
+    QVariant property(int object, const char *key) const
+    {
+        const QJsonValue value = objects.value(object).value(QLatin1String(key));
+        return value.toVariant();
+    }
+    // A variant-typed property (a change record's Value or AdditionalInfo).
+    QVariant variantProperty(int object, const char *key) const
+    {
+        return OXTCore::variantFromBase64(objects.value(object).value(QLatin1String(key)).toString());
+    }
+};
+
+// A client logged in as the service's administrator that keeps what the
+// service sends to every client.
+class CServiceObserver : public QObject
+{
+public:
+    explicit CServiceObserver(quint16 port)
+    {
+        m_interaction = new OXTCore::CInteraction(&m_socket, this);
+        connect(m_interaction, &OXTCore::CInteraction::signalCommandReceived, this,
+                [this](const QUuid &, const QByteArray &data) { keep(data); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    ~CServiceObserver() override { m_socket.abort(); }
+
+    bool login()
+    {
+        if (!m_socket.waitForConnected(kConnectMs))
+            return false;
+        OXTCore::COXTMessage *message = OXTCore::createLoginMessage(CServiceProcess::adminLogin(),
+                                                                    OXTCore::sha1Hash(CServiceProcess::adminPassword()));
+        m_interaction->sendCommand(OXTCore::objectToJson(message));
+        delete message;
+        const bool accepted = QTest::qWaitFor([this]() { return !ofCode(OXTCore::MsgLoginAccepted).isEmpty(); },
+                                              kConnectMs);
+        m_seen.clear();
+        return accepted;
+    }
+
+    QList<SSeenMessage> ofCode(int code) const
+    {
+        QList<SSeenMessage> found;
+        for (const SSeenMessage &message : m_seen) {
+            if (message.code == code)
+                found.append(message);
+        }
+        return found;
+    }
+    // The codes in the order they came, those of the listed codes only.
+    QList<int> codesAmong(const QList<int> &codes) const
+    {
+        QList<int> found;
+        for (const SSeenMessage &message : m_seen) {
+            if (codes.contains(message.code))
+                found.append(message.code);
+        }
+        return found;
+    }
+    bool waitFor(int code, int count = 1, int ms = kWaitMs)
+    {
+        return QTest::qWaitFor([&]() { return ofCode(code).size() >= count; }, ms);
+    }
+    void clear() { m_seen.clear(); }
+
+private:
+    void keep(const QByteArray &data)
+    {
+        const QJsonArray entries = QJsonDocument::fromJson(data).array();
+        QHash<QString, QJsonObject> byGuid;
+        QJsonObject root;
+        for (const QJsonValue &entry : entries) {
+            const QJsonObject object = entry.toObject();
+            byGuid.insert(object.value(QLatin1String("ObjectGuid")).toString(), object);
+            if (object.value(QLatin1String("RootObject")).toBool())
+                root = object;
+        }
+        SSeenMessage seen;
+        seen.messageType = root.value(QLatin1String("MessageType")).toInt();
+        seen.code = seen.messageType & OXTCore::MessageCodeMask;
+        seen.operation = root.value(QLatin1String("Operation")).toInt();
+        for (const QJsonValue &parameter : root.value(QLatin1String("Parameters")).toArray())
+            seen.parameters.append(OXTCore::variantFromBase64(parameter.toObject().value(QLatin1String("Value")).toString()));
+        for (const QJsonValue &object : root.value(QLatin1String("Objects")).toArray())
+            seen.objects.append(byGuid.value(object.toObject().value(QLatin1String("Value")).toString()));
+        m_seen.append(seen);
+    }
+
+    QTcpSocket m_socket;
+    OXTCore::CInteraction *m_interaction = nullptr;
+    QList<SSeenMessage> m_seen;
+};
+
+inline QUuid topSubdivisionOf(OXTClient::CClientConnection *connection)
+{
+    OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+    if (!mirror.storage() || mirror.storage()->system()->stuffHolder()->subdivisions().isEmpty())
+        return QUuid();
+    return mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+}
+
+// Sends the message and waits for the holder's signal naming the GUID in
+// its second argument; the GUID, or null when it did not come.
+template <typename Signal>
+QUuid sendAndWait(OXTClient::CClientConnection *connection, OXTCore::COXTMessage *message, Signal signal,
+                  const QUuid &guid)
+{
+    QSignalSpy spy(OXTClient::CClientConnectionHolder::instance(), signal);
+    connection->sendMessage(message);
+    delete message;
+    const bool arrived = QTest::qWaitFor(
+        [&]() {
+            for (const QList<QVariant> &arguments : qAsConst(spy)) {
+                if (arguments.value(1).toUuid() == guid)
+                    return true;
+            }
+            return false;
+        },
+        kWaitMs);
+    return arrived ? guid : QUuid();
+}
+
+inline QUuid addSubdivision(OXTClient::CClientConnection *connection, const QString &name, const QUuid &parent)
+{
+    auto *subdivision = new OXTCore::COXTSubdivision;
+    subdivision->setName(name);
+    const QUuid guid = subdivision->objectGuid();
+    return sendAndWait(connection, OXTCore::createAddSubdivisionMessage(subdivision, parent),
+                       &OXTClient::CClientConnectionHolder::signalConnectionAddedSubdivision, guid);
+}
+
+inline QUuid addBrigade(OXTClient::CClientConnection *connection, const QUuid &subdivision, const QString &name,
+                        const QString &code, const QString &number)
+{
+    auto *brigade = new OXTCore::COXTBrigade;
+    brigade->setName(name);
+    brigade->setCode(code);
+    brigade->setNumber(number);
+    const QUuid guid = brigade->objectGuid();
+    return sendAndWait(connection, OXTCore::createAddBrigadeMessage(brigade, subdivision),
+                       &OXTClient::CClientConnectionHolder::signalConnectionAddedBrigade, guid);
+}
+
+inline QUuid addWork(OXTClient::CClientConnection *connection, const QUuid &subdivision, const QString &name,
+                     const QString &code, quint32 minutes)
+{
+    auto *work = new OXTCore::COXTWork;
+    work->setName(name);
+    work->setCode(code);
+    work->setStandartTime(minutes);
+    const QUuid guid = work->objectGuid();
+    return sendAndWait(connection, OXTCore::createAddWorkMessage(work, subdivision),
+                       &OXTClient::CClientConnectionHolder::signalConnectionAddedWork, guid);
+}
+
+inline bool removeSubdivision(OXTClient::CClientConnection *connection, const QUuid &guid, const QUuid &parent)
+{
+    return !sendAndWait(connection, OXTCore::createRemoveSubdivisionMessage(guid, parent),
+                        &OXTClient::CClientConnectionHolder::signalConnectionRemovedSubdivision, guid)
+                .isNull();
+}
+
+} // namespace OXTTest
