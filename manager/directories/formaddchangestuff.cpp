@@ -248,6 +248,21 @@ void CFormAddChangeStuff::setStandardTime(int minutes)
 
 void CFormAddChangeStuff::setFocusField(int field)
 {
+    m_focusField = field;
+    if (isVisible())
+        focusField(field);
+}
+
+// A hidden dialog keeps no focus: the field gets it when the dialog shows.
+void CFormAddChangeStuff::showEvent(QShowEvent *event)
+{
+    CManagerSavedGeometryDialog::showEvent(event);
+    if (m_focusField >= 0)
+        focusField(m_focusField);
+}
+
+void CFormAddChangeStuff::focusField(int field)
+{
     auto focusEdit = [](QLineEdit *edit) {
         if (!edit)
             return;

@@ -62,12 +62,16 @@ public:
 
     CTreeComboBox *parentSubdivisionCombo() const { return m_subdivisionCombo; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 public slots:
     void accept() override;
     void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
 
 private:
     void fillParentSubdivisions();
+    void focusField(int field);
     void refuse(const QString &text, QLineEdit *field);
     // The code is taken elsewhere in the mirrored directory; the text of the
     // refusal in `text`. False also when the mirror cannot be read, with
@@ -79,6 +83,8 @@ private:
     int m_mode = ModeSubdivision;
     QString m_startingCode;
     QString m_formName;
+    // The field to focus once the dialog shows; -1 for Qt's own choice.
+    int m_focusField = -1;
 
     QFrame *m_frame = nullptr;
     QFormLayout *m_rows = nullptr;

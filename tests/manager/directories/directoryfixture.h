@@ -5,8 +5,10 @@
 // service passes on to every client, the directory seeded through the
 // service, and the steps that answer the modal dialogs the trees open.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,6 +27,9 @@
 #include "model/variantcodec.h"
 #include "transport/interaction.h"
 #include "model/account.h"
+#include "model/device.h"
+#include "model/kvt80serialnumber.h"
+#include "model/states.h"
 #include "model/changeinfo.h"
 #include "model/messagecatalogue.h"
 #include "model/stuff.h"
@@ -258,6 +263,66 @@ inline bool removeSubdivision(OXTClient::CClientConnection *connection, const QU
     return !sendAndWait(connection, OXTCore::createRemoveSubdivisionMessage(guid, parent),
                         &OXTClient::CClientConnectionHolder::signalConnectionRemovedSubdivision, guid)
                 .isNull();
+}
+
+// Adds a device of the type to the subdivision through the service: its
+// serial words (Serial, Release, Number, Model) when it is an instrument,
+// its name and description. Its GUID once the mirror has it, else null.
+inline QUuid addDevice(OXTClient::CClientConnection *connection, const QUuid &subdivision, int deviceType,
+                       const QList<quint16> &serialWords, const QString &name, const QString &description)
+{
+    auto *device = new OXTCore::COXTDevice;
+    device->setDeviceType(deviceType);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    device->setDeviceName(name);
+    device->setDeviceDescription(description);
+    auto *state = OXTCore::objectCast<OXTCore::COXTKVT80DeviceState>(device->deviceState());
+    if (state && state->serialNumber() && serialWords.size() == 4) {
+        state->serialNumber()->setSerial(serialWords.at(0));
+        state->serialNumber()->setRelease(serialWords.at(1));
+        state->serialNumber()->setNumber(serialWords.at(2));
+        state->serialNumber()->setModel(serialWords.at(3));
+    }
+    const QUuid guid = device->objectGuid();
+    return sendAndWait(connection, OXTCore::createAddDeviceMessage(device),
+                       &OXTClient::CClientConnectionHolder::signalConnectionAddedDevice, guid);
+}
+
+// A double click on the cell, as the operator makes it.
+inline void doubleClickCell(QAbstractItemView *view, const QModelIndex &cell)
+{
+    view->scrollTo(cell);
+    const QPoint point = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+// Runs the step on the next pop-up menu once it shows.
+inline void whenMenuShown(std::function<void(QMenu *)> step)
+{
+    auto *timer = new QTimer(pendingSteps());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(menu);
+    });
+    timer->start();
+}
+
+// The texts of the menu's visible entries, "-" for a separator.
+inline QStringList visibleEntries(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions()) {
+        if (action->isVisible())
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
 }
 
 } // namespace OXTTest
