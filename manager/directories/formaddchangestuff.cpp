@@ -1,6 +1,7 @@
 #include "formaddchangestuff.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,7 +10,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "connectionholder.h"
 #include "directories/directoryaccess.h"
@@ -124,7 +128,11 @@ CFormAddChangeStuff::CFormAddChangeStuff(const QUuid &connectionGuid, const QUui
         m_subdivisionCombo = new CTreeComboBox(holder);
         m_subdivisionCombo->setObjectName(QStringLiteral("treeComboBoxSubdivision"));
         m_subdivisionCombo->setModel(m_subdivisionModel);
+        m_subdivisionCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         holderLayout->addWidget(m_subdivisionCombo);
+        // The caption is long for the narrow dialog: the choice goes below it
+        // rather than being squeezed beside it.
+        m_rows->setRowWrapPolicy(QFormLayout::WrapAllRows);
         m_rows->addRow(label(m_frame, "labelParentSubdivision", QCoreApplication::translate("DialogAddChangeStuff", "Parent Subdivision")), holder);
     }
     if (mask & RowDescription) {
@@ -133,7 +141,7 @@ CFormAddChangeStuff::CFormAddChangeStuff(const QUuid &connectionGuid, const QUui
     }
     for (int row = 0; row < m_rows->rowCount(); ++row) {
         if (QLayoutItem *field = m_rows->itemAt(row, QFormLayout::FieldRole)) {
-            if (field->widget() && field->widget() != m_subdivisionCombo)
+            if (field->widget() && field->widget()->objectName() != QLatin1String("widgetSubdivision"))
                 field->setAlignment(fieldAlignment);
         }
     }
@@ -306,6 +314,19 @@ void CFormAddChangeStuff::fillParentSubdivisions()
     m_subdivisionModel->sort(0, Qt::AscendingOrder);
     if (m_subdivisionModel->rowCount() > 0)
         m_subdivisionCombo->setCurrentModelIndex(m_subdivisionModel->index(0, 0));
+    // The open list shows every level in full, however narrow the combo.
+    QTreeView *view = m_subdivisionCombo->treeView();
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    std::function<void(const QStandardItem *, int)> measure = [&](const QStandardItem *parent, int depth) {
+        for (int row = 0; row < parent->rowCount(); ++row) {
+            const QStandardItem *item = parent->child(row);
+            widest = qMax(widest, metrics.horizontalAdvance(item->text()) + (depth + 1) * view->indentation());
+            measure(item, depth + 1);
+        }
+    };
+    measure(m_subdivisionModel->invisibleRootItem(), 0);
+    view->setMinimumWidth(widest + 2 * metrics.averageCharWidth() + view->frameWidth() * 2);
 }
 
 bool CFormAddChangeStuff::isCodeTaken(const QString &code, bool &readable) const

@@ -729,6 +729,10 @@ void CSubdivisionsTree::slotGetSubdivisionFromServer(const QUuid &connectionGuid
 {
     if (isIncomplete() || connectionGuid != this->connectionGuid())
         return;
+    // The mirror may be ahead of its notifications: a row built with its
+    // parent's subtree is there already.
+    if (findItem(subdivisionGuid))
+        return;
     CDirectoryReader reader(connectionGuid);
     const COXTStuffHolder *holder = reader.stuffHolder();
     const COXTSubdivision *subdivision = holder ? holder->findSubdivision(subdivisionGuid) : nullptr;
@@ -758,7 +762,7 @@ void CSubdivisionsTree::slotGetBrigadeFromServer(const QUuid &connectionGuid, co
         const COXTStuffHolder *holder = reader.stuffHolder();
         const COXTSubdivision *subdivision = holder ? holder->findSubdivision(subdivisionGuid) : nullptr;
         const COXTBrigade *brigade = subdivision ? subdivision->brigades().value(brigadeGuid, nullptr) : nullptr;
-        if (brigade)
+        if (brigade && !findItem(brigadeGuid))
             addBrigadeRow(brigade, groupItem(subdivisionGuid, true));
     }
     onPartAdded(connectionGuid, brigadeGuid);
@@ -774,7 +778,7 @@ void CSubdivisionsTree::slotGetWorkFromServer(const QUuid &connectionGuid, const
         const COXTStuffHolder *holder = reader.stuffHolder();
         const COXTSubdivision *subdivision = holder ? holder->findSubdivision(subdivisionGuid) : nullptr;
         const COXTWork *work = subdivision ? subdivision->works().value(workGuid, nullptr) : nullptr;
-        if (work)
+        if (work && !findItem(workGuid))
             addWorkRow(work, groupItem(subdivisionGuid, false));
     }
     onPartAdded(connectionGuid, workGuid);

@@ -86,6 +86,7 @@ private slots:
     void refusedCopyKeepsTheOriginal();
     void removeBrigadeAndWork();
     void notificationsThatDoNotFit();
+    void notificationsBehindTheMirrorAddNoRowTwice();
 
 private:
     QModelIndex indexOf(const QUuid &guid, int column = 0, const QModelIndex &parent = QModelIndex()) const;
@@ -689,6 +690,36 @@ void tst_SubdivisionsTree::notificationsThatDoNotFit()
     QCOMPARE(indexOf(team).data().toString(), QStringLiteral("Edges"));
     m_tree->slotGetChangedOXTObjectFromServer(m_connection->guid(), team, 15, 36, QVariant(), QVariant());
     QCOMPARE(indexOf(team).data().toString(), QStringLiteral("Behind"));
+}
+
+// The worker may have applied several edits before the first notification
+// is handled: the subtree built from the mirror already holds the later ones.
+void tst_SubdivisionsTree::notificationsBehindTheMirrorAddNoRowTwice()
+{
+    auto *parent = new OXTCore::COXTSubdivision;
+    parent->setName(QStringLiteral("Burst"));
+    const QUuid parentGuid = parent->objectGuid();
+    auto *child = new OXTCore::COXTSubdivision;
+    child->setName(QStringLiteral("Burst child"));
+    const QUuid childGuid = child->objectGuid();
+    auto *brigade = new OXTCore::COXTBrigade;
+    brigade->setName(QStringLiteral("Burst crew"));
+    brigade->setCode(QStringLiteral("96"));
+    brigade->setNumber(QStringLiteral("1"));
+    const QUuid brigadeGuid = brigade->objectGuid();
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
+    for (OXTCore::COXTMessage *message : {OXTCore::createAddSubdivisionMessage(parent, m_top),
+                                          OXTCore::createAddSubdivisionMessage(child, parentGuid),
+                                          OXTCore::createAddBrigadeMessage(brigade, childGuid)}) {
+        m_connection->sendMessage(message);
+        delete message;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    // Handled once more, as a notification that lags the mirror is.
+    m_tree->slotGetSubdivisionFromServer(m_connection->guid(), childGuid, parentGuid);
+    m_tree->slotGetBrigadeFromServer(m_connection->guid(), brigadeGuid, childGuid);
+    QCOMPARE(childTexts(indexOf(parentGuid)), (QStringList{"Burst child", "Brigades", "Works"}));
+    QCOMPARE(childTexts(groupOf(childGuid, true)), QStringList{"Burst crew"});
 }
 
 QTEST_MAIN(tst_SubdivisionsTree)
