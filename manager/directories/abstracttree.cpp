@@ -1,5 +1,6 @@
 #include "abstracttree.h"
 
+#include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -132,6 +133,21 @@ ETypeOfStuffItem CAbstractTree::kindAt(const QModelIndex &proxyIndex) const
 {
     const QStandardItem *item = sourceItem(proxyIndex);
     return item ? ETypeOfStuffItem(quint8(item->data(KindRole).toUInt())) : StuffItemNone;
+}
+
+bool CAbstractTree::selectionKind(const QItemSelection &selected, ETypeOfStuffItem &kind) const
+{
+    if (isIncomplete())
+        return false;
+    const QModelIndexList indexes = selected.indexes();
+    if (indexes.isEmpty()) {
+        kind = StuffItemNone;
+        return true;
+    }
+    if (!sourceItem(indexes.first()))
+        return false;
+    kind = kindAt(indexes.first());
+    return true;
 }
 
 void CAbstractTree::removeItem(const QUuid &guid)

@@ -61,6 +61,9 @@ public:
     // The kind of the source item behind a proxy index; 0 for none.
     ETypeOfStuffItem kindAt(const QModelIndex &proxyIndex) const;
     QStandardItem *sourceItem(const QModelIndex &proxyIndex) const;
+    // What a selection change reports: 0 when nothing is selected, else the
+    // kind of the first selected row; false when there is nothing to report.
+    bool selectionKind(const QItemSelection &selected, ETypeOfStuffItem &kind) const;
     // The view, the model or the proxy is missing: every operation does nothing.
     bool isIncomplete() const;
 

@@ -184,14 +184,9 @@ void CDevicesTree::slotTreeViewDoubleClicked(const QModelIndex &proxyIndex)
 
 void CDevicesTree::slotTreeViewSelectionChanged(const QItemSelection &selected, const QItemSelection &)
 {
-    if (isIncomplete())
-        return;
-    if (selected.indexes().isEmpty()) {
-        emit signalChangeTreeSelection(StuffItemNone);
-        return;
-    }
-    if (sourceItem(selected.indexes().first()))
-        emit signalChangeTreeSelection(kindAt(selected.indexes().first()));
+    ETypeOfStuffItem kind = StuffItemNone;
+    if (selectionKind(selected, kind))
+        emit signalChangeTreeSelection(kind);
 }
 
 void CDevicesTree::slotGetChangedOXTObjectFromServer(const QUuid &connectionGuid, const QUuid &objectGuid,

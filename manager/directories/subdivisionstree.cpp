@@ -338,14 +338,9 @@ void CSubdivisionsTree::slotTreeViewDoubleClicked(const QModelIndex &proxyIndex)
 
 void CSubdivisionsTree::slotTreeViewSelectionChanged(const QItemSelection &selected, const QItemSelection &)
 {
-    if (isIncomplete())
-        return;
-    if (selected.indexes().isEmpty()) {
-        emit signalChangeTreeSelection(StuffItemNone);
-        return;
-    }
-    if (sourceItem(selected.indexes().first()))
-        emit signalChangeTreeSelection(kindAt(selected.indexes().first()));
+    ETypeOfStuffItem kind = StuffItemNone;
+    if (selectionKind(selected, kind))
+        emit signalChangeTreeSelection(kind);
 }
 
 void CSubdivisionsTree::slotChangeTriggered()
@@ -752,8 +747,8 @@ void CSubdivisionsTree::slotGetSubdivisionForDeletingFromServer(const QUuid &con
         removeItem(subdivisionGuid);
 }
 
-void CSubdivisionsTree::slotGetBrigadeFromServer(const QUuid &connectionGuid, const QUuid &brigadeGuid,
-                                                 const QUuid &subdivisionGuid)
+void CSubdivisionsTree::partFromServer(const QUuid &connectionGuid, const QUuid &guid, const QUuid &subdivisionGuid,
+                                       bool brigades)
 {
     if (isIncomplete() || connectionGuid != this->connectionGuid())
         return;
@@ -761,27 +756,26 @@ void CSubdivisionsTree::slotGetBrigadeFromServer(const QUuid &connectionGuid, co
         CDirectoryReader reader(connectionGuid);
         const COXTStuffHolder *holder = reader.stuffHolder();
         const COXTSubdivision *subdivision = holder ? holder->findSubdivision(subdivisionGuid) : nullptr;
-        const COXTBrigade *brigade = subdivision ? subdivision->brigades().value(brigadeGuid, nullptr) : nullptr;
-        if (brigade && !findItem(brigadeGuid))
-            addBrigadeRow(brigade, groupItem(subdivisionGuid, true));
+        if (subdivision && !findItem(guid)) {
+            if (brigades)
+                addBrigadeRow(subdivision->brigades().value(guid, nullptr), groupItem(subdivisionGuid, true));
+            else
+                addWorkRow(subdivision->works().value(guid, nullptr), groupItem(subdivisionGuid, false));
+        }
     }
-    onPartAdded(connectionGuid, brigadeGuid);
+    onPartAdded(connectionGuid, guid);
+}
+
+void CSubdivisionsTree::slotGetBrigadeFromServer(const QUuid &connectionGuid, const QUuid &brigadeGuid,
+                                                 const QUuid &subdivisionGuid)
+{
+    partFromServer(connectionGuid, brigadeGuid, subdivisionGuid, true);
 }
 
 void CSubdivisionsTree::slotGetWorkFromServer(const QUuid &connectionGuid, const QUuid &workGuid,
                                               const QUuid &subdivisionGuid)
 {
-    if (isIncomplete() || connectionGuid != this->connectionGuid())
-        return;
-    {
-        CDirectoryReader reader(connectionGuid);
-        const COXTStuffHolder *holder = reader.stuffHolder();
-        const COXTSubdivision *subdivision = holder ? holder->findSubdivision(subdivisionGuid) : nullptr;
-        const COXTWork *work = subdivision ? subdivision->works().value(workGuid, nullptr) : nullptr;
-        if (work && !findItem(workGuid))
-            addWorkRow(work, groupItem(subdivisionGuid, false));
-    }
-    onPartAdded(connectionGuid, workGuid);
+    partFromServer(connectionGuid, workGuid, subdivisionGuid, false);
 }
 
 void CSubdivisionsTree::slotGetBrigadeForDeletingFromServer(const QUuid &connectionGuid, const QUuid &brigadeGuid,

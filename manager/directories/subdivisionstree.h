@@ -119,6 +119,8 @@ private:
     bool refuseTakenCode(bool brigades, const QString &code, const QUuid &targetGuid, const QUuid &ownGuid);
     bool subdivisionTreeHas(const QUuid &subdivisionGuid, bool devices) const;
     void onPartAdded(const QUuid &connectionGuid, const QUuid &guid);
+    // A brigade or work the service reports added: its row, unless one is there.
+    void partFromServer(const QUuid &connectionGuid, const QUuid &guid, const QUuid &subdivisionGuid, bool brigades);
 
     QAction *m_actions[ActionCount] = {};
     QMenu *m_menus[MenuCount] = {};

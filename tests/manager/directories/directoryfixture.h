@@ -17,10 +17,12 @@
 #include <functional>
 
 #include "adminconnection.h"
+#include "modalsteps.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include "model/corefunctions.h"
 #include "model/jsongraph.h"
@@ -40,41 +42,6 @@ constexpr int kWaitMs = 5000;
 constexpr int kConnectMs = 15000;
 // How long a test waits to see that something does not come.
 constexpr int kQuietMs = 400;
-
-// The pending steps of a test; cleanup() deletes those a failed test left.
-inline QObject *pendingSteps()
-{
-    static QObject *steps = new QObject;
-    return steps;
-}
-
-// Runs the step on the next visible modal widget of that type.
-template <typename T>
-void whenShown(std::function<void(T *)> step)
-{
-    auto *timer = new QTimer(pendingSteps());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
-        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!widget || !widget->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(widget);
-    });
-    timer->start();
-}
-
-// Answers the next message box with the button, keeping its text.
-inline void answerBox(QString *text, QMessageBox::StandardButton button = QMessageBox::Ok)
-{
-    whenShown<QMessageBox>([text, button](QMessageBox *box) {
-        if (text)
-            *text = box->text();
-        if (QAbstractButton *pressed = box->button(button))
-            pressed->click();
-    });
-}
 
 inline void typeInto(QWidget *dialog, const char *name, const QString &text)
 {
@@ -298,22 +265,6 @@ inline void doubleClickCell(QAbstractItemView *view, const QModelIndex &cell)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
 }
 
-// Runs the step on the next pop-up menu once it shows.
-inline void whenMenuShown(std::function<void(QMenu *)> step)
-{
-    auto *timer = new QTimer(pendingSteps());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(menu);
-    });
-    timer->start();
-}
-
 // The texts of the menu's visible entries, "-" for a separator.
 inline QStringList visibleEntries(const QMenu *menu)
 {
@@ -323,6 +274,52 @@ inline QStringList visibleEntries(const QMenu *menu)
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     return texts;
+}
+
+// The service of a test, with the manager logged in as its administrator and
+// an observer beside it.
+struct SDirectoryService
+{
+    QTemporaryDir appData;
+    CServiceProcess *service = nullptr;
+    OXTClient::CClientConnection *connection = nullptr;
+    CServiceObserver *observer = nullptr;
+
+    bool start(bool observed)
+    {
+        qputenv("APPDATA", appData.path().toUtf8());
+        service = new CServiceProcess;
+        if (!service->start()) {
+            qWarning("%s", qPrintable(service->log()));
+            return false;
+        }
+        connection = connectAsAdministrator(*service, QStringLiteral("Service"), kConnectMs);
+        if (!connection)
+            return false;
+        if (observed) {
+            observer = new CServiceObserver(service->clientsPort());
+            return observer->login();
+        }
+        return true;
+    }
+    void stop()
+    {
+        delete observer;
+        observer = nullptr;
+        OXTClient::CClientConnectionHolder::destroyInstance();
+        if (service)
+            service->stop();
+        delete service;
+        service = nullptr;
+    }
+};
+
+// What every test's cleanup() does: no step and no dialog outlives it.
+inline void closeModalSteps()
+{
+    qDeleteAll(pendingSteps()->children());
+    while (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
 }
 
 } // namespace OXTTest

@@ -40,8 +40,7 @@ private:
     void changeThroughDialog(const QUuid &guid, int column, const QString *name, const QString *description,
                              QString *title = nullptr, QStringList *shown = nullptr);
 
-    QTemporaryDir m_appData;
-    CServiceProcess *m_service = nullptr;
+    SDirectoryService m_bed;
     CClientConnection *m_connection = nullptr;
     CServiceObserver *m_observer = nullptr;
     QUuid m_top;
@@ -54,13 +53,9 @@ private:
 
 void tst_DevicesTree::initTestCase()
 {
-    qputenv("APPDATA", m_appData.path().toUtf8());
-    m_service = new CServiceProcess;
-    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
-    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
-    QVERIFY(m_connection);
-    m_observer = new CServiceObserver(m_service->clientsPort());
-    QVERIFY(m_observer->login());
+    QVERIFY(m_bed.start(true));
+    m_connection = m_bed.connection;
+    m_observer = m_bed.observer;
     m_top = topSubdivisionOf(m_connection);
     m_pump = addDevice(m_connection, m_top, OXTCore::DeviceTypeKvt80Model14, {0x1234, 0x0056, 0x0007, 0x0abc},
                        QStringLiteral(" Pump 3 "), QStringLiteral("North pad"));
@@ -73,11 +68,7 @@ void tst_DevicesTree::initTestCase()
 
 void tst_DevicesTree::cleanupTestCase()
 {
-    delete m_observer;
-    CClientConnectionHolder::destroyInstance();
-    if (m_service)
-        m_service->stop();
-    delete m_service;
+    m_bed.stop();
 }
 
 void tst_DevicesTree::init()
@@ -92,9 +83,7 @@ void tst_DevicesTree::init()
 
 void tst_DevicesTree::cleanup()
 {
-    qDeleteAll(pendingSteps()->children());
-    while (QWidget *modal = QApplication::activeModalWidget())
-        modal->close();
+    closeModalSteps();
     delete m_view;
     m_view = nullptr;
     m_tree = nullptr;

@@ -44,18 +44,14 @@ private:
     QUuid m_b;
     QUuid m_u;
 
-    QTemporaryDir m_appData;
-    CServiceProcess *m_service = nullptr;
+    SDirectoryService m_bed;
     CClientConnection *m_connection = nullptr;
 };
 
 void tst_FormAddChangeStuff::initTestCase()
 {
-    qputenv("APPDATA", m_appData.path().toUtf8());
-    m_service = new CServiceProcess;
-    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
-    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
-    QVERIFY(m_connection);
+    QVERIFY(m_bed.start(false));
+    m_connection = m_bed.connection;
     // Top (A (A1), B) and U: brigade 12 in A, work 3 in A1.
     m_top = topSubdivisionOf(m_connection);
     QVERIFY(!m_top.isNull());
@@ -70,15 +66,12 @@ void tst_FormAddChangeStuff::initTestCase()
 
 void tst_FormAddChangeStuff::cleanupTestCase()
 {
-    CClientConnectionHolder::destroyInstance();
-    if (m_service)
-        m_service->stop();
-    delete m_service;
+    m_bed.stop();
 }
 
 void tst_FormAddChangeStuff::cleanup()
 {
-    qDeleteAll(pendingSteps()->children());
+    closeModalSteps();
 }
 
 void tst_FormAddChangeStuff::rowsOfEachMode_data()

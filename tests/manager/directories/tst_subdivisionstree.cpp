@@ -87,6 +87,7 @@ private slots:
     void removeBrigadeAndWork();
     void notificationsThatDoNotFit();
     void notificationsBehindTheMirrorAddNoRowTwice();
+    void accountBoundToASubdivision();
 
 private:
     QModelIndex indexOf(const QUuid &guid, int column = 0, const QModelIndex &parent = QModelIndex()) const;
@@ -95,8 +96,7 @@ private:
     void select(const QModelIndex &index);
     void runWithDialog(const Step &step, const std::function<void()> &action);
 
-    QTemporaryDir m_appData;
-    CServiceProcess *m_service = nullptr;
+    SDirectoryService m_bed;
     CClientConnection *m_connection = nullptr;
     CServiceObserver *m_observer = nullptr;
     QUuid m_top;
@@ -106,24 +106,16 @@ private:
 
 void tst_SubdivisionsTree::initTestCase()
 {
-    qputenv("APPDATA", m_appData.path().toUtf8());
-    m_service = new CServiceProcess;
-    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
-    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
-    QVERIFY(m_connection);
-    m_observer = new CServiceObserver(m_service->clientsPort());
-    QVERIFY(m_observer->login());
+    QVERIFY(m_bed.start(true));
+    m_connection = m_bed.connection;
+    m_observer = m_bed.observer;
     m_top = topSubdivisionOf(m_connection);
     QVERIFY(!m_top.isNull());
 }
 
 void tst_SubdivisionsTree::cleanupTestCase()
 {
-    delete m_observer;
-    CClientConnectionHolder::destroyInstance();
-    if (m_service)
-        m_service->stop();
-    delete m_service;
+    m_bed.stop();
 }
 
 void tst_SubdivisionsTree::init()
@@ -138,9 +130,7 @@ void tst_SubdivisionsTree::init()
 
 void tst_SubdivisionsTree::cleanup()
 {
-    qDeleteAll(pendingSteps()->children());
-    while (QWidget *modal = QApplication::activeModalWidget())
-        modal->close();
+    closeModalSteps();
     delete m_view;
     m_view = nullptr;
     m_tree = nullptr;
@@ -720,6 +710,64 @@ void tst_SubdivisionsTree::notificationsBehindTheMirrorAddNoRowTwice()
     m_tree->slotGetBrigadeFromServer(m_connection->guid(), brigadeGuid, childGuid);
     QCOMPARE(childTexts(indexOf(parentGuid)), (QStringList{"Burst child", "Brigades", "Works"}));
     QCOMPARE(childTexts(groupOf(childGuid, true)), QStringList{"Burst crew"});
+}
+
+// An account bound to the top subdivision may neither remove it nor add a
+// subdivision at the top.
+void tst_SubdivisionsTree::accountBoundToASubdivision()
+{
+    const QString login = QStringLiteral("bound-crew");
+    const QString password = QStringLiteral("bound crew password");
+    QSignalSpy users(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedUser);
+    OXTCore::COXTMessage *message = OXTCore::createAddUserMessage(OXTCore::COXTAccount::create(
+        login, password, OXTCore::AccountTypeCustom, OXTCore::COXTAccessTable::createFullAccessTable(), m_top,
+        QString()));
+    m_connection->sendMessage(message);
+    delete message;
+    QTRY_COMPARE_WITH_TIMEOUT(users.count(), 1, kWaitMs);
+
+    // One connection per address: this one reaches the service by name.
+    auto *bound = new CClientConnection;
+    bound->setName(QStringLiteral("Bound"));
+    bound->setHost(QStringLiteral("localhost"));
+    bound->setPort(m_bed.service->clientsPort());
+    bound->setLogin(login);
+    bound->setPassword(password);
+    bound->setConnectionTimeout(2000);
+    CClientConnectionHolder::instance()->addConnection(bound);
+    bound->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(bound->state(), CClientConnection::Connected, kConnectMs);
+
+    QTreeView view;
+    view.resize(500, 400);
+    CSubdivisionsTree tree(&view, bound->guid());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.collapseAll();
+    QModelIndex top;
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        if (view.model()->index(row, 0).data(OXTGui::GuidRole).toUuid() == m_top)
+            top = view.model()->index(row, 0);
+    }
+    QVERIFY(top.isValid());
+    view.selectionModel()->setCurrentIndex(top, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QString shown;
+    answerBox(&shown);
+    tree.slotRemoveSubdivision();
+    QCOMPARE(shown, QStringLiteral("You can not remove this subdivision, because your current authorization is "
+                                   "related with this subdivision."));
+
+    bool opened = false;
+    whenMenuShown([&opened](QMenu *menu) {
+        opened = true;
+        menu->close();
+    });
+    tree.slotTreeViewContextMenuRequested(QPoint(10, view.viewport()->height() - 3));
+    QTest::qWait(100);
+    QVERIFY(!opened);
+    QVERIFY(!tree.isTopLevelFlagSet());
+    bound->disconnectFromServer();
+    QTRY_COMPARE_WITH_TIMEOUT(bound->state(), CClientConnection::Disconnected, kWaitMs);
 }
 
 QTEST_MAIN(tst_SubdivisionsTree)
