@@ -72,7 +72,7 @@ CDevicesTree::CDevicesTree(QTreeView *view, const QUuid &connectionGuid, QObject
 
 CDevicesTree::~CDevicesTree()
 {
-    delete m_menu;
+    delete m_menu.data();
 }
 
 void CDevicesTree::createModel()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QMenu>
+#include <QPointer>
 #include <QVariant>
 
 #include "directories/abstracttree.h"
 
 class QAction;
-class QMenu;
 
 namespace OXTCore {
 class COXTDevice;
@@ -50,7 +51,8 @@ private:
     void updateDeviceRow(QStandardItem *first, const OXTCore::COXTDevice *device, uint offset);
 
     QAction *m_changeAction = nullptr;
-    QMenu *m_menu = nullptr;
+    // A child of the view, which may go first.
+    QPointer<QMenu> m_menu;
 };
 
 } // namespace OXTGui

@@ -161,8 +161,8 @@ CSubdivisionsTree::CSubdivisionsTree(QTreeView *view, const QUuid &connectionGui
 
 CSubdivisionsTree::~CSubdivisionsTree()
 {
-    for (QMenu *menu : m_menus)
-        delete menu;
+    for (const QPointer<QMenu> &menu : m_menus)
+        delete menu.data();
 }
 
 void CSubdivisionsTree::createModel()
@@ -273,6 +273,14 @@ QStandardItem *CSubdivisionsTree::selectedPart(bool brigades, QUuid *guid, QUuid
     return item;
 }
 
+QPair<QStandardItem *, QUuid> CSubdivisionsTree::selectedSubdivision() const
+{
+    const QPair<QStandardItem *, QUuid> selected = selectedItem();
+    if (!selected.first || quint8(selected.first->data(KindRole).toUInt()) != StuffItemSubdivision)
+        return {nullptr, QUuid()};
+    return selected;
+}
+
 // ------------------------------------------------------------ view
 
 void CSubdivisionsTree::slotTreeViewContextMenuRequested(const QPoint &pos)
@@ -381,7 +389,7 @@ void CSubdivisionsTree::slotChangeSubdivision()
 {
     if (isIncomplete())
         return;
-    const QPair<QStandardItem *, QUuid> selected = selectedItem();
+    const QPair<QStandardItem *, QUuid> selected = selectedSubdivision();
     if (!selected.first)
         return;
     const QString oldName = selected.first->text();
@@ -402,7 +410,7 @@ void CSubdivisionsTree::slotMoveSubdivision()
 {
     if (isIncomplete())
         return;
-    const QPair<QStandardItem *, QUuid> selected = selectedItem();
+    const QPair<QStandardItem *, QUuid> selected = selectedSubdivision();
     if (!selected.first)
         return;
     const QUuid oldParent = parentGuid(selected.first);
@@ -448,7 +456,7 @@ void CSubdivisionsTree::slotRemoveSubdivision()
 {
     if (isIncomplete())
         return;
-    const QPair<QStandardItem *, QUuid> selected = selectedItem();
+    const QPair<QStandardItem *, QUuid> selected = selectedSubdivision();
     if (!selected.first)
         return;
     const QUuid parent = parentGuid(selected.first);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QMenu>
+#include <QPointer>
 #include <QVariant>
 
 #include "directories/abstracttree.h"
 
 class QAction;
-class QMenu;
 
 namespace OXTCore {
 class COXTBrigade;
@@ -108,6 +109,8 @@ private:
     // The three texts of the item's row.
     QStringList rowTexts(const QStandardItem *first) const;
     QStandardItem *cellOf(const QStandardItem *first, int column) const;
+    // The selected subdivision row; both null when the selection is no subdivision.
+    QPair<QStandardItem *, QUuid> selectedSubdivision() const;
     // The selected brigade (brigades) or work row; null when the selection is not one.
     QStandardItem *selectedPart(bool brigades, QUuid *guid = nullptr, QUuid *subdivisionGuid = nullptr) const;
     void changePart(bool brigades, const QModelIndex &clickedIndex);
@@ -123,7 +126,8 @@ private:
     void partFromServer(const QUuid &connectionGuid, const QUuid &guid, const QUuid &subdivisionGuid, bool brigades);
 
     QAction *m_actions[ActionCount] = {};
-    QMenu *m_menus[MenuCount] = {};
+    // Children of the view, which may go first.
+    QPointer<QMenu> m_menus[MenuCount];
     bool m_topLevel = false;
     QHash<QUuid, SPendingMove> m_pendingMoves;
 };

@@ -88,6 +88,7 @@ private slots:
     void notificationsThatDoNotFit();
     void notificationsBehindTheMirrorAddNoRowTwice();
     void accountBoundToASubdivision();
+    void viewGoingFirst();
 
 private:
     QModelIndex indexOf(const QUuid &guid, int column = 0, const QModelIndex &parent = QModelIndex()) const;
@@ -425,6 +426,10 @@ void tst_SubdivisionsTree::removeSubdivisionRefusals()
 
 void tst_SubdivisionsTree::removeSubdivisionAfterConfirmation()
 {
+    // What cannot be looked up counts as held.
+    QVERIFY(m_tree->hasDevices(QUuid::createUuid()));
+    QVERIFY(m_tree->hasUsers(QUuid::createUuid()));
+
     const QUuid team = addSubdivision(m_connection, QStringLiteral("Free"), m_top);
     addSubdivision(m_connection, QStringLiteral("Free below"), team);
     select(indexOf(team));
@@ -768,6 +773,19 @@ void tst_SubdivisionsTree::accountBoundToASubdivision()
     QVERIFY(!tree.isTopLevelFlagSet());
     bound->disconnectFromServer();
     QTRY_COMPARE_WITH_TIMEOUT(bound->state(), CClientConnection::Disconnected, kWaitMs);
+}
+
+// The window may delete its views before the trees.
+void tst_SubdivisionsTree::viewGoingFirst()
+{
+    auto *view = new QTreeView;
+    CSubdivisionsTree tree(view, m_connection->guid());
+    QVERIFY(tree.menu(CSubdivisionsTree::MenuBrigade));
+    delete view;
+    QVERIFY(!tree.menu(CSubdivisionsTree::MenuBrigade));
+    QVERIFY(tree.isIncomplete());
+    tree.fillTree();
+    tree.slotAddBrigade();
 }
 
 QTEST_MAIN(tst_SubdivisionsTree)
