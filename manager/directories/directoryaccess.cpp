@@ -8,6 +8,7 @@
 #include "mirrorlocker.h"
 #include "model/interactionaccountregistry.h"
 #include "model/message.h"
+#include "model/objectregistry.h"
 #include "model/system.h"
 
 namespace OXTGui {
@@ -95,6 +96,12 @@ bool confirmDirectoryRemoval(QWidget *parent, const QString &text)
     box.button(QMessageBox::Yes)->setText(QObject::tr("Yes", "MessageBox"));
     box.button(QMessageBox::Cancel)->setText(QObject::tr("Cancel", "MessageBox"));
     return box.exec() == QMessageBox::Yes;
+}
+
+void releaseObjectGuid(OXTCore::COXTObject *object)
+{
+    if (object)
+        OXTCore::CObjectRegistry::instance()->unregisterObject(object->objectGuid(), object);
 }
 
 QVariant codeSortKey(const QString &code)

@@ -18,6 +18,7 @@ namespace OXTCore {
 class COXTAccountHolder;
 class COXTDeviceHolder;
 class COXTMessage;
+class COXTObject;
 class COXTStuffHolder;
 class COXTSystem;
 } // namespace OXTCore
@@ -66,6 +67,18 @@ private:
 void showDirectoryWarning(QWidget *parent, const QString &text);
 // A warning box with "Yes" and "Cancel"; true on Yes.
 bool confirmDirectoryRemoval(QWidget *parent, const QString &text);
+
+// A new object to send to the service, kept out of the process's object
+// registry: the mirror's copy of it, which may be decoded from the service's
+// answer before the message is deleted, must be the one found by its GUID.
+void releaseObjectGuid(OXTCore::COXTObject *object);
+template <class T>
+T *newOutgoingObject()
+{
+    T *object = new T;
+    releaseObjectGuid(object);
+    return object;
+}
 
 // The sort key of a code: an int when the whole code reads as a decimal
 // integer, else the text.

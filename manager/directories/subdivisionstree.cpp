@@ -379,7 +379,7 @@ void CSubdivisionsTree::slotAddSubdivision()
     dialog.setWindowTitle(QObject::tr("Add subdivision", "SubdivisionsTree"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    auto *subdivision = new COXTSubdivision;
+    auto *subdivision = newOutgoingObject<COXTSubdivision>();
     subdivision->setName(dialog.getName());
     const QUuid parent = topLevel ? QUuid() : selectedItem().second;
     sendToService(connectionGuid(), OXTCore::createAddSubdivisionMessage(subdivision, parent));
@@ -506,13 +506,13 @@ void CSubdivisionsTree::addPart(bool brigades)
         return;
     OXTCore::COXTMessage *message = nullptr;
     if (brigades) {
-        auto *brigade = new COXTBrigade;
+        auto *brigade = newOutgoingObject<COXTBrigade>();
         brigade->setName(dialog.getName());
         brigade->setCode(dialog.getCode());
         brigade->setNumber(dialog.getNumber());
         message = OXTCore::createAddBrigadeMessage(brigade, subdivisionGuid);
     } else {
-        auto *work = new COXTWork;
+        auto *work = newOutgoingObject<COXTWork>();
         work->setName(dialog.getName());
         work->setCode(dialog.getCode());
         work->setStandartTime(dialog.getStandardTime());
@@ -649,14 +649,14 @@ void CSubdivisionsTree::copyPart(bool brigades, bool move)
     OXTCore::COXTMessage *message = nullptr;
     QUuid newGuid;
     if (brigades) {
-        auto *brigade = new COXTBrigade;
+        auto *brigade = newOutgoingObject<COXTBrigade>();
         brigade->setName(texts.at(ColumnName));
         brigade->setCode(texts.at(ColumnCode));
         brigade->setNumber(texts.at(ColumnNumberOrTime));
         newGuid = brigade->objectGuid();
         message = OXTCore::createAddBrigadeMessage(brigade, target);
     } else {
-        auto *work = new COXTWork;
+        auto *work = newOutgoingObject<COXTWork>();
         work->setName(texts.at(ColumnName));
         work->setCode(texts.at(ColumnCode));
         work->setStandartTime(minutesOf(texts.at(ColumnNumberOrTime)));

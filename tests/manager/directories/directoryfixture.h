@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "adminconnection.h"
+#include "directories/directoryaccess.h"
 #include "modalsteps.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -194,7 +195,7 @@ QUuid sendAndWait(OXTClient::CClientConnection *connection, OXTCore::COXTMessage
 
 inline QUuid addSubdivision(OXTClient::CClientConnection *connection, const QString &name, const QUuid &parent)
 {
-    auto *subdivision = new OXTCore::COXTSubdivision;
+    auto *subdivision = OXTGui::newOutgoingObject<OXTCore::COXTSubdivision>();
     subdivision->setName(name);
     const QUuid guid = subdivision->objectGuid();
     return sendAndWait(connection, OXTCore::createAddSubdivisionMessage(subdivision, parent),
@@ -204,7 +205,7 @@ inline QUuid addSubdivision(OXTClient::CClientConnection *connection, const QStr
 inline QUuid addBrigade(OXTClient::CClientConnection *connection, const QUuid &subdivision, const QString &name,
                         const QString &code, const QString &number)
 {
-    auto *brigade = new OXTCore::COXTBrigade;
+    auto *brigade = OXTGui::newOutgoingObject<OXTCore::COXTBrigade>();
     brigade->setName(name);
     brigade->setCode(code);
     brigade->setNumber(number);
@@ -216,7 +217,7 @@ inline QUuid addBrigade(OXTClient::CClientConnection *connection, const QUuid &s
 inline QUuid addWork(OXTClient::CClientConnection *connection, const QUuid &subdivision, const QString &name,
                      const QString &code, quint32 minutes)
 {
-    auto *work = new OXTCore::COXTWork;
+    auto *work = OXTGui::newOutgoingObject<OXTCore::COXTWork>();
     work->setName(name);
     work->setCode(code);
     work->setStandartTime(minutes);
@@ -238,7 +239,7 @@ inline bool removeSubdivision(OXTClient::CClientConnection *connection, const QU
 inline QUuid addDevice(OXTClient::CClientConnection *connection, const QUuid &subdivision, int deviceType,
                        const QList<quint16> &serialWords, const QString &name, const QString &description)
 {
-    auto *device = new OXTCore::COXTDevice;
+    auto *device = OXTGui::newOutgoingObject<OXTCore::COXTDevice>();
     device->setDeviceType(deviceType);
     device->setSubDivisionGuid(subdivision);
     device->afterDeserialize();

@@ -691,13 +691,13 @@ void tst_SubdivisionsTree::notificationsThatDoNotFit()
 // is handled: the subtree built from the mirror already holds the later ones.
 void tst_SubdivisionsTree::notificationsBehindTheMirrorAddNoRowTwice()
 {
-    auto *parent = new OXTCore::COXTSubdivision;
+    auto *parent = OXTGui::newOutgoingObject<OXTCore::COXTSubdivision>();
     parent->setName(QStringLiteral("Burst"));
     const QUuid parentGuid = parent->objectGuid();
-    auto *child = new OXTCore::COXTSubdivision;
+    auto *child = OXTGui::newOutgoingObject<OXTCore::COXTSubdivision>();
     child->setName(QStringLiteral("Burst child"));
     const QUuid childGuid = child->objectGuid();
-    auto *brigade = new OXTCore::COXTBrigade;
+    auto *brigade = OXTGui::newOutgoingObject<OXTCore::COXTBrigade>();
     brigade->setName(QStringLiteral("Burst crew"));
     brigade->setCode(QStringLiteral("96"));
     brigade->setNumber(QStringLiteral("1"));
