@@ -4,6 +4,66 @@
 <context>
     <name>Actions</name>
     <message>
+        <source>Change device...</source>
+        <translation>Изменить устройство...</translation>
+    </message>
+    <message>
+        <source>Add subdivsion...</source>
+        <translation>Добавить подразделение...</translation>
+    </message>
+    <message>
+        <source>Change subdivsion...</source>
+        <translation>Изменить подразделение...</translation>
+    </message>
+    <message>
+        <source>Move subdivsion</source>
+        <translation>Переместить подразделение</translation>
+    </message>
+    <message>
+        <source>Remove subdivsion</source>
+        <translation>Удалить подразделение</translation>
+    </message>
+    <message>
+        <source>Add brigade...</source>
+        <translation>Добавить бригаду...</translation>
+    </message>
+    <message>
+        <source>Change brigade...</source>
+        <translation>Изменить бригаду...</translation>
+    </message>
+    <message>
+        <source>Copy brigade...</source>
+        <translation>Копировать бригаду...</translation>
+    </message>
+    <message>
+        <source>Move brigade...</source>
+        <translation>Переместить бригаду...</translation>
+    </message>
+    <message>
+        <source>Remove brigade</source>
+        <translation>Удалить бригаду</translation>
+    </message>
+    <message>
+        <source>Add work...</source>
+        <translation>Добавить работу...</translation>
+    </message>
+    <message>
+        <source>Change work...</source>
+        <translation>Изменить работу...</translation>
+    </message>
+    <message>
+        <source>Copy work...</source>
+        <translation>Копировать работу...</translation>
+    </message>
+    <message>
+        <source>Move work...</source>
+        <translation>Переместить работу...</translation>
+    </message>
+    <message>
+        <source>Remove work</source>
+        <translation>Удалить работу</translation>
+    </message>
+    <message>
         <source>Add connection...</source>
         <translation>Добавить подключение...</translation>
     </message>
@@ -1023,7 +1083,167 @@ No changes are sent to the server.</source>
     </message>
 </context>
 <context>
+    <name>DialogAddChangeStuff</name>
+    <message>
+        <source>Name:</source>
+        <translation>Название:</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>Код:</translation>
+    </message>
+    <message>
+        <source>Number:</source>
+        <translation>Номер:</translation>
+    </message>
+    <message>
+        <source>Standard time (min.):</source>
+        <translation>Норма времени (мин.):</translation>
+    </message>
+    <message>
+        <source>Parent Subdivision</source>
+        <translation>Родительское подразделение</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
+    <message>
+        <source>Not specified name.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Не указано название.</translation>
+    </message>
+    <message>
+        <source>Not specified code.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Не указан код.</translation>
+    </message>
+    <message>
+        <source>Not specified number.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Не указан номер.</translation>
+    </message>
+    <message>
+        <source>Brigade with code '%1' already exist.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Бригада с кодом '%1' уже существует.</translation>
+    </message>
+    <message>
+        <source>Work with code '%1' already exist.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Работа с кодом '%1' уже существует.</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Код</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Название</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <source>Change device</source>
+        <comment>DevicesTree</comment>
+        <translation>Изменение устройства</translation>
+    </message>
+    <message>
+        <source>Brigades</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Бригады</translation>
+    </message>
+    <message>
+        <source>Works</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Работы</translation>
+    </message>
+    <message>
+        <source>Number/Standard time (min.)</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Номер/Норма времени (мин.)</translation>
+    </message>
+    <message>
+        <source>Add subdivision</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Добавление подразделения</translation>
+    </message>
+    <message>
+        <source>Change suddivision</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Изменение подразделения</translation>
+    </message>
+    <message>
+        <source>Move suddivision</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Перемещение подразделения</translation>
+    </message>
+    <message>
+        <source>Add brigade</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Добавление бригады</translation>
+    </message>
+    <message>
+        <source>Add work</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Добавление работы</translation>
+    </message>
+    <message>
+        <source>Change brigade</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Изменение бригады</translation>
+    </message>
+    <message>
+        <source>Change work</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Изменение работы</translation>
+    </message>
+    <message>
+        <source>You can not remove this subdivision, because your current authorization is related with this subdivision.</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Нельзя удалить это подразделение, так как ваша текущая учётная запись связана с этим подразделением.</translation>
+    </message>
+    <message>
+        <source>You can not remove this subdivision, because there is device related with this subdivision.</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Нельзя удалить это подразделение, так как с ним связано устройство.</translation>
+    </message>
+    <message>
+        <source>You can not remove this subdivision, because there is user related with this subdivision.</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Нельзя удалить это подразделение, так как с ним связан пользователь.</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove this subdivision? All child elements will be removed also!</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Вы действительно хотите удалить это подразделение? Все дочерние элементы также будут удалены!</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove this brigade?</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Вы действительно хотите удалить эту бригаду?</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove this work?</source>
+        <comment>SubdivisionsTree</comment>
+        <translation>Вы действительно хотите удалить эту работу?</translation>
+    </message>
     <message>
         <source>Add connection</source>
         <comment>ConnectionsTree</comment>

@@ -27,6 +27,7 @@
 #include "connectionholder.h"
 #include "passwordprotector.h"
 #include "platform/folders.h"
+#include "modalsteps.h"
 #include "serviceprocess.h"
 #include "shell/frontsystemsregistry.h"
 #include "shell/window/mainform.h"
@@ -39,6 +40,9 @@ using OXTGui::CFormAddChangeConnection;
 using OXTGui::CFormConnections;
 using OXTGui::CFormConnectionsConfirmPassword;
 using Form = OXTGui::COXTManagerMainForm;
+using OXTTest::answerBox;
+using OXTTest::pendingSteps;
+using OXTTest::whenShown;
 
 namespace {
 
@@ -51,40 +55,6 @@ void keepPicture(QWidget *widget, const QString &name)
     const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-// The pending steps of a test; a failed test leaves none behind.
-QObject *pendingSteps()
-{
-    static QObject *steps = new QObject;
-    return steps;
-}
-
-// Runs the step on the next modal widget of that type once it is shown.
-template <typename T>
-void whenShown(std::function<void(T *)> step)
-{
-    auto *timer = new QTimer(pendingSteps());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
-        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!widget || !widget->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(widget);
-    });
-    timer->start();
-}
-
-// Answers the next message box with the button, remembering its text.
-void answerBox(QString *text, QMessageBox::StandardButton button = QMessageBox::Ok)
-{
-    whenShown<QMessageBox>([text, button](QMessageBox *box) {
-        if (text)
-            *text = box->text();
-        box->button(button)->click();
-    });
 }
 
 // Answers the next password prompt (null: cancel), remembering its action.
