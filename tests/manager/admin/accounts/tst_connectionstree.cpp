@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "admin/formaddchangeconnection.h"
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
+#include "admin/formusers.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "passwordprotector.h"
@@ -144,6 +146,7 @@ private slots:
     void removeAsksThenForgetsTheConnection();
     void connectionsWindowButtonsFollowSelectionAndState();
     void connectionsWindowKeepsItsOwnHeader();
+    void usersActionOpensTheUsersWindow();
 
 private:
     Form *openWindow(bool askPassword = false);
@@ -702,6 +705,34 @@ void tst_ConnectionsTree::connectionsWindowKeepsItsOwnHeader()
     QTRY_COMPARE_WITH_TIMEOUT(header->sectionSize(2), 211, kWaitMs);
     QVERIFY(dock()->header()->sectionSize(2) != 211);
     again.accept();
+}
+
+// "Users..." runs the users window modally over the main window, on the
+// connected service.
+void tst_ConnectionsTree::usersActionOpensTheUsersWindow()
+{
+    openWindow();
+    CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
+    QVERIFY(connection);
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    QString title;
+    QWidget *parent = nullptr;
+    QString connectionShown;
+    int rows = 0;
+    whenShown<OXTGui::CFormUsers>([&](OXTGui::CFormUsers *form) {
+        title = form->windowTitle();
+        parent = form->parentWidget();
+        connectionShown = form->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"))->currentText();
+        rows = form->findChild<QTreeView *>(QStringLiteral("treeViewUsers"))->model()->rowCount();
+        child<QPushButton>(form, "pushButtonClose")->click();
+    });
+    m_window->action(Form::ActionUsers)->trigger();
+    QCOMPARE(title, QStringLiteral("Users"));
+    QCOMPARE(parent, m_window.data());
+    QCOMPARE(connectionShown, QStringLiteral("Service"));
+    QVERIFY(rows >= 2);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(tst_ConnectionsTree)
