@@ -122,7 +122,8 @@ void CFormAddChangeUser::buildForm()
 {
     setObjectName(QStringLiteral("DialogAddChangeUser"));
     setWindowTitle(formText("Add user"));
-    resize(400, 327);
+    // Tall enough to show a good part of the eighteen operations.
+    resize(400, 480);
     setMinimumSize(300, 300);
 
     auto edit = [this](const char *name) {
@@ -278,6 +279,8 @@ void CFormAddChangeUser::fillAccountAndOperations()
         if (!m_editable) {
             m_password->setText(QLatin1String(kHiddenPassword));
             m_confirmPassword->setText(QLatin1String(kHiddenPassword));
+        } else {
+            m_password->setPlaceholderText(formText("Leave empty to keep the password"));
         }
         selectSubdivision(accountSubdivision);
         m_login->setEnabled(m_editable);
@@ -507,8 +510,12 @@ void CFormAddChangeUser::slotLoadSettings()
     QSettings settings(settingsPath(), QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kHeaderGroup));
     const QVariant state = settings.value(QLatin1String(kHeaderKey));
-    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty())
+    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty()) {
         m_operationsView->header()->restoreState(state.toByteArray());
+        return;
+    }
+    // Until the operator sizes it, the operation names are shown whole.
+    m_operationsView->resizeColumnToContents(0);
 }
 
 void CFormAddChangeUser::slotFinished()

@@ -141,7 +141,8 @@ void CFormUsers::buildForm()
 {
     setObjectName(QStringLiteral("DialogUsers"));
     setWindowTitle(formText("Users"));
-    resize(400, 300);
+    // Wide enough for the five columns at their texts' width.
+    resize(700, 300);
     setMinimumSize(300, 200);
 
     m_comboBoxServerConnections = new QComboBox(this);
@@ -565,8 +566,13 @@ void CFormUsers::slotLoadSettings()
     QSettings settings(settingsPath(), QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kHeaderGroup));
     const QVariant state = settings.value(QLatin1String(kHeaderKey));
-    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty())
+    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty()) {
         m_treeViewUsers->header()->restoreState(state.toByteArray());
+        return;
+    }
+    // Until the operator sizes them, the columns fit their texts.
+    for (int column = 0; column < ColumnCount; ++column)
+        m_treeViewUsers->resizeColumnToContents(column);
 }
 
 void CFormUsers::slotFinished()
