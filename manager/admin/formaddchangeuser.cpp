@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "admin/headerstate.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -35,7 +35,6 @@ using namespace OXTCore;
 namespace {
 
 const char kHeaderGroup[] = "TreeViewOperations";
-const char kHeaderKey[] = "HeaderState";
 const char kHiddenPassword[] = "******";
 constexpr int kSubdivisionClassId = 15;
 constexpr int kSubdivisionNameOffset = 36;
@@ -507,13 +506,8 @@ void CFormAddChangeUser::slotConnectionChangedOXTObject(const QUuid &connectionG
 void CFormAddChangeUser::slotLoadSettings()
 {
     CManagerSavedGeometryDialog::slotLoadSettings();
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.beginGroup(QLatin1String(kHeaderGroup));
-    const QVariant state = settings.value(QLatin1String(kHeaderKey));
-    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty()) {
-        m_operationsView->header()->restoreState(state.toByteArray());
+    if (restoreHeaderState(m_operationsView->header(), settingsPath(), QLatin1String(kHeaderGroup)))
         return;
-    }
     // Until the operator sizes it, the operation names are shown whole.
     m_operationsView->resizeColumnToContents(0);
 }
@@ -521,9 +515,7 @@ void CFormAddChangeUser::slotLoadSettings()
 void CFormAddChangeUser::slotFinished()
 {
     CManagerSavedGeometryDialog::slotFinished();
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.beginGroup(QLatin1String(kHeaderGroup));
-    settings.setValue(QLatin1String(kHeaderKey), m_operationsView->header()->saveState());
+    saveHeaderState(m_operationsView->header(), settingsPath(), QLatin1String(kHeaderGroup));
 }
 
 } // namespace OXTGui

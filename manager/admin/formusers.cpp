@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopedPointer>
-#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "admin/formaddchangeuser.h"
+#include "admin/headerstate.h"
 #include "admin/rightconnections.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -42,7 +42,6 @@ using namespace OXTCore;
 namespace {
 
 const char kHeaderGroup[] = "TreeViewUsers";
-const char kHeaderKey[] = "HeaderState";
 const char kHiddenPassword[] = "******";
 constexpr int kSubdivisionClassId = 15;
 constexpr int kSubdivisionNameOffset = 36;
@@ -563,13 +562,8 @@ void CFormUsers::slotConnectionChangedOXTObject(const QUuid &connectionGuid, con
 void CFormUsers::slotLoadSettings()
 {
     CManagerSavedGeometryDialog::slotLoadSettings();
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.beginGroup(QLatin1String(kHeaderGroup));
-    const QVariant state = settings.value(QLatin1String(kHeaderKey));
-    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty()) {
-        m_treeViewUsers->header()->restoreState(state.toByteArray());
+    if (restoreHeaderState(m_treeViewUsers->header(), settingsPath(), QLatin1String(kHeaderGroup)))
         return;
-    }
     // Until the operator sizes them, the columns fit their texts.
     for (int column = 0; column < ColumnCount; ++column)
         m_treeViewUsers->resizeColumnToContents(column);
@@ -578,9 +572,7 @@ void CFormUsers::slotLoadSettings()
 void CFormUsers::slotFinished()
 {
     CManagerSavedGeometryDialog::slotFinished();
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.beginGroup(QLatin1String(kHeaderGroup));
-    settings.setValue(QLatin1String(kHeaderKey), m_treeViewUsers->header()->saveState());
+    saveHeaderState(m_treeViewUsers->header(), settingsPath(), QLatin1String(kHeaderGroup));
 }
 
 } // namespace OXTGui

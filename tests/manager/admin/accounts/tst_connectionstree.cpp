@@ -29,6 +29,7 @@
 #include "connectionholder.h"
 #include "passwordprotector.h"
 #include "platform/folders.h"
+#include "modalsteps.h"
 #include "serviceprocess.h"
 #include "shell/frontsystemsregistry.h"
 #include "shell/window/mainform.h"
@@ -47,48 +48,6 @@ namespace {
 constexpr int kWaitMs = 5000;
 constexpr int kConnectMs = 15000;
 
-// With OXT_SCREENSHOT_DIR set (a run under Xvfb), keeps a picture of the widget.
-void keepPicture(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-// The pending steps of a test; a failed test leaves none behind.
-QObject *pendingSteps()
-{
-    static QObject *steps = new QObject;
-    return steps;
-}
-
-// Runs the step on the next modal widget of that type once it is shown.
-template <typename T>
-void whenShown(std::function<void(T *)> step)
-{
-    auto *timer = new QTimer(pendingSteps());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
-        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!widget || !widget->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(widget);
-    });
-    timer->start();
-}
-
-// Answers the next message box with the button, remembering its text.
-void answerBox(QString *text, QMessageBox::StandardButton button = QMessageBox::Ok)
-{
-    whenShown<QMessageBox>([text, button](QMessageBox *box) {
-        if (text)
-            *text = box->text();
-        box->button(button)->click();
-    });
-}
-
 // Answers the next password prompt (null: cancel), remembering its action.
 void answerPrompt(const QString *password, QString *actionShown = nullptr)
 {
@@ -102,19 +61,6 @@ void answerPrompt(const QString *password, QString *actionShown = nullptr)
         auto *buttons = prompt->findChild<QDialogButtonBox *>();
         buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     });
-}
-
-template <typename T>
-T *child(QWidget *parent, const char *name)
-{
-    return parent->findChild<T *>(QLatin1String(name));
-}
-
-void setText(QWidget *dialog, const char *name, const QString &text)
-{
-    auto *edit = child<QLineEdit>(dialog, name);
-    edit->clear();
-    QTest::keyClicks(edit, text);
 }
 
 } // namespace
@@ -455,33 +401,6 @@ void tst_ConnectionsTree::addShowsInBothListsWithTimeoutsInMilliseconds()
 }
 
 namespace {
-
-// The context menu runs as a popup: picks the visible action with that text.
-void pickFromMenu(const QString &text, QStringList *visible = nullptr)
-{
-    auto *timer = new QTimer(pendingSteps());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, text, visible]() {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator() || !action->isVisible())
-                continue;
-            if (visible)
-                visible->append(action->text());
-            if (action->text() == text)
-                chosen = action;
-        }
-        menu->close();
-        if (chosen)
-            QTimer::singleShot(0, chosen, &QAction::trigger);
-    });
-    timer->start();
-}
 
 QString focusedName(QWidget *dialog)
 {

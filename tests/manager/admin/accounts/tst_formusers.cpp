@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include "model/messagefactory.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "modalsteps.h"
 #include "serviceprocess.h"
 #include "widgets/treecombobox.h"
 
@@ -45,88 +47,6 @@ namespace {
 constexpr int kWaitMs = 5000;
 constexpr int kConnectMs = 15000;
 constexpr int kQuietMs = 300;
-
-// With OXT_SCREENSHOT_DIR set (a run under Xvfb), keeps a picture of the widget.
-void keepPicture(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-// The pending steps of a test; a failed test leaves none behind.
-QObject *pendingSteps()
-{
-    static QObject *steps = new QObject;
-    return steps;
-}
-
-// Runs the step on the next modal widget of that type once it is shown.
-template <typename T>
-void whenShown(std::function<void(T *)> step)
-{
-    auto *timer = new QTimer(pendingSteps());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
-        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!widget || !widget->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(widget);
-    });
-    timer->start();
-}
-
-// Answers the next message box with the button, remembering its text.
-void answerBox(QString *text, QMessageBox::StandardButton button = QMessageBox::Ok)
-{
-    whenShown<QMessageBox>([text, button](QMessageBox *box) {
-        if (text)
-            *text = box->text();
-        box->button(button)->click();
-    });
-}
-
-// Picks the visible action with that text from the context menu.
-void pickFromMenu(const QString &text, QStringList *visible = nullptr)
-{
-    auto *timer = new QTimer(pendingSteps());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, text, visible]() {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator() || !action->isVisible())
-                continue;
-            if (visible)
-                visible->append(action->text());
-            if (action->text() == text)
-                chosen = action;
-        }
-        menu->close();
-        if (chosen)
-            QTimer::singleShot(0, chosen, &QAction::trigger);
-    });
-    timer->start();
-}
-
-template <typename T>
-T *child(QWidget *parent, const char *name)
-{
-    return parent->findChild<T *>(QLatin1String(name));
-}
-
-void typeInto(QWidget *dialog, const char *name, const QString &text)
-{
-    auto *edit = child<QLineEdit>(dialog, name);
-    edit->clear();
-    QTest::keyClicks(edit, text);
-}
 
 QStandardItemModel *operationsOf(CFormAddChangeUser *dialog)
 {
@@ -228,6 +148,7 @@ private slots:
     void dialogEditingRules();
     void chooseAllFollowsTheBoxes();
     void subdivisionRenameReachesTheList();
+    void headerStatesAreKept();
 
 private:
     CClientConnection *connectAs(const QString &name, const QString &login, const QString &password);
@@ -298,9 +219,9 @@ bool tst_FormUsers::addThroughWindow(CFormUsers *form, const QString &login, con
                                      const QList<int> &rights)
 {
     whenShown<CFormAddChangeUser>([=](CFormAddChangeUser *dialog) {
-        typeInto(dialog, "lineEditLogin", login);
-        typeInto(dialog, "lineEditPassword", password);
-        typeInto(dialog, "lineEditConfirmPassword", password);
+        setText(dialog, "lineEditLogin", login);
+        setText(dialog, "lineEditPassword", password);
+        setText(dialog, "lineEditConfirmPassword", password);
         grant(dialog, rights);
         child<QPushButton>(dialog, "pushButtonOk")->click();
     });
@@ -400,10 +321,10 @@ void tst_FormUsers::addNormalisesTheLoginAndTheNewUserLogsIn()
               && child<QLineEdit>(dialog, "lineEditConfirmPassword")->echoMode() == QLineEdit::Password;
         // The administrator belongs to no subdivision: the empty choice comes first and is chosen.
         firstSubdivisionText = dialog->findChild<OXTGui::CTreeComboBox *>()->currentText();
-        typeInto(dialog, "lineEditLogin", QStringLiteral("  iVANOV "));
-        typeInto(dialog, "lineEditPassword", QStringLiteral(" s3cret "));
-        typeInto(dialog, "lineEditConfirmPassword", QStringLiteral("s3cret"));
-        typeInto(dialog, "lineEditDescription", QStringLiteral(" Crew 4 "));
+        setText(dialog, "lineEditLogin", QStringLiteral("  iVANOV "));
+        setText(dialog, "lineEditPassword", QStringLiteral(" s3cret "));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("s3cret"));
+        setText(dialog, "lineEditDescription", QStringLiteral(" Crew 4 "));
         grant(dialog, {OperationBrowseArchive, OperationBrowseTrends});
         keepPicture(dialog, QStringLiteral("user-dialog-add"));
         child<QPushButton>(dialog, "pushButtonOk")->click();
@@ -430,9 +351,9 @@ void tst_FormUsers::addNormalisesTheLoginAndTheNewUserLogsIn()
     QString refusal;
     bool stillOpen = false;
     whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
-        typeInto(dialog, "lineEditLogin", QStringLiteral("ivanov"));
-        typeInto(dialog, "lineEditPassword", QStringLiteral("x"));
-        typeInto(dialog, "lineEditConfirmPassword", QStringLiteral("x"));
+        setText(dialog, "lineEditLogin", QStringLiteral("ivanov"));
+        setText(dialog, "lineEditPassword", QStringLiteral("x"));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("x"));
         answerBox(&refusal);
         child<QPushButton>(dialog, "pushButtonOk")->click();
         stillOpen = dialog->isVisible();
@@ -487,9 +408,9 @@ void tst_FormUsers::dialogRefusals()
     dialog.show();
     if (!account.isNull())
         QVERIFY(child<QLineEdit>(&dialog, "lineEditPassword")->text().isEmpty());
-    typeInto(&dialog, "lineEditLogin", login);
-    typeInto(&dialog, "lineEditPassword", password);
-    typeInto(&dialog, "lineEditConfirmPassword", confirmation);
+    setText(&dialog, "lineEditLogin", login);
+    setText(&dialog, "lineEditPassword", password);
+    setText(&dialog, "lineEditConfirmPassword", confirmation);
     QString shown;
     if (!warning.isEmpty())
         answerBox(&shown);
@@ -524,7 +445,7 @@ void tst_FormUsers::changeSendsOnlyWhatChanged()
         titleShown = dialog->windowTitle();
         passwordShown = child<QLineEdit>(dialog, "lineEditPassword")->text()
                       + child<QLineEdit>(dialog, "lineEditConfirmPassword")->text();
-        typeInto(dialog, "lineEditDescription", QStringLiteral("Night shift"));
+        setText(dialog, "lineEditDescription", QStringLiteral("Night shift"));
         keepPicture(dialog, QStringLiteral("user-dialog-change"));
         child<QPushButton>(dialog, "pushButtonOk")->click();
     });
@@ -539,7 +460,7 @@ void tst_FormUsers::changeSendsOnlyWhatChanged()
     changed.clear();
     QString warning;
     whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
-        typeInto(dialog, "lineEditLogin", QStringLiteral("PETROV"));
+        setText(dialog, "lineEditLogin", QStringLiteral("PETROV"));
         child<QPushButton>(dialog, "pushButtonOk")->click();
     });
     selectUser(&form, QStringLiteral("Petrov"));
@@ -566,9 +487,9 @@ void tst_FormUsers::changeSendsOnlyWhatChanged()
 
     // A new login and password: the login cell follows, the user logs in with both.
     whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
-        typeInto(dialog, "lineEditLogin", QStringLiteral("petrova"));
-        typeInto(dialog, "lineEditPassword", QStringLiteral("pw2"));
-        typeInto(dialog, "lineEditConfirmPassword", QStringLiteral("pw2"));
+        setText(dialog, "lineEditLogin", QStringLiteral("petrova"));
+        setText(dialog, "lineEditPassword", QStringLiteral("pw2"));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("pw2"));
         answerBox(&warning);
         child<QPushButton>(dialog, "pushButtonOk")->click();
     });
@@ -590,8 +511,8 @@ void tst_FormUsers::passwordOnlyChangeIsAnnounced()
     QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
     QString notice;
     whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
-        typeInto(dialog, "lineEditPassword", QStringLiteral(" second "));
-        typeInto(dialog, "lineEditConfirmPassword", QStringLiteral("second"));
+        setText(dialog, "lineEditPassword", QStringLiteral(" second "));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("second"));
         answerBox(&notice);
         child<QPushButton>(dialog, "pushButtonOk")->click();
     });
@@ -782,9 +703,9 @@ void tst_FormUsers::subdivisionRenameReachesTheList()
     QVERIFY(listed(&form));
     // A user placed in the subdivision through the dialog's choice.
     whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
-        typeInto(dialog, "lineEditLogin", QStringLiteral("Fedorov"));
-        typeInto(dialog, "lineEditPassword", QStringLiteral("pw"));
-        typeInto(dialog, "lineEditConfirmPassword", QStringLiteral("pw"));
+        setText(dialog, "lineEditLogin", QStringLiteral("Fedorov"));
+        setText(dialog, "lineEditPassword", QStringLiteral("pw"));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("pw"));
         auto *combo = dialog->findChild<OXTGui::CTreeComboBox *>();
         auto *model = qobject_cast<QStandardItemModel *>(combo->model());
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -809,6 +730,38 @@ void tst_FormUsers::subdivisionRenameReachesTheList()
     QCOMPARE(usersOf(&form)->rowCount(), rows);
     rename(oldName);
     QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision), oldName,
+                              kWaitMs);
+}
+
+// ------------------------------------------------------------ settings
+
+void tst_FormUsers::headerStatesAreKept()
+{
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    {
+        CFormUsers form;
+        form.show();
+        QVERIFY(listed(&form));
+        child<QTreeView>(&form, "treeViewUsers")->header()->resizeSection(CFormUsers::ColumnType, 123);
+        CFormAddChangeUser dialog(connection->guid(), QUuid());
+        dialog.show();
+        QTest::qWait(20);
+        child<QTreeView>(&dialog, "treeViewOperations")->header()->resizeSection(0, 155);
+        dialog.reject();
+        form.accept();
+    }
+    QSettings users(CFormUsers::formSettingsPath(QStringLiteral("FormUsers")), QSettings::IniFormat);
+    QVERIFY(!users.value(QStringLiteral("TreeViewUsers/HeaderState")).toByteArray().isEmpty());
+    QSettings operations(CFormUsers::formSettingsPath(QStringLiteral("FormAddChangeUser")), QSettings::IniFormat);
+    QVERIFY(!operations.value(QStringLiteral("TreeViewOperations/HeaderState")).toByteArray().isEmpty());
+    CFormUsers form;
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&form, "treeViewUsers")->header()->sectionSize(CFormUsers::ColumnType),
+                              123, kWaitMs);
+    CFormAddChangeUser dialog(connection->guid(), QUuid());
+    dialog.show();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&dialog, "treeViewOperations")->header()->sectionSize(0), 155,
                               kWaitMs);
 }
 
