@@ -147,7 +147,7 @@ void CChangeHandler::processChange(const QUuid &interactionGuid, COXTMessage *me
             followUpChange(change, oldValues.at(i), permissions, serialChanges);
     }
     followUpSerialChanges(serialChanges);
-    broadcastAppliedChanges(interactionGuid, message, oldValues, permissions);
+    broadcastAppliedChanges(message, oldValues, permissions);
 }
 
 // A code that only means "no such object" never becomes an object's code.
@@ -236,8 +236,7 @@ void CChangeHandler::followUpSerialChanges(const TSerialChanges &serialChanges)
 // Account passwords never leave the service: a password record reaches no
 // client, its sender included. A unit password reaches only those who may
 // edit devices.
-void CChangeHandler::broadcastAppliedChanges(const QUuid &interactionGuid, const COXTMessage *message,
-                                                const QList<QVariant> &oldValues,
+void CChangeHandler::broadcastAppliedChanges(const COXTMessage *message, const QList<QVariant> &oldValues,
                                                 const CChangePermissions &permissions)
 {
     struct SApplied
