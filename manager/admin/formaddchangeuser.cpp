@@ -35,9 +35,6 @@ using namespace OXTCore;
 namespace {
 
 const char kHeaderGroup[] = "TreeViewOperations";
-const char kHiddenPassword[] = "******";
-constexpr int kSubdivisionClassId = 15;
-constexpr int kSubdivisionNameOffset = 36;
 
 QString formText(const char *text)
 {
@@ -276,8 +273,8 @@ void CFormAddChangeUser::fillAccountAndOperations()
         // The mirror holds no password: the fields start empty, and one the
         // operator cannot edit shows the mask only.
         if (!m_editable) {
-            m_password->setText(QLatin1String(kHiddenPassword));
-            m_confirmPassword->setText(QLatin1String(kHiddenPassword));
+            m_password->setText(QLatin1String(HiddenPassword));
+            m_confirmPassword->setText(QLatin1String(HiddenPassword));
         } else {
             m_password->setPlaceholderText(formText("Leave empty to keep the password"));
         }
@@ -488,7 +485,8 @@ void CFormAddChangeUser::slotConnectionChangedOXTObject(const QUuid &connectionG
     Q_UNUSED(oxtObjectGuid)
     Q_UNUSED(additionalInfo)
     Q_UNUSED(oldValue)
-    if (connectionGuid != m_connectionGuid || baseClassId != kSubdivisionClassId || offset != kSubdivisionNameOffset)
+    if (connectionGuid != m_connectionGuid || baseClassId != uint(SubdivisionClassId)
+        || offset != uint(SubdivisionNameOffset))
         return;
     CClientConnection *connection = connectedConnection(m_connectionGuid);
     if (!connection)

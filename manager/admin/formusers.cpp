@@ -42,9 +42,6 @@ using namespace OXTCore;
 namespace {
 
 const char kHeaderGroup[] = "TreeViewUsers";
-const char kHiddenPassword[] = "******";
-constexpr int kSubdivisionClassId = 15;
-constexpr int kSubdivisionNameOffset = 36;
 constexpr int kDescriptionOffset = 56;
 constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint;
@@ -234,7 +231,8 @@ QList<QStandardItem *> CFormUsers::userRow(const COXTAccount *account, const COX
     QStandardItem *login = cell(account->login());
     login->setData(QVariant::fromValue(account->objectGuid()), GuidRole);
     login->setData(account->accountType(), TypeRole);
-    return {login, cell(accountTypeText(account->accountType())), cell(QLatin1String(kHiddenPassword)),
+    return {login, cell(accountTypeText(account->accountType())),
+            cell(QLatin1String(CFormAddChangeUser::HiddenPassword)),
             cell(subdivisionName(stuff, account->subdivisionGuid())), cell(account->description())};
 }
 
@@ -358,32 +356,39 @@ void CFormUsers::slotActionAddUser()
     connection->sendMessage(message.data());
 }
 
+// What the account held when its dialog opened.
+struct CFormUsers::SAccountCopy
+{
+    QString login;
+    QString description;
+    QUuid subdivisionGuid;
+    QMap<int, bool> access;
+};
+
+bool CFormUsers::copyAccount(CClientConnection *connection, const QUuid &accountGuid, SAccountCopy *copy) const
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    const COXTAccountHolder *holder = mirror.storage() ? mirror.storage()->accountHolder() : nullptr;
+    const COXTAccount *account = holder ? holder->account(accountGuid) : nullptr;
+    if (!account || !account->accessTable())
+        return false;
+    copy->login = account->login();
+    copy->description = account->description();
+    copy->subdivisionGuid = account->subdivisionGuid();
+    copy->access = account->accessTable()->values();
+    return true;
+}
+
 void CFormUsers::slotActionChangeUser()
 {
     const QPersistentModelIndex remembered = m_rememberedCell;
     m_rememberedCell = QPersistentModelIndex();
     const QUuid connectionGuid = currentConnectionGuid();
     const QUuid accountGuid = selectedAccount();
-    if (connectionGuid.isNull() || accountGuid.isNull())
-        return;
     CClientConnection *connection = currentConnection();
-    if (!connection)
+    SAccountCopy copy;
+    if (connectionGuid.isNull() || accountGuid.isNull() || !connection || !copyAccount(connection, accountGuid, &copy))
         return;
-    QString oldLogin;
-    QString oldDescription;
-    QUuid oldSubdivision;
-    QMap<int, bool> oldAccess;
-    {
-        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
-        const COXTAccountHolder *holder = mirror.storage() ? mirror.storage()->accountHolder() : nullptr;
-        const COXTAccount *account = holder ? holder->account(accountGuid) : nullptr;
-        if (!account || !account->accessTable())
-            return;
-        oldLogin = account->login();
-        oldDescription = account->description();
-        oldSubdivision = account->subdivisionGuid();
-        oldAccess = account->accessTable()->values();
-    }
 
     CFormAddChangeUser dialog(connectionGuid, accountGuid, this, kCloseButtonOnly);
     dialog.setWindowTitle(usersText("Change user"));
@@ -398,7 +403,18 @@ void CFormUsers::slotActionChangeUser()
     connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
+    // The service tells nobody of a new password, the sender included.
+    if (sendChanges(connection, accountGuid, dialog, copy)) {
+        QMessageBox box(QMessageBox::Information, QObject::tr("Confirmation", "MessageBox"),
+                        usersText("The new password has been sent to the server."), QMessageBox::Ok, this);
+        box.button(QMessageBox::Ok)->setText(QObject::tr("OK", "MessageBox"));
+        box.exec();
+    }
+}
 
+bool CFormUsers::sendChanges(CClientConnection *connection, const QUuid &accountGuid,
+                             const CFormAddChangeUser &dialog, const SAccountCopy &copy)
+{
     QScopedPointer<COXTMessage> changes;
     auto record = [&](int offset, const QVariant &value) {
         if (!changes)
@@ -407,30 +423,24 @@ void CFormUsers::slotActionChangeUser()
     };
     // A password is sent only when one was typed: the mirror holds none to
     // compare with, and an empty one keeps the stored password.
-    const bool passwordSent = dialog.isAccountEditable() && !dialog.password().isEmpty();
-    if (dialog.isAccountEditable() && dialog.login() != oldLogin)
+    const bool editable = dialog.isAccountEditable();
+    const bool passwordSent = editable && !dialog.password().isEmpty();
+    if (editable && dialog.login() != copy.login)
         record(COXTAccount::LoginPropertyId, dialog.login());
     if (passwordSent)
         record(COXTAccount::PasswordPropertyId, dialog.password());
-    if (dialog.isAccountEditable() && dialog.description() != oldDescription)
+    if (editable && dialog.description() != copy.description)
         record(kDescriptionOffset, dialog.description());
-    if (dialog.isSubdivisionEditable() && dialog.subdivisionGuid() != oldSubdivision)
+    if (dialog.isSubdivisionEditable() && dialog.subdivisionGuid() != copy.subdivisionGuid)
         record(COXTAccount::SubdivisionGuidPropertyId, QVariant::fromValue(dialog.subdivisionGuid()));
     if (changes)
         connection->sendMessage(changes.data());
-
-    const QMap<int, bool> newAccess = dialog.accessMap();
-    if (newAccess != oldAccess) {
-        QScopedPointer<COXTMessage> rights(createChangeUserMessage(accountGuid, newAccess));
+    const QMap<int, bool> access = dialog.accessMap();
+    if (access != copy.access) {
+        QScopedPointer<COXTMessage> rights(createChangeUserMessage(accountGuid, access));
         connection->sendMessage(rights.data());
     }
-    // The service tells nobody of a new password, the sender included.
-    if (passwordSent) {
-        QMessageBox box(QMessageBox::Information, QObject::tr("Confirmation", "MessageBox"),
-                        usersText("The new password has been sent to the server."), QMessageBox::Ok, this);
-        box.button(QMessageBox::Ok)->setText(QObject::tr("OK", "MessageBox"));
-        box.exec();
-    }
+    return passwordSent;
 }
 
 void CFormUsers::slotActionRemoveUser()
@@ -547,7 +557,8 @@ void CFormUsers::slotConnectionChangedOXTObject(const QUuid &connectionGuid, con
             setCell(m_model->item(row, ColumnDescription), account->description());
         return;
     }
-    if (baseClassId != uint(kSubdivisionClassId) || offset != uint(kSubdivisionNameOffset))
+    if (baseClassId != uint(CFormAddChangeUser::SubdivisionClassId)
+        || offset != uint(CFormAddChangeUser::SubdivisionNameOffset))
         return;
     const QString name = subdivisionName(stuff, oxtObjectGuid);
     for (int row = 0; row < m_model->rowCount(); ++row) {

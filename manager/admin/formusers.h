@@ -30,6 +30,8 @@ class COXTStuffHolder;
 
 namespace OXTGui {
 
+class CFormAddChangeUser;
+
 // The "Users" window: the accounts of one connected service whose account
 // may edit users. Every change goes to the service as a message; the rows
 // change only when the service's broadcast comes back.
@@ -80,6 +82,11 @@ private:
     // The account GUID (and type) of the first selected row; null without one.
     QUuid selectedAccount(int *accountType = nullptr) const;
     void postSelectFirstRow();
+    struct SAccountCopy;
+    bool copyAccount(OXTClient::CClientConnection *connection, const QUuid &accountGuid, SAccountCopy *copy) const;
+    // Sends what the accepted dialog changed; gives whether a password went.
+    bool sendChanges(OXTClient::CClientConnection *connection, const QUuid &accountGuid,
+                     const CFormAddChangeUser &dialog, const SAccountCopy &copy);
     void showWarning(const QString &text);
 
     QComboBox *m_comboBoxServerConnections = nullptr;
