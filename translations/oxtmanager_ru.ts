@@ -287,6 +287,18 @@
         <source>Hidden</source>
         <translation>Скрытый</translation>
     </message>
+    <message>
+        <source>Add...</source>
+        <translation>Добавить...</translation>
+    </message>
+    <message>
+        <source>Change...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
 </context>
 <context>
     <name>CChannelsChart</name>
@@ -1135,14 +1147,14 @@ No changes are sent to the server.</source>
         <translation>Не указан номер.</translation>
     </message>
     <message>
-        <source>Brigade with code '%1' already exist.</source>
+        <source>Brigade with code &apos;%1&apos; already exist.</source>
         <comment>DirectoriesConstants</comment>
-        <translation>Бригада с кодом '%1' уже существует.</translation>
+        <translation>Бригада с кодом &apos;%1&apos; уже существует.</translation>
     </message>
     <message>
-        <source>Work with code '%1' already exist.</source>
+        <source>Work with code &apos;%1&apos; already exist.</source>
         <comment>DirectoriesConstants</comment>
-        <translation>Работа с кодом '%1' уже существует.</translation>
+        <translation>Работа с кодом &apos;%1&apos; уже существует.</translation>
     </message>
     <message>
         <source>Code</source>
@@ -2530,6 +2542,91 @@ or read the header</source>
         <comment>MessageBox</comment>
         <translation>Ошибка</translation>
     </message>
+    <message>
+        <source>User</source>
+        <comment>CFormUsers</comment>
+        <translation>Пользователь</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <comment>CFormUsers</comment>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <comment>CFormUsers</comment>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Subdivision</source>
+        <comment>CFormUsers</comment>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <comment>CFormUsers</comment>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <source>Add user</source>
+        <comment>CFormUsers</comment>
+        <translation>Добавить пользователя</translation>
+    </message>
+    <message>
+        <source>Change user</source>
+        <comment>CFormUsers</comment>
+        <translation>Изменить пользователя</translation>
+    </message>
+    <message>
+        <source>It is impossible to remove user of system type.</source>
+        <comment>CFormUsers</comment>
+        <translation>Невозможно удалить пользователя системного типа.</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove the user?</source>
+        <comment>CFormUsers</comment>
+        <translation>Вы действительно хотите удалить пользователя?</translation>
+    </message>
+    <message>
+        <source>The new password has been sent to the server.</source>
+        <comment>CFormUsers</comment>
+        <translation>Новый пароль отправлен на сервер.</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <comment>CFormAddChangeUser</comment>
+        <translation>Операция</translation>
+    </message>
+    <message>
+        <source>Access</source>
+        <comment>CFormAddChangeUser</comment>
+        <translation>Доступ</translation>
+    </message>
+    <message>
+        <source>Not specified login.</source>
+        <comment>CFormAddChangeUser</comment>
+        <translation>Не указан логин.</translation>
+    </message>
+    <message>
+        <source>User with such login already exits.</source>
+        <comment>CFormAddChangeUser</comment>
+        <translation>Пользователь с таким логином уже существует.</translation>
+    </message>
+    <message>
+        <source>Not specified password.</source>
+        <comment>CFormAddChangeUser</comment>
+        <translation>Не указан пароль.</translation>
+    </message>
+    <message>
+        <source>Confirm password is incorrect.</source>
+        <comment>CFormAddChangeUser</comment>
+        <translation>Подтверждение пароля неверно.</translation>
+    </message>
+    <message>
+        <source>No available subdivisions</source>
+        <comment>stdafx</comment>
+        <translation>Нет доступных подразделений</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -3073,6 +3170,76 @@ or read the header</source>
     <message>
         <source>Unproductive time</source>
         <translation>Непроизводительное время</translation>
+    </message>
+</context>
+<context>
+    <name>DialogUsers</name>
+    <message>
+        <source>Users</source>
+        <translation>Пользователи</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Add...</source>
+        <translation>Добавить...</translation>
+    </message>
+    <message>
+        <source>Change...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAddChangeUser</name>
+    <message>
+        <source>Add user</source>
+        <translation>Добавить пользователя</translation>
+    </message>
+    <message>
+        <source>Login:</source>
+        <translation>Логин:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Confirm password:</source>
+        <translation>Подтверждение пароля:</translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation>Описание:</translation>
+    </message>
+    <message>
+        <source>Subdivision:</source>
+        <translation>Подразделение:</translation>
+    </message>
+    <message>
+        <source>Choose all</source>
+        <translation>Выбрать все</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Leave empty to keep the password</source>
+        <translation>Оставьте пустым, чтобы не менять пароль</translation>
     </message>
 </context>
 </TS>

@@ -5,13 +5,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSettings>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "admin/connectionstree.h"
+#include "admin/headerstate.h"
 #include "connectionholder.h"
 
 namespace OXTGui {
@@ -21,7 +21,6 @@ using OXTClient::CClientConnection;
 namespace {
 
 const char kHeaderGroup[] = "TreeViewConnections";
-const char kHeaderKey[] = "HeaderState";
 
 QString formText(const char *text)
 {
@@ -164,13 +163,8 @@ void CFormConnections::slotConnectionChangedState(const QUuid &connectionGuid,
 void CFormConnections::slotLoadSettings()
 {
     CManagerSavedGeometryDialog::slotLoadSettings();
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.beginGroup(QLatin1String(kHeaderGroup));
-    const QVariant state = settings.value(QLatin1String(kHeaderKey));
-    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty()) {
-        m_view->header()->restoreState(state.toByteArray());
+    if (restoreHeaderState(m_view->header(), settingsPath(), QLatin1String(kHeaderGroup)))
         return;
-    }
     // Until the operator sizes them, the columns fit their texts.
     for (int column = 0; column < m_view->header()->count(); ++column)
         m_view->resizeColumnToContents(column);
@@ -179,9 +173,7 @@ void CFormConnections::slotLoadSettings()
 void CFormConnections::slotFinished()
 {
     CManagerSavedGeometryDialog::slotFinished();
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.beginGroup(QLatin1String(kHeaderGroup));
-    settings.setValue(QLatin1String(kHeaderKey), m_view->header()->saveState());
+    saveHeaderState(m_view->header(), settingsPath(), QLatin1String(kHeaderGroup));
 }
 
 } // namespace OXTGui

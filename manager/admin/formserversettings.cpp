@@ -18,11 +18,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "admin/rightconnections.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "model/changeinfo.h"
-#include "model/interactionaccountregistry.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
 #include "model/serversettings.h"
@@ -361,23 +361,7 @@ void CFormServerSettings::connectControls()
 
 void CFormServerSettings::fillServerConnections(const QUuid &leaving)
 {
-    m_comboBoxServerConnection->clear();
-    const OXTCore::CInteractionAccountRegistry *rights = OXTCore::CInteractionAccountRegistry::instance();
-    for (CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
-        if (connection->guid() == leaving || connection->state() != CClientConnection::Connected)
-            continue;
-        if (!rights->hasAccess(connection->interactionGuid(), kSettingsRight))
-            continue;
-        m_comboBoxServerConnection->addItem(connection->name(), connection->guid());
-    }
-    m_comboBoxServerConnection->model()->sort(0, Qt::AscendingOrder);
-    if (m_comboBoxServerConnection->count() > 0) {
-        m_comboBoxServerConnection->setCurrentIndex(0);
-        setSettingsEnabled(true);
-        return;
-    }
-    m_comboBoxServerConnection->addItem(QObject::tr("No available server connections", "stdafx"), QUuid());
-    setSettingsEnabled(false);
+    setSettingsEnabled(fillConnectionsWithRight(m_comboBoxServerConnection, kSettingsRight, leaving));
 }
 
 void CFormServerSettings::setSettingsEnabled(bool enabled)
@@ -407,11 +391,7 @@ bool CFormServerSettings::selectConnection(const QUuid &connectionGuid)
 
 CClientConnection *CFormServerSettings::chosenConnection() const
 {
-    const QUuid guid = currentConnectionGuid();
-    CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
-    if (!connection || connection->state() != CClientConnection::Connected)
-        return nullptr;
-    return connection;
+    return connectedConnectionOf(m_comboBoxServerConnection);
 }
 
 void CFormServerSettings::refillKeepingChoice(const QUuid &leaving, bool deinitialized)

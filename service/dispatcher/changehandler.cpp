@@ -147,7 +147,7 @@ void CChangeHandler::processChange(const QUuid &interactionGuid, COXTMessage *me
             followUpChange(change, oldValues.at(i), permissions, serialChanges);
     }
     followUpSerialChanges(serialChanges);
-    broadcastAppliedChanges(interactionGuid, message, oldValues, permissions);
+    broadcastAppliedChanges(message, oldValues, permissions);
 }
 
 // A code that only means "no such object" never becomes an object's code.
@@ -233,11 +233,10 @@ void CChangeHandler::followUpSerialChanges(const TSerialChanges &serialChanges)
 
 // The clients mirror only what was applied, each session what it sees: a
 // record of a device or an account only where its subdivision is seen.
-// Account passwords never leave the service: the sender alone learns that its
-// password record was applied, by the record with an empty value. A unit
-// password reaches only those who may edit devices.
-void CChangeHandler::broadcastAppliedChanges(const QUuid &interactionGuid, const COXTMessage *message,
-                                                const QList<QVariant> &oldValues,
+// Account passwords never leave the service: a password record reaches no
+// client, its sender included. A unit password reaches only those who may
+// edit devices.
+void CChangeHandler::broadcastAppliedChanges(const COXTMessage *message, const QList<QVariant> &oldValues,
                                                 const CChangePermissions &permissions)
 {
     struct SApplied
@@ -249,18 +248,13 @@ void CChangeHandler::broadcastAppliedChanges(const QUuid &interactionGuid, const
     };
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     QList<SApplied> applied;
-    QScopedPointer<COXTMessage> passwords(createChangeMessage(0, message->operation()));
     const int count = qMin(oldValues.size(), message->objectCount());
     for (int i = 0; i < count; ++i) {
         const auto *change = objectCast<COXTChangeInfo>(message->object(i));
         if (!change || !oldValues.at(i).isValid())
             continue;
-        if (CChangePermissions::isAccountPasswordChange(change)) {
-            COXTChangeInfo *blank = copyOf(change);
-            blank->setValue(QString());
-            passwords->appendObject(blank);
+        if (CChangePermissions::isAccountPasswordChange(change))
             continue;
-        }
         SApplied one;
         one.change = change;
         one.unitPassword = isDeviceUnitPasswordChange(change);
@@ -276,8 +270,6 @@ void CChangeHandler::broadcastAppliedChanges(const QUuid &interactionGuid, const
         }
         applied.append(one);
     }
-    if (passwords->objectCount() > 0)
-        sendMessage(passwords.data(), interactionGuid);
     if (applied.isEmpty())
         return;
     const int operation = message->operation();

@@ -31,8 +31,8 @@ private:
     void followUpChange(const OXTCore::COXTChangeInfo *change, const QVariant &oldValue,
                         const CChangePermissions &permissions, TSerialChanges &serialChanges);
     void followUpSerialChanges(const TSerialChanges &serialChanges);
-    void broadcastAppliedChanges(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
-                                 const QList<QVariant> &oldValues, const CChangePermissions &permissions);
+    void broadcastAppliedChanges(const OXTCore::COXTMessage *message, const QList<QVariant> &oldValues,
+                                 const CChangePermissions &permissions);
     void onInterviewInfoChanged(int offset, const QVariant &value, const QVariant &additionalInfo);
     void onSerialNumberChanged(OXTCore::COXTSystem *system, const QUuid &changedGuid, int offset,
                                const QVariant &value, const QVariant &oldValue, const QVariant &additionalInfo,

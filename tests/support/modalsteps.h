@@ -5,6 +5,9 @@
 // its own, so that the test can call the code that blocks in exec().
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -12,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 #include <functional>
 
 namespace OXTTest {
@@ -62,6 +66,48 @@ inline void answerBox(QString *text, QMessageBox::StandardButton button = QMessa
         if (QAbstractButton *pressed = box->button(button))
             pressed->click();
     });
+}
+
+// The pop-up menu's visible action with that text, triggered once the menu is
+// closed; the visible actions' texts go to `visible`.
+inline void pickFromMenu(const QString &text, QStringList *visible = nullptr)
+{
+    whenMenuShown([text, visible](QMenu *menu) {
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            if (visible)
+                visible->append(action->text());
+            if (action->text() == text)
+                chosen = action;
+        }
+        menu->close();
+        if (chosen)
+            QTimer::singleShot(0, chosen, &QAction::trigger);
+    });
+}
+
+template <typename T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1String(name));
+}
+
+// Types the text into the named line edit in place of what it held.
+inline void setText(QWidget *dialog, const char *name, const QString &text)
+{
+    auto *edit = child<QLineEdit>(dialog, name);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+// With OXT_SCREENSHOT_DIR set (a run under Xvfb), keeps a picture of the widget.
+inline void keepPicture(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace OXTTest

@@ -2,8 +2,9 @@
 // for people. Logs in to a running OXTService, opens the server settings
 // dialog on that connection at the given tab, the update form with an
 // installer found, the error report and the tray controller's menu as a
-// pop-up (a screen without a tray shows it so), and saves each to a PNG in
-// the output folder: settings.png, update.png, report.png, traymenu.png.
+// pop-up (a screen without a tray shows it so), the users window and the
+// user dialog (add mode), and saves each to a PNG in the output folder:
+// settings.png, users.png, user.png, update.png, report.png, traymenu.png.
 //
 //   OXT_ADMIN_PASSWORD=... oxt-admin-look [--host H] [--port P] [--login L]
 //                                         [--tab N] [--russian] --output DIR
@@ -23,9 +24,11 @@
 
 #include <cstdio>
 
+#include "admin/formaddchangeuser.h"
 #include "admin/formreport.h"
 #include "admin/formserversettings.h"
 #include "admin/formupdate.h"
+#include "admin/formusers.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "platform/folders.h"
@@ -97,6 +100,15 @@ int main(int argc, char *argv[])
                              settings->findChild<QTabWidget *>(QStringLiteral("tabWidget"))
                                  ->setCurrentIndex(parser.value(tab).toInt());
                              save(settings, out.filePath(QStringLiteral("settings.png")));
+                             {
+                                 OXTGui::CFormUsers users;
+                                 users.show();
+                                 OXTGui::CFormAddChangeUser user(connection->guid(), QUuid());
+                                 user.show();
+                                 QCoreApplication::processEvents();
+                                 save(&users, out.filePath(QStringLiteral("users.png")));
+                                 save(&user, out.filePath(QStringLiteral("user.png")));
+                             }
 
                              const QString installer = QDir(OXTPlatform::downloadsFolder())
                                                            .filePath(QStringLiteral("Setup_154.exe"));

@@ -4,6 +4,7 @@
 #include "mainform.h"
 
 #include "admin/formconnections.h"
+#include "admin/formusers.h"
 
 namespace OXTGui {
 
@@ -18,6 +19,12 @@ void COXTManagerMainForm::slotAtcionConfigurateConnections(bool checked)
 {
     Q_UNUSED(checked)
     CFormConnections form(m_connectionsModel, this, kCloseButtonOnly);
+    form.exec();
+}
+
+void COXTManagerMainForm::slotActionUsers()
+{
+    CFormUsers form(this, kCloseButtonOnly);
     form.exec();
 }
 

@@ -111,7 +111,6 @@ void COXTManagerMainForm::slotActionVideoArchive() {}
 void COXTManagerMainForm::slotActionVideoPanel() {}
 void COXTManagerMainForm::slotActionAddDevice() {}
 void COXTManagerMainForm::slotActionCopySerialNumber() {}
-void COXTManagerMainForm::slotActionUsers() {}
 void COXTManagerMainForm::slotActionServerSettings()
 {
     execServerSettings(this);

@@ -160,6 +160,8 @@ void tst_AccountEdits::editsStayWithinTheSendersReach_data()
         << 4 << "none" << all << "root" << password << "x" << true;
     QTest::newRow("4, administrator: own password") << 4 << "root" << all << "root" << password << "x" << true;
     QTest::newRow("4, scoped: password in scope") << 4 << "A" << usersTrends << "crewA" << password << "x" << true;
+    QTest::newRow("4, empty password keeps the stored one")
+        << 4 << "none" << usersTrends << "crewA" << password << "" << false;
     QTest::newRow("4, scoped: account of another subdivision")
         << 4 << "A" << usersTrends << "crewB" << description << "x" << false;
     QTest::newRow("4, scoped: unscoped account") << 4 << "A" << usersTrends << "watch" << description << "x" << false;
@@ -272,12 +274,11 @@ void tst_AccountEdits::editsStayWithinTheSendersReach()
     QVERIFY(accountWithLogin(QStringLiteral("crewB")));
     QCOMPARE(accountWithLogin(QStringLiteral("crewB"))->objectGuid(), crewBGuid);
 
-    // Only what was applied goes out; a password only to its sender, blank.
+    // Only what was applied goes out; a password to nobody, not even its sender.
     QTest::qWait(20);
     if (code == 4 && field == 28) {
-        QTRY_COMPARE_WITH_TIMEOUT(accountRecords(sender, field).size(), applied ? 1 : 0, kWaitMs);
-        if (applied)
-            QVERIFY(accountRecords(sender, field).first()->value().toString().isEmpty());
+        QTest::qWait(kQuietMs);
+        QCOMPARE(accountRecords(sender, field).size(), 0);
         QCOMPARE(accountRecords(watcher, field).size(), 0);
     } else if (code == 4) {
         QTRY_COMPARE_WITH_TIMEOUT(accountRecords(watcher, field).size(), applied ? 1 : 0, kWaitMs);

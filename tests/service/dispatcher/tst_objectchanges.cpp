@@ -461,19 +461,17 @@ void tst_ObjectChanges::accountPasswordIsHashedAndNeverSent()
                                {new COXTChangeInfo(viewerAccount->objectGuid(), 4, 28, QStringLiteral("n3w")),
                                 new COXTChangeInfo(viewerAccount->objectGuid(), 4, 56, QStringLiteral("crew"))}));
     QTRY_COMPARE_WITH_TIMEOUT(viewer->countOf(4), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
     QVERIFY(isPasswordHash(viewerAccount->password()));
     QVERIFY(verifyLoginDigest(sha1Hash(QStringLiteral("n3w")), viewerAccount->password()));
     QCOMPARE(viewerAccount->description(), QStringLiteral("crew"));
     for (const CClientConversation *client : {editor, viewer})
         QCOMPARE(countChanges(client, 4, 56), 1);
-    // The sender alone learns that the password was set, without it.
+    // No client hears of the new password, its sender included.
+    QTest::qWait(kQuietMs);
     QCOMPARE(countChanges(viewer, 4, 28), 0);
-    QCOMPARE(countChanges(editor, 4, 28), 1);
-    for (const COXTChangeInfo *change : receivedChanges(editor)) {
-        if (change->offset() == 28)
-            QVERIFY(change->value().toString().isEmpty());
-    }
+    QCOMPARE(countChanges(editor, 4, 28), 0);
+    QCOMPARE(editor->countOf(4), 1);
     // An empty password keeps the stored one.
     const QString stored = viewerAccount->password();
     editor->send(changeMessage(OperationEditUsers,

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "admin/formaddchangeconnection.h"
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
+#include "admin/formusers.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "passwordprotector.h"
@@ -40,22 +42,12 @@ using OXTGui::CFormAddChangeConnection;
 using OXTGui::CFormConnections;
 using OXTGui::CFormConnectionsConfirmPassword;
 using Form = OXTGui::COXTManagerMainForm;
-using OXTTest::answerBox;
-using OXTTest::pendingSteps;
-using OXTTest::whenShown;
+using namespace OXTTest;
 
 namespace {
 
 constexpr int kWaitMs = 5000;
 constexpr int kConnectMs = 15000;
-
-// With OXT_SCREENSHOT_DIR set (a run under Xvfb), keeps a picture of the widget.
-void keepPicture(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
 
 // Answers the next password prompt (null: cancel), remembering its action.
 void answerPrompt(const QString *password, QString *actionShown = nullptr)
@@ -70,19 +62,6 @@ void answerPrompt(const QString *password, QString *actionShown = nullptr)
         auto *buttons = prompt->findChild<QDialogButtonBox *>();
         buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     });
-}
-
-template <typename T>
-T *child(QWidget *parent, const char *name)
-{
-    return parent->findChild<T *>(QLatin1String(name));
-}
-
-void setText(QWidget *dialog, const char *name, const QString &text)
-{
-    auto *edit = child<QLineEdit>(dialog, name);
-    edit->clear();
-    QTest::keyClicks(edit, text);
 }
 
 } // namespace
@@ -114,6 +93,7 @@ private slots:
     void removeAsksThenForgetsTheConnection();
     void connectionsWindowButtonsFollowSelectionAndState();
     void connectionsWindowKeepsItsOwnHeader();
+    void usersActionOpensTheUsersWindow();
 
 private:
     Form *openWindow(bool askPassword = false);
@@ -423,33 +403,6 @@ void tst_ConnectionsTree::addShowsInBothListsWithTimeoutsInMilliseconds()
 
 namespace {
 
-// The context menu runs as a popup: picks the visible action with that text.
-void pickFromMenu(const QString &text, QStringList *visible = nullptr)
-{
-    auto *timer = new QTimer(pendingSteps());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, text, visible]() {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator() || !action->isVisible())
-                continue;
-            if (visible)
-                visible->append(action->text());
-            if (action->text() == text)
-                chosen = action;
-        }
-        menu->close();
-        if (chosen)
-            QTimer::singleShot(0, chosen, &QAction::trigger);
-    });
-    timer->start();
-}
-
 QString focusedName(QWidget *dialog)
 {
     QWidget *focused = dialog->focusWidget();
@@ -672,6 +625,34 @@ void tst_ConnectionsTree::connectionsWindowKeepsItsOwnHeader()
     QTRY_COMPARE_WITH_TIMEOUT(header->sectionSize(2), 211, kWaitMs);
     QVERIFY(dock()->header()->sectionSize(2) != 211);
     again.accept();
+}
+
+// "Users..." runs the users window modally over the main window, on the
+// connected service.
+void tst_ConnectionsTree::usersActionOpensTheUsersWindow()
+{
+    openWindow();
+    CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
+    QVERIFY(connection);
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    QString title;
+    QWidget *parent = nullptr;
+    QString connectionShown;
+    int rows = 0;
+    whenShown<OXTGui::CFormUsers>([&](OXTGui::CFormUsers *form) {
+        title = form->windowTitle();
+        parent = form->parentWidget();
+        connectionShown = form->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"))->currentText();
+        rows = form->findChild<QTreeView *>(QStringLiteral("treeViewUsers"))->model()->rowCount();
+        child<QPushButton>(form, "pushButtonClose")->click();
+    });
+    m_window->action(Form::ActionUsers)->trigger();
+    QCOMPARE(title, QStringLiteral("Users"));
+    QCOMPARE(parent, m_window.data());
+    QCOMPARE(connectionShown, QStringLiteral("Service"));
+    QVERIFY(rows >= 2);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(tst_ConnectionsTree)

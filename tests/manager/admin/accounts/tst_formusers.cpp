@@ -1,0 +1,771 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+#include <functional>
+
+#include "admin/formaddchangeuser.h"
+#include "admin/formusers.h"
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "model/account.h"
+#include "model/accountholder.h"
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
+#include "model/interactionaccountregistry.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "modalsteps.h"
+#include "serviceprocess.h"
+#include "widgets/treecombobox.h"
+
+using namespace OXTTest;
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CMirrorLocker;
+using OXTGui::CFormAddChangeUser;
+using OXTGui::CFormUsers;
+using namespace OXTCore;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 15000;
+constexpr int kQuietMs = 300;
+
+QStandardItemModel *operationsOf(CFormAddChangeUser *dialog)
+{
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(child<QTreeView>(dialog, "treeViewOperations")->model());
+    return qobject_cast<QStandardItemModel *>(proxy->sourceModel());
+}
+
+// Checks the Access box of each operation, as a click on it would.
+void grant(CFormAddChangeUser *dialog, const QList<int> &operations)
+{
+    QStandardItemModel *model = operationsOf(dialog);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (operations.contains(model->item(row, 0)->data(CFormAddChangeUser::OperationRole).toInt()))
+            model->item(row, 1)->setCheckState(Qt::Checked);
+    }
+}
+
+int checkedBoxes(CFormAddChangeUser *dialog)
+{
+    QStandardItemModel *model = operationsOf(dialog);
+    int checked = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        checked += model->item(row, 1)->checkState() == Qt::Checked ? 1 : 0;
+    return checked;
+}
+
+QStandardItemModel *usersOf(CFormUsers *form)
+{
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(child<QTreeView>(form, "treeViewUsers")->model());
+    return qobject_cast<QStandardItemModel *>(proxy->sourceModel());
+}
+
+// The source row of the login in the window's list, or -1.
+int rowOf(CFormUsers *form, const QString &login)
+{
+    QStandardItemModel *model = usersOf(form);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->item(row, CFormUsers::ColumnUser)->text() == login)
+            return row;
+    }
+    return -1;
+}
+
+QString cellOf(CFormUsers *form, const QString &login, int column)
+{
+    const int row = rowOf(form, login);
+    return row < 0 ? QString() : usersOf(form)->item(row, column)->text();
+}
+
+// Selects the login's row in the list, as a click would.
+QModelIndex selectUser(CFormUsers *form, const QString &login, int column = 0)
+{
+    auto *view = child<QTreeView>(form, "treeViewUsers");
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(view->model());
+    const QModelIndex index = proxy->mapFromSource(usersOf(form)->index(rowOf(form, login), column));
+    view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return index;
+}
+
+// The window lists its users and has selected its first row.
+bool listed(CFormUsers *form)
+{
+    return QTest::qWaitFor([form]() {
+        return rowOf(form, QStringLiteral("guest")) >= 0
+            && !child<QTreeView>(form, "treeViewUsers")->selectionModel()->selectedRows().isEmpty();
+    }, kWaitMs);
+}
+
+QStringList comboTexts(QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    return texts;
+}
+
+} // namespace
+
+// The "Users" window and the user dialog against the real service.
+class tst_FormUsers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void listFollowsTheQualifyingConnections();
+    void addNormalisesTheLoginAndTheNewUserLogsIn();
+    void dialogRefusals_data();
+    void dialogRefusals();
+    void changeSendsOnlyWhatChanged();
+    void passwordOnlyChangeIsAnnounced();
+    void contextMenuFocusesTheClickedField_data();
+    void contextMenuFocusesTheClickedField();
+    void removeRefusesSystemAccountsAndAsks_data();
+    void removeRefusesSystemAccountsAndAsks();
+    void dialogEditingRules();
+    void chooseAllFollowsTheBoxes();
+    void subdivisionRenameReachesTheList();
+    void headerStatesAreKept();
+
+private:
+    CClientConnection *connectAs(const QString &name, const QString &login, const QString &password);
+    CClientConnection *connectAdministrator(const QString &name = QStringLiteral("Service"))
+    {
+        return connectAs(name, CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    }
+    // Adds the account through the window's add dialog; true once its row is there.
+    bool addThroughWindow(CFormUsers *form, const QString &login, const QString &password,
+                          const QList<int> &rights);
+    QUuid accountGuid(CClientConnection *connection, const QString &login) const;
+    QUuid firstSubdivision(CClientConnection *connection) const;
+
+    CServiceProcess *m_service = nullptr;
+    QTemporaryDir m_appData;
+};
+
+void tst_FormUsers::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    m_service = new CServiceProcess;
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+}
+
+void tst_FormUsers::cleanupTestCase()
+{
+    if (m_service)
+        m_service->stop();
+    delete m_service;
+}
+
+void tst_FormUsers::cleanup()
+{
+    qDeleteAll(pendingSteps()->children());
+    while (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
+    CClientConnectionHolder::destroyInstance();
+}
+
+CClientConnection *tst_FormUsers::connectAs(const QString &name, const QString &login, const QString &password)
+{
+    // One active connection a host and port: each login takes another
+    // loopback address.
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    QString host;
+    for (const char *candidate : {"127.0.0.1", "localhost", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        if (!holder->findActiveConnection(QLatin1String(candidate), m_service->clientsPort())) {
+            host = QLatin1String(candidate);
+            break;
+        }
+    }
+    auto *connection = new CClientConnection;
+    connection->setName(name);
+    connection->setHost(host);
+    connection->setPort(m_service->clientsPort());
+    connection->setLogin(login);
+    connection->setPassword(password);
+    connection->setConnectionTimeout(2000);
+    CClientConnectionHolder::instance()->addConnection(connection);
+    connection->connectToServer();
+    const bool connected =
+        QTest::qWaitFor([connection]() { return connection->state() == CClientConnection::Connected; }, kConnectMs);
+    return connected ? connection : nullptr;
+}
+
+bool tst_FormUsers::addThroughWindow(CFormUsers *form, const QString &login, const QString &password,
+                                     const QList<int> &rights)
+{
+    whenShown<CFormAddChangeUser>([=](CFormAddChangeUser *dialog) {
+        setText(dialog, "lineEditLogin", login);
+        setText(dialog, "lineEditPassword", password);
+        setText(dialog, "lineEditConfirmPassword", password);
+        grant(dialog, rights);
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    child<QPushButton>(form, "pushButtonAdd")->click();
+    const QString shown = CFormAddChangeUser::normalisedLogin(login);
+    return QTest::qWaitFor([=]() { return rowOf(form, shown) >= 0; }, kWaitMs);
+}
+
+QUuid tst_FormUsers::accountGuid(CClientConnection *connection, const QString &login) const
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    const COXTAccountHolder *holder = mirror.storage() ? mirror.storage()->accountHolder() : nullptr;
+    if (!holder)
+        return QUuid();
+    for (const QMap<QUuid, COXTAccount *> &accounts : {holder->systemAccounts(), holder->userDefinedAccounts()}) {
+        for (const COXTAccount *account : accounts) {
+            if (account->login() == login)
+                return account->objectGuid();
+        }
+    }
+    return QUuid();
+}
+
+QUuid tst_FormUsers::firstSubdivision(CClientConnection *connection) const
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    if (!mirror.storage() || !mirror.storage()->system())
+        return QUuid();
+    return mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+}
+
+// ------------------------------------------------------------ the list
+
+void tst_FormUsers::listFollowsTheQualifyingConnections()
+{
+    CFormUsers form;
+    form.show();
+    auto *combo = child<QComboBox>(&form, "comboBoxServerConnections");
+    QCOMPARE(form.windowTitle(), QStringLiteral("Users"));
+    QCOMPARE(comboTexts(combo), QStringList{QStringLiteral("No available server connections")});
+    QVERIFY(combo->currentData().toUuid().isNull());
+    QVERIFY(!child<QPushButton>(&form, "pushButtonAdd")->isEnabled());
+    QCOMPARE(usersOf(&form)->rowCount(), 0);
+    // No context menu without a connection.
+    form.slotTreeViewUsersContextMenuRequested(QPoint(5, 5));
+    QVERIFY(!QApplication::activePopupWidget());
+
+    CClientConnection *beta = connectAdministrator(QStringLiteral("Beta"));
+    QVERIFY(beta);
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, CServiceProcess::adminLogin()) >= 0, kWaitMs);
+    QCOMPARE(cellOf(&form, CServiceProcess::adminLogin(), CFormUsers::ColumnType),
+             QStringLiteral("Administrator (system type)"));
+    QCOMPARE(cellOf(&form, QStringLiteral("guest"), CFormUsers::ColumnType), QStringLiteral("Guest (system type)"));
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&form, "pushButtonChange")->isEnabled(), kWaitMs);
+    QVERIFY(child<QPushButton>(&form, "pushButtonRemove")->isEnabled());
+    QVERIFY(child<QPushButton>(&form, "pushButtonAdd")->isEnabled());
+    QStandardItemModel *model = usersOf(&form);
+    for (int row = 0; row < model->rowCount(); ++row)
+        QCOMPARE(model->item(row, CFormUsers::ColumnPassword)->text(), QStringLiteral("******"));
+
+    CClientConnection *alpha = connectAdministrator(QStringLiteral("Alpha"));
+    QVERIFY(alpha);
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}),
+                              kWaitMs);
+    // The connection shown stays chosen when another joins.
+    QCOMPARE(combo->currentText(), QStringLiteral("Beta"));
+    combo->setCurrentIndex(0);
+    QCOMPARE(combo->currentData().toUuid(), alpha->guid());
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("guest")) >= 0, kWaitMs);
+
+    // The one shown goes: the other is listed; the last goes: nothing is.
+    alpha->disconnectFromServer();
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("guest")) >= 0, kWaitMs);
+    beta->disconnectFromServer();
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("No available server connections")},
+                              kWaitMs);
+    QCOMPARE(usersOf(&form)->rowCount(), 0);
+    QVERIFY(!child<QPushButton>(&form, "pushButtonAdd")->isEnabled());
+}
+
+// ------------------------------------------------------------ add
+
+void tst_FormUsers::addNormalisesTheLoginAndTheNewUserLogsIn()
+{
+    QVERIFY(connectAdministrator());
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    QString title;
+    QString firstSubdivisionText = QStringLiteral("unset");
+    bool masked = false;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        title = dialog->windowTitle();
+        masked = child<QLineEdit>(dialog, "lineEditPassword")->echoMode() == QLineEdit::Password
+              && child<QLineEdit>(dialog, "lineEditConfirmPassword")->echoMode() == QLineEdit::Password;
+        // The administrator belongs to no subdivision: the empty choice comes first and is chosen.
+        firstSubdivisionText = dialog->findChild<OXTGui::CTreeComboBox *>()->currentText();
+        setText(dialog, "lineEditLogin", QStringLiteral("  iVANOV "));
+        setText(dialog, "lineEditPassword", QStringLiteral(" s3cret "));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("s3cret"));
+        setText(dialog, "lineEditDescription", QStringLiteral(" Crew 4 "));
+        grant(dialog, {OperationBrowseArchive, OperationBrowseTrends});
+        keepPicture(dialog, QStringLiteral("user-dialog-add"));
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    child<QPushButton>(&form, "pushButtonAdd")->click();
+    QCOMPARE(title, QStringLiteral("Add user"));
+    QVERIFY(masked);
+    QCOMPARE(firstSubdivisionText, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("Ivanov")) >= 0, kWaitMs);
+    QCOMPARE(cellOf(&form, QStringLiteral("Ivanov"), CFormUsers::ColumnType), QStringLiteral("Custom type"));
+    QCOMPARE(cellOf(&form, QStringLiteral("Ivanov"), CFormUsers::ColumnPassword), QStringLiteral("******"));
+    QCOMPARE(cellOf(&form, QStringLiteral("Ivanov"), CFormUsers::ColumnDescription), QStringLiteral("Crew 4"));
+    QCOMPARE(cellOf(&form, QStringLiteral("Ivanov"), CFormUsers::ColumnSubdivision), QString());
+    keepPicture(&form, QStringLiteral("users-window"));
+
+    // The new user logs in with the trimmed password and holds the rights granted.
+    CClientConnection *ivanov = connectAs(QStringLiteral("Ivanov"), QStringLiteral("Ivanov"), QStringLiteral("s3cret"));
+    QVERIFY(ivanov);
+    const CInteractionAccountRegistry *rights = CInteractionAccountRegistry::instance();
+    QVERIFY(rights->hasAccess(ivanov->interactionGuid(), OperationBrowseTrends));
+    QVERIFY(!rights->hasAccess(ivanov->interactionGuid(), OperationEditUsers));
+
+    // The same login in other letters is taken.
+    QString refusal;
+    bool stillOpen = false;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        setText(dialog, "lineEditLogin", QStringLiteral("ivanov"));
+        setText(dialog, "lineEditPassword", QStringLiteral("x"));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("x"));
+        answerBox(&refusal);
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+        stillOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    child<QPushButton>(&form, "pushButtonAdd")->click();
+    QCOMPARE(refusal, QStringLiteral("User with such login already exits."));
+    QVERIFY(stillOpen);
+}
+
+// ------------------------------------------------------------ dialog checks
+
+// mode: "add" or "change" (of the guest). Fields: login, password, confirmation.
+void tst_FormUsers::dialogRefusals_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("add: no login") << "add" << "  " << "a" << "a" << "Not specified login." << "lineEditLogin";
+    QTest::newRow("add: login of the administrator")
+        << "add" << " ADMIN" << "a" << "a" << "User with such login already exits." << "lineEditLogin";
+    QTest::newRow("add: no password") << "add" << "Sidorov" << " " << "" << "Not specified password."
+                                      << "lineEditPassword";
+    QTest::newRow("add: confirmation differs")
+        << "add" << "Sidorov" << "a" << "b" << "Confirm password is incorrect." << "lineEditConfirmPassword";
+    QTest::newRow("add: confirmation differs in blanks only") << "add" << "Sidorov" << " a " << "a" << "" << "";
+    QTest::newRow("change: no new password") << "change" << "guest" << "" << "" << "" << "";
+    QTest::newRow("change: confirmation only")
+        << "change" << "guest" << "" << "a" << "Not specified password." << "lineEditPassword";
+    QTest::newRow("change: confirmation differs")
+        << "change" << "guest" << "a" << "b" << "Confirm password is incorrect." << "lineEditConfirmPassword";
+    QTest::newRow("change: login of another account")
+        << "change" << "Admin" << "" << "" << "User with such login already exits." << "lineEditLogin";
+    QTest::newRow("change: own login in other letters") << "change" << "GUEST" << "" << "" << "" << "";
+}
+
+void tst_FormUsers::dialogRefusals()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, warning);
+    QFETCH(QString, focused);
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    const QUuid account = mode == QLatin1String("change") ? accountGuid(connection, QStringLiteral("guest")) : QUuid();
+    CFormAddChangeUser dialog(connection->guid(), account);
+    dialog.show();
+    if (!account.isNull())
+        QVERIFY(child<QLineEdit>(&dialog, "lineEditPassword")->text().isEmpty());
+    setText(&dialog, "lineEditLogin", login);
+    setText(&dialog, "lineEditPassword", password);
+    setText(&dialog, "lineEditConfirmPassword", confirmation);
+    QString shown;
+    if (!warning.isEmpty())
+        answerBox(&shown);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    child<QPushButton>(&dialog, "pushButtonOk")->click();
+    QCOMPARE(shown, warning);
+    QCOMPARE(accepted.count(), warning.isEmpty() ? 1 : 0);
+    if (!warning.isEmpty())
+        QCOMPARE(dialog.focusWidget()->objectName(), focused);
+    else
+        QCOMPARE(dialog.password(), password.trimmed());
+}
+
+// ------------------------------------------------------------ change
+
+void tst_FormUsers::changeSendsOnlyWhatChanged()
+{
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    QVERIFY(addThroughWindow(&form, QStringLiteral("petrov"), QStringLiteral("pw1"), {OperationBrowseTrends}));
+    const QUuid petrov = accountGuid(connection, QStringLiteral("Petrov"));
+    QVERIFY(!petrov.isNull());
+    QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
+
+    // A description alone: no password asked for, the cell follows the broadcast.
+    QString passwordShown = QStringLiteral("unset");
+    QString titleShown;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        titleShown = dialog->windowTitle();
+        passwordShown = child<QLineEdit>(dialog, "lineEditPassword")->text()
+                      + child<QLineEdit>(dialog, "lineEditConfirmPassword")->text();
+        setText(dialog, "lineEditDescription", QStringLiteral("Night shift"));
+        keepPicture(dialog, QStringLiteral("user-dialog-change"));
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    selectUser(&form, QStringLiteral("Petrov"));
+    child<QPushButton>(&form, "pushButtonChange")->click();
+    QCOMPARE(titleShown, QStringLiteral("Change user"));
+    QCOMPARE(passwordShown, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Petrov"), CFormUsers::ColumnDescription),
+                              QStringLiteral("Night shift"), kWaitMs);
+
+    // The login in other letters normalises to the same text: nothing is sent.
+    changed.clear();
+    QString warning;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        setText(dialog, "lineEditLogin", QStringLiteral("PETROV"));
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    selectUser(&form, QStringLiteral("Petrov"));
+    child<QPushButton>(&form, "pushButtonChange")->click();
+    QTest::qWait(kQuietMs);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(rowOf(&form, QStringLiteral("Petrov")) >= 0);
+
+    // A right alone goes as the rights request; the service applies it.
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        grant(dialog, {OperationSetTime});
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    selectUser(&form, QStringLiteral("Petrov"));
+    child<QPushButton>(&form, "pushButtonChange")->click();
+    auto holds = [&](int operation) {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const COXTAccount *account = mirror.storage() ? mirror.storage()->accountHolder()->account(petrov) : nullptr;
+        return account && account->accessTable() && account->accessTable()->value(operation);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holds(OperationSetTime), kWaitMs);
+    QVERIFY(holds(OperationBrowseTrends));
+    QCOMPARE(changed.count(), 0);
+
+    // A new login and password: the login cell follows, the user logs in with both.
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        setText(dialog, "lineEditLogin", QStringLiteral("petrova"));
+        setText(dialog, "lineEditPassword", QStringLiteral("pw2"));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("pw2"));
+        answerBox(&warning);
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    selectUser(&form, QStringLiteral("Petrov"));
+    child<QPushButton>(&form, "pushButtonChange")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("Petrova")) >= 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(warning, QStringLiteral("The new password has been sent to the server."), kWaitMs);
+    QVERIFY(connectAs(QStringLiteral("Petrova"), QStringLiteral("Petrova"), QStringLiteral("pw2")));
+}
+
+void tst_FormUsers::passwordOnlyChangeIsAnnounced()
+{
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    QVERIFY(addThroughWindow(&form, QStringLiteral("kozlov"), QStringLiteral("first"), {OperationBrowseTrends}));
+    QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
+    QString notice;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        setText(dialog, "lineEditPassword", QStringLiteral(" second "));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("second"));
+        answerBox(&notice);
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    selectUser(&form, QStringLiteral("Kozlov"));
+    child<QPushButton>(&form, "pushButtonChange")->click();
+    QCOMPARE(notice, QStringLiteral("The new password has been sent to the server."));
+    QVERIFY(connectAs(QStringLiteral("Kozlov"), QStringLiteral("Kozlov"), QStringLiteral("second")));
+    // No record of the password came back, not even to its sender.
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(cellOf(&form, QStringLiteral("Kozlov"), CFormUsers::ColumnPassword), QStringLiteral("******"));
+}
+
+// ------------------------------------------------------------ context menu
+
+void tst_FormUsers::contextMenuFocusesTheClickedField_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("user") << int(CFormUsers::ColumnUser) << "lineEditLogin";
+    QTest::newRow("type") << int(CFormUsers::ColumnType) << "lineEditLogin";
+    QTest::newRow("password") << int(CFormUsers::ColumnPassword) << "lineEditPassword";
+    QTest::newRow("subdivision") << int(CFormUsers::ColumnSubdivision) << "treeComboBoxSubdivision";
+    QTest::newRow("description") << int(CFormUsers::ColumnDescription) << "lineEditLogin";
+}
+
+void tst_FormUsers::contextMenuFocusesTheClickedField()
+{
+    QFETCH(int, column);
+    QFETCH(QString, focused);
+    QVERIFY(connectAdministrator());
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    // A custom user, whose subdivision may be chosen.
+    if (rowOf(&form, QStringLiteral("Belov")) < 0)
+        QVERIFY(addThroughWindow(&form, QStringLiteral("belov"), QStringLiteral("pw"), {}));
+    auto *view = child<QTreeView>(&form, "treeViewUsers");
+    const QModelIndex index = selectUser(&form, QStringLiteral("Belov"), column);
+    view->scrollTo(index);
+    QString shown;
+    QStringList visible;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        shown = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+        dialog->reject();
+    });
+    pickFromMenu(QCoreApplication::translate("Actions", "Change..."), &visible);
+    form.slotTreeViewUsersContextMenuRequested(view->visualRect(index).center());
+    QTRY_COMPARE_WITH_TIMEOUT(shown, focused, kWaitMs);
+    QCOMPARE(visible, (QStringList{QStringLiteral("Add..."), QStringLiteral("Change..."), QStringLiteral("Remove")}));
+
+    // Empty space offers only "Add...".
+    visible.clear();
+    pickFromMenu(QString(), &visible);
+    form.slotTreeViewUsersContextMenuRequested(QPoint(5, view->viewport()->height() - 3));
+    QCOMPARE(visible, QStringList{QStringLiteral("Add...")});
+}
+
+// ------------------------------------------------------------ remove
+
+void tst_FormUsers::removeRefusesSystemAccountsAndAsks_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("answerYes");
+    QTest::addColumn<bool>("removed");
+    const QString system = QStringLiteral("It is impossible to remove user of system type.");
+    const QString question = QStringLiteral("Do you really want to remove the user?");
+    QTest::newRow("administrator") << CServiceProcess::adminLogin() << system << true << false;
+    QTest::newRow("guest") << "guest" << system << true << false;
+    QTest::newRow("custom, cancelled") << "Orlov" << question << false << false;
+    QTest::newRow("custom, confirmed") << "Orlov" << question << true << true;
+}
+
+void tst_FormUsers::removeRefusesSystemAccountsAndAsks()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, warning);
+    QFETCH(bool, answerYes);
+    QFETCH(bool, removed);
+    QVERIFY(connectAdministrator());
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    if (login == QLatin1String("Orlov") && rowOf(&form, login) < 0)
+        QVERIFY(addThroughWindow(&form, login, QStringLiteral("pw"), {}));
+    selectUser(&form, login);
+    QString shown;
+    answerBox(&shown, warning.startsWith(QLatin1String("Do")) && answerYes ? QMessageBox::Yes
+                      : warning.startsWith(QLatin1String("Do"))             ? QMessageBox::Cancel
+                                                                            : QMessageBox::Ok);
+    child<QPushButton>(&form, "pushButtonRemove")->click();
+    QCOMPARE(shown, warning);
+    if (removed)
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(&form, login), -1, kWaitMs);
+    else
+        QTest::qWait(kQuietMs);
+    QCOMPARE(rowOf(&form, login) < 0, removed);
+}
+
+// ------------------------------------------------------------ editing rules
+
+void tst_FormUsers::dialogEditingRules()
+{
+    CClientConnection *admin = connectAdministrator();
+    QVERIFY(admin);
+    const QUuid guest = accountGuid(admin, QStringLiteral("guest"));
+    const QUuid administrator = accountGuid(admin, CServiceProcess::adminLogin());
+    {
+        // The guest, opened by the administrator: editable, but its
+        // subdivision and rights are fixed.
+        CFormAddChangeUser dialog(admin->guid(), guest);
+        QVERIFY(child<QLineEdit>(&dialog, "lineEditLogin")->isEnabled());
+        QVERIFY(child<QLineEdit>(&dialog, "lineEditPassword")->isEnabled());
+        QVERIFY(child<QLineEdit>(&dialog, "lineEditPassword")->text().isEmpty());
+        QVERIFY(!dialog.findChild<OXTGui::CTreeComboBox *>()->isEnabled());
+        QVERIFY(!child<QCheckBox>(&dialog, "checkBoxChooseAll")->isEnabled());
+        QStandardItemModel *operations = operationsOf(&dialog);
+        QCOMPARE(operations->rowCount(), 18);
+        for (int row = 0; row < operations->rowCount(); ++row)
+            QVERIFY(!operations->item(row, 1)->isEnabled());
+    }
+    {
+        // The administrator: every right held, so "Choose all" is checked.
+        CFormAddChangeUser dialog(admin->guid(), administrator);
+        QCOMPARE(checkedBoxes(&dialog), 18);
+        QVERIFY(child<QCheckBox>(&dialog, "checkBoxChooseAll")->isChecked());
+    }
+
+    // A custom user who may edit users sees the administrator locked and masked.
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    if (rowOf(&form, QStringLiteral("Keeper")) < 0)
+        QVERIFY(addThroughWindow(&form, QStringLiteral("keeper"), QStringLiteral("kp"),
+                                 {OperationEditUsers, OperationBrowseTrends}));
+    CClientConnection *keeper = connectAs(QStringLiteral("Keeper"), QStringLiteral("Keeper"), QStringLiteral("kp"));
+    QVERIFY(keeper);
+    CFormAddChangeUser locked(keeper->guid(), accountGuid(keeper, CServiceProcess::adminLogin()));
+    for (const char *name : {"lineEditLogin", "lineEditPassword", "lineEditConfirmPassword", "lineEditDescription"})
+        QVERIFY2(!child<QLineEdit>(&locked, name)->isEnabled(), name);
+    QVERIFY(!locked.findChild<OXTGui::CTreeComboBox *>()->isEnabled());
+    QCOMPARE(child<QLineEdit>(&locked, "lineEditPassword")->text(), QStringLiteral("******"));
+    QCOMPARE(child<QLineEdit>(&locked, "lineEditConfirmPassword")->text(), QStringLiteral("******"));
+    QVERIFY(!locked.isAccountEditable());
+    QVERIFY(!locked.isSubdivisionEditable());
+}
+
+void tst_FormUsers::chooseAllFollowsTheBoxes()
+{
+    CClientConnection *admin = connectAdministrator();
+    QVERIFY(admin);
+    CFormAddChangeUser dialog(admin->guid(), QUuid());
+    auto *chooseAll = child<QCheckBox>(&dialog, "checkBoxChooseAll");
+    QVERIFY(!chooseAll->isChecked());
+    QCOMPARE(checkedBoxes(&dialog), 0);
+    QList<int> every;
+    for (int operation = kFirstAccessOperation; operation <= kLastAccessOperation; ++operation)
+        every.append(operation);
+    grant(&dialog, every);
+    QVERIFY(chooseAll->isChecked());
+    QStandardItemModel *operations = operationsOf(&dialog);
+    operations->item(3, 1)->setCheckState(Qt::Unchecked);
+    QVERIFY(!chooseAll->isChecked());
+    QCOMPARE(checkedBoxes(&dialog), 17);
+    chooseAll->click();
+    QCOMPARE(checkedBoxes(&dialog), 18);
+    chooseAll->click();
+    QCOMPARE(checkedBoxes(&dialog), 0);
+    QCOMPARE(dialog.accessMap().size(), 18);
+    QVERIFY(!dialog.accessMap().values().contains(true));
+}
+
+// ------------------------------------------------------------ directory changes
+
+void tst_FormUsers::subdivisionRenameReachesTheList()
+{
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    const QUuid subdivision = firstSubdivision(connection);
+    QVERIFY(!subdivision.isNull());
+    QString oldName;
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        oldName = mirror.storage()->system()->stuffHolder()->findSubdivision(subdivision)->name();
+    }
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    // A user placed in the subdivision through the dialog's choice.
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        setText(dialog, "lineEditLogin", QStringLiteral("Fedorov"));
+        setText(dialog, "lineEditPassword", QStringLiteral("pw"));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("pw"));
+        auto *combo = dialog->findChild<OXTGui::CTreeComboBox *>();
+        auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data(CFormAddChangeUser::SortRole).toUuid() == subdivision)
+                combo->setCurrentModelIndex(model->index(row, 0));
+        }
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    child<QPushButton>(&form, "pushButtonAdd")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision), oldName,
+                              kWaitMs);
+    const int rows = usersOf(&form)->rowCount();
+
+    auto rename = [&](const QString &name) {
+        QScopedPointer<COXTMessage> message(createChangeMessage(RouteToAllClients, OperationEditDirectories));
+        message->appendObject(new COXTChangeInfo(subdivision, 15, 36, name));
+        connection->sendMessage(message.data());
+    };
+    rename(QStringLiteral("Northern field"));
+    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision),
+                              QStringLiteral("Northern field"), kWaitMs);
+    QCOMPARE(usersOf(&form)->rowCount(), rows);
+    rename(oldName);
+    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision), oldName,
+                              kWaitMs);
+}
+
+// ------------------------------------------------------------ settings
+
+void tst_FormUsers::headerStatesAreKept()
+{
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    {
+        CFormUsers form;
+        form.show();
+        QVERIFY(listed(&form));
+        child<QTreeView>(&form, "treeViewUsers")->header()->resizeSection(CFormUsers::ColumnType, 123);
+        CFormAddChangeUser dialog(connection->guid(), QUuid());
+        dialog.show();
+        QTest::qWait(20);
+        child<QTreeView>(&dialog, "treeViewOperations")->header()->resizeSection(0, 155);
+        dialog.reject();
+        form.accept();
+    }
+    QSettings users(CFormUsers::formSettingsPath(QStringLiteral("FormUsers")), QSettings::IniFormat);
+    QVERIFY(!users.value(QStringLiteral("TreeViewUsers/HeaderState")).toByteArray().isEmpty());
+    QSettings operations(CFormUsers::formSettingsPath(QStringLiteral("FormAddChangeUser")), QSettings::IniFormat);
+    QVERIFY(!operations.value(QStringLiteral("TreeViewOperations/HeaderState")).toByteArray().isEmpty());
+    CFormUsers form;
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&form, "treeViewUsers")->header()->sectionSize(CFormUsers::ColumnType),
+                              123, kWaitMs);
+    CFormAddChangeUser dialog(connection->guid(), QUuid());
+    dialog.show();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&dialog, "treeViewOperations")->header()->sectionSize(0), 155,
+                              kWaitMs);
+}
+
+QTEST_MAIN(tst_FormUsers)
+#include "tst_formusers.moc"
