@@ -70,9 +70,9 @@ void addSubdivisions(QComboBox *combo, const QMap<QUuid, OXTCore::COXTSubdivisio
 }
 
 enum EDeviceColumn { ColumnName, ColumnType, ColumnSerial, DeviceColumnCount };
-constexpr int kDeviceGuidRole = Qt::UserRole + 1;
-constexpr int kSubdivisionGuidRole = Qt::UserRole + 2;
-constexpr int kSerialRole = Qt::UserRole + 3;
+constexpr int kDeviceGuidRole = CFormSelectDevice::DeviceGuidRole;
+constexpr int kSubdivisionGuidRole = CFormSelectDevice::SubdivisionGuidRole;
+constexpr int kSerialRole = CFormSelectDevice::SerialRole;
 
 } // namespace
 

@@ -31,6 +31,10 @@ public:
                       const QStringList &files = QStringList());
     ~CFormSelectDevice() override;
 
+    // The roles of the devices list's first column: the device's GUID, its
+    // subdivision's GUID and its serial number's 8 bytes.
+    enum : int { DeviceGuidRole = Qt::UserRole + 1, SubdivisionGuidRole, SerialRole };
+
     QString formName() const override { return QStringLiteral("FormSelectDevice"); }
 
     QUuid getServerConnectionGuid() const;

@@ -87,15 +87,21 @@ SCheckedFiles checkFiles(const QStringList &files, EUploadFile kind)
     return checked;
 }
 
+// A warning that leaves the window and the upload running: file names are
+// shown as they are, never as markup.
+void showWarning(QWidget *parent, const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"), message, QMessageBox::Ok,
+                                parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->open();
+}
+
 void showFilesLeftOut(QWidget *parent, const QStringList &leftOut)
 {
-    if (leftOut.isEmpty())
-        return;
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"),
-                    text("These files are not sent:") + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')),
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (!leftOut.isEmpty())
+        showWarning(parent, text("These files are not sent:") + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')));
 }
 
 // Each video file as one upload of its own, its camera from the registrator's
@@ -180,21 +186,20 @@ CUploadSession *COXTManagerMainForm::beginUploadSession(CClientConnection *conne
     auto *session = new CUploadSession(this, connection, totalSteps, this);
     m_uploadSession = session;
     const QUuid connectionGuid = connection->guid();
+    connect(session, &CUploadSession::signalUploadBegun, this,
+            [this, connectionGuid](const QString &name) { uploadProcessingWatch()->expect(connectionGuid, name); });
+    connect(session, &CUploadSession::signalUploadEnded, this,
+            [this, connectionGuid](const QString &name, bool noticeFollows) {
+                uploadProcessingWatch()->uploadEnded(connectionGuid, name, noticeFollows);
+            });
     connect(session, &CUploadSession::signalFinished, this, [this, session, connectionGuid, doneText](int end) {
-        for (const QString &name : session->endedNames())
-            uploadProcessingWatch()->expect(connectionGuid, name);
         if (end != CUploadSession::Failed && !doneText.isEmpty())
             slotShowPopUpNotification(connectionGuid, doneText);
         const QStringList failures = session->failures();
         session->deleteLater();
-        if (!failures.isEmpty()) {
-            QMessageBox box(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"),
-                            text("Not everything was sent to the server:") + QLatin1Char('\n')
-                                + failures.join(QLatin1Char('\n')),
-                            QMessageBox::Ok, this);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-        }
+        if (!failures.isEmpty())
+            showWarning(this, text("Not everything was sent to the server:") + QLatin1Char('\n')
+                                  + failures.join(QLatin1Char('\n')));
     });
     return session;
 }

@@ -89,6 +89,7 @@ void CUploadSession::startNextJob()
         finish(Failed);
         return;
     }
+    emit signalUploadBegun(job.name);
     setSteps(m_steps);
 }
 
@@ -115,8 +116,8 @@ void CUploadSession::slotSent(uint uploadId)
 {
     if (!m_running || uploadId != m_uploadId)
         return;
-    m_endedNames.append(currentJob().name);
     m_uploadId = 0;
+    emit signalUploadEnded(currentJob().name, true);
     setSteps(m_stepsBefore + currentJob().steps);
     startNextJob();
 }
@@ -133,14 +134,12 @@ void CUploadSession::slotFailed(uint uploadId, const QString &reason)
                                   CLogger::Main);
     // A video file that could not be read is left behind; the others go on.
     const bool connected = m_connection && m_connection->state() == CClientConnection::Connected;
+    emit signalUploadEnded(job.name, connected);
     if (job.kind == 47 && connected) {
-        m_endedNames.append(job.name);
         setSteps(m_stepsBefore + job.steps);
         startNextJob();
         return;
     }
-    if (connected)
-        m_endedNames.append(job.name);
     finish(Failed);
 }
 
@@ -150,7 +149,7 @@ void CUploadSession::slotCanceled()
         return;
     if (m_connection && m_uploadId) {
         m_connection->cancelUpload(m_uploadId);
-        m_endedNames.append(currentJob().name);
+        emit signalUploadEnded(currentJob().name, true);
     }
     m_uploadId = 0;
     finish(Cancelled);
@@ -166,8 +165,10 @@ void CUploadSession::slotConnectionState(CClientConnection::EConnectionState new
     if (m_current >= 0 && m_current < m_jobs.size())
         m_failures.append(QFileInfo(currentJob().paths.value(0)).fileName() + QStringLiteral(": ")
                           + text("The connection to the server was lost"));
-    if (m_connection && m_uploadId)
+    if (m_connection && m_uploadId) {
         m_connection->cancelUpload(m_uploadId);
+        emit signalUploadEnded(currentJob().name, false);
+    }
     m_uploadId = 0;
     finish(Failed);
 }
@@ -200,12 +201,25 @@ CUploadProcessingWatch::CUploadProcessingWatch(QObject *parent)
 
 void CUploadProcessingWatch::expect(const QUuid &connectionGuid, const QString &name)
 {
-    SPending pending{connectionGuid, name, QElapsedTimer()};
-    pending.since.start();
-    m_pending.append(pending);
-    m_timer->setInterval(qBound(10, m_timeoutMs / 4, kWatchIntervalMs));
-    if (!m_timer->isActive())
-        m_timer->start();
+    m_pending.append(SPending{connectionGuid, name, QElapsedTimer()});
+}
+
+void CUploadProcessingWatch::uploadEnded(const QUuid &connectionGuid, const QString &name, bool noticeFollows)
+{
+    for (int i = 0; i < m_pending.size(); ++i) {
+        SPending &pending = m_pending[i];
+        if (pending.connectionGuid != connectionGuid || pending.name != name || pending.since.isValid())
+            continue;
+        if (!noticeFollows) {
+            m_pending.removeAt(i);
+            return;
+        }
+        pending.since.start();
+        m_timer->setInterval(qBound(10, m_timeoutMs / 4, kWatchIntervalMs));
+        if (!m_timer->isActive())
+            m_timer->start();
+        return;
+    }
 }
 
 void CUploadProcessingWatch::slotProcessed(const QUuid &connectionGuid, const QString &name)
@@ -223,7 +237,7 @@ void CUploadProcessingWatch::slotProcessed(const QUuid &connectionGuid, const QS
 void CUploadProcessingWatch::slotCheck()
 {
     for (int i = 0; i < m_pending.size();) {
-        if (m_pending.at(i).since.elapsed() < m_timeoutMs) {
+        if (!m_pending.at(i).since.isValid() || m_pending.at(i).since.elapsed() < m_timeoutMs) {
             ++i;
             continue;
         }

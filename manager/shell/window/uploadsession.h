@@ -53,11 +53,13 @@ public:
     EEnd end() const { return m_end; }
     // "<file>: <reason>" for every file that did not go.
     QStringList failures() const { return m_failures; }
-    // The names of the uploads the service has seen end, finished or
-    // cancelled: a processed notice (52) follows each.
-    QStringList endedNames() const { return m_endedNames; }
 
 signals:
+    // An upload's begin message went, under that name.
+    void signalUploadBegun(const QString &name);
+    // It ended: noticeFollows when the service saw it end (finished,
+    // cancelled or stopped with 45), so that its processed notice (52) comes.
+    void signalUploadEnded(const QString &name, bool noticeFollows);
     void signalFinished(int end);
 
 private slots:
@@ -85,7 +87,6 @@ private:
     bool m_running = false;
     EEnd m_end = Completed;
     QStringList m_failures;
-    QStringList m_endedNames;
 };
 
 // The processed notices (52) the manager waits for after its uploads. The
@@ -98,7 +99,9 @@ class CUploadProcessingWatch : public QObject
 public:
     explicit CUploadProcessingWatch(QObject *parent = nullptr);
 
+    // An upload begun under that name; its time runs once it has ended.
     void expect(const QUuid &connectionGuid, const QString &name);
+    void uploadEnded(const QUuid &connectionGuid, const QString &name, bool noticeFollows);
     void setTimeout(int ms) { m_timeoutMs = ms; }
     int timeout() const { return m_timeoutMs; }
     int pendingCount() const { return m_pending.size(); }
@@ -115,7 +118,7 @@ private:
     {
         QUuid connectionGuid;
         QString name;
-        QElapsedTimer since;
+        QElapsedTimer since; // invalid while the upload runs
     };
     QList<SPending> m_pending;
     QTimer *m_timer = nullptr;
