@@ -17,6 +17,7 @@
 #include <QtAlgorithms>
 
 #include <algorithm>
+#include <memory>
 
 #include "clientdispatcher.h"
 #include "connectionholder.h"
@@ -188,12 +189,15 @@ CUploadSession *COXTManagerMainForm::beginUploadSession(CClientConnection *conne
     const QUuid connectionGuid = connection->guid();
     connect(session, &CUploadSession::signalUploadBegun, this,
             [this, connectionGuid](const QString &name) { uploadProcessingWatch()->expect(connectionGuid, name); });
+    // "Wait for the message" makes no sense once the message is there.
+    auto processed = std::make_shared<bool>(false);
     connect(session, &CUploadSession::signalUploadEnded, this,
-            [this, connectionGuid](const QString &name, bool noticeFollows) {
-                uploadProcessingWatch()->uploadEnded(connectionGuid, name, noticeFollows);
+            [this, connectionGuid, processed](const QString &name, bool noticeFollows) {
+                *processed = uploadProcessingWatch()->uploadEnded(connectionGuid, name, noticeFollows);
             });
-    connect(session, &CUploadSession::signalFinished, this, [this, session, connectionGuid, doneText](int end) {
-        if (end != CUploadSession::Failed && !doneText.isEmpty())
+    connect(session, &CUploadSession::signalFinished, this,
+            [this, session, connectionGuid, doneText, processed](int end) {
+        if (end != CUploadSession::Failed && !doneText.isEmpty() && !*processed)
             slotShowPopUpNotification(connectionGuid, doneText);
         const QStringList failures = session->failures();
         session->deleteLater();

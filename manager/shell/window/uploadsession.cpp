@@ -204,7 +204,7 @@ void CUploadProcessingWatch::expect(const QUuid &connectionGuid, const QString &
     m_pending.append(SPending{connectionGuid, name, QElapsedTimer()});
 }
 
-void CUploadProcessingWatch::uploadEnded(const QUuid &connectionGuid, const QString &name, bool noticeFollows)
+bool CUploadProcessingWatch::uploadEnded(const QUuid &connectionGuid, const QString &name, bool noticeFollows)
 {
     for (int i = 0; i < m_pending.size(); ++i) {
         SPending &pending = m_pending[i];
@@ -212,14 +212,16 @@ void CUploadProcessingWatch::uploadEnded(const QUuid &connectionGuid, const QStr
             continue;
         if (!noticeFollows) {
             m_pending.removeAt(i);
-            return;
+            return false;
         }
         pending.since.start();
         m_timer->setInterval(qBound(10, m_timeoutMs / 4, kWatchIntervalMs));
         if (!m_timer->isActive())
             m_timer->start();
-        return;
+        return false;
     }
+    // The service was quicker than the last acknowledgement.
+    return noticeFollows;
 }
 
 void CUploadProcessingWatch::slotProcessed(const QUuid &connectionGuid, const QString &name)

@@ -101,7 +101,8 @@ public:
 
     // An upload begun under that name; its time runs once it has ended.
     void expect(const QUuid &connectionGuid, const QString &name);
-    void uploadEnded(const QUuid &connectionGuid, const QString &name, bool noticeFollows);
+    // True when its notice has come already.
+    bool uploadEnded(const QUuid &connectionGuid, const QString &name, bool noticeFollows);
     void setTimeout(int ms) { m_timeoutMs = ms; }
     int timeout() const { return m_timeoutMs; }
     int pendingCount() const { return m_pending.size(); }

@@ -15,7 +15,9 @@
 #include <QSpinBox>
 #include <QComboBox>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -181,6 +183,7 @@ private slots:
     void videoFilesThroughTheModelessDeviceForm();
     void lostConnectionStopsAndIsReported();
     void uploadWithoutProcessedNoticeIsReported();
+    void look();
 
 private:
     bool waitForSent(int type, int count, int timeoutMs = kTransferMs) const;
@@ -363,9 +366,12 @@ void tst_MainFormUploads::arcFileGoesInPacketsAfterTheSubdivisionChange()
     QCOMPARE(packetSizes(packets, 2), (QList<uint>{102400, 102400, 0}));
     QCOMPARE(packets.at(0)->parameter<uint>(0), begin->parameter<uint>(0));
     QCOMPARE(packets.at(0)->parameter<QByteArray>(2) + packets.at(1)->parameter<QByteArray>(2), bytes);
-    QCOMPARE(waitForPopUp(QStringLiteral("The data was uploaded"), kWaitMs),
-             QStringLiteral("The data was uploaded to the server.\nWait for the message about the end of their "
-                            "processing"));
+    // The wait for the service's notice, unless the notice was quicker.
+    const QString shown = waitForPopUp(QStringLiteral("The data "), kWaitMs);
+    QVERIFY2(shown == QStringLiteral("The data was uploaded to the server.\nWait for the message about the end of "
+                                     "their processing")
+                 || shown == QStringLiteral("The data from device.arc\n was completely processed"),
+             qPrintable(shown));
     // The mirror follows the service's broadcast of the move.
     QVERIFY(QTest::qWaitFor(
         [this, secondGuid] {
@@ -621,6 +627,55 @@ void tst_MainFormUploads::uploadWithoutProcessedNoticeIsReported()
     QCOMPARE(waitForPopUp(QStringLiteral("The server has not"), kNoticeTimeoutMs + kTransferMs),
              QStringLiteral("The server has not reported the processing of %1").arg(folder));
     QCOMPARE(m_window->uploadProcessingWatch()->pendingCount(), 0);
+}
+
+// Not a check: with OXT_UPLOADS_LOOK_DIR set (under Xvfb), saves the device
+// form and the window with the progress of an upload as PNGs, in Russian
+// where the build left the manager's translation.
+void tst_MainFormUploads::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_UPLOADS_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_UPLOADS_LOOK_DIR not set");
+    QTranslator translator;
+    if (translator.load(QStringLiteral("oxtmanager_ru"),
+                        qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")))
+        QCoreApplication::installTranslator(&translator);
+    {
+        // As a polled instrument has them.
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        COXTDevice *device = mirror.storage()->system()->deviceHolder()->devices().value(m_device);
+        device->setDeviceName(QStringLiteral("Rig 12, hook weight"));
+        auto *serial = new COXTKVT80SerialNumber;
+        serial->fromByteArray(kSerialA);
+        dynamic_cast<COXTKVT80DeviceState *>(device->deviceState())->setSerialNumber(serial);
+    }
+    m_window->resize(1200, 800);
+    const QString json = QDir(m_files->path()).filePath(QStringLiteral("look/day1.json"));
+    QVERIFY(writeFile(json, jsonOf(7, QDateTime(QDate(2024, 4, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch())));
+    m_formAnswer = [folder](CFormSelectDevice *form) {
+        QTest::qWait(300);
+        QVERIFY(form->grab().save(folder + QStringLiteral("/upload-device-form.png")));
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/upload-device-form-screen.png")));
+        form->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    };
+    answerFileDialog(this, {json});
+    m_window->slotActionLoadArchiveReg();
+    QVERIFY(m_tap->sentOfType(43).isEmpty());
+
+    m_formAnswer = [this](CFormSelectDevice *form) {
+        chooseDevice(form, m_device);
+        form->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    };
+    const QString path = bigFile(QStringLiteral("look.oxt3"), 2000 * qint64(kPacket));
+    QTimer::singleShot(0, m_window.data(), [this, path] { m_window->slotActionLoadOxt3ArchiveFile(path); });
+    QVERIFY(waitForSession());
+    QProgressDialog *progress = m_window->uploadSession()->progressDialog();
+    QVERIFY(QTest::qWaitFor([progress] { return progress->value() >= 300; }, kTransferMs));
+    QVERIFY(progress->grab().save(folder + QStringLiteral("/upload-progress.png")));
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/upload-progress-screen.png")));
+    progress->findChild<QPushButton *>()->click();
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(tst_MainFormUploads)
