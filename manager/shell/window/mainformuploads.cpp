@@ -62,6 +62,15 @@ CClientConnection *connectedConnection(const QUuid &guid)
     return connection && connection->state() == CClientConnection::Connected ? connection : nullptr;
 }
 
+// Runs the device form; the connection it chose when the operator accepted
+// and the connection is up, else null.
+CClientConnection *confirmDevice(CFormSelectDevice &form)
+{
+    if (form.exec() != QDialog::Accepted)
+        return nullptr;
+    return connectedConnection(form.getServerConnectionGuid());
+}
+
 struct SCheckedFiles
 {
     QStringList files;
@@ -103,6 +112,14 @@ void showFilesLeftOut(QWidget *parent, const QStringList &leftOut)
 {
     if (!leftOut.isEmpty())
         showWarning(parent, text("These files are not sent:") + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')));
+}
+
+// The files that can go as they stand; the operator is told of the others.
+QStringList sendableFiles(QWidget *parent, const QStringList &files, EUploadFile kind)
+{
+    const SCheckedFiles checked = checkFiles(files, kind);
+    showFilesLeftOut(parent, checked.leftOut);
+    return checked.files;
 }
 
 // Each video file as one upload of its own, its camera from the registrator's
@@ -212,14 +229,12 @@ CUploadSession *COXTManagerMainForm::beginUploadSession(CClientConnection *conne
 void COXTManagerMainForm::uploadPacketFile(CClientConnection *connection, int kind, const QString &path,
                                            const QUuid &deviceGuid, const QString &doneText)
 {
-    const SCheckedFiles checked = checkFiles({path}, EUploadFile::Archive);
-    if (checked.files.isEmpty()) {
-        showFilesLeftOut(this, checked.leftOut);
+    const QStringList files = sendableFiles(this, {path}, EUploadFile::Archive);
+    if (files.isEmpty())
         return;
-    }
     CUploadSession::SJob job;
     job.kind = kind;
-    job.paths = checked.files;
+    job.paths = files;
     job.deviceGuid = deviceGuid;
     job.name = QFileInfo(path).fileName();
     job.steps = uploadPacketCount(QFileInfo(path).size());
@@ -239,9 +254,7 @@ void COXTManagerMainForm::slotActionLoadArc()
     if (path.isEmpty())
         return;
     CFormSelectDevice form(path, this, Qt::WindowCloseButtonHint, QStringList());
-    if (form.exec() != QDialog::Accepted)
-        return;
-    CClientConnection *connection = connectedConnection(form.getServerConnectionGuid());
+    CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
     const QUuid deviceGuid = form.getSelectedDeviceGuid();
@@ -289,9 +302,7 @@ void COXTManagerMainForm::slotActionLoadOxt3ArchiveFile(const QString &filePath)
     if (path.isEmpty())
         return;
     CFormSelectDevice form(path, this, Qt::WindowCloseButtonHint, QStringList());
-    if (form.exec() != QDialog::Accepted)
-        return;
-    CClientConnection *connection = connectedConnection(form.getServerConnectionGuid());
+    CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
     uploadPacketFile(connection, CClientDispatcher::UploadOxt3, path, form.getSelectedDeviceGuid(), QString());
@@ -314,21 +325,18 @@ void COXTManagerMainForm::slotActionLoadArchiveReg()
     }
     sortFiles(files);
     CFormSelectDevice form(files.first(), this, Qt::WindowCloseButtonHint, QStringList());
-    if (form.exec() != QDialog::Accepted)
-        return;
-    CClientConnection *connection = connectedConnection(form.getServerConnectionGuid());
+    CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
-    const SCheckedFiles checked = checkFiles(files, EUploadFile::WholeJson);
-    showFilesLeftOut(this, checked.leftOut);
-    if (checked.files.isEmpty() || !connectedConnection(form.getServerConnectionGuid()))
+    const QStringList sendable = sendableFiles(this, files, EUploadFile::WholeJson);
+    if (sendable.isEmpty())
         return;
     CUploadSession::SJob job;
     job.kind = CClientDispatcher::UploadJson;
-    job.paths = checked.files;
+    job.paths = sendable;
     job.deviceGuid = form.getSelectedDeviceGuid();
-    job.name = QFileInfo(checked.files.first()).path();
-    job.steps = uint(checked.files.size());
+    job.name = QFileInfo(sendable.first()).path();
+    job.steps = uint(sendable.size());
     CUploadSession *session = beginUploadSession(connection, job.steps, QString());
     session->addJob(job);
     session->start();
@@ -364,17 +372,15 @@ void COXTManagerMainForm::slotActionLoadDirectoryReg()
     }
     sortFiles(files);
     CFormSelectDevice form(files.first(), this, Qt::WindowCloseButtonHint, QStringList());
-    if (form.exec() != QDialog::Accepted)
+    CClientConnection *connection = confirmDevice(form);
+    if (!connection)
         return;
     const std::unique_ptr<OXTCore::COXTKVT80SerialNumber> serial = form.getSerialNumberObject();
     const QStringList videos = selectVideoFilesOfDevice(videoFiles, *serial, nullptr);
-    CClientConnection *connection = connectedConnection(form.getServerConnectionGuid());
-    if (!connection)
-        return;
     const SCheckedFiles json = checkFiles(files, EUploadFile::WholeJson);
     const SCheckedFiles video = checkFiles(videos, EUploadFile::Video);
     showFilesLeftOut(this, json.leftOut + video.leftOut);
-    if ((json.files.isEmpty() && video.files.isEmpty()) || !connectedConnection(form.getServerConnectionGuid()))
+    if (json.files.isEmpty() && video.files.isEmpty())
         return;
     const uint total = uint(json.files.size()) + packetTotal(video.files);
     CUploadSession *session = beginUploadSession(connection, total, QString());
@@ -400,18 +406,15 @@ void COXTManagerMainForm::sendVideoFiles(const QStringList &files)
         return;
     }
     CFormSelectDevice form(selected.first(), this, Qt::WindowCloseButtonHint, QStringList());
-    if (form.exec() != QDialog::Accepted)
-        return;
-    CClientConnection *connection = connectedConnection(form.getServerConnectionGuid());
+    CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
-    const SCheckedFiles checked = checkFiles(selected, EUploadFile::Video);
-    showFilesLeftOut(this, checked.leftOut);
-    if (checked.files.isEmpty() || !connectedConnection(form.getServerConnectionGuid()))
+    const QStringList sendable = sendableFiles(this, selected, EUploadFile::Video);
+    if (sendable.isEmpty())
         return;
-    CUploadSession *session = beginUploadSession(connection, packetTotal(checked.files), QString());
-    addVideoJobs(session, checked.files, form.getSelectedDeviceGuid(), form.getSerialNumber(),
-                 form.getCameraNumber(), true);
+    CUploadSession *session = beginUploadSession(connection, packetTotal(sendable), QString());
+    addVideoJobs(session, sendable, form.getSelectedDeviceGuid(), form.getSerialNumber(), form.getCameraNumber(),
+                 true);
     session->start();
 }
 
@@ -476,13 +479,12 @@ void COXTManagerMainForm::slotLoadVideoReg()
         showNoCorrectFiles(this);
         return;
     }
-    const SCheckedFiles checked = checkFiles(files, EUploadFile::Video);
-    showFilesLeftOut(this, checked.leftOut);
-    if (checked.files.isEmpty() || !connectedConnection(form->getServerConnectionGuid()))
+    const QStringList sendable = sendableFiles(this, files, EUploadFile::Video);
+    if (sendable.isEmpty())
         return;
-    CUploadSession *session = beginUploadSession(connection, packetTotal(checked.files), QString());
-    addVideoJobs(session, checked.files, form->getSelectedDeviceGuid(), form->getSerialNumber(),
-                 form->getCameraNumber(), false);
+    CUploadSession *session = beginUploadSession(connection, packetTotal(sendable), QString());
+    addVideoJobs(session, sendable, form->getSelectedDeviceGuid(), form->getSerialNumber(), form->getCameraNumber(),
+                 false);
     session->start();
 }
 

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "adminconnection.h"
@@ -592,15 +593,17 @@ void tst_MainFormUploads::lostConnectionStopsAndIsReported()
     QProgressDialog *progress = m_window->uploadSession()->progressDialog();
     QVERIFY(QTest::qWaitFor([progress] { return progress->value() >= 2; }, kTransferMs));
     m_tap->cut();
+    // Besides the window's own word on the dropped connection.
+    const QString expected = QStringLiteral("Warning | Not everything was sent to the server:\ncut.oxt3: ");
     QStringList boxes;
-    QVERIFY(QTest::qWaitFor(
-        [&boxes] {
-            boxes = visibleMessageBoxTexts();
-            return !boxes.isEmpty();
-        },
-        kTransferMs));
-    QVERIFY2(boxes.first().startsWith(QStringLiteral("Warning | Not everything was sent to the server:\ncut.oxt3: ")),
-             qPrintable(boxes.first()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&boxes, &expected] {
+                     boxes = visibleMessageBoxTexts();
+                     return std::any_of(boxes.cbegin(), boxes.cend(),
+                                        [&expected](const QString &box) { return box.startsWith(expected); });
+                 },
+                 kTransferMs),
+             qPrintable(boxes.join(QLatin1Char('\n'))));
     closeMessageBoxes();
     QVERIFY(m_tap->sentOfType(50).size() < 401);
 }
