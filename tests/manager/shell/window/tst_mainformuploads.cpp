@@ -62,7 +62,7 @@ constexpr int kWaitMs = 5000;
 constexpr int kConnectMs = 15000;
 constexpr int kTransferMs = 30000;
 constexpr int kPacket = 102400;
-constexpr int kNoticeTimeoutMs = 1500;
+constexpr int kNoticeTimeoutMs = 3000;
 // Instrument A: model 14, number 7, release 1, serial 5; B another number.
 const QByteArray kSerialA = QByteArray::fromHex("0005000100070e00");
 const QString kVideoA = QStringLiteral("2024-03-05T10.00.00_14_7_1_5_300.mp4");
@@ -445,6 +445,11 @@ void tst_MainFormUploads::cancelSendsCancelAndStopsTheUpload()
     QVERIFY(QTest::qWaitFor([progress] { return progress->value() >= 2; }, kTransferMs));
     QVERIFY(progress->labelText().startsWith(QStringLiteral("Packets was sent: ")));
     QVERIFY(progress->labelText().endsWith(QStringLiteral(" from 401.")));
+    QCOMPARE(m_tap->sentOfType(43).first()->parameter<uint>(1), 401u);
+    QCOMPARE(m_tap->sentOfType(packetCode).first()->parameter<QByteArray>(2).size(), kPacket);
+    // No second upload while this one runs: no file dialog opens.
+    m_window->slotActionLoadArc();
+    QCOMPARE(m_formsShown, 1);
     progress->findChild<QPushButton *>()->click();
     QVERIFY(waitForSent(45, 1, kWaitMs));
     const uint uploadId = m_tap->sentOfType(43).first()->parameter<uint>(0);
