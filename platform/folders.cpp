@@ -2,10 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace OXTPlatform {
 
@@ -100,6 +105,28 @@ QString appDataRoot()
 QString managerFolder(const QString &sub)
 {
     return joinPath(joinPath(appDataRoot(), kCompanyFolder), sub);
+}
+
+QString privateTempFolder(QString *error)
+{
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return QString();
+    };
+    const QString path =
+        QDir::cleanPath(QDir::temp().filePath(QStringLiteral("oxt-files-%1").arg(uint(getuid()))));
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        return fail(QStringLiteral("%1 is not a folder of this user").arg(path));
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return path;
 }
 
 QString publicDocumentsRoot()

@@ -30,6 +30,13 @@ QString publicDocumentsRoot();
 // download location, else "Downloads" under the user's data location.
 QString downloadsFolder();
 
+// A folder of the user's own below the system's temporary folder, for files
+// the programs hand to other programs (exports opened with the desktop's
+// handler): "oxt-files-<uid>", created with mode 0700 and checked to be a
+// real folder of this user that no one else may enter. Empty, with the
+// reason, when it cannot be had.
+QString privateTempFolder(QString *error = nullptr);
+
 // The running program's file, also before the application object exists;
 // empty when the system does not tell.
 QString programPath();

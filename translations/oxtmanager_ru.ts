@@ -2627,6 +2627,123 @@ or read the header</source>
         <comment>stdafx</comment>
         <translation>Нет доступных подразделений</translation>
     </message>
+    <message>
+        <source>Packets was sent: %1 from %2.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Отправлено пакетов: %1 из %2.</translation>
+    </message>
+    <message>
+        <source>Files was sent: %1 from %2.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Отправлено файлов: %1 из %2.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Data transfer</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Передача данных</translation>
+    </message>
+    <message>
+        <source>The connection to the server was lost</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Подключение к серверу потеряно</translation>
+    </message>
+    <message>
+        <source>There are no corrected files to send</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Нет корректных файлов для отправки</translation>
+    </message>
+    <message>
+        <source>the files together are larger than the server takes in one upload</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>файлы вместе больше, чем сервер принимает за одну загрузку</translation>
+    </message>
+    <message>
+        <source>These files are not sent:</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Эти файлы не отправлены:</translation>
+    </message>
+    <message>
+        <source>The server has not reported the processing of %1</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Сервер не сообщил об обработке %1</translation>
+    </message>
+    <message>
+        <source>Not everything was sent to the server:</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>На сервер отправлено не всё:</translation>
+    </message>
+    <message>
+        <source>The data was uploaded to the server.
+Wait for the message about the end of their processing</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Данные загружены на сервер.
+Дождитесь сообщения об окончании их обработки</translation>
+    </message>
+    <message>
+        <source>OXT-archive</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>OXT-архив</translation>
+    </message>
+    <message>
+        <source>OXT3-archive</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>OXT3-архив</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Видео</translation>
+    </message>
+    <message>
+        <source>Choose directory</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Выберите папку</translation>
+    </message>
+    <message>
+        <source> (archive)</source>
+        <comment>mainformoxtmanager</comment>
+        <translation> (архив)</translation>
+    </message>
+    <message>
+        <source>the file does not exist</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>файл не существует</translation>
+    </message>
+    <message>
+        <source>the file cannot be opened: %1</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>файл не открывается: %1</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <source>the file is larger than %1 %2</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>файл больше %1 %2</translation>
+    </message>
+    <message>
+        <source>the file is not a JSON document</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>файл не является документом JSON</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <comment>MessageBox</comment>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>The statistics file cannot be written: %1</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Не удаётся записать файл статистики: %1</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -3240,6 +3357,73 @@ or read the header</source>
     <message>
         <source>Leave empty to keep the password</source>
         <translation>Оставьте пустым, чтобы не менять пароль</translation>
+    </message>
+</context>
+<context>
+    <name>FormSelectDevice</name>
+    <message>
+        <source>Choose the device of the data</source>
+        <translation>Выбор прибора для данных</translation>
+    </message>
+    <message>
+        <source>Model %1, number %2, release %3, serial %4</source>
+        <translation>Модель %1, номер %2, выпуск %3, серия %4</translation>
+    </message>
+    <message>
+        <source>Not named in the file</source>
+        <translation>В файле не указан</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Заводской номер</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>Файл:</translation>
+    </message>
+    <message>
+        <source>Device in the file:</source>
+        <translation>Прибор в файле:</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Subdivision:</source>
+        <translation>Подразделение:</translation>
+    </message>
+    <message>
+        <source>Camera number:</source>
+        <translation>Номер камеры:</translation>
+    </message>
+    <message>
+        <source>Files:</source>
+        <translation>Файлы:</translation>
+    </message>
+    <message>
+        <source>Not chosen</source>
+        <translation>Не выбрано</translation>
+    </message>
+    <message>
+        <source>Preparing the files...</source>
+        <translation>Подготовка файлов...</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) ready to be sent</source>
+        <translation>
+            <numerusform>%n файл готов к отправке</numerusform>
+            <numerusform>%n файла готовы к отправке</numerusform>
+            <numerusform>%n файлов готовы к отправке</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

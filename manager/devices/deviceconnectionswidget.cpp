@@ -4,6 +4,7 @@
 // deviceconnectionssignaling.cpp.
 
 #include "devices/deviceconnectionswidget.h"
+#include "devices/devicestatistics.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -317,5 +318,10 @@ void CDeviceConnectionsWidget::slotActionClearData() {}
 void CDeviceConnectionsWidget::slotActionHidden() {}
 void CDeviceConnectionsWidget::slotOpenTrend(short, QString) {}
 void CDeviceConnectionsWidget::slotChangedDeviceIcon(const QUuid &, const QUuid &, int) {}
+
+void CDeviceConnectionsWidget::exportStatistics()
+{
+    exportDeviceStatistics(this, *m_subdivisionFilter);
+}
 
 } // namespace OXTGui

@@ -161,11 +161,11 @@ public:
     // caller holds the connection's read lock.
     void updateSignaling(const QUuid &connectionGuid, const OXTCore::COXTSystem *system, const QUuid &deviceGuid);
 
-    // The header settings and the statistics export, filled by the tab's
-    // commands; they do nothing yet.
+    // The header settings, filled by the tab's commands; they do nothing yet.
     void loadSettings() {}
     void saveSettings() {}
-    void exportStatistics() {}
+    // Writes the devices' statistics of the tab's subdivision filter and opens the file.
+    void exportStatistics();
 
 signals:
     void signalOpenTrend(OXTGui::SFullChannelAddressForTrends channelAddress);

@@ -34,7 +34,8 @@ void CThreadGarbageCollector::slotPoolCleanerTimeout()
 {
     m_threads.removeAll(nullptr);
     for (auto it = m_threads.begin(); it != m_threads.end();) {
-        if ((*it)->isFinished()) {
+        // A converter with nothing to convert never starts: it is done as well.
+        if (!(*it)->isRunning()) {
             (*it)->deleteLater();
             it = m_threads.erase(it);
         } else {

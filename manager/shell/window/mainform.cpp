@@ -1,5 +1,7 @@
 #include "mainform.h"
 
+#include "video/threadcollector.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,7 +32,6 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kPoolCleanerIntervalMs = 30000;
 constexpr int kRowsUpdateIntervalMs = 1000;
 constexpr int kFormUpdateIntervalMs = 86400000;
 
@@ -76,8 +77,8 @@ COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
 
 COXTManagerMainForm::~COXTManagerMainForm()
 {
-    delete m_poolCleanerTimer;
-    m_poolCleanerTimer = nullptr;
+    delete m_threadCollector;
+    m_threadCollector = nullptr;
     delete m_connectionsTree;
     m_connectionsTree = nullptr;
     // Submenus were made after their menus: they go first.
@@ -175,9 +176,7 @@ void COXTManagerMainForm::addApplicationFonts()
 
 void COXTManagerMainForm::createTimers()
 {
-    m_poolCleanerTimer = new QTimer;
-    m_poolCleanerTimer->setInterval(kPoolCleanerIntervalMs);
-    connect(m_poolCleanerTimer, &QTimer::timeout, this, &COXTManagerMainForm::slotPoolCleanerTimeout);
+    m_threadCollector = new CThreadGarbageCollector;
     m_rowsUpdateTimer->setInterval(kRowsUpdateIntervalMs);
     connect(m_rowsUpdateTimer, &QTimer::timeout, this, &COXTManagerMainForm::slotServerConnectionRowsUpdateTimeout);
     QTimer::singleShot(kFormUpdateIntervalMs, this, &COXTManagerMainForm::slotTimerFormUpdate);
@@ -212,31 +211,22 @@ void COXTManagerMainForm::keyPressEvent(QKeyEvent *event)
 
 void COXTManagerMainForm::slotGetGarbage(const QList<QThread *> &garbage)
 {
-    m_garbage.append(garbage);
-    if (!m_poolCleanerTimer->isActive())
-        m_poolCleanerTimer->start();
+    m_threadCollector->slotGetGarbage(garbage);
 }
 
 void COXTManagerMainForm::slotPoolCleanerTimeout()
 {
-    for (auto it = m_garbage.begin(); it != m_garbage.end();) {
-        QThread *thread = *it;
-        if (!thread) {
-            it = m_garbage.erase(it);
-        } else if (thread->isFinished()) {
-            thread->deleteLater();
-            it = m_garbage.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (m_garbage.isEmpty())
-        m_poolCleanerTimer->stop();
+    m_threadCollector->slotPoolCleanerTimeout();
 }
 
 bool COXTManagerMainForm::poolCleanerActive() const
 {
-    return m_poolCleanerTimer && m_poolCleanerTimer->isActive();
+    return m_threadCollector && m_threadCollector->timer()->isActive();
+}
+
+int COXTManagerMainForm::garbageCount() const
+{
+    return m_threadCollector ? m_threadCollector->count() : 0;
 }
 
 // ------------------------------------------------------------ start window

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUuid>
 #include <QVariant>
 #include <QVector>
@@ -18,11 +19,16 @@ class QTimer;
 
 namespace OXTGui {
 
+class CThreadGarbageCollector;
+
 class CConnectionsTree;
 class CDeviceConnectionsWidget;
+class CFormSelectDevice;
 class CGraphicsWidget;
 class CPopUpNotification;
 class CUpdateChecker;
+class CUploadProcessingWatch;
+class CUploadSession;
 struct SMainFormUi;
 
 // The manager's main window: the tabs, the server-connections dock with its
@@ -78,7 +84,7 @@ public:
     const QList<SReconnectCountdown> &reconnectCountdowns() const { return m_countdowns; }
     bool rowsUpdateTimerActive() const;
     bool poolCleanerActive() const;
-    int garbageCount() const { return m_garbage.size(); }
+    int garbageCount() const;
     CPopUpNotification *popUpNotification() const { return m_popUp; }
     CDeviceConnectionsWidget *devicesWidget() const { return m_devicesWidget; }
     CGraphicsWidget *mapWidget() const { return m_mapWidget; }
@@ -87,6 +93,11 @@ public:
     QWidget *archivePage() const;
     QWidget *trendsPage() const;
     CUpdateChecker *updateChecker() const { return m_updateChecker; }
+    // Uploads: the one running (null when none), the open video device form,
+    // and the wait for the service's processed notices.
+    CUploadSession *uploadSession() const;
+    CFormSelectDevice *videoDeviceForm() const;
+    CUploadProcessingWatch *uploadProcessingWatch();
 
     // The text the state column shows for a connection, with its countdown
     // entry (or none) at that second of the countdown clock.
@@ -148,6 +159,8 @@ public slots:
     void slotShowPopUpNotification(const QUuid &connectionGuid, const QString &nameData);
     void slotShowPopUpNotificationArchiveIsFullyDownloaded(const QUuid &connectionGuid, const QString &nameData);
     void slotOpenDialogFinished(int result);
+    void slotActionLoadOxt3ArchiveFile(const QString &filePath);
+    void slotLoadVideoReg();
 
     // Instrument dock and connected-systems selectors.
     void slotComboBoxServerConnectionsIndexChanged(int index);
@@ -193,6 +206,14 @@ private:
     int countdownClock() const;
     void reconnectOnServerDrop(OXTClient::CClientConnection *connection);
 
+    // Uploads.
+    bool uploadBusy();
+    CUploadSession *beginUploadSession(OXTClient::CClientConnection *connection, uint totalSteps,
+                                       const QString &doneText);
+    void uploadPacketFile(OXTClient::CClientConnection *connection, int kind, const QString &path,
+                          const QUuid &deviceGuid, const QString &doneText);
+    void sendVideoFiles(const QStringList &files);
+
     // Tabs.
     void showTab(QWidget *page, const QString &title);
     void hideTab(QWidget *page);
@@ -206,8 +227,8 @@ private:
     QList<SReconnectCountdown> m_countdowns;
     QStandardItemModel *m_instrumentModel = nullptr;
     QSortFilterProxyModel *m_instrumentProxy = nullptr;
-    QList<QThread *> m_garbage;
-    QTimer *m_poolCleanerTimer = nullptr;
+    // Worker threads handed over (stream threads, converters), freed once finished.
+    CThreadGarbageCollector *m_threadCollector = nullptr;
     QUuid m_autoReconnectGuid;
     int m_tabIndexToRestore = 0;
     bool m_connectionsHeaderRestored = false;
@@ -221,6 +242,9 @@ private:
     QVector<QAction *> m_actions;
     CDeviceConnectionsWidget *m_devicesWidget = nullptr;
     CGraphicsWidget *m_mapWidget = nullptr;
+    QPointer<CUploadSession> m_uploadSession;
+    QPointer<CFormSelectDevice> m_videoDeviceForm;
+    CUploadProcessingWatch *m_processingWatch = nullptr;
 };
 
 } // namespace OXTGui

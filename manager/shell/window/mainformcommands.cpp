@@ -121,11 +121,6 @@ void COXTManagerMainForm::slotActionCheckUpdate()
     execUpdateCheck(this);
 }
 
-void COXTManagerMainForm::slotActionLoadArchiveReg() {}
-void COXTManagerMainForm::slotActionLoadArc() {}
-void COXTManagerMainForm::slotActionLoadVideoReg() {}
-void COXTManagerMainForm::slotActionLoadDirectoryReg() {}
-void COXTManagerMainForm::slotActionLoadOxt3Archive() {}
 void COXTManagerMainForm::slotActionLoadDirectories() {}
 void COXTManagerMainForm::slotActionAbout() {}
 void COXTManagerMainForm::slotActionHelp() {}
@@ -134,7 +129,6 @@ void COXTManagerMainForm::slotActionReportError()
     execErrorReport(this);
 }
 
-void COXTManagerMainForm::slotOpenDialogFinished(int result) { Q_UNUSED(result) }
 void COXTManagerMainForm::slotComboBoxServerConnectionsIndexChanged(int index) { Q_UNUSED(index) }
 void COXTManagerMainForm::slotInstrumentContextMenuRequested(const QPoint &position) { Q_UNUSED(position) }
 void COXTManagerMainForm::slotConnectionSystemInitialized(const QUuid &connectionGuid) { Q_UNUSED(connectionGuid) }
