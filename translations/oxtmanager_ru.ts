@@ -926,37 +926,37 @@
     <message>
         <source>The connection to the service was lost</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished" />
+        <translation>Связь со службой потеряна</translation>
     </message>
     <message>
         <source>Too many media files at once; the longest-waiting one is dropped</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished" />
+        <translation>Слишком много медиафайлов одновременно; дольше всех ожидающий отброшен</translation>
     </message>
     <message>
         <source>Chunk %1 of the media file came out of order</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished" />
+        <translation>Часть %1 медиафайла пришла не по порядку</translation>
     </message>
     <message>
         <source>The media file is larger than %1 bytes</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished" />
+        <translation>Медиафайл больше %1 байт</translation>
     </message>
     <message>
         <source>The media file cannot be written: %1</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished" />
+        <translation>Не удаётся записать медиафайл: %1</translation>
     </message>
     <message>
         <source>There is no place for the media file</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished" />
+        <translation>Нет места для медиафайла</translation>
     </message>
     <message>
         <source>There is no connection to the service</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished" />
+        <translation>Нет связи со службой</translation>
     </message>
 </context>
 <context>
@@ -1430,9 +1430,11 @@ No changes are sent to the server.</source>
         <source>Value</source>
         <comment>GraphicsItemIdentificationInfoBase</comment>
         <translation>Значение</translation>
+    </message>
+    <message>
         <source>The file became shorter while it was sent</source>
         <comment>ClientDispatcher</comment>
-        <translation type="unfinished" />
+        <translation>Файл стал короче во время отправки</translation>
     </message>
     <message>
         <source>Time</source>
@@ -1740,6 +1742,8 @@ No changes are sent to the server.</source>
         <source>Connection &apos;%1&apos;: </source>
         <comment>mainformoxtmanager</comment>
         <translation>Подключение &apos;%1&apos;: </translation>
+    </message>
+    <message>
         <source>For this time moment data is not available.</source>
         <comment>MediaPlayerWidget</comment>
         <translation>На этот момент времени данные отсутствуют.</translation>
