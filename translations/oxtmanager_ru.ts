@@ -2041,6 +2041,20 @@ No changes are sent to the server.</source>
         <translation>Дата</translation>
     </message>
     <message>
+        <source>Please, wait.
+Necessary information is collecting...</source>
+        <comment>FormArchive</comment>
+        <translation>Пожалуйста, подождите.
+Собирается необходимая информация...</translation>
+    </message>
+    <message>
+        <source>Wait timeout is expired.
+Necessary information isn&apos;t collected.</source>
+        <comment>FormArchive</comment>
+        <translation>Время ожидания истекло.
+Необходимая информация не собрана.</translation>
+    </message>
+    <message>
         <source>Time</source>
         <comment>FormArchive</comment>
         <translation>Время</translation>

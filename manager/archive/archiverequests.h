@@ -18,6 +18,59 @@ struct SArchiveCodesRequest
     bool periodic = false;
 };
 
+// A place in the codes tree: a group (only groupKey set), a day of a group
+// (groupKey and date) or an entry of a day (all three). All three null name
+// the whole tree.
+struct SCodesTreeKey
+{
+    QString groupKey;
+    QDate date;
+    QString codesText;
+
+    SCodesTreeKey() = default;
+    SCodesTreeKey(const QString &group, const QDate &day = QDate(), const QString &codes = QString())
+        : groupKey(group), date(day), codesText(codes)
+    {
+    }
+
+    bool isNull() const { return groupKey.isNull() && date.isNull() && codesText.isNull(); }
+    // The entry key of codes under this day key; under a key without a
+    // group, the group key of those codes.
+    SCodesTreeKey entryKey(const QString &codes) const
+    {
+        if (groupKey.isNull())
+            return SCodesTreeKey(codes);
+        return SCodesTreeKey(groupKey, date, codes);
+    }
+    // One level up: entry to day, day to group, group to the whole tree.
+    SCodesTreeKey parentKey() const
+    {
+        if (!codesText.isNull())
+            return SCodesTreeKey(groupKey, date);
+        if (!date.isNull())
+            return SCodesTreeKey(groupKey);
+        return SCodesTreeKey();
+    }
+    bool operator==(const SCodesTreeKey &other) const
+    {
+        return groupKey == other.groupKey && date == other.date && codesText == other.codesText;
+    }
+};
+
+// The codes-tree selection kept for restoring it after a fresh codes answer.
+struct SSavedCodesSelection
+{
+    QUuid connectionGuid;
+    QList<SCodesTreeKey> keys;
+
+    void clear()
+    {
+        connectionGuid = QUuid();
+        keys.clear();
+    }
+    bool isEmpty() const { return connectionGuid.isNull() && keys.isEmpty(); }
+};
+
 // The channels request of the codes-tree selection: one device's days and
 // the time window to show of them. The archive tab keeps one of its own.
 struct SArchiveChannelsRequest

@@ -98,6 +98,11 @@ public:
     QWidget *createCodesViewWidget(int typeOfInformation, int level, const QStringList &texts);
     void clearArchiveDisplay();
     void requestArchiveCodes(bool periodic);
+    // The codes tree.
+    void buildCodesTree(bool refresh);
+    void restoreCodesSelection(const QList<SCodesTreeKey> &keys);
+    SCodesTreeKey keyOfCodesTreeItem(QStandardItem *item) const;
+    QStandardItem *findCodesTreeItem(const SCodesTreeKey &key) const;
     void applyShiftToRequest();
     void saveChartsDisplayState();
 
@@ -118,8 +123,7 @@ public:
     QStandardItemModel *codesModel = nullptr;
     CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
     QItemSelectionModel *codesSelectionModel = nullptr;
-    // savedCodesSelection (the selection kept for restoring after a fresh
-    // codes answer) comes with the codes tree's keys.
+    SSavedCodesSelection savedCodesSelection;
     QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> codesInfos;
     QList<CChannelsChart *> charts;
     QMenu *codesTreeMenu = nullptr;
@@ -192,9 +196,8 @@ public:
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;
 
-    // Stand-in counters until the codes request and the display are built:
-    // how often the window asked for codes and cleared its display.
-    int standInCodesRequests = 0;
+    // Stand-in counter until the display is built: how often the window
+    // cleared it.
     int standInDisplayClears = 0;
 
 signals:

@@ -26,10 +26,7 @@ void CFormArchive::clearArchiveDisplay()
     ++standInDisplayClears;
 }
 
-void CFormArchive::requestArchiveCodes(bool)
-{
-    ++standInCodesRequests;
-}
+void CFormArchive::buildCodesTree(bool) {}
 
 void CFormArchive::applyShiftToRequest()
 {
@@ -66,12 +63,6 @@ void CFormArchive::slotActionChangeCodes() {}
 void CFormArchive::slotActionReloadData() {}
 
 // --- answers and directory changes ------------------------------------------
-
-void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
-    const QUuid &, uint, const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
-{
-    qDeleteAll(archiveCodesInfos);
-}
 
 void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &, uint,
                                                                 OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
@@ -118,7 +109,6 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &, const QSt
 
 // --- timers, charts and media ---------------------------------------------
 
-void CFormArchive::slotUpdateCodesTreeTimerTimeout() {}
 void CFormArchive::slotUpdateChartChannelsTimeout() {}
 void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8, quint8, quint8, quint8) {}
 void CFormArchive::slotHorizontalSplitterMoved(int, int) {}

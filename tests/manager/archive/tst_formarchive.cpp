@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include "adminconnection.h"
 #include "archive/formarchive.h"
+#include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -108,6 +110,10 @@ private slots:
     void eventTabsFollowTheHeight();
     void loadActionsHandTheWorkToTheMainWindow();
     void followsConnectionsComingGoingAndRenamed();
+    void codesAreAskedAndAnswered();
+    void refreshedAnswersReplaceOnlyWhenChanged();
+    void staleAndLateAnswersAreDropped();
+    void codesTreeKeys();
     void look();
 
 private:
@@ -116,10 +122,16 @@ private:
     {
         return window.findChild<T *>(QLatin1String(name));
     }
-    // A window after its first settings load.
+    // A window after its first settings load and the answer to the codes
+    // request it made (the settings are not saved while it waits).
     static void settle(CFormArchive &window)
     {
         QVERIFY(QTest::qWaitFor([&]() { return !window.settingsLoading; }, kWaitMs));
+        answered(window);
+    }
+    static void answered(CFormArchive &window)
+    {
+        QVERIFY(QTest::qWaitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs));
     }
     // The settings group of the window's current server connection.
     static QString group(const CFormArchive &window)
@@ -315,9 +327,10 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
     QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral(": Archive was opened")));
     QVERIFY(log.fileName().contains(QStringLiteral("/OXT3Logs/OXT_")));
-    QCOMPARE(window.standInCodesRequests, 0);
     settle(window);
-    QCOMPARE(window.standInCodesRequests, 1);
+    // Without a connected server nothing is asked for and nothing waits.
+    QCOMPARE(window.codesRequest.requestId, 0u);
+    QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QCOMPARE(window.actionExportBrigade->text(), QStringLiteral("Export (brigade)"));
 }
 
@@ -496,32 +509,34 @@ void tst_FormArchive::customDatesStayInOrder()
 
 void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
 {
+    connectAll();
     CFormArchive window;
     settle(window);
     auto *standard = child<QComboBox>(window, "comboBoxDateIntervalStandard");
     auto *custom = child<QRadioButton>(window, "radioButtonDateIntevalCustom");
-    const int before = window.standInCodesRequests;
+    const quint32 before = window.codesRequest.requestId;
 
     // The operator picks "Current month": saved and asked for.
     standard->setCurrentIndex(4);
-    QVERIFY(window.standInCodesRequests > before);
+    QVERIFY(window.codesRequest.requestId > before);
     QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 4);
+    answered(window);
 
     // Custom dates by the radio button.
-    int asked = window.standInCodesRequests;
+    quint32 asked = window.codesRequest.requestId;
     QTest::mouseClick(custom, Qt::LeftButton, Qt::NoModifier, QPoint(6, custom->height() / 2));
     QVERIFY(custom->isChecked());
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(storedSettings().value(group(window) + "/CheckBoxStandart").toBool(), false);
 
     // While the settings load nothing is saved nor asked for.
     QFile::remove(window.getSettingsPath());
     window.settingsLoading = true;
-    asked = window.standInCodesRequests;
+    asked = window.codesRequest.requestId;
     standard->setCurrentIndex(2);
     child<QRadioButton>(window, "radioButtonDateIntervalStandard")->setChecked(false);
     custom->setChecked(true);
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     QVERIFY(!QFile::exists(window.getSettingsPath()));
     // The standard combo still moves the choice to the standard interval.
     standard->setCurrentIndex(3);
@@ -529,33 +544,34 @@ void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
     // OK always saves.
     window.slotEditDateIntervalOK();
     QVERIFY(QFile::exists(window.getSettingsPath()));
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     window.settingsLoading = false;
 }
 
 void tst_FormArchive::okAppliesTheCustomIntervalOnce()
 {
+    connectAll();
     CFormArchive window;
     settle(window);
     auto *ok = child<QPushButton>(window, "pushButtonDateOk");
     child<QDateEdit>(window, "dateEditDateIntervalFrom")->setDate(QDate(2026, 1, 5));
     QVERIFY(!window.customIntervalApplied);
-    int asked = window.standInCodesRequests;
+    quint32 asked = window.codesRequest.requestId;
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntevalCustom")->isChecked());
     QVERIFY(window.customIntervalApplied);
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     // Pressed again without an edit: saved, nothing asked.
-    asked = window.standInCodesRequests;
+    asked = window.codesRequest.requestId;
     QFile::remove(window.getSettingsPath());
     QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     QVERIFY(QFile::exists(window.getSettingsPath()));
     // An edit makes the next press ask again.
     child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 1, 9));
     QVERIFY(!window.customIntervalApplied);
     QTest::mouseClick(ok, Qt::LeftButton);
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
 }
 
 void tst_FormArchive::shiftLabel_data()
@@ -603,6 +619,7 @@ void tst_FormArchive::settingsRoundTripPerConnection()
         window.productivityWeight = 0.75;
         window.productivityDuration = 900;
         window.videoHeightFactor = 0.25;
+        answered(window);
         window.slotFinished();
 
         // Connection B: its own interval and shift, loaded when it is chosen.
@@ -613,6 +630,7 @@ void tst_FormArchive::settingsRoundTripPerConnection()
         child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(2);
         child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(8);
         child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(11);
+        answered(window);
         window.close();
     }
 
@@ -831,12 +849,12 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     window.slotFinished();
 
     // The other connection going away: the shown one stays, nothing reloads.
-    int asked = window.standInCodesRequests;
+    quint32 asked = window.codesRequest.requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     QCOMPARE(window.standInDisplayClears, 0);
 
     // It coming back: listed again, the current entry and display stay.
@@ -844,14 +862,14 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_a, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), (QStringList{"A", "B"}), kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     QVERIFY(!window.settingsLoading);
 
     // A new name re-sorts and keeps the current entry.
     m_b->setName(QStringLiteral("0 B"));
     QCOMPARE(comboTexts(servers), (QStringList{"0 B", "A"}));
     QCOMPARE(servers->currentText(), QStringLiteral("0 B"));
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
 
     // The shown connection going away while another stays: the display is
     // cleared and the other one is taken up with its own settings.
@@ -859,12 +877,12 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_b, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
     QCOMPARE(window.standInDisplayClears, 1);
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(window.currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
 
     // The only one going away: no clearing, the list falls back.
-    asked = window.standInCodesRequests;
+    asked = window.codesRequest.requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
@@ -876,15 +894,15 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_b, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(window.subdivisionModel->rowCount() > 1, kWaitMs);
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
 
     // A new name of the only entry reloads its settings too.
-    asked = window.standInCodesRequests;
+    asked = window.codesRequest.requestId;
     m_b->setName(QStringLiteral("B"));
     QCOMPARE(comboTexts(servers), QStringList{"B"});
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     m_a->connectToServer();
     QVERIFY(waitState(m_a, CClientConnection::Connected));
 }
@@ -892,6 +910,188 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
 // Not a check: with OXT_ARCHIVE_LOOK_DIR set (under xvfb-run), saves the
 // window as the operator sees it against the real services; with
 // OXT_ARCHIVE_LOOK_RUSSIAN set, in Russian.
+namespace {
+
+// A codes info of one device with one (empty) day, as a service answer
+// carries it.
+COXTDBKVT80ArchiveCodesInfo *codesInfo(const QUuid &device, const QDate &day = QDate())
+{
+    auto *info = new COXTDBKVT80ArchiveCodesInfo;
+    info->setDeviceGuid(device);
+    if (day.isValid()) {
+        auto *item = new COXTDBKVT80ArchiveCodesDateItem;
+        item->setDate(day);
+        info->insertDateItem(item);
+    }
+    return info;
+}
+
+} // namespace
+
+void tst_FormArchive::codesAreAskedAndAnswered()
+{
+    connectAll();
+    QSignalSpy answers(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
+    CFormArchive window;
+    settle(window);
+
+    // The settings load asked the current server (message 29) and waited.
+    const quint32 asked = window.codesRequest.requestId;
+    QVERIFY(asked != 0);
+    QVERIFY(!window.codesRequest.periodic);
+    QCOMPARE(window.waitText(), QStringLiteral("Please, wait.\nNecessary information is collecting..."));
+    QCOMPARE(window.waitTimeoutText(), QStringLiteral("Wait timeout is expired.\nNecessary information isn't collected."));
+
+    // The service answers that request; an empty archive gives an empty
+    // tree, the wait ends and the minute refresh runs.
+    QVERIFY(window.codesTreeTimer->isActive());
+    QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [&](const QList<QVariant> &answer) {
+        return answer.at(0).toUuid() == window.currentConnectionGuid() && answer.at(1).toUInt() == asked;
+    }));
+    QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
+    QVERIFY(window.codesInfos.isEmpty());
+    QCOMPARE(window.codesModel->rowCount(), 0);
+
+    // The refresh timer asks again without waiting nor stopping itself.
+    answers.clear();
+    window.slotUpdateCodesTreeTimerTimeout();
+    QVERIFY(window.codesRequest.requestId > asked);
+    QVERIFY(window.codesRequest.periodic);
+    QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    QVERIFY(window.codesTreeTimer->isActive());
+
+    // "All the time" asks with two null dates; the service answers it too.
+    answers.clear();
+    child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(8);
+    QVERIFY(!window.codesTreeTimer->isActive());
+    QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
+    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
+    QCOMPARE(answers.last().at(1).toUInt(), window.codesRequest.requestId);
+}
+
+void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
+{
+    connectAll();
+    CFormArchive window;
+    settle(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
+    const QUuid connection = window.currentConnectionGuid();
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    const QDate day(2026, 3, 2);
+    window.codesRequest = {4000000001u, true};
+
+    // A device not kept yet: changed, kept.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day)});
+    QCOMPARE(window.codesInfos.keys(), QList<QUuid>{first});
+    COXTDBKVT80ArchiveCodesInfo *kept = window.codesInfos.value(first);
+
+    // The same again, an empty answer, or the kept device missing while
+    // another equals: unchanged, the kept info stays.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day)});
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {});
+    QCOMPARE(window.codesInfos.value(first), kept);
+
+    // Another day of the device: everything kept is replaced.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u,
+                                                     {codesInfo(first, day.addDays(1)), codesInfo(second, day)});
+    QCOMPARE(window.codesInfos.size(), 2);
+    QVERIFY(window.codesInfos.value(first) != kept);
+    QCOMPARE(window.codesInfos.value(first)->getDates(), QList<QDate>{day.addDays(1)});
+    QVERIFY(window.codesTreeTimer->isActive());
+}
+
+void tst_FormArchive::staleAndLateAnswersAreDropped()
+{
+    connectAll();
+    QSignalSpy answers(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
+    CFormArchive window;
+    settle(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
+    const QUuid connection = window.currentConnectionGuid();
+    const quint32 current = window.codesRequest.requestId;
+
+    // An older request id, or another connection: dropped.
+    window.codesRequest.periodic = false;
+    window.startWait();
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, current - 1, {codesInfo(QUuid::createUuid())});
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(QUuid::createUuid(), current, {codesInfo(QUuid::createUuid())});
+    QVERIFY(window.codesInfos.isEmpty());
+    QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
+    window.slotAfterWaitTimeout();
+
+    // An operator's request whose wait ran out: the service's answer comes
+    // too late and is dropped; the refresh stays stopped.
+    answers.clear();
+    window.requestArchiveCodes(false);
+    window.slotBeforeWaitTimeout();
+    window.slotWaitTimeout();
+    QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitTimedOut));
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    QCOMPARE(answers.last().at(1).toUInt(), window.codesRequest.requestId);
+    QVERIFY(!window.codesTreeTimer->isActive());
+    QCOMPARE(window.codesModel->rowCount(), 0);
+
+}
+
+void tst_FormArchive::codesTreeKeys()
+{
+    CFormArchive window;
+    settle(window);
+    QTRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
+    // One group "B1 North" with a day holding one entry of work 5.
+    auto *group = new QStandardItem;
+    group->setData(QStringList{"B1", " North"}, Qt::UserRole + 3);
+    auto *placeholder = new QStandardItem;
+    placeholder->setData(QStringLiteral("dummy"), Qt::UserRole + 4);
+    auto *day = new QStandardItem(QStringLiteral("02.03.2026"));
+    day->setData(QDate(2026, 3, 2), Qt::UserRole + 4);
+    auto *entry = new QStandardItem;
+    TMapKVT80CodeTypeString codes{{KVT80CodeWork, "5"}, {KVT80CodeField, "12"}};
+    entry->setData(QVariant::fromValue(codes), Qt::UserRole + 2);
+    day->appendRow(entry);
+    group->appendRow(placeholder);
+    group->appendRow(day);
+    window.codesModel->appendRow(group);
+
+    const SCodesTreeKey groupKey(QStringLiteral("B1 North"));
+    const SCodesTreeKey dayKey(QStringLiteral("B1 North"), QDate(2026, 3, 2));
+    const SCodesTreeKey entryKey = dayKey.entryKey(QStringLiteral("512"));
+    QCOMPARE(window.keyOfCodesTreeItem(group), groupKey);
+    QCOMPARE(window.keyOfCodesTreeItem(day), dayKey);
+    QCOMPARE(window.keyOfCodesTreeItem(entry), entryKey);
+    QCOMPARE(entryKey.parentKey(), dayKey);
+    QCOMPARE(dayKey.parentKey(), groupKey);
+    QVERIFY(groupKey.parentKey().isNull());
+    QCOMPARE(window.findCodesTreeItem(groupKey), group);
+    QCOMPARE(window.findCodesTreeItem(dayKey), day);
+    QCOMPARE(window.findCodesTreeItem(entryKey), entry);
+    QVERIFY(!window.findCodesTreeItem(SCodesTreeKey()));
+    QVERIFY(!window.findCodesTreeItem(dayKey.entryKey(QStringLiteral("5"))));
+    QVERIFY(!window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("B2"))));
+
+    // Restoring: a key of a gone group is skipped, of a gone day selects the
+    // group, of a gone entry its day, a whole key its entry.
+    window.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B2"), QDate(2026, 3, 2)),
+                                  dayKey.entryKey(QStringLiteral("7"))});
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    QModelIndexList selected = window.codesSelectionModel->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(window.codesProxyModel->mapToSource(selected.first()), day->index());
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->index())));
+    QVERIFY(!window.selectionUpdating);
+    window.codesSelectionModel->clear();
+    window.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B1 North"), QDate(2026, 3, 9)), entryKey});
+    selected = window.codesSelectionModel->selectedIndexes();
+    QCOMPARE(selected.size(), 2);
+    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(group->index())));
+    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(entry->index())));
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(day->index())));
+}
+
 void tst_FormArchive::look()
 {
     const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
