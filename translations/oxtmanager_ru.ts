@@ -2798,6 +2798,17 @@ Wait for the message about the end of their processing</source>
     </message>
 </context>
 <context>
+    <name>WidgetCodesView</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
+    </message>
+</context>
+<context>
     <name>WidgetWait</name>
     <message>
         <source>Form</source>

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
@@ -89,16 +90,22 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
     }
 
     if (codesRequest.periodic) {
+        // A device gone from the answer counts as a change too, so that days
+        // removed on the service (or left behind at midnight) leave the tree.
         bool changed = false;
+        QSet<QUuid> answered;
         for (COXTDBKVT80ArchiveCodesInfo *info : archiveCodesInfos) {
             if (!info)
                 continue;
+            answered.insert(info->deviceGuid());
             const COXTDBKVT80ArchiveCodesInfo *kept = codesInfos.value(info->deviceGuid(), nullptr);
             if (!kept || !info->isEqual(kept)) {
                 changed = true;
                 break;
             }
         }
+        if (!changed && answered.size() != codesInfos.size())
+            changed = true;
         if (!changed) {
             qDeleteAll(archiveCodesInfos);
             return;

@@ -988,10 +988,8 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     QCOMPARE(window.codesInfos.keys(), QList<QUuid>{first});
     COXTDBKVT80ArchiveCodesInfo *kept = window.codesInfos.value(first);
 
-    // The same again, an empty answer, or the kept device missing while
-    // another equals: unchanged, the kept info stays.
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day)});
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {});
+    // The same again: unchanged, the kept info stays.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day), nullptr});
     QCOMPARE(window.codesInfos.value(first), kept);
 
     // Another day of the device: everything kept is replaced.
@@ -1000,6 +998,14 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     QCOMPARE(window.codesInfos.size(), 2);
     QVERIFY(window.codesInfos.value(first) != kept);
     QCOMPARE(window.codesInfos.value(first)->getDates(), QList<QDate>{day.addDays(1)});
+    QVERIFY(window.codesTreeTimer->isActive());
+
+    // A kept device missing from the answer, or an empty answer: its days
+    // are gone on the service, so the kept infos are replaced.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(second, day)});
+    QCOMPARE(window.codesInfos.keys(), QList<QUuid>{second});
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {});
+    QVERIFY(window.codesInfos.isEmpty());
     QVERIFY(window.codesTreeTimer->isActive());
 }
 
