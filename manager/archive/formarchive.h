@@ -35,6 +35,7 @@ class COXTDBKVT80ArchiveChannelsInfo;
 class COXTDBKVT80ArchiveCodesInfo;
 class COXTMediaInfo;
 class COXTSubdivision;
+class COXTSystem;
 } // namespace OXTCore
 
 namespace OXTGui {
@@ -99,7 +100,20 @@ public:
     void clearArchiveDisplay();
     void requestArchiveCodes(bool periodic);
     // The codes tree.
+    int currentTypeOfInformation() const;
     void buildCodesTree(bool refresh);
+    void addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, OXTCore::TMapKVT80CodeTypeString codes, QDate date,
+                       bool expandGroup, bool expandDate, int selectLevel);
+    QStandardItem *findOrAddGroupItem(int type, QUuid subdivisionGuid, OXTCore::TMapKVT80CodeTypeString groupCodes,
+                                      QStringList groupTexts);
+    QStandardItem *findOrAddGeoGroupItem(int type, QUuid subdivisionGuid, OXTCore::TMapKVT80CodeTypeString groupCodes,
+                                         QStringList groupTexts);
+    QStandardItem *findOrAddDateItem(QStandardItem *group, QDate date, QUuid subdivisionGuid, QUuid deviceGuid);
+    QStandardItem *findOrAddEntryItem(QStandardItem *dateItem, int type, QUuid deviceGuid, QUuid subdivisionGuid,
+                                      OXTCore::TMapKVT80CodeTypeString entryCodes, QStringList entryTexts);
+    void fillGroupItem(QStandardItem *group);
+    // Frees every group, day and entry of the codes store.
+    void clearCodesStore();
     void restoreCodesSelection(const QList<SCodesTreeKey> &keys);
     SCodesTreeKey keyOfCodesTreeItem(QStandardItem *item) const;
     QStandardItem *findCodesTreeItem(const SCodesTreeKey &key) const;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "clientconnection.h"
@@ -41,10 +42,9 @@ QString concatenated(const QStringList &texts)
     return texts.join(QString());
 }
 
-// The codes of a map in code-type order, without separator.
 QString codesTextOf(const QVariant &codes)
 {
-    return concatenated(codes.value<OXTCore::TMapKVT80CodeTypeString>().values());
+    return OXTGui::codesTextOf(codes.value<OXTCore::TMapKVT80CodeTypeString>());
 }
 
 } // namespace

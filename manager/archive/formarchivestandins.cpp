@@ -16,17 +16,11 @@ namespace OXTGui {
 
 // --- called by the interval, connection and settings parts ---------------
 
-QWidget *CFormArchive::createCodesViewWidget(int, int, const QStringList &)
-{
-    return nullptr;
-}
-
 void CFormArchive::clearArchiveDisplay()
 {
     ++standInDisplayClears;
 }
 
-void CFormArchive::buildCodesTree(bool) {}
 
 void CFormArchive::applyShiftToRequest()
 {
@@ -38,11 +32,9 @@ void CFormArchive::saveChartsDisplayState()
 
 // --- codes tree -----------------------------------------------------------
 
-void CFormArchive::slotTypeOfInformationComboCurrentIndexChanged(int) {}
 void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &) {}
 void CFormArchive::slotTreeViewInfoContextMenuRequested(const QPoint &) {}
 void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &) {}
-void CFormArchive::slotTreeViewInfoExpandedItem(const QModelIndex &) {}
 void CFormArchive::slotTreeMinimizedModeChanged() {}
 void CFormArchive::slotActionSortByCodes(bool) {}
 void CFormArchive::slotActionSortByCodes() {}

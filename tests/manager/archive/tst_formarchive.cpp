@@ -31,6 +31,10 @@
 #include "model/logger.h"
 #include "model/messagefactory.h"
 #include "model/stuff.h"
+#include "archive/kvt80archivedata.h"
+#include "mirrorlocker.h"
+#include "model/device.h"
+#include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
 #include "widgets/codessortfilterproxymodel.h"
@@ -114,6 +118,7 @@ private slots:
     void refreshedAnswersReplaceOnlyWhenChanged();
     void staleAndLateAnswersAreDropped();
     void codesTreeKeys();
+    void codesTreeGroupsTheRecords();
     void look();
 
 private:
@@ -1096,6 +1101,161 @@ void tst_FormArchive::codesTreeKeys()
     QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(group->index())));
     QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(entry->index())));
     QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(day->index())));
+}
+
+namespace {
+
+// A service answer's day: the recorded code sets, compressed as the
+// service stores them.
+COXTDBKVT80ArchiveCodesDateItem *recordedDay(const QDate &day, const QList<QStringList> &codeSets)
+{
+    QByteArray data;
+    {
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out.setVersion(15);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << quint16(codeSets.size());
+        for (const QStringList &codes : codeSets) {
+            COXTKVT80ArchiveDataCodesInfo info;
+            for (int type = 0; type < codes.size(); ++type)
+                info.setCodeValue(type, codes.at(type).toUtf8());
+            info.writeToStream(out);
+        }
+    }
+    auto *item = new COXTDBKVT80ArchiveCodesDateItem;
+    item->setDate(day);
+    item->setData(qCompress(data));
+    return item;
+}
+
+QString panelText(QTreeView *tree, const QModelIndex &index, const char *label)
+{
+    QWidget *panel = tree->indexWidget(index);
+    QLabel *text = panel ? panel->findChild<QLabel *>(QLatin1String(label)) : nullptr;
+    return text ? text->text() : QStringLiteral("<no panel>");
+}
+
+} // namespace
+
+void tst_FormArchive::codesTreeGroupsTheRecords()
+{
+    connectAll();
+    // Connection A's directory: a device, brigade 7 and work 3 in its first
+    // subdivision.
+    const QUuid device = addDeviceThroughService(m_a, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!device.isNull());
+    QUuid subdivision;
+    QString subdivisionName;
+    {
+        OXTClient::CMirrorLocker mirror(m_a->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        COXTSubdivision *first = mirror.storage()->system()->stuffHolder()->subdivisions().first();
+        subdivision = first->objectGuid();
+        subdivisionName = first->name();
+    }
+    QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
+    QSignalSpy works(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedWork);
+    auto *brigade = new COXTBrigade;
+    brigade->setCode(QStringLiteral("7"));
+    brigade->setName(QStringLiteral("Brigade 7"));
+    COXTMessage *message = createAddBrigadeMessage(brigade, subdivision);
+    m_a->sendMessage(message);
+    delete message;
+    auto *work = new COXTWork;
+    work->setCode(QStringLiteral("3"));
+    work->setName(QStringLiteral("Drilling"));
+    message = createAddWorkMessage(work, subdivision);
+    m_a->sendMessage(message);
+    delete message;
+    QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty() && !works.isEmpty(), kWaitMs);
+
+    CFormArchive window;
+    window.show();
+    settle(window);
+    QCOMPARE(window.currentConnectionGuid(), m_a->guid());
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+
+    // The answer: two days of brigade 7 and one of an unknown brigade.
+    const QDate day(2026, 3, 2);
+    auto answer = [&]() {
+        auto *info = new COXTDBKVT80ArchiveCodesInfo;
+        info->setDeviceGuid(device);
+        info->insertDateItem(recordedDay(day, {{"7", "3", "", "", ""}, {"99", "3", "", "", ""}}));
+        info->insertDateItem(recordedDay(day.addDays(1), {{"7", "3", "", "", ""}}));
+        window.codesRequest = {window.codesRequest.requestId, false};
+        window.startWait();
+        window.slotConnectionGettedKvt80ArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+    };
+    answer();
+    QCOMPARE(window.codesModel->rowCount(), 2);
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName));
+    QVERIFY(group);
+    QStandardItem *unknown = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
+    QVERIFY(unknown);
+    QVERIFY(unknown->data(Qt::UserRole + 1).toUuid().isNull());
+    QCOMPARE(group->data(Qt::UserRole + 1).toUuid(), subdivision);
+    // Collapsed, one placeholder, the days in the store alone.
+    QCOMPARE(group->rowCount(), 1);
+    QCOMPARE(group->child(0)->data(Qt::UserRole + 4).toString(), QStringLiteral("dummy"));
+    QCOMPARE(window.codesStore.value("Brigade 7" + subdivisionName)->size(), 2);
+    const QModelIndex groupIndex = window.codesProxyModel->mapFromSource(group->index());
+    QVERIFY(!tree->isExpanded(groupIndex));
+    QCOMPARE(panelText(tree, groupIndex, "labelTextLeftTop"), QStringLiteral("Brigade 7"));
+    QCOMPARE(panelText(tree, groupIndex, "labelTextRightTop1"), subdivisionName);
+
+    // Opening the group makes its days and entries.
+    tree->expand(groupIndex);
+    QCOMPARE(group->rowCount(), 2);
+    QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName, day));
+    QVERIFY(dayItem);
+    QCOMPARE(dayItem->text(), QStringLiteral("02.03.2026"));
+    QCOMPARE(dayItem->data(Qt::UserRole).toUuid(), device);
+    QCOMPARE(dayItem->rowCount(), 1);
+    QStandardItem *entry = dayItem->child(0);
+    QCOMPARE(entry->data(Qt::UserRole + 3).toStringList(), (QStringList{"Drilling", "-", "-", "-"}));
+    tree->expand(window.codesProxyModel->mapFromSource(dayItem->index()));
+    const QModelIndex entryIndex = window.codesProxyModel->mapFromSource(entry->index());
+    QCOMPARE(panelText(tree, entryIndex, "labelTextLeftTop"), QStringLiteral("Drilling"));
+    QCOMPARE(panelText(tree, entryIndex, "labelTextBottom1"), QStringLiteral("-"));
+    QVERIFY(tree->indexWidget(entryIndex)->findChild<QLabel *>("labelTextRightTop1")->isHidden());
+    QCOMPARE(window.keyOfCodesTreeItem(entry), SCodesTreeKey("Brigade 7" + subdivisionName, day, "3"));
+
+    // "Well": one group for the well, field and cluster texts.
+    child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(5);
+    QCOMPARE(window.codesModel->rowCount(), 1);
+    QCOMPARE(window.codesModel->item(0)->data(Qt::UserRole + 3).toStringList(), (QStringList{"-", "-", "-"}));
+    tree->expand(window.codesProxyModel->index(0, 0));
+    QCOMPARE(window.codesModel->item(0)->rowCount(), 2);
+    QStandardItem *wellEntry = window.codesModel->item(0)->child(0)->child(0);
+    QVERIFY(wellEntry);
+    QCOMPARE(wellEntry->data(Qt::UserRole + 3).toStringList().size(), 3);
+
+    // "Serial number": the device's group, once with the subdivision of the
+    // known brigade and once without; the entries show brigade/work.
+    child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(6);
+    QCOMPARE(window.actionExportBrigade->text(), QStringLiteral("Export (device)"));
+    QCOMPARE(window.codesModel->rowCount(), 2);
+    QStringList mainTexts;
+    for (int row = 0; row < 2; ++row) {
+        QStandardItem *serialGroup = window.codesModel->item(row);
+        const QStringList texts = serialGroup->data(Qt::UserRole + 3).toStringList();
+        QCOMPARE(texts.first().size(), 16);
+        QCOMPARE(texts.size(), texts.first() == texts.last() ? 1 : 2);
+        tree->expand(window.codesProxyModel->mapFromSource(serialGroup->index()));
+        QStandardItem *serialDay = serialGroup->child(0);
+        QVERIFY(serialDay && serialDay->rowCount() == 1);
+        tree->expand(window.codesProxyModel->mapFromSource(serialDay->index()));
+        mainTexts << panelText(tree, window.codesProxyModel->mapFromSource(serialDay->child(0)->index()),
+                               "labelTextLeftTop");
+    }
+    mainTexts.sort();
+    QCOMPARE(mainTexts, (QStringList{"<99>/<3>", "Brigade 7/Drilling"}));
+
+    // A type change while the settings load keeps the tree.
+    window.settingsLoading = true;
+    child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(0);
+    QCOMPARE(window.codesModel->rowCount(), 2);
+    QCOMPARE(window.codesModel->item(0)->data(Qt::UserRole + 3).toStringList().first().size(), 16);
+    window.settingsLoading = false;
 }
 
 void tst_FormArchive::look()
