@@ -2300,6 +2300,11 @@ Necessary information isn&apos;t collected.</source>
         <translation>Свернуть дерево кодов</translation>
     </message>
     <message>
+        <source>Show codes tree</source>
+        <comment>FormArchive</comment>
+        <translation>Показать дерево кодов</translation>
+    </message>
+    <message>
         <source>Show each hour on time axis</source>
         <comment>FormArchive</comment>
         <translation>Показывать каждый час на оси времени</translation>

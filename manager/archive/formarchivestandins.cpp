@@ -33,14 +33,7 @@ void CFormArchive::saveChartsDisplayState()
 // --- codes tree -----------------------------------------------------------
 
 void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &) {}
-void CFormArchive::slotTreeViewInfoContextMenuRequested(const QPoint &) {}
 void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &) {}
-void CFormArchive::slotTreeMinimizedModeChanged() {}
-void CFormArchive::slotActionSortByCodes(bool) {}
-void CFormArchive::slotActionSortByCodes() {}
-void CFormArchive::slotActionSortByNames(bool) {}
-void CFormArchive::slotActionSortByNames() {}
-void CFormArchive::slotActionShowAllWorks() {}
 
 // --- archive commands and exports -----------------------------------------
 

@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
@@ -119,6 +120,9 @@ private slots:
     void staleAndLateAnswersAreDropped();
     void codesTreeKeys();
     void codesTreeGroupsTheRecords();
+    void codesTreeSortsAndShowsAllWorks();
+    void codesTreeFoldsAwayAndBack();
+    void codesTreeMenuFitsTheItem();
     void look();
 
 private:
@@ -150,6 +154,12 @@ private:
                          QSettings::IniFormat);
     }
     void connectAll();
+    // A device, brigade 7 "Brigade 7" and work 3 "Drilling" in the first
+    // subdivision of connection A, once.
+    void prepareRecords();
+    // Hands the window an answer of that device: brigade 7 on two days and
+    // the unknown brigade 99 on the first.
+    void answerWithRecords(CFormArchive &window, const QDate &day);
     QUuid addSubdivision(const QString &name, const QUuid &parent);
 
     QTemporaryDir m_appData;
@@ -160,6 +170,9 @@ private:
     CClientConnection *m_b = nullptr;
     CClientConnection *m_a = nullptr;
     CClientConnection *m_reader = nullptr;
+    QUuid m_recordDevice;
+    QUuid m_recordSubdivision;
+    QString m_recordSubdivisionName;
 };
 
 void tst_FormArchive::initTestCase()
@@ -1137,37 +1150,56 @@ QString panelText(QTreeView *tree, const QModelIndex &index, const char *label)
 
 } // namespace
 
-void tst_FormArchive::codesTreeGroupsTheRecords()
+void tst_FormArchive::prepareRecords()
 {
     connectAll();
+    if (!m_recordDevice.isNull())
+        return;
     // Connection A's directory: a device, brigade 7 and work 3 in its first
     // subdivision.
-    const QUuid device = addDeviceThroughService(m_a, DeviceTypeKvt80Model14, kWaitMs);
-    QVERIFY(!device.isNull());
-    QUuid subdivision;
-    QString subdivisionName;
+    m_recordDevice = addDeviceThroughService(m_a, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!m_recordDevice.isNull());
     {
         OXTClient::CMirrorLocker mirror(m_a->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
         COXTSubdivision *first = mirror.storage()->system()->stuffHolder()->subdivisions().first();
-        subdivision = first->objectGuid();
-        subdivisionName = first->name();
+        m_recordSubdivision = first->objectGuid();
+        m_recordSubdivisionName = first->name();
     }
     QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
     QSignalSpy works(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedWork);
     auto *brigade = new COXTBrigade;
     brigade->setCode(QStringLiteral("7"));
     brigade->setName(QStringLiteral("Brigade 7"));
-    COXTMessage *message = createAddBrigadeMessage(brigade, subdivision);
+    COXTMessage *message = createAddBrigadeMessage(brigade, m_recordSubdivision);
     m_a->sendMessage(message);
     delete message;
     auto *work = new COXTWork;
     work->setCode(QStringLiteral("3"));
     work->setName(QStringLiteral("Drilling"));
-    message = createAddWorkMessage(work, subdivision);
+    message = createAddWorkMessage(work, m_recordSubdivision);
     m_a->sendMessage(message);
     delete message;
     QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty() && !works.isEmpty(), kWaitMs);
 
+}
+
+void tst_FormArchive::answerWithRecords(CFormArchive &window, const QDate &day)
+{
+    auto *info = new COXTDBKVT80ArchiveCodesInfo;
+    info->setDeviceGuid(m_recordDevice);
+    info->insertDateItem(recordedDay(day, {{"7", "3", "", "", ""}, {"99", "3", "", "", ""}}));
+    info->insertDateItem(recordedDay(day.addDays(1), {{"7", "3", "", "", ""}}));
+    window.codesRequest = {window.codesRequest.requestId, false};
+    window.startWait();
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+}
+
+void tst_FormArchive::codesTreeGroupsTheRecords()
+{
+    prepareRecords();
+    const QUuid device = m_recordDevice;
+    const QString subdivisionName = m_recordSubdivisionName;
+    const QUuid subdivision = m_recordSubdivision;
     CFormArchive window;
     window.show();
     settle(window);
@@ -1176,16 +1208,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
 
     // The answer: two days of brigade 7 and one of an unknown brigade.
     const QDate day(2026, 3, 2);
-    auto answer = [&]() {
-        auto *info = new COXTDBKVT80ArchiveCodesInfo;
-        info->setDeviceGuid(device);
-        info->insertDateItem(recordedDay(day, {{"7", "3", "", "", ""}, {"99", "3", "", "", ""}}));
-        info->insertDateItem(recordedDay(day.addDays(1), {{"7", "3", "", "", ""}}));
-        window.codesRequest = {window.codesRequest.requestId, false};
-        window.startWait();
-        window.slotConnectionGettedKvt80ArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
-    };
-    answer();
+    answerWithRecords(window, day);
     QCOMPARE(window.codesModel->rowCount(), 2);
     QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName));
     QVERIFY(group);
@@ -1256,6 +1279,141 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     QCOMPARE(window.codesModel->rowCount(), 2);
     QCOMPARE(window.codesModel->item(0)->data(Qt::UserRole + 3).toStringList().first().size(), 16);
     window.settingsLoading = false;
+}
+
+void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
+{
+    prepareRecords();
+    CFormArchive window;
+    window.show();
+    settle(window);
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    const QDate day(2026, 3, 2);
+    answerWithRecords(window, day);
+
+    // By code: brigade 7 before 99; by name: "<99>" before "Brigade 7".
+    auto firstGroupText = [&]() {
+        return window.codesProxyModel->index(0, 0).data(Qt::UserRole + 3).toStringList().first();
+    };
+    QCOMPARE(firstGroupText(), QStringLiteral("Brigade 7"));
+    window.actionSortByCodes->trigger();
+    QVERIFY(window.actionSortByCodes->isChecked() && !window.actionSortByNames->isChecked());
+    QCOMPARE(firstGroupText(), QStringLiteral("Brigade 7"));
+    window.actionSortByNames->trigger();
+    QVERIFY(!window.actionSortByCodes->isChecked() && window.actionSortByNames->isChecked());
+    QCOMPARE(window.codesProxyModel->sortRole(), int(Qt::UserRole + 7));
+    QCOMPARE(firstGroupText(), QStringLiteral("<99>"));
+    window.actionSortByNames->trigger();
+    QVERIFY(window.actionSortByNames->isChecked());
+    window.actionSortByCodes->trigger();
+    QCOMPARE(window.codesProxyModel->sortRole(), int(Qt::UserRole + 6));
+
+    // "Show all works" opens the days of the opened groups and is saved.
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QStandardItem *unopened = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
+    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QCOMPARE(group->rowCount(), 2);
+    window.actionShowAllWorks->trigger();
+    for (int row = 0; row < 2; ++row)
+        QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->child(row)->index())));
+    QCOMPARE(unopened->child(0)->data(Qt::UserRole + 4).toString(), QStringLiteral("dummy"));
+    QCOMPARE(storedSettings().value("CodesTreeSettings/StateShowAllWorksToggle").toBool(), true);
+    // A group opened while it is on shows its days open.
+    tree->expand(window.codesProxyModel->mapFromSource(unopened->index()));
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(unopened->child(0)->index())));
+    window.actionShowAllWorks->trigger();
+    QVERIFY(!tree->isExpanded(window.codesProxyModel->mapFromSource(group->child(0)->index())));
+    QCOMPARE(storedSettings().value("CodesTreeSettings/StateShowAllWorksToggle").toBool(), false);
+}
+
+void tst_FormArchive::codesTreeFoldsAwayAndBack()
+{
+    CFormArchive window;
+    window.resize(1200, 800);
+    window.show();
+    settle(window);
+    auto *button = child<QPushButton>(window, "pushButtonMinimizeTree");
+    auto *treeSplitter = child<QSplitter>(window, "splitterCodesTreeAndChart");
+    auto *charts = child<QSplitter>(window, "splitterChartAndEvents");
+    const QList<int> sizes = treeSplitter->sizes();
+
+    window.slotTreeMinimizedModeChanged();
+    QVERIFY(window.treeMinimized);
+    QVERIFY(!treeSplitter->isVisible());
+    QVERIFY(charts->isVisible() && charts->autoFillBackground());
+    QCOMPARE(charts->parentWidget(), static_cast<QWidget *>(&window));
+    QCOMPARE(button->toolTip(), QStringLiteral("Show codes tree"));
+    QCOMPARE(button->text(), QString(QChar(0xF101)));
+    const int grown = QGuiApplication::primaryScreen()->geometry().width() - window.width();
+    QCOMPARE(window.savedTreeSplitterSizes, (QList<int>{sizes.at(0), sizes.at(1) + grown}));
+
+    window.slotTreeMinimizedModeChanged();
+    QVERIFY(!window.treeMinimized);
+    QVERIFY(treeSplitter->isVisible());
+    QCOMPARE(charts->parentWidget(), static_cast<QWidget *>(treeSplitter));
+    QCOMPARE(treeSplitter->indexOf(charts), treeSplitter->count() - 1);
+    QCOMPARE(button->toolTip(), QStringLiteral("Minimize codes tree"));
+    QCOMPARE(button->text(), QString(QChar(0xF100)));
+}
+
+void tst_FormArchive::codesTreeMenuFitsTheItem()
+{
+    prepareRecords();
+    CFormArchive window;
+    window.resize(1200, 800);
+    window.show();
+    settle(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    answerWithRecords(window, QDate(2026, 3, 2));
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    const QModelIndex groupIndex = window.codesProxyModel->mapFromSource(group->index());
+    tree->expand(groupIndex);
+    const QModelIndex dayIndex = window.codesProxyModel->mapFromSource(group->child(0)->index());
+
+    // The entries offered, read while the menu is open.
+    auto offered = [&](const QPoint &pos) {
+        QStringList shown;
+        QTimer::singleShot(50, &window, [&]() {
+            for (QAction *action : window.codesTreeMenu->actions()) {
+                if (!action->isSeparator() && action->isVisible())
+                    shown << action->text();
+            }
+            for (QAction *action : window.exportMenu->actions()) {
+                if (action->isVisible() && window.exportMenu->menuAction()->isVisible())
+                    shown << QStringLiteral("Export/") + action->text();
+            }
+            window.codesTreeMenu->close();
+        });
+        window.slotTreeViewInfoContextMenuRequested(pos);
+        return shown;
+    };
+    const QStringList always{"Sort by code", "Sort by name", "Show all works", "Load data", "Event search"};
+    QCOMPARE(offered(QPoint(5, tree->viewport()->height() - 3)), always);
+
+    QStringList onGroup = offered(tree->visualRect(groupIndex).center());
+    QCOMPARE(onGroup, (QStringList{"Sort by code", "Sort by name", "Show all works", "Load data", "Export",
+                                   "Change codes", "Reload data", "Event search", "Delete", "Export/Export (brigade)"}));
+
+    // One day selected, one server in the combo: no "On server".
+    window.codesSelectionModel->select(dayIndex, QItemSelectionModel::ClearAndSelect);
+    const bool oneServer = child<QComboBox>(window, "comboBoxServerConnection")->count() == 1;
+    QStringList onDay = offered(tree->visualRect(dayIndex).center());
+    QVERIFY(onDay.contains("Export/In file"));
+    QVERIFY(onDay.contains("Delete"));
+    QCOMPARE(onDay.contains("Export/On server"), !oneServer);
+    // Two days selected: "On server" but no "Delete".
+    window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(group->child(1)->index()),
+                                       QItemSelectionModel::Select);
+    onDay = offered(tree->visualRect(dayIndex).center());
+    QVERIFY(onDay.contains("Export/On server") && onDay.contains("Export/In file"));
+    QVERIFY(!onDay.contains("Delete"));
+
+    // A "Well" group offers the "Export" submenu without entries.
+    child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(5);
+    const QStringList onWell = offered(tree->visualRect(window.codesProxyModel->index(0, 0)).center());
+    QVERIFY(onWell.contains("Export") && !onWell.contains("Delete"));
+    QVERIFY(std::none_of(onWell.cbegin(), onWell.cend(), [](const QString &t) { return t.startsWith("Export/"); }));
 }
 
 void tst_FormArchive::look()
