@@ -114,6 +114,12 @@ public:
     void fillGroupItem(QStandardItem *group);
     // Frees every group, day and entry of the codes store.
     void clearCodesStore();
+    // The refresh of a shown tree and the removals it shares with the
+    // directory upkeep.
+    bool isEntryShown(QUuid deviceGuid, OXTCore::TMapKVT80CodeTypeString codes, QDate date) const;
+    void pruneCodesTree();
+    void removeCodesTreeRows(QMap<QModelIndex, QList<int>> rowsByDateItem);
+    void dropCodesEntries(QList<SCodesTreeKey> keys);
     void restoreCodesSelection(const QList<SCodesTreeKey> &keys);
     SCodesTreeKey keyOfCodesTreeItem(QStandardItem *item) const;
     QStandardItem *findCodesTreeItem(const SCodesTreeKey &key) const;
@@ -121,7 +127,7 @@ public:
     void saveChartsDisplayState();
 
     // Members, in the order the window's parts rely on.
-    QHash<QString, QMap<QDate, SCodesStoreDay *> *> codesStore;
+    TCodesStore codesStore;
     SDialogArchiveUi *ui = nullptr;
     CTreeComboBox *subdivisionCombo = nullptr;
     QStandardItemModel *subdivisionModel = nullptr;

@@ -214,11 +214,7 @@ int CFormArchive::currentTypeOfInformation() const
 
 void CFormArchive::clearCodesStore()
 {
-    for (QMap<QDate, SCodesStoreDay *> *days : qAsConst(codesStore)) {
-        qDeleteAll(*days);
-        delete days;
-    }
-    codesStore.clear();
+    SCodesTreeKey().removeFrom(codesStore);
 }
 
 void CFormArchive::buildCodesTree(bool refresh)
@@ -237,11 +233,6 @@ void CFormArchive::buildCodesTree(bool refresh)
         return;
     OXTCore::COXTSystem *system = mirror.storage()->system();
 
-    if (refresh) {
-        // Until a refresh can keep the shown tree, it is built anew.
-        codesModel->removeRows(0, codesModel->rowCount());
-        clearCodesStore();
-    }
     traceBuildStage("1");
     for (const OXTCore::COXTDBKVT80ArchiveCodesInfo *info : qAsConst(codesInfos)) {
         if (!info)
@@ -262,12 +253,15 @@ void CFormArchive::buildCodesTree(bool refresh)
                 TMapKVT80CodeTypeString codes;
                 for (int type = OXTCore::KVT80CodeBrigade; type <= OXTCore::KVT80CodeWell; ++type)
                     codes.insert(EKVT80CodeType(type), QString::fromUtf8(codesInfo->getCodeValue(type)));
-                addCodesEntry(system, info->deviceGuid(), codes, day.key(), false, false, 0);
+                if (!refresh || !isEntryShown(info->deviceGuid(), codes, day.key()))
+                    addCodesEntry(system, info->deviceGuid(), codes, day.key(), false, false, 0);
                 delete codesInfo;
             }
         }
     }
     traceBuildStage("2");
+    if (refresh)
+        pruneCodesTree();
     traceBuildStage("3");
 }
 

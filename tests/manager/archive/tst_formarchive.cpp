@@ -23,6 +23,7 @@
 
 #include "adminconnection.h"
 #include "archive/formarchive.h"
+#include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "clientconnection.h"
@@ -123,6 +124,8 @@ private slots:
     void codesTreeSortsAndShowsAllWorks();
     void codesTreeFoldsAwayAndBack();
     void codesTreeMenuFitsTheItem();
+    void refreshKeepsTheShownTree();
+    void removingRowsTakesTheListedOnes();
     void look();
 
 private:
@@ -1414,6 +1417,84 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
     const QStringList onWell = offered(tree->visualRect(window.codesProxyModel->index(0, 0)).center());
     QVERIFY(onWell.contains("Export") && !onWell.contains("Delete"));
     QVERIFY(std::none_of(onWell.cbegin(), onWell.cend(), [](const QString &t) { return t.startsWith("Export/"); }));
+}
+
+void tst_FormArchive::refreshKeepsTheShownTree()
+{
+    prepareRecords();
+    CFormArchive window;
+    window.show();
+    settle(window);
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    const QDate day(2026, 3, 2);
+    answerWithRecords(window, day);
+    const QString brigadeKey = "Brigade 7" + m_recordSubdivisionName;
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey(brigadeKey));
+    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey(brigadeKey, day));
+    window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(dayItem->index()),
+                                       QItemSelectionModel::Select);
+
+    auto refresh = [&](const QList<QStringList> &firstDay) {
+        auto *info = new COXTDBKVT80ArchiveCodesInfo;
+        info->setDeviceGuid(m_recordDevice);
+        info->insertDateItem(recordedDay(day, firstDay));
+        window.codesRequest = {window.codesRequest.requestId, true};
+        window.slotConnectionGettedKvt80ArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+    };
+
+    // The second day and brigade 99 are gone: their items and store entries
+    // go, the opened group, its day and the selection stay.
+    refresh({{"7", "3", "", "", ""}});
+    QCOMPARE(window.codesModel->rowCount(), 1);
+    QCOMPARE(window.findCodesTreeItem(SCodesTreeKey(brigadeKey)), group);
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->index())));
+    QCOMPARE(group->rowCount(), 1);
+    QCOMPARE(group->child(0), dayItem);
+    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(dayItem->index())));
+    QVERIFY(!window.codesStore.contains(QStringLiteral("<99>")));
+    QCOMPARE(window.codesStore.value(brigadeKey)->size(), 1);
+
+    // A new record of the opened group shows at once under its day; blanks
+    // around a code neither add nor remove anything.
+    refresh({{"7", "3", "", "", ""}, {"7", "4", "", "", ""}, {"7 ", " 3", "", "", ""}});
+    QCOMPARE(dayItem->rowCount(), 2);
+    QCOMPARE(window.codesModel->rowCount(), 1);
+    const TMapKVT80CodeTypeString blanks{{KVT80CodeBrigade, " 7"}, {KVT80CodeWork, "3 "}, {KVT80CodeField, ""},
+                                         {KVT80CodeCluster, ""}, {KVT80CodeWell, ""}};
+    QVERIFY(window.isEntryShown(m_recordDevice, blanks, day));
+    TMapKVT80CodeTypeString otherWork = blanks;
+    otherWork.insert(KVT80CodeWork, QStringLiteral("5"));
+    QVERIFY(!window.isEntryShown(m_recordDevice, otherWork, day));
+    QVERIFY(!window.isEntryShown(QUuid::createUuid(), blanks, day));
+    // In "Brigade - Work" the day's names follow the entries that stay.
+    refresh({{"7", "4", "", "", ""}});
+    QCOMPARE(dayItem->rowCount(), 1);
+    QCOMPARE(*window.codesStore.value(brigadeKey)->value(day)->names->at(1), QStringList{"<4>"});
+    // Nothing left: the group goes.
+    refresh({});
+    QCOMPARE(window.codesModel->rowCount(), 0);
+    QVERIFY(window.codesStore.isEmpty());
+}
+
+void tst_FormArchive::removingRowsTakesTheListedOnes()
+{
+    CFormArchive window;
+    settle(window);
+    auto *group = new QStandardItem;
+    auto *day = new QStandardItem(QStringLiteral("day"));
+    for (int row = 0; row < 6; ++row)
+        day->appendRow(new QStandardItem(QString::number(row)));
+    group->appendRow(day);
+    window.codesModel->appendRow(group);
+    window.removeCodesTreeRows({{day->index(), {1, 2, 5}}});
+    QStringList left;
+    for (int row = 0; row < day->rowCount(); ++row)
+        left << day->child(row)->text();
+    QCOMPARE(left, (QStringList{"0", "3", "4"}));
+    // Emptying the day takes the day and its group along.
+    window.removeCodesTreeRows({{day->index(), {0, 1, 2}}});
+    QCOMPARE(window.codesModel->rowCount(), 0);
 }
 
 void tst_FormArchive::look()
