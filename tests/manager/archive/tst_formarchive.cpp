@@ -1525,6 +1525,18 @@ void tst_FormArchive::look()
     QTest::qWait(300);
     QVERIFY(window.window()->screen()->grabWindow(0).save(folder + QStringLiteral("/archive-subdivisions.png")));
     window.subdivisionCombo->hidePopup();
+
+    // The codes tree with records: one group open with its days and entries.
+    prepareRecords();
+    answerWithRecords(window, QDate(2026, 3, 2));
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QVERIFY(group);
+    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    for (int row = 0; row < group->rowCount(); ++row)
+        tree->expand(window.codesProxyModel->mapFromSource(group->child(row)->index()));
+    QTest::qWait(300);
+    QVERIFY(window.grab().save(folder + QStringLiteral("/archive-codes.png")));
 }
 
 QTEST_MAIN(tst_FormArchive)
