@@ -99,6 +99,8 @@ public:
     QWidget *createCodesViewWidget(int typeOfInformation, int level, const QStringList &texts);
     void clearArchiveDisplay();
     void requestArchiveCodes(bool periodic);
+    // Files the infos of an answer under their devices (the window owns them).
+    void keepCodesInfos(const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos);
     // The codes tree.
     int currentTypeOfInformation() const;
     void buildCodesTree(bool refresh);

@@ -113,10 +113,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         traceRequestStage("0.75");
         qDeleteAll(codesInfos);
         codesInfos.clear();
-        for (COXTDBKVT80ArchiveCodesInfo *info : archiveCodesInfos) {
-            if (info)
-                codesInfos.insert(info->deviceGuid(), info);
-        }
+        keepCodesInfos(archiveCodesInfos);
         buildCodesTree(true);
         return;
     }
@@ -127,13 +124,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         return;
     }
     traceRequestStage("0.5");
-    for (COXTDBKVT80ArchiveCodesInfo *info : archiveCodesInfos) {
-        if (!info)
-            continue;
-        // A second info of one device replaces the first.
-        delete codesInfos.take(info->deviceGuid());
-        codesInfos.insert(info->deviceGuid(), info);
-    }
+    keepCodesInfos(archiveCodesInfos);
     buildCodesTree(false);
     slotAfterWaitTimeout();
     codesTreeTimer->start();
@@ -144,6 +135,17 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
             restoreCodesSelection(QList<SCodesTreeKey>(savedCodesSelection.keys));
         else
             savedCodesSelection.clear();
+    }
+}
+
+void CFormArchive::keepCodesInfos(const QList<COXTDBKVT80ArchiveCodesInfo *> &infos)
+{
+    for (COXTDBKVT80ArchiveCodesInfo *info : infos) {
+        if (!info)
+            continue;
+        // A second info of one device replaces the first.
+        delete codesInfos.take(info->deviceGuid());
+        codesInfos.insert(info->deviceGuid(), info);
     }
 }
 
