@@ -2045,6 +2045,20 @@ No changes are sent to the server.</source>
         <translation>Дата</translation>
     </message>
     <message>
+        <source>Please, wait.
+Necessary information is collecting...</source>
+        <comment>FormArchive</comment>
+        <translation>Пожалуйста, подождите.
+Собирается необходимая информация...</translation>
+    </message>
+    <message>
+        <source>Wait timeout is expired.
+Necessary information isn&apos;t collected.</source>
+        <comment>FormArchive</comment>
+        <translation>Время ожидания истекло.
+Необходимая информация не собрана.</translation>
+    </message>
+    <message>
         <source>Time</source>
         <comment>FormArchive</comment>
         <translation>Время</translation>
@@ -2288,6 +2302,11 @@ No changes are sent to the server.</source>
         <source>Minimize codes tree</source>
         <comment>FormArchive</comment>
         <translation>Свернуть дерево кодов</translation>
+    </message>
+    <message>
+        <source>Show codes tree</source>
+        <comment>FormArchive</comment>
+        <translation>Показать дерево кодов</translation>
     </message>
     <message>
         <source>Show each hour on time axis</source>
@@ -2785,6 +2804,17 @@ Wait for the message about the end of their processing</source>
     <message>
         <source>Saturation:</source>
         <translation>Насыщенность:</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetCodesView</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
     </message>
 </context>
 <context>

@@ -210,9 +210,7 @@ CFormArchive::~CFormArchive()
     codesModel = nullptr;
     codesProxyModel = nullptr;
 
-    // The codes store is filled by the codes tree, which empties it here
-    // once it is built; nothing fills it before.
-    codesStore.clear();
+    clearCodesStore();
 
     const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> infos = codesInfos.values();
     qDeleteAll(infos);

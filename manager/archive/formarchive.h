@@ -35,6 +35,7 @@ class COXTDBKVT80ArchiveChannelsInfo;
 class COXTDBKVT80ArchiveCodesInfo;
 class COXTMediaInfo;
 class COXTSubdivision;
+class COXTSystem;
 } // namespace OXTCore
 
 namespace OXTGui {
@@ -98,11 +99,37 @@ public:
     QWidget *createCodesViewWidget(int typeOfInformation, int level, const QStringList &texts);
     void clearArchiveDisplay();
     void requestArchiveCodes(bool periodic);
+    // Files the infos of an answer under their devices (the window owns them).
+    void keepCodesInfos(const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos);
+    // The codes tree.
+    int currentTypeOfInformation() const;
+    void buildCodesTree(bool refresh);
+    void addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, OXTCore::TMapKVT80CodeTypeString codes, QDate date,
+                       bool expandGroup, bool expandDate, int selectLevel);
+    QStandardItem *findOrAddGroupItem(int type, QUuid subdivisionGuid, OXTCore::TMapKVT80CodeTypeString groupCodes,
+                                      QStringList groupTexts);
+    QStandardItem *findOrAddGeoGroupItem(int type, QUuid subdivisionGuid, OXTCore::TMapKVT80CodeTypeString groupCodes,
+                                         QStringList groupTexts);
+    QStandardItem *findOrAddDateItem(QStandardItem *group, QDate date, QUuid subdivisionGuid, QUuid deviceGuid);
+    QStandardItem *findOrAddEntryItem(QStandardItem *dateItem, int type, QUuid deviceGuid, QUuid subdivisionGuid,
+                                      OXTCore::TMapKVT80CodeTypeString entryCodes, QStringList entryTexts);
+    void fillGroupItem(QStandardItem *group);
+    // Frees every group, day and entry of the codes store.
+    void clearCodesStore();
+    // The refresh of a shown tree and the removals it shares with the
+    // directory upkeep.
+    bool isEntryShown(QUuid deviceGuid, OXTCore::TMapKVT80CodeTypeString codes, QDate date) const;
+    void pruneCodesTree();
+    void removeCodesTreeRows(QMap<QModelIndex, QList<int>> rowsByDateItem);
+    void dropCodesEntries(QList<SCodesTreeKey> keys);
+    void restoreCodesSelection(const QList<SCodesTreeKey> &keys);
+    SCodesTreeKey keyOfCodesTreeItem(QStandardItem *item) const;
+    QStandardItem *findCodesTreeItem(const SCodesTreeKey &key) const;
     void applyShiftToRequest();
     void saveChartsDisplayState();
 
     // Members, in the order the window's parts rely on.
-    QHash<QString, QMap<QDate, SCodesStoreDay *> *> codesStore;
+    TCodesStore codesStore;
     SDialogArchiveUi *ui = nullptr;
     CTreeComboBox *subdivisionCombo = nullptr;
     QStandardItemModel *subdivisionModel = nullptr;
@@ -118,8 +145,7 @@ public:
     QStandardItemModel *codesModel = nullptr;
     CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
     QItemSelectionModel *codesSelectionModel = nullptr;
-    // savedCodesSelection (the selection kept for restoring after a fresh
-    // codes answer) comes with the codes tree's keys.
+    SSavedCodesSelection savedCodesSelection;
     QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> codesInfos;
     QList<CChannelsChart *> charts;
     QMenu *codesTreeMenu = nullptr;
@@ -192,9 +218,8 @@ public:
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;
 
-    // Stand-in counters until the codes request and the display are built:
-    // how often the window asked for codes and cleared its display.
-    int standInCodesRequests = 0;
+    // Stand-in counter until the display is built: how often the window
+    // cleared it.
     int standInDisplayClears = 0;
 
 signals:

@@ -16,20 +16,11 @@ namespace OXTGui {
 
 // --- called by the interval, connection and settings parts ---------------
 
-QWidget *CFormArchive::createCodesViewWidget(int, int, const QStringList &)
-{
-    return nullptr;
-}
-
 void CFormArchive::clearArchiveDisplay()
 {
     ++standInDisplayClears;
 }
 
-void CFormArchive::requestArchiveCodes(bool)
-{
-    ++standInCodesRequests;
-}
 
 void CFormArchive::applyShiftToRequest()
 {
@@ -41,17 +32,8 @@ void CFormArchive::saveChartsDisplayState()
 
 // --- codes tree -----------------------------------------------------------
 
-void CFormArchive::slotTypeOfInformationComboCurrentIndexChanged(int) {}
 void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &) {}
-void CFormArchive::slotTreeViewInfoContextMenuRequested(const QPoint &) {}
 void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &) {}
-void CFormArchive::slotTreeViewInfoExpandedItem(const QModelIndex &) {}
-void CFormArchive::slotTreeMinimizedModeChanged() {}
-void CFormArchive::slotActionSortByCodes(bool) {}
-void CFormArchive::slotActionSortByCodes() {}
-void CFormArchive::slotActionSortByNames(bool) {}
-void CFormArchive::slotActionSortByNames() {}
-void CFormArchive::slotActionShowAllWorks() {}
 
 // --- archive commands and exports -----------------------------------------
 
@@ -66,12 +48,6 @@ void CFormArchive::slotActionChangeCodes() {}
 void CFormArchive::slotActionReloadData() {}
 
 // --- answers and directory changes ------------------------------------------
-
-void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
-    const QUuid &, uint, const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
-{
-    qDeleteAll(archiveCodesInfos);
-}
 
 void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &, uint,
                                                                 OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
@@ -118,7 +94,6 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &, const QSt
 
 // --- timers, charts and media ---------------------------------------------
 
-void CFormArchive::slotUpdateCodesTreeTimerTimeout() {}
 void CFormArchive::slotUpdateChartChannelsTimeout() {}
 void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8, quint8, quint8, quint8) {}
 void CFormArchive::slotHorizontalSplitterMoved(int, int) {}

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -15,12 +16,15 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
 #include "adminconnection.h"
 #include "archive/formarchive.h"
+#include "archive/codesstore.h"
+#include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -29,6 +33,10 @@
 #include "model/logger.h"
 #include "model/messagefactory.h"
 #include "model/stuff.h"
+#include "archive/kvt80archivedata.h"
+#include "mirrorlocker.h"
+#include "model/device.h"
+#include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
 #include "widgets/codessortfilterproxymodel.h"
@@ -108,6 +116,16 @@ private slots:
     void eventTabsFollowTheHeight();
     void loadActionsHandTheWorkToTheMainWindow();
     void followsConnectionsComingGoingAndRenamed();
+    void codesAreAskedAndAnswered();
+    void refreshedAnswersReplaceOnlyWhenChanged();
+    void staleAndLateAnswersAreDropped();
+    void codesTreeKeys();
+    void codesTreeGroupsTheRecords();
+    void codesTreeSortsAndShowsAllWorks();
+    void codesTreeFoldsAwayAndBack();
+    void codesTreeMenuFitsTheItem();
+    void refreshKeepsTheShownTree();
+    void removingRowsTakesTheListedOnes();
     void look();
 
 private:
@@ -116,10 +134,16 @@ private:
     {
         return window.findChild<T *>(QLatin1String(name));
     }
-    // A window after its first settings load.
+    // A window after its first settings load and the answer to the codes
+    // request it made (the settings are not saved while it waits).
     static void settle(CFormArchive &window)
     {
         QVERIFY(QTest::qWaitFor([&]() { return !window.settingsLoading; }, kWaitMs));
+        answered(window);
+    }
+    static void answered(CFormArchive &window)
+    {
+        QVERIFY(QTest::qWaitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs));
     }
     // The settings group of the window's current server connection.
     static QString group(const CFormArchive &window)
@@ -133,6 +157,12 @@ private:
                          QSettings::IniFormat);
     }
     void connectAll();
+    // A device, brigade 7 "Brigade 7" and work 3 "Drilling" in the first
+    // subdivision of connection A, once.
+    void prepareRecords();
+    // Hands the window an answer of that device: brigade 7 on two days and
+    // the unknown brigade 99 on the first.
+    void answerWithRecords(CFormArchive &window, const QDate &day);
     QUuid addSubdivision(const QString &name, const QUuid &parent);
 
     QTemporaryDir m_appData;
@@ -143,6 +173,9 @@ private:
     CClientConnection *m_b = nullptr;
     CClientConnection *m_a = nullptr;
     CClientConnection *m_reader = nullptr;
+    QUuid m_recordDevice;
+    QUuid m_recordSubdivision;
+    QString m_recordSubdivisionName;
 };
 
 void tst_FormArchive::initTestCase()
@@ -315,9 +348,10 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
     QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral(": Archive was opened")));
     QVERIFY(log.fileName().contains(QStringLiteral("/OXT3Logs/OXT_")));
-    QCOMPARE(window.standInCodesRequests, 0);
     settle(window);
-    QCOMPARE(window.standInCodesRequests, 1);
+    // Without a connected server nothing is asked for and nothing waits.
+    QCOMPARE(window.codesRequest.requestId, 0u);
+    QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QCOMPARE(window.actionExportBrigade->text(), QStringLiteral("Export (brigade)"));
 }
 
@@ -496,32 +530,34 @@ void tst_FormArchive::customDatesStayInOrder()
 
 void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
 {
+    connectAll();
     CFormArchive window;
     settle(window);
     auto *standard = child<QComboBox>(window, "comboBoxDateIntervalStandard");
     auto *custom = child<QRadioButton>(window, "radioButtonDateIntevalCustom");
-    const int before = window.standInCodesRequests;
+    const quint32 before = window.codesRequest.requestId;
 
     // The operator picks "Current month": saved and asked for.
     standard->setCurrentIndex(4);
-    QVERIFY(window.standInCodesRequests > before);
+    QVERIFY(window.codesRequest.requestId > before);
     QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 4);
+    answered(window);
 
     // Custom dates by the radio button.
-    int asked = window.standInCodesRequests;
+    quint32 asked = window.codesRequest.requestId;
     QTest::mouseClick(custom, Qt::LeftButton, Qt::NoModifier, QPoint(6, custom->height() / 2));
     QVERIFY(custom->isChecked());
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(storedSettings().value(group(window) + "/CheckBoxStandart").toBool(), false);
 
     // While the settings load nothing is saved nor asked for.
     QFile::remove(window.getSettingsPath());
     window.settingsLoading = true;
-    asked = window.standInCodesRequests;
+    asked = window.codesRequest.requestId;
     standard->setCurrentIndex(2);
     child<QRadioButton>(window, "radioButtonDateIntervalStandard")->setChecked(false);
     custom->setChecked(true);
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     QVERIFY(!QFile::exists(window.getSettingsPath()));
     // The standard combo still moves the choice to the standard interval.
     standard->setCurrentIndex(3);
@@ -529,33 +565,34 @@ void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
     // OK always saves.
     window.slotEditDateIntervalOK();
     QVERIFY(QFile::exists(window.getSettingsPath()));
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     window.settingsLoading = false;
 }
 
 void tst_FormArchive::okAppliesTheCustomIntervalOnce()
 {
+    connectAll();
     CFormArchive window;
     settle(window);
     auto *ok = child<QPushButton>(window, "pushButtonDateOk");
     child<QDateEdit>(window, "dateEditDateIntervalFrom")->setDate(QDate(2026, 1, 5));
     QVERIFY(!window.customIntervalApplied);
-    int asked = window.standInCodesRequests;
+    quint32 asked = window.codesRequest.requestId;
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntevalCustom")->isChecked());
     QVERIFY(window.customIntervalApplied);
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     // Pressed again without an edit: saved, nothing asked.
-    asked = window.standInCodesRequests;
+    asked = window.codesRequest.requestId;
     QFile::remove(window.getSettingsPath());
     QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     QVERIFY(QFile::exists(window.getSettingsPath()));
     // An edit makes the next press ask again.
     child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 1, 9));
     QVERIFY(!window.customIntervalApplied);
     QTest::mouseClick(ok, Qt::LeftButton);
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
 }
 
 void tst_FormArchive::shiftLabel_data()
@@ -603,6 +640,7 @@ void tst_FormArchive::settingsRoundTripPerConnection()
         window.productivityWeight = 0.75;
         window.productivityDuration = 900;
         window.videoHeightFactor = 0.25;
+        answered(window);
         window.slotFinished();
 
         // Connection B: its own interval and shift, loaded when it is chosen.
@@ -613,6 +651,7 @@ void tst_FormArchive::settingsRoundTripPerConnection()
         child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(2);
         child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(8);
         child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(11);
+        answered(window);
         window.close();
     }
 
@@ -831,12 +870,12 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     window.slotFinished();
 
     // The other connection going away: the shown one stays, nothing reloads.
-    int asked = window.standInCodesRequests;
+    quint32 asked = window.codesRequest.requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     QCOMPARE(window.standInDisplayClears, 0);
 
     // It coming back: listed again, the current entry and display stay.
@@ -844,14 +883,14 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_a, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), (QStringList{"A", "B"}), kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
     QVERIFY(!window.settingsLoading);
 
     // A new name re-sorts and keeps the current entry.
     m_b->setName(QStringLiteral("0 B"));
     QCOMPARE(comboTexts(servers), (QStringList{"0 B", "A"}));
     QCOMPARE(servers->currentText(), QStringLiteral("0 B"));
-    QCOMPARE(window.standInCodesRequests, asked);
+    QCOMPARE(window.codesRequest.requestId, asked);
 
     // The shown connection going away while another stays: the display is
     // cleared and the other one is taken up with its own settings.
@@ -859,12 +898,12 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_b, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
     QCOMPARE(window.standInDisplayClears, 1);
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(window.currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
 
     // The only one going away: no clearing, the list falls back.
-    asked = window.standInCodesRequests;
+    asked = window.codesRequest.requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
@@ -876,15 +915,15 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_b, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(window.subdivisionModel->rowCount() > 1, kWaitMs);
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
 
     // A new name of the only entry reloads its settings too.
-    asked = window.standInCodesRequests;
+    asked = window.codesRequest.requestId;
     m_b->setName(QStringLiteral("B"));
     QCOMPARE(comboTexts(servers), QStringList{"B"});
-    QVERIFY(window.standInCodesRequests > asked);
+    QVERIFY(window.codesRequest.requestId > asked);
     m_a->connectToServer();
     QVERIFY(waitState(m_a, CClientConnection::Connected));
 }
@@ -892,6 +931,572 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
 // Not a check: with OXT_ARCHIVE_LOOK_DIR set (under xvfb-run), saves the
 // window as the operator sees it against the real services; with
 // OXT_ARCHIVE_LOOK_RUSSIAN set, in Russian.
+namespace {
+
+// A codes info of one device with one (empty) day, as a service answer
+// carries it.
+COXTDBKVT80ArchiveCodesInfo *codesInfo(const QUuid &device, const QDate &day = QDate())
+{
+    auto *info = new COXTDBKVT80ArchiveCodesInfo;
+    info->setDeviceGuid(device);
+    if (day.isValid()) {
+        auto *item = new COXTDBKVT80ArchiveCodesDateItem;
+        item->setDate(day);
+        info->insertDateItem(item);
+    }
+    return info;
+}
+
+} // namespace
+
+void tst_FormArchive::codesAreAskedAndAnswered()
+{
+    connectAll();
+    QSignalSpy answers(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
+    CFormArchive window;
+    settle(window);
+
+    // The settings load asked the current server (message 29) and waited.
+    const quint32 asked = window.codesRequest.requestId;
+    QVERIFY(asked != 0);
+    QVERIFY(!window.codesRequest.periodic);
+    QCOMPARE(window.waitText(), QStringLiteral("Please, wait.\nNecessary information is collecting..."));
+    QCOMPARE(window.waitTimeoutText(), QStringLiteral("Wait timeout is expired.\nNecessary information isn't collected."));
+
+    // The service answers that request; an empty archive gives an empty
+    // tree, the wait ends and the minute refresh runs.
+    QVERIFY(window.codesTreeTimer->isActive());
+    QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [&](const QList<QVariant> &answer) {
+        return answer.at(0).toUuid() == window.currentConnectionGuid() && answer.at(1).toUInt() == asked;
+    }));
+    QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
+    QVERIFY(window.codesInfos.isEmpty());
+    QCOMPARE(window.codesModel->rowCount(), 0);
+
+    // The refresh timer asks again without waiting nor stopping itself.
+    answers.clear();
+    window.slotUpdateCodesTreeTimerTimeout();
+    QVERIFY(window.codesRequest.requestId > asked);
+    QVERIFY(window.codesRequest.periodic);
+    QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    QVERIFY(window.codesTreeTimer->isActive());
+
+    // "All the time" asks with two null dates; the service answers it too.
+    answers.clear();
+    child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(8);
+    QVERIFY(!window.codesTreeTimer->isActive());
+    QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
+    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
+    QCOMPARE(answers.last().at(1).toUInt(), window.codesRequest.requestId);
+}
+
+void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
+{
+    connectAll();
+    CFormArchive window;
+    settle(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
+    const QUuid connection = window.currentConnectionGuid();
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    const QDate day(2026, 3, 2);
+    window.codesRequest = {4000000001u, true};
+
+    // A device not kept yet: changed, kept.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day)});
+    QCOMPARE(window.codesInfos.keys(), QList<QUuid>{first});
+    COXTDBKVT80ArchiveCodesInfo *kept = window.codesInfos.value(first);
+
+    // The same again: unchanged, the kept info stays.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day), nullptr});
+    QCOMPARE(window.codesInfos.value(first), kept);
+
+    // Another day of the device: everything kept is replaced.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u,
+                                                     {codesInfo(first, day.addDays(1)), codesInfo(second, day)});
+    QCOMPARE(window.codesInfos.size(), 2);
+    QVERIFY(window.codesInfos.value(first) != kept);
+    QCOMPARE(window.codesInfos.value(first)->getDates(), QList<QDate>{day.addDays(1)});
+    QVERIFY(window.codesTreeTimer->isActive());
+
+    // A kept device missing from the answer, or an empty answer: its days
+    // are gone on the service, so the kept infos are replaced.
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(second, day)});
+    QCOMPARE(window.codesInfos.keys(), QList<QUuid>{second});
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {});
+    QVERIFY(window.codesInfos.isEmpty());
+    QVERIFY(window.codesTreeTimer->isActive());
+}
+
+void tst_FormArchive::staleAndLateAnswersAreDropped()
+{
+    connectAll();
+    QSignalSpy answers(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
+    CFormArchive window;
+    settle(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
+    const QUuid connection = window.currentConnectionGuid();
+    const quint32 current = window.codesRequest.requestId;
+
+    // An older request id, or another connection: dropped.
+    window.codesRequest.periodic = false;
+    window.startWait();
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, current - 1, {codesInfo(QUuid::createUuid())});
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(QUuid::createUuid(), current, {codesInfo(QUuid::createUuid())});
+    QVERIFY(window.codesInfos.isEmpty());
+    QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
+    window.slotAfterWaitTimeout();
+
+    // An operator's request whose wait ran out: the service's answer comes
+    // too late and is dropped; the refresh stays stopped.
+    answers.clear();
+    window.requestArchiveCodes(false);
+    window.slotBeforeWaitTimeout();
+    window.slotWaitTimeout();
+    QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitTimedOut));
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    QCOMPARE(answers.last().at(1).toUInt(), window.codesRequest.requestId);
+    QVERIFY(!window.codesTreeTimer->isActive());
+    QCOMPARE(window.codesModel->rowCount(), 0);
+
+}
+
+void tst_FormArchive::codesTreeKeys()
+{
+    CFormArchive window;
+    settle(window);
+    QTRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
+    // One group "B1 North" with a day holding one entry of work 5.
+    auto *group = new QStandardItem;
+    group->setData(QStringList{"B1", " North"}, Qt::UserRole + 3);
+    auto *placeholder = new QStandardItem;
+    placeholder->setData(QStringLiteral("dummy"), Qt::UserRole + 4);
+    auto *day = new QStandardItem(QStringLiteral("02.03.2026"));
+    day->setData(QDate(2026, 3, 2), Qt::UserRole + 4);
+    auto *entry = new QStandardItem;
+    TMapKVT80CodeTypeString codes{{KVT80CodeWork, "5"}, {KVT80CodeField, "12"}};
+    entry->setData(QVariant::fromValue(codes), Qt::UserRole + 2);
+    day->appendRow(entry);
+    group->appendRow(placeholder);
+    group->appendRow(day);
+    window.codesModel->appendRow(group);
+
+    const SCodesTreeKey groupKey(QStringLiteral("B1 North"));
+    const SCodesTreeKey dayKey(QStringLiteral("B1 North"), QDate(2026, 3, 2));
+    const SCodesTreeKey entryKey = dayKey.entryKey(QStringLiteral("512"));
+    QCOMPARE(window.keyOfCodesTreeItem(group), groupKey);
+    QCOMPARE(window.keyOfCodesTreeItem(day), dayKey);
+    QCOMPARE(window.keyOfCodesTreeItem(entry), entryKey);
+    QCOMPARE(entryKey.parentKey(), dayKey);
+    QCOMPARE(dayKey.parentKey(), groupKey);
+    QVERIFY(groupKey.parentKey().isNull());
+    QCOMPARE(window.findCodesTreeItem(groupKey), group);
+    QCOMPARE(window.findCodesTreeItem(dayKey), day);
+    QCOMPARE(window.findCodesTreeItem(entryKey), entry);
+    QVERIFY(!window.findCodesTreeItem(SCodesTreeKey()));
+    QVERIFY(!window.findCodesTreeItem(dayKey.entryKey(QStringLiteral("5"))));
+    QVERIFY(!window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("B2"))));
+
+    // Restoring: a key of a gone group is skipped, of a gone day selects the
+    // group, of a gone entry its day, a whole key its entry.
+    window.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B2"), QDate(2026, 3, 2)),
+                                  dayKey.entryKey(QStringLiteral("7"))});
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    QModelIndexList selected = window.codesSelectionModel->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(window.codesProxyModel->mapToSource(selected.first()), day->index());
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->index())));
+    QVERIFY(!window.selectionUpdating);
+    window.codesSelectionModel->clear();
+    window.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B1 North"), QDate(2026, 3, 9)), entryKey});
+    selected = window.codesSelectionModel->selectedIndexes();
+    QCOMPARE(selected.size(), 2);
+    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(group->index())));
+    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(entry->index())));
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(day->index())));
+}
+
+namespace {
+
+// A service answer's day: the recorded code sets, compressed as the
+// service stores them.
+COXTDBKVT80ArchiveCodesDateItem *recordedDay(const QDate &day, const QList<QStringList> &codeSets)
+{
+    QByteArray data;
+    {
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out.setVersion(15);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << quint16(codeSets.size());
+        for (const QStringList &codes : codeSets) {
+            COXTKVT80ArchiveDataCodesInfo info;
+            for (int type = 0; type < codes.size(); ++type)
+                info.setCodeValue(type, codes.at(type).toUtf8());
+            info.writeToStream(out);
+        }
+    }
+    auto *item = new COXTDBKVT80ArchiveCodesDateItem;
+    item->setDate(day);
+    item->setData(qCompress(data));
+    return item;
+}
+
+QString panelText(QTreeView *tree, const QModelIndex &index, const char *label)
+{
+    QWidget *panel = tree->indexWidget(index);
+    QLabel *text = panel ? panel->findChild<QLabel *>(QLatin1String(label)) : nullptr;
+    return text ? text->text() : QStringLiteral("<no panel>");
+}
+
+} // namespace
+
+void tst_FormArchive::prepareRecords()
+{
+    connectAll();
+    if (!m_recordDevice.isNull())
+        return;
+    // Connection A's directory: a device, brigade 7 and work 3 in its first
+    // subdivision.
+    m_recordDevice = addDeviceThroughService(m_a, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!m_recordDevice.isNull());
+    {
+        OXTClient::CMirrorLocker mirror(m_a->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        COXTSubdivision *first = mirror.storage()->system()->stuffHolder()->subdivisions().first();
+        m_recordSubdivision = first->objectGuid();
+        m_recordSubdivisionName = first->name();
+    }
+    QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
+    QSignalSpy works(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedWork);
+    auto *brigade = new COXTBrigade;
+    brigade->setCode(QStringLiteral("7"));
+    brigade->setName(QStringLiteral("Brigade 7"));
+    COXTMessage *message = createAddBrigadeMessage(brigade, m_recordSubdivision);
+    m_a->sendMessage(message);
+    delete message;
+    auto *work = new COXTWork;
+    work->setCode(QStringLiteral("3"));
+    work->setName(QStringLiteral("Drilling"));
+    message = createAddWorkMessage(work, m_recordSubdivision);
+    m_a->sendMessage(message);
+    delete message;
+    QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty() && !works.isEmpty(), kWaitMs);
+
+}
+
+void tst_FormArchive::answerWithRecords(CFormArchive &window, const QDate &day)
+{
+    auto *info = new COXTDBKVT80ArchiveCodesInfo;
+    info->setDeviceGuid(m_recordDevice);
+    info->insertDateItem(recordedDay(day, {{"7", "3", "", "", ""}, {"99", "3", "", "", ""}}));
+    info->insertDateItem(recordedDay(day.addDays(1), {{"7", "3", "", "", ""}}));
+    window.codesRequest = {window.codesRequest.requestId, false};
+    window.startWait();
+    window.slotConnectionGettedKvt80ArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+}
+
+void tst_FormArchive::codesTreeGroupsTheRecords()
+{
+    prepareRecords();
+    const QUuid device = m_recordDevice;
+    const QString subdivisionName = m_recordSubdivisionName;
+    const QUuid subdivision = m_recordSubdivision;
+    CFormArchive window;
+    window.show();
+    settle(window);
+    QCOMPARE(window.currentConnectionGuid(), m_a->guid());
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+
+    // The answer: two days of brigade 7 and one of an unknown brigade.
+    const QDate day(2026, 3, 2);
+    answerWithRecords(window, day);
+    QCOMPARE(window.codesModel->rowCount(), 2);
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName));
+    QVERIFY(group);
+    QStandardItem *unknown = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
+    QVERIFY(unknown);
+    QVERIFY(unknown->data(Qt::UserRole + 1).toUuid().isNull());
+    QCOMPARE(group->data(Qt::UserRole + 1).toUuid(), subdivision);
+    // Collapsed, one placeholder, the days in the store alone.
+    QCOMPARE(group->rowCount(), 1);
+    QCOMPARE(group->child(0)->data(Qt::UserRole + 4).toString(), QStringLiteral("dummy"));
+    QCOMPARE(window.codesStore.value("Brigade 7" + subdivisionName)->size(), 2);
+    const QModelIndex groupIndex = window.codesProxyModel->mapFromSource(group->index());
+    QVERIFY(!tree->isExpanded(groupIndex));
+    QCOMPARE(panelText(tree, groupIndex, "labelTextLeftTop"), QStringLiteral("Brigade 7"));
+    QCOMPARE(panelText(tree, groupIndex, "labelTextRightTop1"), subdivisionName);
+
+    // Opening the group makes its days and entries.
+    tree->expand(groupIndex);
+    QCOMPARE(group->rowCount(), 2);
+    QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName, day));
+    QVERIFY(dayItem);
+    QCOMPARE(dayItem->text(), QStringLiteral("02.03.2026"));
+    QCOMPARE(dayItem->data(Qt::UserRole).toUuid(), device);
+    QCOMPARE(dayItem->rowCount(), 1);
+    QStandardItem *entry = dayItem->child(0);
+    QCOMPARE(entry->data(Qt::UserRole + 3).toStringList(), (QStringList{"Drilling", "-", "-", "-"}));
+    tree->expand(window.codesProxyModel->mapFromSource(dayItem->index()));
+    const QModelIndex entryIndex = window.codesProxyModel->mapFromSource(entry->index());
+    QCOMPARE(panelText(tree, entryIndex, "labelTextLeftTop"), QStringLiteral("Drilling"));
+    QCOMPARE(panelText(tree, entryIndex, "labelTextBottom1"), QStringLiteral("-"));
+    QVERIFY(tree->indexWidget(entryIndex)->findChild<QLabel *>("labelTextRightTop1")->isHidden());
+    QCOMPARE(window.keyOfCodesTreeItem(entry), SCodesTreeKey("Brigade 7" + subdivisionName, day, "3"));
+
+    // "Well": one group for the well, field and cluster texts.
+    child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(5);
+    QCOMPARE(window.codesModel->rowCount(), 1);
+    QCOMPARE(window.codesModel->item(0)->data(Qt::UserRole + 3).toStringList(), (QStringList{"-", "-", "-"}));
+    tree->expand(window.codesProxyModel->index(0, 0));
+    QCOMPARE(window.codesModel->item(0)->rowCount(), 2);
+    QStandardItem *wellEntry = window.codesModel->item(0)->child(0)->child(0);
+    QVERIFY(wellEntry);
+    QCOMPARE(wellEntry->data(Qt::UserRole + 3).toStringList().size(), 3);
+
+    // "Serial number": the device's group, once with the subdivision of the
+    // known brigade and once without; the entries show brigade/work.
+    child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(6);
+    QCOMPARE(window.actionExportBrigade->text(), QStringLiteral("Export (device)"));
+    QCOMPARE(window.codesModel->rowCount(), 2);
+    QStringList mainTexts;
+    for (int row = 0; row < 2; ++row) {
+        QStandardItem *serialGroup = window.codesModel->item(row);
+        const QStringList texts = serialGroup->data(Qt::UserRole + 3).toStringList();
+        QCOMPARE(texts.first().size(), 16);
+        QCOMPARE(texts.size(), texts.first() == texts.last() ? 1 : 2);
+        tree->expand(window.codesProxyModel->mapFromSource(serialGroup->index()));
+        QStandardItem *serialDay = serialGroup->child(0);
+        QVERIFY(serialDay && serialDay->rowCount() == 1);
+        tree->expand(window.codesProxyModel->mapFromSource(serialDay->index()));
+        mainTexts << panelText(tree, window.codesProxyModel->mapFromSource(serialDay->child(0)->index()),
+                               "labelTextLeftTop");
+    }
+    mainTexts.sort();
+    QCOMPARE(mainTexts, (QStringList{"<99>/<3>", "Brigade 7/Drilling"}));
+
+    // A type change while the settings load keeps the tree.
+    window.settingsLoading = true;
+    child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(0);
+    QCOMPARE(window.codesModel->rowCount(), 2);
+    QCOMPARE(window.codesModel->item(0)->data(Qt::UserRole + 3).toStringList().first().size(), 16);
+    window.settingsLoading = false;
+}
+
+void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
+{
+    prepareRecords();
+    CFormArchive window;
+    window.show();
+    settle(window);
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    const QDate day(2026, 3, 2);
+    answerWithRecords(window, day);
+
+    // By code: brigade 7 before 99; by name: "<99>" before "Brigade 7".
+    auto firstGroupText = [&]() {
+        return window.codesProxyModel->index(0, 0).data(Qt::UserRole + 3).toStringList().first();
+    };
+    QCOMPARE(firstGroupText(), QStringLiteral("Brigade 7"));
+    window.actionSortByCodes->trigger();
+    QVERIFY(window.actionSortByCodes->isChecked() && !window.actionSortByNames->isChecked());
+    QCOMPARE(firstGroupText(), QStringLiteral("Brigade 7"));
+    window.actionSortByNames->trigger();
+    QVERIFY(!window.actionSortByCodes->isChecked() && window.actionSortByNames->isChecked());
+    QCOMPARE(window.codesProxyModel->sortRole(), int(Qt::UserRole + 7));
+    QCOMPARE(firstGroupText(), QStringLiteral("<99>"));
+    window.actionSortByNames->trigger();
+    QVERIFY(window.actionSortByNames->isChecked());
+    window.actionSortByCodes->trigger();
+    QCOMPARE(window.codesProxyModel->sortRole(), int(Qt::UserRole + 6));
+
+    // "Show all works" opens the days of the opened groups and is saved.
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QStandardItem *unopened = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
+    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QCOMPARE(group->rowCount(), 2);
+    window.actionShowAllWorks->trigger();
+    for (int row = 0; row < 2; ++row)
+        QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->child(row)->index())));
+    QCOMPARE(unopened->child(0)->data(Qt::UserRole + 4).toString(), QStringLiteral("dummy"));
+    QCOMPARE(storedSettings().value("CodesTreeSettings/StateShowAllWorksToggle").toBool(), true);
+    // A group opened while it is on shows its days open.
+    tree->expand(window.codesProxyModel->mapFromSource(unopened->index()));
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(unopened->child(0)->index())));
+    window.actionShowAllWorks->trigger();
+    QVERIFY(!tree->isExpanded(window.codesProxyModel->mapFromSource(group->child(0)->index())));
+    QCOMPARE(storedSettings().value("CodesTreeSettings/StateShowAllWorksToggle").toBool(), false);
+}
+
+void tst_FormArchive::codesTreeFoldsAwayAndBack()
+{
+    CFormArchive window;
+    window.resize(1200, 800);
+    window.show();
+    settle(window);
+    auto *button = child<QPushButton>(window, "pushButtonMinimizeTree");
+    auto *treeSplitter = child<QSplitter>(window, "splitterCodesTreeAndChart");
+    auto *charts = child<QSplitter>(window, "splitterChartAndEvents");
+    const QList<int> sizes = treeSplitter->sizes();
+
+    window.slotTreeMinimizedModeChanged();
+    QVERIFY(window.treeMinimized);
+    QVERIFY(!treeSplitter->isVisible());
+    QVERIFY(charts->isVisible() && charts->autoFillBackground());
+    QCOMPARE(charts->parentWidget(), static_cast<QWidget *>(&window));
+    QCOMPARE(button->toolTip(), QStringLiteral("Show codes tree"));
+    QCOMPARE(button->text(), QString(QChar(0xF101)));
+    const int grown = QGuiApplication::primaryScreen()->geometry().width() - window.width();
+    QCOMPARE(window.savedTreeSplitterSizes, (QList<int>{sizes.at(0), sizes.at(1) + grown}));
+
+    window.slotTreeMinimizedModeChanged();
+    QVERIFY(!window.treeMinimized);
+    QVERIFY(treeSplitter->isVisible());
+    QCOMPARE(charts->parentWidget(), static_cast<QWidget *>(treeSplitter));
+    QCOMPARE(treeSplitter->indexOf(charts), treeSplitter->count() - 1);
+    QCOMPARE(button->toolTip(), QStringLiteral("Minimize codes tree"));
+    QCOMPARE(button->text(), QString(QChar(0xF100)));
+}
+
+void tst_FormArchive::codesTreeMenuFitsTheItem()
+{
+    prepareRecords();
+    CFormArchive window;
+    window.resize(1200, 800);
+    window.show();
+    settle(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    answerWithRecords(window, QDate(2026, 3, 2));
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    const QModelIndex groupIndex = window.codesProxyModel->mapFromSource(group->index());
+    tree->expand(groupIndex);
+    const QModelIndex dayIndex = window.codesProxyModel->mapFromSource(group->child(0)->index());
+
+    // The entries offered, read while the menu is open.
+    auto offered = [&](const QPoint &pos) {
+        QStringList shown;
+        QTimer::singleShot(50, &window, [&]() {
+            for (QAction *action : window.codesTreeMenu->actions()) {
+                if (!action->isSeparator() && action->isVisible())
+                    shown << action->text();
+            }
+            for (QAction *action : window.exportMenu->actions()) {
+                if (action->isVisible() && window.exportMenu->menuAction()->isVisible())
+                    shown << QStringLiteral("Export/") + action->text();
+            }
+            window.codesTreeMenu->close();
+        });
+        window.slotTreeViewInfoContextMenuRequested(pos);
+        return shown;
+    };
+    const QStringList always{"Sort by code", "Sort by name", "Show all works", "Load data", "Event search"};
+    QCOMPARE(offered(QPoint(5, tree->viewport()->height() - 3)), always);
+
+    QStringList onGroup = offered(tree->visualRect(groupIndex).center());
+    QCOMPARE(onGroup, (QStringList{"Sort by code", "Sort by name", "Show all works", "Load data", "Export",
+                                   "Change codes", "Reload data", "Event search", "Delete", "Export/Export (brigade)"}));
+
+    // One day selected, one server in the combo: no "On server".
+    window.codesSelectionModel->select(dayIndex, QItemSelectionModel::ClearAndSelect);
+    const bool oneServer = child<QComboBox>(window, "comboBoxServerConnection")->count() == 1;
+    QStringList onDay = offered(tree->visualRect(dayIndex).center());
+    QVERIFY(onDay.contains("Export/In file"));
+    QVERIFY(onDay.contains("Delete"));
+    QCOMPARE(onDay.contains("Export/On server"), !oneServer);
+    // Two days selected: "On server" but no "Delete".
+    window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(group->child(1)->index()),
+                                       QItemSelectionModel::Select);
+    onDay = offered(tree->visualRect(dayIndex).center());
+    QVERIFY(onDay.contains("Export/On server") && onDay.contains("Export/In file"));
+    QVERIFY(!onDay.contains("Delete"));
+
+    // A "Well" group offers the "Export" submenu without entries.
+    child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(5);
+    const QStringList onWell = offered(tree->visualRect(window.codesProxyModel->index(0, 0)).center());
+    QVERIFY(onWell.contains("Export") && !onWell.contains("Delete"));
+    QVERIFY(std::none_of(onWell.cbegin(), onWell.cend(), [](const QString &t) { return t.startsWith("Export/"); }));
+}
+
+void tst_FormArchive::refreshKeepsTheShownTree()
+{
+    prepareRecords();
+    CFormArchive window;
+    window.show();
+    settle(window);
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    const QDate day(2026, 3, 2);
+    answerWithRecords(window, day);
+    const QString brigadeKey = "Brigade 7" + m_recordSubdivisionName;
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey(brigadeKey));
+    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey(brigadeKey, day));
+    window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(dayItem->index()),
+                                       QItemSelectionModel::Select);
+
+    auto refresh = [&](const QList<QStringList> &firstDay) {
+        auto *info = new COXTDBKVT80ArchiveCodesInfo;
+        info->setDeviceGuid(m_recordDevice);
+        info->insertDateItem(recordedDay(day, firstDay));
+        window.codesRequest = {window.codesRequest.requestId, true};
+        window.slotConnectionGettedKvt80ArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+    };
+
+    // The second day and brigade 99 are gone: their items and store entries
+    // go, the opened group, its day and the selection stay.
+    refresh({{"7", "3", "", "", ""}});
+    QCOMPARE(window.codesModel->rowCount(), 1);
+    QCOMPARE(window.findCodesTreeItem(SCodesTreeKey(brigadeKey)), group);
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->index())));
+    QCOMPARE(group->rowCount(), 1);
+    QCOMPARE(group->child(0), dayItem);
+    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(dayItem->index())));
+    QVERIFY(!window.codesStore.contains(QStringLiteral("<99>")));
+    QCOMPARE(window.codesStore.value(brigadeKey)->size(), 1);
+
+    // A new record of the opened group shows at once under its day; blanks
+    // around a code neither add nor remove anything.
+    refresh({{"7", "3", "", "", ""}, {"7", "4", "", "", ""}, {"7 ", " 3", "", "", ""}});
+    QCOMPARE(dayItem->rowCount(), 2);
+    QCOMPARE(window.codesModel->rowCount(), 1);
+    const TMapKVT80CodeTypeString blanks{{KVT80CodeBrigade, " 7"}, {KVT80CodeWork, "3 "}, {KVT80CodeField, ""},
+                                         {KVT80CodeCluster, ""}, {KVT80CodeWell, ""}};
+    QVERIFY(window.isEntryShown(m_recordDevice, blanks, day));
+    TMapKVT80CodeTypeString otherWork = blanks;
+    otherWork.insert(KVT80CodeWork, QStringLiteral("5"));
+    QVERIFY(!window.isEntryShown(m_recordDevice, otherWork, day));
+    QVERIFY(!window.isEntryShown(QUuid::createUuid(), blanks, day));
+    // In "Brigade - Work" the day's names follow the entries that stay.
+    refresh({{"7", "4", "", "", ""}});
+    QCOMPARE(dayItem->rowCount(), 1);
+    QCOMPARE(*window.codesStore.value(brigadeKey)->value(day)->names->at(1), QStringList{"<4>"});
+    // Nothing left: the group goes.
+    refresh({});
+    QCOMPARE(window.codesModel->rowCount(), 0);
+    QVERIFY(window.codesStore.isEmpty());
+}
+
+void tst_FormArchive::removingRowsTakesTheListedOnes()
+{
+    CFormArchive window;
+    settle(window);
+    auto *group = new QStandardItem;
+    auto *day = new QStandardItem(QStringLiteral("day"));
+    for (int row = 0; row < 6; ++row)
+        day->appendRow(new QStandardItem(QString::number(row)));
+    group->appendRow(day);
+    window.codesModel->appendRow(group);
+    window.removeCodesTreeRows({{day->index(), {1, 2, 5}}});
+    QStringList left;
+    for (int row = 0; row < day->rowCount(); ++row)
+        left << day->child(row)->text();
+    QCOMPARE(left, (QStringList{"0", "3", "4"}));
+    // Emptying the day takes the day and its group along.
+    window.removeCodesTreeRows({{day->index(), {0, 1, 2}}});
+    QCOMPARE(window.codesModel->rowCount(), 0);
+}
+
 void tst_FormArchive::look()
 {
     const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
@@ -920,6 +1525,18 @@ void tst_FormArchive::look()
     QTest::qWait(300);
     QVERIFY(window.window()->screen()->grabWindow(0).save(folder + QStringLiteral("/archive-subdivisions.png")));
     window.subdivisionCombo->hidePopup();
+
+    // The codes tree with records: one group open with its days and entries.
+    prepareRecords();
+    answerWithRecords(window, QDate(2026, 3, 2));
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QVERIFY(group);
+    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    for (int row = 0; row < group->rowCount(); ++row)
+        tree->expand(window.codesProxyModel->mapFromSource(group->child(row)->index()));
+    QTest::qWait(300);
+    QVERIFY(window.grab().save(folder + QStringLiteral("/archive-codes.png")));
 }
 
 QTEST_MAIN(tst_FormArchive)

@@ -1,0 +1,234 @@
+// The archive codes of the chosen interval: the request (message 29), its
+// answer, the minute refresh, and the codes-tree keys the kept selection is
+// restored through.
+#include "formarchive.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDebug>
+#include <QItemSelectionModel>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include "archive/codesstore.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchiveui.h"
+#include "clientconnection.h"
+#include "clientshareddata.h"
+#include "connectionholder.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "widgets/codessortfilterproxymodel.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTCore::COXTDBKVT80ArchiveCodesInfo;
+
+namespace {
+
+// One line of the trace a request leaves on its way to the charts.
+void traceRequestStage(const char *stage)
+{
+    qDebug() << "Build channel chart"
+             << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss zzz")) << stage;
+}
+
+QString concatenated(const QStringList &texts)
+{
+    return texts.join(QString());
+}
+
+QString codesTextOf(const QVariant &codes)
+{
+    return OXTGui::codesTextOf(codes.value<OXTCore::TMapKVT80CodeTypeString>());
+}
+
+} // namespace
+
+void CFormArchive::requestArchiveCodes(bool periodic)
+{
+    if (!periodic) {
+        codesModel->removeRows(0, codesModel->rowCount());
+        qDeleteAll(codesInfos);
+        codesInfos.clear();
+    }
+    const QUuid guid = currentConnectionGuid();
+    CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
+    if (!connection || connection->state() != CClientConnection::Connected)
+        return;
+
+    QDate from;
+    QDate to;
+    getDateInterval(from, to);
+    codesRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    codesRequest.periodic = periodic;
+
+    traceRequestStage("-2");
+    OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(codesRequest.requestId, from, to);
+    connection->sendMessage(message);
+    traceRequestStage("-1");
+    if (!periodic) {
+        setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
+        setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
+        startWait();
+        codesTreeTimer->stop();
+    }
+    delete message;
+}
+
+void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
+    const QUuid &connectionGuid, uint clientDbRequestId, const QList<COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
+{
+    traceRequestStage("0");
+    if (currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId) {
+        qDeleteAll(archiveCodesInfos);
+        return;
+    }
+
+    if (codesRequest.periodic) {
+        // A device gone from the answer counts as a change too, so that days
+        // removed on the service (or left behind at midnight) leave the tree.
+        bool changed = false;
+        QSet<QUuid> answered;
+        for (COXTDBKVT80ArchiveCodesInfo *info : archiveCodesInfos) {
+            if (!info)
+                continue;
+            answered.insert(info->deviceGuid());
+            const COXTDBKVT80ArchiveCodesInfo *kept = codesInfos.value(info->deviceGuid(), nullptr);
+            if (!kept || !info->isEqual(kept)) {
+                changed = true;
+                break;
+            }
+        }
+        if (!changed && answered.size() != codesInfos.size())
+            changed = true;
+        if (!changed) {
+            qDeleteAll(archiveCodesInfos);
+            return;
+        }
+        traceRequestStage("0.75");
+        qDeleteAll(codesInfos);
+        codesInfos.clear();
+        keepCodesInfos(archiveCodesInfos);
+        buildCodesTree(true);
+        return;
+    }
+
+    if (waitState() != WaitBeforeOverlay && waitState() != WaitOverlay) {
+        // The operator stopped waiting for this one.
+        qDeleteAll(archiveCodesInfos);
+        return;
+    }
+    traceRequestStage("0.5");
+    keepCodesInfos(archiveCodesInfos);
+    buildCodesTree(false);
+    slotAfterWaitTimeout();
+    codesTreeTimer->start();
+
+    if (!savedCodesSelection.isEmpty()) {
+        QComboBox *servers = ui->comboBoxServerConnection;
+        if (servers->count() == 1 && servers->itemData(0, Qt::UserRole).toUuid() == savedCodesSelection.connectionGuid)
+            restoreCodesSelection(QList<SCodesTreeKey>(savedCodesSelection.keys));
+        else
+            savedCodesSelection.clear();
+    }
+}
+
+void CFormArchive::keepCodesInfos(const QList<COXTDBKVT80ArchiveCodesInfo *> &infos)
+{
+    for (COXTDBKVT80ArchiveCodesInfo *info : infos) {
+        if (!info)
+            continue;
+        // A second info of one device replaces the first.
+        delete codesInfos.take(info->deviceGuid());
+        codesInfos.insert(info->deviceGuid(), info);
+    }
+}
+
+void CFormArchive::slotUpdateCodesTreeTimerTimeout()
+{
+    requestArchiveCodes(true);
+}
+
+void CFormArchive::restoreCodesSelection(const QList<SCodesTreeKey> &keys)
+{
+    selectionUpdating = true;
+    QModelIndex lastSelected;
+    auto select = [&](QStandardItem *item) {
+        const QModelIndex index = codesProxyModel->mapFromSource(item->index());
+        codesSelectionModel->select(index, QItemSelectionModel::Select);
+        lastSelected = index;
+    };
+    for (const SCodesTreeKey &key : keys) {
+        if (key.codesText.isNull() && key.date.isNull())
+            continue;
+        QStandardItem *group = findCodesTreeItem(SCodesTreeKey(key.groupKey));
+        if (!group)
+            continue;
+        ui->treeViewInfo->expand(codesProxyModel->mapFromSource(group->index()));
+        QStandardItem *day = findCodesTreeItem(SCodesTreeKey(key.groupKey, key.date));
+        if (!day) {
+            select(group);
+            continue;
+        }
+        QStandardItem *entry = findCodesTreeItem(key);
+        if (entry && !key.codesText.isNull()) {
+            ui->treeViewInfo->expand(codesProxyModel->mapFromSource(day->index()));
+            select(entry);
+        } else {
+            select(day);
+        }
+    }
+    selectionUpdating = false;
+    if (lastSelected.isValid())
+        ui->treeViewInfo->scrollTo(lastSelected, QAbstractItemView::PositionAtCenter);
+    slotSelectionCodesModelSelectionChanged(QItemSelection(), QItemSelection());
+}
+
+SCodesTreeKey CFormArchive::keyOfCodesTreeItem(QStandardItem *item) const
+{
+    if (!item)
+        return SCodesTreeKey();
+    QStandardItem *parent = item->parent();
+    if (!parent)
+        return SCodesTreeKey(concatenated(item->data(Qt::UserRole + 3).toStringList()));
+    QStandardItem *group = parent->parent();
+    if (!group)
+        return SCodesTreeKey(concatenated(parent->data(Qt::UserRole + 3).toStringList()),
+                             item->data(Qt::UserRole + 4).toDate());
+    return SCodesTreeKey(concatenated(group->data(Qt::UserRole + 3).toStringList()),
+                         parent->data(Qt::UserRole + 4).toDate(), codesTextOf(item->data(Qt::UserRole + 2)));
+}
+
+QStandardItem *CFormArchive::findCodesTreeItem(const SCodesTreeKey &key) const
+{
+    if (key.isNull())
+        return nullptr;
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        QStandardItem *group = codesModel->item(row);
+        if (concatenated(group->data(Qt::UserRole + 3).toStringList()) != key.groupKey)
+            continue;
+        if (key.date.isNull())
+            return group;
+        for (int dayRow = 0; dayRow < group->rowCount(); ++dayRow) {
+            QStandardItem *day = group->child(dayRow);
+            const QVariant date = day->data(Qt::UserRole + 4);
+            if (date.type() != QVariant::Date || date.toDate() != key.date)
+                continue;
+            if (key.codesText.isNull())
+                return day;
+            for (int entryRow = 0; entryRow < day->rowCount(); ++entryRow) {
+                QStandardItem *entry = day->child(entryRow);
+                if (codesTextOf(entry->data(Qt::UserRole + 2)) == key.codesText)
+                    return entry;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace OXTGui

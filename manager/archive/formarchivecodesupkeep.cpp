@@ -1,0 +1,288 @@
+// Keeping a shown codes tree up to date: a refresh adds only what the tree
+// does not show yet and then prunes what the service no longer holds; the
+// removals here are shared with the directory upkeep.
+#include "formarchive.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QStandardItemModel>
+
+#include <algorithm>
+
+#include "archive/codesstore.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/kvt80archivedata.h"
+
+namespace OXTGui {
+
+using OXTCore::EKVT80CodeType;
+using OXTCore::TMapKVT80CodeTypeString;
+
+namespace {
+
+bool isPlaceholderItem(const QStandardItem *item)
+{
+    const QVariant value = item ? item->data(Qt::UserRole + 4) : QVariant();
+    return value.type() == QVariant::String && value.toString() == QLatin1String("dummy");
+}
+
+// Every code of the item's map is in the record with the same trimmed value.
+bool codesMatchTrimmed(const TMapKVT80CodeTypeString &itemCodes, const TMapKVT80CodeTypeString &codes)
+{
+    for (auto it = itemCodes.cbegin(); it != itemCodes.cend(); ++it) {
+        if (!codes.contains(it.key()) || codes.value(it.key()).trimmed() != it.value().trimmed())
+            return false;
+    }
+    return true;
+}
+
+bool sameTrimmed(const TMapKVT80CodeTypeString &a, const TMapKVT80CodeTypeString &b)
+{
+    return a.keys() == b.keys() && codesMatchTrimmed(a, b);
+}
+
+// The recorded code sets of one device's day, as buildCodesTree reads them.
+QList<TMapKVT80CodeTypeString> recordedCodes(const OXTCore::COXTDBKVT80ArchiveCodesDateItem *day, bool withWork)
+{
+    QList<TMapKVT80CodeTypeString> records;
+    QDataStream in(qUncompress(day->getData()));
+    in.setVersion(15);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint16 count = 0;
+    in >> count;
+    for (quint16 index = 0; index < count && in.status() == QDataStream::Ok; ++index) {
+        OXTCore::COXTKVT80ArchiveDataCodesInfo *info = OXTCore::COXTKVT80ArchiveDataCodesInfo::readFromStream(in);
+        if (!info)
+            continue;
+        TMapKVT80CodeTypeString codes;
+        for (int type = OXTCore::KVT80CodeBrigade; type <= OXTCore::KVT80CodeWell; ++type) {
+            if (type == OXTCore::KVT80CodeWork && !withWork)
+                continue;
+            codes.insert(EKVT80CodeType(type), QString::fromUtf8(info->getCodeValue(type)));
+        }
+        records << codes;
+        delete info;
+    }
+    return records;
+}
+
+} // namespace
+
+// --- the store ---------------------------------------------------------------
+
+void SCodesTreeKey::removeGroupFromStore(const QString &group, TCodesStore &store)
+{
+    QMap<QDate, SCodesStoreDay *> *days = store.take(group);
+    if (!days)
+        return;
+    qDeleteAll(*days);
+    delete days;
+}
+
+void SCodesTreeKey::removeDayFrom(TCodesStore &store) const
+{
+    QMap<QDate, SCodesStoreDay *> *days = store.value(groupKey, nullptr);
+    if (days)
+        delete days->take(date);
+}
+
+void SCodesTreeKey::removeEntryFrom(TCodesStore &store) const
+{
+    if (QMap<QString, SCodesStoreEntry *> *entries = dayEntriesIn(store))
+        delete entries->take(codesText);
+}
+
+int SCodesTreeKey::removeFrom(TCodesStore &store) const
+{
+    if (isNull()) {
+        while (!store.isEmpty())
+            removeGroupFromStore(store.constBegin().key(), store);
+        return 0;
+    }
+    if (!codesText.isNull()) {
+        removeEntryFrom(store);
+        QMap<QString, SCodesStoreEntry *> *entries = dayEntriesIn(store);
+        if (entries && !entries->isEmpty())
+            return 2;
+    }
+    if (!date.isNull()) {
+        removeDayFrom(store);
+        QMap<QDate, SCodesStoreDay *> *days = store.value(groupKey, nullptr);
+        if (days && !days->isEmpty())
+            return 1;
+    }
+    removeGroupFromStore(groupKey, store);
+    return 0;
+}
+
+QMap<QString, SCodesStoreEntry *> *SCodesTreeKey::dayEntriesIn(const TCodesStore &store) const
+{
+    const QMap<QDate, SCodesStoreDay *> *days = store.value(groupKey, nullptr);
+    const SCodesStoreDay *day = days ? days->value(date, nullptr) : nullptr;
+    return day ? day->entries : nullptr;
+}
+
+SCodesStoreEntry *SCodesTreeKey::entryIn(const TCodesStore &store) const
+{
+    const QMap<QString, SCodesStoreEntry *> *entries = dayEntriesIn(store);
+    return entries ? entries->value(codesText, nullptr) : nullptr;
+}
+
+void SCodesTreeKey::rebuildDayNames(TCodesStore &store) const
+{
+    const QMap<QDate, SCodesStoreDay *> *days = store.value(groupKey, nullptr);
+    SCodesStoreDay *day = days ? days->value(date, nullptr) : nullptr;
+    if (!day || day->names->size() < 5)
+        return;
+    for (int list = 1; list < 5; ++list)
+        day->names->at(list)->clear();
+    for (const SCodesStoreEntry *entry : qAsConst(*day->entries)) {
+        for (int list = 0; list < 5 && list < entry->names.size(); ++list)
+            day->names->at(list)->append(entry->names.at(list));
+    }
+    for (QStringList *names : qAsConst(*day->names))
+        names->removeDuplicates();
+}
+
+// --- the tree ----------------------------------------------------------------
+
+bool CFormArchive::isEntryShown(QUuid deviceGuid, TMapKVT80CodeTypeString codes, QDate date) const
+{
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        const QStandardItem *group = codesModel->item(row);
+        if (!codesMatchTrimmed(group->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>(), codes))
+            continue;
+        for (int dayRow = 0; dayRow < group->rowCount(); ++dayRow) {
+            const QStandardItem *day = group->child(dayRow);
+            const QVariant value = day->data(Qt::UserRole + 4);
+            if (value.type() != QVariant::Date || value.toDate() != date)
+                continue;
+            for (int entryRow = 0; entryRow < day->rowCount(); ++entryRow) {
+                const QStandardItem *entry = day->child(entryRow);
+                if (entry->data(Qt::UserRole).toUuid() == deviceGuid &&
+                    codesMatchTrimmed(entry->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>(), codes))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CFormArchive::pruneCodesTree()
+{
+    const bool withWork = currentTypeOfInformation() != 1;
+    QMap<QModelIndex, QList<int>> rows;
+    QList<SCodesTreeKey> gone;
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        QStandardItem *group = codesModel->item(row);
+        const TMapKVT80CodeTypeString groupCodes = group->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
+        const bool filled = group->rowCount() > 0 && !isPlaceholderItem(group->child(0));
+        const SCodesTreeKey groupKey = keyOfCodesTreeItem(group);
+        const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(groupKey.groupKey, nullptr);
+        if (!days)
+            continue;
+        for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
+            const SCodesTreeKey dayKey(groupKey.groupKey, day.key());
+            QStandardItem *dayItem = filled ? findCodesTreeItem(dayKey) : nullptr;
+            QList<int> dayRows;
+            for (const SCodesStoreEntry *entry : qAsConst(*day.value()->entries)) {
+                const SCodesTreeKey entryKey = dayKey.entryKey(entry->codesText());
+                TMapKVT80CodeTypeString full = groupCodes;
+                const TMapKVT80CodeTypeString entryCodes = entry->getCodes();
+                for (auto it = entryCodes.cbegin(); it != entryCodes.cend(); ++it)
+                    full.insert(it.key(), it.value());
+                const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = codesInfos.value(entry->deviceGuid, nullptr);
+                const OXTCore::COXTDBKVT80ArchiveCodesDateItem *recorded = info ? info->getDateItem(day.key()) : nullptr;
+                bool present = false;
+                if (recorded) {
+                    const QList<TMapKVT80CodeTypeString> records = recordedCodes(recorded, withWork);
+                    present = std::any_of(records.cbegin(), records.cend(),
+                                          [&](const TMapKVT80CodeTypeString &codes) { return sameTrimmed(codes, full); });
+                }
+                if (present)
+                    continue;
+                gone << entryKey;
+                QStandardItem *entryItem = filled ? findCodesTreeItem(entryKey) : nullptr;
+                if (entryItem && dayItem) {
+                    qDebug() << entryItem->data(Qt::UserRole + 3).toStringList();
+                    dayRows << entryItem->row();
+                }
+            }
+            if (!dayRows.isEmpty()) {
+                std::sort(dayRows.begin(), dayRows.end());
+                rows.insert(dayItem->index(), dayRows);
+            }
+        }
+    }
+    if (!rows.isEmpty())
+        removeCodesTreeRows(rows);
+    if (!gone.isEmpty())
+        dropCodesEntries(gone);
+}
+
+void CFormArchive::removeCodesTreeRows(QMap<QModelIndex, QList<int>> rowsByDateItem)
+{
+    auto removeListed = [](QStandardItem *parent, const QList<int> &listed) {
+        for (int i = 0; i < listed.size(); ++i)
+            parent->removeRow(listed.at(i) - i);
+    };
+    // Collected first, removed after, so that no index of the map moves.
+    QMap<QStandardItem *, QList<int>> emptiedDays;
+    QList<QPair<QStandardItem *, QList<int>>> entryRows;
+    for (auto it = rowsByDateItem.cbegin(); it != rowsByDateItem.cend(); ++it) {
+        QStandardItem *day = codesModel->itemFromIndex(it.key());
+        if (!day || !day->parent())
+            continue;
+        entryRows << qMakePair(day, it.value());
+    }
+    for (const auto &pair : qAsConst(entryRows)) {
+        QStandardItem *day = pair.first;
+        removeListed(day, pair.second);
+        if (day->rowCount() == 0) {
+            QList<int> &list = emptiedDays[day->parent()];
+            list << day->row();
+            std::sort(list.begin(), list.end());
+        }
+    }
+    QList<int> emptiedGroups;
+    for (auto it = emptiedDays.cbegin(); it != emptiedDays.cend(); ++it) {
+        removeListed(it.key(), it.value());
+        if (it.key()->rowCount() == 0)
+            emptiedGroups << it.key()->row();
+    }
+    std::sort(emptiedGroups.begin(), emptiedGroups.end());
+    for (int i = 0; i < emptiedGroups.size(); ++i)
+        codesModel->removeRow(emptiedGroups.at(i) - i);
+}
+
+void CFormArchive::dropCodesEntries(QList<SCodesTreeKey> keys)
+{
+    const int type = currentTypeOfInformation();
+    QList<SCodesTreeKey> days;
+    QList<SCodesTreeKey> goneDays;
+    for (const SCodesTreeKey &key : qAsConst(keys)) {
+        if (key.codesText.isNull() || key.date.isNull())
+            continue;
+        const SCodesTreeKey dayKey = key.parentKey();
+        if (!days.contains(dayKey))
+            days << dayKey;
+        const int left = key.removeFrom(codesStore);
+        if (left == 0 || left == 1)
+            goneDays << dayKey;
+        if (left == 0) {
+            QStandardItem *group = findCodesTreeItem(SCodesTreeKey(key.groupKey));
+            if (group && isPlaceholderItem(group->child(0))) {
+                group->removeRow(0);
+                codesModel->removeRow(group->row());
+            }
+        }
+    }
+    if (type != 0)
+        return;
+    for (const SCodesTreeKey &dayKey : qAsConst(days)) {
+        if (!goneDays.contains(dayKey))
+            dayKey.rebuildDayNames(codesStore);
+    }
+}
+
+} // namespace OXTGui
