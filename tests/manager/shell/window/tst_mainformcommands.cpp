@@ -1,0 +1,401 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "adminconnection.h"
+#include "connectionholder.h"
+#include "passwordprotector.h"
+#include "platform/folders.h"
+#include "serviceprocess.h"
+#include "archive/formarchive.h"
+#include "devices/deviceconnectionswidget.h"
+#include "shell/frontsystemsregistry.h"
+#include "shell/window/mainform.h"
+#include "shell/window/managerstartup.h"
+#include "video/formvideoarchive.h"
+#include "video/formvideopanel.h"
+#include "widgets/clikingslider.h"
+#include "widgets/treecombobox.h"
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTGui::COXTManagerMainForm;
+using Form = COXTManagerMainForm;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 15000;
+
+QList<QMessageBox *> visibleBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+// Runs the command and gives the "title | text" of every box it showed,
+// closing each one.
+QStringList boxesShownBy(const std::function<void()> &command)
+{
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&seen]() {
+        for (QMessageBox *box : visibleBoxes()) {
+            seen.append(box->windowTitle() + QStringLiteral(" | ") + box->text());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watch.start(20);
+    command();
+    return seen;
+}
+
+} // namespace
+
+// Records the addresses handed to the system's URL handler.
+class CUrlSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// The main window's commands against the real service: the tab toggles and
+// the devices tab's bar, the map state saved on hide, one modeless window of
+// each kind, help, about, the audible-alarm switch and the hidden devices.
+class tst_MainFormCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void devicesTabBarShowsTheSavedRate_data();
+    void devicesTabBarShowsTheSavedRate();
+    void devicesTabComesBackWithItsRows();
+    void tabTogglesAndTheMapState();
+    void oneModelessWindowOfEachKind_data();
+    void oneModelessWindowOfEachKind();
+    void helpOpensThePdfOrSaysItIsMissing();
+    void aboutNamesTheVersion();
+    void alarmSwitchPersists();
+    void hideDevicesReachesTheDevicesTab();
+
+private:
+    Form *openWindow();
+    void closeWindow();
+    void trigger(int action) { m_window->action(action)->trigger(); }
+
+    QTemporaryDir *m_appData = nullptr;
+    CServiceProcess *m_service = nullptr;
+    QPointer<Form> m_window;
+};
+
+void tst_MainFormCommands::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    m_service = new CServiceProcess;
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+}
+
+void tst_MainFormCommands::cleanupTestCase()
+{
+    if (m_service)
+        m_service->stop();
+    delete m_service;
+}
+
+void tst_MainFormCommands::init()
+{
+    m_appData = new QTemporaryDir;
+    qputenv("APPDATA", m_appData->path().toUtf8());
+    OXTClient::forgetPasswordKeys();
+}
+
+void tst_MainFormCommands::cleanup()
+{
+    closeWindow();
+    CClientConnectionHolder::destroyInstance();
+    OXTGui::CFrontSystemsRegistry::destroy();
+    delete m_appData;
+    m_appData = nullptr;
+}
+
+Form *tst_MainFormCommands::openWindow()
+{
+    m_window = new Form;
+    m_window->setWindowTitle(OXTGui::managerWindowTitle());
+    m_window->show();
+    QCoreApplication::processEvents();
+    return m_window;
+}
+
+void tst_MainFormCommands::closeWindow()
+{
+    if (!m_window)
+        return;
+    m_window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+}
+
+// ------------------------------------------------------------ the devices tab
+
+void tst_MainFormCommands::devicesTabBarShowsTheSavedRate_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("no key") << QVariant() << 3000;
+    QTest::newRow("7000") << QVariant(7000) << 7000;
+}
+
+void tst_MainFormCommands::devicesTabBarShowsTheSavedRate()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, shown);
+    if (stored.isValid()) {
+        QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Settings/UpdateTime"), stored);
+    }
+    Form *window = openWindow();
+    QVERIFY(window->speedSlider());
+    QCOMPARE(window->speedSlider()->value(), shown);
+    QVERIFY(window->speedSlider()->invertedAppearance());
+    // The table refreshes at the rate the slider shows from the start.
+    QCOMPARE(window->devicesWidget()->refreshTimer()->interval(), shown);
+
+    // Hiding and showing the tab leaves one set of bar controls.
+    trigger(Form::ActionDevicesConnectionsTab);
+    QVERIFY(!window->devicesWidget());
+    QVERIFY(!window->speedSlider());
+    trigger(Form::ActionDevicesConnectionsTab);
+    QVERIFY(window->devicesWidget());
+    QWidget *page = window->devicesPage();
+    int rateLabels = 0;
+    int filterLabels = 0;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        rateLabels += label->text() == QStringLiteral("Update rate:");
+        filterLabels += label->text() == QStringLiteral("Filter of subdivisions:");
+    }
+    QCOMPARE(rateLabels, 1);
+    QCOMPARE(filterLabels, 1);
+    QCOMPARE(window->findChildren<OXTGui::CClikingSlider *>().size(), 1);
+    QCOMPARE(window->findChildren<OXTGui::CTreeComboBox *>().size(), 1);
+    QVERIFY(page->isAncestorOf(window->speedSlider()));
+    QCOMPARE(window->devicesWidget()->refreshTimer()->interval(), shown);
+
+    // The slider's value is what the window stores on closing.
+    window->speedSlider()->setValue(4000);
+    closeWindow();
+    QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Settings/UpdateTime")).toInt(), 4000);
+}
+
+void tst_MainFormCommands::devicesTabComesBackWithItsRows()
+{
+    CClientConnection *connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    const QUuid device = addDeviceThroughService(connection, 2, kWaitMs);
+    QVERIFY(!device.isNull());
+    Form *window = openWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->devicesWidget()->findDeviceItem(connection->guid(), device, 0),
+                             kWaitMs);
+    trigger(Form::ActionDevicesConnectionsTab);
+    QCOMPARE(window->findChildren<OXTGui::CDeviceConnectionsWidget *>().size(), 0);
+    trigger(Form::ActionDevicesConnectionsTab);
+    QVERIFY(window->devicesWidget()->findDeviceItem(connection->guid(), device, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"))->currentWidget(),
+                              window->devicesPage(), kWaitMs);
+}
+
+// ------------------------------------------------------------ tab toggles
+
+void tst_MainFormCommands::tabTogglesAndTheMapState()
+{
+    Form *window = openWindow();
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 2);
+    const QString mapFile = OXTPlatform::managerFolder(QStringLiteral("ManagerSettings/GraphicsWidget"));
+    QFile::remove(mapFile);
+
+    trigger(Form::ActionMapTab);
+    QCOMPARE(tabs->indexOf(window->mapPage()), -1);
+    QVERIFY(!window->mapWidget());
+    QVERIFY(QFile::exists(mapFile));
+    QVERIFY(!window->action(Form::ActionMapTab)->isChecked());
+
+    struct SToggle
+    {
+        int action;
+        QWidget *page;
+        QString title;
+    };
+    const QList<SToggle> toggles = {
+        {Form::ActionMapTab, window->mapPage(), QStringLiteral("Map")},
+        {Form::ActionArchiveTab, window->archivePage(), QStringLiteral("Archive")},
+        {Form::ActionTrendsTab, window->trendsPage(), QStringLiteral("Group brigade")},
+    };
+    for (const SToggle &toggle : toggles) {
+        trigger(toggle.action);
+        const int index = tabs->indexOf(toggle.page);
+        QCOMPARE(index, tabs->count() - 1);
+        QCOMPARE(tabs->tabText(index), toggle.title);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), index, kWaitMs);
+        QVERIFY(window->action(toggle.action)->isChecked());
+    }
+    QVERIFY(window->mapWidget());
+    for (const SToggle &toggle : toggles) {
+        trigger(toggle.action);
+        QCOMPARE(tabs->indexOf(toggle.page), -1);
+    }
+    QCOMPARE(tabs->count(), 1);
+}
+
+// ------------------------------------------------------------ modeless windows
+
+void tst_MainFormCommands::oneModelessWindowOfEachKind_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::newRow("archive") << int(Form::ActionArchive);
+    QTest::newRow("video archive") << int(Form::ActionVideoArchive);
+    QTest::newRow("video panel") << int(Form::ActionVideoPanel);
+}
+
+void tst_MainFormCommands::oneModelessWindowOfEachKind()
+{
+    QFETCH(int, action);
+    Form *window = openWindow();
+    auto kept = [window, action]() -> QDialog * {
+        switch (action) {
+        case Form::ActionArchive:
+            return window->archiveWindow();
+        case Form::ActionVideoArchive:
+            return window->videoArchiveWindow();
+        default:
+            return window->videoPanel();
+        }
+    };
+    QVERIFY(!kept());
+    trigger(action);
+    QPointer<QDialog> first = kept();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->parent());
+    QVERIFY(first->windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(bool(first->windowFlags() & Qt::WindowMaximizeButtonHint), action != Form::ActionVideoArchive);
+    if (action == Form::ActionArchive)
+        QCOMPARE(first->windowTitle(), QStringLiteral("Archive 3.0.153.1"));
+
+    trigger(action);
+    QCOMPARE(kept(), first.data());
+    QCOMPARE(QApplication::topLevelWidgets().count(first.data()), 1);
+
+    first->close();
+    QVERIFY(!kept());
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), kWaitMs);
+    trigger(action);
+    QVERIFY(kept());
+    QVERIFY(kept()->isVisible());
+    // The window's end takes the one still open with it.
+    QPointer<QDialog> second = kept();
+    closeWindow();
+    QVERIFY(second.isNull());
+}
+
+// ------------------------------------------------------------ help and about
+
+void tst_MainFormCommands::helpOpensThePdfOrSaysItIsMissing()
+{
+    CUrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    Form *window = openWindow();
+    const QString help = OXTPlatform::programFolder() + QStringLiteral("/Help.pdf");
+    QFile::remove(help);
+    QCOMPARE(boxesShownBy([window]() { window->action(Form::ActionHelp)->trigger(); }),
+             QStringList{QStringLiteral("Help | File is not found")});
+    QVERIFY(sink.opened.isEmpty());
+
+    QFile file(help);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    // F1 reaches help as the menu does.
+    QCOMPARE(boxesShownBy([window]() { QTest::keyClick(window, Qt::Key_F1); }), QStringList());
+    QCOMPARE(sink.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    QFile::remove(help);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void tst_MainFormCommands::aboutNamesTheVersion()
+{
+    Form *window = openWindow();
+    const QStringList shown = boxesShownBy([window]() { window->action(Form::ActionAbout)->trigger(); });
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("About program | OXT Manager  3.0.153.1\n\nThe application ")),
+             qPrintable(shown.first()));
+    QVERIFY(shown.first().endsWith(QStringLiteral("Application is a part of OXT System")));
+}
+
+// ------------------------------------------------------------ switches
+
+void tst_MainFormCommands::alarmSwitchPersists()
+{
+    Form *window = openWindow();
+    QAction *alarm = window->action(Form::ActionEnableSoundAlarm);
+    QVERIFY(!alarm->isChecked());
+    alarm->trigger();
+    QVERIFY(window->devicesWidget()->soundAlarmEnabled());
+    {
+        QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("MainSettings/EnableSoundAlarm")).toBool(), true);
+    }
+    closeWindow();
+    window = openWindow();
+    QVERIFY(window->action(Form::ActionEnableSoundAlarm)->isChecked());
+    QVERIFY(window->devicesWidget()->soundAlarmEnabled());
+    window->action(Form::ActionEnableSoundAlarm)->trigger();
+    QVERIFY(!window->devicesWidget()->soundAlarmEnabled());
+    QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("MainSettings/EnableSoundAlarm")).toBool(), false);
+}
+
+void tst_MainFormCommands::hideDevicesReachesTheDevicesTab()
+{
+    Form *window = openWindow();
+    QAction *hidden = window->action(Form::ActionHideDevices);
+    QVERIFY(hidden->isCheckable());
+    QVERIFY(!window->devicesWidget()->showHiddenDevices());
+    hidden->trigger();
+    QCOMPARE(window->devicesWidget()->showHiddenDevices(), hidden->isChecked());
+    // With the tab hidden the command reaches nothing and does no harm.
+    trigger(Form::ActionDevicesConnectionsTab);
+    hidden->trigger();
+    QVERIFY(!window->devicesWidget());
+}
+
+QTEST_MAIN(tst_MainFormCommands)
+#include "tst_mainformcommands.moc"
