@@ -295,16 +295,10 @@ void CDeviceConnectionsWidget::slotTreeViewHeaderSectionResized(int, int, int) {
 
 // ------------------------------------------------------------ commands
 //
-// The menus, the column choice, the keys and the device commands belong to
-// the tab's commands; until they are built these slots leave everything as
-// it is.
+// The device commands come with the device actions; until then these slots
+// leave everything as it is. The menus, columns, keys and settings are in
+// deviceconnectionscommands.cpp.
 
-void CDeviceConnectionsWidget::slotTreeViewDevicesConnectionsContextMenuRequested(const QPoint &) {}
-void CDeviceConnectionsWidget::slotTreeViewHeaderDevicesConnectionsContextMenuRequested(const QPoint &) {}
-void CDeviceConnectionsWidget::slotTreeViewHeaderSortIndicatorChanged(int, Qt::SortOrder) {}
-void CDeviceConnectionsWidget::slotTreeViewHorizontalBarValueChanged(int) {}
-void CDeviceConnectionsWidget::slotActionShowColumn() {}
-void CDeviceConnectionsWidget::slotActionShowChannelsRow() {}
 void CDeviceConnectionsWidget::slotActionAddDevice() {}
 void CDeviceConnectionsWidget::slotActionDeviceProperties() {}
 void CDeviceConnectionsWidget::slotActionInterview(bool) {}
@@ -316,8 +310,6 @@ void CDeviceConnectionsWidget::slotActionChannelsSettings() {}
 void CDeviceConnectionsWidget::slotActionDeleteDevice() {}
 void CDeviceConnectionsWidget::slotActionClearData() {}
 void CDeviceConnectionsWidget::slotActionHidden() {}
-void CDeviceConnectionsWidget::slotOpenTrend(short, QString) {}
-void CDeviceConnectionsWidget::slotChangedDeviceIcon(const QUuid &, const QUuid &, int) {}
 
 void CDeviceConnectionsWidget::exportStatistics()
 {

@@ -1,9 +1,13 @@
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +25,9 @@
 #include "serviceprocess.h"
 #include "archive/formarchive.h"
 #include "devices/deviceconnectionswidget.h"
+#include "devices/devicesconnectionstreeview.h"
+#include "widgets/deviceconnectionssortfilterproxymodel.h"
+#include "shell/frontsystem.h"
 #include "shell/frontsystemsregistry.h"
 #include "shell/window/mainform.h"
 #include "shell/window/managerstartup.h"
@@ -66,6 +73,38 @@ QStringList boxesShownBy(const std::function<void()> &command)
     return seen;
 }
 
+// Asks the widget for its context menu at the position and gives the texts
+// of the entries it shows ("Device/..." for the device submenu's, a trailing
+// "-" for a disabled one); null when no menu opened.
+std::optional<QStringList> menuShown(QWidget *widget, const QPoint &position)
+{
+    std::optional<QStringList> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&seen]() {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QStringList texts;
+        for (QAction *action : menu->actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            texts.append(action->text());
+            if (action->menu() && action->menu()->title() == QStringLiteral("Device")) {
+                for (QAction *entry : action->menu()->actions()) {
+                    if (entry->isVisible() && !entry->isSeparator())
+                        texts.append(QStringLiteral("Device/") + entry->text()
+                                     + (entry->isEnabled() ? QString() : QStringLiteral("-")));
+                }
+            }
+        }
+        seen = texts;
+        menu->close();
+    });
+    watch.start(20);
+    emit widget->customContextMenuRequested(position);
+    return seen;
+}
+
 } // namespace
 
 // Records the addresses handed to the system's URL handler.
@@ -103,6 +142,10 @@ private slots:
     void aboutNamesTheVersion();
     void alarmSwitchPersists();
     void hideDevicesReachesTheDevicesTab();
+    void devicesHeaderLayoutPersists();
+    void oneColumnAlwaysStaysAndTheSortMoves();
+    void deviceMenuFollowsTheDeviceType_data();
+    void deviceMenuFollowsTheDeviceType();
 
 private:
     Form *openWindow();
@@ -395,6 +438,134 @@ void tst_MainFormCommands::hideDevicesReachesTheDevicesTab()
     trigger(Form::ActionDevicesConnectionsTab);
     hidden->trigger();
     QVERIFY(!window->devicesWidget());
+}
+
+// ------------------------------------------------------------ the devices tab's own commands
+
+void tst_MainFormCommands::devicesHeaderLayoutPersists()
+{
+    Form *window = openWindow();
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QHeaderView *header = devices->treeView()->header();
+    // The column entries take their states when a menu opens.
+    QVERIFY(menuShown(header, QPoint(5, 5)));
+    QAction *well = devices->columnActions().value(QStringLiteral("WELL"));
+    QVERIFY(well);
+    QCOMPARE(well->property("Index").toInt(), 5);
+    well->setChecked(false);
+    emit well->triggered(false);
+    QVERIFY(header->isSectionHidden(5));
+    header->resizeSection(2, 230);
+    closeWindow();
+    {
+        QSettings settings(OXTGui::CDeviceConnectionsWidget::settingsFilePath(), QSettings::IniFormat);
+        QVERIFY(!settings.value(QStringLiteral("TreeViewDevicesConnections/HeaderState")).toByteArray().isEmpty());
+    }
+    window = openWindow();
+    header = window->devicesWidget()->treeView()->header();
+    QVERIFY(header->isSectionHidden(5));
+    QCOMPARE(header->sectionSize(2), 230);
+    QCOMPARE(header->sectionSize(0), 1);
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Fixed);
+    // The header's menu offers the columns only, with their states.
+    const auto shown = menuShown(header, QPoint(5, 5));
+    QVERIFY(shown);
+    QCOMPARE(*shown, QStringList{QStringLiteral("Columns")});
+    QVERIFY(!window->devicesWidget()->columnActions().value(QStringLiteral("WELL"))->isChecked());
+    QVERIFY(window->devicesWidget()->columnActions().value(QStringLiteral("BRIGADE"))->isChecked());
+}
+
+void tst_MainFormCommands::oneColumnAlwaysStaysAndTheSortMoves()
+{
+    Form *window = openWindow();
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QHeaderView *header = devices->treeView()->header();
+    auto toggle = [devices](const QString &key, bool checked) {
+        QAction *action = devices->columnActions().value(key);
+        action->setChecked(checked);
+        emit action->triggered(checked);
+    };
+    QVERIFY(menuShown(header, QPoint(5, 5)));
+    devices->treeView()->sortByColumn(3, Qt::DescendingOrder);
+    toggle(QStringLiteral("FIELD"), false);
+    QVERIFY(header->isSectionHidden(3));
+    QCOMPARE(header->sortIndicatorSection(), devices->leftmostVisibleColumn());
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(devices->proxy()->sortOrder, Qt::DescendingOrder);
+
+    const QStringList keys = devices->columnActions().keys();
+    for (const QString &key : keys)
+        toggle(key, false);
+    int visible = 0;
+    for (int column = 1; column < OXTGui::CDeviceConnectionsWidget::ColumnCount; ++column)
+        visible += header->isSectionHidden(column) ? 0 : 1;
+    QCOMPARE(visible, 1);
+    QCOMPARE(devices->leftmostVisibleColumn(), devices->columnActions().value(keys.last())->property("Index").toInt());
+    QVERIFY(devices->columnActions().value(keys.last())->isChecked());
+
+    // A column shown again is 110 pixels wide, whatever it was before.
+    header->resizeSection(3, 300);
+    toggle(QStringLiteral("FIELD"), true);
+    QVERIFY(!header->isSectionHidden(3));
+    QCOMPARE(header->sectionSize(3), 110);
+}
+
+void tst_MainFormCommands::deviceMenuFollowsTheDeviceType_data()
+{
+    const QString d = QStringLiteral("Device/");
+    const QStringList head = {QStringLiteral("Columns"), QStringLiteral("Channels"), QStringLiteral("Add device..."),
+                              QStringLiteral("Device"), d + QStringLiteral("Properties..."),
+                              d + QStringLiteral("Interview")};
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("KVT-80 model 7") << 1
+                                    << head + QStringList{d + "Call brigade", d + "Channels settings...",
+                                                          d + "Set codes...", d + "Set time...", d + "Delete"};
+    QTest::newRow("KVT-80 model 14") << 2
+                                     << head + QStringList{d + "Channels settings...", d + "Set codes...",
+                                                           d + "Set time...", d + "Delete"};
+    QTest::newRow("memory unit") << 4
+                                 << head + QStringList{d + "Channels settings...", d + "Set codes...",
+                                                       d + "Set time...", d + "Clear data", d + "Delete"};
+}
+
+void tst_MainFormCommands::deviceMenuFollowsTheDeviceType()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QStringList, entries);
+    CClientConnection *connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    const QUuid device = addDeviceThroughService(connection, deviceType, kWaitMs);
+    QVERIFY(!device.isNull());
+    Form *window = openWindow();
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    const QModelIndex row =
+        devices->proxy()->mapFromSource(devices->findDeviceItem(connection->guid(), device, 0)->index());
+    QVERIFY(row.isValid());
+    devices->treeView()->scrollTo(row);
+    const QPoint onRow = devices->treeView()->visualRect(row.siblingAtColumn(2)).center();
+
+    const auto shown = menuShown(devices->treeView(), onRow);
+    QVERIFY(shown);
+    QCOMPARE(*shown, entries);
+
+    // The empty area below the rows offers the columns and adding a device.
+    const QAbstractItemModel *shownRows = devices->treeView()->model();
+    const QRect last = devices->treeView()->visualRect(shownRows->index(shownRows->rowCount() - 1, 2));
+    const QPoint below(5, last.bottom() + 3);
+    QVERIFY(below.y() < devices->treeView()->viewport()->height());
+    QVERIFY(!devices->treeView()->indexAt(below).isValid());
+    const auto empty = menuShown(devices->treeView(), below);
+    QVERIFY(empty);
+    QCOMPARE(*empty, (QStringList{QStringLiteral("Columns"), QStringLiteral("Add device...")}));
+
+    // The channels switch of the selected device sets its front state.
+    devices->treeView()->selectionModel()->select(
+        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(devices->selectedDevice(), qMakePair(connection->guid(), device));
+    devices->commandAction(OXTGui::CDeviceConnectionsWidget::ActionChannels)->setChecked(true);
+    QVERIFY(connection->frontSystem()->frontDevice(device)->graphicsState()->showChannelsRow());
 }
 
 QTEST_MAIN(tst_MainFormCommands)
