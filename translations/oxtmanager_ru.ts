@@ -1622,6 +1622,21 @@ No changes are sent to the server.</source>
         <translation>О программе</translation>
     </message>
     <message>
+        <source>Do you really want to delete device(s)?</source>
+        <comment>FormDeleteDevice</comment>
+        <translation>Вы действительно хотите удалить прибор(ы)?</translation>
+    </message>
+    <message>
+        <source>Delete archive</source>
+        <comment>FormDeleteDevice</comment>
+        <translation>Удалить архив</translation>
+    </message>
+    <message>
+        <source>Do you really want to restore device?</source>
+        <comment>DeviceActionsFunctions</comment>
+        <translation>Вы действительно хотите восстановить прибор?</translation>
+    </message>
+    <message>
         <source>Update rate:</source>
         <comment>mainformoxtmanager</comment>
         <translation>Частота обновления:</translation>

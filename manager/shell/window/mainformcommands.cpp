@@ -30,6 +30,7 @@
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
 #include "archive/formarchive.h"
+#include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
 #include "standins/graphicssingleton.h"
 #include "standins/graphicswidget.h"
@@ -65,6 +66,8 @@ void COXTManagerMainForm::slotActionDevicesConnectionsTab()
     if (ui->tabWidgetMain->indexOf(ui->tabDevicesConnections) >= 0) {
         disconnect(m_devicesWidget, &CDeviceConnectionsWidget::signalOpenTrend, this,
                    &COXTManagerMainForm::slotOpenTrendChannel);
+        disconnect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon,
+                   m_devicesWidget, &CDeviceConnectionsWidget::slotChangedDeviceIcon);
         m_devicesWidget->saveSettings();
         delete m_devicesWidget;
         m_devicesWidget = nullptr;
@@ -83,6 +86,8 @@ void COXTManagerMainForm::slotActionDevicesConnectionsTab()
     ui->devicesLayout->insertWidget(1, m_devicesWidget);
     connect(m_devicesWidget, &CDeviceConnectionsWidget::signalOpenTrend, this,
             &COXTManagerMainForm::slotOpenTrendChannel);
+    connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_devicesWidget,
+            &CDeviceConnectionsWidget::slotChangedDeviceIcon);
     connect(m_speedSlider, &QSlider::valueChanged, m_devicesWidget,
             &CDeviceConnectionsWidget::slotSpeedSliderValueChanged);
     // The slider shows the saved rate: the table refreshes at that rate from
@@ -141,6 +146,8 @@ void COXTManagerMainForm::slotActionMapTab()
         // The tab stays open while its state has nowhere to go.
         if (!QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerSettings"))))
             return;
+        disconnect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon,
+                   m_mapWidget, &CGraphicsWidget::slotChangedDeviceIcon);
         CGraphicsSingleton::instance()->save();
         delete m_mapWidget;
         m_mapWidget = nullptr;
@@ -150,6 +157,8 @@ void COXTManagerMainForm::slotActionMapTab()
     showTab(ui->tabMap, QObject::tr("Map", "mainformoxtmanager"));
     m_mapWidget = new CGraphicsWidget(this);
     ui->mapLayout->insertWidget(0, m_mapWidget);
+    connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_mapWidget,
+            &CGraphicsWidget::slotChangedDeviceIcon);
     QTimer::singleShot(0, m_mapWidget, &CGraphicsWidget::slotSetCenter);
 }
 

@@ -16,14 +16,18 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include "adminconnection.h"
+#include "modalsteps.h"
 #include "connectionholder.h"
 #include "passwordprotector.h"
 #include "platform/folders.h"
 #include "serviceprocess.h"
 #include "archive/formarchive.h"
+#include "standins/formdeletedevice.h"
+#include <QCheckBox>
 #include "devices/deviceconnectionswidget.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
@@ -98,6 +102,7 @@ std::optional<QStringList> menuShown(QWidget *widget, const QPoint &position)
             }
         }
         seen = texts;
+        OXTTest::keepPicture(menu, QStringLiteral("devices-menu-") + QString::number(texts.size()));
         menu->close();
     });
     watch.start(20);
@@ -146,6 +151,7 @@ private slots:
     void oneColumnAlwaysStaysAndTheSortMoves();
     void deviceMenuFollowsTheDeviceType_data();
     void deviceMenuFollowsTheDeviceType();
+    void deviceCommandsReachTheService();
 
 private:
     Form *openWindow();
@@ -472,6 +478,12 @@ void tst_MainFormCommands::devicesHeaderLayoutPersists()
     QVERIFY(shown);
     QCOMPARE(*shown, QStringList{QStringLiteral("Columns")});
     QVERIFY(!window->devicesWidget()->columnActions().value(QStringLiteral("WELL"))->isChecked());
+    // Without rows the area offers the columns and adding a device.
+    QTreeView *tree = window->devicesWidget()->treeView();
+    QVERIFY(!tree->indexAt(QPoint(5, 5)).isValid());
+    const auto empty = menuShown(tree, QPoint(5, 5));
+    QVERIFY(empty);
+    QCOMPARE(*empty, (QStringList{QStringLiteral("Columns"), QStringLiteral("Add device...")}));
     QVERIFY(window->devicesWidget()->columnActions().value(QStringLiteral("BRIGADE"))->isChecked());
 }
 
@@ -546,19 +558,10 @@ void tst_MainFormCommands::deviceMenuFollowsTheDeviceType()
     devices->treeView()->scrollTo(row);
     const QPoint onRow = devices->treeView()->visualRect(row.siblingAtColumn(2)).center();
 
+    OXTTest::keepPicture(window, QStringLiteral("main-window-devices-") + QString::number(deviceType));
     const auto shown = menuShown(devices->treeView(), onRow);
     QVERIFY(shown);
     QCOMPARE(*shown, entries);
-
-    // The empty area below the rows offers the columns and adding a device.
-    const QAbstractItemModel *shownRows = devices->treeView()->model();
-    const QRect last = devices->treeView()->visualRect(shownRows->index(shownRows->rowCount() - 1, 2));
-    const QPoint below(5, last.bottom() + 3);
-    QVERIFY(below.y() < devices->treeView()->viewport()->height());
-    QVERIFY(!devices->treeView()->indexAt(below).isValid());
-    const auto empty = menuShown(devices->treeView(), below);
-    QVERIFY(empty);
-    QCOMPARE(*empty, (QStringList{QStringLiteral("Columns"), QStringLiteral("Add device...")}));
 
     // The channels switch of the selected device sets its front state.
     devices->treeView()->selectionModel()->select(
@@ -566,6 +569,90 @@ void tst_MainFormCommands::deviceMenuFollowsTheDeviceType()
     QCOMPARE(devices->selectedDevice(), qMakePair(connection->guid(), device));
     devices->commandAction(OXTGui::CDeviceConnectionsWidget::ActionChannels)->setChecked(true);
     QVERIFY(connection->frontSystem()->frontDevice(device)->graphicsState()->showChannelsRow());
+}
+
+// ------------------------------------------------------------ device commands
+
+void tst_MainFormCommands::deviceCommandsReachTheService()
+{
+    CClientConnection *connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    const QUuid device = addDeviceThroughService(connection, 2, kWaitMs);
+    QVERIFY(!device.isNull());
+    Form *window = openWindow();
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    auto select = [devices, connection, device]() {
+        const QModelIndex row =
+            devices->proxy()->mapFromSource(devices->findDeviceItem(connection->guid(), device, 0)->index());
+        devices->treeView()->selectionModel()->select(
+            row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    // What the mirror holds of the device, as the service broadcast it.
+    auto mirrored = [connection, device](auto read) {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        const OXTCore::COXTDevice *found =
+            mirror.storage() ? mirror.storage()->system()->deviceHolder()->device(device) : nullptr;
+        return found ? read(found) : decltype(read(found))();
+    };
+    auto active = [](const OXTCore::COXTDevice *d) { return d->interviewInfo() && d->interviewInfo()->active(); };
+    auto hidden = [](const OXTCore::COXTDevice *d) { return d->hiden(); };
+    using W = OXTGui::CDeviceConnectionsWidget;
+
+    select();
+    QAction *interview = devices->commandAction(W::ActionInterview);
+    interview->setChecked(false);
+    interview->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(mirrored(active), kWaitMs);
+
+    // Delete without the archive hides the device and stops its polling.
+    QString question;
+    OXTTest::whenShown<OXTGui::CFormDeleteDevice>([&question](OXTGui::CFormDeleteDevice *form) {
+        question = form->findChild<QLabel *>()->text();
+        QVERIFY(form->deleteArchiveBox()->isChecked());
+        form->deleteArchiveBox()->setChecked(false);
+        form->accept();
+    });
+    QTest::keyClick(devices, Qt::Key_Delete);
+    QCOMPARE(question, QStringLiteral("Do you really want to delete device(s)?"));
+    QTRY_VERIFY_WITH_TIMEOUT(mirrored(hidden), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!mirrored(active), kWaitMs);
+
+    // Restore asks first; Cancel leaves it hidden, Yes restores it.
+    auto answerRestore = [](const QString &button, QString *text) {
+        OXTTest::whenShown<QMessageBox>([button, text](QMessageBox *box) {
+            *text = box->windowTitle() + QStringLiteral(" | ") + box->text();
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == button)
+                    b->click();
+            }
+        });
+    };
+    // Hidden devices are listed once the operator asks for them.
+    QAction *showHidden = window->action(Form::ActionHideDevices);
+    showHidden->setChecked(false);
+    showHidden->trigger();
+    QVERIFY(devices->showHiddenDevices());
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    select();
+    QString asked;
+    answerRestore(QStringLiteral("Cancel"), &asked);
+    devices->commandAction(W::ActionHidden)->trigger();
+    QCOMPARE(asked, QStringLiteral("Warning | Do you really want to restore device?"));
+    QTest::qWait(300);
+    QVERIFY(mirrored(hidden));
+    answerRestore(QStringLiteral("Yes"), &asked);
+    devices->commandAction(W::ActionHidden)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!mirrored(hidden), kWaitMs);
+    QVERIFY(!mirrored(active));
+
+    // Delete with the archive removes it from the service.
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    select();
+    OXTTest::whenShown<OXTGui::CFormDeleteDevice>([](OXTGui::CFormDeleteDevice *form) { form->accept(); });
+    devices->commandAction(W::ActionDelete)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    QVERIFY(!mirrored([](const OXTCore::COXTDevice *) { return true; }));
 }
 
 QTEST_MAIN(tst_MainFormCommands)
