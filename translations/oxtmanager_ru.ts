@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>OXTGui::COXTManagerMainForm</name>
+    <message>
+        <source>File is not found</source>
+        <translation>Файл не найден</translation>
+    </message>
+</context>
+<context>
     <name>Actions</name>
     <message>
         <source>Change device...</source>
@@ -1617,9 +1624,49 @@ No changes are sent to the server.</source>
         <translation>О программе</translation>
     </message>
     <message>
+        <source>Do you really want to delete device(s)?</source>
+        <comment>FormDeleteDevice</comment>
+        <translation>Вы действительно хотите удалить прибор(ы)?</translation>
+    </message>
+    <message>
+        <source>Delete archive</source>
+        <comment>FormDeleteDevice</comment>
+        <translation>Удалить архив</translation>
+    </message>
+    <message>
+        <source>Do you really want to restore device?</source>
+        <comment>DeviceActionsFunctions</comment>
+        <translation>Вы действительно хотите восстановить прибор?</translation>
+    </message>
+    <message>
+        <source>Update rate:</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Частота обновления:</translation>
+    </message>
+    <message>
+        <source>Filter of subdivisions:</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Фильтр подразделений:</translation>
+    </message>
+    <message>
         <source>Help</source>
         <comment>mainformoxtmanager</comment>
         <translation>Справка</translation>
+    </message>
+    <message>
+        <source>OXT Manager </source>
+        <comment>mainformoxtmanager</comment>
+        <translation>OXT Менеджер </translation>
+    </message>
+    <message>
+        <source>The application which is responsible for remote control and configuring of operation the OXT Server and also for provision and data analysis, received from the instruments KVT-80. Application is a part of OXT System</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Приложение, отвечающее за удалённое управление и настройку работы OXT Сервера, а также за предоставление и анализ данных, полученных от приборов КВТ-80. Приложение входит в состав системы OXT</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <comment>Actions</comment>
+        <translation>Архив</translation>
     </message>
     <message>
         <source>Report about error</source>

@@ -17,6 +17,7 @@
 
 #include "connectionholder.h"
 #include "devices/alarmsound.h"
+#include "devices/deviceactionsfunctions.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "widgets/alignmentitemdelegate.h"
 #include "widgets/channelsitemdelegate.h"
@@ -295,29 +296,71 @@ void CDeviceConnectionsWidget::slotTreeViewHeaderSectionResized(int, int, int) {
 
 // ------------------------------------------------------------ commands
 //
-// The menus, the column choice, the keys and the device commands belong to
-// the tab's commands; until they are built these slots leave everything as
-// it is.
+// The device commands act on the selected device through the device actions.
+// The menus, columns, keys and settings are in deviceconnectionscommands.cpp.
 
-void CDeviceConnectionsWidget::slotTreeViewDevicesConnectionsContextMenuRequested(const QPoint &) {}
-void CDeviceConnectionsWidget::slotTreeViewHeaderDevicesConnectionsContextMenuRequested(const QPoint &) {}
-void CDeviceConnectionsWidget::slotTreeViewHeaderSortIndicatorChanged(int, Qt::SortOrder) {}
-void CDeviceConnectionsWidget::slotTreeViewHorizontalBarValueChanged(int) {}
-void CDeviceConnectionsWidget::slotActionShowColumn() {}
-void CDeviceConnectionsWidget::slotActionShowChannelsRow() {}
 void CDeviceConnectionsWidget::slotActionAddDevice() {}
-void CDeviceConnectionsWidget::slotActionDeviceProperties() {}
-void CDeviceConnectionsWidget::slotActionInterview(bool) {}
-void CDeviceConnectionsWidget::slotActionInterview() {}
-void CDeviceConnectionsWidget::slotActionCallBrigade() {}
-void CDeviceConnectionsWidget::slotActionSetCodes() {}
-void CDeviceConnectionsWidget::slotActionSetTime() {}
-void CDeviceConnectionsWidget::slotActionChannelsSettings() {}
-void CDeviceConnectionsWidget::slotActionDeleteDevice() {}
-void CDeviceConnectionsWidget::slotActionClearData() {}
-void CDeviceConnectionsWidget::slotActionHidden() {}
-void CDeviceConnectionsWidget::slotOpenTrend(short, QString) {}
-void CDeviceConnectionsWidget::slotChangedDeviceIcon(const QUuid &, const QUuid &, int) {}
+
+void CDeviceConnectionsWidget::slotActionDeviceProperties()
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    CDeviceActionsFunctions::instance()->showProperties(device.first, device.second, this);
+}
+
+void CDeviceConnectionsWidget::slotActionInterview(bool checked)
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    CDeviceActionsFunctions::instance()->setDeviceInterview(device.first, device.second, checked);
+}
+
+void CDeviceConnectionsWidget::slotActionInterview()
+{
+    slotActionInterview(false);
+}
+
+void CDeviceConnectionsWidget::slotActionCallBrigade()
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    CDeviceActionsFunctions::instance()->callBrigade(device.first, device.second);
+}
+
+void CDeviceConnectionsWidget::slotActionSetCodes()
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    CDeviceActionsFunctions::instance()->setCodes(device.first, device.second, this);
+}
+
+void CDeviceConnectionsWidget::slotActionSetTime()
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    CDeviceActionsFunctions::instance()->setTime(device.first, device.second, this);
+}
+
+void CDeviceConnectionsWidget::slotActionChannelsSettings()
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    CDeviceActionsFunctions::instance()->openChannelsSettings(device.first, device.second, this);
+}
+
+void CDeviceConnectionsWidget::slotActionDeleteDevice()
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    QMap<QUuid, QList<QUuid>> devices;
+    devices.insert(device.first, {device.second});
+    CDeviceActionsFunctions::instance()->deleteDevice(devices, this);
+}
+
+void CDeviceConnectionsWidget::slotActionClearData()
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    CDeviceActionsFunctions::instance()->clearData(device.first, device.second);
+}
+
+void CDeviceConnectionsWidget::slotActionHidden()
+{
+    const QPair<QUuid, QUuid> device = selectedDevice();
+    CDeviceActionsFunctions::instance()->restoreDevice(device.first, device.second, this);
+}
 
 void CDeviceConnectionsWidget::exportStatistics()
 {

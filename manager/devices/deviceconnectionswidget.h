@@ -15,6 +15,7 @@
 #include "model/corefunctions.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QModelIndex;
 class QStandardItem;
@@ -161,9 +162,18 @@ public:
     // caller holds the connection's read lock.
     void updateSignaling(const QUuid &connectionGuid, const OXTCore::COXTSystem *system, const QUuid &deviceGuid);
 
-    // The header settings, filled by the tab's commands; they do nothing yet.
-    void loadSettings() {}
-    void saveSettings() {}
+    // "<%APPDATA%>/R-7092/ManagerSettings/DevicesConnectionsWidget".
+    static QString settingsFilePath();
+    // The header layout, restored when the tab is made and saved when it or
+    // the main window closes.
+    void loadSettings();
+    void saveSettings();
+    // The connection and device GUIDs of the selected row; null when none.
+    QPair<QUuid, QUuid> selectedDevice() const;
+    // Readies the shared menu for a right-click on that row (an invalid
+    // index: the empty area); false when no menu is to be shown.
+    bool prepareRowMenu(const QModelIndex &proxyIndex);
+    void prepareHeaderMenu();
     // Writes the devices' statistics of the tab's subdivision filter and opens the file.
     void exportStatistics();
 
@@ -226,6 +236,9 @@ public slots:
     void slotConnectionChangedChannelHolder(const QUuid &connectionGuid, const QUuid &deviceGuid);
     void slotUpdateTimerTimeout();
     void slotSpeedSliderValueChanged(int value);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct SForm

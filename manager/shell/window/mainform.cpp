@@ -22,6 +22,9 @@
 #include "admin/connectionstree.h"
 #include "devices/deviceconnectionswidget.h"
 #include "admin/adminwindows.h"
+#include "archive/formarchive.h"
+#include "video/formvideoarchive.h"
+#include "video/formvideopanel.h"
 #include "standins/graphicswidget.h"
 #include "widgets/managerdialog.h"
 #include "widgets/popupnotification.h"
@@ -77,6 +80,11 @@ COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
 
 COXTManagerMainForm::~COXTManagerMainForm()
 {
+    // The modeless windows still open go first: the video panel hands its
+    // stream threads over as it closes.
+    delete m_formArchive.data();
+    delete m_formVideoArchive.data();
+    delete m_formVideoPanel.data();
     delete m_threadCollector;
     m_threadCollector = nullptr;
     delete m_connectionsTree;

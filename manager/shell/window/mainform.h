@@ -11,7 +11,9 @@
 #include "clientconnection.h"
 
 class QAction;
+class QLabel;
 class QMenu;
+class QSpacerItem;
 class QSortFilterProxyModel;
 class QStandardItemModel;
 class QThread;
@@ -20,6 +22,12 @@ class QTimer;
 namespace OXTGui {
 
 class CThreadGarbageCollector;
+class CClikingSlider;
+class CFormArchive;
+class CFormVideoArchive;
+class CFormVideoPanel;
+class CTreeComboBox;
+struct SFullChannelAddressForTrends;
 
 class CConnectionsTree;
 class CDeviceConnectionsWidget;
@@ -93,6 +101,13 @@ public:
     QWidget *archivePage() const;
     QWidget *trendsPage() const;
     CUpdateChecker *updateChecker() const { return m_updateChecker; }
+    // The devices tab's bar, null while the tab is hidden.
+    CClikingSlider *speedSlider() const { return m_speedSlider; }
+    CTreeComboBox *subdivisionFilter() const { return m_subdivisionFilter; }
+    // The modeless windows, null while closed.
+    CFormArchive *archiveWindow() const;
+    CFormVideoArchive *videoArchiveWindow() const;
+    CFormVideoPanel *videoPanel() const;
     // Uploads: the one running (null when none), the open video device form,
     // and the wait for the service's processed notices.
     CUploadSession *uploadSession() const;
@@ -161,6 +176,7 @@ public slots:
     void slotOpenDialogFinished(int result);
     void slotActionLoadOxt3ArchiveFile(const QString &filePath);
     void slotLoadVideoReg();
+    void slotOpenTrendChannel(const OXTGui::SFullChannelAddressForTrends &channelAddress);
 
     // Instrument dock and connected-systems selectors.
     void slotComboBoxServerConnectionsIndexChanged(int index);
@@ -217,6 +233,10 @@ private:
     // Tabs.
     void showTab(QWidget *page, const QString &title);
     void hideTab(QWidget *page);
+    void buildDevicesBar(int updateTime);
+    void deleteDevicesBar();
+    // Brings the window to the front; false when there is none.
+    static bool raiseWindow(QWidget *window);
     void checkStartWindowAction(int index);
 
     SMainFormUi *ui = nullptr;
@@ -242,6 +262,15 @@ private:
     QVector<QAction *> m_actions;
     CDeviceConnectionsWidget *m_devicesWidget = nullptr;
     CGraphicsWidget *m_mapWidget = nullptr;
+    QLabel *m_labelUpdateRate = nullptr;
+    CClikingSlider *m_speedSlider = nullptr;
+    QSpacerItem *m_devicesBarSpacer = nullptr;
+    QLabel *m_labelSubdivisions = nullptr;
+    CTreeComboBox *m_subdivisionFilter = nullptr;
+    QStandardItemModel *m_subdivisionModel = nullptr;
+    QPointer<CFormArchive> m_formArchive;
+    QPointer<CFormVideoArchive> m_formVideoArchive;
+    QPointer<CFormVideoPanel> m_formVideoPanel;
     QPointer<CUploadSession> m_uploadSession;
     QPointer<CFormSelectDevice> m_videoDeviceForm;
     CUploadProcessingWatch *m_processingWatch = nullptr;

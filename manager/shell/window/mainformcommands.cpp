@@ -1,43 +1,143 @@
-// The main window's commands. The devices and map tabs open and close with
-// their (stand-in) pages; the pop-up slots show their texts. Every other
-// command belongs to a window or dialog that does not exist yet and does
-// nothing until it does.
+// The main window's commands: the four tabs, the modeless windows, help and
+// about, the audible alarm, the instrument dock's serial number, and the
+// pop-up slots. The trends windows and tabs, the archive tab, the
+// directories window and the device forms do not exist yet: their commands
+// show an empty page or do nothing until they do.
 
 #include "mainform.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QSpacerItem>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "mainformui.h"
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
+#include "archive/formarchive.h"
+#include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
 #include "standins/graphicssingleton.h"
 #include "standins/graphicswidget.h"
+#include "video/formvideoarchive.h"
+#include "video/formvideopanel.h"
+#include "widgets/clikingslider.h"
 #include "widgets/popupnotification.h"
+#include "widgets/treecombobox.h"
 
 namespace OXTGui {
+
+namespace {
+
+constexpr int kDefaultUpdateTime = 3000;
+const QString kVersion = QStringLiteral("3.0.153.1");
+
+constexpr Qt::WindowFlags kFullWindowButtons = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                               | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                                               | Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint;
+constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                             | Qt::WindowCloseButtonHint;
+
+} // namespace
+
+CFormArchive *COXTManagerMainForm::archiveWindow() const { return m_formArchive; }
+CFormVideoArchive *COXTManagerMainForm::videoArchiveWindow() const { return m_formVideoArchive; }
+CFormVideoPanel *COXTManagerMainForm::videoPanel() const { return m_formVideoPanel; }
 
 // ------------------------------------------------------------ tabs
 
 void COXTManagerMainForm::slotActionDevicesConnectionsTab()
 {
     if (ui->tabWidgetMain->indexOf(ui->tabDevicesConnections) >= 0) {
+        disconnect(m_devicesWidget, &CDeviceConnectionsWidget::signalOpenTrend, this,
+                   &COXTManagerMainForm::slotOpenTrendChannel);
+        disconnect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon,
+                   m_devicesWidget, &CDeviceConnectionsWidget::slotChangedDeviceIcon);
         m_devicesWidget->saveSettings();
         delete m_devicesWidget;
         m_devicesWidget = nullptr;
+        deleteDevicesBar();
         hideTab(ui->tabDevicesConnections);
         return;
     }
     showTab(ui->tabDevicesConnections, QObject::tr("Devices connections", "mainformoxtmanager"));
+    int updateTime = kDefaultUpdateTime;
+    {
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        updateTime = settings.value(QStringLiteral("Settings/UpdateTime"), kDefaultUpdateTime).toInt();
+    }
+    buildDevicesBar(updateTime);
     m_devicesWidget = new CDeviceConnectionsWidget(this);
     ui->devicesLayout->insertWidget(1, m_devicesWidget);
+    connect(m_devicesWidget, &CDeviceConnectionsWidget::signalOpenTrend, this,
+            &COXTManagerMainForm::slotOpenTrendChannel);
+    connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_devicesWidget,
+            &CDeviceConnectionsWidget::slotChangedDeviceIcon);
+    connect(m_speedSlider, &QSlider::valueChanged, m_devicesWidget,
+            &CDeviceConnectionsWidget::slotSpeedSliderValueChanged);
+    // The slider shows the saved rate: the table refreshes at that rate from
+    // the start, not only once the slider has moved.
+    m_devicesWidget->slotSpeedSliderValueChanged(m_speedSlider->value());
     m_devicesWidget->setSoundAlarmEnabled(m_actions[ActionEnableSoundAlarm]->isChecked());
     m_devicesWidget->loadSettings();
+}
+
+void COXTManagerMainForm::buildDevicesBar(int updateTime)
+{
+    QHBoxLayout *bar = ui->devicesBarLayout;
+    m_labelUpdateRate = new QLabel(QObject::tr("Update rate:", "mainformoxtmanager"), this);
+    bar->insertWidget(0, m_labelUpdateRate);
+    m_speedSlider = new CClikingSlider(Qt::Horizontal, this);
+    m_speedSlider->setRange(1000, 10000);
+    m_speedSlider->setTickPosition(QSlider::TicksBelow);
+    m_speedSlider->setTickInterval(1000);
+    m_speedSlider->setValue(updateTime);
+    m_speedSlider->setMinimumWidth(100);
+    m_speedSlider->setMaximumWidth(100);
+    m_speedSlider->setTracking(true);
+    m_speedSlider->setInvertedAppearance(true);
+    bar->insertWidget(1, m_speedSlider);
+    m_devicesBarSpacer = new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    bar->insertSpacerItem(2, m_devicesBarSpacer);
+    m_labelSubdivisions = new QLabel(QObject::tr("Filter of subdivisions:", "mainformoxtmanager"), this);
+    bar->insertWidget(3, m_labelSubdivisions);
+    m_subdivisionFilter = new CTreeComboBox(this);
+    m_subdivisionModel = new QStandardItemModel(this);
+    m_subdivisionFilter->setModel(m_subdivisionModel);
+    m_subdivisionFilter->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
+    bar->insertWidget(4, m_subdivisionFilter);
+}
+
+void COXTManagerMainForm::deleteDevicesBar()
+{
+    delete m_labelUpdateRate;
+    m_labelUpdateRate = nullptr;
+    delete m_speedSlider;
+    m_speedSlider = nullptr;
+    ui->devicesBarLayout->removeItem(m_devicesBarSpacer);
+    delete m_devicesBarSpacer;
+    m_devicesBarSpacer = nullptr;
+    delete m_labelSubdivisions;
+    m_labelSubdivisions = nullptr;
+    delete m_subdivisionFilter;
+    m_subdivisionFilter = nullptr;
+    delete m_subdivisionModel;
+    m_subdivisionModel = nullptr;
 }
 
 void COXTManagerMainForm::slotActionMapTab()
@@ -46,6 +146,8 @@ void COXTManagerMainForm::slotActionMapTab()
         // The tab stays open while its state has nowhere to go.
         if (!QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerSettings"))))
             return;
+        disconnect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon,
+                   m_mapWidget, &CGraphicsWidget::slotChangedDeviceIcon);
         CGraphicsSingleton::instance()->save();
         delete m_mapWidget;
         m_mapWidget = nullptr;
@@ -55,11 +157,136 @@ void COXTManagerMainForm::slotActionMapTab()
     showTab(ui->tabMap, QObject::tr("Map", "mainformoxtmanager"));
     m_mapWidget = new CGraphicsWidget(this);
     ui->mapLayout->insertWidget(0, m_mapWidget);
+    connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_mapWidget,
+            &CGraphicsWidget::slotChangedDeviceIcon);
     QTimer::singleShot(0, m_mapWidget, &CGraphicsWidget::slotSetCenter);
 }
 
-void COXTManagerMainForm::slotActionArchiveTab() {}
-void COXTManagerMainForm::slotActionTrendsTab() {}
+// The archive and trends tabs show their page; their widgets come with the
+// archive tab and the trends.
+void COXTManagerMainForm::slotActionArchiveTab()
+{
+    if (ui->tabWidgetMain->indexOf(ui->tabArchive) >= 0) {
+        hideTab(ui->tabArchive);
+        return;
+    }
+    showTab(ui->tabArchive, QObject::tr("Archive", "mainformoxtmanager"));
+}
+
+void COXTManagerMainForm::slotActionTrendsTab()
+{
+    if (ui->tabWidgetMain->indexOf(ui->tabTrends) >= 0) {
+        hideTab(ui->tabTrends);
+        return;
+    }
+    showTab(ui->tabTrends, QObject::tr("Group brigade", "mainformoxtmanager"));
+}
+
+// ------------------------------------------------------------ modeless windows
+
+bool COXTManagerMainForm::raiseWindow(QWidget *window)
+{
+    if (!window)
+        return false;
+    window->setWindowState(window->windowState() & ~Qt::WindowActive);
+    window->setWindowState(window->windowState() | Qt::WindowActive);
+    return true;
+}
+
+void COXTManagerMainForm::slotActionArchive()
+{
+    if (raiseWindow(m_formArchive))
+        return;
+    auto *window = new CFormArchive(nullptr, kFullWindowButtons);
+    m_formArchive = window;
+    window->setWindowTitle(QObject::tr("Archive", "Actions") + QLatin1Char(' ') + kVersion);
+    using W = COXTManagerMainForm;
+    connect(window, &QDialog::finished, this, &W::slotOpenDialogFinished);
+    connect(window, &CFormArchive::signalLoadArc, this, &W::slotActionLoadArc);
+    connect(window, &CFormArchive::signalLoadArchiveReg, this, &W::slotActionLoadArchiveReg);
+    connect(window, &CFormArchive::signalLoadVideoReg, this, &W::slotActionLoadVideoReg);
+    connect(window, &CFormArchive::signalLoadDirectoryReg, this, &W::slotActionLoadDirectoryReg);
+    connect(window, &CFormArchive::signalLoadOXT3, this, &W::slotActionLoadOxt3ArchiveFile);
+    connect(window, &CFormArchive::signalConnectionPopUpMessage, this, &W::slotShowPopUpNotification);
+    window->show();
+}
+
+void COXTManagerMainForm::slotActionVideoArchive()
+{
+    if (raiseWindow(m_formVideoArchive))
+        return;
+    auto *window = new CFormVideoArchive(nullptr, kCloseButtonOnly);
+    m_formVideoArchive = window;
+    connect(window, &QDialog::finished, this, &COXTManagerMainForm::slotOpenDialogFinished);
+    window->show();
+}
+
+void COXTManagerMainForm::slotActionVideoPanel()
+{
+    if (raiseWindow(m_formVideoPanel))
+        return;
+    auto *window = new CFormVideoPanel(nullptr, kFullWindowButtons);
+    m_formVideoPanel = window;
+    connect(window, &QDialog::finished, this, &COXTManagerMainForm::slotOpenDialogFinished);
+    connect(window, &CFormVideoPanel::signalSendGarbabeToMain, this, &COXTManagerMainForm::slotGetGarbage);
+    window->show();
+}
+
+// The group and single trends windows come with the trends.
+void COXTManagerMainForm::slotOpenTrendChannel(const SFullChannelAddressForTrends &channelAddress)
+{
+    Q_UNUSED(channelAddress)
+}
+
+// ------------------------------------------------------------ help, about, devices
+
+void COXTManagerMainForm::slotActionAbout()
+{
+    QMessageBox box;
+    box.setWindowTitle(QObject::tr("About program", "mainformoxtmanager"));
+    box.setText(QObject::tr("OXT Manager ", "mainformoxtmanager") + QLatin1Char(' ') + kVersion
+                + QStringLiteral("\n\n")
+                + QObject::tr("The application which is responsible for remote control and configuring of operation "
+                              "the OXT Server and also for provision and data analysis, received from the instruments "
+                              "KVT-80. Application is a part of OXT System",
+                              "mainformoxtmanager"));
+    box.exec();
+}
+
+void COXTManagerMainForm::slotActionHelp()
+{
+    const QString path = OXTPlatform::programFolder() + QStringLiteral("/Help.pdf");
+    if (QFileInfo::exists(path)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    QMessageBox box;
+    box.setWindowTitle(QObject::tr("Help", "mainformoxtmanager"));
+    box.setText(tr("File is not found"));
+    box.exec();
+}
+
+void COXTManagerMainForm::slotActionHideDevices()
+{
+    const bool show = m_actions[ActionHideDevices]->isChecked();
+    if (m_devicesWidget) {
+        m_devicesWidget->setShowHiddenDevices(show);
+        m_devicesWidget->rebuildConnectedRows();
+    }
+    if (m_mapWidget)
+        m_mapWidget->slotActionShowHideDevices(show);
+}
+
+void COXTManagerMainForm::slotActionCopySerialNumber()
+{
+    const QModelIndexList selected = ui->treeViewKVT80TcpServerConnections->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const QModelIndex source = m_instrumentProxy->mapToSource(selected.first());
+    const QStandardItem *item = m_instrumentModel->item(source.row(), 2);
+    if (item)
+        QApplication::clipboard()->setText(item->text());
+}
 
 // ------------------------------------------------------------ pop-ups
 
@@ -103,14 +330,9 @@ void COXTManagerMainForm::slotTimerFormUpdate()
 // ------------------------------------------------------------ not built yet
 
 void COXTManagerMainForm::slotActionDirectories() {}
-void COXTManagerMainForm::slotActionArchive() {}
 void COXTManagerMainForm::slotActionTrends() {}
 void COXTManagerMainForm::slotActionSingleTrends() {}
-void COXTManagerMainForm::slotActionHideDevices() {}
-void COXTManagerMainForm::slotActionVideoArchive() {}
-void COXTManagerMainForm::slotActionVideoPanel() {}
 void COXTManagerMainForm::slotActionAddDevice() {}
-void COXTManagerMainForm::slotActionCopySerialNumber() {}
 void COXTManagerMainForm::slotActionServerSettings()
 {
     execServerSettings(this);
@@ -122,8 +344,6 @@ void COXTManagerMainForm::slotActionCheckUpdate()
 }
 
 void COXTManagerMainForm::slotActionLoadDirectories() {}
-void COXTManagerMainForm::slotActionAbout() {}
-void COXTManagerMainForm::slotActionHelp() {}
 void COXTManagerMainForm::slotActionReportError()
 {
     execErrorReport(this);

@@ -12,6 +12,7 @@
 #include "mainformui.h"
 #include "devices/deviceconnectionswidget.h"
 #include "standins/graphicssingleton.h"
+#include "widgets/clikingslider.h"
 
 namespace OXTGui {
 
@@ -106,8 +107,8 @@ void COXTManagerMainForm::saveSettings()
         settings.setValue(QStringLiteral("MainTabs/MapTab"), tabs->indexOf(ui->tabMap));
         settings.setValue(QStringLiteral("MainTabs/TrendsTab"), tabs->indexOf(ui->tabTrends));
         settings.setValue(QStringLiteral("MainTabs/ArchiveTab"), tabs->indexOf(ui->tabArchive));
-        // The update-rate slider comes with the devices tab's bar.
-        settings.setValue(QStringLiteral("Settings/UpdateTime"), kDefaultUpdateTime);
+        settings.setValue(QStringLiteral("Settings/UpdateTime"),
+                          m_speedSlider ? m_speedSlider->value() : kDefaultUpdateTime);
     }
     if (m_devicesWidget)
         m_devicesWidget->saveSettings();

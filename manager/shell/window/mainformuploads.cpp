@@ -32,7 +32,10 @@
 #include "model/system.h"
 #include "shell/uploadfiles.h"
 #include "uploadsession.h"
+#include "archive/formarchive.h"
 #include "video/convertervideo.h"
+#include "video/formvideoarchive.h"
+#include "video/formvideopanel.h"
 #include "video/threadcollector.h"
 #include "widgets/popupnotification.h"
 
@@ -458,7 +461,23 @@ void COXTManagerMainForm::slotActionLoadVideoReg()
 
 void COXTManagerMainForm::slotOpenDialogFinished(int result)
 {
-    if (!m_videoDeviceForm || sender() != m_videoDeviceForm)
+    QObject *window = sender();
+    if (!window)
+        return;
+    // One of the modeless windows the window keeps: it goes, and its
+    // command makes a new one next time.
+    for (QObject *kept : {static_cast<QObject *>(m_formArchive.data()),
+                          static_cast<QObject *>(m_formVideoArchive.data()),
+                          static_cast<QObject *>(m_formVideoPanel.data())}) {
+        if (kept && kept == window) {
+            window->deleteLater();
+            m_formArchive = m_formArchive.data() == window ? nullptr : m_formArchive.data();
+            m_formVideoArchive = m_formVideoArchive.data() == window ? nullptr : m_formVideoArchive.data();
+            m_formVideoPanel = m_formVideoPanel.data() == window ? nullptr : m_formVideoPanel.data();
+            return;
+        }
+    }
+    if (!m_videoDeviceForm || window != m_videoDeviceForm)
         return;
     if (!m_threadCollector->timer()->isActive())
         m_threadCollector->timer()->start();

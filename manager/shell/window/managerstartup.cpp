@@ -1,5 +1,7 @@
 #include "managerstartup.h"
 
+#include "devices/deviceactionsfunctions.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QList>
@@ -93,7 +95,7 @@ void releaseSingletons()
     OXTClient::CClientDbRequestIdGenerator::destroyInstance();
     OXTCore::CObjectRegistry::destroy();
     OXTCore::destroyProcessEnvironment();
-    // The device actions come with the devices tab.
+    OXTGui::CDeviceActionsFunctions::destroyInstance();
     OXTCore::destroyClassRegistry();
 }
 
