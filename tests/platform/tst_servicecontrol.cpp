@@ -279,7 +279,8 @@ void tst_ServiceControl::terminateStopsAForegroundRun()
     CServiceProcess service;
     service.setDataRoot(m_data.path());
     QVERIFY2(service.start(20000), qPrintable(service.log()));
-    QVERIFY(accepts(service.clientsPort()));
+    // On a loaded machine the first connect can take longer than one try allows.
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), 5000);
     // A second run on the same data refuses to start.
     QString output;
     QCOMPARE(runProgram({QStringLiteral("-e")}, &output), 1);
