@@ -216,6 +216,7 @@ CComParametersWidget::CComParametersWidget(const QStringList &ports, QWidget *pa
     // (a pseudo-terminal, a renamed adapter) is opened by the service as well.
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_port, &QComboBox::currentTextChanged, this, &CComParametersWidget::signalPortChanged);
     auto *portRow = formLayout("formLayout_3");
     portRow->addRow(label(this, "labelPort", formText(form, "Port:")), m_port);
 

@@ -72,6 +72,11 @@ public:
     // A port chosen from the service's list or typed as a device path.
     bool hasPort() const;
 
+signals:
+    // The port text changed: chosen, typed or refilled.
+    void signalPortChanged();
+
+public:
     OXTCore::COXTBaseConnectionInfo *createConnectionInfo() override;
     void setConnectionInfo(const OXTCore::COXTBaseConnectionInfo *connectionInfo) override;
     void collectChanges(OXTCore::COXTMessage **message, const OXTCore::COXTBaseConnectionInfo *connectionInfo,
