@@ -174,6 +174,17 @@ void TestFormAddChangeDevice::addModeOffersTheKinds()
     QVERIFY(dialog.findChild<CTcpThroughReceiverParametersWidget *>());
     QCOMPARE(child<QComboBox>(&dialog, "comboBoxServerConnection")->currentText(), QStringLiteral("Field server"));
     QVERIFY(child<QPushButton>(&dialog, "pushButtonOK")->isEnabled());
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(50);
+    OXTTest::keepPicture(&dialog, QStringLiteral("formaddchangedevice-model14-tcp"));
+
+    // Model 14 over COM: OK waits for the service's port list.
+    choose(dialog, 2, 1);
+    QVERIFY(dialog.findChild<CComParametersWidget *>());
+    QVERIFY(!child<QPushButton>(&dialog, "pushButtonOK")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), kWaitMs);
+    QTest::qWait(50);
+    OXTTest::keepPicture(&dialog, QStringLiteral("formaddchangedevice-model14-com"));
 
     // The video recorder: login widget, its own timings, no geo tab.
     child<QSpinBox>(&dialog, "spinBoxInterviewTimeout")->setValue(120);
@@ -275,6 +286,7 @@ void TestFormAddChangeDevice::comDeviceOverPty()
     port->lineEdit()->selectAll();
     QTest::keyClicks(port->lineEdit(), path);
     QVERIFY(child<QPushButton>(&dialog, "pushButtonOK")->isEnabled());
+    QTest::qWait(50);
     OXTTest::keepPicture(&dialog, QStringLiteral("formaddchangedevice-com"));
     const QUuid guid = send(dialog);
     QVERIFY(!guid.isNull());
