@@ -350,7 +350,7 @@ void CFormAddChangeDevice::fillServerConnections()
     m_serverConnection->model()->sort(0, Qt::AscendingOrder);
     m_serverConnectionAvailable = m_serverConnection->count() > 0;
     if (!m_serverConnectionAvailable)
-        m_serverConnection->addItem(QCoreApplication::translate("stdafx", "No available server connections"),
+        m_serverConnection->addItem(QObject::tr("No available server connections", "stdafx"),
                                     QVariant::fromValue(QUuid()));
     m_serverConnection->setCurrentIndex(0);
 }
@@ -383,7 +383,7 @@ void CFormAddChangeDevice::fillSubdivisions()
         m_subdivisionAvailable = true;
         return;
     }
-    auto *item = new QStandardItem(QCoreApplication::translate("stdafx", "No available subdivisions"));
+    auto *item = new QStandardItem(QObject::tr("No available subdivisions", "stdafx"));
     item->setData(QVariant::fromValue(QUuid()), GuidRole);
     m_subdivisionModel->appendRow(item);
     m_subdivision->setCurrentModelIndex(m_subdivisionModel->index(0, 0));

@@ -23,15 +23,6 @@ const int NetCodePropertyId = 40;
 const int ReadPtrPropertyId = 42;
 const int AskGeoInformationPropertyId = 44;
 
-QSpinBox *spinBox(QWidget *parent, const char *name, int minimum, int maximum, int value)
-{
-    auto *result = new QSpinBox(parent);
-    result->setObjectName(QLatin1String(name));
-    result->setRange(minimum, maximum);
-    result->setValue(value);
-    return result;
-}
-
 QLabel *label(QWidget *parent, const char *name, const char *form, const char *text)
 {
     auto *result = new QLabel(QCoreApplication::translate(form, text), parent);
@@ -123,8 +114,8 @@ CKVT80NetCodeInterviewWidget::CKVT80NetCodeInterviewWidget(const char *form, int
     setObjectName(QLatin1String(form));
     setWindowTitle(QCoreApplication::translate(form, "Form"));
     resize(245, 46);
-    m_networkCode = spinBox(this, "spinBoxNetworkCode", 0, 65535, 0);
-    m_readPointer = spinBox(this, "spinBoxReadPointer", 1, 3, 1);
+    m_networkCode = createSpinBox(this, "spinBoxNetworkCode", 0, 65535, 0);
+    m_readPointer = createSpinBox(this, "spinBoxReadPointer", 1, 3, 1);
     auto *layout = formLayout();
     layout->addRow(label(this, "labelNetworkCode", form, "Network code:"), m_networkCode);
     layout->addRow(label(this, "labelReadPointer", form, "Read pointer:"), m_readPointer);
@@ -218,7 +209,7 @@ CKVT80Model14InterviewWidget::CKVT80Model14InterviewWidget(QWidget *parent, Qt::
     setObjectName(QLatin1String(form));
     setWindowTitle(QCoreApplication::translate(form, "Form"));
     resize(200, 45);
-    m_readPointer = spinBox(this, "spinBoxReadPointer", 1, 3, 1);
+    m_readPointer = createSpinBox(this, "spinBoxReadPointer", 1, 3, 1);
     m_askGpsGlonass = new QCheckBox(QCoreApplication::translate(form, "Ask GPS/GLONASS data"), this);
     m_askGpsGlonass->setObjectName(QStringLiteral("checkBoxAskGpsGlonassData"));
     auto *rows = formLayout();

@@ -44,15 +44,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
     return result;
 }
 
-QSpinBox *spinBox(QWidget *parent, const char *name, int minimum, int maximum, int value)
-{
-    auto *result = new QSpinBox(parent);
-    result->setObjectName(QLatin1String(name));
-    result->setRange(minimum, maximum);
-    result->setValue(value);
-    return result;
-}
-
 QLineEdit *lineEdit(QWidget *parent, const char *name)
 {
     auto *result = new QLineEdit(parent);
@@ -115,6 +106,15 @@ QMap<int, QString> &defaultHosts()
 }
 
 } // namespace
+
+QSpinBox *createSpinBox(QWidget *parent, const char *name, int minimum, int maximum, int value)
+{
+    auto *result = new QSpinBox(parent);
+    result->setObjectName(QLatin1String(name));
+    result->setRange(minimum, maximum);
+    result->setValue(value);
+    return result;
+}
 
 void appendChangeRecord(COXTMessage **message, const QUuid &objectGuid, int baseClassId, int offset,
                         const QVariant &value, const QVariant &additionalInfo)
@@ -439,7 +439,7 @@ CKVT80TcpParametersWidget::CKVT80TcpParametersWidget(const QString &serialText, 
     m_useSerialNumber->setObjectName(QStringLiteral("checkBoxUseSerialNumber"));
     // 0..255: 255 is the stored default (answers from any address) and must
     // survive an unedited dialog.
-    m_netAddress = spinBox(this, "spinBoxNetworkAddress", 0, 255, 0);
+    m_netAddress = createSpinBox(this, "spinBoxNetworkAddress", 0, 255, 0);
     m_serialNumber = lineEdit(this, "lineEditSerialNumber");
     auto *rows = formLayout("formLayout");
     rows->addRow(label(this, "labelNetworkAddress", formText(form, "Network address:")), m_netAddress);
@@ -539,8 +539,8 @@ CTcpParametersWidget::CTcpParametersWidget(const char *form, QWidget *parent, Qt
 {
     setObjectName(QLatin1String(form));
     m_host = lineEdit(this, "lineEditHost");
-    m_port = spinBox(this, "spinBoxPort", 1, 65535, 502);
-    m_connectionTimeout = spinBox(this, "spinBoxConnectionTimeout", 1, 60, 10);
+    m_port = createSpinBox(this, "spinBoxPort", 1, 65535, 502);
+    m_connectionTimeout = createSpinBox(this, "spinBoxConnectionTimeout", 1, 60, 10);
     auto *layout = formLayout("formLayout");
     layout->addRow(label(this, "labelHost", formText(form, "Host:")), m_host);
     layout->addRow(label(this, "labelPort", formText(form, "Port:")), m_port);
@@ -622,7 +622,7 @@ CTcpThroughReceiverParametersWidget::CTcpThroughReceiverParametersWidget(QWidget
     m_useSerialNumber = new QCheckBox(formText(form, "Use serial number"), this);
     m_useSerialNumber->setObjectName(QStringLiteral("checkBoxUseSerialNumber"));
     // 0..255, so that a stored 255 is shown as it is.
-    m_netAddress = spinBox(this, "spinBoxNetworkAddress", 0, 255, 0);
+    m_netAddress = createSpinBox(this, "spinBoxNetworkAddress", 0, 255, 0);
     m_serialNumber = lineEdit(this, "lineEditSerialNumber");
     auto *layout = static_cast<QFormLayout *>(this->layout());
     layout->addRow(m_useSerialNumber);

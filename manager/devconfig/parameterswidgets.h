@@ -20,6 +20,9 @@ class QSpinBox;
 
 namespace OXTGui {
 
+// A named spin box with its range and value, as the device forms use them.
+QSpinBox *createSpinBox(QWidget *parent, const char *name, int minimum, int maximum, int value);
+
 // Appends one change record to *message, creating the broadcast change
 // message (Operation 13) on the first record.
 void appendChangeRecord(OXTCore::COXTMessage **message, const QUuid &objectGuid, int baseClassId, int offset,

@@ -69,6 +69,8 @@ private slots:
     void addDeviceIsStored_data();
     void addDeviceIsStored();
     void comDeviceOverPty();
+    void duplicateIsRefused();
+    void candidatePreselectsTheKinds();
     void changeSendsOnlyChanges();
 
 private:
@@ -308,6 +310,39 @@ void TestFormAddChangeDevice::comDeviceOverPty()
         },
         kWaitMs));
     ::close(master);
+}
+
+void TestFormAddChangeDevice::duplicateIsRefused()
+{
+    CFormAddChangeDevice first{QUuid(), QUuid()};
+    first.show();
+    choose(first, 6, 7);
+    child<QCheckBox>(&first, "checkBoxEnableInterview")->setChecked(false);
+    OXTTest::setText(&first, "lineEditHost", QStringLiteral("10.77.0.1"));
+    QVERIFY(!send(first).isNull());
+
+    CFormAddChangeDevice second{QUuid(), QUuid()};
+    second.show();
+    choose(second, 6, 7);
+    OXTTest::setText(&second, "lineEditHost", QStringLiteral("10.77.0.1"));
+    QString shown;
+    OXTTest::answerBox(&shown);
+    QTest::mouseClick(child<QPushButton>(&second, "pushButtonOK"), Qt::LeftButton);
+    QCOMPARE(shown, QStringLiteral("A device with the specified serial number and connection type has already been "
+                                   "added to the system"));
+    QVERIFY(second.isVisible());
+    QCOMPARE(second.result(), int(QDialog::Rejected));
+}
+
+void TestFormAddChangeDevice::candidatePreselectsTheKinds()
+{
+    CFormAddChangeDevice dialog{QUuid(), QUuid(), QStringLiteral("7"), QStringLiteral("0007000100020003")};
+    QCOMPARE(child<QComboBox>(&dialog, "comboBoxDeviceType")->currentData().toInt(), 1);
+    QCOMPARE(child<QComboBox>(&dialog, "comboBoxConnectionType")->currentData().toInt(), 2);
+    QCOMPARE(child<QLineEdit>(&dialog, "lineEditSerialNumber")->text(), QStringLiteral("0007000100020003"));
+    CFormAddChangeDevice model14{QUuid(), QUuid(), QStringLiteral("14"), QStringLiteral("000E000100020003")};
+    QCOMPARE(child<QComboBox>(&model14, "comboBoxDeviceType")->currentData().toInt(), 2);
+    QCOMPARE(child<QComboBox>(&model14, "comboBoxConnectionType")->currentData().toInt(), 2);
 }
 
 void TestFormAddChangeDevice::changeSendsOnlyChanges()
