@@ -3507,4 +3507,344 @@ Wait for the message about the end of their processing</source>
         </translation>
     </message>
 </context>
+<context>
+    <name>DialogAddChangeDevice</name>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Subdivision:</source>
+        <translation>Подразделение:</translation>
+    </message>
+    <message>
+        <source>Device type:</source>
+        <translation>Тип устройства:</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Подключение</translation>
+    </message>
+    <message>
+        <source>Connection type:</source>
+        <translation>Тип подключения:</translation>
+    </message>
+    <message>
+        <source>Interview</source>
+        <translation>Опрос</translation>
+    </message>
+    <message>
+        <source>Interview timeout (sec.):</source>
+        <translation>Период опроса (сек.):</translation>
+    </message>
+    <message>
+        <source>Wait answer timeout (sec.):</source>
+        <translation>Ожидание ответа (сек.):</translation>
+    </message>
+    <message>
+        <source>Attempts of resend data:</source>
+        <translation>Попыток повторной передачи:</translation>
+    </message>
+    <message>
+        <source>Enable interview</source>
+        <translation>Включить опрос</translation>
+    </message>
+    <message>
+        <source>Geo</source>
+        <translation>Гео</translation>
+    </message>
+    <message>
+        <source>Latitude:</source>
+        <translation>Широта:</translation>
+    </message>
+    <message>
+        <source>Longtitude:</source>
+        <translation>Долгота:</translation>
+    </message>
+    <message>
+        <source>Use geo-objects data</source>
+        <translation>Использовать данные геообъектов</translation>
+    </message>
+    <message>
+        <source>Graphics</source>
+        <translation>Графика</translation>
+    </message>
+    <message>
+        <source>Icon:</source>
+        <translation>Значок:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CFormAddChangeDevice</name>
+    <message>
+        <source>Please, wait.
+Information about available COM ports is collecting...</source>
+        <comment>FormAddChangeDevice</comment>
+        <translation>Пожалуйста, подождите.
+Собираются сведения о доступных COM-портах...</translation>
+    </message>
+    <message>
+        <source>Wait timeout is expired.
+Information about available COM ports isn't collected.</source>
+        <comment>FormAddChangeDevice</comment>
+        <translation>Время ожидания истекло.
+Сведения о доступных COM-портах не получены.</translation>
+    </message>
+    <message>
+        <source>A device with the specified serial number and connection type has already been added to the system</source>
+        <comment>FormAddChangeDevice</comment>
+        <translation>Устройство с указанным серийным номером и типом подключения уже добавлено в систему</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetComParameters</name>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Baud rate (bit/sec.):</source>
+        <translation>Скорость (бит/сек.):</translation>
+    </message>
+    <message>
+        <source>Data bits:</source>
+        <translation>Биты данных:</translation>
+    </message>
+    <message>
+        <source>Direction:</source>
+        <translation>Направление:</translation>
+    </message>
+    <message>
+        <source>Flow control:</source>
+        <translation>Управление потоком:</translation>
+    </message>
+    <message>
+        <source>Parity:</source>
+        <translation>Чётность:</translation>
+    </message>
+    <message>
+        <source>Stop bits:</source>
+        <translation>Стоповые биты:</translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CComParametersWidget</name>
+    <message>
+        <source>Input</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Ввод</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Вывод</translation>
+    </message>
+    <message>
+        <source>All directions</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Все направления</translation>
+    </message>
+    <message>
+        <source>No control</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Без управления</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Аппаратное</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Программное</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Чёт</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Нечёт</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Пробел</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Маркер</translation>
+    </message>
+    <message>
+        <source>No available ports</source>
+        <comment>ComParametersWidget</comment>
+        <translation>Нет доступных портов</translation>
+    </message>
+</context>
+<context>
+    <name>KVT80WidgetFilesParameters</name>
+    <message>
+        <source>Folder:</source>
+        <translation>Папка:</translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CKVT80ControllerFilesParametersWidget</name>
+    <message>
+        <source>Not specified folder.</source>
+        <comment>FilesParametersWidget</comment>
+        <translation>Не указана папка.</translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CBaseParametersWidget</name>
+    <message>
+        <source>Not specified host.</source>
+        <comment>BaseParametersWidget</comment>
+        <translation>Не указан хост.</translation>
+    </message>
+    <message>
+        <source>Incorrect host.</source>
+        <comment>BaseParametersWidget</comment>
+        <translation>Неверный хост.</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKVT80TcpParameters</name>
+    <message>
+        <source>Use serial number</source>
+        <translation>Использовать серийный номер</translation>
+    </message>
+    <message>
+        <source>Network address:</source>
+        <translation>Сетевой адрес:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetTcpParameters</name>
+    <message>
+        <source>Host:</source>
+        <translation>Хост:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Connection timeout (sec.):</source>
+        <translation>Тайм-аут подключения (сек.):</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetTcpThroughReceiverParameters</name>
+    <message>
+        <source>Host:</source>
+        <translation>Хост:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Connection timeout (sec.):</source>
+        <translation>Тайм-аут подключения (сек.):</translation>
+    </message>
+    <message>
+        <source>Use serial number</source>
+        <translation>Использовать серийный номер</translation>
+    </message>
+    <message>
+        <source>Network address:</source>
+        <translation>Сетевой адрес:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAuthRequestParameters</name>
+    <message>
+        <source>Host:</source>
+        <translation>Хост:</translation>
+    </message>
+    <message>
+        <source>Default settings</source>
+        <translation>Настройки по умолчанию</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Пользователь:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKVT80Model7Interview</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Network code:</source>
+        <translation>Сетевой код:</translation>
+    </message>
+    <message>
+        <source>Read pointer:</source>
+        <translation>Указатель чтения:</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKVT80Model14Interview</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Read pointer:</source>
+        <translation>Указатель чтения:</translation>
+    </message>
+    <message>
+        <source>Ask GPS/GLONASS data</source>
+        <translation>Запрашивать данные GPS/ГЛОНАСС</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetPortableMemoryUnitInterview</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Network code:</source>
+        <translation>Сетевой код:</translation>
+    </message>
+    <message>
+        <source>Read pointer:</source>
+        <translation>Указатель чтения:</translation>
+    </message>
+</context>
 </TS>
