@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFrame>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "directories/devicestree.h"
+#include "directories/directoriesexport.h"
 #include "directories/directoryaccess.h"
 #include "directories/formsetcodesindicatingabsence.h"
 #include "directories/subdivisionstree.h"
@@ -500,6 +503,21 @@ void CFormDirectories::slotConnectionFailedDeleteSubdivision(const QUuid &connec
 
 void CFormDirectories::slotExportDirectories()
 {
+    const EDirectoriesExportResult result = exportDirectories(selectedConnectionGuid(), [this]() {
+        return QFileDialog::getSaveFileName(this, QCoreApplication::translate("FormDirectories", "Saving"), QString(),
+                                            QStringLiteral("(*.lst)"));
+    });
+    if (result == EDirectoriesExportResult::Nothing)
+        return;
+    const bool saved = result == EDirectoriesExportResult::Saved;
+    QMessageBox box(saved ? QMessageBox::Information : QMessageBox::Critical,
+                    saved ? QCoreApplication::translate("FormDirectories", "Saving")
+                          : QCoreApplication::translate("FormDirectories", "Error"),
+                    saved ? QCoreApplication::translate("FormDirectories", "Successfully saved data")
+                          : QCoreApplication::translate("FormDirectories", "Error writing data to file"),
+                    QMessageBox::Ok, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
 }
 
 void CFormDirectories::slotLoadSettings()
