@@ -306,6 +306,54 @@
         <source>Remove</source>
         <translation>Удалить</translation>
     </message>
+    <message>
+        <source>Add geographic coordinates...</source>
+        <translation>Добавить географические координаты...</translation>
+    </message>
+    <message>
+        <source>Change geographic coordinates...</source>
+        <translation>Изменить географические координаты...</translation>
+    </message>
+    <message>
+        <source>Remove geographic coordinates</source>
+        <translation>Удалить географические координаты</translation>
+    </message>
+    <message>
+        <source>Add field...</source>
+        <translation>Добавить месторождение...</translation>
+    </message>
+    <message>
+        <source>Change field...</source>
+        <translation>Изменить месторождение...</translation>
+    </message>
+    <message>
+        <source>Remove field</source>
+        <translation>Удалить месторождение</translation>
+    </message>
+    <message>
+        <source>Add cluster...</source>
+        <translation>Добавить куст...</translation>
+    </message>
+    <message>
+        <source>Change cluster...</source>
+        <translation>Изменить куст...</translation>
+    </message>
+    <message>
+        <source>Remove cluster</source>
+        <translation>Удалить куст</translation>
+    </message>
+    <message>
+        <source>Add well...</source>
+        <translation>Добавить скважину...</translation>
+    </message>
+    <message>
+        <source>Change well...</source>
+        <translation>Изменить скважину...</translation>
+    </message>
+    <message>
+        <source>Remove well</source>
+        <translation>Удалить скважину</translation>
+    </message>
 </context>
 <context>
     <name>CChannelsChart</name>
@@ -2814,6 +2862,101 @@ Wait for the message about the end of their processing</source>
         <comment>DeviceConnectionsWidget</comment>
         <translation>Не удаётся записать файл статистики: %1</translation>
     </message>
+    <message>
+        <source>Code &apos;%1&apos; already exist in codes indicating the absence of field.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Код &apos;%1&apos; уже есть среди кодов отсутствия месторождения.</translation>
+    </message>
+    <message>
+        <source>Code &apos;%1&apos; already exist in codes indicating the absence of cluster.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Код &apos;%1&apos; уже есть среди кодов отсутствия куста.</translation>
+    </message>
+    <message>
+        <source>Code &apos;%1&apos; already exist in codes indicating the absence of well.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Код &apos;%1&apos; уже есть среди кодов отсутствия скважины.</translation>
+    </message>
+    <message>
+        <source>Field with code &apos;%1&apos; already exist.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Месторождение с кодом &apos;%1&apos; уже существует.</translation>
+    </message>
+    <message>
+        <source>Cluster with code &apos;%1&apos; already exist.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Куст с кодом &apos;%1&apos; уже существует.</translation>
+    </message>
+    <message>
+        <source>Well with code &apos;%1&apos; already exist.</source>
+        <comment>DirectoriesConstants</comment>
+        <translation>Скважина с кодом &apos;%1&apos; уже существует.</translation>
+    </message>
+    <message>
+        <source>Geographic coordinates</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Географические координаты</translation>
+    </message>
+    <message>
+        <source>Add field</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Добавление месторождения</translation>
+    </message>
+    <message>
+        <source>Change field</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Изменение месторождения</translation>
+    </message>
+    <message>
+        <source>Add cluster</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Добавление куста</translation>
+    </message>
+    <message>
+        <source>Change cluster</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Изменение куста</translation>
+    </message>
+    <message>
+        <source>Add well</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Добавление скважины</translation>
+    </message>
+    <message>
+        <source>Change well</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Изменение скважины</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove this field? All child elements will be removed also!</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Вы действительно хотите удалить это месторождение? Все дочерние элементы также будут удалены!</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove this cluster? All child elements will be removed also!</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Вы действительно хотите удалить этот куст? Все дочерние элементы также будут удалены!</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove this well?</source>
+        <comment>GeoObjectsTree</comment>
+        <translation>Вы действительно хотите удалить эту скважину?</translation>
+    </message>
+    <message>
+        <source>You can not use code &apos;%1&apos; to indicate the absence of field, because there is field with this code.</source>
+        <comment>FormSetCodesIndicatingAbsence</comment>
+        <translation>Нельзя использовать код &apos;%1&apos; для обозначения отсутствия месторождения: есть месторождение с этим кодом.</translation>
+    </message>
+    <message>
+        <source>You can not use code &apos;%1&apos; to indicate the absence of cluster, because there is cluster with this code.</source>
+        <comment>FormSetCodesIndicatingAbsence</comment>
+        <translation>Нельзя использовать код &apos;%1&apos; для обозначения отсутствия куста: есть куст с этим кодом.</translation>
+    </message>
+    <message>
+        <source>You can not use code &apos;%1&apos; to indicate the absence of well, because there is well with this code.</source>
+        <comment>FormSetCodesIndicatingAbsence</comment>
+        <translation>Нельзя использовать код &apos;%1&apos; для обозначения отсутствия скважины: есть скважина с этим кодом.</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -3593,7 +3736,7 @@ Information about available COM ports is collecting...</source>
     </message>
     <message>
         <source>Wait timeout is expired.
-Information about available COM ports isn't collected.</source>
+Information about available COM ports isn&apos;t collected.</source>
         <comment>FormAddChangeDevice</comment>
         <translation>Время ожидания истекло.
 Сведения о доступных COM-портах не получены.</translation>
@@ -3845,6 +3988,295 @@ Information about available COM ports isn't collected.</source>
     <message>
         <source>Read pointer:</source>
         <translation>Указатель чтения:</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAddChangeGeoObject</name>
+    <message>
+        <source>Name:</source>
+        <translation>Название:</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>Код:</translation>
+    </message>
+    <message>
+        <source>Geographic coordinates:</source>
+        <translation>Географические координаты:</translation>
+    </message>
+    <message>
+        <source>Add geographic coordinates...</source>
+        <translation>Добавить географические координаты...</translation>
+    </message>
+    <message>
+        <source>Change geographic coordinates...</source>
+        <translation>Изменить географические координаты...</translation>
+    </message>
+    <message>
+        <source>Remove geographic coordinates</source>
+        <translation>Удалить географические координаты</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>FormAddChangeGeoObject</name>
+    <message>
+        <source>Longtitude</source>
+        <translation>Долгота</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Широта</translation>
+    </message>
+    <message>
+        <source>Add geographic coordinates</source>
+        <translation>Добавление географических координат</translation>
+    </message>
+    <message>
+        <source>Change geographic coordinates</source>
+        <translation>Изменение географических координат</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove this geographic coordinates?</source>
+        <translation>Вы действительно хотите удалить эти географические координаты?</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAddChangeCoordinate</name>
+    <message>
+        <source>Longtitude:</source>
+        <translation>Долгота:</translation>
+    </message>
+    <message>
+        <source>Latitude:</source>
+        <translation>Широта:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSetCodesIndicatingAbsence</name>
+    <message>
+        <source>Set codes</source>
+        <translation>Задание кодов</translation>
+    </message>
+    <message>
+        <source>Codes:</source>
+        <translation>Коды:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogDirectories</name>
+    <message>
+        <source>Directories</source>
+        <translation>Справочники</translation>
+    </message>
+    <message>
+        <source>Server connections:</source>
+        <translation>Подключения к серверам:</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Subdivisions</source>
+        <translation>Подразделения</translation>
+    </message>
+    <message>
+        <source>Geo-objects</source>
+        <translation>Геообъекты</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Устройства</translation>
+    </message>
+    <message>
+        <source>Subdivision</source>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Add subdivision...</source>
+        <translation>Добавить подразделение...</translation>
+    </message>
+    <message>
+        <source>Rename subdivision...</source>
+        <translation>Переименовать подразделение...</translation>
+    </message>
+    <message>
+        <source>Move subdivision...</source>
+        <translation>Переместить подразделение...</translation>
+    </message>
+    <message>
+        <source>Remove subdivision</source>
+        <translation>Удалить подразделение</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Add brigade...</source>
+        <translation>Добавить бригаду...</translation>
+    </message>
+    <message>
+        <source>Change brigade...</source>
+        <translation>Изменить бригаду...</translation>
+    </message>
+    <message>
+        <source>Copy brigade...</source>
+        <translation>Копировать бригаду...</translation>
+    </message>
+    <message>
+        <source>Move brigade...</source>
+        <translation>Переместить бригаду...</translation>
+    </message>
+    <message>
+        <source>Remove brigade</source>
+        <translation>Удалить бригаду</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Add work...</source>
+        <translation>Добавить работу...</translation>
+    </message>
+    <message>
+        <source>Change work...</source>
+        <translation>Изменить работу...</translation>
+    </message>
+    <message>
+        <source>Copy work...</source>
+        <translation>Копировать работу...</translation>
+    </message>
+    <message>
+        <source>Move work...</source>
+        <translation>Переместить работу...</translation>
+    </message>
+    <message>
+        <source>Remove work</source>
+        <translation>Удалить работу</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Add field...</source>
+        <translation>Добавить месторождение...</translation>
+    </message>
+    <message>
+        <source>Change field...</source>
+        <translation>Изменить месторождение...</translation>
+    </message>
+    <message>
+        <source>Remove field</source>
+        <translation>Удалить месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Add cluster...</source>
+        <translation>Добавить куст...</translation>
+    </message>
+    <message>
+        <source>Change cluster...</source>
+        <translation>Изменить куст...</translation>
+    </message>
+    <message>
+        <source>Remove cluster</source>
+        <translation>Удалить куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Add well...</source>
+        <translation>Добавить скважину...</translation>
+    </message>
+    <message>
+        <source>Change well...</source>
+        <translation>Изменить скважину...</translation>
+    </message>
+    <message>
+        <source>Remove well</source>
+        <translation>Удалить скважину</translation>
+    </message>
+    <message>
+        <source>Codes indicating the absence of:</source>
+        <translation>Коды отсутствия:</translation>
+    </message>
+    <message>
+        <source>; - codes separator</source>
+        <translation>; - разделитель кодов</translation>
+    </message>
+    <message>
+        <source>Set codes...</source>
+        <translation>Задать коды...</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Change device...</source>
+        <translation>Изменить устройство...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>CFormDirectories</name>
+    <message>
+        <source>Failed to remove subdivision on server, because there is client related with this subdivision.</source>
+        <translation>Не удалось удалить подразделение на сервере: с этим подразделением связан клиент.</translation>
+    </message>
+</context>
+<context>
+    <name>FormDirectories</name>
+    <message>
+        <source>Saving</source>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Successfully saved data</source>
+        <translation>Данные успешно сохранены</translation>
+    </message>
+    <message>
+        <source>Error writing data to file</source>
+        <translation>Ошибка записи данных в файл</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/message.h"
 #include "model/objectregistry.h"
+#include "model/geoobjectsholder.h"
 #include "model/system.h"
 
 namespace OXTGui {
@@ -68,6 +69,11 @@ OXTCore::COXTStuffHolder *CDirectoryReader::stuffHolder() const
 OXTCore::COXTDeviceHolder *CDirectoryReader::deviceHolder() const
 {
     return system() ? system()->deviceHolder() : nullptr;
+}
+
+OXTCore::COXTGeoObjectsHolder *CDirectoryReader::geoObjectsHolder() const
+{
+    return system() ? system()->geoObjectsHolder() : nullptr;
 }
 
 OXTCore::COXTAccountHolder *CDirectoryReader::accountHolder() const

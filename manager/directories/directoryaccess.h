@@ -17,6 +17,7 @@ class CMirrorLocker;
 namespace OXTCore {
 class COXTAccountHolder;
 class COXTDeviceHolder;
+class COXTGeoObjectsHolder;
 class COXTMessage;
 class COXTObject;
 class COXTStuffHolder;
@@ -55,6 +56,7 @@ public:
     OXTCore::COXTSystem *system() const;
     OXTCore::COXTStuffHolder *stuffHolder() const;
     OXTCore::COXTDeviceHolder *deviceHolder() const;
+    OXTCore::COXTGeoObjectsHolder *geoObjectsHolder() const;
     OXTCore::COXTAccountHolder *accountHolder() const;
     // Releases the lock early; the accessors are null afterwards.
     void release();

@@ -36,6 +36,8 @@
 #include "model/changeinfo.h"
 #include "model/messagecatalogue.h"
 #include "model/stuff.h"
+#include "model/geoobject.h"
+#include "model/messagefactory.h"
 
 namespace OXTTest {
 
@@ -255,6 +257,46 @@ inline QUuid addDevice(OXTClient::CClientConnection *connection, const QUuid &su
     const QUuid guid = device->objectGuid();
     return sendAndWait(connection, OXTCore::createAddDeviceMessage(device),
                        &OXTClient::CClientConnectionHolder::signalConnectionAddedDevice, guid);
+}
+
+// A geo-object of the type with its name, code and points, ready to send.
+template <class T>
+T *newGeoObject(const QString &name, const QString &code, const QList<QPointF> &points = {})
+{
+    T *object = OXTGui::newOutgoingObject<T>();
+    object->setName(name);
+    object->setCode(code);
+    object->setCoordinates(points);
+    return object;
+}
+
+inline QUuid addField(OXTClient::CClientConnection *connection, const QString &name, const QString &code,
+                      const QList<QPointF> &points = {})
+{
+    auto *field = newGeoObject<OXTCore::COXTField>(name, code, points);
+    const QUuid guid = field->objectGuid();
+    return sendAndWait(connection, OXTCore::createAddFieldMessage(field),
+                       &OXTClient::CClientConnectionHolder::signalConnectionAddedField, guid);
+}
+
+// A null field makes a free cluster.
+inline QUuid addCluster(OXTClient::CClientConnection *connection, const QUuid &field, const QString &name,
+                        const QString &code, const QList<QPointF> &points = {})
+{
+    auto *cluster = newGeoObject<OXTCore::COXTCluster>(name, code, points);
+    const QUuid guid = cluster->objectGuid();
+    return sendAndWait(connection, OXTCore::createAddClusterMessage(cluster, field),
+                       &OXTClient::CClientConnectionHolder::signalConnectionAddedCluster, guid);
+}
+
+// The holder kind is 0 for a field (or none) and 1 for a cluster.
+inline QUuid addWell(OXTClient::CClientConnection *connection, const QUuid &holder, quint8 holderKind,
+                     const QString &name, const QString &code, const QList<QPointF> &points = {})
+{
+    auto *well = newGeoObject<OXTCore::COXTWell>(name, code, points);
+    const QUuid guid = well->objectGuid();
+    return sendAndWait(connection, OXTCore::createAddWellMessage(well, holder, holderKind),
+                       &OXTClient::CClientConnectionHolder::signalConnectionAddedWell, guid);
 }
 
 // A double click on the cell, as the operator makes it.

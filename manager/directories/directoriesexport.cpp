@@ -1,0 +1,197 @@
+#include "directoriesexport.h"
+
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <QTextCodec>
+#include <QXmlStreamWriter>
+
+#include "directories/directoryaccess.h"
+#include "model/device.h"
+#include "model/geoobjectsholder.h"
+#include "model/kvt80serialnumber.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
+
+namespace OXTGui {
+
+using OXTCore::COXTSubdivision;
+
+namespace {
+
+using TSubdivisionList = QList<QPair<QUuid, const COXTSubdivision *>>;
+
+void appendDescendants(TSubdivisionList &list, const COXTSubdivision *subdivision)
+{
+    for (const COXTSubdivision *child : subdivision->subdivisions()) {
+        list.append({subdivision->objectGuid(), child});
+        appendDescendants(list, child);
+    }
+}
+
+QString combinedIndex(const QUuid &own, const QUuid &holder)
+{
+    return QString::number(quint32(own.data2) * 65536u + quint32(holder.data2));
+}
+
+void writeGeoObject(QXmlStreamWriter &xml, const char *element, const OXTCore::COXTGeoObject *object)
+{
+    xml.writeStartElement(QLatin1String(element));
+    xml.writeAttribute(QStringLiteral("Code"), object->code());
+    xml.writeCharacters(object->name());
+}
+
+void writeCluster(QXmlStreamWriter &xml, const OXTCore::COXTCluster *cluster)
+{
+    writeGeoObject(xml, "Cluster", cluster);
+    for (const OXTCore::COXTWell *well : cluster->wells()) {
+        writeGeoObject(xml, "Well", well);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+}
+
+// Writes what the system holds; false when a holder is missing (the file
+// keeps what was written before).
+bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
+{
+    const OXTCore::COXTStuffHolder *stuff = system->stuffHolder();
+    if (!stuff)
+        return false;
+    TSubdivisionList subdivisions;
+    for (const COXTSubdivision *top : stuff->subdivisions()) {
+        subdivisions.append({QUuid(), top});
+        appendDescendants(subdivisions, top);
+    }
+
+    xml.writeStartElement(QStringLiteral("DivisionDirectory"));
+    QList<QUuid> open{QUuid()};
+    for (const auto &pair : qAsConst(subdivisions)) {
+        while (open.last() != pair.first) {
+            xml.writeEndElement();
+            open.removeLast();
+        }
+        xml.writeStartElement(QStringLiteral("Division"));
+        xml.writeAttribute(QStringLiteral("Idx"), QString::number(pair.second->objectGuid().data2));
+        xml.writeAttribute(QStringLiteral("Name"), pair.second->name());
+        if (pair.second->subdivisions().isEmpty())
+            xml.writeEndElement();
+        else
+            open.append(pair.second->objectGuid());
+    }
+    while (!open.last().isNull()) {
+        xml.writeEndElement();
+        open.removeLast();
+    }
+    xml.writeEndElement();
+
+    xml.writeStartElement(QStringLiteral("BrigadeDirectory"));
+    for (const auto &pair : qAsConst(subdivisions)) {
+        for (const OXTCore::COXTBrigade *brigade : pair.second->brigades()) {
+            xml.writeStartElement(QStringLiteral("Brigade"));
+            xml.writeAttribute(QStringLiteral("Idx"), combinedIndex(brigade->objectGuid(), pair.second->objectGuid()));
+            xml.writeAttribute(QStringLiteral("Code"), brigade->code());
+            xml.writeCharacters(brigade->name());
+            xml.writeEndElement();
+        }
+    }
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("WorkDirectory"));
+    for (const auto &pair : qAsConst(subdivisions)) {
+        for (const OXTCore::COXTWork *work : pair.second->works()) {
+            xml.writeStartElement(QStringLiteral("Work"));
+            xml.writeAttribute(QStringLiteral("Idx"), combinedIndex(work->objectGuid(), pair.second->objectGuid()));
+            xml.writeAttribute(QStringLiteral("Code"), work->code());
+            xml.writeAttribute(QStringLiteral("Time"), QString::number(work->standartTime()));
+            xml.writeCharacters(work->name());
+            xml.writeEndElement();
+        }
+    }
+    xml.writeEndElement();
+
+    const OXTCore::COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
+    if (!geo)
+        return false;
+    xml.writeStartElement(QStringLiteral("ObjectDirectory"));
+    for (const OXTCore::COXTField *field : geo->fields()) {
+        writeGeoObject(xml, "Field", field);
+        for (const OXTCore::COXTCluster *cluster : field->clusters())
+            writeCluster(xml, cluster);
+        for (const OXTCore::COXTWell *well : field->wells()) {
+            writeGeoObject(xml, "Well", well);
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    for (const OXTCore::COXTCluster *cluster : geo->clusters())
+        writeCluster(xml, cluster);
+    for (const OXTCore::COXTWell *well : geo->wells()) {
+        writeGeoObject(xml, "Well", well);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+
+    xml.writeStartElement(QStringLiteral("MeterDirectory"));
+    const OXTCore::COXTDeviceHolder *devices = system->deviceHolder();
+    if (!devices)
+        return false;
+    for (const OXTCore::COXTDevice *device : devices->devices()) {
+        const auto *state = OXTCore::objectCast<OXTCore::COXTKVT80DeviceState>(device->deviceState());
+        const OXTCore::COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
+        if (!serial)
+            continue;
+        xml.writeStartElement(QStringLiteral("Meter"));
+        xml.writeAttribute(QStringLiteral("Idx"), combinedIndex(device->objectGuid(), device->subDivisionGuid()));
+        xml.writeAttribute(QStringLiteral("Number"), serial->toUpperHex());
+        xml.writeAttribute(QStringLiteral("Description"), device->deviceDescription());
+        xml.writeCharacters(device->deviceName());
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return true;
+}
+
+} // namespace
+
+QString directoriesExportFileName(const QString &chosen)
+{
+    return chosen.contains(QLatin1String(".lst"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".lst");
+}
+
+EDirectoriesExportResult exportDirectories(const QUuid &connectionGuid, const std::function<QString()> &askFileName)
+{
+    if (!connectedConnection(connectionGuid))
+        return EDirectoriesExportResult::Nothing;
+    {
+        CDirectoryReader reader(connectionGuid);
+        if (!reader.storage())
+            return EDirectoriesExportResult::Nothing;
+        if (!reader.system())
+            return EDirectoriesExportResult::Failed;
+    }
+    const QString chosen = askFileName();
+    if (chosen.isEmpty())
+        return EDirectoriesExportResult::Nothing;
+    CDirectoryReader reader(connectionGuid, false);
+    const OXTCore::COXTSystem *system = reader.system();
+    if (!system)
+        return EDirectoriesExportResult::Failed;
+    QFile file(directoriesExportFileName(chosen));
+    if (file.exists())
+        file.remove();
+    if (!file.open(QIODevice::WriteOnly))
+        return EDirectoriesExportResult::Failed;
+    QXmlStreamWriter xml(&file);
+    xml.setCodec(QTextCodec::codecForName("Windows-1251"));
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("Directories"));
+    const bool whole = writeDirectories(xml, system);
+    file.close();
+    return whole && !xml.hasError() ? EDirectoriesExportResult::Saved : EDirectoriesExportResult::Failed;
+}
+
+} // namespace OXTGui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+namespace OXTGui {
+
+// Writes the mirrored directory of one connection (divisions, brigades,
+// works, geo-objects and KVT-80 meters) to a .lst file: XML in Windows-1251.
+enum class EDirectoriesExportResult { Nothing, Saved, Failed };
+
+// The name the file is written under: ".lst" is appended when the name does
+// not contain it anywhere (in any case).
+QString directoriesExportFileName(const QString &chosen);
+
+// The export of the directories window. `askFileName` runs with the mirror
+// unlocked and returns an empty name when the operator cancels. Nothing when
+// the connection is not connected or the name was cancelled.
+EDirectoriesExportResult exportDirectories(const QUuid &connectionGuid, const std::function<QString()> &askFileName);
+
+} // namespace OXTGui
