@@ -571,17 +571,25 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
     };
     QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 15000);
-    const QStandardItem *wellItem = wells.informationModel()->item(
-        wells.informationModel()->match(wells.informationModel()->index(0, 0), CTrendSourceSelection::DeviceGuidRole,
-                                        guid).value(0).row());
+    const auto wellItemOf = [guid](const CTrendsWidget &widget) -> const QStandardItem * {
+        QStandardItemModel *model = widget.informationModel();
+        return model->item(model->match(model->index(0, 0), CTrendSourceSelection::DeviceGuidRole, guid).value(0).row());
+    };
+    // On a loaded machine the rest of the first poll can still refill the
+    // list: the item is taken once it has stayed the same for a while.
+    const QStandardItem *wellItem = wellItemOf(wells);
+    for (int tries = 0; tries < 10; ++tries) {
+        QTest::qWait(500);
+        const QStandardItem *now = wellItemOf(wells);
+        if (now == wellItem)
+            break;
+        wellItem = now;
+    }
 
     model.codes.brigade = 10;
     QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 15000);
     QCOMPARE(textOf(wells), QStringLiteral("6001/North/Pad 5"));
-    QCOMPARE(wells.informationModel()->item(
-                 wells.informationModel()->match(wells.informationModel()->index(0, 0),
-                                                 CTrendSourceSelection::DeviceGuidRole, guid).value(0).row()),
-             wellItem);
+    QCOMPARE(wellItemOf(wells), wellItem);
 
     QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
     m_editor->send(createDeleteDeviceMessage({guid}));
