@@ -32,6 +32,7 @@
 #include "archive/formarchive.h"
 #include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
+#include "directories/formdirectories.h"
 #include "standins/graphicssingleton.h"
 #include "standins/graphicswidget.h"
 #include "video/formvideoarchive.h"
@@ -329,7 +330,11 @@ void COXTManagerMainForm::slotTimerFormUpdate()
 
 // ------------------------------------------------------------ not built yet
 
-void COXTManagerMainForm::slotActionDirectories() {}
+void COXTManagerMainForm::slotActionDirectories()
+{
+    CFormDirectories form(this, kCloseButtonOnly);
+    form.exec();
+}
 void COXTManagerMainForm::slotActionTrends() {}
 void COXTManagerMainForm::slotActionSingleTrends() {}
 void COXTManagerMainForm::slotActionAddDevice() {}

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "adminconnection.h"
+#include "directories/formdirectories.h"
 #include "modalsteps.h"
 #include "connectionholder.h"
 #include "passwordprotector.h"
@@ -145,6 +146,7 @@ private slots:
     void oneModelessWindowOfEachKind();
     void helpOpensThePdfOrSaysItIsMissing();
     void aboutNamesTheVersion();
+    void directoriesOpenAsAModalWindow();
     void alarmSwitchPersists();
     void hideDevicesReachesTheDevicesTab();
     void devicesHeaderLayoutPersists();
@@ -407,6 +409,26 @@ void tst_MainFormCommands::aboutNamesTheVersion()
     QVERIFY2(shown.first().startsWith(QStringLiteral("About program | OXT Manager  3.0.153.1\n\nThe application ")),
              qPrintable(shown.first()));
     QVERIFY(shown.first().endsWith(QStringLiteral("Application is a part of OXT System")));
+}
+
+// "Directories..." runs the directories window modally over the main window.
+void tst_MainFormCommands::directoriesOpenAsAModalWindow()
+{
+    Form *window = openWindow();
+    QString title;
+    QWidget *parent = nullptr;
+    bool modal = false;
+    OXTTest::whenShown<OXTGui::CFormDirectories>([&](OXTGui::CFormDirectories *form) {
+        title = form->windowTitle();
+        parent = form->parentWidget();
+        modal = form->isModal();
+        form->reject();
+    });
+    trigger(Form::ActionDirectories);
+    QCOMPARE(title, QStringLiteral("Directories"));
+    QCOMPARE(parent, static_cast<QWidget *>(window));
+    QVERIFY(modal);
+    QVERIFY(!window->findChild<OXTGui::CFormDirectories *>());
 }
 
 // ------------------------------------------------------------ switches
