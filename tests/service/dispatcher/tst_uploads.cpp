@@ -413,19 +413,25 @@ void tst_Uploads::arcUploadThroughTheService()
     CClientConversation &client = *conversation;
     auto *system = objectCast<COXTSystem>(client.first(3)->object(2));
     QVERIFY(system && system->stuffHolder() && !system->stuffHolder()->subdivisions().isEmpty());
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
-    device->afterDeserialize();
-    const QUuid deviceGuid = device->objectGuid();
-    client.send(createAddDeviceMessage(device));
-    QVERIFY(client.waitFor(7, kWaitMs));
-    const QList<QByteArray> packets = splitEvery(arcUpload(), kPacketSize);
-    client.send(createUploadBeginMessage(1, uint(packets.size()), deviceGuid, QStringLiteral("service.arc")));
-    for (int i = 0; i < packets.size(); ++i)
-        client.send(createUploadArcPacketMessage(1, uint(i), packets.at(i)));
-    QVERIFY(client.waitFor(52, kWaitMs));
-    QCOMPARE(uploadedName(client.first(52)), QStringLiteral("service.arc"));
+    const QUuid subdivisionGuid = system->stuffHolder()->subdivisions().firstKey();
+    // The same file for two devices, one after the other: each upload ends
+    // with its own answer.
+    for (uint uploadId = 1; uploadId <= 2; ++uploadId) {
+        auto *device = new COXTDevice;
+        device->setDeviceType(DeviceTypeKvt80Model14);
+        device->setSubDivisionGuid(subdivisionGuid);
+        device->afterDeserialize();
+        const QUuid deviceGuid = device->objectGuid();
+        client.clear();
+        client.send(createAddDeviceMessage(device));
+        QVERIFY(client.waitFor(7, kWaitMs));
+        const QList<QByteArray> packets = splitEvery(arcUpload(), kPacketSize);
+        client.send(createUploadBeginMessage(uploadId, uint(packets.size()), deviceGuid, QStringLiteral("service.arc")));
+        for (int i = 0; i < packets.size(); ++i)
+            client.send(createUploadArcPacketMessage(uploadId, uint(i), packets.at(i)));
+        QVERIFY2(client.waitFor(52, kWaitMs), qPrintable(QString::number(uploadId)));
+        QCOMPARE(uploadedName(client.first(52)), QStringLiteral("service.arc"));
+    }
     QCOMPARE(service.stop(), 0);
     CDbFile file(QDir(service.serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("OXTDB")));
     QVERIFY(!file.rows(QStringLiteral("SELECT F_ID FROM T_CHANNEL")).isEmpty());
