@@ -275,26 +275,84 @@ void CClientConnectionHolder::slotConnectionChangedTrendingInterviewState(const 
 {
     OXT_RELAY(signalConnectionChangedTrendingInterviewState, d);
 }
+bool CClientConnectionHolder::claimAnswer(const void *object)
+{
+    return object && m_unclaimedAnswers.remove(object);
+}
+
+void CClientConnectionHolder::holdUnclaimed(const void *object)
+{
+    if (object)
+        m_unclaimedAnswers.insert(object);
+}
+
+template <typename T> void CClientConnectionHolder::deleteUnclaimed(T *object)
+{
+    if (object && m_unclaimedAnswers.remove(object))
+        delete object;
+}
+
+void CClientConnectionHolder::deliverArchiveCodesInfo(const QUuid &guid, uint requestId,
+                                                      const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos)
+{
+    for (OXTCore::COXTDBKVT80ArchiveCodesInfo *info : infos)
+        holdUnclaimed(info);
+    if (!guid.isNull())
+        emit signalConnectionGettedKvt80ArchiveCodesInfo(guid, requestId, infos);
+    for (OXTCore::COXTDBKVT80ArchiveCodesInfo *info : infos)
+        deleteUnclaimed(info);
+}
+void CClientConnectionHolder::deliverArchiveChannelsInfo(const QUuid &guid, uint requestId,
+                                                         OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
+                                                         OXTCore::COXTDBKVT80ArchiveChannelsInfo *second,
+                                                         OXTCore::COXTMediaInfo *mediaInfo)
+{
+    holdUnclaimed(first);
+    holdUnclaimed(second);
+    holdUnclaimed(mediaInfo);
+    if (!guid.isNull())
+        emit signalConnectionGettedKvt80ArchiveChannelsInfo(guid, requestId, first, second, mediaInfo);
+    deleteUnclaimed(first);
+    deleteUnclaimed(second);
+    deleteUnclaimed(mediaInfo);
+}
+void CClientConnectionHolder::deliverArchiveChannelsInfoForExport(const QUuid &guid, uint requestId,
+                                                                  OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
+{
+    holdUnclaimed(info);
+    if (!guid.isNull())
+        emit signalConnectionGettedKvt80ArchiveChannelsInfoForExport(guid, requestId, info, false);
+    deleteUnclaimed(info);
+}
+void CClientConnectionHolder::deliverArchiveChannelsInfoForSelectEvents(const QUuid &guid, uint requestId,
+                                                                        OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
+{
+    holdUnclaimed(info);
+    if (!guid.isNull())
+        emit signalConnectionGettedKvt80ArchiveChannelsInfoForSelectEvents(guid, requestId, info);
+    deleteUnclaimed(info);
+}
+
 void CClientConnectionHolder::slotConnectionGettedKvt80ArchiveCodesInfo(
     uint requestId, const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos)
 {
-    OXT_RELAY(signalConnectionGettedKvt80ArchiveCodesInfo, requestId, infos);
+    deliverArchiveCodesInfo(senderGuid(), requestId, infos);
 }
 void CClientConnectionHolder::slotConnectionGettedKvt80ArchiveChannelsInfo(
     uint requestId, OXTCore::COXTDBKVT80ArchiveChannelsInfo *first, OXTCore::COXTDBKVT80ArchiveChannelsInfo *second,
     OXTCore::COXTMediaInfo *mediaInfo)
 {
-    OXT_RELAY(signalConnectionGettedKvt80ArchiveChannelsInfo, requestId, first, second, mediaInfo);
+    deliverArchiveChannelsInfo(senderGuid(), requestId, first, second, mediaInfo);
 }
 void CClientConnectionHolder::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
     uint requestId, OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    OXT_RELAY(signalConnectionGettedKvt80ArchiveChannelsInfoForExport, requestId, info, false);
+    deliverArchiveChannelsInfoForExport(senderGuid(), requestId, info);
 }
 void CClientConnectionHolder::slotConnectionGettedKvt80ArchiveChannelsInfoForSelectEvents(
     uint requestId, OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    OXT_RELAY(signalConnectionGettedKvt80ArchiveChannelsInfoForSelectEvents, requestId, info);
+    deliverArchiveChannelsInfoForSelectEvents(senderGuid(), requestId, info);
 }
 void CClientConnectionHolder::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(OXTCore::EKVT80CodeType kind,
                                                                                     const QStringList &previous)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -41,6 +42,27 @@ public:
     CClientConnection *findActiveConnection(const QString &host, quint16 port) const;
     const QMap<QUuid, CClientConnection *> &connections() const { return m_connections; }
     const OXTClient::COXTConnectionHolderCore *holderCore() const { return m_holderCore; }
+
+    // The archive answers (codes infos, channels infos, media info) reach
+    // every receiver of their signal: the archive windows, the archive tab,
+    // the event search. The receiver that takes an answer as its own claims
+    // each of its objects here and owns them from then on; whatever nobody
+    // claimed is deleted by the holder once every receiver has seen it. A
+    // receiver never deletes an object it did not claim. Receivers live in
+    // the GUI thread with the holder (the signal reaches them directly).
+    // False when the object is not an answer being handed out, or was
+    // claimed already.
+    bool claimAnswer(const void *object);
+    // Hand an answer of connection guid to the receivers as above (a null
+    // guid reaches nobody); the connections' answers come through these.
+    void deliverArchiveCodesInfo(const QUuid &guid, uint requestId,
+                                 const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos);
+    void deliverArchiveChannelsInfo(const QUuid &guid, uint requestId, OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
+                                    OXTCore::COXTDBKVT80ArchiveChannelsInfo *second, OXTCore::COXTMediaInfo *mediaInfo);
+    void deliverArchiveChannelsInfoForExport(const QUuid &guid, uint requestId,
+                                             OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    void deliverArchiveChannelsInfoForSelectEvents(const QUuid &guid, uint requestId,
+                                                   OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
 
 signals:
     void signalConnectinonError(const QUuid &guid, const QString &text);
@@ -167,8 +189,12 @@ private:
     // The GUID of the connection that sent the signal being relayed; null
     // when the sender is no connection.
     QUuid senderGuid() const;
+    void holdUnclaimed(const void *object);
+    // Frees the objects of the answer just relayed that nobody claimed.
+    template <typename T> void deleteUnclaimed(T *object);
 
     QMap<QUuid, CClientConnection *> m_connections;
+    QSet<const void *> m_unclaimedAnswers;
     OXTClient::COXTConnectionHolderCore *m_holderCore = nullptr;
 };
 

@@ -84,10 +84,9 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
     const QUuid &connectionGuid, uint clientDbRequestId, const QList<COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
 {
     traceRequestStage("0");
-    if (currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId) {
-        qDeleteAll(archiveCodesInfos);
+    // Only what the window keeps is claimed; the connection holder frees the rest.
+    if (currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId)
         return;
-    }
 
     if (codesRequest.periodic) {
         // A device gone from the answer counts as a change too, so that days
@@ -106,10 +105,8 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         }
         if (!changed && answered.size() != codesInfos.size())
             changed = true;
-        if (!changed) {
-            qDeleteAll(archiveCodesInfos);
+        if (!changed)
             return;
-        }
         traceRequestStage("0.75");
         qDeleteAll(codesInfos);
         codesInfos.clear();
@@ -120,7 +117,6 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
 
     if (waitState() != WaitBeforeOverlay && waitState() != WaitOverlay) {
         // The operator stopped waiting for this one.
-        qDeleteAll(archiveCodesInfos);
         return;
     }
     traceRequestStage("0.5");
@@ -141,7 +137,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
 void CFormArchive::keepCodesInfos(const QList<COXTDBKVT80ArchiveCodesInfo *> &infos)
 {
     for (COXTDBKVT80ArchiveCodesInfo *info : infos) {
-        if (!info)
+        if (!info || !CClientConnectionHolder::instance()->claimAnswer(info))
             continue;
         // A second info of one device replaces the first.
         delete codesInfos.take(info->deviceGuid());

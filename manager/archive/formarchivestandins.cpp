@@ -1,8 +1,7 @@
 // What the window's later parts fill in: the codes request and tree, the
 // channels request and display, the chart grid and header, the media list,
 // the tables, the exports and the archive commands. Until each is built its
-// slots here keep the window's contracts (answers handed to a slot belong to
-// it and are deleted) and do nothing else.
+// slots here keep the window's contracts and do nothing else.
 #include "formarchive.h"
 
 #include <QFrame>
@@ -49,20 +48,17 @@ void CFormArchive::slotActionReloadData() {}
 
 // --- answers and directory changes ------------------------------------------
 
+// Nothing is claimed here, so the connection holder frees these answers.
 void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &, uint,
-                                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
-                                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo2,
-                                                                OXTCore::COXTMediaInfo *mediaInfo)
+                                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
+                                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
+                                                                OXTCore::COXTMediaInfo *)
 {
-    delete archiveChannelsInfo;
-    delete archiveChannelsInfo2;
-    delete mediaInfo;
 }
 
-void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
-    const QUuid &, uint, OXTCore::COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo, bool)
+void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(const QUuid &, uint,
+                                                                         OXTCore::COXTDBKVT80ArchiveChannelsInfo *, bool)
 {
-    delete archiveChannelsInfo;
 }
 
 void CFormArchive::slotConnectionChangedOXTObject(const QUuid &, const QUuid &, uint, uint, const QVariant &,

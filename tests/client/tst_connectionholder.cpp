@@ -9,6 +9,8 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "connectionsettings.h"
+#include "archive/dbarchiveinfo.h"
+#include "model/mediainfo.h"
 #include "model/jsongraph.h"
 #include "model/objectregistry.h"
 #include "passwordprotector.h"
@@ -36,6 +38,7 @@ private slots:
     void sharedRecordMakesOneConnection();
     void keysThatAreNoGuidsLeaveNoRecordBehind();
     void relaysCarryTheConnectionGuid();
+    void answersAreFreedExactlyOnce();
     void relaysFromOthersAreIgnored();
     void activeConnectionNeedsALiveState();
 
@@ -302,7 +305,77 @@ void tst_ConnectionHolder::relaysCarryTheConnectionGuid()
     QCOMPARE(media.first().at(2).toUuid(), device);
     QCOMPARE(media.first().at(4).value<uchar>(), uchar(2));
     QCOMPARE(errors.first().at(1).toString(), QStringLiteral("boom"));
-    delete info;
+    // Nobody claimed the answer: the holder freed it.
+}
+
+namespace {
+
+// Answer objects that count how many of them are alive.
+struct CCountedChannelsInfo : COXTDBKVT80ArchiveChannelsInfo
+{
+    static int alive;
+    CCountedChannelsInfo() { ++alive; }
+    ~CCountedChannelsInfo() override { --alive; }
+};
+int CCountedChannelsInfo::alive = 0;
+
+struct CCountedMediaInfo : COXTMediaInfo
+{
+    static int alive;
+    CCountedMediaInfo() { ++alive; }
+    ~CCountedMediaInfo() override { --alive; }
+};
+int CCountedMediaInfo::alive = 0;
+
+} // namespace
+
+// An archive answer reaches every receiver: each object is owned by the one
+// receiver that claims it, and freed by the holder when nobody does, so two
+// windows on one answer never free it twice.
+void tst_ConnectionHolder::answersAreFreedExactlyOnce()
+{
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    CClientConnection *connection = newConnection(QStringLiteral("answers"));
+    holder->addConnection(connection);
+    QList<COXTDBKVT80ArchiveChannelsInfo *> claimedByFirst;
+    QList<COXTDBKVT80ArchiveChannelsInfo *> claimedBySecond;
+    QObject first;
+    QObject second;
+    using H = CClientConnectionHolder;
+    connect(holder, &H::signalConnectionGettedKvt80ArchiveChannelsInfo, &first,
+            [&](const QUuid &, uint requestId, COXTDBKVT80ArchiveChannelsInfo *a, COXTDBKVT80ArchiveChannelsInfo *,
+                COXTMediaInfo *) {
+                if (requestId == 1 && holder->claimAnswer(a))
+                    claimedByFirst << a;
+            });
+    connect(holder, &H::signalConnectionGettedKvt80ArchiveChannelsInfo, &second,
+            [&](const QUuid &, uint requestId, COXTDBKVT80ArchiveChannelsInfo *a, COXTDBKVT80ArchiveChannelsInfo *b,
+                COXTMediaInfo *) {
+                // A second claim of the same object is refused.
+                if (requestId == 1 && holder->claimAnswer(a))
+                    claimedBySecond << a;
+                if (requestId == 1 && holder->claimAnswer(b))
+                    claimedBySecond << b;
+            });
+
+    emit connection->signalDispatcherGettedKvt80ArchiveChannelsInfo(1, new CCountedChannelsInfo,
+                                                                    new CCountedChannelsInfo, new CCountedMediaInfo);
+    QCOMPARE(claimedByFirst.size(), 1);
+    QCOMPARE(claimedBySecond.size(), 1);
+    QVERIFY(claimedByFirst.first() != claimedBySecond.first());
+    QCOMPARE(CCountedChannelsInfo::alive, 2);
+    QCOMPARE(CCountedMediaInfo::alive, 0);
+    qDeleteAll(claimedByFirst);
+    qDeleteAll(claimedBySecond);
+
+    // An answer nobody wants is freed whole; a claim afterwards is refused.
+    auto *late = new CCountedChannelsInfo;
+    emit connection->signalDispatcherGettedKvt80ArchiveChannelsInfo(2, late, new CCountedChannelsInfo,
+                                                                    new CCountedMediaInfo);
+    QCOMPARE(CCountedChannelsInfo::alive, 0);
+    QCOMPARE(CCountedMediaInfo::alive, 0);
+    QVERIFY(!holder->claimAnswer(late));
+    QVERIFY(!holder->claimAnswer(nullptr));
 }
 
 void tst_ConnectionHolder::relaysFromOthersAreIgnored()

@@ -1005,16 +1005,16 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     window.codesRequest = {4000000001u, true};
 
     // A device not kept yet: changed, kept.
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day)});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day)});
     QCOMPARE(window.codesInfos.keys(), QList<QUuid>{first});
     COXTDBKVT80ArchiveCodesInfo *kept = window.codesInfos.value(first);
 
     // The same again: unchanged, the kept info stays.
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day), nullptr});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day), nullptr});
     QCOMPARE(window.codesInfos.value(first), kept);
 
     // Another day of the device: everything kept is replaced.
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u,
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u,
                                                      {codesInfo(first, day.addDays(1)), codesInfo(second, day)});
     QCOMPARE(window.codesInfos.size(), 2);
     QVERIFY(window.codesInfos.value(first) != kept);
@@ -1023,9 +1023,9 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
 
     // A kept device missing from the answer, or an empty answer: its days
     // are gone on the service, so the kept infos are replaced.
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {codesInfo(second, day)});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u, {codesInfo(second, day)});
     QCOMPARE(window.codesInfos.keys(), QList<QUuid>{second});
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, 4000000001u, {});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u, {});
     QVERIFY(window.codesInfos.isEmpty());
     QVERIFY(window.codesTreeTimer->isActive());
 }
@@ -1044,8 +1044,8 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     // An older request id, or another connection: dropped.
     window.codesRequest.periodic = false;
     window.startWait();
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(connection, current - 1, {codesInfo(QUuid::createUuid())});
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(QUuid::createUuid(), current, {codesInfo(QUuid::createUuid())});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, current - 1, {codesInfo(QUuid::createUuid())});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(QUuid::createUuid(), current, {codesInfo(QUuid::createUuid())});
     QVERIFY(window.codesInfos.isEmpty());
     QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
     window.slotAfterWaitTimeout();
@@ -1194,7 +1194,7 @@ void tst_FormArchive::answerWithRecords(CFormArchive &window, const QDate &day)
     info->insertDateItem(recordedDay(day.addDays(1), {{"7", "3", "", "", ""}}));
     window.codesRequest = {window.codesRequest.requestId, false};
     window.startWait();
-    window.slotConnectionGettedKvt80ArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
 }
 
 void tst_FormArchive::codesTreeGroupsTheRecords()
@@ -1440,7 +1440,7 @@ void tst_FormArchive::refreshKeepsTheShownTree()
         info->setDeviceGuid(m_recordDevice);
         info->insertDateItem(recordedDay(day, firstDay));
         window.codesRequest = {window.codesRequest.requestId, true};
-        window.slotConnectionGettedKvt80ArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+        CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
     };
 
     // The second day and brigade 99 are gone: their items and store entries
