@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -321,8 +322,12 @@ CFormEventSearch::CFormEventSearch(const QUuid &deviceGuid, const QUuid &connect
                                                QObject::tr("Time", "FormEventSearch"),
                                                QObject::tr("Event", "FormEventSearch")});
     ui->treeViewTableEvents->setModel(m_resultsModel);
-    ui->treeViewTableEvents->header()->resizeSection(0, 80);
-    ui->treeViewTableEvents->header()->resizeSection(1, 70);
+    // The date and the time show whole; the list gets its widest share.
+    const QFontMetrics metrics(ui->treeViewTableEvents->font());
+    ui->treeViewTableEvents->header()->resizeSection(0, metrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 24);
+    ui->treeViewTableEvents->header()->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 24);
+    ui->splitter->setSizes({ui->splitter->width() - ui->treeViewTableEvents->maximumWidth(),
+                            ui->treeViewTableEvents->maximumWidth()});
     connectControls();
 }
 
