@@ -2957,6 +2957,845 @@ Wait for the message about the end of their processing</source>
         <comment>FormSetCodesIndicatingAbsence</comment>
         <translation>Нельзя использовать код &apos;%1&apos; для обозначения отсутствия скважины: есть скважина с этим кодом.</translation>
     </message>
+    <message>
+        <source>Start device</source>
+        <comment>EventHolder</comment>
+        <translation>Включение прибора</translation>
+    </message>
+    <message>
+        <source>Switching off the device</source>
+        <comment>EventHolder</comment>
+        <translation>Выключение прибора</translation>
+    </message>
+    <message>
+        <source>System errors</source>
+        <comment>EventHolder</comment>
+        <translation>Системные ошибки</translation>
+    </message>
+    <message>
+        <source>System errors: </source>
+        <comment>EventHolder</comment>
+        <translation>Системные ошибки: </translation>
+    </message>
+    <message>
+        <source>MI-%1</source>
+        <comment>EventHolder</comment>
+        <translation>МИ-%1</translation>
+    </message>
+    <message>
+        <source>Switching lock relay</source>
+        <comment>EventHolder</comment>
+        <translation>Переключение реле блокировки</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <comment>EventHolder</comment>
+        <translation> или </translation>
+    </message>
+    <message>
+        <source>Switching inversion relay</source>
+        <comment>EventHolder</comment>
+        <translation>Переключение реле инверсии</translation>
+    </message>
+    <message>
+        <source>Changing lock relay of channel %1</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение реле блокировки канала %1</translation>
+    </message>
+    <message>
+        <source>The value of channel %1 was changed</source>
+        <comment>EventHolder</comment>
+        <translation>Изменено значение канала %1</translation>
+    </message>
+    <message>
+        <source>Limit value of channel %1 was changed</source>
+        <comment>EventHolder</comment>
+        <translation>Изменена уставка предела канала %1</translation>
+    </message>
+    <message>
+        <source>Limit values of channels were remotely changed</source>
+        <comment>EventHolder</comment>
+        <translation>Уставки пределов каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>Alarm value of channel %1 was changed</source>
+        <comment>EventHolder</comment>
+        <translation>Изменена аварийная уставка канала %1</translation>
+    </message>
+    <message>
+        <source>Alarm values of channels were remotely changed</source>
+        <comment>EventHolder</comment>
+        <translation>Аварийные уставки каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>Point position of channel %1 was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>Положение точки канала %1 изменено на %2</translation>
+    </message>
+    <message>
+        <source>Point position of channels were remotely changed</source>
+        <comment>EventHolder</comment>
+        <translation>Положение точки каналов изменено удалённо</translation>
+    </message>
+    <message>
+        <source>Channel type of %1 was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>Тип канала %1 изменён на %2</translation>
+    </message>
+    <message>
+        <source>Channels type were remotely changed</source>
+        <comment>EventHolder</comment>
+        <translation>Типы каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>The delay of the channel %1 was changed to %2 sec</source>
+        <comment>EventHolder</comment>
+        <translation>Задержка канала %1 изменена на %2 с</translation>
+    </message>
+    <message>
+        <source>The values of channel delays were remotely changed</source>
+        <comment>EventHolder</comment>
+        <translation>Задержки каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>On channel %1 the value of the relay setting was changed to %2 by the limit value</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 уставка реле по пределу изменена на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the value of the relay setting was changed to %2 by the alarm value</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 уставка реле по аварии изменена на %2</translation>
+    </message>
+    <message>
+        <source>Installation 0 on channel %1</source>
+        <comment>EventHolder</comment>
+        <translation>Установка 0 на канале %1</translation>
+    </message>
+    <message>
+        <source>Channel %1 changed the calibration table for %2</source>
+        <comment>EventHolder</comment>
+        <translation>Канал %1: таблица тарировки изменена на %2</translation>
+    </message>
+    <message>
+        <source>Channel %1 calibrated to %2 table</source>
+        <comment>EventHolder</comment>
+        <translation>Канал %1 оттарирован по таблице %2</translation>
+    </message>
+    <message>
+        <source>Channel %1 changed the size of the lever</source>
+        <comment>EventHolder</comment>
+        <translation>Канал %1: изменён размер плеча</translation>
+    </message>
+    <message>
+        <source>The dimensions of the channel levers were remotely changed</source>
+        <comment>EventHolder</comment>
+        <translation>Размеры плеч каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>On channel %1 the sensor type was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 тип датчика изменён на %2</translation>
+    </message>
+    <message>
+        <source>The types of channel sensors were remotely changed</source>
+        <comment>EventHolder</comment>
+        <translation>Типы датчиков каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>On channel %1 the inversion value of the relay was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 инверсия реле изменена на %2</translation>
+    </message>
+    <message>
+        <source>Firmware update in the device</source>
+        <comment>EventHolder</comment>
+        <translation>Обновление прошивки прибора</translation>
+    </message>
+    <message>
+        <source>Recovering firmware in the device</source>
+        <comment>EventHolder</comment>
+        <translation>Восстановление прошивки прибора</translation>
+    </message>
+    <message>
+        <source>The boundary value of channel %1 was changed</source>
+        <comment>EventHolder</comment>
+        <translation>Изменено граничное значение канала %1</translation>
+    </message>
+    <message>
+        <source>The boundary values of the channels were remotely changed</source>
+        <comment>EventHolder</comment>
+        <translation>Граничные значения каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>Resetting the device settings with code %1</source>
+        <comment>EventHolder</comment>
+        <translation>Сброс настроек прибора с кодом %1</translation>
+    </message>
+    <message>
+        <source>Restore device settings</source>
+        <comment>EventHolder</comment>
+        <translation>Восстановление настроек прибора</translation>
+    </message>
+    <message>
+        <source>Saving configuration %1</source>
+        <comment>EventHolder</comment>
+        <translation>Сохранение конфигурации %1</translation>
+    </message>
+    <message>
+        <source>Restore configuration %1</source>
+        <comment>EventHolder</comment>
+        <translation>Восстановление конфигурации %1</translation>
+    </message>
+    <message>
+        <source>Changing the time in the device</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение времени в приборе</translation>
+    </message>
+    <message>
+        <source>Remote change of time in the device</source>
+        <comment>EventHolder</comment>
+        <translation>Удалённое изменение времени в приборе</translation>
+    </message>
+    <message>
+        <source>Automatic clock translation</source>
+        <comment>EventHolder</comment>
+        <translation>Автоматический перевод часов</translation>
+    </message>
+    <message>
+        <source>Automatic transition to %1 time</source>
+        <comment>EventHolder</comment>
+        <translation>Автоматический переход на %1 время</translation>
+    </message>
+    <message>
+        <source>Change the mode of transferring the clock to state %1</source>
+        <comment>EventHolder</comment>
+        <translation>Режим перевода часов изменён на %1</translation>
+    </message>
+    <message>
+        <source>Remote codes change</source>
+        <comment>EventHolder</comment>
+        <translation>Удалённое изменение кодов</translation>
+    </message>
+    <message>
+        <source>Changing the brigade code</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода бригады</translation>
+    </message>
+    <message>
+        <source>Changing the field code</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода месторождения</translation>
+    </message>
+    <message>
+        <source>Changing the cluster code</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода куста</translation>
+    </message>
+    <message>
+        <source>Changing the well code</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода скважины</translation>
+    </message>
+    <message>
+        <source>Menu level %1 was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>Уровень меню %1 изменён на %2</translation>
+    </message>
+    <message>
+        <source>Change the lock of the scoreboard to %1</source>
+        <comment>EventHolder</comment>
+        <translation>Блокировка табло изменена на %1</translation>
+    </message>
+    <message>
+        <source>Unlocking</source>
+        <comment>EventHolder</comment>
+        <translation>Разблокировка</translation>
+    </message>
+    <message>
+        <source>On channel %1 the correction factor of the value was changed by %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 коэффициент коррекции значения изменён на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the function of the correction factor was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 функция коэффициента коррекции изменена на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the zero level was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 уровень нуля изменён на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the zero setting limit was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 предел установки нуля изменён на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the initial value was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 начальное значение изменено на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the stabilization value was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 значение стабилизации изменено на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the stabilization option was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 режим стабилизации изменён на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 auto installation option of zero was changed to %2</source>
+        <comment>EventHolder</comment>
+        <translation>На канале %1 автоустановка нуля изменена на %2</translation>
+    </message>
+    <message>
+        <source>Limit values of channel %1 were changed</source>
+        <comment>EventHolder</comment>
+        <translation>Изменены уставки канала %1</translation>
+    </message>
+    <message>
+        <source>The configuration of channel %1 was changed remotely</source>
+        <comment>EventHolder</comment>
+        <translation>Конфигурация канала %1 изменена удалённо</translation>
+    </message>
+    <message>
+        <source>Remote configuration of channels</source>
+        <comment>EventHolder</comment>
+        <translation>Удалённая настройка каналов</translation>
+    </message>
+    <message>
+        <source>Changing object codes</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кодов объекта</translation>
+    </message>
+    <message>
+        <source>Record the archive on an external drive</source>
+        <comment>EventHolder</comment>
+        <translation>Запись архива на внешний накопитель</translation>
+    </message>
+    <message>
+        <source>Key selection </source>
+        <comment>EventHolder</comment>
+        <translation>Выбор ключа </translation>
+    </message>
+    <message>
+        <source>Channel %1 has %2 calibration table</source>
+        <comment>EventHolder</comment>
+        <translation>Канал %1: таблица тарировки %2</translation>
+    </message>
+    <message>
+        <source>Switching-on the device</source>
+        <comment>EventHolder</comment>
+        <translation>Включение прибора</translation>
+    </message>
+    <message>
+        <source>Enter an incorrect administrator password</source>
+        <comment>EventHolder</comment>
+        <translation>Введён неверный пароль администратора</translation>
+    </message>
+    <message>
+        <source>Saving configuration</source>
+        <comment>EventHolder</comment>
+        <translation>Сохранение конфигурации</translation>
+    </message>
+    <message>
+        <source>Configuration changed</source>
+        <comment>EventHolder</comment>
+        <translation>Конфигурация изменена</translation>
+    </message>
+    <message>
+        <source>Damaged structure framAC is restored from the copy</source>
+        <comment>EventHolder</comment>
+        <translation>Повреждённая структура framAC восстановлена из копии</translation>
+    </message>
+    <message>
+        <source>Copy of the structure framAC is faulty - initialize the structure framAC</source>
+        <comment>EventHolder</comment>
+        <translation>Копия структуры framAC неисправна - инициализация структуры framAC</translation>
+    </message>
+    <message>
+        <source>Damaged structure framSP is restored from the copy</source>
+        <comment>EventHolder</comment>
+        <translation>Повреждённая структура framSP восстановлена из копии</translation>
+    </message>
+    <message>
+        <source>Copy of the structure framSP is faulty - initialize the structure framSP</source>
+        <comment>EventHolder</comment>
+        <translation>Копия структуры framSP неисправна - инициализация структуры framSP</translation>
+    </message>
+    <message>
+        <source>Changed the number of archive parameters</source>
+        <comment>EventHolder</comment>
+        <translation>Изменено число параметров архива</translation>
+    </message>
+    <message>
+        <source>Not enough memory (memory allocation error)</source>
+        <comment>EventHolder</comment>
+        <translation>Недостаточно памяти (ошибка выделения памяти)</translation>
+    </message>
+    <message>
+        <source>RTC initialization error</source>
+        <comment>EventHolder</comment>
+        <translation>Ошибка инициализации часов</translation>
+    </message>
+    <message>
+        <source>Incorrect configuration (checksum of configuration)</source>
+        <comment>EventHolder</comment>
+        <translation>Неверная конфигурация (контрольная сумма конфигурации)</translation>
+    </message>
+    <message>
+        <source>Wrong or missing source script code</source>
+        <comment>EventHolder</comment>
+        <translation>Неверный или отсутствующий исходный код скрипта</translation>
+    </message>
+    <message>
+        <source>Wrong or missing CC script code</source>
+        <comment>EventHolder</comment>
+        <translation>Неверный или отсутствующий код CC скрипта</translation>
+    </message>
+    <message>
+        <source>Error writing to FLASH</source>
+        <comment>EventHolder</comment>
+        <translation>Ошибка записи во FLASH</translation>
+    </message>
+    <message>
+        <source>Requires configuration through the SETUP</source>
+        <comment>EventHolder</comment>
+        <translation>Требуется настройка через SETUP</translation>
+    </message>
+    <message>
+        <source>Application initialization error</source>
+        <comment>EventHolder</comment>
+        <translation>Ошибка инициализации приложения</translation>
+    </message>
+    <message>
+        <source>Internal error RS485</source>
+        <comment>EventHolder</comment>
+        <translation>Внутренняя ошибка RS485</translation>
+    </message>
+    <message>
+        <source>Switching off the device (emergency)</source>
+        <comment>EventHolder</comment>
+        <translation>Выключение прибора (аварийное)</translation>
+    </message>
+    <message>
+        <source>Switching off the device (normal)</source>
+        <comment>EventHolder</comment>
+        <translation>Выключение прибора (штатное)</translation>
+    </message>
+    <message>
+        <source>The only measuring module in the system does not work</source>
+        <comment>EventHolder</comment>
+        <translation>Единственный измерительный модуль системы не работает</translation>
+    </message>
+    <message>
+        <source>MI1 does not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ1 не работает</translation>
+    </message>
+    <message>
+        <source>MI2 does not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ2 не работает</translation>
+    </message>
+    <message>
+        <source>MI1, MI2 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ1, МИ2 не работают</translation>
+    </message>
+    <message>
+        <source>MI3 does not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ3 не работает</translation>
+    </message>
+    <message>
+        <source>MI1, MI3 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ1, МИ3 не работают</translation>
+    </message>
+    <message>
+        <source>MI2, MI3 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ2, МИ3 не работают</translation>
+    </message>
+    <message>
+        <source>MI1, MI2, MI3 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ1, МИ2, МИ3 не работают</translation>
+    </message>
+    <message>
+        <source>MI4 does not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ4 не работает</translation>
+    </message>
+    <message>
+        <source>MI1, MI4 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ1, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI2, MI4 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ2, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI1, MI2, MI4 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ1, МИ2, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI3, MI4 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ3, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI1, MI3, MI4 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ1, МИ3, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI2, MI3, MI4 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ2, МИ3, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI1, MI2, MI3, MI4 do not work</source>
+        <comment>EventHolder</comment>
+        <translation>МИ1, МИ2, МИ3, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source> (level of drilling master)</source>
+        <comment>EventHolder</comment>
+        <translation> (уровень бурильщика)</translation>
+    </message>
+    <message>
+        <source> (level of specialist of the service KiP)</source>
+        <comment>EventHolder</comment>
+        <translation> (уровень специалиста службы КиП)</translation>
+    </message>
+    <message>
+        <source> (level of administrator)</source>
+        <comment>EventHolder</comment>
+        <translation> (уровень администратора)</translation>
+    </message>
+    <message>
+        <source>brigade code</source>
+        <comment>EventHolder</comment>
+        <translation>код бригады</translation>
+    </message>
+    <message>
+        <source>work code</source>
+        <comment>EventHolder</comment>
+        <translation>код работы</translation>
+    </message>
+    <message>
+        <source>cluster</source>
+        <comment>EventHolder</comment>
+        <translation>куст</translation>
+    </message>
+    <message>
+        <source>well</source>
+        <comment>EventHolder</comment>
+        <translation>скважина</translation>
+    </message>
+    <message>
+        <source>field</source>
+        <comment>EventHolder</comment>
+        <translation>месторождение</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <comment>EventHolder</comment>
+        <translation>дата</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <comment>EventHolder</comment>
+        <translation>время</translation>
+    </message>
+    <message>
+        <source>turning off the siren</source>
+        <comment>EventHolder</comment>
+        <translation>отключение сирены</translation>
+    </message>
+    <message>
+        <source>removing blocks for 10 sec.</source>
+        <comment>EventHolder</comment>
+        <translation>снятие блокировок на 10 с</translation>
+    </message>
+    <message>
+        <source>exiting the mode of depth correction</source>
+        <comment>EventHolder</comment>
+        <translation>выход из режима коррекции глубины</translation>
+    </message>
+    <message>
+        <source>entering the mode tool depth correction</source>
+        <comment>EventHolder</comment>
+        <translation>вход в режим коррекции глубины инструмента</translation>
+    </message>
+    <message>
+        <source>entering the mode depth of face correction</source>
+        <comment>EventHolder</comment>
+        <translation>вход в режим коррекции глубины забоя</translation>
+    </message>
+    <message>
+        <source>object (cluster, well, field)</source>
+        <comment>EventHolder</comment>
+        <translation>объект (куст, скважина, месторождение)</translation>
+    </message>
+    <message>
+        <source>remote installation of user codes</source>
+        <comment>EventHolder</comment>
+        <translation>удалённая установка кодов пользователя</translation>
+    </message>
+    <message>
+        <source>remote installation of date and time</source>
+        <comment>EventHolder</comment>
+        <translation>удалённая установка даты и времени</translation>
+    </message>
+    <message>
+        <source>remote installation of information of channels</source>
+        <comment>EventHolder</comment>
+        <translation>удалённая установка сведений о каналах</translation>
+    </message>
+    <message>
+        <source>check locks for 3 sec.</source>
+        <comment>EventHolder</comment>
+        <translation>проверка блокировок на 3 с</translation>
+    </message>
+    <message>
+        <source>Switching-on the device: </source>
+        <comment>EventHolder</comment>
+        <translation>Включение прибора: </translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <comment>EventHolder</comment>
+        <translation>Ошибка: </translation>
+    </message>
+    <message>
+        <source>Entering incorrect PIN-code</source>
+        <comment>EventHolder</comment>
+        <translation>Ввод неверного ПИН-кода</translation>
+    </message>
+    <message>
+        <source>Entering correct PIN-code</source>
+        <comment>EventHolder</comment>
+        <translation>Ввод верного ПИН-кода</translation>
+    </message>
+    <message>
+        <source>Switching state lock relay</source>
+        <comment>EventHolder</comment>
+        <translation>Переключение состояния реле блокировки</translation>
+    </message>
+    <message>
+        <source>Change settings: </source>
+        <comment>EventHolder</comment>
+        <translation>Изменение настроек: </translation>
+    </message>
+    <message>
+        <source>Saving calibration: channel </source>
+        <comment>EventHolder</comment>
+        <translation>Сохранение тарировки: канал </translation>
+    </message>
+    <message>
+        <source>Switching calibration tables: channel </source>
+        <comment>EventHolder</comment>
+        <translation>Переключение таблиц тарировки: канал </translation>
+    </message>
+    <message>
+        <source>Change of the lower limit value of channel %1 by %2</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение нижней уставки предела канала %1 на %2</translation>
+    </message>
+    <message>
+        <source>Change of the higher limit value of channel %1 by %2</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение верхней уставки предела канала %1 на %2</translation>
+    </message>
+    <message>
+        <source>Change of the lower alarm value of channel %1 by %2</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение нижней аварийной уставки канала %1 на %2</translation>
+    </message>
+    <message>
+        <source>Change of the higher alarm value of channel %1 by %2</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение верхней аварийной уставки канала %1 на %2</translation>
+    </message>
+    <message>
+        <source>Change the settings of the lock relay: channel %1</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение настроек реле блокировки: канал %1</translation>
+    </message>
+    <message>
+        <source>Archive record</source>
+        <comment>EventHolder</comment>
+        <translation>Запись архива</translation>
+    </message>
+    <message>
+        <source>Key selection %1</source>
+        <comment>EventHolder</comment>
+        <translation>Выбор ключа %1</translation>
+    </message>
+    <message>
+        <source>Increasing the value of SPO counter</source>
+        <comment>EventHolder</comment>
+        <translation>Увеличение счётчика СПО</translation>
+    </message>
+    <message>
+        <source>Channel calibration table: </source>
+        <comment>EventHolder</comment>
+        <translation>Таблица тарировки канала: </translation>
+    </message>
+    <message>
+        <source>Anchor test with pull %1</source>
+        <comment>EventHolder</comment>
+        <translation>Испытание якоря натяжением %1</translation>
+    </message>
+    <message>
+        <source>Changing the brigade code from %1 to %2</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода бригады с %1 на %2</translation>
+    </message>
+    <message>
+        <source>Changing the brigade code from %1</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода бригады с %1</translation>
+    </message>
+    <message>
+        <source>Changing the field code from %1</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода месторождения с %1</translation>
+    </message>
+    <message>
+        <source>Changing the cluster code from %1</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода куста с %1</translation>
+    </message>
+    <message>
+        <source>Changing the well code from %1</source>
+        <comment>EventHolder</comment>
+        <translation>Изменение кода скважины с %1</translation>
+    </message>
+    <message>
+        <source> (emergency)</source>
+        <comment>EventHolder</comment>
+        <translation> (аварийное)</translation>
+    </message>
+    <message>
+        <source>CURRENT</source>
+        <comment>EventHolder</comment>
+        <translation>ТОКОВЫЙ</translation>
+    </message>
+    <message>
+        <source>TENSOMETRIC</source>
+        <comment>EventHolder</comment>
+        <translation>ТЕНЗОМЕТРИЧЕСКИЙ</translation>
+    </message>
+    <message>
+        <source>WINTER</source>
+        <comment>EventHolder</comment>
+        <translation>ЗИМНЕЕ</translation>
+    </message>
+    <message>
+        <source>SUMMER</source>
+        <comment>EventHolder</comment>
+        <translation>ЛЕТНЕЕ</translation>
+    </message>
+    <message>
+        <source>, table </source>
+        <comment>EventHolder</comment>
+        <translation>, таблица </translation>
+    </message>
+    <message>
+        <source>Select events</source>
+        <comment>FormEventSearch</comment>
+        <translation>Выберите события</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <comment>FormEventSearch</comment>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <comment>FormEventSearch</comment>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <comment>FormEventSearch</comment>
+        <translation>Событие</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <comment>FormEventSearch</comment>
+        <translation>Сегодня</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <comment>FormEventSearch</comment>
+        <translation>Вчера</translation>
+    </message>
+    <message>
+        <source>Current week</source>
+        <comment>FormEventSearch</comment>
+        <translation>Текущая неделя</translation>
+    </message>
+    <message>
+        <source>Previous week</source>
+        <comment>FormEventSearch</comment>
+        <translation>Прошлая неделя</translation>
+    </message>
+    <message>
+        <source>Current month</source>
+        <comment>FormEventSearch</comment>
+        <translation>Текущий месяц</translation>
+    </message>
+    <message>
+        <source>Previous month</source>
+        <comment>FormEventSearch</comment>
+        <translation>Прошлый месяц</translation>
+    </message>
+    <message>
+        <source>Current year</source>
+        <comment>FormEventSearch</comment>
+        <translation>Текущий год</translation>
+    </message>
+    <message>
+        <source>Previous year</source>
+        <comment>FormEventSearch</comment>
+        <translation>Прошлый год</translation>
+    </message>
+    <message>
+        <source>All the time</source>
+        <comment>FormEventSearch</comment>
+        <translation>За всё время</translation>
+    </message>
+    <message>
+        <source>Please, wait.
+Necessary information is collecting...</source>
+        <comment>FormEventSearch</comment>
+        <translation>Пожалуйста, подождите.
+Собирается необходимая информация...</translation>
+    </message>
+    <message>
+        <source>Wait timeout is expired.
+Necessary information isn&apos;t collected.</source>
+        <comment>FormEventSearch</comment>
+        <translation>Время ожидания истекло.
+Необходимая информация не собрана.</translation>
+    </message>
+    <message>
+        <source>Without changes</source>
+        <comment>ManagerChangeCodes</comment>
+        <translation>Без изменений</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -4277,6 +5116,72 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Error writing data to file</source>
         <translation>Ошибка записи данных в файл</translation>
+    </message>
+</context>
+<context>
+    <name>CFormEventSearch</name>
+    <message>
+        <source>Event search</source>
+        <translation>Поиск событий</translation>
+    </message>
+    <message>
+        <source>Interval of dates</source>
+        <translation>Интервал дат</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Стандартный</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Произвольный</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>С:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>По:</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Найти</translation>
+    </message>
+</context>
+<context>
+    <name>ManagerChangeCodes</name>
+    <message>
+        <source>Subdivision</source>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 </TS>
