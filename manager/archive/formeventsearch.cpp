@@ -488,7 +488,7 @@ void CFormEventSearch::slotConnectionGettedKvt80ArchiveChannelsInfoForSelectEven
         traceTime("Finish build: ");
         slotAfterWaitTimeout();
     }
-    delete archiveChannelsInfo;
+    // Read here and not kept: the connection holder frees the answer.
 }
 
 void CFormEventSearch::slotConnectionSystemDeinitialized(const QUuid &connectionGuid)
