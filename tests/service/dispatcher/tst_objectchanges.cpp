@@ -440,10 +440,9 @@ void tst_ObjectChanges::whatAChangeMayTouch()
         QTRY_VERIFY_WITH_TIMEOUT(device->deviceDescription() == QLatin1String("marker"), kWaitMs);
     else
         QTest::qWait(kQuietMs);
-    QTest::qWait(20);
     QCOMPARE(changed(), applied);
-    const int broadcast = receivedChanges(editor).size();
-    QCOMPARE(broadcast, (applied ? 1 : 0) + (markerApplies ? 1 : 0));
+    // The broadcasts follow the change on the service: waited for, not timed.
+    QTRY_COMPARE_WITH_TIMEOUT(receivedChanges(editor).size(), (applied ? 1 : 0) + (markerApplies ? 1 : 0), kWaitMs);
 }
 
 void tst_ObjectChanges::accountPasswordIsHashedAndNeverSent()
