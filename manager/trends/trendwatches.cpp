@@ -1,5 +1,8 @@
 #include "trendwatches.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QVector>
 #include <QScopedPointer>
 #include <QTimer>
 
@@ -71,6 +74,56 @@ private:
 QString curveKey(const COXTBaseChannel *channel)
 {
     return formatChannelTitle(channel->name(), channel->symbol(), channel->measure());
+}
+
+// What a tick needs of one channel, copied under the mirror's lock.
+struct SChannelSample
+{
+    QString key;
+    QString name;
+    QString symbol;
+    QString measure;
+    double value = 0;
+    int point = -1; // KVT-80 channels only
+    bool defined = false;
+};
+
+SChannelSample sampleOf(const COXTBaseChannel *channel)
+{
+    SChannelSample sample;
+    sample.key = curveKey(channel);
+    sample.name = channel->name();
+    sample.symbol = channel->symbol();
+    sample.measure = channel->measure();
+    sample.value = channel->value();
+    sample.defined = channel->isDefinedValue();
+    if (const auto *kvt = objectCast<COXTKVT80BaseChannel>(const_cast<COXTBaseChannel *>(channel)))
+        sample.point = kvt->point();
+    return sample;
+}
+
+void raisePrecision(SChannelCurveData *curve, const SChannelSample &sample)
+{
+    if (sample.point > curve->precision)
+        curve->precision = quint8(sample.point);
+}
+
+SChannelCurveData *newCurve(const SChannelSample &sample)
+{
+    auto *curve = new SChannelCurveData;
+    curve->name = sample.name;
+    curve->symbol = sample.symbol;
+    curve->unit = sample.measure;
+    curve->dataLoaded = true;
+    CChannelsColorsSingleton *colours = CChannelsColorsSingleton::instance();
+    QColor colour = colours->colorByName(sample.name);
+    if (!colour.isValid())
+        colour = colours->colorBySymbol(sample.symbol);
+    if (!colour.isValid())
+        colour = CColorGenerator::instance()->nextColor();
+    curve->color = colour;
+    raisePrecision(curve, sample);
+    return curve;
 }
 
 CTrendsWidget *firstCell(const STrendDeviceWatch *watch)
@@ -209,31 +262,6 @@ void CTrendWatchRegistry::registerTrend(CTrendsWidget *cell, const COXTFrontDisp
     watchTrend(cell);
 }
 
-SChannelCurveData *CTrendWatchRegistry::newCurve(const COXTBaseChannel *channel)
-{
-    auto *curve = new SChannelCurveData;
-    curve->name = channel->name();
-    curve->symbol = channel->symbol();
-    curve->unit = channel->measure();
-    curve->dataLoaded = true;
-    CChannelsColorsSingleton *colours = CChannelsColorsSingleton::instance();
-    QColor colour = colours->colorByName(channel->name());
-    if (!colour.isValid())
-        colour = colours->colorBySymbol(channel->symbol());
-    if (!colour.isValid())
-        colour = CColorGenerator::instance()->nextColor();
-    curve->color = colour;
-    raisePrecision(curve, channel);
-    return curve;
-}
-
-void CTrendWatchRegistry::raisePrecision(SChannelCurveData *curve, const COXTBaseChannel *channel)
-{
-    if (const auto *kvt = objectCast<COXTKVT80BaseChannel>(const_cast<COXTBaseChannel *>(channel)))
-        if (kvt->point() > curve->precision)
-            curve->precision = quint8(kvt->point());
-}
-
 void CTrendWatchRegistry::buildTrendCurves(CTrendsWidget *cell, const COXTFrontDisplayChartState *chartState)
 {
     if (!cell || cell->connectionGuid().isNull() || cell->deviceGuid().isNull())
@@ -281,7 +309,7 @@ void CTrendWatchRegistry::buildTrendCurves(CTrendsWidget *cell, const COXTFrontD
     for (const COXTBaseChannel *channel : mirror.holder()->channels()) {
         if (!channel || curveKey(channel).trimmed().isEmpty())
             continue;
-        SChannelCurveData *curve = newCurve(channel);
+        SChannelCurveData *curve = newCurve(sampleOf(channel));
         if (channel->isDefinedValue())
             curve->appendPoint(x, channel->value(), false, false);
         if (chartState)
@@ -436,65 +464,92 @@ void CTrendWatchRegistry::slotUpdateTimerTimeout()
         if (watch)
             break;
     }
-    if (!watch)
-        return;
+    if (watch)
+        updateWatch(connectionGuid, watch);
+}
+
+void CTrendWatchRegistry::updateWatch(const QUuid &connectionGuid, STrendDeviceWatch *watch)
+{
     const QDateTime previous = watch->lastUpdateTime;
     const QDateTime now = QDateTime::currentDateTime();
     watch->lastUpdateTime = now;
     const int shift = previous.isNull() ? 0 : int(previous.msecsTo(now));
 
-    CMirroredDevice mirror(connectionGuid, watch->deviceGuid);
-    if (!mirror.holder())
-        return;
-    const bool polled = mirror.polled();
-    bool allAvailable = true;
+    // The lock is held only to copy the channels; the curves are the GUI
+    // thread's own and are fed after it is released.
+    QVector<SChannelSample> samples;
+    bool polled = false;
+    {
+        CMirroredDevice mirror(connectionGuid, watch->deviceGuid);
+        if (!mirror.holder()) {
+            m_lastLockHeldNs = 0;
+            return;
+        }
+        QElapsedTimer locked;
+        locked.start();
+        polled = mirror.polled();
+        samples.reserve(mirror.holder()->channels().size());
+        for (const COXTBaseChannel *channel : mirror.holder()->channels())
+            if (channel)
+                samples.append(sampleOf(channel));
+        mirror.release();
+        m_lastLockHeldNs = locked.nsecsElapsed();
+    }
+
     const double x = double(now.toMSecsSinceEpoch());
     const double oldest = double(now.toMSecsSinceEpoch() - m_keptWindowMs);
+    // Each cell's curves by key, looked up once a tick.
+    QVector<QHash<QString, SChannelCurveData *>> curvesByKey(watch->trendsWidgets.size());
     // Cells that had no curve yet show the first one they get.
     QList<CTrendsWidget *> withoutCurves;
-    for (CTrendsWidget *cell : qAsConst(watch->trendsWidgets))
-        if (cell && cell->channelsCount() == 0)
-            withoutCurves.append(cell);
-    for (const COXTBaseChannel *channel : mirror.holder()->channels()) {
-        // A channel the instrument has not named yet has nothing to show.
-        const QString key = channel ? curveKey(channel) : QString();
-        if (key.trimmed().isEmpty())
+    for (int i = 0; i < watch->trendsWidgets.size(); ++i) {
+        CTrendsWidget *cell = watch->trendsWidgets.at(i);
+        if (!cell)
             continue;
-        const bool defined = channel->isDefinedValue();
-        auto pending = watch->pendingGaps.find(key);
-        if (!defined && pending != watch->pendingGaps.end()) {
+        const int count = cell->channelsCount();
+        if (count == 0)
+            withoutCurves.append(cell);
+        for (int c = 0; c < count; ++c)
+            if (SChannelCurveData *curve = cell->channelDataAt(c))
+                curvesByKey[i].insert(curve->title().trimmed(), curve);
+    }
+    for (const SChannelSample &sample : qAsConst(samples)) {
+        // A channel the instrument has not named yet has nothing to show.
+        const QString key = sample.key.trimmed();
+        if (key.isEmpty())
+            continue;
+        auto pending = watch->pendingGaps.find(sample.key);
+        if (!sample.defined && pending != watch->pendingGaps.end()) {
             *pending = true;
             continue;
         }
         const bool gap = pending != watch->pendingGaps.end() && *pending;
-        for (CTrendsWidget *cell : qAsConst(watch->trendsWidgets)) {
+        for (int i = 0; i < watch->trendsWidgets.size(); ++i) {
+            CTrendsWidget *cell = watch->trendsWidgets.at(i);
             if (!cell || cell->channelsCount() < 0)
                 continue;
-            if (SChannelCurveData *curve = cell->channelData(key)) {
-                raisePrecision(curve, channel);
+            if (SChannelCurveData *curve = curvesByKey.at(i).value(key, nullptr)) {
+                raisePrecision(curve, sample);
                 curve->removePointsBefore(oldest);
-                if (defined)
-                    curve->appendPoint(x, channel->value(), polled ? gap : true, false);
+                if (sample.defined)
+                    curve->appendPoint(x, sample.value, polled ? gap : true, false);
                 continue;
             }
-            if (cell->containsChannel(key))
-                continue;
             // A channel the chart has not seen: a hidden curve in title order;
             // without a defined value it starts empty, its first point a gap.
             CColorGenerator::instance()->setCounter(uchar(std::max(0, cell->channelsCount())));
-            SChannelCurveData *curve = newCurve(channel);
-            if (defined)
-                curve->appendPoint(x, channel->value(), !polled, false);
+            SChannelCurveData *curve = newCurve(sample);
+            if (sample.defined)
+                curve->appendPoint(x, sample.value, !polled, false);
             insertInOrder(cell, curve);
+            curvesByKey[i].insert(key, curve);
         }
-        if (!polled)
-            allAvailable = false;
-        watch->pendingGaps.insert(key, !defined);
+        watch->pendingGaps.insert(sample.key, !sample.defined);
     }
-    mirror.release();
     for (CTrendsWidget *cell : qAsConst(withoutCurves))
         if (SChannelCurveData *first = cell->channelDataAt(0))
             first->visible = true;
+    const bool allAvailable = polled || samples.isEmpty();
     const QList<CTrendsWidget *> cells = watch->trendsWidgets;
     for (CTrendsWidget *cell : cells)
         if (cell)

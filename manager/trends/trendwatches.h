@@ -98,6 +98,11 @@ public:
     // Drops every watch; the server hears "removed" for devices no other
     // container of the program still shows.
     void unwatchAllTrends();
+    // One tick of the watch: sample the mirror, feed the cells, refresh them.
+    void updateWatch(const QUuid &connectionGuid, STrendDeviceWatch *watch);
+    // How long the last tick held the mirror's lock (from just before it
+    // was taken), in ns.
+    qint64 lastLockHeldNs() const { return m_lastLockHeldNs; }
 
 public slots:
     void slotUpdateTimerTimeout();
@@ -113,14 +118,13 @@ private slots:
 
 private:
     void removeDeviceWatch(const QUuid &connectionGuid, STrendDeviceWatch *watch);
-    static SChannelCurveData *newCurve(const OXTCore::COXTBaseChannel *channel);
-    static void raisePrecision(SChannelCurveData *curve, const OXTCore::COXTBaseChannel *channel);
     static void insertInOrder(CTrendsWidget *cell, SChannelCurveData *curve);
 
     QMap<QUuid, STrendConnectionWatch *> m_watches;
     qint64 m_keptWindowMs;
     bool m_withValueAxisSize;
     QString m_shownChannelName;
+    qint64 m_lastLockHeldNs = 0;
 };
 
 } // namespace OXTGui
