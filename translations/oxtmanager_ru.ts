@@ -3295,6 +3295,20 @@ Wait for the message about the end of their processing</source>
     </message>
 </context>
 <context>
+    <name>CTrendsTabWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+</context>
+<context>
+    <name>DialogTrends</name>
+    <message>
+        <source>Trends</source>
+        <translation>Тренды</translation>
+    </message>
+</context>
+<context>
     <name>DialogVideoPanel</name>
     <message>
         <source>Video panel</source>

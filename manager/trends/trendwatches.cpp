@@ -31,8 +31,6 @@ namespace OXTGui {
 
 namespace {
 
-constexpr qint64 kNewTrendWindowMs = 600000;
-
 // A device's channel holder reached through a connection's mirror, with the
 // mirror's lock held for reading until release() or the end of the scope.
 class CMirroredDevice
@@ -275,6 +273,8 @@ void CTrendWatchRegistry::buildTrendCurves(CTrendsWidget *cell, const COXTFrontD
         cell->setTimeout(source->timeout());
         cell->setFirstTime(source->firstTime());
         cell->setCurrentTime(source->currentTime());
+        // The same window as the cell it copies, wherever that has slid to.
+        cell->setTimeInterval(source->beginTime(), source->endTime());
         cell->setLegendVisible(chartState ? chartState->legendVisible() : source->legendVisible());
         cell->setLegendLocation(chartState ? chartState->legendPosition() : source->legendLocation());
         cell->setOrientation(chartState ? chartState->orientation() : source->orientation());
@@ -293,9 +293,8 @@ void CTrendWatchRegistry::buildTrendCurves(CTrendsWidget *cell, const COXTFrontD
         return;
     }
 
-    // A new trend: its window ends now and slides with the ticks.
+    // A new trend: its window starts now and slides on with the ticks.
     const QDateTime now = QDateTime::currentDateTime();
-    cell->setTimeInterval(now.addMSecs(-kNewTrendWindowMs), now);
     cell->setFirstTime(now);
     cell->setCurrentTime(now);
     if (cell->channelsCount() < 0)

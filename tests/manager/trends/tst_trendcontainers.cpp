@@ -189,9 +189,20 @@ QString tst_TrendContainers::extendedLog() const
     return QString::fromUtf8(file.readAll());
 }
 
+// event: "Start" or "Stop"; the line as the service writes it, through its
+// Russian translation when it has one.
 int tst_TrendContainers::logLines(const char *event) const
 {
-    return extendedLog().count(QLatin1String(event) + QStringLiteral(" Device: ") + m_serial);
+    const QString source = QLatin1String(event) + QStringLiteral(" watching Trends. Device: %1, %2");
+    QTranslator translator;
+    QString text = source;
+    const QString folder = QFileInfo(QStringLiteral(OXT_SERVICE_BINARY)).absolutePath() + QStringLiteral("/Translations");
+    if (translator.load(QStringLiteral("oxtserver_ru"), folder)) {
+        const QString translated = translator.translate("QObject", source.toUtf8().constData(), "LogEvent");
+        if (!translated.isEmpty())
+            text = translated;
+    }
+    return extendedLog().count(text.left(text.indexOf(QLatin1String("%1"))) + m_serial);
 }
 
 bool tst_TrendContainers::selectDevice(CTrendsWidget *cell)
@@ -234,7 +245,7 @@ void tst_TrendContainers::groupWindowWaitsForItsFirstConnection()
 // and the service logs the start once.
 void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
 {
-    const int starts = logLines("Start watching Trends.");
+    const int starts = logLines("Start");
     CTrendsTabWidget tab(false);
     tab.resize(1200, 600);
     CTrendsGrid *grid = tab.grid();
@@ -244,7 +255,7 @@ void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
     QTRY_VERIFY_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
     QCOMPARE(first->channelsCount(), 2);
     QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 1000u);
-    QTRY_COMPARE_WITH_TIMEOUT(logLines("Start watching Trends."), starts + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines("Start"), starts + 1, kWaitMs);
     QVERIFY(first->currentTime().isValid());
 
     grid->tableSizeSelector()->setCurrentSize(2, 1);
@@ -257,6 +268,8 @@ void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
     QCOMPARE(second->timeout(), 1000);
     QCOMPARE(second->channelTitles(), first->channelTitles());
     QCOMPARE(second->currentTime(), first->currentTime());
+    QCOMPARE(second->beginTime(), first->beginTime());
+    QCOMPARE(second->endTime(), first->endTime());
 
     const int before = pointsOf(first, 0);
     QTRY_VERIFY_WITH_TIMEOUT(pointsOf(first, 0) >= before + 2, kWaitMs);
@@ -268,7 +281,7 @@ void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
     QTRY_VERIFY_WITH_TIMEOUT(weight->minValue < weight->maxValue, kWaitMs);
     // The live window slides with the ticks.
     QVERIFY(first->currentTime() > watch->lastUpdateTime.addSecs(-3));
-    QCOMPARE(logLines("Start watching Trends."), starts + 1);
+    QCOMPARE(logLines("Start"), starts + 1);
 }
 
 // A period changed in either cell reaches the other, restarts the shared timer
@@ -304,7 +317,7 @@ void tst_TrendContainers::periodChangeReachesEveryCellAndTheServer()
 // stop what the tab still shows; the last one out tells the service.
 void tst_TrendContainers::containersShareTheServersWatch()
 {
-    const int stops = logLines("Stop watching Trends.");
+    const int stops = logLines("Stop");
     auto *tab = new CTrendsTabWidget(false);
     tab->grid()->trendsCells().first()->setTimeout(2000);
     QVERIFY(selectDevice(tab->grid()->trendsCells().first()));
@@ -323,11 +336,11 @@ void tst_TrendContainers::containersShareTheServersWatch()
     QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 1);
     QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 2000u);
     QTest::qWait(500);
-    QCOMPARE(logLines("Stop watching Trends."), stops);
+    QCOMPARE(logLines("Stop"), stops);
 
     delete tab;
     QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(logLines("Stop watching Trends."), stops + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines("Stop"), stops + 1, kWaitMs);
 }
 
 // 2 x 2 down to 1 x 2: cells 2 and 3 leave their watch before they go; the
@@ -542,9 +555,6 @@ void tst_TrendContainers::look()
     QVERIFY(selectDevice(grid->trendsCells().first()));
     grid->tableSizeSelector()->setCurrentSize(2, 2);
     QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), 2, kWaitMs);
-    grid->trendsCells().at(1)->channelDataAt(1)->visible = true;
-    grid->trendsCells().at(3)->channelDataAt(0)->visible = false;
-    grid->trendsCells().at(3)->channelDataAt(1)->visible = true;
     QTest::qWait(30000);
     const QString path = QDir(folder).filePath(QStringLiteral("trends-tab.png"));
     QVERIFY(tab.grab().save(path));
