@@ -266,6 +266,16 @@ void CTrendsGrid::saveSettings(const QString &path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kGroup));
+    // A cell that offers no connection (its server is down) keeps what was
+    // stored for it, so a disconnection does not wipe the operator's choice.
+    QMap<QString, QVariant> kept;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        if (!m_cells.at(i) || !m_cells.at(i)->connectionGuid().isNull())
+            continue;
+        for (const char *name : {"ConnectionGuid", "CodeType", "DeviceGuid", "Timeout", "ChartState"})
+            if (settings.contains(cellKey(name, i)))
+                kept.insert(cellKey(name, i), settings.value(cellKey(name, i)));
+    }
     settings.remove(QString());
     settings.setValue(QStringLiteral("TableSize"), QPoint(columns(), rows()));
     if (m_vertical)
@@ -283,6 +293,8 @@ void CTrendsGrid::saveSettings(const QString &path)
         settings.setValue(cellKey("Timeout", i), uint(cell->timeout()));
         settings.setValue(cellKey("ChartState", i), captureChartState(cell, m_withValueAxisSize));
     }
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        settings.setValue(it.key(), it.value());
     settings.endGroup();
 }
 

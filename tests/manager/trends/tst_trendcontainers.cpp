@@ -491,6 +491,14 @@ void tst_TrendContainers::tabSettingsRoundTrip()
     QCOMPARE(int(curve->pointSymbolSize), 5);
     QCOMPARE(grid->registry()->trendWatches().size(), 1);
     QCOMPARE(grid->registry()->deviceWatch(m_connection->guid(), m_device)->trendsWidgets.size(), 4);
+
+    // Saved while a cell offers no connection (its server is down): the
+    // stored choice of that cell stays.
+    grid->trendsCells().at(1)->serverConnectionComboBox()->setCurrentIndex(-1);
+    tab.saveSettings();
+    QSettings settings(tabPath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Trends/DeviceGuid1")).toUuid(), m_device);
+    QCOMPARE(settings.value(QStringLiteral("Trends/ConnectionGuid1")).toUuid(), m_connection->guid());
 }
 
 // "Apply to all" changes every cell, the asking one included; a window closed
