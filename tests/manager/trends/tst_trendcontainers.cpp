@@ -74,6 +74,7 @@ private slots:
     void undefinedNewChannelStartsWithAGap();
     void tabSettingsRoundTrip();
     void groupWindowAppliesSettingsToAllAndSavesTheWholeGrid();
+    void showChannelWaitsForTheNextLoad();
     void look();
 
 private:
@@ -537,6 +538,36 @@ void tst_TrendContainers::groupWindowAppliesSettingsToAllAndSavesTheWholeGrid()
     QScopedPointer<COXTFrontDisplayChartState> chart(chartStateFromBytes(state));
     QVERIFY(chart);
     QCOMPARE(chart->displayChannelStates().size(), 2);
+}
+
+// A request to show a channel waits for the next load: the new curves then
+// show only that channel (its name in any case), and the first cell selects
+// the connection and the brigade by name.
+void tst_TrendContainers::showChannelWaitsForTheNextLoad()
+{
+    {
+        CTrendsTabWidget tab(false);
+        QVERIFY(selectDevice(tab.grid()->trendsCells().first()));
+        QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+        tab.saveSettings();
+    }
+    {
+        // No chart state: the curves come out as new.
+        QSettings settings(tabPath(), QSettings::IniFormat);
+        settings.remove(QStringLiteral("Trends/ChartState0"));
+    }
+    CTrendsTabWidget tab(false);
+    tab.slotShowChannel(QStringLiteral("Rig server"), QStringLiteral("<7>"), QStringLiteral("WEIGHT"));
+    QVERIFY(tab.showChannelPending());
+    QCOMPARE(tab.grid()->registry()->trendWatches().size(), 0);
+    tab.loadSettings(true);
+    QVERIFY(!tab.showChannelPending());
+    const CTrendsWidget *cell = tab.grid()->trendsCells().first();
+    QCOMPARE(cell->channelsCount(), 2);
+    for (int i = 0; i < cell->channelsCount(); ++i)
+        QCOMPARE(cell->channelDataAt(i)->visible, cell->channelDataAt(i)->name == QStringLiteral("Weight"));
+    QCOMPARE(cell->serverConnectionComboBox()->currentText(), QStringLiteral("Rig server"));
+    QCOMPARE(cell->informationComboBox()->currentText(), QStringLiteral("<7>"));
 }
 
 // Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the
