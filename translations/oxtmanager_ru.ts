@@ -4134,6 +4134,20 @@ Necessary information isn&apos;t collected.</source>
     </message>
 </context>
 <context>
+    <name>CTrendsTabWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+</context>
+<context>
+    <name>DialogTrends</name>
+    <message>
+        <source>Trends</source>
+        <translation>Тренды</translation>
+    </message>
+</context>
+<context>
     <name>DialogVideoPanel</name>
     <message>
         <source>Video panel</source>

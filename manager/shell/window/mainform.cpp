@@ -25,6 +25,8 @@
 #include "archive/formarchive.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
+#include "trends/formtrends.h"
+#include "trends/trendstabwidget.h"
 #include "standins/graphicswidget.h"
 #include "widgets/managerdialog.h"
 #include "widgets/popupnotification.h"
@@ -85,6 +87,7 @@ COXTManagerMainForm::~COXTManagerMainForm()
     delete m_formArchive.data();
     delete m_formVideoArchive.data();
     delete m_formVideoPanel.data();
+    delete m_formTrends.data();
     delete m_threadCollector;
     m_threadCollector = nullptr;
     delete m_connectionsTree;

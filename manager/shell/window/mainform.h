@@ -26,6 +26,8 @@ class CClikingSlider;
 class CFormArchive;
 class CFormVideoArchive;
 class CFormVideoPanel;
+class CFormTrends;
+class CTrendsTabWidget;
 class CTreeComboBox;
 struct SFullChannelAddressForTrends;
 
@@ -100,6 +102,10 @@ public:
     QWidget *mapPage() const;
     QWidget *archivePage() const;
     QWidget *trendsPage() const;
+    // The trends tab's grid, null while the tab is hidden; the group trends
+    // window, null while closed.
+    CTrendsTabWidget *trendsTab() const;
+    CFormTrends *trendsWindow() const;
     CUpdateChecker *updateChecker() const { return m_updateChecker; }
     // The devices tab's bar, null while the tab is hidden.
     CClikingSlider *speedSlider() const { return m_speedSlider; }
@@ -271,6 +277,8 @@ private:
     QPointer<CFormArchive> m_formArchive;
     QPointer<CFormVideoArchive> m_formVideoArchive;
     QPointer<CFormVideoPanel> m_formVideoPanel;
+    QPointer<CFormTrends> m_formTrends;
+    QPointer<CTrendsTabWidget> m_trendsTab;
     QPointer<CUploadSession> m_uploadSession;
     QPointer<CFormSelectDevice> m_videoDeviceForm;
     CUploadProcessingWatch *m_processingWatch = nullptr;

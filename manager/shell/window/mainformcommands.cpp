@@ -1,8 +1,8 @@
 // The main window's commands: the four tabs, the modeless windows, help and
 // about, the audible alarm, the instrument dock's serial number, and the
-// pop-up slots. The trends windows and tabs, the archive tab, the
-// directories window and the device forms do not exist yet: their commands
-// show an empty page or do nothing until they do.
+// pop-up slots. The single trends window, the archive tab and the device
+// forms do not exist yet: their commands show an empty page or do nothing
+// until they do.
 
 #include "mainform.h"
 
@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "mainformui.h"
+#include "connectionholder.h"
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
 #include "archive/formarchive.h"
@@ -34,6 +35,8 @@
 #include "devices/deviceconnectionswidget.h"
 #include "directories/formdirectories.h"
 #include "standins/graphicssingleton.h"
+#include "trends/formtrends.h"
+#include "trends/trendstabwidget.h"
 #include "standins/graphicswidget.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
@@ -57,6 +60,8 @@ constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHin
 } // namespace
 
 CFormArchive *COXTManagerMainForm::archiveWindow() const { return m_formArchive; }
+CTrendsTabWidget *COXTManagerMainForm::trendsTab() const { return m_trendsTab; }
+CFormTrends *COXTManagerMainForm::trendsWindow() const { return m_formTrends; }
 CFormVideoArchive *COXTManagerMainForm::videoArchiveWindow() const { return m_formVideoArchive; }
 CFormVideoPanel *COXTManagerMainForm::videoPanel() const { return m_formVideoPanel; }
 
@@ -163,8 +168,7 @@ void COXTManagerMainForm::slotActionMapTab()
     QTimer::singleShot(0, m_mapWidget, &CGraphicsWidget::slotSetCenter);
 }
 
-// The archive and trends tabs show their page; their widgets come with the
-// archive tab and the trends.
+// The archive tab shows its page; its widget comes with the archive tab.
 void COXTManagerMainForm::slotActionArchiveTab()
 {
     if (ui->tabWidgetMain->indexOf(ui->tabArchive) >= 0) {
@@ -174,13 +178,31 @@ void COXTManagerMainForm::slotActionArchiveTab()
     showTab(ui->tabArchive, QObject::tr("Archive", "mainformoxtmanager"));
 }
 
+// The trends tab's grid lives while the tab is shown: it reloads whenever a
+// connection's project tree comes up, and is saved when one goes down and
+// before the tab closes.
 void COXTManagerMainForm::slotActionTrendsTab()
 {
+    using OXTClient::CClientConnectionHolder;
     if (ui->tabWidgetMain->indexOf(ui->tabTrends) >= 0) {
+        if (m_trendsTab) {
+            m_trendsTab->saveSettings();
+            delete m_trendsTab.data();
+        }
         hideTab(ui->tabTrends);
         return;
     }
     showTab(ui->tabTrends, QObject::tr("Group brigade", "mainformoxtmanager"));
+    bool connected = false;
+    for (const OXTClient::CClientConnection *connection : CClientConnectionHolder::instance()->connections())
+        connected = connected || connection->state() == OXTClient::CClientConnection::Connected;
+    auto *tab = new CTrendsTabWidget(connected, ui->tabTrends);
+    m_trendsTab = tab;
+    ui->trendsLayout->addWidget(tab);
+    connect(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionSystemInitialized, tab,
+            [tab]() { tab->loadSettings(true); });
+    connect(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionSystemDeinitialized, tab,
+            [tab]() { tab->saveSettings(); });
 }
 
 // ------------------------------------------------------------ modeless windows
@@ -335,7 +357,19 @@ void COXTManagerMainForm::slotActionDirectories()
     CFormDirectories form(this, kCloseButtonOnly);
     form.exec();
 }
-void COXTManagerMainForm::slotActionTrends() {}
+void COXTManagerMainForm::slotActionTrends()
+{
+    if (raiseWindow(m_formTrends))
+        return;
+    auto *window = new CFormTrends(nullptr, kFullWindowButtons);
+    m_formTrends = window;
+    connect(window, &QDialog::finished, this, [this, window]() {
+        if (m_formTrends == window)
+            m_formTrends = nullptr;
+        window->deleteLater();
+    });
+    window->show();
+}
 void COXTManagerMainForm::slotActionSingleTrends() {}
 void COXTManagerMainForm::slotActionAddDevice() {}
 void COXTManagerMainForm::slotActionServerSettings()

@@ -5,6 +5,7 @@
 // mirror, so it cannot touch the connection's), and the devices and
 // directory entries they send it.
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -13,7 +14,9 @@
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "model/corefunctions.h"
+#include "model/connectioninfo.h"
 #include "model/device.h"
+#include "model/kernelinfo.h"
 #include "model/geoobject.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
@@ -106,6 +109,42 @@ inline QUuid addDeviceThroughEditor(CProjectEditor &editor, const QUuid &subdivi
     const QUuid guid = device->objectGuid();
     editor.send(OXTCore::createAddDeviceMessage(device));
     if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, timeoutMs))
+        return QUuid();
+    return guid;
+}
+
+// A model 14 at address 5 behind the port, added by the editor with its
+// interview on; its GUID once the service's first poll reached the
+// connection's mirror, else null.
+inline QUuid addPolledModel14Through(CProjectEditor &editor, const QUuid &subdivision, quint16 port, int timeoutMs)
+{
+    using namespace OXTCore;
+    using OXTClient::CClientConnectionHolder;
+    QSignalSpy channels(CClientConnectionHolder::instance(),
+                        &CClientConnectionHolder::signalConnectionChangedChannelHolder);
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    auto *tcp = new COXTTcpConnectionInfo;
+    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+    tcp->setPort(port);
+    tcp->setConnectionTimeout(1000);
+    device->setConnectionInfo(tcp);
+    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
+    kernelInfo->setNetAddress(5);
+    kernelInfo->setTimeout(1000);
+    kernelInfo->setSendAttempt(1);
+    device->setKernelInfo(kernelInfo);
+    device->interviewInfo()->setTimeout(300);
+    const QUuid guid = device->objectGuid();
+    editor.send(createAddDeviceMessage(device));
+    if (!QTest::qWaitFor([&]() { return added.count() == 1; }, timeoutMs))
+        return QUuid();
+    editor.send(createSetDeviceInterviewMessage(guid, true));
+    // The first poll waits for the kernel manager to start the device.
+    if (!QTest::qWaitFor([&]() { return !channels.isEmpty(); }, 30000))
         return QUuid();
     return guid;
 }

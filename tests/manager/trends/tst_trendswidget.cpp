@@ -598,33 +598,7 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
 
 QUuid tst_TrendsWidget::addPolledModel14(quint16 port)
 {
-    QSignalSpy channels(CClientConnectionHolder::instance(),
-                        &CClientConnectionHolder::signalConnectionChangedChannelHolder);
-    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(m_top);
-    device->afterDeserialize();
-    auto *tcp = new COXTTcpConnectionInfo;
-    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-    tcp->setPort(port);
-    tcp->setConnectionTimeout(1000);
-    device->setConnectionInfo(tcp);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(5);
-    kernelInfo->setTimeout(1000);
-    kernelInfo->setSendAttempt(1);
-    device->setKernelInfo(kernelInfo);
-    device->interviewInfo()->setTimeout(300);
-    const QUuid guid = device->objectGuid();
-    m_editor->send(createAddDeviceMessage(device));
-    if (!QTest::qWaitFor([&]() { return added.count() == 1; }, kWaitMs))
-        return QUuid();
-    m_editor->send(createSetDeviceInterviewMessage(guid, true));
-    // The first poll waits for the kernel manager to start the device.
-    if (!QTest::qWaitFor([&]() { return !channels.isEmpty(); }, 30000))
-        return QUuid();
-    return guid;
+    return addPolledModel14Through(*m_editor, m_top, port, kWaitMs);
 }
 
 // Not a check: with OXT_TRENDS_LOOK_DIR set, a trends header above a trend

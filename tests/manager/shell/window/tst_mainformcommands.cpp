@@ -36,6 +36,9 @@
 #include "shell/frontsystemsregistry.h"
 #include "shell/window/mainform.h"
 #include "shell/window/managerstartup.h"
+#include "trends/formtrends.h"
+#include "trends/trendsgrid.h"
+#include "trends/trendstabwidget.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
 #include "widgets/clikingslider.h"
@@ -319,10 +322,18 @@ void tst_MainFormCommands::tabTogglesAndTheMapState()
         QVERIFY(window->action(toggle.action)->isChecked());
     }
     QVERIFY(window->mapWidget());
+    // The trends page holds the grid of trend cells while it is shown; it is
+    // saved as the tab closes.
+    QVERIFY(window->trendsTab());
+    QCOMPARE(window->trendsTab()->parentWidget(), window->trendsPage());
+    QCOMPARE(window->trendsTab()->grid()->trendsCells().size(), 1);
+    QFile::remove(OXTGui::CTrendsTabWidget::settingsPath());
     for (const SToggle &toggle : toggles) {
         trigger(toggle.action);
         QCOMPARE(tabs->indexOf(toggle.page), -1);
     }
+    QVERIFY(!window->trendsTab());
+    QVERIFY(QFile::exists(OXTGui::CTrendsTabWidget::settingsPath()));
     QCOMPARE(tabs->count(), 1);
 }
 
@@ -334,6 +345,7 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind_data()
     QTest::newRow("archive") << int(Form::ActionArchive);
     QTest::newRow("video archive") << int(Form::ActionVideoArchive);
     QTest::newRow("video panel") << int(Form::ActionVideoPanel);
+    QTest::newRow("group trends") << int(Form::ActionTrends);
 }
 
 void tst_MainFormCommands::oneModelessWindowOfEachKind()
@@ -346,6 +358,8 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind()
             return window->archiveWindow();
         case Form::ActionVideoArchive:
             return window->videoArchiveWindow();
+        case Form::ActionTrends:
+            return window->trendsWindow();
         default:
             return window->videoPanel();
         }

@@ -1,0 +1,604 @@
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest>
+
+#include <QComboBox>
+#include <QScrollArea>
+
+#include "trendfixtures.h"
+
+#include "charts/channelcurvedata.h"
+#include "model/channel.h"
+#include "model/logger.h"
+#include "model/kvt80serialnumber.h"
+#include "passwordprotector.h"
+#include "devices/channeltitle.h"
+#include "shell/chartdisplaystate.h"
+#include "simlinks.h"
+#include "siminstrument.h"
+#include "simmodel14.h"
+#include "trends/formtrends.h"
+#include "widgets/clikingslider.h"
+#include "trends/trendsgrid.h"
+#include "trends/trendstabwidget.h"
+#include "trends/trendswidget.h"
+#include "trends/trendwatches.h"
+#include "trends/trendwatchset.h"
+#include "widgets/tablesizeselector.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using namespace OXTTest;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CMirrorLocker;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+int pointsOf(const CTrendsWidget *cell, int index)
+{
+    const SChannelCurveData *curve = cell->channelDataAt(index);
+    return curve ? curve->xValues.size() : -1;
+}
+
+} // namespace
+
+// The trends tab and the group trends window against a real service polling
+// a simulated model 14 whose values change: watches and their timers, what
+// the service is told, the ticks, the grid and its settings.
+class tst_TrendContainers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void groupWindowWaitsForItsFirstConnection();
+    void cellsOfOneDeviceShareOneWatch();
+    void periodChangeReachesEveryCellAndTheServer();
+    void containersShareTheServersWatch();
+    void shrinkingTheGridReleasesTheCells();
+    void ticksTrimTheWindowAndMarkGaps();
+    void undefinedNewChannelStartsWithAGap();
+    void tabSettingsRoundTrip();
+    void groupWindowAppliesSettingsToAllAndSavesTheWholeGrid();
+    void showChannelWaitsForTheNextLoad();
+    void look();
+
+private:
+    void ensureProject();
+    QString extendedLog() const;
+    int logLines(const char *event) const;
+    QString tabPath() const { return CTrendsTabWidget::settingsPath(); }
+    // Points the tab's first cell at the polled device.
+    bool selectDevice(CTrendsWidget *cell);
+
+    QTemporaryDir m_appData;
+    CServiceProcess *m_service = nullptr;
+    CProjectEditor *m_editor = nullptr;
+    CClientConnection *m_connection = nullptr;
+    OXTSim::CSimInstrument *m_sim = nullptr;
+    OXTSim::CSimModel14 *m_model = nullptr;
+    OXTSim::CSimTcpListenLink *m_link = nullptr;
+    QUuid m_top;
+    QUuid m_device;
+    QString m_serial;
+};
+
+void tst_TrendContainers::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    OXTClient::forgetPasswordKeys();
+    m_service = new CServiceProcess;
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    m_editor = new CProjectEditor(m_service->clientsPort());
+    QVERIFY(m_editor->login(kWaitMs));
+
+    m_sim = new OXTSim::CSimInstrument;
+    m_sim->setAddress(5);
+    OXTSim::SSimSerialNumber serial;
+    // The extended log is shared with other runs: a serial of this run's own.
+    serial.serial = quint16(0x1000 + QRandomGenerator::global()->bounded(0xE000));
+    m_sim->setSerialNumber(serial);
+    m_model = new OXTSim::CSimModel14(m_sim);
+    OXTSim::SSimChannel pressure;
+    pressure.text = QStringLiteral("Pressure, MPa");
+    pressure.code = 1;
+    pressure.point = 2;
+    OXTSim::SSimWaveform::fromText(QStringLiteral("sine:0.7:0.3:20"), pressure.waveform);
+    OXTSim::SSimChannel weight;
+    weight.text = QStringLiteral("Weight, t");
+    weight.code = 2;
+    weight.point = 1;
+    OXTSim::SSimWaveform::fromText(QStringLiteral("sawtooth:30:20:30"), weight.waveform);
+    m_model->channels = {pressure, weight};
+    m_model->codes.brigade = 7;
+    m_model->codes.work = 3;
+    m_link = new OXTSim::CSimTcpListenLink(m_sim);
+    QVERIFY(m_link->listen(QHostAddress::LocalHost, 0));
+}
+
+void tst_TrendContainers::cleanupTestCase()
+{
+    CClientConnectionHolder::destroyInstance();
+    delete m_editor;
+    if (m_service)
+        m_service->stop();
+    delete m_service;
+    delete m_link;
+    delete m_model;
+    delete m_sim;
+}
+
+void tst_TrendContainers::init()
+{
+    QFile::remove(tabPath());
+    QFile::remove(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormTrends")));
+    if (QByteArray(QTest::currentTestFunction()) != "groupWindowWaitsForItsFirstConnection")
+        ensureProject();
+}
+
+void tst_TrendContainers::ensureProject()
+{
+    if (m_connection)
+        return;
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
+    QVERIFY(m_connection);
+    QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
+    m_top = topSubdivision(m_connection);
+    m_device = addPolledModel14Through(*m_editor, m_top, m_link->port(), kWaitMs);
+    QVERIFY(!m_device.isNull());
+    CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    auto *state = objectCast<COXTKVT80DeviceState>(mirror.storage()->system()->device(m_device)->deviceState());
+    QVERIFY(state);
+    m_serial = state->serialNumber()->toUpperHex();
+    mirror.unlock();
+    // The channels are named once the instrument has described them.
+    QVERIFY(QTest::qWaitFor(
+        [this]() {
+            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            int named = 0;
+            for (const COXTBaseChannel *channel :
+                 mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->channels())
+                named += channel->name().isEmpty() ? 0 : 1;
+            return named == 2;
+        },
+        15000));
+}
+
+QString tst_TrendContainers::extendedLog() const
+{
+    const QString folder = QFileInfo(QStringLiteral(OXT_SERVICE_BINARY)).absolutePath();
+    // The service's log beside its program, under the name of today's.
+    QFile file(QDir(folder).filePath(QStringLiteral("Logs/extended_/")
+                                     + QFileInfo(CLogger::logFilePath(CLogger::Extended)).fileName()));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// event: "Start" or "Stop"; the line as the service writes it, through its
+// Russian translation when it has one.
+int tst_TrendContainers::logLines(const char *event) const
+{
+    const QString source = QLatin1String(event) + QStringLiteral(" watching Trends. Device: %1, %2");
+    QTranslator translator;
+    QString text = source;
+    const QString folder = QFileInfo(QStringLiteral(OXT_SERVICE_BINARY)).absolutePath() + QStringLiteral("/Translations");
+    if (translator.load(QStringLiteral("oxtserver_ru"), folder)) {
+        const QString translated = translator.translate("QObject", source.toUtf8().constData(), "LogEvent");
+        if (!translated.isEmpty())
+            text = translated;
+    }
+    return extendedLog().count(text.left(text.indexOf(QLatin1String("%1"))) + m_serial);
+}
+
+bool tst_TrendContainers::selectDevice(CTrendsWidget *cell)
+{
+    return QTest::qWaitFor([&]() { return cell->selectTrend(m_connection->guid(), KVT80CodeBrigade, m_device, true); },
+                           kWaitMs);
+}
+
+// Without a server connection the window keeps its one default cell; it
+// loads its stored grid (a 0 x 3 counts as 1 x 3) once one is offered.
+void tst_TrendContainers::groupWindowWaitsForItsFirstConnection()
+{
+    {
+        const QString path = CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormTrends"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Trends/TableSize"), QPoint(0, 3));
+    }
+    CFormTrends window(nullptr);
+    QCOMPARE(window.objectName(), QStringLiteral("DialogTrends"));
+    QCOMPARE(window.formName(), QStringLiteral("FormTrends"));
+    QTest::qWait(350);
+    QVERIFY(!window.settingsLoaded());
+    QVERIFY(window.firstConnectionWatcher()->isActive());
+    QCOMPARE(window.grid()->trendsCells().size(), 1);
+
+    ensureProject();
+    QTRY_VERIFY_WITH_TIMEOUT(window.settingsLoaded(), kWaitMs);
+    QCOMPARE(window.grid()->columns(), 1);
+    QCOMPARE(window.grid()->rows(), 3);
+    QCOMPARE(window.grid()->trendsCells().size(), 3);
+    QCOMPARE(window.grid()->rowSplitters().size(), 3);
+    const CTrendsWidget *first = window.grid()->trendsCells().first();
+    window.slotLoadSettings();
+    QCOMPARE(window.grid()->trendsCells().first(), first);
+}
+
+// A second cell of the same device takes the first one's period, window and
+// curves; the one watch's timer feeds both with one point per channel a tick,
+// and the service logs the start once.
+void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
+{
+    const int starts = logLines("Start");
+    CTrendsTabWidget tab(false);
+    tab.resize(1200, 600);
+    CTrendsGrid *grid = tab.grid();
+    CTrendsWidget *first = grid->trendsCells().first();
+    first->setTimeout(1000);
+    QVERIFY(selectDevice(first));
+    QTRY_VERIFY_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    QCOMPARE(first->channelsCount(), 2);
+    QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 1000u);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines("Start"), starts + 1, kWaitMs);
+    QVERIFY(first->currentTime().isValid());
+
+    grid->tableSizeSelector()->setCurrentSize(2, 1);
+    QCOMPARE(grid->trendsCells().size(), 2);
+    CTrendsWidget *second = grid->trendsCells().at(1);
+    QTRY_COMPARE_WITH_TIMEOUT(second->channelsCount(), 2, kWaitMs);
+    STrendDeviceWatch *watch = grid->registry()->deviceWatch(m_connection->guid(), m_device);
+    QCOMPARE(watch->trendsWidgets, QList<CTrendsWidget *>({first, second}));
+    QCOMPARE(grid->registry()->trendWatches().size(), 1);
+    QCOMPARE(second->timeout(), 1000);
+    QCOMPARE(second->channelTitles(), first->channelTitles());
+    QCOMPARE(second->currentTime(), first->currentTime());
+    QCOMPARE(second->beginTime(), first->beginTime());
+    QCOMPARE(second->endTime(), first->endTime());
+
+    const int before = pointsOf(first, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(pointsOf(first, 0) >= before + 2, kWaitMs);
+    // Same ticks, same points (the copy took the first cell's points along).
+    QTRY_COMPARE_WITH_TIMEOUT(pointsOf(second, 0), pointsOf(first, 0), 2000);
+    QCOMPARE(pointsOf(first, 1), pointsOf(first, 0));
+    // The values move: the simulator's waveforms change between polls.
+    const SChannelCurveData *weight = first->channelDataAt(1);
+    QTRY_VERIFY_WITH_TIMEOUT(weight->minValue < weight->maxValue, kWaitMs);
+    // The live window slides with the ticks.
+    QVERIFY(first->currentTime() > watch->lastUpdateTime.addSecs(-3));
+    QCOMPARE(logLines("Start"), starts + 1);
+}
+
+// A period changed in either cell reaches the other, restarts the shared timer
+// and goes to the service as the device's new period.
+void tst_TrendContainers::periodChangeReachesEveryCellAndTheServer()
+{
+    CTrendsTabWidget tab(false);
+    CTrendsGrid *grid = tab.grid();
+    QVERIFY(selectDevice(grid->trendsCells().first()));
+    grid->tableSizeSelector()->setCurrentSize(2, 1);
+    CTrendsWidget *second = grid->trendsCells().at(1);
+    QTRY_VERIFY_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device)
+                                 && grid->registry()->deviceWatch(m_connection->guid(), m_device)->trendsWidgets.size() == 2,
+                             kWaitMs);
+    // The operator clicks the second cell's slider near its slow end.
+    tab.resize(1800, 600);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
+    CClikingSlider *slider = second->speedSlider();
+    QSignalSpy changed(second, &CTrendSourceSelection::signalTimeoutChanged);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(4, slider->height() / 2));
+    QCOMPARE(changed.count(), 1);
+    const int period = second->timeout();
+    QVERIFY(period != 3000);
+    STrendDeviceWatch *watch = grid->registry()->deviceWatch(m_connection->guid(), m_device);
+    QCOMPARE(grid->trendsCells().first()->timeout(), period);
+    QCOMPARE(watch->timer->interval(), period);
+    QVERIFY(watch->timer->isActive());
+    QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), uint(period));
+}
+
+// The tab and the group window on one device: the window's close does not
+// stop what the tab still shows; the last one out tells the service.
+void tst_TrendContainers::containersShareTheServersWatch()
+{
+    const int stops = logLines("Stop");
+    auto *tab = new CTrendsTabWidget(false);
+    tab->grid()->trendsCells().first()->setTimeout(2000);
+    QVERIFY(selectDevice(tab->grid()->trendsCells().first()));
+    auto *window = new CFormTrends(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window->settingsLoaded(), kWaitMs);
+    CTrendsWidget *cell = window->grid()->trendsCells().first();
+    cell->setTimeout(1000);
+    QVERIFY(selectDevice(cell));
+    QTRY_VERIFY_WITH_TIMEOUT(window->grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 2);
+    // The smallest period of the two is the one polled.
+    QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 1000u);
+
+    window->done(QDialog::Rejected);
+    delete window;
+    QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 1);
+    QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 2000u);
+    QTest::qWait(500);
+    QCOMPARE(logLines("Stop"), stops);
+
+    delete tab;
+    QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines("Stop"), stops + 1, kWaitMs);
+}
+
+// 2 x 2 down to 1 x 2: cells 2 and 3 leave their watch before they go; the
+// watch stays with the two left, and goes with the last of them.
+void tst_TrendContainers::shrinkingTheGridReleasesTheCells()
+{
+    CTrendsTabWidget tab(false);
+    CTrendsGrid *grid = tab.grid();
+    QVERIFY(selectDevice(grid->trendsCells().first()));
+    grid->tableSizeSelector()->setCurrentSize(2, 2);
+    QCOMPARE(grid->rowSplitters().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device)->trendsWidgets.size(), 4,
+                              kWaitMs);
+    const QList<CTrendsWidget *> before = grid->trendsCells();
+    grid->tableSizeSelector()->setCurrentSize(1, 2);
+    QCOMPARE(grid->trendsCells(), before.mid(0, 2));
+    STrendDeviceWatch *watch = grid->registry()->deviceWatch(m_connection->guid(), m_device);
+    QCOMPARE(watch->trendsWidgets, before.mid(0, 2));
+    QCOMPARE(grid->rowSplitters().size(), 2);
+    QCOMPARE(grid->rowSplitters().first()->count(), 1);
+
+    // Moving both cells elsewhere drops the watch and tells the service.
+    for (CTrendsWidget *cell : grid->trendsCells())
+        cell->informationComboBox()->setCurrentIndex(-1);
+    QTRY_VERIFY_WITH_TIMEOUT(!grid->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 0);
+}
+
+// Points older than the kept hour go at each tick; a device that is not
+// polled gets its points as gaps.
+void tst_TrendContainers::ticksTrimTheWindowAndMarkGaps()
+{
+    CTrendsTabWidget tab(false);
+    CTrendsWidget *cell = tab.grid()->trendsCells().first();
+    cell->setTimeout(1000);
+    QVERIFY(selectDevice(cell));
+    QTRY_VERIFY_WITH_TIMEOUT(pointsOf(cell, 0) >= 1, kWaitMs);
+    SChannelCurveData *curve = cell->channelDataAt(0);
+    const double hourAndMore = double(QDateTime::currentMSecsSinceEpoch() - CTrendsGrid::KeptWindowMs - 60000);
+    curve->xValues.prepend(hourAndMore);
+    curve->yValues.prepend(0.5);
+    const int count = curve->xValues.size();
+    QTRY_VERIFY_WITH_TIMEOUT(curve->xValues.size() > count - 1 && curve->xValues.first() > hourAndMore, kWaitMs);
+
+    const int gaps = curve->gapIndexes.size();
+    m_editor->send(createSetDeviceInterviewMessage(m_device, false));
+    QTRY_VERIFY_WITH_TIMEOUT(curve->gapIndexes.size() >= gaps + 2, 8000);
+    m_editor->send(createSetDeviceInterviewMessage(m_device, true));
+}
+
+// A channel that reaches the mirror without a value gets an empty hidden
+// curve; its first value starts a new segment.
+void tst_TrendContainers::undefinedNewChannelStartsWithAGap()
+{
+    CTrendsTabWidget tab(false);
+    CTrendsWidget *cell = tab.grid()->trendsCells().first();
+    cell->setTimeout(1000);
+    QVERIFY(selectDevice(cell));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    auto *channel = new COXTKVT80BaseChannel;
+    channel->setName(QStringLiteral("Added"));
+    channel->setMeasure(QStringLiteral("m"));
+    channel->setIsDefinedValue(false);
+    channel->setValue(42);
+    const QUuid channelGuid = channel->objectGuid();
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->insertChannel(channel);
+    }
+    const QString title = formatChannelTitle(QStringLiteral("Added"), QString(), QStringLiteral("m"));
+    QTRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(title), kWaitMs);
+    SChannelCurveData *added = cell->channelData(title);
+    QCOMPARE(added->xValues.size(), 0);
+    QVERIFY(!added->visible);
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        channel->setIsDefinedValue(true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(added->xValues.size(), 1, kWaitMs);
+    QCOMPARE(added->gapIndexes, QList<int>({0}));
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        delete mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->takeChannel(channelGuid);
+    }
+}
+
+// Saved and loaded unchanged: grid, splitters, each cell's source and period,
+// each curve's look, the legend and orientation.
+void tst_TrendContainers::tabSettingsRoundTrip()
+{
+    QList<int> rowSizes;
+    {
+        CTrendsTabWidget tab(false);
+        tab.resize(1400, 700);
+        tab.show();
+        CTrendsGrid *grid = tab.grid();
+        grid->trendsCells().first()->setTimeout(4000);
+        QVERIFY(selectDevice(grid->trendsCells().first()));
+        grid->tableSizeSelector()->setCurrentSize(2, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), 2, kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
+        grid->rowSplitters().first()->setSizes({700, 300});
+        rowSizes = grid->rowSplitters().first()->sizes();
+        CTrendsWidget *cell = grid->trendsCells().at(2);
+        SChannelCurveData *curve = cell->channelDataAt(1);
+        curve->color = QColor(Qt::darkGreen);
+        curve->visible = true;
+        curve->automaticAdjustment = false;
+        curve->minimum = -5;
+        curve->maximum = 50;
+        curve->majorTicksCount = 4;
+        curve->thickness = 3;
+        curve->showLinePoints = true;
+        curve->pointSymbol = 2;
+        curve->pointSymbolSize = 5;
+        cell->setLegendVisible(false);
+        tab.saveSettings();
+    }
+    CTrendsTabWidget tab(true);
+    tab.resize(1400, 700);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
+    CTrendsGrid *grid = tab.grid();
+    QCOMPARE(grid->columns(), 2);
+    QCOMPARE(grid->rows(), 2);
+    QCOMPARE(grid->trendsCells().size(), 4);
+    QCOMPARE(grid->verticalSplitter()->count(), 2);
+    QCOMPARE(grid->rowSplitters().first()->sizes(), rowSizes);
+    for (const CTrendsWidget *cell : grid->trendsCells()) {
+        QCOMPARE(cell->connectionGuid(), m_connection->guid());
+        QCOMPARE(cell->deviceGuid(), m_device);
+        QCOMPARE(cell->codeType(), int(KVT80CodeBrigade));
+        QCOMPARE(cell->timeout(), 4000);
+    }
+    const CTrendsWidget *cell = grid->trendsCells().at(2);
+    QVERIFY(!cell->legendVisible());
+    const SChannelCurveData *curve = cell->channelDataAt(1);
+    QVERIFY(curve);
+    QCOMPARE(curve->color, QColor(Qt::darkGreen));
+    QVERIFY(curve->visible);
+    QVERIFY(!curve->automaticAdjustment);
+    QCOMPARE(curve->minimum, -5.0);
+    QCOMPARE(curve->maximum, 50.0);
+    QCOMPARE(int(curve->majorTicksCount), 4);
+    QCOMPARE(int(curve->thickness), 3);
+    QVERIFY(curve->showLinePoints);
+    QCOMPARE(curve->pointSymbol, 2);
+    QCOMPARE(int(curve->pointSymbolSize), 5);
+    QCOMPARE(grid->registry()->trendWatches().size(), 1);
+    QCOMPARE(grid->registry()->deviceWatch(m_connection->guid(), m_device)->trendsWidgets.size(), 4);
+
+    // Saved while a cell offers no connection (its server is down): the
+    // stored choice of that cell stays.
+    grid->trendsCells().at(1)->serverConnectionComboBox()->setCurrentIndex(-1);
+    tab.saveSettings();
+    QSettings settings(tabPath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Trends/DeviceGuid1")).toUuid(), m_device);
+    QCOMPARE(settings.value(QStringLiteral("Trends/ConnectionGuid1")).toUuid(), m_connection->guid());
+}
+
+// "Apply to all" changes every cell, the asking one included; a window closed
+// while a cell is full screen saves the rows of the whole grid.
+void tst_TrendContainers::groupWindowAppliesSettingsToAllAndSavesTheWholeGrid()
+{
+    CFormTrends window(nullptr);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.settingsLoaded(), kWaitMs);
+    CTrendsGrid *grid = window.grid();
+    QVERIFY(selectDevice(grid->trendsCells().first()));
+    grid->tableSizeSelector()->setCurrentSize(2, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(1)->channelsCount(), 2, kWaitMs);
+    CTrendsWidget *second = grid->trendsCells().at(1);
+    emit second->signalApplySettingsToAllCharts({false, true}, TMapChartSettings());
+    for (const CTrendsWidget *cell : grid->trendsCells()) {
+        QVERIFY(!cell->channelDataAt(0)->visible);
+        QVERIFY(cell->channelDataAt(1)->visible);
+    }
+
+    second->setFullScreenMode(true);
+    QCOMPARE(grid->rowSplitters().first()->count(), 1);
+    QVERIFY(!grid->form().scrollAreaTrends->isVisible());
+    window.done(QDialog::Accepted);
+    QCOMPARE(grid->rowSplitters().first()->count(), 2);
+    QCOMPARE(grid->rowSplitters().first()->widget(1), second);
+    QSettings settings(window.settingsPath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Trends/TableSize")).toPoint(), QPoint(2, 1));
+    QSplitter probe(Qt::Horizontal);
+    probe.addWidget(new QWidget);
+    probe.addWidget(new QWidget);
+    QVERIFY(probe.restoreState(settings.value(QStringLiteral("Trends/HorizontalSplitterState0")).toByteArray()));
+    QCOMPARE(probe.sizes().size(), 2);
+    QVERIFY(probe.sizes().at(1) > 0);
+    const QByteArray state = settings.value(QStringLiteral("Trends/ChartState1")).toByteArray();
+    QScopedPointer<COXTFrontDisplayChartState> chart(chartStateFromBytes(state));
+    QVERIFY(chart);
+    QCOMPARE(chart->displayChannelStates().size(), 2);
+}
+
+// A request to show a channel waits for the next load: the new curves then
+// show only that channel (its name in any case), and the first cell selects
+// the connection and the brigade by name.
+void tst_TrendContainers::showChannelWaitsForTheNextLoad()
+{
+    {
+        CTrendsTabWidget tab(false);
+        QVERIFY(selectDevice(tab.grid()->trendsCells().first()));
+        QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+        tab.saveSettings();
+    }
+    {
+        // No chart state: the curves come out as new.
+        QSettings settings(tabPath(), QSettings::IniFormat);
+        settings.remove(QStringLiteral("Trends/ChartState0"));
+    }
+    CTrendsTabWidget tab(false);
+    tab.slotShowChannel(QStringLiteral("Rig server"), QStringLiteral("<7>"), QStringLiteral("WEIGHT"));
+    QVERIFY(tab.showChannelPending());
+    QCOMPARE(tab.grid()->registry()->trendWatches().size(), 0);
+    tab.loadSettings(true);
+    QVERIFY(!tab.showChannelPending());
+    const CTrendsWidget *cell = tab.grid()->trendsCells().first();
+    QCOMPARE(cell->channelsCount(), 2);
+    for (int i = 0; i < cell->channelsCount(); ++i)
+        QCOMPARE(cell->channelDataAt(i)->visible, cell->channelDataAt(i)->name == QStringLiteral("Weight"));
+    QCOMPARE(cell->serverConnectionComboBox()->currentText(), QStringLiteral("Rig server"));
+    QCOMPARE(cell->informationComboBox()->currentText(), QStringLiteral("<7>"));
+}
+
+// Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the
+// polled simulator, fed for a while, drawn into a PNG there.
+void tst_TrendContainers::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_TRENDS_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_TRENDS_LOOK_DIR not set");
+    const QString translations = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/Translations"));
+    QTranslator manager;
+    QTranslator core;
+    if (manager.load(QStringLiteral("oxtmanager_ru"), translations))
+        QCoreApplication::installTranslator(&manager);
+    if (core.load(QStringLiteral("oxtcore_ru"), translations))
+        QCoreApplication::installTranslator(&core);
+
+    CTrendsTabWidget tab(false);
+    tab.resize(1600, 950);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
+    CTrendsGrid *grid = tab.grid();
+    grid->trendsCells().first()->setTimeout(1000);
+    QVERIFY(selectDevice(grid->trendsCells().first()));
+    grid->tableSizeSelector()->setCurrentSize(2, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), 2, kWaitMs);
+    QTest::qWait(30000);
+    const QString path = QDir(folder).filePath(QStringLiteral("trends-tab.png"));
+    QVERIFY(tab.grab().save(path));
+    qInfo("%s", qPrintable(path));
+}
+
+QTEST_MAIN(tst_TrendContainers)
+#include "tst_trendcontainers.moc"
