@@ -2957,6 +2957,56 @@ Wait for the message about the end of their processing</source>
         <comment>FormSetCodesIndicatingAbsence</comment>
         <translation>Нельзя использовать код &apos;%1&apos; для обозначения отсутствия скважины: есть скважина с этим кодом.</translation>
     </message>
+    <message>
+        <source>Model</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Модель</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Заводской номер</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Camera number</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Номер камеры</translation>
+    </message>
+    <message>
+        <source>OK (waiting conversion...)</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>OK (ожидание конвертации...)</translation>
+    </message>
+    <message>
+        <source>Selected file does not exist.</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Выбранный файл не существует.</translation>
+    </message>
+    <message>
+        <source>Could not open selected file.</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Не удалось открыть выбранный файл.</translation>
+    </message>
+    <message>
+        <source>Bad format of selected file.</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Неверный формат выбранного файла.</translation>
+    </message>
+    <message>
+        <source>Message for add device with serial number %1 was sent to server. Connection '%2'.</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Сообщение о добавлении прибора с заводским номером %1 отправлено на сервер. Подключение '%2'.</translation>
+    </message>
+    <message>
+        <source>Choose connection and parameters which need to be loaded</source>
+        <comment>FormSelectConnection</comment>
+        <translation>Выберите подключение и параметры, которые нужно загрузить</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -3584,70 +3634,112 @@ Wait for the message about the end of their processing</source>
     </message>
 </context>
 <context>
-    <name>FormSelectDevice</name>
+    <name>DialogSelectDevice</name>
     <message>
-        <source>Choose the device of the data</source>
-        <translation>Выбор прибора для данных</translation>
-    </message>
-    <message>
-        <source>Model %1, number %2, release %3, serial %4</source>
-        <translation>Модель %1, номер %2, выпуск %3, серия %4</translation>
-    </message>
-    <message>
-        <source>Not named in the file</source>
-        <translation>В файле не указан</translation>
-    </message>
-    <message>
-        <source>Device</source>
-        <translation>Прибор</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>Тип</translation>
-    </message>
-    <message>
-        <source>Serial number</source>
-        <translation>Заводской номер</translation>
-    </message>
-    <message>
-        <source>File:</source>
-        <translation>Файл:</translation>
-    </message>
-    <message>
-        <source>Device in the file:</source>
-        <translation>Прибор в файле:</translation>
+        <source>Select device</source>
+        <translation>Выбор прибора</translation>
     </message>
     <message>
         <source>Server connection:</source>
         <translation>Подключение к серверу:</translation>
     </message>
     <message>
-        <source>Subdivision:</source>
-        <translation>Подразделение:</translation>
+        <source>Subdivision</source>
+        <translation>Подразделение</translation>
     </message>
     <message>
-        <source>Camera number:</source>
-        <translation>Номер камеры:</translation>
+        <source>Suitable devices:</source>
+        <translation>Подходящие приборы:</translation>
     </message>
     <message>
         <source>Files:</source>
         <translation>Файлы:</translation>
     </message>
     <message>
-        <source>Not chosen</source>
-        <translation>Не выбрано</translation>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
-        <source>Preparing the files...</source>
-        <translation>Подготовка файлов...</translation>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
-    <message numerus="yes">
-        <source>%n file(s) ready to be sent</source>
-        <translation>
-            <numerusform>%n файл готов к отправке</numerusform>
-            <numerusform>%n файла готовы к отправке</numerusform>
-            <numerusform>%n файлов готовы к отправке</numerusform>
-        </translation>
+</context>
+<context>
+    <name>DialogSelectConnection</name>
+    <message>
+        <source>Select connection</source>
+        <translation>Выбор подключения</translation>
+    </message>
+    <message>
+        <source>Add device with serial number %1 to project in connection:</source>
+        <translation>Добавить прибор с заводским номером %1 в проект подключения:</translation>
+    </message>
+    <message>
+        <source>Subdivisions, brigades and works</source>
+        <translation>Подразделения, бригады и работы</translation>
+    </message>
+    <message>
+        <source>Geo-objects</source>
+        <translation>Геообъекты</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Приборы</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSetCodes</name>
+    <message>
+        <source>Set codes</source>
+        <translation>Установка кодов</translation>
+    </message>
+    <message>
+        <source>Subdivision:</source>
+        <translation>Подразделение:</translation>
+    </message>
+    <message>
+        <source>Brigade:</source>
+        <translation>Бригада:</translation>
+    </message>
+    <message>
+        <source>Work:</source>
+        <translation>Работа:</translation>
+    </message>
+    <message>
+        <source>Field:</source>
+        <translation>Месторождение:</translation>
+    </message>
+    <message>
+        <source>Cluster:</source>
+        <translation>Куст:</translation>
+    </message>
+    <message>
+        <source>Well:</source>
+        <translation>Скважина:</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>Код:</translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation>Значение:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>

@@ -70,6 +70,7 @@ void CFormSelectConnection::buildForm()
     m_labelText = new QLabel(formText("Add device with serial number %1 to project in connection:"), this);
     m_labelText->setObjectName(QStringLiteral("labelText"));
     m_labelText->setTextFormat(Qt::PlainText);
+    m_labelText->setWordWrap(true);
     layout->addWidget(m_labelText);
     m_connections = new QComboBox(this);
     m_connections->setObjectName(QStringLiteral("comboBoxServerConnections"));

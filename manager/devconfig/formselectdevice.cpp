@@ -186,6 +186,9 @@ CFormSelectDevice::CFormSelectDevice(const QString &filePath, QWidget *parent, Q
     m_form->treeViewDevices->setModel(m_sortProxy);
     m_form->treeViewDevices->setSortingEnabled(true);
     m_form->treeViewDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Wide enough for the 16 digits; a saved header state replaces these.
+    m_form->treeViewDevices->header()->resizeSection(ColumnModel, 90);
+    m_form->treeViewDevices->header()->resizeSection(ColumnSerialNumber, 180);
     m_form->labelFiles->hide();
     m_form->listFiles->hide();
     m_form->pushButtonOK->setEnabled(true);
@@ -411,6 +414,7 @@ bool CFormSelectDevice::readMediaIdentity()
     auto *camera = new QSpinBox(this);
     camera->setObjectName(QStringLiteral("spinBoxCamera"));
     camera->setRange(1, 99);
+    camera->setMaximumWidth(80);
     m_cameraNumber = 1;
     const QStringList parts = m_filePath.split(QLatin1Char('/'), Qt::KeepEmptyParts);
     if (parts.size() > 6) {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -233,26 +234,25 @@ void CFormSetCodes::buildForm()
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
 
-    // Labels on the left, a code editor and its combo per row on the right.
-    auto *codes = new QFormLayout;
-    codes->setObjectName(QStringLiteral("formLayout_3"));
-    auto *labels = new QVBoxLayout;
-    labels->setObjectName(QStringLiteral("verticalLayout_4"));
+    // One row per code: its label, its editor and its combo, so that each
+    // label stays level with its editors.
+    auto *codes = new QGridLayout;
+    codes->setObjectName(QStringLiteral("gridLayoutCodes"));
+    int labelRow = 0;
     const QList<QPair<const char *, const char *>> labelTexts{{"labelEmpty", ""},          {"labelBrigade", "Brigade:"},
                                                               {"labelWork", "Work:"},     {"labelField", "Field:"},
                                                               {"labelCluster", "Cluster:"}, {"labelWell", "Well:"}};
     for (const auto &entry : labelTexts) {
         auto *label = new QLabel(*entry.second ? formText(entry.second) : QString(), this);
         label->setObjectName(QLatin1String(entry.first));
-        labels->addWidget(label);
+        codes->addWidget(label, labelRow++, 0);
     }
-    auto *editors = new QFormLayout;
-    editors->setObjectName(QStringLiteral("formLayout_2"));
     auto *labelCode = new QLabel(formText("Code:"), this);
     labelCode->setObjectName(QStringLiteral("labelCode"));
     auto *labelValue = new QLabel(formText("Value:"), this);
     labelValue->setObjectName(QStringLiteral("labelValue"));
-    editors->addRow(labelCode, labelValue);
+    codes->addWidget(labelCode, 0, 1);
+    codes->addWidget(labelValue, 0, 2);
     auto spin = [this](const char *name) {
         auto *box = new QSpinBox(this);
         box->setObjectName(QLatin1String(name));
@@ -273,33 +273,33 @@ void CFormSetCodes::buildForm()
     };
     f.spinBoxBrigade = spin("spinBoxBrigade");
     f.comboBoxBrigade = combo("comboBoxBrigade");
-    editors->addRow(f.spinBoxBrigade, f.comboBoxBrigade);
+    codes->addWidget(f.spinBoxBrigade, 1, 1);
+    codes->addWidget(f.comboBoxBrigade, 1, 2);
     f.spinBoxWork = spin("spinBoxWork");
     f.comboBoxWork = combo("comboBoxWork");
-    editors->addRow(f.spinBoxWork, f.comboBoxWork);
-    auto geoRow = [&](const char *layoutName, QSpinBox *box, QLineEdit *lineEdit, QComboBox *comboBox) {
+    codes->addWidget(f.spinBoxWork, 2, 1);
+    codes->addWidget(f.comboBoxWork, 2, 2);
+    auto geoRow = [&](int row, const char *layoutName, QSpinBox *box, QLineEdit *lineEdit, QComboBox *comboBox) {
         auto *pair = new QVBoxLayout;
         pair->setObjectName(QLatin1String(layoutName));
         pair->addWidget(box);
         pair->addWidget(lineEdit);
-        const int row = editors->rowCount();
-        editors->setLayout(row, QFormLayout::LabelRole, pair);
-        editors->setWidget(row, QFormLayout::FieldRole, comboBox);
+        codes->addLayout(pair, row, 1);
+        codes->addWidget(comboBox, row, 2);
     };
     f.spinBoxField = spin("spinBoxField");
     f.lineEditField = edit("lineEditField");
     f.comboBoxField = combo("comboBoxField");
-    geoRow("verticalLayout", f.spinBoxField, f.lineEditField, f.comboBoxField);
+    geoRow(3, "verticalLayout", f.spinBoxField, f.lineEditField, f.comboBoxField);
     f.spinBoxCluster = spin("spinBoxCluster");
     f.lineEditCluster = edit("lineEditCluster");
     f.comboBoxCluster = combo("comboBoxCluster");
-    geoRow("verticalLayout_2", f.spinBoxCluster, f.lineEditCluster, f.comboBoxCluster);
+    geoRow(4, "verticalLayout_2", f.spinBoxCluster, f.lineEditCluster, f.comboBoxCluster);
     f.spinBoxWell = spin("spinBoxWell");
     f.lineEditWell = edit("lineEditWell");
     f.comboBoxWell = combo("comboBoxWell");
-    geoRow("verticalLayout_3", f.spinBoxWell, f.lineEditWell, f.comboBoxWell);
-    codes->setLayout(0, QFormLayout::LabelRole, labels);
-    codes->setLayout(0, QFormLayout::FieldRole, editors);
+    geoRow(5, "verticalLayout_3", f.spinBoxWell, f.lineEditWell, f.comboBoxWell);
+    codes->setColumnStretch(2, 1);
     layout->addLayout(codes);
 
     auto *buttons = new QHBoxLayout;

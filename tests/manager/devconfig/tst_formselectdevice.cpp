@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtEndian>
 #include <QtTest>
@@ -102,6 +103,7 @@ private slots:
     void addsAHiddenDeviceWhenNoneHasTheSerial();
     void connectionPickerModes();
     void videoWaitsForTheConversion();
+    void look();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -461,6 +463,42 @@ void tst_FormSelectDevice::videoWaitsForTheConversion()
     QCOMPARE(child<QListWidget>(&dialog, "listFiles")->item(0)->text(), QStringLiteral("/converted/a.mp4"));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// Not a check: with OXT_DEVCONFIG_LOOK_DIR set (under Xvfb), saves the
+// select device dialog of a video file and the connection picker in both
+// modes as PNGs there, in Russian where the build left the translation.
+void tst_FormSelectDevice::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_DEVCONFIG_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_DEVCONFIG_LOOK_DIR not set");
+    QTranslator translator;
+    if (translator.load(QStringLiteral("oxtmanager_ru"),
+                        qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")))
+        QCoreApplication::installTranslator(&translator);
+    const QString video = write(QStringLiteral("look/Archive/03/2024/03/05/10/2024-03-05T10.00.00_14_1_2_42_300.mp4"), "v");
+    {
+        CFormSelectDevice dialog(video, nullptr, Qt::WindowFlags(), {video});
+        dialog.show();
+        QTest::qWait(500);
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/select-device.png")));
+    }
+    COXTKVT80SerialNumber serial;
+    serial.fromByteArray(kUnknown);
+    {
+        CFormSelectConnection select(&serial, QUuid());
+        select.show();
+        QTest::qWait(300);
+        QVERIFY(select.grab().save(folder + QStringLiteral("/select-connection-add.png")));
+    }
+    {
+        CFormSelectConnection select;
+        select.show();
+        QTest::qWait(300);
+        QVERIFY(select.grab().save(folder + QStringLiteral("/select-connection-directories.png")));
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(tst_FormSelectDevice)

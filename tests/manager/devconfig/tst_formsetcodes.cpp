@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <functional>
@@ -115,6 +116,7 @@ private slots:
     void modelFourteenGeoCodes();
     void followsTheServerAndClosesWithTheDevice();
     void commandSendsOnlyChangedCodesToTheInstrument();
+    void look();
 
 private:
     // Sends and waits for the holder's signal that the service broadcast it.
@@ -502,6 +504,27 @@ void tst_FormSetCodes::commandSendsOnlyChangedCodesToTheInstrument()
     QTRY_COMPARE_WITH_TIMEOUT(m_instrument->model.codes.well, QByteArray("W7"), kPollMs);
     QCOMPARE(m_instrument->model.codes.brigade, 12u);
     QTRY_COMPARE_WITH_TIMEOUT(storedCode(m_polled, KVT80CodeWell), QStringLiteral("W7"), kPollMs);
+}
+
+// Not a check: with OXT_DEVCONFIG_LOOK_DIR set (under Xvfb), saves the
+// dialog of both models as PNGs there, in Russian where the build left the
+// manager's translation.
+void tst_FormSetCodes::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_DEVCONFIG_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_DEVCONFIG_LOOK_DIR not set");
+    QTranslator translator;
+    if (translator.load(QStringLiteral("oxtmanager_ru"),
+                        qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")))
+        QCoreApplication::installTranslator(&translator);
+    for (const auto &device : {qMakePair(m_model7, QStringLiteral("model7")), qMakePair(m_polled, QStringLiteral("model14"))}) {
+        CFormSetCodes dialog(m_connection->guid(), device.first);
+        dialog.show();
+        QTest::qWait(300);
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/set-codes-") + device.second + QStringLiteral(".png")));
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(tst_FormSetCodes)
