@@ -10,17 +10,13 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
-#include "clientconnection.h"
 #include "connectionholder.h"
+#include "devconfig/connectedproject.h"
 #include "model/accountoperations.h"
-#include "model/interactionaccountregistry.h"
 #include "model/kvt80serialnumber.h"
 
 namespace OXTGui {
 
-using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 
 namespace {
@@ -111,27 +107,9 @@ void CFormSelectConnection::buildForm()
             &CFormSelectConnection::slotConnectionSystemDeinitialized);
 }
 
-bool CFormSelectConnection::qualifies(const QUuid &interactionGuid) const
-{
-    const OXTCore::CInteractionAccountRegistry *accounts = OXTCore::CInteractionAccountRegistry::instance();
-    return std::all_of(m_operations.cbegin(), m_operations.cend(),
-                       [&](int operation) { return accounts->hasAccess(interactionGuid, operation); });
-}
-
 void CFormSelectConnection::fillServerConnections()
 {
-    m_connections->clear();
-    QList<QPair<QString, QUuid>> listed;
-    for (CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
-        if (connection->state() == CClientConnection::Connected && qualifies(connection->interactionGuid()))
-            listed.append(qMakePair(connection->name(), connection->guid()));
-    }
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const QPair<QString, QUuid> &a, const QPair<QString, QUuid> &b) { return a.first < b.first; });
-    for (const auto &entry : listed)
-        m_connections->addItem(entry.first, QVariant::fromValue(entry.second));
-    if (listed.isEmpty()) {
-        m_connections->addItem(QObject::tr("No available server connections", "stdafx"), QVariant::fromValue(QUuid()));
+    if (fillQualifiedConnections(m_connections, m_operations) == 0) {
         m_ok->setEnabled(false);
         return;
     }

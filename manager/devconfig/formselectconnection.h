@@ -50,7 +50,6 @@ private:
     void buildForm();
     void fillServerConnections();
     void refresh();
-    bool qualifies(const QUuid &interactionGuid) const;
 
     QList<int> m_operations;
     QUuid m_preselected;

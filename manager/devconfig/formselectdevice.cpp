@@ -28,10 +28,10 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 
 #include "clientconnection.h"
 #include "connectionholder.h"
+#include "devconfig/connectedproject.h"
 #include "devconfig/formselectconnection.h"
 #include "mirrorlocker.h"
 #include "model/accountoperations.h"
@@ -41,7 +41,6 @@
 #include "model/corefunctions.h"
 #include "model/device.h"
 #include "model/devicetypes.h"
-#include "model/interactionaccountregistry.h"
 #include "model/kernelinfo.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
@@ -105,35 +104,6 @@ EFileKind fileKind(const QString &path)
         return EFileKind::Oxt3;
     return EFileKind::Media;
 }
-
-// The connection's project, read-locked for the scope, while the connection is connected.
-class CConnectedProject
-{
-public:
-    explicit CConnectedProject(const QUuid &connectionGuid)
-    {
-        m_connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
-        if (!m_connection || m_connection->state() != CClientConnection::Connected) {
-            m_connection = nullptr;
-            return;
-        }
-        m_locker.emplace(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
-        m_system = m_locker->storage() ? m_locker->storage()->system() : nullptr;
-    }
-    CClientConnection *connection() const { return m_connection; }
-    COXTSystem *system() const { return m_system; }
-    void unlock()
-    {
-        if (m_locker)
-            m_locker->unlock();
-        m_system = nullptr;
-    }
-
-private:
-    std::optional<CMirrorLocker> m_locker;
-    CClientConnection *m_connection = nullptr;
-    COXTSystem *m_system = nullptr;
-};
 
 bool sameSerial(const COXTKVT80SerialNumber *serial, const COXTKVT80SerialNumber &wanted)
 {
@@ -472,24 +442,9 @@ QUuid CFormSelectDevice::currentConnectionGuid() const
 
 void CFormSelectDevice::fillServerConnections()
 {
-    QComboBox *combo = m_form->comboBoxServerConnections;
-    combo->clear();
-    QList<QPair<QString, QUuid>> listed;
-    const CInteractionAccountRegistry *accounts = CInteractionAccountRegistry::instance();
-    for (CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
-        // What follows may add the device: both rights are needed.
-        if (connection->state() == CClientConnection::Connected
-            && accounts->hasAccess(connection->interactionGuid(), OperationLoadData)
-            && accounts->hasAccess(connection->interactionGuid(), OperationAddDevice))
-            listed.append(qMakePair(connection->name(), connection->guid()));
-    }
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const QPair<QString, QUuid> &a, const QPair<QString, QUuid> &b) { return a.first < b.first; });
-    for (const auto &entry : listed)
-        combo->addItem(entry.first, QVariant::fromValue(entry.second));
-    if (listed.isEmpty())
-        combo->addItem(QObject::tr("No available server connections", "stdafx"), QVariant::fromValue(QUuid()));
-    combo->setCurrentIndex(0);
+    // What follows may add the device: both rights are needed.
+    fillQualifiedConnections(m_form->comboBoxServerConnections, {OperationLoadData, OperationAddDevice});
+    m_form->comboBoxServerConnections->setCurrentIndex(0);
 }
 
 void CFormSelectDevice::appendSubdivisionItems(const COXTSubdivision *subdivision, QStandardItem *parent)
@@ -719,6 +674,16 @@ void CFormSelectDevice::slotTreeViewDevicesDoubleClicked(QModelIndex)
 
 void CFormSelectDevice::slotConnectionSystemInitialized(QUuid)
 {
+    refillConnections(true);
+}
+
+void CFormSelectDevice::slotConnectionSystemDeinitialized(QUuid)
+{
+    refillConnections(false);
+}
+
+void CFormSelectDevice::refillConnections(bool initialized)
+{
     QComboBox *combo = m_form->comboBoxServerConnections;
     if (combo->count() == 0)
         return;
@@ -729,27 +694,9 @@ void CFormSelectDevice::slotConnectionSystemInitialized(QUuid)
     const int index = combo->findData(QVariant::fromValue(remembered));
     if (index >= 0)
         combo->setCurrentIndex(index);
-    if (combo->count() == 1) {
-        rebuildForCurrentConnection();
-        QTimer::singleShot(0, this, &CFormSelectDevice::slotSelectFirstRow);
-    }
-    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &CFormSelectDevice::slotComboBoxServerConnectionsIndexChanged);
-}
-
-void CFormSelectDevice::slotConnectionSystemDeinitialized(QUuid)
-{
-    QComboBox *combo = m_form->comboBoxServerConnections;
-    if (combo->count() == 0)
-        return;
-    const QUuid remembered = currentConnectionGuid();
-    disconnect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-               &CFormSelectDevice::slotComboBoxServerConnectionsIndexChanged);
-    fillServerConnections();
-    const int index = combo->findData(QVariant::fromValue(remembered));
-    if (index >= 0) {
-        combo->setCurrentIndex(index);
-    } else {
+    // A connection that went takes its rows along; one that came is shown
+    // when it is the only one.
+    if (initialized ? combo->count() == 1 : index < 0) {
         rebuildForCurrentConnection();
         QTimer::singleShot(0, this, &CFormSelectDevice::slotSelectFirstRow);
     }

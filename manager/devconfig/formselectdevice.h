@@ -101,6 +101,7 @@ private:
     bool readMediaIdentity();
 
     void fillServerConnections();
+    void refillConnections(bool initialized);
     void fillSubdivisions();
     void appendSubdivisionItems(const OXTCore::COXTSubdivision *subdivision, QStandardItem *parent);
     void selectSubdivision(const QUuid &subdivisionGuid);

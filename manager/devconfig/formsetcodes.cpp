@@ -16,12 +16,10 @@
 
 #include <functional>
 #include <limits>
-#include <optional>
 
 #include "archive/codestreeitems.h"
-#include "clientconnection.h"
 #include "connectionholder.h"
-#include "mirrorlocker.h"
+#include "devconfig/connectedproject.h"
 #include "model/device.h"
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
@@ -32,9 +30,7 @@
 
 namespace OXTGui {
 
-using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
-using OXTClient::CMirrorLocker;
 using namespace OXTCore;
 
 namespace {
@@ -56,31 +52,6 @@ QString formText(const char *source)
 {
     return QCoreApplication::translate("DialogSetCodes", source);
 }
-
-// The connection's project, read-locked for the scope, while the connection is connected.
-class COwnMirror
-{
-public:
-    explicit COwnMirror(const QUuid &connectionGuid)
-    {
-        CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
-        if (!connection || connection->state() != CClientConnection::Connected)
-            return;
-        m_locker.emplace(connection->interactionGuid(), CMirrorLocker::EMode::Read);
-        m_system = m_locker->storage() ? m_locker->storage()->system() : nullptr;
-    }
-    COXTSystem *system() const { return m_system; }
-    void unlock()
-    {
-        if (m_locker)
-            m_locker->unlock();
-        m_system = nullptr;
-    }
-
-private:
-    std::optional<CMirrorLocker> m_locker;
-    COXTSystem *m_system = nullptr;
-};
 
 bool isDecimal(const QString &code, quint32 maximum)
 {
@@ -170,7 +141,7 @@ CFormSetCodes::CFormSetCodes(const QUuid &connectionGuid, const QUuid &deviceGui
     m_form->verticalLayoutSubdivision->addWidget(m_subdivisionCombo);
     setTabOrder(m_subdivisionCombo, m_form->spinBoxBrigade);
 
-    COwnMirror mirror(m_connectionGuid);
+    CConnectedProject mirror(m_connectionGuid);
     COXTSystem *system = mirror.system();
     COXTDevice *device = system ? system->device(m_deviceGuid) : nullptr;
     auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
@@ -665,7 +636,7 @@ void CFormSetCodes::rebuildSubdivisionTree(const COXTSystem *system, bool resele
 
 void CFormSetCodes::geoFill(int level)
 {
-    COwnMirror mirror(m_connectionGuid);
+    CConnectedProject mirror(m_connectionGuid);
     if (mirror.system() && mirror.system()->geoObjectsHolder())
         fillGeoCombos(mirror.system()->geoObjectsHolder(), level);
 }
@@ -675,7 +646,7 @@ void CFormSetCodes::workRebuildForCurrentSubdivision(bool brigadesToo)
     const QUuid current = currentTreeSubdivisionGuid();
     if (current.isNull())
         return;
-    COwnMirror mirror(m_connectionGuid);
+    CConnectedProject mirror(m_connectionGuid);
     if (!mirror.system() || !mirror.system()->stuffHolder())
         return;
     rebuildBrigadesAndWorks(mirror.system()->stuffHolder()->findSubdivision(current), brigadesToo);
@@ -838,7 +809,7 @@ void CFormSetCodes::slotConnectionAddedSubdivision(QUuid connectionGuid, QUuid s
 {
     if (!isOwnConnection(connectionGuid))
         return;
-    COwnMirror mirror(m_connectionGuid);
+    CConnectedProject mirror(m_connectionGuid);
     COXTSystem *system = mirror.system();
     const COXTSubdivision *own =
         system && system->stuffHolder() ? system->stuffHolder()->findSubdivision(m_deviceSubdivisionGuid) : nullptr;
@@ -850,7 +821,7 @@ void CFormSetCodes::slotConnectionRemovedSubdivision(QUuid connectionGuid, QUuid
 {
     if (!isOwnConnection(connectionGuid))
         return;
-    COwnMirror mirror(m_connectionGuid);
+    CConnectedProject mirror(m_connectionGuid);
     COXTSystem *system = mirror.system();
     if (system && system->stuffHolder() && system->stuffHolder()->findSubdivision(m_deviceSubdivisionGuid))
         rebuildSubdivisionTree(system, true);
@@ -868,7 +839,7 @@ void CFormSetCodes::slotConnectionChangedOXTObject(QUuid connectionGuid, QUuid o
                               && nameOrCode);
     if (!relevant)
         return;
-    COwnMirror mirror(m_connectionGuid);
+    CConnectedProject mirror(m_connectionGuid);
     COXTSystem *system = mirror.system();
     if (!system)
         return;
@@ -907,7 +878,7 @@ void CFormSetCodes::slotConnectionAddedBrigade(QUuid connectionGuid, QUuid, QUui
 {
     if (!isOwnConnection(connectionGuid))
         return;
-    COwnMirror mirror(m_connectionGuid);
+    CConnectedProject mirror(m_connectionGuid);
     if (mirror.system() && withinCurrentTreeSubdivision(mirror.system(), subdivisionGuid))
         workRebuildForCurrentSubdivision(true);
 }
@@ -922,7 +893,7 @@ void CFormSetCodes::slotConnectionAddedWork(QUuid connectionGuid, QUuid, QUuid s
 {
     if (!isOwnConnection(connectionGuid))
         return;
-    COwnMirror mirror(m_connectionGuid);
+    CConnectedProject mirror(m_connectionGuid);
     if (mirror.system() && withinCurrentTreeSubdivision(mirror.system(), subdivisionGuid))
         workRebuildForCurrentSubdivision(false);
 }
