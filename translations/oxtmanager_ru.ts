@@ -3796,6 +3796,56 @@ Necessary information isn&apos;t collected.</source>
         <comment>ManagerChangeCodes</comment>
         <translation>Без изменений</translation>
     </message>
+    <message>
+        <source>Model</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Модель</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Заводской номер</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Camera number</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Номер камеры</translation>
+    </message>
+    <message>
+        <source>OK (waiting conversion...)</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>OK (ожидание конвертации...)</translation>
+    </message>
+    <message>
+        <source>Selected file does not exist.</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Выбранный файл не существует.</translation>
+    </message>
+    <message>
+        <source>Could not open selected file.</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Не удалось открыть выбранный файл.</translation>
+    </message>
+    <message>
+        <source>Bad format of selected file.</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Неверный формат выбранного файла.</translation>
+    </message>
+    <message>
+        <source>Message for add device with serial number %1 was sent to server. Connection &apos;%2&apos;.</source>
+        <comment>CFormSelectDevice</comment>
+        <translation>Сообщение о добавлении прибора с заводским номером %1 отправлено на сервер. Подключение &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>Choose connection and parameters which need to be loaded</source>
+        <comment>FormSelectConnection</comment>
+        <translation>Выберите подключение и параметры, которые нужно загрузить</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -5188,6 +5238,115 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Well</source>
         <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSelectDevice</name>
+    <message>
+        <source>Select device</source>
+        <translation>Выбор прибора</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Subdivision</source>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Suitable devices:</source>
+        <translation>Подходящие приборы:</translation>
+    </message>
+    <message>
+        <source>Files:</source>
+        <translation>Файлы:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSelectConnection</name>
+    <message>
+        <source>Select connection</source>
+        <translation>Выбор подключения</translation>
+    </message>
+    <message>
+        <source>Add device with serial number %1 to project in connection:</source>
+        <translation>Добавить прибор с заводским номером %1 в проект подключения:</translation>
+    </message>
+    <message>
+        <source>Subdivisions, brigades and works</source>
+        <translation>Подразделения, бригады и работы</translation>
+    </message>
+    <message>
+        <source>Geo-objects</source>
+        <translation>Геообъекты</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Приборы</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSetCodes</name>
+    <message>
+        <source>Set codes</source>
+        <translation>Установка кодов</translation>
+    </message>
+    <message>
+        <source>Subdivision:</source>
+        <translation>Подразделение:</translation>
+    </message>
+    <message>
+        <source>Brigade:</source>
+        <translation>Бригада:</translation>
+    </message>
+    <message>
+        <source>Work:</source>
+        <translation>Работа:</translation>
+    </message>
+    <message>
+        <source>Field:</source>
+        <translation>Месторождение:</translation>
+    </message>
+    <message>
+        <source>Cluster:</source>
+        <translation>Куст:</translation>
+    </message>
+    <message>
+        <source>Well:</source>
+        <translation>Скважина:</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>Код:</translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation>Значение:</translation>
     </message>
     <message>
         <source>OK</source>

@@ -1,38 +1,78 @@
-#include "formselectdevice.h"
+#include "devconfig/formselectdevice.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
+#include <QDataStream>
+#include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QSpacerItem>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <QtEndian>
+
+#include <array>
+#include <functional>
 
 #include "clientconnection.h"
 #include "connectionholder.h"
+#include "devconfig/connectedproject.h"
+#include "devconfig/formselectconnection.h"
 #include "mirrorlocker.h"
+#include "model/accountoperations.h"
+#include "model/archivestate.h"
+#include "model/channel.h"
+#include "model/connectioninfo.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
 #include "model/devicetypes.h"
+#include "model/kernelinfo.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "shell/uploadfiles.h"
+#include "widgets/treecombobox.h"
 
 namespace OXTGui {
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 using OXTClient::CMirrorLocker;
-using OXTCore::COXTKVT80SerialNumber;
+using namespace OXTCore;
 
 namespace {
+
+constexpr int kArcHeaderBytes = 32;
+constexpr int kArcChannelBytes = 32;
+// Model, number, release, serial, then the count and flag bytes.
+constexpr int kOxt3HeaderBytes = 10;
+// Classes and property ids of the change notifications the table follows.
+constexpr uint kSerialNumberClass = 54;
+constexpr uint kDeviceClass = 21;
+constexpr uint kDeviceSubdivisionOffset = 24;
+constexpr uint kKvt80StateClass = 19;
+constexpr uint kBrigadeCodeOffset = 44;
+constexpr uint kBrigadeClass = 13;
+constexpr uint kNameOffset = 24;
+constexpr uint kCodeOffset = 28;
+constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                             | Qt::WindowCloseButtonHint;
 
 std::function<void(CFormSelectDevice *)> &shownHook()
 {
@@ -40,121 +80,151 @@ std::function<void(CFormSelectDevice *)> &shownHook()
     return hook;
 }
 
-QString text(const char *source)
+QString formText(const char *source)
 {
-    return QCoreApplication::translate("FormSelectDevice", source);
+    return QCoreApplication::translate("DialogSelectDevice", source);
 }
 
-QString serialText(const COXTKVT80SerialNumber &serial)
+QString ownText(const char *source)
 {
-    return text("Model %1, number %2, release %3, serial %4")
-        .arg(serial.model())
-        .arg(serial.number())
-        .arg(serial.release())
-        .arg(serial.serial());
+    return QObject::tr(source, "CFormSelectDevice");
 }
 
-bool isMediaFile(const QString &path)
+enum class EFileKind { Arc, Json, Oxt3, Media };
+
+EFileKind fileKind(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("mp4") || suffix == QLatin1String("avi") || suffix == QLatin1String("dav");
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot >= 0 ? path.mid(dot + 1) : QString();
+    if (suffix.toLower() == QLatin1String("arc"))
+        return EFileKind::Arc;
+    if (suffix == QLatin1String("json"))
+        return EFileKind::Json;
+    if (suffix == QLatin1String("oxt3"))
+        return EFileKind::Oxt3;
+    return EFileKind::Media;
 }
 
-void addSubdivisions(QComboBox *combo, const QMap<QUuid, OXTCore::COXTSubdivision *> &subdivisions, int depth)
+bool sameSerial(const COXTKVT80SerialNumber *serial, const COXTKVT80SerialNumber &wanted)
 {
-    for (OXTCore::COXTSubdivision *subdivision : subdivisions) {
-        combo->addItem(QString(depth * 4, QLatin1Char(' ')) + subdivision->name(),
-                       QVariant::fromValue(subdivision->objectGuid()));
-        addSubdivisions(combo, subdivision->subdivisions(), depth + 1);
-    }
+    return serial && *serial == wanted;
 }
 
-enum EDeviceColumn { ColumnName, ColumnType, ColumnSerial, DeviceColumnCount };
-constexpr int kDeviceGuidRole = CFormSelectDevice::DeviceGuidRole;
-constexpr int kSubdivisionGuidRole = CFormSelectDevice::SubdivisionGuidRole;
-constexpr int kSerialRole = CFormSelectDevice::SerialRole;
+QString brigadeText(const COXTDevice *device, const COXTStuffHolder *stuff)
+{
+    const COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(device->subDivisionGuid()) : nullptr;
+    const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+    if (!subdivision || !state)
+        return QString();
+    bool found = false;
+    QUuid holder;
+    QUuid brigade;
+    return subdivision->brigadeNameByCode(state->brigadeCode(), found, holder, brigade);
+}
 
 } // namespace
+
+struct CFormSelectDevice::SForm
+{
+    QLabel *labelServerConnection = nullptr;
+    QComboBox *comboBoxServerConnections = nullptr;
+    QLabel *labelSubdivision = nullptr;
+    QVBoxLayout *verticalLayoutSubdivision = nullptr;
+    QLabel *labelSuitableDevices = nullptr;
+    QFormLayout *cameraLayout = nullptr;
+    QTreeView *treeViewDevices = nullptr;
+    QLabel *labelFiles = nullptr;
+    QListWidget *listFiles = nullptr;
+    QPushButton *pushButtonOK = nullptr;
+    QPushButton *pushButtonCancel = nullptr;
+};
 
 CFormSelectDevice::CFormSelectDevice(const QString &filePath, QWidget *parent, Qt::WindowFlags flags,
                                      const QStringList &files)
     : CManagerSavedGeometryDialog(parent, flags)
+    , m_form(new SForm)
     , m_filePath(filePath)
     , m_files(files)
 {
-    setObjectName(QStringLiteral("FormSelectDevice"));
-    setWindowTitle(text("Choose the device of the data"));
-    m_media = isMediaFile(filePath);
-    // Files handed over for conversion come back through slotConversionFinished.
-    m_filesReady = !m_media || files.isEmpty();
-    const QString suffix = QFileInfo(filePath).suffix().toLower();
-    if (suffix == QLatin1String("json"))
-        m_fileSerialKnown = readJsonSerialNumber(filePath, &m_fileSerial);
-    else if (m_media)
-        m_fileSerialKnown = OXTCore::serialNumberFromFileName(QFileInfo(filePath).fileName(), &m_fileSerial);
+    buildForm();
+    m_devicesModel = new QStandardItemModel(0, ColumnCount, this);
+    m_devicesModel->setHorizontalHeaderLabels({ownText("Model"), ownText("Serial number"), ownText("Brigade")});
+    m_sortProxy = new QSortFilterProxyModel(this);
+    m_sortProxy->setSourceModel(m_devicesModel);
+    m_sortProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_sortProxy->setSortRole(SortRole);
+    m_form->treeViewDevices->setModel(m_sortProxy);
+    m_form->treeViewDevices->setSortingEnabled(true);
+    m_form->treeViewDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Wide enough for the 16 digits; a saved header state replaces these.
+    m_form->treeViewDevices->header()->resizeSection(ColumnModel, 90);
+    m_form->treeViewDevices->header()->resizeSection(ColumnSerialNumber, 180);
+    m_form->labelFiles->hide();
+    m_form->listFiles->hide();
+    m_form->pushButtonOK->setEnabled(true);
 
-    m_fileLabel = new QLabel(QFileInfo(filePath).fileName(), this);
-    m_fileLabel->setObjectName(QStringLiteral("labelFile"));
-    m_fileLabel->setTextFormat(Qt::PlainText);
-    m_fileLabel->setToolTip(filePath);
-    m_serialLabel = new QLabel(m_fileSerialKnown ? serialText(m_fileSerial) : text("Not named in the file"), this);
-    m_serialLabel->setObjectName(QStringLiteral("labelSerialNumber"));
-    m_connections = new QComboBox(this);
-    m_connections->setObjectName(QStringLiteral("comboBoxConnections"));
-    m_devices = new QTreeWidget(this);
-    m_devices->setObjectName(QStringLiteral("treeWidgetDevices"));
-    m_devices->setColumnCount(DeviceColumnCount);
-    m_devices->setHeaderLabels({text("Device"), text("Type"), text("Serial number")});
-    m_devices->setRootIsDecorated(false);
-    m_devices->setSortingEnabled(true);
-    m_devices->sortByColumn(ColumnName, Qt::AscendingOrder);
-    m_devices->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_subdivisions = new QComboBox(this);
-    m_subdivisions->setObjectName(QStringLiteral("comboBoxSubdivisions"));
-    m_camera = new QSpinBox(this);
-    m_camera->setObjectName(QStringLiteral("spinBoxCamera"));
-    m_camera->setRange(1, 99);
-    m_filesLabel = new QLabel(this);
-    m_filesLabel->setObjectName(QStringLiteral("labelFiles"));
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-
-    auto *form = new QFormLayout;
-    form->addRow(text("File:"), m_fileLabel);
-    form->addRow(text("Device in the file:"), m_serialLabel);
-    form->addRow(text("Server connection:"), m_connections);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(m_devices, 1);
-    auto *lower = new QFormLayout;
-    lower->addRow(text("Subdivision:"), m_subdivisions);
-    if (m_media) {
-        lower->addRow(text("Camera number:"), m_camera);
-        lower->addRow(text("Files:"), m_filesLabel);
-    } else {
-        m_camera->hide();
-        m_filesLabel->hide();
+    QFile file(filePath);
+    if (!file.exists()) {
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotDataFileNotExists);
+        return;
     }
-    layout->addLayout(lower);
-    layout->addWidget(m_buttons);
-    resize(560, 420);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotCouldNotOpenDataFile);
+        return;
+    }
+    bool read = false;
+    switch (fileKind(filePath)) {
+    case EFileKind::Arc: read = readArcHeader(file); break;
+    case EFileKind::Json: read = readJsonIdentity(file); break;
+    case EFileKind::Oxt3: read = readOxt3Header(file); break;
+    case EFileKind::Media: read = readMediaIdentity(); break;
+    }
+    file.close();
+    if (!read) {
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotBadFormatOfDataFile);
+        return;
+    }
 
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_connections, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { fillDevices(); });
-    connect(m_devices, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (item) {
-            const int index = m_subdivisions->findData(item->data(0, kSubdivisionGuidRole));
-            if (index >= 0)
-                m_subdivisions->setCurrentIndex(index);
-        }
-        updateOkButton();
-    });
-    fillConnections();
-    showFileCount();
-    updateOkButton();
+    fillServerConnections();
+    m_subdivisionModel = new QStandardItemModel(this);
+    m_subdivisionCombo = new CTreeComboBox(this);
+    m_subdivisionCombo->setObjectName(QStringLiteral("comboBoxSubdivision"));
+    m_subdivisionCombo->setModel(m_subdivisionModel);
+    m_subdivisionCombo->setSizePolicy(m_form->comboBoxServerConnections->sizePolicy());
+    m_form->verticalLayoutSubdivision->addWidget(m_subdivisionCombo);
+    m_ready = false;
+    fillSubdivisions();
+    const bool found = selectConnectionWithSuitableDevices();
+
+    connect(m_form->comboBoxServerConnections, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormSelectDevice::slotComboBoxServerConnectionsIndexChanged);
+    connect(m_form->treeViewDevices, &QTreeView::doubleClicked, this,
+            &CFormSelectDevice::slotTreeViewDevicesDoubleClicked);
+    connect(m_form->treeViewDevices->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CFormSelectDevice::updateOkButton);
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    connect(holder, &CClientConnectionHolder::signalConnectionSystemInitialized, this,
+            &CFormSelectDevice::slotConnectionSystemInitialized);
+    connect(holder, &CClientConnectionHolder::signalConnectionSystemDeinitialized, this,
+            &CFormSelectDevice::slotConnectionSystemDeinitialized);
+    connect(holder, &CClientConnectionHolder::signalConnectionAddedDevice, this,
+            &CFormSelectDevice::slotConnectionAddedDevice);
+    connect(holder, &CClientConnectionHolder::signalConnectionDeletedDevice, this,
+            &CFormSelectDevice::slotConnectionDeletedDevice);
+    connect(holder, &CClientConnectionHolder::signalConnectionChangedOXTObject, this,
+            &CFormSelectDevice::slotConnectionChangedOXTObject);
+
+    if (found)
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotSelectFirstRow);
+    else
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotAddDevice);
+    m_ready = true;
 }
 
-CFormSelectDevice::~CFormSelectDevice() = default;
+CFormSelectDevice::~CFormSelectDevice()
+{
+    delete m_form;
+}
 
 void CFormSelectDevice::setShownHook(std::function<void(CFormSelectDevice *)> hook)
 {
@@ -173,75 +243,582 @@ void CFormSelectDevice::showEvent(QShowEvent *event)
     });
 }
 
-void CFormSelectDevice::fillConnections()
+void CFormSelectDevice::buildForm()
 {
-    m_connections->clear();
-    for (CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
-        if (connection->state() == CClientConnection::Connected)
-            m_connections->addItem(connection->name(), QVariant::fromValue(connection->guid()));
-    }
-    fillDevices();
+    SForm &f = *m_form;
+    setObjectName(QStringLiteral("DialogSelectDevice"));
+    resize(837, 508);
+    setMinimumSize(400, 200);
+    setWindowTitle(formText("Select device"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    auto *top = new QFormLayout;
+    top->setObjectName(QStringLiteral("formLayout"));
+    top->setFormAlignment(Qt::AlignRight | Qt::AlignTop);
+    f.labelServerConnection = new QLabel(formText("Server connection:"), this);
+    f.labelServerConnection->setObjectName(QStringLiteral("labelServerConnection"));
+    f.comboBoxServerConnections = new QComboBox(this);
+    f.comboBoxServerConnections->setObjectName(QStringLiteral("comboBoxServerConnections"));
+    top->addRow(f.labelServerConnection, f.comboBoxServerConnections);
+    f.labelSubdivision = new QLabel(formText("Subdivision"), this);
+    f.labelSubdivision->setObjectName(QStringLiteral("labelSubdivision"));
+    f.verticalLayoutSubdivision = new QVBoxLayout;
+    f.verticalLayoutSubdivision->setObjectName(QStringLiteral("verticalLayoutSubdivision"));
+    top->addRow(f.labelSubdivision, f.verticalLayoutSubdivision);
+    layout->addLayout(top);
+    f.labelSuitableDevices = new QLabel(formText("Suitable devices:"), this);
+    f.labelSuitableDevices->setObjectName(QStringLiteral("labelSuitableDevices"));
+    layout->addWidget(f.labelSuitableDevices);
+    f.cameraLayout = new QFormLayout;
+    f.cameraLayout->setObjectName(QStringLiteral("cameraLayout"));
+    layout->addLayout(f.cameraLayout);
+    f.treeViewDevices = new QTreeView(this);
+    f.treeViewDevices->setObjectName(QStringLiteral("treeViewDevices"));
+    f.treeViewDevices->setRootIsDecorated(false);
+    f.treeViewDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(f.treeViewDevices);
+    f.labelFiles = new QLabel(formText("Files:"), this);
+    f.labelFiles->setObjectName(QStringLiteral("labelFiles"));
+    layout->addWidget(f.labelFiles);
+    f.listFiles = new QListWidget(this);
+    f.listFiles->setObjectName(QStringLiteral("listFiles"));
+    layout->addWidget(f.listFiles);
+    auto *buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    f.pushButtonOK = new QPushButton(formText("OK"), this);
+    f.pushButtonOK->setObjectName(QStringLiteral("pushButtonOK"));
+    f.pushButtonCancel = new QPushButton(formText("Cancel"), this);
+    f.pushButtonCancel->setObjectName(QStringLiteral("pushButtonCancel"));
+    buttons->addWidget(f.pushButtonOK);
+    buttons->addWidget(f.pushButtonCancel);
+    layout->addLayout(buttons);
+    setTabOrder(f.treeViewDevices, f.pushButtonOK);
+    setTabOrder(f.pushButtonOK, f.pushButtonCancel);
+    connect(f.pushButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(f.pushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+// ------------------------------------------------------------ the file
+
+bool CFormSelectDevice::readArcHeader(QFile &file)
+{
+    const QByteArray header = file.read(kArcHeaderBytes);
+    if (header.size() < kArcHeaderBytes)
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    const qint64 entries = qint64(qFromLittleEndian<quint16>(bytes + 8)) * kArcChannelBytes;
+    if (file.read(entries).size() < entries)
+        return false;
+    m_serialNumber.setModel(qFromLittleEndian<quint16>(bytes));
+    m_serialNumber.setNumber(qFromLittleEndian<quint16>(bytes + 2));
+    m_serialNumber.setRelease(qFromLittleEndian<quint16>(bytes + 4));
+    m_serialNumber.setSerial(qFromLittleEndian<quint16>(bytes + 6));
+    return true;
+}
+
+bool CFormSelectDevice::readJsonIdentity(QFile &file)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug() << error.errorString();
+        return false;
+    }
+    if (document.isNull()) {
+        qDebug() << "Invalid json document, exiting...";
+        return false;
+    }
+    const QJsonObject root = document.object();
+    const QJsonValue info = root.value(QStringLiteral("info"));
+    if (!info.isArray() || info.toArray().isEmpty())
+        return false;
+    const QJsonObject device = root.value(QStringLiteral("device")).toObject();
+    auto words = [&device](const char *model, const char *number, const char *release, const char *serial) {
+        return std::array<quint32, 4>{quint32(device.value(QLatin1String(model)).toDouble()),
+                                      quint32(device.value(QLatin1String(number)).toDouble()),
+                                      quint32(device.value(QLatin1String(release)).toDouble()),
+                                      quint32(device.value(QLatin1String(serial)).toDouble())};
+    };
+    std::array<quint32, 4> values = words("model", "number", "release", "serial");
+    if (values == std::array<quint32, 4>{0, 0, 0, 0})
+        values = words("Model", "Number", "Release", "Serial");
+    // Instruments write the model number itself: it belongs in the word's high byte.
+    m_serialNumber.setModel(qbswap(quint16(values[0])));
+    m_serialNumber.setNumber(quint16(values[1]));
+    m_serialNumber.setRelease(quint16(values[2]));
+    m_serialNumber.setSerial(quint16(values[3]));
+    qDebug() << m_serialNumber.toUpperHex();
+    return true;
+}
+
+bool CFormSelectDevice::readOxt3Header(QFile &file)
+{
+    // A file shorter than its header is no exported archive.
+    if (file.size() < kOxt3HeaderBytes)
+        return false;
+    QDataStream stream(&file);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.setVersion(QDataStream::Qt_5_2);
+    quint16 model = 0;
+    quint16 number = 0;
+    quint16 release = 0;
+    quint16 serial = 0;
+    quint16 rest = 0;
+    stream >> model >> number >> release >> serial >> rest;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    m_serialNumber.setModel(model);
+    m_serialNumber.setNumber(number);
+    m_serialNumber.setRelease(release);
+    m_serialNumber.setSerial(serial);
+    return true;
+}
+
+bool CFormSelectDevice::readMediaIdentity()
+{
+    if (!serialNumberFromFileName(QFileInfo(m_filePath).fileName(), &m_serialNumber))
+        return false;
+    auto *label = new QLabel(ownText("Camera number"), this);
+    label->setObjectName(QStringLiteral("labelCameraNumber"));
+    auto *camera = new QSpinBox(this);
+    camera->setObjectName(QStringLiteral("spinBoxCamera"));
+    camera->setRange(1, 99);
+    camera->setMaximumWidth(80);
+    m_cameraNumber = 1;
+    const QStringList parts = m_filePath.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    if (parts.size() > 6) {
+        bool ok = false;
+        const int folder = parts.at(parts.size() - 6).toInt(&ok, 10);
+        const quint8 number = quint8(folder & 0xFF);
+        if (ok && number >= 1 && number <= 99)
+            m_cameraNumber = number;
+    }
+    camera->setValue(m_cameraNumber);
+    m_form->cameraLayout->insertRow(0, label, camera);
+    connect(camera, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &CFormSelectDevice::slotComboBoxCameraNumberValueChanged);
+    m_form->labelFiles->show();
+    m_form->listFiles->show();
+    m_form->listFiles->addItems(m_files);
+    // The video upload hands its files to the converter first: they can go
+    // once it has finished. Other openers convert nothing.
+    if (!m_files.isEmpty()) {
+        m_waitingConversion = true;
+        m_form->pushButtonOK->setText(ownText("OK (waiting conversion...)"));
+        m_form->pushButtonOK->setEnabled(false);
+    }
+    return true;
+}
+
+void CFormSelectDevice::slotDataFileNotExists()
+{
+    QMessageBox::warning(this, QObject::tr("Warning", "MessageBox"), ownText("Selected file does not exist."),
+                         QMessageBox::Ok);
+    reject();
+}
+
+void CFormSelectDevice::slotCouldNotOpenDataFile()
+{
+    QMessageBox::warning(this, QObject::tr("Warning", "MessageBox"), ownText("Could not open selected file."),
+                         QMessageBox::Ok);
+    reject();
+}
+
+void CFormSelectDevice::slotBadFormatOfDataFile()
+{
+    QMessageBox::warning(this, QObject::tr("Warning", "MessageBox"), ownText("Bad format of selected file."),
+                         QMessageBox::Ok);
+    reject();
+}
+
+// ------------------------------------------------------------ connections, subdivisions, devices
 
 QUuid CFormSelectDevice::currentConnectionGuid() const
 {
-    return m_connections->currentData().value<QUuid>();
+    QComboBox *combo = m_form->comboBoxServerConnections;
+    return combo->currentIndex() >= 0 ? combo->currentData().value<QUuid>() : QUuid();
+}
+
+void CFormSelectDevice::fillServerConnections()
+{
+    // What follows may add the device: both rights are needed.
+    fillQualifiedConnections(m_form->comboBoxServerConnections, {OperationLoadData, OperationAddDevice});
+    m_form->comboBoxServerConnections->setCurrentIndex(0);
+}
+
+void CFormSelectDevice::appendSubdivisionItems(const COXTSubdivision *subdivision, QStandardItem *parent)
+{
+    auto *item = new QStandardItem(subdivision->name());
+    item->setData(QVariant::fromValue(subdivision->objectGuid()), SubdivisionGuidRole);
+    item->setEditable(false);
+    if (parent)
+        parent->appendRow(item);
+    else
+        m_subdivisionModel->appendRow(item);
+    for (const COXTSubdivision *child : subdivision->subdivisions())
+        appendSubdivisionItems(child, item);
+}
+
+void CFormSelectDevice::fillSubdivisions()
+{
+    m_subdivisionModel->removeRows(0, m_subdivisionModel->rowCount());
+    if (m_form->comboBoxServerConnections->count() == 0)
+        return;
+    {
+        CConnectedProject project(currentConnectionGuid());
+        if (!project.system() || !project.system()->stuffHolder())
+            return;
+        for (const COXTSubdivision *subdivision : project.system()->stuffHolder()->subdivisions())
+            appendSubdivisionItems(subdivision, nullptr);
+    }
+    m_subdivisionModel->sort(0, Qt::AscendingOrder);
+    m_subdivisionCombo->setCurrentModelIndex(m_subdivisionModel->index(0, 0));
+}
+
+void CFormSelectDevice::selectSubdivision(const QUuid &subdivisionGuid)
+{
+    std::function<QStandardItem *(QStandardItem *)> below = [&](QStandardItem *parent) -> QStandardItem * {
+        for (int row = 0; row < parent->rowCount(); ++row) {
+            QStandardItem *child = parent->child(row);
+            if (child->data(SubdivisionGuidRole).value<QUuid>() == subdivisionGuid)
+                return child;
+            if (QStandardItem *found = below(child))
+                return found;
+        }
+        return nullptr;
+    };
+    for (int row = 0; row < m_subdivisionModel->rowCount(); ++row) {
+        QStandardItem *top = m_subdivisionModel->item(row);
+        QStandardItem *found =
+            top->data(SubdivisionGuidRole).value<QUuid>() == subdivisionGuid ? top : below(top);
+        if (found) {
+            m_subdivisionCombo->setCurrentModelIndex(found->index());
+            return;
+        }
+    }
+}
+
+bool CFormSelectDevice::isSuitableDevice(const COXTDevice *device)
+{
+    if (!device || !device->deviceState() || !device->connectionInfo())
+        return false;
+    const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+    if (!state)
+        return false;
+    const auto *tcp = objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo());
+    if (!sameSerial(state->serialNumber(), m_serialNumber) && !(tcp && sameSerial(tcp->serialNumber(), m_serialNumber)))
+        return false;
+    selectSubdivision(device->subDivisionGuid());
+    return true;
+}
+
+void CFormSelectDevice::appendDeviceRow(const COXTDevice *device, const COXTStuffHolder *stuff)
+{
+    if (!objectCast<COXTKVT80DeviceState>(device->deviceState()) || !stuff
+        || !stuff->findSubdivision(device->subDivisionGuid()))
+        return;
+    auto *model = new QStandardItem(QString::number(m_serialNumber.model() >> 8));
+    model->setData(QVariant::fromValue(device->objectGuid()), DeviceGuidRole);
+    model->setData(m_serialNumber.model(), SortRole);
+    auto *serial = new QStandardItem(m_serialNumber.toUpperHex());
+    serial->setData(serial->text(), SortRole);
+    const QString brigadeName = brigadeText(device, stuff);
+    auto *brigade = new QStandardItem(brigadeName);
+    brigade->setData(brigadeName, SortRole);
+    for (QStandardItem *item : {model, serial, brigade})
+        item->setEditable(false);
+    m_devicesModel->appendRow({model, serial, brigade});
 }
 
 void CFormSelectDevice::fillDevices()
 {
-    m_devices->clear();
-    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(currentConnectionGuid());
-    QTreeWidgetItem *matching = nullptr;
-    m_subdivisions->clear();
-    m_subdivisions->addItem(text("Not chosen"), QVariant::fromValue(QUuid()));
-    if (connection) {
-        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
-        OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
-        if (system && system->stuffHolder())
-            addSubdivisions(m_subdivisions, system->stuffHolder()->subdivisions(), 0);
-        if (system && system->deviceHolder()) {
-            for (OXTCore::COXTDevice *device : system->deviceHolder()->devices()) {
-                auto *state = dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState());
-                if (!state || device->hiden())
-                    continue;
-                auto *item = new QTreeWidgetItem;
-                item->setText(ColumnName, device->deviceName());
-                item->setText(ColumnType,
-                              OXTCore::CSystemSingleton::instance()->deviceTypeName(device->deviceType()));
-                item->setData(0, kDeviceGuidRole, QVariant::fromValue(device->objectGuid()));
-                item->setData(0, kSubdivisionGuidRole, QVariant::fromValue(device->subDivisionGuid()));
-                if (const COXTKVT80SerialNumber *serial = state->serialNumber()) {
-                    item->setText(ColumnSerial, serial->toUpperHex());
-                    item->setData(0, kSerialRole, serial->toByteArray());
-                    if (m_fileSerialKnown && !matching && *serial == m_fileSerial)
-                        matching = item;
-                }
-                m_devices->addTopLevelItem(item);
+    m_devicesModel->removeRows(0, m_devicesModel->rowCount());
+    bool suitable = false;
+    {
+        CConnectedProject project(currentConnectionGuid());
+        COXTSystem *system = project.system();
+        if (!system || !system->deviceHolder() || !system->stuffHolder())
+            return;
+        for (const COXTDevice *device : system->deviceHolder()->devices()) {
+            if (isSuitableDevice(device)) {
+                suitable = true;
+                appendDeviceRow(device, system->stuffHolder());
             }
         }
     }
-    QTreeWidgetItem *chosen = matching ? matching : m_devices->topLevelItem(0);
-    if (chosen)
-        m_devices->setCurrentItem(chosen);
-    updateOkButton();
+    if (!suitable && m_ready) {
+        m_addDeviceConnection = currentConnectionGuid();
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotAddDevice);
+    }
 }
 
-void CFormSelectDevice::showFileCount()
+void CFormSelectDevice::rebuildForCurrentConnection()
 {
-    if (!m_filesReady) {
-        m_filesLabel->setText(text("Preparing the files..."));
-        return;
+    fillSubdivisions();
+    fillDevices();
+}
+
+bool CFormSelectDevice::selectConnectionWithSuitableDevices()
+{
+    QComboBox *combo = m_form->comboBoxServerConnections;
+    const int start = qMax(0, combo->currentIndex());
+    for (int step = 0; step < combo->count(); ++step) {
+        combo->setCurrentIndex((start + step) % combo->count());
+        rebuildForCurrentConnection();
+        if (m_devicesModel->rowCount() > 0)
+            return true;
     }
-    m_filesLabel->setText(
-        QCoreApplication::translate("FormSelectDevice", "%n file(s) ready to be sent", nullptr, m_files.size()));
+    combo->setCurrentIndex(start);
+    rebuildForCurrentConnection();
+    return false;
+}
+
+void CFormSelectDevice::slotComboBoxServerConnectionsIndexChanged(int)
+{
+    rebuildForCurrentConnection();
+    QTimer::singleShot(0, this, &CFormSelectDevice::slotSelectFirstRow);
+}
+
+void CFormSelectDevice::slotSelectFirstRow()
+{
+    QTreeView *view = m_form->treeViewDevices;
+    if (m_sortProxy->rowCount() > 0 && m_sortProxy->columnCount() > 0) {
+        const QModelIndex first = m_sortProxy->index(0, 0);
+        view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect
+                                                           | QItemSelectionModel::Rows);
+    }
+    updateOkButton();
 }
 
 void CFormSelectDevice::updateOkButton()
 {
-    const bool ready = !currentConnectionGuid().isNull() && m_devices->currentItem() && m_filesReady;
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(ready);
+    // A device must be chosen, and a converted upload must be ready.
+    const bool chosen = !getSelectedDeviceGuid().isNull();
+    m_form->pushButtonOK->setEnabled(chosen && !m_waitingConversion);
 }
+
+void CFormSelectDevice::slotAddDevice()
+{
+    QUuid connectionGuid;
+    QComboBox *combo = m_form->comboBoxServerConnections;
+    if (combo->count() == 1) {
+        connectionGuid = combo->itemData(0).value<QUuid>();
+    } else {
+        CFormSelectConnection select(&m_serialNumber, m_addDeviceConnection, this, kCloseButtonOnly);
+        if (select.exec() != QDialog::Accepted) {
+            slotSelectFirstRow();
+            return;
+        }
+        connectionGuid = select.getServerConnectionGuid();
+    }
+    QPointer<CClientConnection> connection;
+    QUuid subdivisionGuid;
+    {
+        CConnectedProject project(connectionGuid);
+        COXTSystem *system = project.system();
+        if (system && system->stuffHolder() && !system->stuffHolder()->subdivisions().isEmpty()) {
+            subdivisionGuid = system->stuffHolder()->subdivisions().firstKey();
+            connection = project.connection();
+        }
+    }
+    if (!connection) {
+        slotSelectFirstRow();
+        return;
+    }
+    auto *tcp = new COXTKVT80TcpConnectionInfo;
+    tcp->setNetAddress(0);
+    tcp->setUseSerialNumber(true);
+    auto *tcpSerial = new COXTKVT80SerialNumber;
+    tcpSerial->copyWordsFrom(m_serialNumber);
+    tcp->setSerialNumber(tcpSerial);
+    auto *state = new COXTKVT80DeviceState;
+    state->setChannelHolder(new COXTChannelHolder);
+    auto *stateSerial = new COXTKVT80SerialNumber;
+    stateSerial->copyWordsFrom(m_serialNumber);
+    state->setSerialNumber(stateSerial);
+    auto *device = new COXTDevice;
+    device->setSubDivisionGuid(subdivisionGuid);
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setDeviceState(state);
+    device->setGeoState(new COXTBaseGeoState);
+    device->setArchiveState(new COXTKVT80Model14ArchiveState);
+    device->setConnectionInfo(tcp);
+    device->setKernelInfo(new COXTKVT80Model14KernelInfo);
+    device->setInterviewInfo(new COXTBaseInterviewInfo);
+    device->setHiden(true);
+    COXTMessage *message = createAddDeviceMessage(device);
+    connection->sendMessage(message);
+    QMessageBox::information(this, QObject::tr("Information", "MessageBox"),
+                             ownText("Message for add device with serial number %1 was sent to server. "
+                                     "Connection '%2'.")
+                                 .arg(m_serialNumber.toUpperHex(), connection ? connection->name() : QString()),
+                             QMessageBox::Ok);
+    delete message;
+    slotSelectFirstRow();
+}
+
+void CFormSelectDevice::slotComboBoxCameraNumberValueChanged(int value)
+{
+    m_cameraNumber = quint8(value & 0xFF);
+}
+
+void CFormSelectDevice::slotTreeViewDevicesDoubleClicked(QModelIndex)
+{
+    // Only what OK would accept: a chosen device, converted files.
+    if (m_form->pushButtonOK->isEnabled())
+        accept();
+}
+
+// ------------------------------------------------------------ the server's changes
+
+void CFormSelectDevice::slotConnectionSystemInitialized(QUuid)
+{
+    refillConnections(true);
+}
+
+void CFormSelectDevice::slotConnectionSystemDeinitialized(QUuid)
+{
+    refillConnections(false);
+}
+
+void CFormSelectDevice::refillConnections(bool initialized)
+{
+    QComboBox *combo = m_form->comboBoxServerConnections;
+    if (combo->count() == 0)
+        return;
+    const QUuid remembered = currentConnectionGuid();
+    disconnect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+               &CFormSelectDevice::slotComboBoxServerConnectionsIndexChanged);
+    fillServerConnections();
+    const int index = combo->findData(QVariant::fromValue(remembered));
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    // A connection that went takes its rows along; one that came is shown
+    // when it is the only one.
+    if (initialized ? combo->count() == 1 : index < 0) {
+        rebuildForCurrentConnection();
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotSelectFirstRow);
+    }
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormSelectDevice::slotComboBoxServerConnectionsIndexChanged);
+}
+
+int CFormSelectDevice::deviceRow(const QUuid &deviceGuid) const
+{
+    for (int row = 0; row < m_devicesModel->rowCount(); ++row) {
+        if (m_devicesModel->item(row, ColumnModel)->data(DeviceGuidRole).value<QUuid>() == deviceGuid)
+            return row;
+    }
+    return -1;
+}
+
+void CFormSelectDevice::slotConnectionAddedDevice(QUuid connectionGuid, QUuid deviceGuid)
+{
+    if (m_form->comboBoxServerConnections->count() == 0 || connectionGuid != currentConnectionGuid())
+        return;
+    {
+        CConnectedProject project(connectionGuid);
+        COXTSystem *system = project.system();
+        const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+        if (!device || !system->stuffHolder() || deviceRow(deviceGuid) >= 0 || !isSuitableDevice(device))
+            return;
+        appendDeviceRow(device, system->stuffHolder());
+    }
+    if (m_devicesModel->rowCount() == 1)
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotSelectFirstRow);
+}
+
+void CFormSelectDevice::slotConnectionDeletedDevice(QUuid connectionGuid, QUuid deviceGuid)
+{
+    if (m_form->comboBoxServerConnections->count() == 0 || connectionGuid != currentConnectionGuid())
+        return;
+    const int row = deviceRow(deviceGuid);
+    if (row >= 0)
+        m_devicesModel->removeRow(row);
+    if (m_devicesModel->rowCount() == 0)
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotSelectFirstRow);
+    updateOkButton();
+}
+
+void CFormSelectDevice::updateDeviceBrigade(int row, const COXTDevice *device, const COXTStuffHolder *stuff)
+{
+    QStandardItem *cell = m_devicesModel->item(row, ColumnBrigade);
+    if (!cell || !objectCast<COXTKVT80DeviceState>(device->deviceState())
+        || !stuff->findSubdivision(device->subDivisionGuid()))
+        return;
+    const QString text = brigadeText(device, stuff);
+    if (text.trimmed() == cell->text().trimmed())
+        return;
+    cell->setText(text);
+    cell->setData(text, SortRole);
+}
+
+void CFormSelectDevice::slotConnectionChangedOXTObject(QUuid connectionGuid, QUuid oxtObjectGuid, uint baseClassId,
+                                                       uint offset, QVariant additionalInfo, QVariant)
+{
+    if (m_form->comboBoxServerConnections->count() == 0 || connectionGuid != currentConnectionGuid())
+        return;
+    if (baseClassId != kSerialNumberClass && baseClassId != kDeviceClass && baseClassId != kKvt80StateClass
+        && baseClassId != kBrigadeClass)
+        return;
+    bool selectFirst = false;
+    {
+        CConnectedProject project(connectionGuid);
+        COXTSystem *system = project.system();
+        if (!system || !system->stuffHolder())
+            return;
+        const COXTStuffHolder *stuff = system->stuffHolder();
+        if (baseClassId == kSerialNumberClass) {
+            const COXTDevice *device = system->device(additionalInfo.value<QUuid>());
+            if (!device)
+                return;
+            const int row = deviceRow(device->objectGuid());
+            const bool suits = isSuitableDevice(device);
+            if (row < 0 && suits) {
+                appendDeviceRow(device, stuff);
+                selectFirst = m_devicesModel->rowCount() == 1;
+            } else if (row >= 0 && !suits) {
+                m_devicesModel->removeRow(row);
+                selectFirst = m_devicesModel->rowCount() == 0;
+            }
+        } else if (baseClassId == kDeviceClass || baseClassId == kKvt80StateClass) {
+            const bool wanted = baseClassId == kDeviceClass ? offset == kDeviceSubdivisionOffset
+                                                            : offset == kBrigadeCodeOffset;
+            const QUuid deviceGuid = baseClassId == kDeviceClass ? oxtObjectGuid : additionalInfo.value<QUuid>();
+            const COXTDevice *device = wanted ? system->device(deviceGuid) : nullptr;
+            const int row = device ? deviceRow(deviceGuid) : -1;
+            if (row >= 0)
+                updateDeviceBrigade(row, device, stuff);
+        } else if (offset == kNameOffset || offset == kCodeOffset) {
+            const QUuid brigadeSubdivision = additionalInfo.value<QUuid>();
+            if (!stuff->findSubdivision(brigadeSubdivision))
+                return;
+            for (int row = 0; row < m_devicesModel->rowCount(); ++row) {
+                const COXTDevice *device =
+                    system->device(m_devicesModel->item(row, ColumnModel)->data(DeviceGuidRole).value<QUuid>());
+                const COXTSubdivision *own = device ? stuff->findSubdivision(device->subDivisionGuid()) : nullptr;
+                if (own && (own->objectGuid() == brigadeSubdivision || own->findSubdivision(brigadeSubdivision)))
+                    updateDeviceBrigade(row, device, stuff);
+            }
+        }
+    }
+    if (selectFirst)
+        QTimer::singleShot(0, this, &CFormSelectDevice::slotSelectFirstRow);
+    updateOkButton();
+}
+
+void CFormSelectDevice::slotConversionFinished(QStringList resultPaths)
+{
+    m_files = resultPaths;
+    m_form->listFiles->clear();
+    m_form->listFiles->addItems(m_files);
+    m_form->pushButtonOK->setText(formText("OK"));
+    m_waitingConversion = false;
+    updateOkButton();
+}
+
+// ------------------------------------------------------------ getters and settings
 
 QUuid CFormSelectDevice::getServerConnectionGuid() const
 {
@@ -250,44 +827,46 @@ QUuid CFormSelectDevice::getServerConnectionGuid() const
 
 QUuid CFormSelectDevice::getSelectedDeviceGuid() const
 {
-    QTreeWidgetItem *item = m_devices->currentItem();
-    return item ? item->data(0, kDeviceGuidRole).value<QUuid>() : QUuid();
+    const QModelIndexList selected = m_form->treeViewDevices->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return QUuid();
+    const QModelIndex source = m_sortProxy->mapToSource(selected.first());
+    return m_devicesModel->item(source.row(), ColumnModel)->data(DeviceGuidRole).value<QUuid>();
 }
 
 QUuid CFormSelectDevice::getSubdivisionGuid() const
 {
-    return m_subdivisions->currentData().value<QUuid>();
+    if (!m_subdivisionCombo || m_subdivisionModel->rowCount() == 0)
+        return QUuid();
+    return m_subdivisionCombo->currentModelIndex().data(SubdivisionGuidRole).value<QUuid>();
 }
 
 QByteArray CFormSelectDevice::getSerialNumber() const
 {
-    if (m_fileSerialKnown)
-        return m_fileSerial.toByteArray();
-    QTreeWidgetItem *item = m_devices->currentItem();
-    return item ? item->data(0, kSerialRole).toByteArray() : QByteArray();
+    return m_serialNumber.toByteArray();
 }
 
 std::unique_ptr<COXTKVT80SerialNumber> CFormSelectDevice::getSerialNumberObject() const
 {
     auto serial = std::make_unique<COXTKVT80SerialNumber>();
-    if (m_fileSerialKnown)
-        serial->copyWordsFrom(m_fileSerial);
-    else
-        serial->fromByteArray(getSerialNumber());
+    serial->copyWordsFrom(m_serialNumber);
     return serial;
 }
 
-int CFormSelectDevice::getCameraNumber() const
+void CFormSelectDevice::slotLoadSettings()
 {
-    return m_camera->value();
+    CManagerSavedGeometryDialog::slotLoadSettings();
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    const QVariant state = settings.value(QStringLiteral("TreeViewDevices/HeaderState"), QByteArray());
+    if (state.canConvert<QByteArray>() && !state.toByteArray().isEmpty())
+        m_form->treeViewDevices->header()->restoreState(state.toByteArray());
 }
 
-void CFormSelectDevice::slotConversionFinished(const QStringList &resultPaths)
+void CFormSelectDevice::slotFinished()
 {
-    m_files = resultPaths;
-    m_filesReady = true;
-    showFileCount();
-    updateOkButton();
+    CManagerSavedGeometryDialog::slotFinished();
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("TreeViewDevices/HeaderState"), m_form->treeViewDevices->header()->saveState());
 }
 
 } // namespace OXTGui

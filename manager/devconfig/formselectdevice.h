@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QStringList>
 #include <QUuid>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -10,18 +12,35 @@
 #include "widgets/managerdialog.h"
 
 class QComboBox;
-class QDialogButtonBox;
+class QFile;
+class QFormLayout;
 class QLabel;
-class QSpinBox;
-class QTreeWidget;
+class QListWidget;
+class QPushButton;
+class QSortFilterProxyModel;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class QVBoxLayout;
+
+namespace OXTCore {
+class COXTDevice;
+class COXTStuffHolder;
+class COXTSubdivision;
+class COXTSystem;
+}
 
 namespace OXTGui {
 
-// The form in which the operator confirms where an uploaded file goes: it
-// shows the instrument the file names (the "device" block of an instrument
-// JSON file, or a video file's name), and lets the operator pick a connected
-// service, one of its KVT-80 devices (the one with the file's serial number
-// comes chosen), the subdivision and, for video files, the camera.
+class CTreeComboBox;
+
+// Ties a data file about to be uploaded to a device of a server's project:
+// it reads the instrument's serial number the file carries (a device archive
+// header, an instrument JSON file's "device", an exported archive's header,
+// or a video file's name) and lists, for a chosen connection, the devices
+// with that serial number. The operator confirms the connection, the device
+// and a subdivision. When no connection has such a device, the dialog offers
+// to add one: it sends a new hidden KVT-80 model 14 with that serial number.
 class CFormSelectDevice : public CManagerSavedGeometryDialog
 {
     Q_OBJECT
@@ -31,59 +50,84 @@ public:
                       const QStringList &files = QStringList());
     ~CFormSelectDevice() override;
 
-    // The roles of the devices list's first column: the device's GUID, its
-    // subdivision's GUID and its serial number's 8 bytes.
-    enum : int { DeviceGuidRole = Qt::UserRole + 1, SubdivisionGuidRole, SerialRole };
+    // Roles of the devices table and of the subdivision tree.
+    enum : int { DeviceGuidRole = Qt::UserRole, SortRole = Qt::UserRole + 1, SubdivisionGuidRole = Qt::UserRole + 2 };
+    enum EColumn { ColumnModel, ColumnSerialNumber, ColumnBrigade, ColumnCount };
 
     QString formName() const override { return QStringLiteral("FormSelectDevice"); }
 
     QUuid getServerConnectionGuid() const;
     QUuid getSelectedDeviceGuid() const;
-    // Null when none is chosen.
     QUuid getSubdivisionGuid() const;
-    // The 8 bytes of the file's serial number; the chosen device's when the
-    // file names none.
+    // The 8 bytes of the file's serial number.
     QByteArray getSerialNumber() const;
     std::unique_ptr<OXTCore::COXTKVT80SerialNumber> getSerialNumberObject() const;
-    // 1 to 99.
-    int getCameraNumber() const;
-    QStringList files() const { return m_files; }
-    // Whether the file itself named an instrument.
-    bool fileNamesDevice() const { return m_fileSerialKnown; }
+    quint8 getCameraNumber() const { return m_cameraNumber; }
+    QStringList getFiles() const { return m_files; }
 
-    // Called, from the event loop, each time a form has been shown: tests
-    // answer the form through it as the operator would.
+    // Called, from the event loop, each time a dialog has been shown: tests
+    // answer the dialog through it as the operator would.
     static void setShownHook(std::function<void(CFormSelectDevice *)> hook);
 
 public slots:
-    // The converter's result replaces the files; the form can then be accepted.
-    void slotConversionFinished(const QStringList &resultPaths);
+    void slotDataFileNotExists();
+    void slotCouldNotOpenDataFile();
+    void slotBadFormatOfDataFile();
+    void slotSelectFirstRow();
+    void slotAddDevice();
+    void slotComboBoxServerConnectionsIndexChanged(int index);
+    void slotComboBoxCameraNumberValueChanged(int value);
+    void slotTreeViewDevicesDoubleClicked(QModelIndex index);
+    void slotConnectionSystemInitialized(QUuid connectionGuid);
+    void slotConnectionSystemDeinitialized(QUuid connectionGuid);
+    void slotConnectionAddedDevice(QUuid connectionGuid, QUuid deviceGuid);
+    void slotConnectionDeletedDevice(QUuid connectionGuid, QUuid deviceGuid);
+    void slotConnectionChangedOXTObject(QUuid connectionGuid, QUuid oxtObjectGuid, uint baseClassId, uint offset,
+                                        QVariant additionalInfo, QVariant oldValue);
+    void slotConversionFinished(QStringList resultPaths);
+
+    void slotLoadSettings() override;
+    void slotFinished() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void fillConnections();
+    void buildForm();
+    // False: a bad format.
+    bool readArcHeader(QFile &file);
+    bool readJsonIdentity(QFile &file);
+    bool readOxt3Header(QFile &file);
+    bool readMediaIdentity();
+
+    void fillServerConnections();
+    void refillConnections(bool initialized);
+    void fillSubdivisions();
+    void appendSubdivisionItems(const OXTCore::COXTSubdivision *subdivision, QStandardItem *parent);
+    void selectSubdivision(const QUuid &subdivisionGuid);
+    bool isSuitableDevice(const OXTCore::COXTDevice *device);
     void fillDevices();
-    void showFileCount();
+    void appendDeviceRow(const OXTCore::COXTDevice *device, const OXTCore::COXTStuffHolder *stuff);
+    bool selectConnectionWithSuitableDevices();
+    void rebuildForCurrentConnection();
+    int deviceRow(const QUuid &deviceGuid) const;
+    void updateDeviceBrigade(int row, const OXTCore::COXTDevice *device, const OXTCore::COXTStuffHolder *stuff);
     void updateOkButton();
     QUuid currentConnectionGuid() const;
 
+    struct SForm;
+    SForm *m_form = nullptr;
     QString m_filePath;
     QStringList m_files;
-    OXTCore::COXTKVT80SerialNumber m_fileSerial;
-    bool m_fileSerialKnown = false;
-    bool m_media = false;
-    // Media files wait for the converter's result before they can be sent.
-    bool m_filesReady = true;
-    QLabel *m_fileLabel = nullptr;
-    QLabel *m_serialLabel = nullptr;
-    QComboBox *m_connections = nullptr;
-    QTreeWidget *m_devices = nullptr;
-    QComboBox *m_subdivisions = nullptr;
-    QSpinBox *m_camera = nullptr;
-    QLabel *m_filesLabel = nullptr;
-    QDialogButtonBox *m_buttons = nullptr;
+    OXTCore::COXTKVT80SerialNumber m_serialNumber;
+    QStandardItemModel *m_devicesModel = nullptr;
+    QSortFilterProxyModel *m_sortProxy = nullptr;
+    quint8 m_cameraNumber = 1;
+    QStandardItemModel *m_subdivisionModel = nullptr;
+    CTreeComboBox *m_subdivisionCombo = nullptr;
+    QUuid m_addDeviceConnection;
+    bool m_ready = false;
+    bool m_waitingConversion = false;
 };
 
 } // namespace OXTGui

@@ -6,11 +6,13 @@
 
 #include "clientconnection.h"
 #include "connectionholder.h"
+#include "devconfig/formsetcodes.h"
 #include "devices/connectedmirror.h"
 #include "model/accountoperations.h"
 #include "model/changeinfo.h"
 #include "model/device.h"
 #include "model/message.h"
+#include "model/states.h"
 #include "model/messagefactory.h"
 #include "standins/formdeletedevice.h"
 
@@ -130,7 +132,32 @@ void CDeviceActionsFunctions::restoreDevice(const QUuid &connectionGuid, const Q
 
 void CDeviceActionsFunctions::showProperties(const QUuid &, const QUuid &, QWidget *) {}
 void CDeviceActionsFunctions::openChannelsSettings(const QUuid &, const QUuid &, QWidget *) {}
-void CDeviceActionsFunctions::setCodes(const QUuid &, const QUuid &, QWidget *) {}
+void CDeviceActionsFunctions::setCodes(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent)
+{
+    CFormSetCodes form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen{form.getBrigadeCode(), form.getWorkCode(), form.getFieldCode(), form.getClusterCode(),
+                             form.getWellCode()};
+    QPointer<CClientConnection> connection;
+    {
+        CConnectedMirror mirror(connectionGuid);
+        OXTCore::COXTDevice *device = mirror.isValid() ? mirror.system()->device(deviceGuid) : nullptr;
+        auto *state = device ? OXTCore::objectCast<OXTCore::COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+        if (!state)
+            return;
+        const QStringList stored{state->brigadeCode(), state->workCode(), state->fieldCode(), state->clusterCode(),
+                                 state->wellCode()};
+        if (stored == chosen)
+            return;
+        connection = mirror.connection();
+    }
+    OXTCore::COXTMessage *message = OXTCore::createSetDeviceCodesMessage(deviceGuid, chosen.at(0), chosen.at(1),
+                                                                         chosen.at(2), chosen.at(3), chosen.at(4));
+    if (connection)
+        connection->sendMessage(message);
+    delete message;
+}
 void CDeviceActionsFunctions::setTime(const QUuid &, const QUuid &, QWidget *) {}
 
 } // namespace OXTGui

@@ -495,7 +495,7 @@ void COXTManagerMainForm::slotLoadVideoReg()
     CClientConnection *connection = connectedConnection(form->getServerConnectionGuid());
     if (!connection)
         return;
-    const QStringList files = selectVideoFilesOfOneDevice(form->files(), nullptr);
+    const QStringList files = selectVideoFilesOfOneDevice(form->getFiles(), nullptr);
     if (files.isEmpty()) {
         showNoCorrectFiles(this);
         return;

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,7 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include <algorithm>
@@ -34,6 +33,8 @@
 #include "mirrorlocker.h"
 #include "model/accountoperations.h"
 #include "model/changeinfo.h"
+#include "model/connectioninfo.h"
+#include "model/objectcreation.h"
 #include "model/device.h"
 #include "model/messagefactory.h"
 #include "model/states.h"
@@ -46,6 +47,7 @@
 #include "shell/window/mainform.h"
 #include "shell/window/uploadsession.h"
 #include "widgets/popupnotification.h"
+#include "widgets/treecombobox.h"
 
 using namespace OXTCore;
 using namespace OXTTest;
@@ -68,13 +70,47 @@ const QByteArray kSerialA = QByteArray::fromHex("0005000100070e00");
 const QString kVideoA = QStringLiteral("2024-03-05T10.00.00_14_7_1_5_300.mp4");
 const QString kVideoB = QStringLiteral("2024-03-05T10.00.00_14_8_1_5_300.mp4");
 
+// A model 14 the files name: instrument A by its own serial number, the
+// archives' instrument by its connection's.
+QUuid addUploadDevice(CClientConnection *connection)
+{
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    QUuid subdivision;
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+    }
+    const SUnregisteredCreationScope unregistered;
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    auto *own = new COXTKVT80SerialNumber;
+    own->fromByteArray(kSerialA);
+    objectCast<COXTKVT80DeviceState>(device->deviceState())->setSerialNumber(own);
+    auto *tcp = new COXTKVT80TcpConnectionInfo;
+    tcp->setUseSerialNumber(true);
+    auto *archives = new COXTKVT80SerialNumber;
+    archives->setModel(14);
+    archives->setNumber(1);
+    archives->setRelease(2);
+    archives->setSerial(0x1234);
+    tcp->setSerialNumber(archives);
+    device->setConnectionInfo(tcp);
+    const QUuid guid = device->objectGuid();
+    COXTMessage *message = createAddDeviceMessage(device);
+    connection->sendMessage(message);
+    delete message;
+    return QTest::qWaitFor([&] { return !added.isEmpty(); }, kConnectMs) ? guid : QUuid();
+}
+
 QByteArray jsonOf(int number, qint64 msecs)
 {
     QJsonObject document = QJsonDocument::fromJson(jsonFile(2, QJsonArray{jsonChannel(QStringLiteral("P, MPa"), 1, 1)},
                                                             {jsonReading(msecs, {1.5})}))
                                .object();
-    // The model word as file names give it: the model number in the high byte.
-    document.insert(QStringLiteral("device"), QJsonObject{{QStringLiteral("model"), 14 * 256},
+    // Instruments write the model number itself.
+    document.insert(QStringLiteral("device"), QJsonObject{{QStringLiteral("model"), 14},
                                                           {QStringLiteral("number"), number},
                                                           {QStringLiteral("release"), 1},
                                                           {QStringLiteral("serial"), 5}});
@@ -97,12 +133,31 @@ QByteArray readFile(const QString &path)
 // Picks the device's row as the operator would.
 void chooseDevice(CFormSelectDevice *form, const QUuid &device)
 {
-    auto *devices = form->findChild<QTreeWidget *>(QStringLiteral("treeWidgetDevices"));
-    for (int row = 0; row < devices->topLevelItemCount(); ++row) {
-        QTreeWidgetItem *item = devices->topLevelItem(row);
-        if (item->data(0, CFormSelectDevice::DeviceGuidRole).value<QUuid>() == device)
-            devices->setCurrentItem(item);
+    auto *devices = form->findChild<QTreeView *>(QStringLiteral("treeViewDevices"));
+    QAbstractItemModel *model = devices->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(CFormSelectDevice::DeviceGuidRole).value<QUuid>() == device)
+            QTest::mouseClick(devices->viewport(), Qt::LeftButton, {}, devices->visualRect(index).center());
     }
+}
+
+QPushButton *okButton(CFormSelectDevice *form)
+{
+    return form->findChild<QPushButton *>(QStringLiteral("pushButtonOK"));
+}
+
+// A device archive header for the test instrument's archives; an exported
+// archive's header for instrument A.
+QByteArray fileHeader(const QString &suffix)
+{
+    if (suffix == QLatin1String("arc"))
+        return arcHeader(14, 1, 2, 0x1234, 0);
+    QByteArray header(10, '\0');
+    const QList<quint16> words{0x0E00, 7, 1, 5};
+    for (int i = 0; i < words.size(); ++i)
+        qToLittleEndian(words.at(i), header.data() + 2 * i);
+    return header;
 }
 
 // Answers the next file dialog as the operator would: goes to the folder of
@@ -238,7 +293,7 @@ void tst_MainFormUploads::init()
     }
     m_formsShown = 0;
     m_formAnswer = [this](CFormSelectDevice *form) {
-        QPushButton *ok = form->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QPushButton *ok = okButton(form);
         QVERIFY(QTest::qWaitFor([ok] { return ok->isEnabled(); }, kWaitMs));
         chooseDevice(form, m_device);
         ok->click();
@@ -257,7 +312,7 @@ void tst_MainFormUploads::init()
     CClientConnectionHolder::instance()->addConnection(m_connection);
     m_connection->connectToServer();
     QVERIFY(QTest::qWaitFor([this] { return m_connection->state() == CClientConnection::Connected; }, kConnectMs));
-    m_device = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kConnectMs);
+    m_device = addUploadDevice(m_connection);
     QVERIFY(!m_device.isNull());
     {
         CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
@@ -308,11 +363,12 @@ QString tst_MainFormUploads::waitForPopUp(const QString &prefix, int timeoutMs) 
     return shown;
 }
 
+// The file starts with the header that names the test's instrument.
 QString tst_MainFormUploads::bigFile(const QString &name, qint64 size)
 {
     const QString path = QDir(m_files->path()).filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+    if (!file.open(QIODevice::WriteOnly) || file.write(fileHeader(QFileInfo(name).suffix())) < 0 || !file.resize(size))
         return QString();
     return path;
 }
@@ -335,13 +391,18 @@ void tst_MainFormUploads::arcFileGoesInPacketsAfterTheSubdivisionChange()
     QByteArray bytes(2 * kPacket, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7);
+    bytes.replace(0, 32, fileHeader(QStringLiteral("arc")));
     const QString path = QDir(m_files->path()).filePath(QStringLiteral("device.arc"));
     QVERIFY(writeFile(path, bytes));
     m_formAnswer = [this, secondGuid](CFormSelectDevice *form) {
         chooseDevice(form, m_device);
-        auto *subdivisions = form->findChild<QComboBox *>(QStringLiteral("comboBoxSubdivisions"));
-        subdivisions->setCurrentIndex(subdivisions->findData(QVariant::fromValue(secondGuid)));
-        form->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        auto *subdivisions = form->findChild<OXTGui::CTreeComboBox *>(QStringLiteral("comboBoxSubdivision"));
+        const QModelIndexList found = subdivisions->model()->match(
+            subdivisions->model()->index(0, 0), CFormSelectDevice::SubdivisionGuidRole,
+            QVariant::fromValue(secondGuid), 1, Qt::MatchRecursive | Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        subdivisions->setCurrentModelIndex(found.first());
+        okButton(form)->click();
     };
     answerFileDialog(this, {path});
     m_window->action(Form::ActionLoadArc)->trigger();
@@ -563,7 +624,7 @@ void tst_MainFormUploads::videoFilesThroughTheModelessDeviceForm()
     QVERIFY(writeFile(empty, QByteArray()));
     QVERIFY(writeFile(stranger, QByteArray(5, 's')));
     m_formAnswer = [this](CFormSelectDevice *form) {
-        QPushButton *ok = form->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QPushButton *ok = okButton(form);
         QVERIFY(QTest::qWaitFor([ok] { return ok->isEnabled(); }, kWaitMs));
         chooseDevice(form, m_device);
         form->findChild<QSpinBox *>(QStringLiteral("spinBoxCamera"))->setValue(5);
@@ -621,16 +682,15 @@ void tst_MainFormUploads::uploadWithoutProcessedNoticeIsReported()
     const QString folder = QDir(m_files->path()).filePath(QStringLiteral("gone"));
     const QString file = folder + QStringLiteral("/day.json");
     QVERIFY(writeFile(file, jsonOf(7, QDateTime(QDate(2024, 4, 5), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch())));
-    // The device leaves the service while the operator confirms it: the
-    // service takes no upload for it and never answers.
+    // The device leaves the service as the operator confirms it (the
+    // service learns of it first, the dialog too late to take the row away):
+    // the service takes no upload for it and never answers.
     m_formAnswer = [this](CFormSelectDevice *form) {
-        QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
+        chooseDevice(form, m_device);
         COXTMessage *remove = createDeleteDeviceMessage({m_device});
         m_connection->sendMessage(remove);
         delete remove;
-        QVERIFY(QTest::qWaitFor([&deleted] { return !deleted.isEmpty(); }, kWaitMs));
-        chooseDevice(form, m_device);
-        form->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        okButton(form)->click();
     };
     answerFileDialog(this, {file});
     m_window->slotActionLoadArchiveReg();
@@ -668,7 +728,7 @@ void tst_MainFormUploads::look()
         QTest::qWait(300);
         QVERIFY(form->grab().save(folder + QStringLiteral("/upload-device-form.png")));
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/upload-device-form-screen.png")));
-        form->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        form->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"))->click();
     };
     answerFileDialog(this, {json});
     m_window->slotActionLoadArchiveReg();
@@ -676,7 +736,7 @@ void tst_MainFormUploads::look()
 
     m_formAnswer = [this](CFormSelectDevice *form) {
         chooseDevice(form, m_device);
-        form->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        okButton(form)->click();
     };
     const QString path = bigFile(QStringLiteral("look.oxt3"), 2000 * qint64(kPacket));
     QTimer::singleShot(0, m_window.data(), [this, path] { m_window->slotActionLoadOxt3ArchiveFile(path); });
