@@ -1,8 +1,10 @@
 // Large files on loopback between the real client and the real OXTService
 // program: a media fetch and a video upload of one file (200 MB of random
 // bytes by default), in MB/s of file bytes next to a raw QTcpSocket
-// stop-and-wait ping-pong of 102 400-byte packets, and the peak resident
-// memory of both sides above their idle figure while the file moves.
+// stop-and-wait ping-pong of 102 400-byte packets, the peak resident memory
+// of both sides above their idle figure while the file moves, and the
+// threads that kept busiest. Three rounds; the best figure of each kind
+// makes the ratios, so that both sides are measured alike.
 //
 // Usage: bench_largetransfers [megabytes]
 
@@ -12,11 +14,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -76,6 +80,61 @@ struct SMemory
         const qint64 ownPeak = statusBytes(QCoreApplication::applicationPid(), "VmHWM:");
         std::printf("    peak RSS above idle: service %.1f MB (idle %.1f MB), manager %.1f MB (idle %.1f MB)\n",
                     (servicePeak - serviceIdle) / 1e6, serviceIdle / 1e6, (ownPeak - ownIdle) / 1e6, ownIdle / 1e6);
+    }
+};
+
+// The time each thread of a process has run, from /proc/<pid>/task/*/schedstat,
+// so that a transfer shows which threads kept busy (the one that bounds it).
+struct SThreadTimes
+{
+    QMap<QString, QPair<QString, qint64>> threads;  // by id: name and nanoseconds
+
+    static SThreadTimes of(qint64 pid)
+    {
+        SThreadTimes times;
+        const QString root = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString &id : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(root + QLatin1Char('/') + id + QStringLiteral("/schedstat"));
+            QFile comm(root + QLatin1Char('/') + id + QStringLiteral("/comm"));
+            if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+                continue;
+            times.threads.insert(id, {QString::fromUtf8(comm.readAll().trimmed()),
+                                      stat.readAll().split(' ').value(0).toLongLong()});
+        }
+        return times;
+    }
+
+    // The threads that ran most since the earlier snapshot, as shares of the wall time.
+    QString busiestSince(const SThreadTimes &earlier, double seconds) const
+    {
+        QList<QPair<qint64, QString>> runs;
+        for (auto it = threads.cbegin(); it != threads.cend(); ++it)
+            runs.append({it.value().second - earlier.threads.value(it.key()).second, it.value().first});
+        std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList parts;
+        for (int i = 0; i < runs.size() && i < 3; ++i)
+            parts.append(QStringLiteral("%1 %2").arg(runs.at(i).second).arg(runs.at(i).first / 1e9 / seconds, 0, 'f', 2));
+        return parts.join(QStringLiteral(", "));
+    }
+};
+
+// Thread times of both sides around one transfer.
+struct SBusy
+{
+    qint64 servicePid = 0;
+    SThreadTimes service;
+    SThreadTimes own;
+    void start(qint64 pid)
+    {
+        servicePid = pid;
+        service = SThreadTimes::of(pid);
+        own = SThreadTimes::of(QCoreApplication::applicationPid());
+    }
+    void report(double seconds) const
+    {
+        std::printf("    busiest threads (share of the time): service %s; manager %s\n",
+                    qPrintable(SThreadTimes::of(servicePid).busiestSince(service, seconds)),
+                    qPrintable(SThreadTimes::of(QCoreApplication::applicationPid()).busiestSince(own, seconds)));
     }
 };
 
@@ -154,20 +213,12 @@ int main(int argc, char **argv)
     const double fileMb = double(size) / 1e6;
 
     // The yardstick: as many raw 100 KB ping-pongs as the file has packets,
-    // the best of three, measured again just before each transfer, since on
-    // a shared machine the figure moves with the load.
+    // in the same stop-and-wait pattern (one packet, then its few-byte
+    // answer), measured next to each transfer, since on a shared machine the
+    // figure moves with the load.
     const int packets = int(size / kPacketSize + 1);
     rawRun(200, kPacketSize, kRawAckSize);
-    const auto rawFigure = [&](const char *when) {
-        double raw = 0;
-        for (int i = 0; i < 3; ++i) {
-            const double elapsed = rawRun(packets, kPacketSize, kRawAckSize);
-            raw = raw == 0 ? elapsed : qMin(raw, elapsed);
-        }
-        const double mbps = double(packets) * kPacketSize / 1e6 / raw;
-        std::printf("raw ping-pong, 102 400-byte packets, %s: %.1f MB/s\n", when, mbps);
-        return mbps;
-    };
+    const auto rawMbpsOf = [&](int count) { return double(count) * kPacketSize / 1e6 / rawRun(count, kPacketSize, kRawAckSize); };
 
     CServiceProcess service;
     if (!service.start()) {
@@ -200,10 +251,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Media fetch.
+    // Three rounds, each a raw run, a fetch, a raw run and an upload, so that
+    // both sides of every ratio are measured the same way (the best of three)
+    // under the same load.
+    const QString mediaFolder = OXTPlatform::mediaFolderForWriting(service.serviceFolder(), kSerialHex.toUpper(), 1);
     const QString fetchName = QStringLiteral("2024-03-15T12.00.00_1_2_3_4_5.mp4");
-    const QString source =
-        QDir(OXTPlatform::mediaFolderForWriting(service.serviceFolder(), kSerialHex.toUpper(), 1)).filePath(fetchName);
+    const QString source = QDir(mediaFolder).filePath(fetchName);
     if (!writeRandomFile(source, size)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
         return 1;
@@ -212,47 +265,73 @@ int main(int argc, char **argv)
     int fetchFailed = 0;
     QObject::connect(connection, &CClientConnection::signalDispatcherGetMediaFile, [&] { ++fetched; });
     QObject::connect(connection, &CClientConnection::signalDispatcherMediaFileFailed, [&] { ++fetchFailed; });
-    double rawMbps = rawFigure("before the fetch");
-    SMemory memory;
-    memory.start(service.processId());
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<COXTMessage> request(createGetMediaFileMessage(1, device, fetchName, 1));
-    connection->sendMessage(request.get());
-    waitUntil([&] { return fetched + fetchFailed > 0; });
-    const double fetchSeconds = seconds(clock);
-    const double fetchMbps = fileMb / fetchSeconds;
-    std::printf("media fetch of %.0f MB: %s %.1f s, %.1f MB/s, %.2f of the raw figure\n", fileMb,
-                fetched ? "done in" : "FAILED after", fetchSeconds, fetchMbps, fetchMbps / rawMbps);
-    memory.report();
-    QFile::remove(QDir(OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), kSerialHex, 1))
-                      .filePath(fetchName));
-
-    // Upload of the same file as a video.
-    const QString uploadName = QStringLiteral("2024-03-15T13.00.00_1_2_3_4_5.mp4");
-    const QString uploadSource = files.filePath(uploadName);
-    QFile::rename(source, uploadSource);
     int sent = 0;
     int processed = 0;
     int uploadFailed = 0;
     QObject::connect(connection, &CClientConnection::signalDispatcherUploadSent, [&] { ++sent; });
     QObject::connect(connection, &CClientConnection::signalDispatcherUploadFailed, [&] { ++uploadFailed; });
     QObject::connect(connection, &CClientConnection::signalDispatcherArchiveIsFullyDownloaded, [&] { ++processed; });
-    rawMbps = rawFigure("before the upload");
-    memory.start(service.processId());
-    clock.restart();
-    connection->uploadFiles(CClientDispatcher::UploadVideo, {uploadSource}, device, uploadName, kSerial, 1);
-    waitUntil([&] { return sent + uploadFailed > 0; });
-    const double sendSeconds = seconds(clock);
-    waitUntil([&] { return processed + uploadFailed > 0; });
-    const double uploadSeconds = seconds(clock);
-    const double uploadMbps = fileMb / uploadSeconds;
-    std::printf("upload of %.0f MB: %s %.1f s (all acknowledged after %.1f s), %.1f MB/s, %.2f of the raw figure\n",
-                fileMb, processed && !uploadFailed ? "stored after" : "FAILED after", uploadSeconds, sendSeconds,
-                uploadMbps, uploadMbps / rawMbps);
-    memory.report();
+
+    constexpr int kRounds = 3;
+    double bestRaw = 0;
+    double bestFetch = 0;
+    double bestUpload = 0;
+    bool allDone = true;
+    SMemory memory;
+    SBusy busy;
+    QElapsedTimer clock;
+    for (int round = 1; round <= kRounds; ++round) {
+        const double rawBefore = rawMbpsOf(packets);
+        const int fetchedBefore = fetched;
+        memory.start(service.processId());
+        busy.start(service.processId());
+        clock.start();
+        std::unique_ptr<COXTMessage> request(createGetMediaFileMessage(uint(round), device, fetchName, 1));
+        connection->sendMessage(request.get());
+        waitUntil([&] { return fetched + fetchFailed > fetchedBefore; });
+        const double fetchSeconds = seconds(clock);
+        const double fetchMbps = fileMb / fetchSeconds;
+        allDone = allDone && fetched > fetchedBefore && fetchFailed == 0;
+        std::printf("round %d: raw ping-pong %.1f MB/s; media fetch of %.0f MB %s %.2f s, %.1f MB/s (%.2f of raw)\n",
+                    round, rawBefore, fileMb, fetchFailed ? "FAILED after" : "in", fetchSeconds, fetchMbps,
+                    fetchMbps / rawBefore);
+        memory.report();
+        busy.report(fetchSeconds);
+        QFile::remove(QDir(OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), kSerialHex, 1))
+                          .filePath(fetchName));
+
+        // The same file uploaded as a video under a name of its own.
+        const QString uploadName = QStringLiteral("2024-03-15T13.00.0%1_1_2_3_4_5.mp4").arg(round);
+        const double rawAfter = rawMbpsOf(packets);
+        const int sentBefore = sent;
+        const int processedBefore = processed;
+        memory.start(service.processId());
+        busy.start(service.processId());
+        clock.restart();
+        connection->uploadFiles(CClientDispatcher::UploadVideo, {source}, device, uploadName, kSerial, 1);
+        waitUntil([&] { return sent + uploadFailed > sentBefore; });
+        const double sendSeconds = seconds(clock);
+        waitUntil([&] { return processed + uploadFailed > processedBefore; });
+        const double uploadSeconds = seconds(clock);
+        const double uploadMbps = fileMb / uploadSeconds;
+        allDone = allDone && processed > processedBefore && uploadFailed == 0;
+        std::printf("round %d: raw ping-pong %.1f MB/s; upload of %.0f MB %s %.2f s (acknowledged after %.2f s), "
+                    "%.1f MB/s (%.2f of raw)\n",
+                    round, rawAfter, fileMb, uploadFailed ? "FAILED after" : "stored in", uploadSeconds, sendSeconds,
+                    uploadMbps, uploadMbps / rawAfter);
+        memory.report();
+        busy.report(uploadSeconds);
+        QFile::remove(QDir(mediaFolder).filePath(uploadName));
+
+        bestRaw = qMax(bestRaw, qMax(rawBefore, rawAfter));
+        bestFetch = qMax(bestFetch, fetchMbps);
+        bestUpload = qMax(bestUpload, uploadMbps);
+    }
+    std::printf("best of %d: raw ping-pong %.1f MB/s; media fetch %.1f MB/s (%.2f of raw); upload %.1f MB/s "
+                "(%.2f of raw)\n",
+                kRounds, bestRaw, bestFetch, bestFetch / bestRaw, bestUpload, bestUpload / bestRaw);
 
     CClientConnectionHolder::destroyInstance();
     service.stop();
-    return fetched && processed && !uploadFailed ? 0 : 1;
+    return allDone ? 0 : 1;
 }

@@ -204,6 +204,7 @@ private:
     void failMediaReception(quint32 requestId, const QUuid &deviceGuid, const QString &fileName, const QString &text);
     // Uploads.
     void sendUploadPackets();
+    bool sendNextUploadPackets(OXTCore::CClientInteractionManager *manager);
     void endUpload(uint uploadId, const QString &failure);
     void endAllUploads(const QString &failure);
     void processIdentificationRequest(const QUuid &interactionGuid);

@@ -1,5 +1,5 @@
-// The sending half of uploads: a begin message, then the file's packets one
-// at a time, each next one once the service has acknowledged what went
+// The sending half of uploads: a begin message, then the file's packets a
+// few at a time, the next ones as the service acknowledges those that went
 // before, so that a long file is never queued (nor held in memory) whole.
 
 #include "clientdispatcher.h"
@@ -16,6 +16,16 @@ namespace OXTClient {
 
 using namespace OXTCore;
 
+namespace {
+
+// Packets kept in flight and queued on the conversation; the next ones are
+// read and queued while the last two still wait, so that the conversation
+// always has a framed packet ready when an acknowledgement comes.
+constexpr int kUploadWindowPackets = 4;
+constexpr int kUploadRefillMark = 2;
+
+} // namespace
+
 // One upload on its way to the service.
 class CClientUpload
 {
@@ -30,6 +40,8 @@ public:
     QFile file;
     quint32 packetCount = 0;
     quint32 sentPackets = 0;
+    // The most packets known to be acknowledged, as last reported.
+    quint32 acknowledgedPackets = 0;
     qint64 size = 0;
 
     bool wholeFiles() const { return kind == CClientDispatcher::UploadJson; }
@@ -129,17 +141,24 @@ void CClientDispatcher::slotCancelUpload(uint uploadId)
     }
 }
 
-// Everything sent so far is acknowledged: each upload reports its progress
-// and sends its next packet.
+// The conversation is down to its refill mark, or has nothing left: each
+// upload reports what is surely acknowledged (all it sent but what is still
+// outstanding), an upload whose packets are all acknowledged is done, and the
+// others queue their next packets.
 void CClientDispatcher::slotInteractionSendQueueDrained(const QUuid &interactionGuid)
 {
     Q_UNUSED(interactionGuid)
     if (m_uploads.isEmpty())
         return;
+    CClientInteractionManager *manager = clientInteractionManager();
+    CInteraction *interaction = manager ? manager->interaction() : nullptr;
+    const quint32 outstanding = interaction ? quint32(interaction->outstandingPacketCount()) : 0;
     const QList<CClientUpload *> uploads = m_uploads;
     for (CClientUpload *upload : uploads) {
-        emit signalUploadProgress(upload->uploadId, upload->sentPackets, upload->packetCount);
-        if (upload->sentPackets == upload->packetCount) {
+        const quint32 surely = upload->sentPackets > outstanding ? upload->sentPackets - outstanding : 0;
+        upload->acknowledgedPackets = qMax(upload->acknowledgedPackets, surely);
+        emit signalUploadProgress(upload->uploadId, upload->acknowledgedPackets, upload->packetCount);
+        if (upload->acknowledgedPackets == upload->packetCount) {
             const uint id = upload->uploadId;
             endUpload(id, QString());
             emit signalUploadSent(id);
@@ -148,18 +167,33 @@ void CClientDispatcher::slotInteractionSendQueueDrained(const QUuid &interaction
     sendUploadPackets();
 }
 
-// One packet of each upload that has not sent all of its packets, unless the
-// conversation still has packets in flight or queued.
+// The next packets of the uploads that have not sent all of theirs, taken in
+// turn, until the conversation holds a window of packets in flight and queued.
 void CClientDispatcher::sendUploadPackets()
 {
     CClientInteractionManager *manager = clientInteractionManager();
     CInteraction *interaction = manager ? manager->interaction() : nullptr;
-    if (!interaction || interaction->hasPendingPacket() || interaction->queuedPacketCount() > 0)
+    if (!interaction)
         return;
+    interaction->setRefillMark(kUploadRefillMark);
+    // A conversation that takes nothing more (not connected) ends the loop too.
+    for (int before = -1; before < interaction->outstandingPacketCount()
+                          && interaction->outstandingPacketCount() < kUploadWindowPackets;) {
+        before = interaction->outstandingPacketCount();
+        if (!sendNextUploadPackets(manager))
+            break;
+    }
+}
+
+// One packet of each upload that has some left; false when none had.
+bool CClientDispatcher::sendNextUploadPackets(CClientInteractionManager *manager)
+{
+    bool queued = false;
     const QList<CClientUpload *> uploads = m_uploads;
     for (CClientUpload *upload : uploads) {
         if (upload->sentPackets >= upload->packetCount)
             continue;
+        queued = true;
         QString error;
         QScopedPointer<COXTMessage> packet(upload->nextPacket(error));
         if (!packet) {
@@ -172,6 +206,7 @@ void CClientDispatcher::sendUploadPackets()
         ++upload->sentPackets;
         sendMessage(packet.data(), manager->interactionGuid());
     }
+    return queued;
 }
 
 void CClientDispatcher::endUpload(uint uploadId, const QString &failure)

@@ -266,6 +266,8 @@ void CInteraction::slotSendCommand(const QByteArray &data, bool highestPriority)
     packet->id = ++m_packetCounter;
     packet->data = data;
     m_sendQueue.enqueue(packet, highestPriority);
+    if (m_refillMark > 0 && outstandingPacketCount() > m_refillMark)
+        m_aboveRefillMark = true;
     // Only a packet in flight that has already waited a whole interval makes
     // the queue behind it count: a peer that acknowledges takes it all in time.
     const bool headWaitedLong = m_pendingPacket ? m_attemptNumber > 1 : !socketConnected();
@@ -447,8 +449,10 @@ void CInteraction::slotReadComingData()
         // without a readyRead of their own.
     } while (deliveryBoundReached() || (m_socket && m_socket->bytesAvailable() > 0));
     sendNextPacket();
-    if (m_acknowledgedSinceDrain && !m_pendingPacket && m_sendQueue.isEmpty()) {
+    const int outstanding = outstandingPacketCount();
+    if (m_acknowledgedSinceDrain && (outstanding == 0 || (m_aboveRefillMark && outstanding <= m_refillMark))) {
         m_acknowledgedSinceDrain = false;
+        m_aboveRefillMark = false;
         emit signalSendQueueDrained();
     }
 }

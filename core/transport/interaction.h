@@ -100,6 +100,16 @@ public:
     // Thread-safe: the receiver has handled a command of that many bytes.
     void commandHandled(qint64 bytes);
     qint64 unhandledBytes() const { return m_unhandledBytes.loadAcquire(); }
+    // A bulk sender that keeps a window of packets queued asks to hear of it
+    // while that many are still waiting, so that the next ones are queued
+    // (and framed) before the last goes: signalSendQueueDrained then comes
+    // once as an acknowledgement leaves at most this many packets in flight
+    // and queued, and again once nothing is left. 0, the default, reports
+    // only the empty queue. Set in the interaction's thread.
+    void setRefillMark(int packets) { m_refillMark = qMax(0, packets); }
+    int refillMark() const { return m_refillMark; }
+    // Packets in flight and queued.
+    int outstandingPacketCount() const { return m_sendQueue.size() + (m_pendingPacket ? 1 : 0); }
 
     // State, read in the interaction's thread.
     int waitAnswerTimeout() const;
@@ -135,8 +145,9 @@ signals:
     void signalSetWaitWriteDataTimeout(uint timeout);
     void signalSetAttemptsOfResendData(ushort attemptsCount);
     // Emitted in the interaction's thread once an acknowledgement has left
-    // nothing in flight and nothing queued: bulk senders queue their next
-    // piece on it instead of a whole file at once.
+    // nothing in flight and nothing queued (and at the refill mark, when one
+    // is set): bulk senders queue their next piece on it instead of a whole
+    // file at once.
     void signalSendQueueDrained();
 
 public slots:
@@ -198,6 +209,9 @@ private:
     bool m_lowDelaySet = false;
     // An acknowledgement arrived since the queue last drained.
     bool m_acknowledgedSinceDrain = false;
+    int m_refillMark = 0;
+    // More than the refill mark was outstanding since it was last reported.
+    bool m_aboveRefillMark = false;
     qint64 m_deliveryBound = 0;
     QAtomicInteger<qint64> m_unhandledBytes = 0;
     bool m_readingPaused = false;

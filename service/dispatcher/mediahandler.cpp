@@ -22,8 +22,9 @@ using namespace OXTCore;
 namespace {
 
 constexpr qint64 kMediaChunkBytes = 102400;
-// Chunks of one transfer queued at a time; the next ones go once the client
-// has acknowledged these.
+// Chunks of one transfer queued at a time; the next ones are queued once the
+// client's queue is down to its refill mark (half of these), so that the
+// conversation never waits for a chunk to be read and encoded.
 constexpr int kMediaWindowChunks = 16;
 
 struct SMediaRequest

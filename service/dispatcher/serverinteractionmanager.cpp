@@ -13,6 +13,10 @@ constexpr int kMaxPendingConnections = 100;
 // What one client may have handed to the dispatcher and not yet had handled;
 // beyond it the client's packets wait in the network, not in our memory.
 constexpr qint64 kDeliveryBoundBytes = 8 * 1024 * 1024;
+// Paced transfers to a client (media fetches) hear of its queue while this
+// many packets still wait, so that their next window is queued and framed
+// before the last packet of this one goes.
+constexpr int kRefillMarkPackets = 8;
 }
 
 // ------------------------------------------------------------ socket and server
@@ -22,6 +26,7 @@ CInteractionTcpSocket::CInteractionTcpSocket(QObject *parent)
     , m_interaction(new CInteraction(this, this))
 {
     m_interaction->setDeliveryBound(kDeliveryBoundBytes);
+    m_interaction->setRefillMark(kRefillMarkPackets);
 }
 
 CInteractionTcpSocket::~CInteractionTcpSocket()

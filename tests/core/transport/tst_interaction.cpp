@@ -130,6 +130,8 @@ private slots:
     void acknowledgingPeerTakesMoreThanTheBound_data();
     void acknowledgingPeerTakesMoreThanTheBound();
     void deliveryBoundHoldsThePeerBack();
+    void refillMarkReportsTheQueueEarly_data();
+    void refillMarkReportsTheQueueEarly();
 
 private:
     QTemporaryDir m_dir;
@@ -670,6 +672,53 @@ void tst_Interaction::deliveryBoundHoldsThePeerBack()
     QCOMPARE(atB, sent);
     QCOMPARE(b.unhandledBytes(), qint64(0));
     QTRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
+}
+
+void tst_Interaction::refillMarkReportsTheQueueEarly_data()
+{
+    QTest::addColumn<int>("mark");
+    QTest::addColumn<QList<int>>("reportedAt");  // packets outstanding at each report
+    // Six packets, three more queued at the first report.
+    QTest::newRow("no mark: only the empty queue") << 0 << QList<int>{0, 0};
+    QTest::newRow("mark 2") << 2 << QList<int>{2, 2, 0};
+    QTest::newRow("mark above the queue") << 10 << QList<int>{0, 0};
+}
+
+// A sender with a refill mark hears of its queue once as acknowledgements
+// bring it down to the mark, and again when nothing is left; the packets it
+// queues on the first report go out in order after the others.
+void tst_Interaction::refillMarkReportsTheQueueEarly()
+{
+    QFETCH(int, mark);
+    QFETCH(QList<int>, reportedAt);
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    CInteraction &sender = *peer.interaction;
+    sender.setRefillMark(mark);
+    QList<int> reports;
+    connect(&sender, &CInteraction::signalSendQueueDrained, [&] {
+        reports.append(sender.outstandingPacketCount());
+        if (reports.size() == 1) {
+            for (int i = 0; i < 3; ++i)
+                sender.slotSendCommand(QByteArray("more ") + QByteArray::number(i));
+        }
+    });
+    for (int i = 0; i < 6; ++i)
+        sender.slotSendCommand(QByteArray("packet ") + QByteArray::number(i));
+    for (int id = 1; id <= 9; ++id) {
+        QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), id, kShortWait);
+        peer.write(CInteraction::makeAckFrame(quint32(id)));
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(sender.outstandingPacketCount() == 0 && reports.size() == reportedAt.size(), qPrintable(QStringLiteral("%1 outstanding, reports %2").arg(sender.outstandingPacketCount()).arg(reports.size())), kShortWait);
+    CRawPeer::settle(50);
+    QCOMPARE(reports, reportedAt);
+    const QList<SFrame> frames = framesIn(peer.received);
+    QCOMPARE(frames.size(), 9);
+    for (int i = 0; i < frames.size(); ++i) {
+        QCOMPARE(frames.at(i).id, quint32(i + 1));
+        QCOMPARE(frames.at(i).data, i < 6 ? QByteArray("packet ") + QByteArray::number(i)
+                                          : QByteArray("more ") + QByteArray::number(i - 6));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Interaction)
