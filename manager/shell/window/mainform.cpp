@@ -25,7 +25,7 @@
 #include "archive/formarchive.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
-#include "standins/graphicswidget.h"
+#include "map/graphicswidget.h"
 #include "widgets/managerdialog.h"
 #include "widgets/popupnotification.h"
 

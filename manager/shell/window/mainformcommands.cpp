@@ -33,8 +33,8 @@
 #include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
 #include "directories/formdirectories.h"
-#include "standins/graphicssingleton.h"
-#include "standins/graphicswidget.h"
+#include "map/graphicssingleton.h"
+#include "map/graphicswidget.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
 #include "widgets/clikingslider.h"
@@ -149,6 +149,7 @@ void COXTManagerMainForm::slotActionMapTab()
             return;
         disconnect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon,
                    m_mapWidget, &CGraphicsWidget::slotChangedDeviceIcon);
+        m_mapWidget->storeViewCenter();
         CGraphicsSingleton::instance()->save();
         delete m_mapWidget;
         m_mapWidget = nullptr;
@@ -160,7 +161,7 @@ void COXTManagerMainForm::slotActionMapTab()
     ui->mapLayout->insertWidget(0, m_mapWidget);
     connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_mapWidget,
             &CGraphicsWidget::slotChangedDeviceIcon);
-    QTimer::singleShot(0, m_mapWidget, &CGraphicsWidget::slotSetCenter);
+    m_mapWidget->requestViewCenter();
 }
 
 // The archive and trends tabs show their page; their widgets come with the
