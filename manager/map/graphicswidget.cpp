@@ -370,6 +370,12 @@ void CGraphicsWidget::evaluateOnPage(const QString &call)
         m_webView->page()->mainFrame()->evaluateJavaScript(call);
 }
 
+QSize CGraphicsWidget::visibleSize() const
+{
+    // Before the tab is first shown the viewport has not been laid out yet.
+    return m_view->isVisible() ? m_view->viewport()->size() : m_view->maximumViewportSize();
+}
+
 QRectF CGraphicsWidget::visibleArea() const
 {
     return m_view->mapToScene(m_view->viewport()->rect()).boundingRect();
@@ -687,7 +693,8 @@ void CGraphicsWidget::placeNewDevice(COXTBaseFrontGraphicsState *state, const QP
 void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, bool located)
 {
     const int z = CGraphicsSingleton::instance()->zoom(SimpleType);
-    const int rows = int(visibleArea().height() / RowHeight);
+    const QSize visible = visibleSize();
+    const int rows = int(m_view->mapToScene(QRect(QPoint(0, 0), visible)).boundingRect().height() / RowHeight);
     if (rows < 1)
         return;
     const int i = m_placedCount;
@@ -697,7 +704,7 @@ void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, bool loca
     state->setYSimpleType(y);
     state->setXSimpleType(std::pow(2.0, z) * d * 300);
     if (!located) {
-        const double x = m_view->viewport()->width() * d + 60;
+        const double x = visible.width() * d + 60;
         state->setXCoordinateType(x);
         state->setYCoordinateType(y);
         state->setXGeoServiceType(x);

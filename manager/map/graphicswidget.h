@@ -152,6 +152,7 @@ private:
     void evaluateOnPage(const QString &call);
     bool pageReady() const;
     QRectF visibleArea() const;
+    QSize visibleSize() const;
     QPointF visibleCentreGeo() const;
 
     void positionItems(SDeviceGraphicsItems *record, COXTBaseFrontGraphicsState *state, const QPointF &location);
