@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
@@ -702,6 +703,13 @@ void tst_GraphicsWidget::look()
     const QString folder = qEnvironmentVariable("OXT_MAP_TAB_SCREENSHOT");
     if (folder.isEmpty())
         QSKIP("set OXT_MAP_TAB_SCREENSHOT to a folder to save the screenshots");
+    // OXT_MAP_TAB_TRANSLATIONS names a folder with oxtmanager_ru.qm for a Russian look.
+    QTranslator russian;
+    const QString translations = qEnvironmentVariable("OXT_MAP_TAB_TRANSLATIONS");
+    if (!translations.isEmpty()) {
+        QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), translations));
+        QCoreApplication::installTranslator(&russian);
+    }
     for (int i = 1; i <= 6; ++i)
         addDevice(m_connection, i % 2 ? DeviceTypeKvt80Model14 : DeviceTypeKvt80Model7,
                   QStringLiteral("%1").arg(i * 11), i <= 3 ? QPointF(70 + i, 60 + i * 0.5) : QPointF());
@@ -712,6 +720,7 @@ void tst_GraphicsWidget::look()
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     widget.view()->centerOn(CGraphicsSingleton::instance()->coordinateToScene(QPointF(72, 61)));
+    OXTTest::whenShown<QMessageBox>([](QMessageBox *box) { box->buttons().first()->click(); });
     widget.slotActionRedrawItems();
     QTest::qWait(300);
     widget.grab().save(folder + QStringLiteral("/map-tab.png"));
@@ -722,6 +731,13 @@ void tst_GraphicsWidget::look()
     if (widget.mapMenu()->isVisible())
         widget.mapMenu()->grab().save(folder + QStringLiteral("/map-menu.png"));
     widget.mapMenu()->close();
+    CDeviceGraphicsItem *card = widget.connectionItems().value(m_connection->guid())->items.first()->deviceItem;
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier,
+                      widget.view()->mapFromScene(card->mapToScene(card->boundingRect().center())));
+    QTest::qWait(300);
+    if (widget.deviceMenu()->isVisible())
+        widget.deviceMenu()->grab().save(folder + QStringLiteral("/map-device-menu.png"));
+    widget.deviceMenu()->close();
 
     CGraphicsSingleton::instance()->addCoordinatePixmap([] {
         auto *pixmap = new COXTCoordinatePixmap;
