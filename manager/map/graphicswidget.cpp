@@ -173,6 +173,19 @@ void changeCardText(CDeviceGraphicsItem *card, Change change)
         scene->update(before.united(after));
 }
 
+// Which device a card, a marker or (when asked for) a device line shows;
+// null for any other item.
+const CGraphicsItemIdentificationInfoBase *deviceOf(QGraphicsItem *item, bool withLinkLine = true)
+{
+    if (CDeviceGraphicsItem *card = deviceGraphicsItemCast(item))
+        return card;
+    if (CDevicePositionGraphicsItem *marker = devicePositionGraphicsItemCast(item))
+        return marker;
+    if (CDeviceLinkGraphicsItem *line = withLinkLine ? deviceLinkGraphicsItemCast(item) : nullptr)
+        return line;
+    return nullptr;
+}
+
 QString geoText(double degrees)
 {
     return QString::number(degrees);
@@ -479,13 +492,7 @@ void CGraphicsWidget::slotViewContextMenuRequested(const QPoint &pos)
         m_mapMenu->popup(global);
         return;
     }
-    const CGraphicsItemIdentificationInfoBase *info = nullptr;
-    if (CDeviceGraphicsItem *card = deviceGraphicsItemCast(item))
-        info = card;
-    else if (CDevicePositionGraphicsItem *marker = devicePositionGraphicsItemCast(item))
-        info = marker;
-    else if (CDeviceLinkGraphicsItem *line = deviceLinkGraphicsItemCast(item))
-        info = line;
+    const CGraphicsItemIdentificationInfoBase *info = deviceOf(item);
     if (!info)
         return;
     const QUuid connectionGuid = info->connectionGuid();
@@ -597,13 +604,7 @@ void CGraphicsWidget::slotActionDeleteDevice()
 {
     QMap<QUuid, QList<QUuid>> devices;
     for (QGraphicsItem *item : m_scene->selectedItems()) {
-        const CGraphicsItemIdentificationInfoBase *info = nullptr;
-        if (CDeviceGraphicsItem *card = deviceGraphicsItemCast(item))
-            info = card;
-        else if (CDevicePositionGraphicsItem *marker = devicePositionGraphicsItemCast(item))
-            info = marker;
-        else if (CDeviceLinkGraphicsItem *line = deviceLinkGraphicsItemCast(item))
-            info = line;
+        const CGraphicsItemIdentificationInfoBase *info = deviceOf(item);
         if (!info)
             continue;
         QList<QUuid> &list = devices[info->connectionGuid()];
@@ -1300,11 +1301,7 @@ void CGraphicsWidget::sendLocation(const QUuid &connectionGuid, const QUuid &dev
 
 void CGraphicsWidget::slotzoomatdevice(QGraphicsItem *item, QPoint &pos)
 {
-    const CGraphicsItemIdentificationInfoBase *info = nullptr;
-    if (CDeviceGraphicsItem *card = deviceGraphicsItemCast(item))
-        info = card;
-    else if (CDevicePositionGraphicsItem *marker = devicePositionGraphicsItemCast(item))
-        info = marker;
+    const CGraphicsItemIdentificationInfoBase *info = deviceOf(item, false);
     if (!info)
         return;
     for (SConnectionGraphicsItems *record : qAsConst(m_connectionItems)) {
