@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +37,7 @@
 #include "map/graphicsview.h"
 #include "map/graphicswidget.h"
 #include "map/formaddchangecoordinatepixmap.h"
+#include "devconfig/formaddchangedevice.h"
 #include "mirrorlocker.h"
 #include "modalsteps.h"
 #include "model/connectioninfo.h"
@@ -184,6 +188,7 @@ private slots:
     void positionsPersistAndAreRescaled();
     void savedPositionOfAGoneDeviceIsSkipped();
     void deleteKeyPassesBothConnections();
+    void addDeviceAtTheMenuPoint();
     void instrumentBrigadeCodeRenamesTheCard();
     void settingsSwitchTheMapKindAndThePage();
     void pageShowsTilesFromTheSource();
@@ -567,6 +572,60 @@ void tst_GraphicsWidget::deleteKeyPassesBothConnections()
     QTRY_COMPARE_WITH_TIMEOUT(south->state(), CClientConnection::Disconnected, WaitMs);
     delete south;
     QCOMPARE(southService.stop(), 0);
+}
+
+// "Add device..." from the map menu of the coordinate map: the dialog is
+// preset with the location under the menu, and the new device's card and
+// marker appear there once the service has added it.
+void tst_GraphicsWidget::addDeviceAtTheMenuPoint()
+{
+    CGraphicsSingleton *map = CGraphicsSingleton::instance();
+    map->setCurrentType(CoordinateType);
+    CGraphicsWidget widget;
+    widget.resize(900, 700);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.slotActionShowHideDevices(true);
+    widget.view()->centerOn(map->coordinateToScene(QPointF(70, 60)));
+    const QPoint point = widget.view()->mapFromScene(map->coordinateToScene(QPointF(70, 60)));
+    QTest::mouseClick(widget.view()->viewport(), Qt::RightButton, Qt::NoModifier, point);
+    QTRY_VERIFY_WITH_TIMEOUT(widget.mapMenu()->isVisible(), WaitMs);
+    widget.mapMenu()->close();
+    const QPointF expected = map->sceneToCoordinate(widget.view()->mapToScene(point));
+
+    QString title;
+    QPointF preset;
+    OXTTest::whenShown<CFormAddChangeDevice>([&](CFormAddChangeDevice *dialog) {
+        title = dialog->windowTitle();
+        preset = QPointF(dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxLongtitude"))
+                             ? dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxLongtitude"))->value()
+                             : -1000,
+                         dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxLatitude"))
+                             ? dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxLatitude"))->value()
+                             : -1000);
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("comboBoxDeviceType"));
+        types->setCurrentIndex(types->findData(2));
+        auto *connections = dialog->findChild<QComboBox *>(QStringLiteral("comboBoxConnectionType"));
+        connections->setCurrentIndex(connections->findData(3));
+        dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxEnableInterview"))->setChecked(false);
+        if (auto *host = dialog->findChild<QLineEdit *>(QStringLiteral("lineEditHost")))
+            host->setText(QStringLiteral("10.9.9.77"));
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->click();
+    });
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    widget.actions().at(2)->trigger();
+    QCOMPARE(title, QStringLiteral("Add device"));
+    QVERIFY(qAbs(preset.x() - expected.x()) < 1e-5 && qAbs(preset.y() - expected.y()) < 1e-5);
+    QTRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), WaitMs);
+    const QUuid device = added.last().at(1).toUuid();
+    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    SDeviceGraphicsItems *items = itemsOf(widget, m_connection->guid(), device);
+    const QPointF location = mirroredLocation(m_connection, device);
+    QVERIFY(qAbs(location.x() - expected.x()) < 1e-5);
+    QCOMPARE(items->positionItem->pos(), map->coordinateToScene(location));
+    QCOMPARE(items->positionItem->scene(), static_cast<QGraphicsScene *>(widget.scene()));
+    // The card stands beside its marker, up and to the right.
+    QCOMPARE(items->deviceItem->pos(), map->coordinateToScene(location) + QPointF(30, -30));
 }
 
 // A simulated instrument polled by the service reports its brigade code;
