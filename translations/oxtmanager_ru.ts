@@ -354,6 +354,34 @@
         <source>Remove well</source>
         <translation>Удалить скважину</translation>
     </message>
+    <message>
+        <source>Graphics settings...</source>
+        <translation>Настройки графики...</translation>
+    </message>
+    <message>
+        <source>Redraw brigades by default</source>
+        <translation>Перерисовать бригады по умолчанию</translation>
+    </message>
+    <message>
+        <source>On the foreground</source>
+        <translation>На передний план</translation>
+    </message>
+    <message>
+        <source>On the background</source>
+        <translation>На задний план</translation>
+    </message>
+    <message>
+        <source>Add pixmap...</source>
+        <translation>Добавить изображение...</translation>
+    </message>
+    <message>
+        <source>Change pixmap...</source>
+        <translation>Изменить изображение...</translation>
+    </message>
+    <message>
+        <source>Remove pixmap</source>
+        <translation>Удалить изображение</translation>
+    </message>
 </context>
 <context>
     <name>CChannelsChart</name>
@@ -3846,6 +3874,66 @@ Necessary information isn&apos;t collected.</source>
         <comment>FormSelectConnection</comment>
         <translation>Выберите подключение и параметры, которые нужно загрузить</translation>
     </message>
+    <message>
+        <source>Add device</source>
+        <comment>GraphicsWidget</comment>
+        <translation>Добавить устройство</translation>
+    </message>
+    <message>
+        <source>This action will redarw all icons of devices on a map by default, having sorted them by subdividings and codes of brigades. You are sure that you want to continue?</source>
+        <comment>GraphicsWidget</comment>
+        <translation>Это действие перерисует все значки устройств на карте по умолчанию, упорядочив их по подразделениям и кодам бригад. Вы уверены, что хотите продолжить?</translation>
+    </message>
+    <message>
+        <source>Pixmap</source>
+        <comment>GraphicsWidgetConstants</comment>
+        <translation>Изображение</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <comment>GraphicsWidgetConstants</comment>
+        <translation>Слева</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <comment>GraphicsWidgetConstants</comment>
+        <translation>Сверху</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <comment>GraphicsWidgetConstants</comment>
+        <translation>Справа</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <comment>GraphicsWidgetConstants</comment>
+        <translation>Снизу</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <comment>FormGraphicsWidgetSettings</comment>
+        <translation>Обзор</translation>
+    </message>
+    <message>
+        <source>Add pixmap</source>
+        <comment>FormGraphicsWidgetSettings</comment>
+        <translation>Добавить изображение</translation>
+    </message>
+    <message>
+        <source>Change pixmap</source>
+        <comment>FormGraphicsWidgetSettings</comment>
+        <translation>Изменить изображение</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <comment>FormAddChangeCoordinatePixmap</comment>
+        <translation>Обзор</translation>
+    </message>
+    <message>
+        <source>No specified pixmap.</source>
+        <comment>FormAddChangeCoordinatePixmap</comment>
+        <translation>Не указано изображение.</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -5347,6 +5435,143 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Value:</source>
         <translation>Значение:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetGraphics</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAddChangeCoordinatePixmap</name>
+    <message>
+        <source>Pixmap:</source>
+        <translation>Изображение:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Обзор...</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>Geographic coordinates</source>
+        <translation>Географические координаты</translation>
+    </message>
+    <message>
+        <source>Left (longtitude):</source>
+        <translation>Слева (долгота):</translation>
+    </message>
+    <message>
+        <source>Top (latitude):</source>
+        <translation>Сверху (широта):</translation>
+    </message>
+    <message>
+        <source>Right (longtitude):</source>
+        <translation>Справа (долгота):</translation>
+    </message>
+    <message>
+        <source>Bottom (latitude):</source>
+        <translation>Снизу (широта):</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGraphicsWidgetSettings</name>
+    <message>
+        <source>Graphics settings</source>
+        <translation>Настройки графики</translation>
+    </message>
+    <message>
+        <source>Current graphics type</source>
+        <translation>Текущий тип графики</translation>
+    </message>
+    <message>
+        <source>Simple type (No geographic coordinates, one background pixmap)</source>
+        <translation>Простой тип (без географических координат, одно фоновое изображение)</translation>
+    </message>
+    <message>
+        <source>Coordinate type (Has geographic coordinates, many background pixmap)</source>
+        <translation>Координатный тип (с географическими координатами, много фоновых изображений)</translation>
+    </message>
+    <message>
+        <source>Geo service type (Has geographic coordinates, Google Maps background)</source>
+        <translation>Тип геосервиса (с географическими координатами, фон Google Maps)</translation>
+    </message>
+    <message>
+        <source>Background pixmap:</source>
+        <translation>Фоновое изображение:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Обзор...</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>Simple type</source>
+        <translation>Простой тип</translation>
+    </message>
+    <message>
+        <source>Add...</source>
+        <translation>Добавить...</translation>
+    </message>
+    <message>
+        <source>Change...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Coordinate type</source>
+        <translation>Координатный тип</translation>
+    </message>
+    <message>
+        <source>Map type</source>
+        <translation>Тип карты</translation>
+    </message>
+    <message>
+        <source>Roadmap</source>
+        <translation>Схема</translation>
+    </message>
+    <message>
+        <source>Hybrid</source>
+        <translation>Гибрид</translation>
+    </message>
+    <message>
+        <source>Satellite</source>
+        <translation>Спутник</translation>
+    </message>
+    <message>
+        <source>Terrain</source>
+        <translation>Рельеф</translation>
+    </message>
+    <message>
+        <source>Geo service type</source>
+        <translation>Тип геосервиса</translation>
     </message>
     <message>
         <source>OK</source>

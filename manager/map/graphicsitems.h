@@ -189,6 +189,12 @@ public:
     int type() const override { return Type; }
 
     void updateToolTip();
+    // Call after changing the texts below: the card's size follows them.
+    void textsChanged()
+    {
+        prepareGeometryChange();
+        update();
+    }
 
     // The card's size at the current zoom with that normal font.
     double itemWidth(const QFont &font) const;

@@ -38,12 +38,12 @@ public:
     static CGraphicsSingleton *instance();
     static void destroyInstance();
 
-    // The state in the file, or the default state when the file is missing,
+    // The state in the file (the manager's own when the path is empty), or the default state when the file is missing,
     // unreadable, not JSON or of another class. Nothing is reported.
-    void load(const QString &path);
+    void load(const QString &path = QString());
     // Replaces the file atomically; when nothing can be written the old
     // file stays and nothing is reported.
-    void save(const QString &path) const;
+    void save(const QString &path = QString()) const;
 
     int currentType() const { return m_state->currentType(); }
     bool isSimpleType() const { return currentType() == SimpleType; }

@@ -25,9 +25,9 @@
 #include "archive/formarchive.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
+#include "map/graphicswidget.h"
 #include "trends/formtrends.h"
 #include "trends/trendstabwidget.h"
-#include "standins/graphicswidget.h"
 #include "widgets/managerdialog.h"
 #include "widgets/popupnotification.h"
 

@@ -34,10 +34,10 @@
 #include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
 #include "directories/formdirectories.h"
-#include "standins/graphicssingleton.h"
+#include "map/graphicssingleton.h"
+#include "map/graphicswidget.h"
 #include "trends/formtrends.h"
 #include "trends/trendstabwidget.h"
-#include "standins/graphicswidget.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
 #include "widgets/clikingslider.h"
@@ -154,6 +154,7 @@ void COXTManagerMainForm::slotActionMapTab()
             return;
         disconnect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon,
                    m_mapWidget, &CGraphicsWidget::slotChangedDeviceIcon);
+        m_mapWidget->storeViewCenter();
         CGraphicsSingleton::instance()->save();
         delete m_mapWidget;
         m_mapWidget = nullptr;
@@ -165,7 +166,7 @@ void COXTManagerMainForm::slotActionMapTab()
     ui->mapLayout->insertWidget(0, m_mapWidget);
     connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_mapWidget,
             &CGraphicsWidget::slotChangedDeviceIcon);
-    QTimer::singleShot(0, m_mapWidget, &CGraphicsWidget::slotSetCenter);
+    m_mapWidget->requestViewCenter();
 }
 
 // The archive tab shows its page; its widget comes with the archive tab.

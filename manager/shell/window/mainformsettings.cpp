@@ -11,7 +11,7 @@
 
 #include "mainformui.h"
 #include "devices/deviceconnectionswidget.h"
-#include "standins/graphicssingleton.h"
+#include "map/graphicssingleton.h"
 #include "widgets/clikingslider.h"
 
 namespace OXTGui {

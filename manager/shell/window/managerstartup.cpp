@@ -32,7 +32,7 @@
 #include "shell/channelscolors.h"
 #include "shell/deviceicons.h"
 #include "shell/frontsystemsregistry.h"
-#include "standins/graphicssingleton.h"
+#include "map/graphicssingleton.h"
 #include "widgets/colorgenerator.h"
 
 namespace OXTGui {

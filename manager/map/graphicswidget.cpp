@@ -1,0 +1,1423 @@
+#include "graphicswidget.h"
+
+#include <optional>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+#include <QWebView>
+#include <QtMath>
+
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "devconfig/formaddchangedevice.h"
+#include "devices/deviceactionsfunctions.h"
+#include "formgraphicswidgetsettings.h"
+#include "graphicsitems.h"
+#include "graphicsscene.h"
+#include "graphicsview.h"
+#include "mirrorlocker.h"
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
+#include "model/device.h"
+#include "model/geoobjectsholder.h"
+#include "model/interactionaccountregistry.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "platform/folders.h"
+#include "shell/frontsystem.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CMirrorLocker;
+using namespace OXTCore;
+
+namespace {
+
+enum {
+    ClassGeoObject = 8,
+    ClassBrigade = 13,
+    ClassKvt80DeviceState = 19,
+    ClassDevice = 21,
+    ClassInterviewInfo = 26,
+    ClassGeoState = 42,
+};
+
+enum {
+    OffsetLocation = 24,
+    OffsetAvailable = 24,
+    OffsetSubDivisionGuid = 24,
+    OffsetName = 24,
+    OffsetCode = 28,
+    OffsetBrigadeCode = 44,
+    OffsetFieldCode = 52,
+    OffsetClusterCode = 56,
+    OffsetWellCode = 60,
+};
+
+constexpr double RowHeight = 36.0;
+constexpr double LinkZValue = 1000.0;
+constexpr double MarkerZValue = 2000.0;
+constexpr double ZStep = 0.000001;
+
+// A connection's mirror held for reading for the scope; everything is null
+// when the connection, its lock, its system or its front system is missing,
+// or, when asked for, when it is not connected.
+class CMapMirror
+{
+public:
+    CMapMirror(const QUuid &connectionGuid, bool requireConnected)
+    {
+        CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
+        if (!connection || (requireConnected && connection->state() != CClientConnection::Connected))
+            return;
+        m_locker.emplace(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        OXTClient::CClientSharedDataStorage *storage = m_locker->storage();
+        m_connection = connection;
+        m_system = storage ? storage->system() : nullptr;
+        m_frontSystem = connection->frontSystem();
+    }
+
+    bool isValid() const { return m_system && m_frontSystem; }
+    CClientConnection *connection() const { return m_connection; }
+    COXTSystem *system() const { return m_system; }
+    COXTFrontSystem *frontSystem() const { return m_frontSystem; }
+    void release() { m_locker.reset(); }
+
+private:
+    std::optional<CMirrorLocker> m_locker;
+    CClientConnection *m_connection = nullptr;
+    COXTSystem *m_system = nullptr;
+    COXTFrontSystem *m_frontSystem = nullptr;
+};
+
+bool isConnected(const QUuid &connectionGuid)
+{
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
+    return connection && connection->state() == CClientConnection::Connected;
+}
+
+bool hasRight(const QUuid &connectionGuid, int operation)
+{
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
+    return connection && CInteractionAccountRegistry::instance()->hasAccess(connection->interactionGuid(), operation);
+}
+
+COXTBaseFrontGraphicsState *frontGraphicsState(const COXTFrontSystem *frontSystem, const QUuid &deviceGuid)
+{
+    const COXTFrontDevice *frontDevice = frontSystem ? frontSystem->frontDevice(deviceGuid) : nullptr;
+    return frontDevice ? frontDevice->graphicsState() : nullptr;
+}
+
+bool isLocated(const QPointF &location)
+{
+    return location != QPointF(0, 0);
+}
+
+bool toGuid(const QVariant &value, QUuid &guid)
+{
+    QVariant copy = value;
+    if (!copy.isValid() || !copy.convert(QMetaType::QUuid))
+        return false;
+    guid = copy.toUuid();
+    return true;
+}
+
+QString brigadeNameOf(const COXTSystem *system, const COXTDevice *device, const COXTKVT80DeviceState *state)
+{
+    const COXTSubdivision *subdivision =
+        system->stuffHolder() ? system->stuffHolder()->findSubdivision(device->subDivisionGuid()) : nullptr;
+    if (!subdivision)
+        return QString();
+    bool found = false;
+    QUuid holder;
+    QUuid brigade;
+    return subdivision->brigadeNameByCode(state->brigadeCode(), found, holder, brigade);
+}
+
+void geoNamesOf(const COXTSystem *system, const COXTKVT80DeviceState *state, QString &field, QString &cluster,
+                QString &well)
+{
+    if (system->geoObjectsHolder())
+        system->geoObjectsHolder()->geoNamesByCodes(state->fieldCode(), state->clusterCode(), state->wellCode(),
+                                                     field, cluster, well);
+}
+
+// Repaints the union of the card's rectangles before and after a text change.
+template <typename Change>
+void changeCardText(CDeviceGraphicsItem *card, Change change)
+{
+    const QRectF before = card->mapRectToScene(card->boundingRect());
+    change();
+    card->textsChanged();
+    const QRectF after = card->mapRectToScene(card->boundingRect());
+    if (QGraphicsScene *scene = card->scene())
+        scene->update(before.united(after));
+}
+
+// Which device a card, a marker or (when asked for) a device line shows;
+// null for any other item.
+const CGraphicsItemIdentificationInfoBase *deviceOf(QGraphicsItem *item, bool withLinkLine = true)
+{
+    if (CDeviceGraphicsItem *card = deviceGraphicsItemCast(item))
+        return card;
+    if (CDevicePositionGraphicsItem *marker = devicePositionGraphicsItemCast(item))
+        return marker;
+    if (CDeviceLinkGraphicsItem *line = withLinkLine ? deviceLinkGraphicsItemCast(item) : nullptr)
+        return line;
+    return nullptr;
+}
+
+QString geoText(double degrees)
+{
+    return QString::number(degrees);
+}
+
+} // namespace
+
+CGraphicsWidget::CGraphicsWidget(QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("WidgetGraphics"));
+    resize(400, 300);
+    setWindowTitle(QCoreApplication::translate("WidgetGraphics", "Form"));
+    QMetaObject::connectSlotsByName(this);
+
+    CGraphicsSingleton *state = CGraphicsSingleton::instance();
+    m_view = new CGraphicsView(this);
+    m_view->setGeometry(rect());
+    m_scene = new CGraphicsScene(state->currentSceneRect());
+    m_view->setScene(m_scene);
+
+    createActions();
+    if (state->isGeoServiceType())
+        createWebView(false);
+    connectSignals();
+
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    for (auto it = holder->connections().cbegin(); it != holder->connections().cend(); ++it)
+        m_connectionItems.insert(it.key(), new SConnectionGraphicsItems(it.key()));
+    for (auto it = holder->connections().cbegin(); it != holder->connections().cend(); ++it) {
+        if (it.value() && it.value()->state() == CClientConnection::Connected)
+            slotConnectionSystemInitialized(it.key());
+    }
+    requestViewCenter();
+}
+
+CGraphicsWidget::~CGraphicsWidget()
+{
+    qDeleteAll(m_connectionItems);
+    m_connectionItems.clear();
+    m_scene->clear();
+    delete m_view;
+    m_view = nullptr;
+    delete m_scene;
+    delete m_webView;
+    delete m_mapMenu;
+    delete m_deviceMenu;
+}
+
+void CGraphicsWidget::createActions()
+{
+    static const char *const texts[ActionCount] = {
+        QT_TRANSLATE_NOOP("Actions", "Graphics settings..."),
+        QT_TRANSLATE_NOOP("Actions", "Redraw brigades by default"),
+        QT_TRANSLATE_NOOP("Actions", "Add device..."),
+        QT_TRANSLATE_NOOP("Actions", "Interview"),
+        QT_TRANSLATE_NOOP("Actions", "Properties..."),
+        QT_TRANSLATE_NOOP("Actions", "Delete"),
+        QT_TRANSLATE_NOOP("Actions", "On the foreground"),
+        QT_TRANSLATE_NOOP("Actions", "On the background"),
+        QT_TRANSLATE_NOOP("Actions", "Call brigade"),
+        QT_TRANSLATE_NOOP("Actions", "Set codes..."),
+        QT_TRANSLATE_NOOP("Actions", "Set time..."),
+        QT_TRANSLATE_NOOP("Actions", "Channels settings..."),
+    };
+    for (int index = 0; index < ActionCount; ++index)
+        m_actions.append(new QAction(QCoreApplication::translate("Actions", texts[index]), this));
+    m_actions[ActionInterview]->setCheckable(true);
+
+    using W = CGraphicsWidget;
+    connect(m_actions[ActionGraphicsSettings], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionGraphicsSettings));
+    connect(m_actions[ActionRedrawItems], &QAction::triggered, this, &W::slotActionRedrawItems);
+    connect(m_actions[ActionAddDevice], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionAddDevice));
+    connect(m_actions[ActionInterview], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionInterview));
+    connect(m_actions[ActionProperties], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionDeviceProperties));
+    connect(m_actions[ActionDelete], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionDeleteDevice));
+    connect(m_actions[ActionOnTheForeground], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionOnTheForeground));
+    connect(m_actions[ActionOnTheBackground], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionOnTheBackground));
+    connect(m_actions[ActionCallBrigade], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionCallBrigade));
+    connect(m_actions[ActionSetCodes], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionSetCodes));
+    connect(m_actions[ActionSetTime], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionSetTime));
+    connect(m_actions[ActionChannelsSettings], &QAction::triggered, this, QOverload<bool>::of(&W::slotActionChannelsSettings));
+
+    m_mapMenu = new QMenu(this);
+    m_mapMenu->addAction(m_actions[ActionGraphicsSettings]);
+    m_mapMenu->addAction(m_actions[ActionRedrawItems]);
+    m_mapMenu->addSeparator();
+    m_mapMenu->addAction(m_actions[ActionAddDevice]);
+
+    m_deviceMenu = new QMenu(this);
+    m_deviceMenu->addAction(m_actions[ActionProperties]);
+    m_deviceMenu->addSeparator();
+    m_deviceMenu->addAction(m_actions[ActionInterview]);
+    m_deviceMenu->addSeparator();
+    m_deviceMenu->addAction(m_actions[ActionCallBrigade]);
+    m_deviceMenu->addAction(m_actions[ActionChannelsSettings]);
+    m_deviceMenu->addAction(m_actions[ActionSetCodes]);
+    m_deviceMenu->addAction(m_actions[ActionSetTime]);
+    m_deviceMenu->addSeparator();
+    m_deviceMenu->addAction(m_actions[ActionOnTheForeground]);
+    m_deviceMenu->addAction(m_actions[ActionOnTheBackground]);
+    m_deviceMenu->addSeparator();
+    m_deviceMenu->addAction(m_actions[ActionDelete]);
+}
+
+void CGraphicsWidget::connectSignals()
+{
+    using W = CGraphicsWidget;
+    connect(m_view, &CGraphicsView::signalShowContextMenu, this, &W::slotViewContextMenuRequested);
+    connect(m_view, &CGraphicsView::signalViewMovedBy, this, &W::slotViewMovedBy);
+    connect(m_view, &CGraphicsView::signalViewZoomedAt, this, &W::slotViewZoomedAt);
+    connect(m_view, &CGraphicsView::signalMustUpdateItemsPositions, this, &W::slotViewUpdateItemsPositions);
+    connect(m_view, &CGraphicsView::signalGraphicsItemsMoved, this, &W::slotViewGraphicsItemsMoved);
+    connect(m_view, &CGraphicsView::signalzoomatdevice, this, &W::slotzoomatdevice, Qt::DirectConnection);
+
+    CGraphicsSingleton *state = CGraphicsSingleton::instance();
+    connect(state, &CGraphicsSingleton::signalChangeGraphicsWidgetType, this, &W::slotChangeGraphicsWidgetType);
+    connect(state, &CGraphicsSingleton::signalChangeGeoServiceMapType, this, &W::slotChangeGeoServiceMapType);
+
+    using H = CClientConnectionHolder;
+    H *holder = H::instance();
+    connect(holder, &H::signalAddedConnection, this, &W::slotConnectionAdded);
+    connect(holder, &H::signalConnectionAddedDevice, this, &W::slotConnectionAddedDevice);
+    connect(holder, &H::signalConnectionChangedOXTObject, this, &W::slotConnectionChangedOXTObject);
+    connect(holder, &H::signalConnectionSystemInitialized, this, &W::slotConnectionSystemInitialized);
+    connect(holder, &H::signalConnectionSystemDeinitialized, this, &W::slotConnectionSystemDeinitialized);
+    connect(holder, &H::signalConnectionChangedInterviewState, this, &W::slotConnectionChangedInterviewState);
+    connect(holder, &H::signalConnectionDeletedDevice, this, &W::slotConnectionDeletedDevice);
+    connect(holder, &H::signalConnectionAddedBrigade, this, &W::slotConnectionAddedBrigade);
+    connect(holder, &H::signalConnectionRemovedBrigade, this, &W::slotConnectionRemovedBrigade);
+    connect(holder, &H::signalConnectionAddedField, this, &W::slotConnectionAddedField);
+    connect(holder, &H::signalConnectionAddedCluster, this, &W::slotConnectionAddedCluster);
+    connect(holder, &H::signalConnectionAddedWell, this, &W::slotConnectionAddedWell);
+    connect(holder, &H::signalConnectionRemovedField, this, &W::slotConnectionRemovedField);
+    connect(holder, &H::signalConnectionRemovedCluster, this, &W::slotConnectionRemovedCluster);
+    connect(holder, &H::signalConnectionRemovedWell, this, &W::slotConnectionRemovedWell);
+    connect(holder, &H::signalConnectionSettedCodesIndicatingAbsenceOfGeoObject, this,
+            &W::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject);
+}
+
+void CGraphicsWidget::storeViewCenter()
+{
+    m_view->storeCenter();
+}
+
+void CGraphicsWidget::requestViewCenter()
+{
+    m_view->requestCenter();
+}
+
+QString CGraphicsWidget::geoServicePagePath()
+{
+    return OXTPlatform::joinPath(OXTPlatform::programFolder(), QStringLiteral("GeoService/GoogleMap.htm"));
+}
+
+QString CGraphicsWidget::geoServiceTileSource()
+{
+    const QSettings settings(OXTPlatform::joinPath(OXTPlatform::managerFolder(QStringLiteral("ManagerSettings")),
+                                                   QStringLiteral("GeoService")),
+                             QSettings::IniFormat);
+    return settings.value(QStringLiteral("GeoService/TileSource")).toString().trimmed();
+}
+
+// ---- web map page ------------------------------------------------------------
+
+void CGraphicsWidget::createWebView(bool show)
+{
+    m_view->setStyleSheet(QStringLiteral("background: transparent"));
+    m_webView = new QWebView(this);
+    m_webView->setGeometry(rect());
+    if (show)
+        m_webView->show();
+    m_view->raise();
+    m_webView->settings()->setAttribute(QWebSettings::JavascriptEnabled, true);
+    const QString path = geoServicePagePath();
+    if (!QFileInfo::exists(path))
+        return;
+    connect(m_webView, &QWebView::loadFinished, this, &CGraphicsWidget::slotWebViewLoadFinished);
+    QUrl url = QUrl::fromLocalFile(path);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("tiles"), geoServiceTileSource());
+    url.setQuery(query);
+    m_webView->load(url);
+}
+
+bool CGraphicsWidget::pageReady() const
+{
+    return m_webView && m_webView->page() && m_webView->page()->mainFrame();
+}
+
+void CGraphicsWidget::evaluateOnPage(const QString &call)
+{
+    if (pageReady())
+        m_webView->page()->mainFrame()->evaluateJavaScript(call);
+}
+
+QSize CGraphicsWidget::visibleSize() const
+{
+    // Before the tab is first shown the viewport has not been laid out yet.
+    return m_view->isVisible() ? m_view->viewport()->size() : m_view->maximumViewportSize();
+}
+
+QRectF CGraphicsWidget::visibleArea() const
+{
+    return m_view->mapToScene(m_view->viewport()->rect()).boundingRect();
+}
+
+QPointF CGraphicsWidget::visibleCentreGeo() const
+{
+    return mercatorToGeo(CGraphicsSingleton::instance()->sceneToWorld(visibleArea().center()));
+}
+
+void CGraphicsWidget::slotWebViewLoadFinished(bool ok)
+{
+    if (!ok)
+        return;
+    if (m_view->centerPending()) {
+        QTimer::singleShot(100, this, &CGraphicsWidget::slotReinitializeGeoMap);
+        return;
+    }
+    if (!pageReady())
+        return;
+    CGraphicsSingleton *state = CGraphicsSingleton::instance();
+    const QPointF centre = visibleCentreGeo();
+    const QString call = QStringLiteral("initialize(%1, %2, %3, %4)")
+                             .arg(state->currentZoom())
+                             .arg(geoText(centre.x()), geoText(centre.y()))
+                             .arg(state->geoServiceMapType());
+    disconnect(m_webView, &QWebView::loadFinished, this, &CGraphicsWidget::slotWebViewLoadFinished);
+    evaluateOnPage(call);
+}
+
+void CGraphicsWidget::slotReinitializeGeoMap()
+{
+    slotWebViewLoadFinished(true);
+}
+
+void CGraphicsWidget::slotViewZoomedAt(unsigned char zoom)
+{
+    if (!pageReady())
+        return;
+    const QPointF centre = visibleCentreGeo();
+    evaluateOnPage(QStringLiteral("setZoom(%1, %2, %3)").arg(int(zoom)).arg(geoText(centre.x()), geoText(centre.y())));
+}
+
+void CGraphicsWidget::slotViewMovedBy(const QPoint &delta)
+{
+    if (pageReady())
+        evaluateOnPage(QStringLiteral("panBy(%1, %2)").arg(delta.x()).arg(delta.y()));
+
+    // Floating cards stay at their place on the screen.
+    for (SConnectionGraphicsItems *record : qAsConst(m_connectionItems)) {
+        CMapMirror mirror(record->connectionGuid, false);
+        if (!mirror.isValid())
+            continue;
+        for (SDeviceGraphicsItems *items : qAsConst(record->items)) {
+            const COXTDevice *device = mirror.system()->device(items->deviceGuid);
+            if (!device)
+                return;
+            const auto *state = dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState());
+            const bool located = device->geoState() && isLocated(device->geoState()->location());
+            if (!located && state && state->brigadeCode() != QLatin1String(" "))
+                items->deviceItem->moveBy(delta.x(), delta.y());
+        }
+    }
+}
+
+void CGraphicsWidget::slotChangeGeoServiceMapType(int newMapType, int)
+{
+    if (CGraphicsSingleton::instance()->isGeoServiceType() && pageReady())
+        evaluateOnPage(QStringLiteral("setMapType(%1)").arg(newMapType));
+}
+
+void CGraphicsWidget::slotChangeGraphicsWidgetType(int newType, int oldType)
+{
+    m_scene->setSceneRect(CGraphicsSingleton::instance()->currentSceneRect());
+    requestViewCenter();
+    if (newType == SimpleType || newType == CoordinateType) {
+        if (oldType == GeoServiceType) {
+            delete m_webView;
+            m_webView = nullptr;
+        }
+        m_view->setStyleSheet(QString());
+    } else if (newType == GeoServiceType) {
+        delete m_webView;
+        m_webView = nullptr;
+        createWebView(true);
+    }
+    QTimer::singleShot(10, this, &CGraphicsWidget::slotUpdateGrapicsPosition);
+}
+
+// ---- menus and actions ---------------------------------------------------------
+
+void CGraphicsWidget::slotViewContextMenuRequested(const QPoint &pos)
+{
+    const QPointF scenePoint = m_view->mapToScene(pos);
+    if (!m_scene->sceneRect().contains(scenePoint))
+        return;
+    m_contextMenuPosition = pos;
+    const QPoint global = m_view->viewport()->mapToGlobal(pos);
+    QGraphicsItem *item = m_view->itemAt(pos);
+    if (!item) {
+        m_mapMenu->popup(global);
+        return;
+    }
+    const CGraphicsItemIdentificationInfoBase *info = deviceOf(item);
+    if (!info)
+        return;
+    const QUuid connectionGuid = info->connectionGuid();
+    const QUuid deviceGuid = info->deviceGuid();
+    {
+        CMapMirror mirror(connectionGuid, false);
+        const COXTDevice *device = mirror.system() ? mirror.system()->device(deviceGuid) : nullptr;
+        if (!device || !device->interviewInfo())
+            return;
+        m_actions[ActionInterview]->setChecked(device->interviewInfo()->active());
+        m_actions[ActionInterview]->setEnabled(hasRight(connectionGuid, OperationChangeDeviceInterviewState));
+        m_actions[ActionProperties]->setEnabled(hasRight(connectionGuid, OperationEditDeviceParameters));
+        m_actions[ActionDelete]->setEnabled(hasRight(connectionGuid, OperationDeleteDevice));
+        m_actions[ActionOnTheForeground]->setEnabled(true);
+        m_actions[ActionOnTheBackground]->setEnabled(true);
+        m_actions[ActionCallBrigade]->setVisible(device->isKvt80Model7());
+        m_actions[ActionCallBrigade]->setEnabled(hasRight(connectionGuid, OperationCallBrigade));
+        m_actions[ActionSetCodes]->setEnabled(hasRight(connectionGuid, OperationSetCodes));
+        m_actions[ActionSetTime]->setEnabled(hasRight(connectionGuid, OperationSetTime));
+        m_actions[ActionChannelsSettings]->setEnabled(hasRight(connectionGuid, OperationChangeDeviceChannelsSettings));
+    }
+    m_menuConnectionGuid = connectionGuid;
+    m_menuDeviceGuid = deviceGuid;
+    m_deviceMenu->popup(global);
+}
+
+void CGraphicsWidget::slotActionGraphicsSettings(bool) { slotActionGraphicsSettings(); }
+
+void CGraphicsWidget::slotActionGraphicsSettings()
+{
+    storeViewCenter();
+    CFormGraphicsWidgetSettings dialog(this, Qt::WindowCloseButtonHint);
+    dialog.exec();
+}
+
+void CGraphicsWidget::slotActionRedrawItems()
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Confirmation", "MessageBox"),
+                    QObject::tr("This action will redarw all icons of devices on a map by default, having sorted them "
+                                "by subdividings and codes of brigades. You are sure that you want to continue?",
+                                "GraphicsWidget"),
+                    QMessageBox::NoButton, this);
+    QPushButton *ok = box.addButton(QObject::tr("OK", "MessageBox"), QMessageBox::AcceptRole);
+    box.addButton(QObject::tr("Cancel", "MessageBox"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() != ok)
+        return;
+    const QList<QUuid> connections = m_connectionItems.keys();
+    for (const QUuid &connectionGuid : connections) {
+        if (!isConnected(connectionGuid))
+            continue;
+        m_redrawAll = true;
+        rebuildConnection(connectionGuid);
+        m_redrawAll = false;
+    }
+}
+
+void CGraphicsWidget::rebuildConnection(const QUuid &connectionGuid)
+{
+    slotConnectionSystemDeinitialized(connectionGuid);
+    slotConnectionSystemInitialized(connectionGuid);
+}
+
+void CGraphicsWidget::slotActionInterview(bool checked)
+{
+    CDeviceActionsFunctions::instance()->setDeviceInterview(m_menuConnectionGuid, m_menuDeviceGuid, checked);
+}
+
+void CGraphicsWidget::slotActionInterview() { slotActionInterview(m_actions[ActionInterview]->isChecked()); }
+
+void CGraphicsWidget::slotActionDeviceProperties(bool) { slotActionDeviceProperties(); }
+
+void CGraphicsWidget::slotActionDeviceProperties()
+{
+    CDeviceActionsFunctions::instance()->showProperties(m_menuConnectionGuid, m_menuDeviceGuid, this);
+}
+
+void CGraphicsWidget::slotActionSetCodes(bool) { slotActionSetCodes(); }
+
+void CGraphicsWidget::slotActionSetCodes()
+{
+    CDeviceActionsFunctions::instance()->setCodes(m_menuConnectionGuid, m_menuDeviceGuid, this);
+}
+
+void CGraphicsWidget::slotActionSetTime(bool) { slotActionSetTime(); }
+
+void CGraphicsWidget::slotActionSetTime()
+{
+    CDeviceActionsFunctions::instance()->setTime(m_menuConnectionGuid, m_menuDeviceGuid, this);
+}
+
+void CGraphicsWidget::slotActionChannelsSettings(bool) { slotActionChannelsSettings(); }
+
+void CGraphicsWidget::slotActionChannelsSettings()
+{
+    CDeviceActionsFunctions::instance()->openChannelsSettings(m_menuConnectionGuid, m_menuDeviceGuid, this);
+}
+
+void CGraphicsWidget::slotActionCallBrigade(bool) { slotActionCallBrigade(); }
+
+void CGraphicsWidget::slotActionCallBrigade()
+{
+    CDeviceActionsFunctions::instance()->callBrigade(m_menuConnectionGuid, m_menuDeviceGuid);
+}
+
+void CGraphicsWidget::slotActionDeleteDevice(bool) { slotActionDeleteDevice(); }
+
+void CGraphicsWidget::slotActionDeleteDevice()
+{
+    QMap<QUuid, QList<QUuid>> devices;
+    for (QGraphicsItem *item : m_scene->selectedItems()) {
+        const CGraphicsItemIdentificationInfoBase *info = deviceOf(item);
+        if (!info)
+            continue;
+        QList<QUuid> &list = devices[info->connectionGuid()];
+        if (!list.contains(info->deviceGuid()))
+            list.append(info->deviceGuid());
+    }
+    if (devices.isEmpty())
+        return;
+    CDeviceActionsFunctions::instance()->deleteDevice(devices, this);
+}
+
+void CGraphicsWidget::slotActionOnTheForeground(bool) { slotActionOnTheForeground(); }
+
+void CGraphicsWidget::slotActionOnTheForeground() { raiseOrLowerDevice(true); }
+
+void CGraphicsWidget::slotActionOnTheBackground(bool) { slotActionOnTheBackground(); }
+
+void CGraphicsWidget::slotActionOnTheBackground() { raiseOrLowerDevice(false); }
+
+void CGraphicsWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        slotActionDeleteDevice();
+        return;
+    }
+    event->ignore();
+}
+
+void CGraphicsWidget::resizeEvent(QResizeEvent *event)
+{
+    m_view->setGeometry(rect());
+    if (m_webView)
+        m_webView->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+// ---- placing the device items ------------------------------------------------
+
+void CGraphicsWidget::positionItems(SDeviceGraphicsItems *record, COXTBaseFrontGraphicsState *state,
+                                    const QPointF &location)
+{
+    CGraphicsSingleton *map = CGraphicsSingleton::instance();
+    const QPointF offset = isLocated(location) ? QPointF(0, 0) : visibleArea().topLeft();
+    CDeviceGraphicsItem *card = record->deviceItem;
+    CDevicePositionGraphicsItem *marker = record->positionItem;
+    const bool wasProgrammatic = m_scene->programmaticMove();
+    m_scene->setProgrammaticMove(true);
+    if (map->isSimpleType()) {
+        marker->hide();
+        record->linkItem->hide();
+        card->setPos(state->xSimpleType(), state->ySimpleType());
+    } else {
+        marker->show();
+        record->linkItem->show();
+        const bool coordinate = map->isCoordinateType();
+        marker->setPos(coordinate ? map->coordinateToScene(location)
+                                  : map->worldToScene(geoToMercator(location)));
+        const QPointF stored = coordinate ? QPointF(state->xCoordinateType(), state->yCoordinateType())
+                                          : QPointF(state->xGeoServiceType(), state->yGeoServiceType());
+        card->setPos(stored + offset);
+        card->updateLinkLine(card->pos());
+    }
+    m_scene->setProgrammaticMove(wasProgrammatic);
+}
+
+void CGraphicsWidget::placeNewDevice(COXTBaseFrontGraphicsState *state, const QPointF &location) const
+{
+    CGraphicsSingleton *map = CGraphicsSingleton::instance();
+    const QPointF centre = map->sceneRect(SimpleType).center();
+    state->setXSimpleType(centre.x());
+    state->setYSimpleType(centre.y());
+    const auto clamped = [](const QPointF &point, const QRectF &area) {
+        return QPointF(qBound(area.left(), point.x(), area.right()), qBound(area.top(), point.y(), area.bottom()));
+    };
+    const QPointF coordinateShift = map->zoom(CoordinateType) > 10 ? QPointF(60, -60) : QPointF(30, -30);
+    const QPointF coordinate =
+        clamped(map->coordinateToScene(location) + coordinateShift, map->sceneRect(CoordinateType));
+    state->setXCoordinateType(coordinate.x());
+    state->setYCoordinateType(coordinate.y());
+    const QPointF geoShift = map->zoom(GeoServiceType) > 10 ? QPointF(60, -60) : QPointF(30, -30);
+    const QPointF geo = clamped(map->worldToScene(geoToMercator(location)) + geoShift, map->sceneRect(GeoServiceType));
+    state->setXGeoServiceType(geo.x());
+    state->setYGeoServiceType(geo.y());
+}
+
+// The automatic arrangement: columns of 36-pixel rows down the visible height.
+void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, bool located)
+{
+    const int z = CGraphicsSingleton::instance()->zoom(SimpleType);
+    const QSize visible = visibleSize();
+    const int rows = int(m_view->mapToScene(QRect(QPoint(0, 0), visible)).boundingRect().height() / RowHeight);
+    if (rows < 1)
+        return;
+    const int i = m_placedCount;
+    const double y = (i % rows) * RowHeight * std::pow(2.0, z - 2) + 24;
+    const double w = qMin(double(rows) / (m_brigadeDeviceCount + 10), 0.12);
+    const double d = (i / rows) * w;
+    state->setYSimpleType(y);
+    state->setXSimpleType(std::pow(2.0, z) * d * 300);
+    if (!located) {
+        const double x = visible.width() * d + 60;
+        state->setXCoordinateType(x);
+        state->setYCoordinateType(y);
+        state->setXGeoServiceType(x);
+        state->setYGeoServiceType(y);
+    }
+}
+
+void CGraphicsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    if (!record || record->items.contains(deviceGuid))
+        return;
+    CMapMirror mirror(connectionGuid, true);
+    if (!mirror.isValid())
+        return;
+    const COXTSystem *system = mirror.system();
+    const COXTDevice *device = system->device(deviceGuid);
+    if (!device || !system->stuffHolder() || !system->geoObjectsHolder())
+        return;
+    const COXTSubdivision *subdivision = system->stuffHolder()->findSubdivision(device->subDivisionGuid());
+    const auto *state = dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState());
+    COXTBaseFrontGraphicsState *graphics = frontGraphicsState(mirror.frontSystem(), deviceGuid);
+    if (!subdivision || !device->geoState() || !state || !device->interviewInfo() || !graphics)
+        return;
+    if (!m_showAllDevices && (state->brigadeCode() == QLatin1String(" ") || device->hiden()))
+        return;
+
+    const QPointF location = device->geoState()->location();
+    if (graphics->placementPending()) {
+        placeNewDevice(graphics, location);
+        graphics->setPlacementPending(false);
+    }
+    const int z = CGraphicsSingleton::instance()->zoom(SimpleType);
+    const double centre = 300 * std::pow(2.0, z - 1);
+    if (m_redrawAll || (graphics->xSimpleType() == centre && graphics->ySimpleType() == centre))
+        arrangeDevice(graphics, isLocated(location));
+    ++m_placedCount;
+
+    auto *items = new SDeviceGraphicsItems(connectionGuid, deviceGuid);
+    record->items.insert(deviceGuid, items);
+    CDeviceGraphicsItem *card = items->deviceItem;
+    card->placementPending = false;
+    card->active = device->interviewInfo()->active();
+    card->available = device->interviewInfo()->available();
+    card->goodConnect = device->interviewInfo()->goodConnect();
+    card->brigadeName = brigadeNameOf(system, device, state);
+    geoNamesOf(system, state, card->fieldName, card->clusterName, card->wellName);
+    card->iconIndex = graphics->iconIndex();
+
+    positionItems(items, graphics, location);
+    items->linkItem->setZValue(LinkZValue);
+    items->positionItem->setZValue(MarkerZValue);
+    card->setZValue(graphics->deviceZValue());
+    if (isLocated(location)) {
+        m_scene->addItem(items->linkItem);
+        m_scene->addItem(items->positionItem);
+    }
+    m_scene->addItem(card);
+}
+
+void CGraphicsWidget::slotConnectionSystemInitialized(const QUuid &connectionGuid)
+{
+    QList<QUuid> subdivisionOrder;
+    QHash<QUuid, QMap<QString, QUuid>> byBrigade;
+    {
+        CMapMirror mirror(connectionGuid, false);
+        if (!mirror.isValid())
+            return;
+        COXTSystem *system = mirror.system();
+        COXTFrontSystem *front = mirror.frontSystem();
+        CGraphicsSingleton *map = CGraphicsSingleton::instance();
+        const int stored[3] = {front->zoomSimpleGraphics(), front->zoomCoordinateGraphics(),
+                               front->zoomGeoServiceGraphics()};
+        const int current[3] = {map->zoom(SimpleType), map->zoom(CoordinateType), map->zoom(GeoServiceType)};
+        front->setZoomSimpleGraphics(quint8(current[0]));
+        front->setZoomCoordinateGraphics(quint8(current[1]));
+        front->setZoomGeoServiceGraphics(quint8(current[2]));
+
+        // Positions stored at other zooms are carried to the current ones. A
+        // record whose device has gone is left as it is.
+        if (front->frontDeviceHolder()) {
+            for (COXTFrontDevice *frontDevice : front->frontDeviceHolder()->devices()) {
+                COXTBaseFrontGraphicsState *graphics = frontDevice ? frontDevice->graphicsState() : nullptr;
+                if (!graphics || graphics->placementPending())
+                    continue;
+                if (stored[0] != current[0]) {
+                    const QPointF p = CGraphicsSingleton::rescaleToZoom(
+                        QPointF(graphics->xSimpleType(), graphics->ySimpleType()), current[0], stored[0]);
+                    graphics->setXSimpleType(p.x());
+                    graphics->setYSimpleType(p.y());
+                }
+                if (stored[1] == current[1] && stored[2] == current[2])
+                    continue;
+                const COXTDevice *device = system->device(frontDevice->oxtDeviceGuid());
+                if (!device || !device->geoState())
+                    continue;
+                if (!isLocated(device->geoState()->location()))
+                    continue;
+                if (stored[1] != current[1]) {
+                    const QPointF p = CGraphicsSingleton::rescaleToZoom(
+                        QPointF(graphics->xCoordinateType(), graphics->yCoordinateType()), current[1], stored[1]);
+                    graphics->setXCoordinateType(p.x());
+                    graphics->setYCoordinateType(p.y());
+                }
+                if (stored[2] != current[2]) {
+                    const QPointF p = CGraphicsSingleton::rescaleToZoom(
+                        QPointF(graphics->xGeoServiceType(), graphics->yGeoServiceType()), current[2], stored[2]);
+                    graphics->setXGeoServiceType(p.x());
+                    graphics->setYGeoServiceType(p.y());
+                }
+            }
+        }
+
+        // One device per subdivision and brigade code, the last in GUID order.
+        if (COXTStuffHolder *stuff = system->stuffHolder()) {
+            for (COXTSubdivision *top : stuff->subdivisions()) {
+                if (!top)
+                    continue;
+                QList<COXTSubdivision *> all{top};
+                all += top->allSubdivisions();
+                for (COXTSubdivision *subdivision : all) {
+                    if (subdivision && !byBrigade.contains(subdivision->objectGuid())) {
+                        byBrigade.insert(subdivision->objectGuid(), QMap<QString, QUuid>());
+                        subdivisionOrder.append(subdivision->objectGuid());
+                    }
+                }
+            }
+        }
+        if (m_placedCount == 0)
+            m_brigadeDeviceCount = 1;
+        if (system->deviceHolder()) {
+            for (const COXTDevice *device : system->deviceHolder()->devices()) {
+                const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
+                if (!state || !byBrigade.contains(device->subDivisionGuid()))
+                    continue;
+                byBrigade[device->subDivisionGuid()].insert(state->brigadeCode(), device->objectGuid());
+                if (state->brigadeCode() != QLatin1String(" "))
+                    ++m_brigadeDeviceCount;
+            }
+        }
+        // The recursive lock is taken again for each device below.
+        for (const QUuid &subdivision : qAsConst(subdivisionOrder)) {
+            const QMap<QString, QUuid> devices = byBrigade.value(subdivision);
+            for (const QUuid &deviceGuid : devices)
+                slotConnectionAddedDevice(connectionGuid, deviceGuid);
+        }
+    }
+}
+
+void CGraphicsWidget::removeDeviceItems(SDeviceGraphicsItems *record)
+{
+    for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(record->deviceItem),
+                                static_cast<QGraphicsItem *>(record->positionItem),
+                                static_cast<QGraphicsItem *>(record->linkItem)}) {
+        if (item->scene())
+            item->scene()->removeItem(item);
+    }
+    delete record;
+}
+
+void CGraphicsWidget::slotConnectionSystemDeinitialized(const QUuid &connectionGuid)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    if (!record)
+        return;
+    for (SDeviceGraphicsItems *items : qAsConst(record->items)) {
+        removeDeviceItems(items);
+        --m_placedCount;
+    }
+    record->items.clear();
+    m_brigadeDeviceCount = 1;
+}
+
+void CGraphicsWidget::slotConnectionAdded(const QUuid &connectionGuid)
+{
+    if (!m_connectionItems.contains(connectionGuid))
+        m_connectionItems.insert(connectionGuid, new SConnectionGraphicsItems(connectionGuid));
+}
+
+void CGraphicsWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    SDeviceGraphicsItems *items = record ? record->items.take(deviceGuid) : nullptr;
+    if (items)
+        removeDeviceItems(items);
+}
+
+void CGraphicsWidget::slotConnectionChangedInterviewState(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    SDeviceGraphicsItems *items = record ? record->items.value(deviceGuid, nullptr) : nullptr;
+    if (!items)
+        return;
+    CMapMirror mirror(connectionGuid, false);
+    const COXTDevice *device = mirror.system() ? mirror.system()->device(deviceGuid) : nullptr;
+    if (!device || !device->interviewInfo())
+        return;
+    items->deviceItem->active = device->interviewInfo()->active();
+    items->deviceItem->available = device->interviewInfo()->available();
+    items->deviceItem->goodConnect = device->interviewInfo()->goodConnect();
+    items->deviceItem->update();
+}
+
+void CGraphicsWidget::slotConnectionChangedOXTObject(const QUuid &connectionGuid, const QUuid &objectGuid,
+                                                     uint baseClassId, uint offset, const QVariant &additionalInfo,
+                                                     const QVariant &)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    if (!record)
+        return;
+    CMapMirror mirror(connectionGuid, true);
+    if (!mirror.isValid())
+        return;
+    const COXTSystem *system = mirror.system();
+    QUuid deviceGuid;
+    switch (baseClassId) {
+    case ClassGeoState:
+        if (offset == OffsetLocation && toGuid(additionalInfo, deviceGuid))
+            locationChanged(record, system, deviceGuid);
+        return;
+    case ClassInterviewInfo:
+        if (offset == OffsetAvailable && toGuid(additionalInfo, deviceGuid)) {
+            SDeviceGraphicsItems *items = record->items.value(deviceGuid, nullptr);
+            const COXTDevice *device = system->device(deviceGuid);
+            if (items && device && device->interviewInfo()) {
+                items->deviceItem->available = device->interviewInfo()->available();
+                items->deviceItem->update();
+            }
+        }
+        return;
+    case ClassKvt80DeviceState: {
+        if (!toGuid(additionalInfo, deviceGuid))
+            return;
+        SDeviceGraphicsItems *items = record->items.value(deviceGuid, nullptr);
+        const COXTDevice *device = system->device(deviceGuid);
+        const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
+        if (!items || !state)
+            return;
+        CDeviceGraphicsItem *card = items->deviceItem;
+        if (offset == OffsetBrigadeCode) {
+            changeCardText(card, [&]() { card->brigadeName = brigadeNameOf(system, device, state); });
+        } else if (offset == OffsetFieldCode || offset == OffsetClusterCode || offset == OffsetWellCode) {
+            changeCardText(card, [&]() { geoNamesOf(system, state, card->fieldName, card->clusterName, card->wellName); });
+        }
+        return;
+    }
+    case ClassDevice: {
+        if (offset != OffsetSubDivisionGuid)
+            return;
+        SDeviceGraphicsItems *items = record->items.value(objectGuid, nullptr);
+        const COXTDevice *device = system->device(objectGuid);
+        const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
+        if (!items || !state)
+            return;
+        const QString name = brigadeNameOf(system, device, state);
+        if (name.trimmed() != items->deviceItem->brigadeName.trimmed())
+            changeCardText(items->deviceItem, [&]() { items->deviceItem->brigadeName = name; });
+        return;
+    }
+    case ClassBrigade:
+        if ((offset == OffsetName || offset == OffsetCode) && toGuid(additionalInfo, deviceGuid))
+            refreshBrigadeNames(system, record, deviceGuid);
+        return;
+    case ClassGeoObject:
+        if (offset == OffsetName || offset == OffsetCode)
+            refreshGeoObjectNames(system, record);
+        return;
+    default:
+        return;
+    }
+}
+
+void CGraphicsWidget::locationChanged(SConnectionGraphicsItems *record, const COXTSystem *system,
+                                      const QUuid &deviceGuid)
+{
+    SDeviceGraphicsItems *items = record->items.value(deviceGuid, nullptr);
+    const COXTDevice *device = system->device(deviceGuid);
+    if (!items || !device || !device->geoState())
+        return;
+    CGraphicsSingleton *map = CGraphicsSingleton::instance();
+    if (map->isSimpleType())
+        return;
+    const QPointF location = device->geoState()->location();
+    m_scene->setProgrammaticMove(true);
+    CDeviceGraphicsItem *card = items->deviceItem;
+    if (!isLocated(location)) {
+        if (items->positionItem->scene())
+            m_scene->removeItem(items->positionItem);
+        if (items->linkItem->scene())
+            m_scene->removeItem(items->linkItem);
+    } else if (map->isCoordinateType()) {
+        items->positionItem->setPos(map->coordinateToScene(location));
+        card->updateLinkLine(card->pos());
+        if (!items->positionItem->scene())
+            m_scene->addItem(items->positionItem);
+        if (!items->linkItem->scene())
+            m_scene->addItem(items->linkItem);
+    } else {
+        const bool wasFloating = !items->positionItem->scene();
+        items->positionItem->setPos(map->worldToScene(geoToMercator(location)));
+        card->updateLinkLine(card->pos());
+        if (!items->positionItem->scene())
+            m_scene->addItem(items->positionItem);
+        if (!items->linkItem->scene())
+            m_scene->addItem(items->linkItem);
+        COXTBaseFrontGraphicsState *graphics = frontGraphicsState(
+            CClientConnectionHolder::instance()->getConnection(record->connectionGuid)->frontSystem(), deviceGuid);
+        if (graphics && wasFloating) {
+            const QPointF topLeft = visibleArea().topLeft();
+            graphics->setXGeoServiceType(graphics->xGeoServiceType() + topLeft.x());
+            graphics->setYGeoServiceType(graphics->yGeoServiceType() + topLeft.y());
+        }
+    }
+    m_scene->setProgrammaticMove(false);
+}
+
+void CGraphicsWidget::refreshBrigadeNames(const COXTSystem *system, SConnectionGraphicsItems *record,
+                                          const QUuid &subdivisionGuid)
+{
+    const COXTStuffHolder *stuff = system->stuffHolder();
+    const COXTSubdivision *changed = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
+    if (!changed)
+        return;
+    for (SDeviceGraphicsItems *items : qAsConst(record->items)) {
+        const COXTDevice *device = system->device(items->deviceGuid);
+        const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
+        if (!state)
+            continue;
+        // The device's subdivision is the changed one or lies below it.
+        if (device->subDivisionGuid() != subdivisionGuid && !changed->findSubdivision(device->subDivisionGuid()))
+            continue;
+        const QString name = brigadeNameOf(system, device, state);
+        if (name.trimmed() != items->deviceItem->brigadeName.trimmed())
+            changeCardText(items->deviceItem, [&]() { items->deviceItem->brigadeName = name; });
+    }
+}
+
+void CGraphicsWidget::refreshGeoObjectNames(const COXTSystem *system, SConnectionGraphicsItems *record)
+{
+    for (SDeviceGraphicsItems *items : qAsConst(record->items)) {
+        const COXTDevice *device = system->device(items->deviceGuid);
+        const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
+        if (!state)
+            continue;
+        QString field, cluster, well;
+        geoNamesOf(system, state, field, cluster, well);
+        CDeviceGraphicsItem *card = items->deviceItem;
+        if (field.trimmed() == card->fieldName.trimmed() && cluster.trimmed() == card->clusterName.trimmed()
+            && well.trimmed() == card->wellName.trimmed())
+            continue;
+        changeCardText(card, [&]() {
+            card->fieldName = field;
+            card->clusterName = cluster;
+            card->wellName = well;
+        });
+    }
+}
+
+void CGraphicsWidget::refreshConnectionGeoObjectNames(const QUuid &connectionGuid)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    if (!record)
+        return;
+    CMapMirror mirror(connectionGuid, true);
+    if (mirror.isValid())
+        refreshGeoObjectNames(mirror.system(), record);
+}
+
+void CGraphicsWidget::slotConnectionAddedBrigade(const QUuid &connectionGuid, const QUuid &, const QUuid &subdivisionGuid)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    CMapMirror mirror(connectionGuid, true);
+    if (record && mirror.isValid())
+        refreshBrigadeNames(mirror.system(), record, subdivisionGuid);
+}
+
+void CGraphicsWidget::slotConnectionRemovedBrigade(const QUuid &connectionGuid, const QUuid &,
+                                                   const QUuid &subdivisionGuid, const QString &)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    CMapMirror mirror(connectionGuid, false);
+    if (record && mirror.isValid())
+        refreshBrigadeNames(mirror.system(), record, subdivisionGuid);
+}
+
+void CGraphicsWidget::slotConnectionAddedField(const QUuid &connectionGuid, const QUuid &)
+{
+    refreshConnectionGeoObjectNames(connectionGuid);
+}
+
+void CGraphicsWidget::slotConnectionAddedCluster(const QUuid &connectionGuid, const QUuid &, const QUuid &)
+{
+    refreshConnectionGeoObjectNames(connectionGuid);
+}
+
+void CGraphicsWidget::slotConnectionAddedWell(const QUuid &connectionGuid, const QUuid &, const QUuid &)
+{
+    refreshConnectionGeoObjectNames(connectionGuid);
+}
+
+void CGraphicsWidget::slotConnectionRemovedField(const QUuid &connectionGuid, const QUuid &, const QString &)
+{
+    refreshConnectionGeoObjectNames(connectionGuid);
+}
+
+void CGraphicsWidget::slotConnectionRemovedCluster(const QUuid &connectionGuid, const QUuid &, const QString &,
+                                                   const QUuid &)
+{
+    refreshConnectionGeoObjectNames(connectionGuid);
+}
+
+void CGraphicsWidget::slotConnectionRemovedWell(const QUuid &connectionGuid, const QUuid &, const QString &)
+{
+    refreshConnectionGeoObjectNames(connectionGuid);
+}
+
+void CGraphicsWidget::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const QUuid &connectionGuid)
+{
+    refreshConnectionGeoObjectNames(connectionGuid);
+}
+
+void CGraphicsWidget::slotUpdateGrapicsPosition()
+{
+    for (SConnectionGraphicsItems *record : qAsConst(m_connectionItems)) {
+        CMapMirror mirror(record->connectionGuid, true);
+        if (!mirror.isValid())
+            continue;
+        for (SDeviceGraphicsItems *items : qAsConst(record->items)) {
+            const COXTDevice *device = mirror.system()->device(items->deviceGuid);
+            COXTBaseFrontGraphicsState *graphics = frontGraphicsState(mirror.frontSystem(), items->deviceGuid);
+            if (!device || !device->geoState() || !graphics)
+                continue;
+            const QPointF location = device->geoState()->location();
+            positionItems(items, graphics, location);
+            // The marker and line belong in the scene exactly while the device is located.
+            const bool located = isLocated(location);
+            for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(items->positionItem),
+                                        static_cast<QGraphicsItem *>(items->linkItem)}) {
+                if (located && !item->scene())
+                    m_scene->addItem(item);
+                else if (!located && item->scene())
+                    m_scene->removeItem(item);
+            }
+        }
+    }
+}
+
+void CGraphicsWidget::slotViewUpdateItemsPositions(unsigned char newZoom, unsigned char oldZoom,
+                                                   const QPolygonF &oldPos)
+{
+    CGraphicsSingleton *map = CGraphicsSingleton::instance();
+    const QRectF before = oldPos.boundingRect();
+    const double w = before.width();
+    const double h = before.height();
+    const QRectF now = visibleArea();
+    m_scene->setProgrammaticMove(true);
+    [&]() {
+        for (SConnectionGraphicsItems *record : qAsConst(m_connectionItems)) {
+            CMapMirror mirror(record->connectionGuid, false);
+            if (!mirror.connection() || !mirror.frontSystem())
+                continue;
+            COXTFrontSystem *front = mirror.frontSystem();
+            if (map->isSimpleType())
+                front->setZoomSimpleGraphics(newZoom);
+            else if (map->isCoordinateType())
+                front->setZoomCoordinateGraphics(newZoom);
+            else
+                front->setZoomGeoServiceGraphics(newZoom);
+            if (!mirror.system())
+                return;
+            for (SDeviceGraphicsItems *items : qAsConst(record->items)) {
+                COXTBaseFrontGraphicsState *graphics = frontGraphicsState(front, items->deviceGuid);
+                if (!graphics)
+                    continue;
+                const COXTDevice *device = mirror.system()->device(items->deviceGuid);
+                if (!device || !device->geoState())
+                    return;
+                CDeviceGraphicsItem *card = items->deviceItem;
+                const double rx = w > 0 ? (card->pos().x() - before.left()) / w : 0;
+                const double ry = h > 0 ? (card->pos().y() - before.top()) / h : 0;
+                card->setPos(CGraphicsSingleton::rescaleToZoom(card->pos(), newZoom, oldZoom));
+                const bool located = isLocated(device->geoState()->location());
+                if (located) {
+                    items->positionItem->setPos(
+                        CGraphicsSingleton::rescaleToZoom(items->positionItem->pos(), newZoom, oldZoom));
+                    card->updateLinkLine(card->pos());
+                }
+                if (map->isSimpleType()) {
+                    graphics->setXSimpleType(card->pos().x());
+                    graphics->setYSimpleType(card->pos().y());
+                    continue;
+                }
+                QPointF stored = card->pos();
+                if (!located || card->placementPending) {
+                    card->setPos(now.topLeft() + QPointF(rx * w, ry * h));
+                    if (located)
+                        card->updateLinkLine(card->pos());
+                    stored = card->pos() - now.topLeft();
+                    if (card->placementPending && newZoom > 9) {
+                        card->placementPending = false;
+                        stored = card->pos();
+                    }
+                }
+                if (map->isCoordinateType()) {
+                    graphics->setXCoordinateType(stored.x());
+                    graphics->setYCoordinateType(stored.y());
+                } else {
+                    graphics->setXGeoServiceType(stored.x());
+                    graphics->setYGeoServiceType(stored.y());
+                }
+            }
+        }
+    }();
+    m_scene->setProgrammaticMove(false);
+    m_scene->update(now);
+}
+
+QList<QGraphicsItem *> CGraphicsWidget::collectLinkedItems(const QList<QGraphicsItem *> &items) const
+{
+    QList<QGraphicsItem *> collected;
+    QList<QGraphicsItem *> pending = items;
+    while (!pending.isEmpty()) {
+        QGraphicsItem *item = pending.takeFirst();
+        if (!deviceGraphicsItemCast(item) && !devicePositionGraphicsItemCast(item))
+            continue;
+        if (collected.contains(item))
+            continue;
+        collected.append(item);
+        if (CGraphicsItemBase *base = graphicsItemBaseCast(item)) {
+            for (CGraphicsItemBase *attached : base->attachedItems())
+                pending.append(attached->item());
+        }
+    }
+    return collected;
+}
+
+void CGraphicsWidget::slotViewGraphicsItemsMoved(const QList<QGraphicsItem *> &movedItems)
+{
+    CGraphicsSingleton *map = CGraphicsSingleton::instance();
+    const QList<QGraphicsItem *> items = collectLinkedItems(movedItems);
+    const QPointF topLeft = visibleArea().topLeft();
+    for (QGraphicsItem *item : items) {
+        if (CDeviceGraphicsItem *card = deviceGraphicsItemCast(item)) {
+            CMapMirror mirror(card->connectionGuid(), true);
+            if (!mirror.isValid())
+                continue;
+            COXTBaseFrontGraphicsState *graphics = frontGraphicsState(mirror.frontSystem(), card->deviceGuid());
+            if (!graphics)
+                continue;
+            if (map->isSimpleType()) {
+                graphics->setXSimpleType(card->pos().x());
+                graphics->setYSimpleType(card->pos().y());
+                continue;
+            }
+            const COXTDevice *device = mirror.system()->device(card->deviceGuid());
+            const bool located = device && device->geoState() && isLocated(device->geoState()->location());
+            const QPointF stored = located ? card->pos() : card->pos() - topLeft;
+            if (map->isCoordinateType()) {
+                graphics->setXCoordinateType(stored.x());
+                graphics->setYCoordinateType(stored.y());
+            } else {
+                graphics->setXGeoServiceType(stored.x());
+                graphics->setYGeoServiceType(stored.y());
+            }
+        }
+    }
+    for (QGraphicsItem *item : items) {
+        CDevicePositionGraphicsItem *marker = devicePositionGraphicsItemCast(item);
+        if (!marker)
+            continue;
+        const QPointF location = map->isCoordinateType() ? map->sceneToCoordinate(marker->pos())
+                                                         : mercatorToGeo(map->sceneToWorld(marker->pos()));
+        sendLocation(marker->connectionGuid(), marker->deviceGuid(), location);
+    }
+}
+
+void CGraphicsWidget::sendLocation(const QUuid &connectionGuid, const QUuid &deviceGuid, const QPointF &location)
+{
+    CMapMirror mirror(connectionGuid, true);
+    if (!mirror.isValid())
+        return;
+    const COXTDevice *device = mirror.system()->device(deviceGuid);
+    if (!device || !device->geoState())
+        return;
+    const QUuid geoStateGuid = device->geoState()->objectGuid();
+    CClientConnection *connection = mirror.connection();
+    mirror.release();
+    COXTMessage *message = createChangeMessage(RouteToAllClients, OperationChangeDeviceLocation);
+    message->appendObject(new COXTChangeInfo(geoStateGuid, ClassGeoState, OffsetLocation, location, deviceGuid));
+    connection->sendMessage(message);
+    delete message;
+}
+
+void CGraphicsWidget::slotzoomatdevice(QGraphicsItem *item, QPoint &pos)
+{
+    const CGraphicsItemIdentificationInfoBase *info = deviceOf(item, false);
+    if (!info)
+        return;
+    for (SConnectionGraphicsItems *record : qAsConst(m_connectionItems)) {
+        SDeviceGraphicsItems *items = record->items.value(info->deviceGuid(), nullptr);
+        if (!items)
+            continue;
+        CMapMirror mirror(record->connectionGuid, false);
+        const COXTDevice *device = mirror.system() ? mirror.system()->device(info->deviceGuid()) : nullptr;
+        if (!device || !device->geoState() || !isLocated(device->geoState()->location()))
+            return;
+        const QRectF area = visibleArea();
+        if (area.width() <= 0 || area.height() <= 0)
+            return;
+        const QPointF offset = items->positionItem->pos() - area.topLeft();
+        pos = QPoint(int(offset.x() / area.width() * m_view->viewport()->width()),
+                     int(offset.y() / area.height() * m_view->viewport()->height()));
+        items->deviceItem->placementPending = true;
+        return;
+    }
+}
+
+void CGraphicsWidget::raiseOrLowerDevice(bool raise)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(m_menuConnectionGuid, nullptr);
+    SDeviceGraphicsItems *items = record ? record->items.value(m_menuDeviceGuid, nullptr) : nullptr;
+    if (!items)
+        return;
+    CDeviceGraphicsItem *card = items->deviceItem;
+    QList<double> zValues;
+    for (QGraphicsItem *other : card->collidingItems(Qt::IntersectsItemShape)) {
+        if (deviceGraphicsItemCast(other))
+            zValues.append(other->zValue());
+    }
+    if (zValues.isEmpty())
+        return;
+    double z = card->zValue();
+    if (raise) {
+        const double m = *std::max_element(zValues.cbegin(), zValues.cend());
+        if (m >= z)
+            z = m + ZStep;
+    } else {
+        const double m = *std::min_element(zValues.cbegin(), zValues.cend());
+        if (m <= z)
+            z = m - ZStep;
+    }
+    card->setZValue(z);
+    CMapMirror mirror(m_menuConnectionGuid, false);
+    if (COXTBaseFrontGraphicsState *graphics = frontGraphicsState(mirror.frontSystem(), m_menuDeviceGuid))
+        graphics->setDeviceZValue(z);
+}
+
+void CGraphicsWidget::slotChangedDeviceIcon(const QUuid &connectionGuid, const QUuid &deviceGuid, int iconIndex)
+{
+    SConnectionGraphicsItems *record = m_connectionItems.value(connectionGuid, nullptr);
+    SDeviceGraphicsItems *items = record ? record->items.value(deviceGuid, nullptr) : nullptr;
+    if (!items)
+        return;
+    items->deviceItem->iconIndex = iconIndex;
+    items->deviceItem->update();
+}
+
+void CGraphicsWidget::slotActionShowHideDevices(bool flag)
+{
+    m_showAllDevices = flag;
+    const QList<QUuid> connections = m_connectionItems.keys();
+    for (const QUuid &connectionGuid : connections) {
+        if (isConnected(connectionGuid))
+            rebuildConnection(connectionGuid);
+    }
+}
+
+void CGraphicsWidget::slotActionAddDevice(bool) { slotActionAddDevice(); }
+
+void CGraphicsWidget::slotActionAddDevice()
+{
+    CGraphicsSingleton *map = CGraphicsSingleton::instance();
+    CFormAddChangeDevice dialog(QUuid(), QUuid(), this);
+    dialog.setWindowTitle(QObject::tr("Add device", "GraphicsWidget"));
+    const QPointF p = m_view->mapToScene(m_contextMenuPosition);
+    if (map->isCoordinateType())
+        dialog.setLocation(map->sceneToCoordinate(p));
+    else if (map->isGeoServiceType())
+        dialog.setLocation(mercatorToGeo(map->sceneToWorld(p)));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QUuid connectionGuid = dialog.getServerConnectionGuid();
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
+    if (!connection || connection->state() != CClientConnection::Connected)
+        return;
+    COXTMessage *message = dialog.createMessage();
+    if (!message)
+        return;
+    COXTDevice *device = nullptr;
+    for (COXTObject *object : message->objects()) {
+        if ((device = dynamic_cast<COXTDevice *>(object)))
+            break;
+    }
+    COXTFrontSystem *front = connection->frontSystem();
+    if (device && device->geoState() && front) {
+        COXTFrontDevice *frontDevice = COXTFrontDevice::create(device->objectGuid());
+        if (front->addFrontDevice(frontDevice)) {
+            COXTBaseFrontGraphicsState *graphics = frontDevice->graphicsState();
+            placeNewDevice(graphics, device->geoState()->location());
+            const QPointF simple = map->isSimpleType() ? p : map->sceneRect(SimpleType).center();
+            graphics->setXSimpleType(simple.x());
+            graphics->setYSimpleType(simple.y());
+            graphics->setIconIndex(dialog.getIconIndex());
+            const QUuid deviceGuid = device->objectGuid();
+            connection->sendMessage(message);
+            CDeviceActionsFunctions::instance()->setDeviceInterview(connectionGuid, deviceGuid,
+                                                                    dialog.isInterviewEnabled());
+        } else {
+            delete frontDevice;
+        }
+    }
+    delete message;
+}
+
+} // namespace OXTGui
