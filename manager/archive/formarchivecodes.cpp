@@ -30,13 +30,6 @@ using OXTCore::COXTDBKVT80ArchiveCodesInfo;
 
 namespace {
 
-// One line of the trace a request leaves on its way to the charts.
-void traceRequestStage(const char *stage)
-{
-    qDebug() << "Build channel chart"
-             << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss zzz")) << stage;
-}
-
 QString concatenated(const QStringList &texts)
 {
     return texts.join(QString());
@@ -67,10 +60,10 @@ void CFormArchive::requestArchiveCodes(bool periodic)
     codesRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
     codesRequest.periodic = periodic;
 
-    traceRequestStage("-2");
+    traceBuildStage("-2");
     OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(codesRequest.requestId, from, to);
     connection->sendMessage(message);
-    traceRequestStage("-1");
+    traceBuildStage("-1");
     if (!periodic) {
         setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
         setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
@@ -83,7 +76,7 @@ void CFormArchive::requestArchiveCodes(bool periodic)
 void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
     const QUuid &connectionGuid, uint clientDbRequestId, const QList<COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
 {
-    traceRequestStage("0");
+    traceBuildStage("0");
     if (currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId) {
         qDeleteAll(archiveCodesInfos);
         return;
@@ -110,7 +103,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
             qDeleteAll(archiveCodesInfos);
             return;
         }
-        traceRequestStage("0.75");
+        traceBuildStage("0.75");
         qDeleteAll(codesInfos);
         codesInfos.clear();
         keepCodesInfos(archiveCodesInfos);
@@ -123,7 +116,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         qDeleteAll(archiveCodesInfos);
         return;
     }
-    traceRequestStage("0.5");
+    traceBuildStage("0.5");
     keepCodesInfos(archiveCodesInfos);
     buildCodesTree(false);
     slotAfterWaitTimeout();
