@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -192,6 +193,12 @@ void tst_FormArchiveCharts::showDay(CFormArchive &window, int columns, int rows,
     if (!holder) {
         own.reset(COXTFrontDisplayArchiveChartStateHolder::createDefault());
         own->setChartsTableSize(QPoint(columns, rows));
+        auto *vertical = new COXTFrontDisplayArchiveSplitterState;
+        QList<double> shares;
+        for (int row = 0; row < rows; ++row)
+            shares.append(1.0 / rows);
+        vertical->setSizeFactors(shares);
+        own->setDisplayArchiveVerticalSplitterState(vertical);
         holder = own.data();
     }
     const QMap<quint16, SChannelCurveData *> curves = threeChannels();
@@ -737,11 +744,23 @@ void tst_FormArchiveCharts::look()
     const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
     if (folder.isEmpty())
         QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
+    QTranslator qt;
+    QTranslator manager;
+    const bool russian = qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN");
+    if (russian) {
+        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
+        if (qt.load(QStringLiteral("qt_ru"), translations))
+            QCoreApplication::installTranslator(&qt);
+        QCoreApplication::installTranslator(&manager);
+    }
     CFormArchive window;
     window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
     window.resize(1500, 950);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The operator gives the charts most of the height.
+    window.ui->splitterChartAndEvents->setSizes({720, 160});
     QTest::qWait(300);
     showDay(window, 2, 2);
     window.dateMarkerTimes = {QDateTime(kDay, QTime(0, 0))};
@@ -753,7 +772,17 @@ void tst_FormArchiveCharts::look()
     window.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("Brigade 7 [North]"), QStringLiteral("Drilling"),
                           QStringLiteral("Field 1"), QStringLiteral("Cluster 2"), QStringLiteral("Well 3"));
     QTest::qWait(500);
-    QVERIFY(window.grab().save(folder + QStringLiteral("/archive-grid.png")));
+    QVERIFY(window.grab().save(folder + (russian ? QStringLiteral("/archive-grid-ru.png")
+                                                 : QStringLiteral("/archive-grid.png"))));
+    if (russian) {
+        // The tool tips of a cell, as the operator reads them.
+        QStringList tips;
+        for (QPushButton *button : cellButtons(window.chartCells.first()))
+            tips << button->toolTip();
+        qInfo() << tips;
+    }
+    QCoreApplication::removeTranslator(&manager);
+    QCoreApplication::removeTranslator(&qt);
 }
 
 QTEST_MAIN(tst_FormArchiveCharts)
