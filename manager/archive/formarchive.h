@@ -413,6 +413,11 @@ private:
     QSplitter *createRowSplitter();
     static void styleLastHandle(QSplitter *splitter);
     void deleteGridChart(CChannelsChart *chart);
+    void deleteGridCell(QGroupBox *cell);
+    // A cell whose button runs a dialog: a rebuild meanwhile leaves it (and
+    // its chart) to the dialog, and it is deleted once the dialog has ended.
+    void holdCellForDialog(int index);
+    void releaseCellOfDialog();
     QWidget *mainContent() const;
     int chartIndexOfSender() const;
     QDateTime chartIntervalEnd() const;
@@ -420,9 +425,7 @@ private:
                                const QString &brigadeName, const QString &workText, const QString &fieldText,
                                const QString &clusterText, const QString &wellText, const QString &dateText,
                                OXTClient::CClientConnection *connection);
-    // The chart the print dialog draws while it runs; a rebuild then leaves
-    // it to the dialog and it is deleted once the dialog has ended.
-    QPointer<CChannelsChart> printedChart;
+    QPointer<QGroupBox> dialogCell;
 
     void buildActionsAndMenus();
     void buildTableModels();

@@ -165,18 +165,23 @@ QString CFormArchive::chartCsvText(const QList<SChannelCurveData *> &curves)
 void CFormArchive::slotClickedExcel()
 {
     const int index = chartIndexOfSender();
-    if (index < 0 || index >= chartCells.size() || !chartCells.at(index) || index >= charts.size() || !charts.at(index))
+    if (index < 0 || index >= chartCells.size() || !chartCells.at(index))
         return;
-    const QList<SChannelCurveData *> curves = charts.at(index)->visibleCurvesData();
 
     QString suggested = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/')
                         + formText("Archive") + QLatin1Char(' ') + fileNamePart(ui->labelBrigade->text())
                         + QLatin1Char(' ') + fileNamePart(ui->labelDate->text()) + QStringLiteral(".csv");
     suggested.remove(QLatin1Char('<'));
     suggested.remove(QLatin1Char('>'));
+    holdCellForDialog(index);
     const QString path = QFileDialog::getSaveFileName(this, formText("Saving"), suggested, QStringLiteral("(*.csv)"));
-    if (path.isEmpty())
+    releaseCellOfDialog();
+    // The curves are read after the dialog: an answer may have rebuilt the
+    // grid meanwhile, and then the cell shows the new data.
+    CChannelsChart *chart = charts.value(index, nullptr);
+    if (path.isEmpty() || !chart)
         return;
+    const QList<SChannelCurveData *> curves = chart->visibleCurvesData();
 
     // Line ends of the Windows text files spreadsheets expect.
     const QByteArray bytes = chartCsvText(curves).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8();

@@ -109,7 +109,8 @@ void CFormArchive::buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chart
     for (CChannelsChart *chart : QList<CChannelsChart *>(charts))
         deleteGridChart(chart);
     charts.clear();
-    qDeleteAll(chartCells);
+    for (QGroupBox *cell : QList<QGroupBox *>(chartCells))
+        deleteGridCell(cell);
     chartCells.clear();
     qDeleteAll(rowSplitters);
     rowSplitters.clear();
@@ -351,16 +352,34 @@ void CFormArchive::styleLastHandle(QSplitter *splitter)
 
 void CFormArchive::deleteGridChart(CChannelsChart *chart)
 {
-    if (!chart)
+    // A chart in the held cell goes with that cell.
+    if (chart && (!dialogCell || chart->parentWidget() != dialogCell))
+        delete chart;
+}
+
+void CFormArchive::deleteGridCell(QGroupBox *cell)
+{
+    if (!cell)
         return;
-    if (chart == printedChart) {
-        // The print dialog still draws it: out of its cell, and deleted once
-        // the dialog has ended.
-        chart->hide();
-        chart->setParent(this);
+    if (cell == dialogCell) {
+        cell->hide();
+        cell->setParent(this);
         return;
     }
-    delete chart;
+    delete cell;
+}
+
+void CFormArchive::holdCellForDialog(int index)
+{
+    dialogCell = chartCells.value(index, nullptr);
+}
+
+void CFormArchive::releaseCellOfDialog()
+{
+    // Later: the button that opened the dialog is still in its click.
+    if (dialogCell && !chartCells.contains(dialogCell.data()))
+        dialogCell->deleteLater();
+    dialogCell = nullptr;
 }
 
 void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth, quint8 newHeight, quint8, quint8)
@@ -378,7 +397,7 @@ void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth
     while (charts.size() > count)
         deleteGridChart(charts.takeLast());
     while (chartCells.size() > count)
-        delete chartCells.takeLast();
+        deleteGridCell(chartCells.takeLast());
 
     const QList<bool> flags = markerFlags();
     while (charts.size() < count) {
@@ -540,7 +559,9 @@ void CFormArchive::slotClickedSettings()
     connect(settingsDialog.data(), &ManagerSettingsArchive::signalSettingsChannelChart, this,
             &CFormArchive::slotSettingsChannelChart);
     settingsDialog->setModal(true);
+    holdCellForDialog(index);
     settingsDialog->exec();
+    releaseCellOfDialog();
 }
 
 void CFormArchive::slotSettingsChannelChart(const QList<bool> &listChannelsVisible,
@@ -564,7 +585,7 @@ void CFormArchive::slotClickedPrint()
     if (!chart)
         return;
     printReport.dates = channelsRequest.dates;
-    printedChart = chart;
+    holdCellForDialog(index);
     printDialog = new CManagerPrintDialog(this, chart, printReport);
     printDialog->setModal(true);
     printDialog->exec();
@@ -573,10 +594,7 @@ void CFormArchive::slotClickedPrint()
         delete printDialog.data();
     }
     printDialog = nullptr;
-    // A rebuild while the dialog ran left the chart to it.
-    if (printedChart && !charts.contains(printedChart.data()))
-        delete printedChart.data();
-    printedChart = nullptr;
+    releaseCellOfDialog();
 }
 
 void CFormArchive::slotPrint(QPrinter *)

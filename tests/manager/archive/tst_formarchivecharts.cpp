@@ -529,7 +529,7 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     });
     QTest::mouseClick(cellButtons(window.chartCells.first()).at(1), Qt::LeftButton);
     QVERIFY(sawDialog);
-    QVERIFY(!printed);
+    QTRY_VERIFY_WITH_TIMEOUT(!printed, kWaitMs);
     QVERIFY(!window.printDialog);
     QCOMPARE(window.printReport.dates, QList<QDate>{kDay});
     QCOMPARE(window.charts.size(), 1);
@@ -545,20 +545,22 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown_data()
     QTest::addColumn<QString>("dateLabel");
     QTest::addColumn<QString>("brigadeLabel");
     QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("extra");
 
     const QDate d1(2024, 1, 1), d2(2024, 1, 2);
     QTest::newRow("brigade and work") << 0 << false << 0 << QList<QDate>{d1} << QStringList{"Brigade 7"} << "01.01.2024"
                                       << "Brigade 7 [North]"
-                                      << "Brigade: Brigade 7 [North] -> 01.01.2024 -> Work: Drilling";
+                                      << "Brigade 7 [North] -> 01.01.2024" << "Drilling";
     QTest::newRow("serial number, two brigades")
         << 6 << false << 0 << QList<QDate>{d1} << QStringList{"Brigade 7", "Brigade 8", "Brigade 7"} << "01.01.2024"
-        << "(Brigade 7, Brigade 8) [North]" << "00A1000200030004 [North] -> 01.01.2024";
+        << "(Brigade 7, Brigade 8) [North]" << "00A1000200030004 [North] -> 01.01.2024"
+        << "Brigade 7/Drilling/Field 1/Cluster 2/Well 3";
     QTest::newRow("shift over midnight") << 0 << true << 20 << QList<QDate>{d1, d2} << QStringList{"Brigade 7"}
                                          << "01.01.2024" << "Brigade 7 [North]"
-                                         << "Brigade: Brigade 7 [North] -> 01.01.2024";
+                                         << "Brigade 7 [North] -> 01.01.2024" << "";
     QTest::newRow("two days from midnight") << 0 << true << 0 << QList<QDate>{d1, d2} << QStringList{"Brigade 7"}
                                             << "01.01.2024 - 02.01.2024" << "Brigade 7 [North]"
-                                            << "Brigade: Brigade 7 [North] -> 01.01.2024 - 02.01.2024";
+                                            << "Brigade 7 [North] -> 01.01.2024 - 02.01.2024" << "";
 }
 
 void tst_FormArchiveCharts::headerNamesWhatIsShown()
@@ -571,6 +573,7 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     QFETCH(QString, dateLabel);
     QFETCH(QString, brigadeLabel);
     QFETCH(QString, journal);
+    QFETCH(QString, extra);
 
     // The directory of the shown device: brigade 7 in the subdivision North
     // below the device's own.
@@ -629,8 +632,14 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     const auto journalled = [&]() {
         for (const QString &path : candidates) {
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(journal))
-                return true;
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            // The service words its lines in its own language; the texts
+            // the window sent stand in them as they are.
+            for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+                if (line.contains(journal) && line.indexOf(extra, line.indexOf(journal) + journal.size()) >= 0)
+                    return true;
+            }
         }
         return false;
     };
