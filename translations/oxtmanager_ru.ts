@@ -2168,6 +2168,36 @@ No changes are sent to the server.</source>
         <translation>Дата</translation>
     </message>
     <message>
+        <source>Settings</source>
+        <comment>FormArchive</comment>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <comment>FormArchive</comment>
+        <translation>Печать</translation>
+    </message>
+    <message>
+        <source>Export to Excel</source>
+        <comment>FormArchive</comment>
+        <translation>Экспорт в Excel</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <comment>FormArchive</comment>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <comment>FormArchive</comment>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Error writing data to file</source>
+        <comment>FormArchive</comment>
+        <translation>Ошибка записи данных в файл</translation>
+    </message>
+    <message>
         <source>Please, wait.
 Necessary information is collecting...</source>
         <comment>FormArchive</comment>

@@ -7,13 +7,17 @@
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 #include <QVariant>
 
 #include "archive/archiverequests.h"
+#include "archive/productivityanalysis.h"
 #include "charts/channelschart.h"
+#include "charts/printreportdata.h"
 #include "model/corefunctions.h"
 #include "video/mediafileinfo.h"
 #include "widgets/managerwaitdialog.h"
@@ -30,9 +34,14 @@ class QStandardItemModel;
 class QTimer;
 class QVBoxLayout;
 
+namespace OXTClient {
+class CClientConnection;
+}
+
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
 class COXTDBKVT80ArchiveCodesInfo;
+class COXTDevice;
 class COXTMediaInfo;
 class COXTSubdivision;
 class COXTSystem;
@@ -41,14 +50,20 @@ class COXTSystem;
 namespace OXTGui {
 
 class CAnalysisProductivity;
+class COXTFrontDisplayArchiveChartStateHolder;
 class CArhiveCodesSortFilterProxyModel;
 class CManagerPrintDialog;
 class CMediaPlayerWidget;
 class CTableSizeSelector;
 class CTreeComboBox;
 class ManagerSettingsArchive;
+struct SChannelCurveData;
 struct SCodesStoreDay;
 struct SDialogArchiveUi;
+
+// One line of the debug trace a request leaves on its way to the charts:
+// "Build channel chart", the time and the stage.
+void traceBuildStage(const char *stage);
 
 // The archive window: the operator picks a server connection, a subdivision,
 // an interval of dates and a shift; the window asks that server for the
@@ -127,6 +142,45 @@ public:
     QStandardItem *findCodesTreeItem(const SCodesTreeKey &key) const;
     void applyShiftToRequest();
     void saveChartsDisplayState();
+    // The device's serial number as 16 upper-case hex digits, or its GUID
+    // text when it has no KVT-80 serial number.
+    static QString deviceSerialText(OXTCore::COXTDevice *device);
+
+    // The chart grid. createChartPanel takes over the records it places or
+    // merges and returns their channel ids; every other record of curves
+    // stays the caller's. With keepLoaded or loadGiven it refreshes the
+    // charts there are (only the decoded channels), else it builds the grid
+    // anew from the device's stored layout (chartStateHolder may be null).
+    QSet<quint16> createChartPanel(bool keepLoaded, bool loadGiven,
+                                   COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
+                                   QMap<quint16, SChannelCurveData *> curves, QSet<quint16> decodedChannels);
+    // The six marker button states in the order addChannel takes them:
+    // grid, every hour, dates, geo objects, works, warnings.
+    QList<bool> markerFlags() const;
+
+    // The chart area header.
+    void buildChartHeader(OXTCore::COXTSubdivision *deviceSubdivision, OXTCore::TMapKVT80CodeTypeString codes,
+                          QStringList brigades, QStringList fields, QStringList clusters, QStringList wells,
+                          OXTCore::COXTDevice *device, OXTClient::CClientConnection *connection);
+    void setHeaderTexts(QString date, QString brigade, QString work, QString field, QString cluster, QString well);
+    void adjustHeaderWidths();
+    static QString formatDateList(QList<QDate> dates);
+    static QString joinNames(QStringList names);
+    // Hours, minutes and seconds of a span of milliseconds, "00:00:05",
+    // hours unbounded ("25:01:01"); a negative span reads "00:00:00".
+    static QString durationText(qint64 milliseconds);
+
+    // The productivity analysis of channel 0.
+    void processChannelSample(SProductivityAnalysis &analysis, const QDateTime &time, double value, bool breakFlag);
+    void accumulateUnproductiveTime(SProductivityAnalysis &analysis, const QDateTime &runStart, double runValue);
+
+    // The CSV export of a chart's visible curves.
+    static void alignCurvesForExport(const QList<SChannelCurveData *> &curves, QList<quint64> &rowTimes,
+                                     QList<QList<double>> &columns);
+    // The whole file text (line ends "\n"; the writer makes them CR LF).
+    static QString chartCsvText(const QList<SChannelCurveData *> &curves);
+    // The error box of a file that could not be written.
+    void showWriteErrorMessage(const QString &reason);
 
     // Members, in the order the window's parts rely on.
     TCodesStore codesStore;
@@ -204,17 +258,17 @@ public:
     QList<quint16> warningChannelIds;
     QList<QDate> selectedDates;
     QUuid selectedDeviceGuid;
-    ManagerSettingsArchive *settingsDialog = nullptr;
-    CChannelsChart *settingsChart = nullptr;
+    // Guarded: a nested event loop (a dialog's exec) may see the grid rebuilt.
+    QPointer<ManagerSettingsArchive> settingsDialog;
+    QPointer<CChannelsChart> settingsChart;
     QList<QGroupBox *> chartCells;
     CAnalysisProductivity *analysisDialog = nullptr;
     double productivityWeight = 0.5;
     quint16 productivityDuration = 1200;
-    CManagerPrintDialog *printDialog = nullptr;
+    QPointer<CManagerPrintDialog> printDialog;
     OXTCore::COXTDBKVT80ArchiveChannelsInfo *shownChannelsInfo = nullptr;
     QHash<quint8, QList<SMediaFileInfo> *> cameraFiles;
-    // printReport (the heading and tables handed to the print dialog) comes
-    // with the print dialog.
+    SPrintReportData printReport;
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;
 
@@ -344,6 +398,35 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Grid steps.
+    void buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder);
+    QSet<quint16> fillNewCharts(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
+                                const QMap<quint16, SChannelCurveData *> &curves,
+                                const QSet<quint16> &decodedChannels);
+    QSet<quint16> refreshCharts(bool loadGiven, const QMap<quint16, SChannelCurveData *> &curves,
+                                const QSet<quint16> &decodedChannels);
+    CChannelsChart *createGridChart();
+    void connectChart(CChannelsChart *chart);
+    void connectMarkerButtons(CChannelsChart *chart);
+    void addWindowMarkers(CChannelsChart *chart);
+    QGroupBox *createChartCell(CChannelsChart *chart, int index, bool forceEnabled);
+    QSplitter *createRowSplitter();
+    static void styleLastHandle(QSplitter *splitter);
+    void deleteGridChart(CChannelsChart *chart);
+    void deleteGridCell(QGroupBox *cell);
+    // A cell whose button runs a dialog: a rebuild meanwhile leaves it (and
+    // its chart) to the dialog, and it is deleted once the dialog has ended.
+    void holdCellForDialog(int index);
+    void releaseCellOfDialog();
+    QWidget *mainContent() const;
+    int chartIndexOfSender() const;
+    QDateTime chartIntervalEnd() const;
+    void sendArchiveRequestLog(int type, const QString &brigadeFull, const QString &serialFull,
+                               const QString &brigadeName, const QString &workText, const QString &fieldText,
+                               const QString &clusterText, const QString &wellText, const QString &dateText,
+                               OXTClient::CClientConnection *connection);
+    QPointer<QGroupBox> dialogCell;
+
     void buildActionsAndMenus();
     void buildTableModels();
     void prepareButtons();

@@ -30,13 +30,6 @@ using OXTCore::COXTDBKVT80ArchiveCodesInfo;
 
 namespace {
 
-// One line of the trace a request leaves on its way to the charts.
-void traceRequestStage(const char *stage)
-{
-    qDebug() << "Build channel chart"
-             << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss zzz")) << stage;
-}
-
 QString concatenated(const QStringList &texts)
 {
     return texts.join(QString());
@@ -67,10 +60,10 @@ void CFormArchive::requestArchiveCodes(bool periodic)
     codesRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
     codesRequest.periodic = periodic;
 
-    traceRequestStage("-2");
+    traceBuildStage("-2");
     OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(codesRequest.requestId, from, to);
     connection->sendMessage(message);
-    traceRequestStage("-1");
+    traceBuildStage("-1");
     if (!periodic) {
         setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
         setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
@@ -83,7 +76,7 @@ void CFormArchive::requestArchiveCodes(bool periodic)
 void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
     const QUuid &connectionGuid, uint clientDbRequestId, const QList<COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
 {
-    traceRequestStage("0");
+    traceBuildStage("0");
     // Only what the window keeps is claimed; the connection holder frees the rest.
     if (currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId)
         return;
@@ -107,7 +100,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
             changed = true;
         if (!changed)
             return;
-        traceRequestStage("0.75");
+        traceBuildStage("0.75");
         qDeleteAll(codesInfos);
         codesInfos.clear();
         keepCodesInfos(archiveCodesInfos);
@@ -119,7 +112,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         // The operator stopped waiting for this one.
         return;
     }
-    traceRequestStage("0.5");
+    traceBuildStage("0.5");
     keepCodesInfos(archiveCodesInfos);
     buildCodesTree(false);
     slotAfterWaitTimeout();

@@ -49,12 +49,6 @@ constexpr int kNameSortRole = Qt::UserRole + 7;
 
 const QString kPlaceholder = QStringLiteral("dummy");
 
-void traceBuildStage(const char *stage)
-{
-    qDebug() << "Build channel chart"
-             << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss zzz")) << stage;
-}
-
 // An int for a code that reads as a decimal number, else its text.
 QVariant sortValue(const QString &code)
 {
@@ -197,15 +191,23 @@ QVariantList geoSortKey(int type, const TMapKVT80CodeTypeString &groupCodes)
     return sortKey(groupCodes, {KVT80CodeWell, KVT80CodeField, KVT80CodeCluster});
 }
 
-QString serialTextOf(OXTCore::COXTDevice *device)
+} // namespace
+
+void traceBuildStage(const char *stage)
 {
+    qDebug() << "Build channel chart"
+             << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss zzz")) << stage;
+}
+
+QString CFormArchive::deviceSerialText(OXTCore::COXTDevice *device)
+{
+    if (!device)
+        return QString();
     auto *state = dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState());
     if (state && state->serialNumber())
         return state->serialNumber()->toUpperHex();
     return device->objectGuid().toString();
 }
-
-} // namespace
 
 int CFormArchive::currentTypeOfInformation() const
 {
@@ -301,7 +303,7 @@ void CFormArchive::addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, 
     geo->geoNamesByCodes(codes.value(KVT80CodeField), codes.value(KVT80CodeCluster), codes.value(KVT80CodeWell),
                          names.field, names.cluster, names.well);
     if (type == 6)
-        names.serial = serialTextOf(device);
+        names.serial = deviceSerialText(device);
 
     const SRecordGrouping grouping = groupRecord(type, codes, names);
     QStandardItem *group = type >= 3 && type <= 5
@@ -366,6 +368,13 @@ void CFormArchive::addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, 
     if (selected) {
         codesSelectionModel->clear();
         codesSelectionModel->select(proxyOf(selected), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (selectLevel == 3) {
+            const QString brigade = names.hasSubdivision
+                                        ? names.brigade + QStringLiteral(" [") + names.subdivision + QLatin1Char(']')
+                                        : names.brigade;
+            setHeaderTexts(date.toString(QStringLiteral("dd.MM.yyyy")), brigade, names.work, names.field,
+                           names.cluster, names.well);
+        }
     }
 }
 

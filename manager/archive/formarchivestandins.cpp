@@ -91,34 +91,11 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &, const QSt
 // --- timers, charts and media ---------------------------------------------
 
 void CFormArchive::slotUpdateChartChannelsTimeout() {}
-void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8, quint8, quint8, quint8) {}
-void CFormArchive::slotHorizontalSplitterMoved(int, int) {}
 
-void CFormArchive::slotUpdateHeaderBecauseRepaint()
-{
-    // The header's re-layout comes with the chart area header; the width it
-    // compares against is kept already.
-    const int width = ui->frameChart->frameRect().width();
-    if (width != lastChartFrameWidth)
-        lastChartFrameWidth = width;
-}
-
-void CFormArchive::slotChartChangedCurrentPickerPosition(const QDateTime &) {}
-void CFormArchive::slotChartChangedCurrentPickerActivity(bool) {}
 void CFormArchive::slotLoadChannelData(const QList<quint16> &) {}
 void CFormArchive::slotMediaPlayerWidgetPositionMoved(uint) {}
 void CFormArchive::slotMediaPlayerWidgetPositionChanged(uint) {}
 void CFormArchive::slotMediaPlayerFullScreenModeChanged(bool) {}
 void CFormArchive::slotComboBoxCameraNumberTextChanged(const QString &) {}
-void CFormArchive::slotChartFullScreenModeChanged(bool) {}
-void CFormArchive::slotClickedSettings() {}
-void CFormArchive::slotClickedPrint() {}
-void CFormArchive::slotClickedExcel() {}
-void CFormArchive::slotSettingsChannelChart(const QList<bool> &, const OXTGui::TMapChartSettings &, bool) {}
-
-void CFormArchive::slotPrint(QPrinter *)
-{
-    // Not connected: the print dialog prints by itself.
-}
 
 } // namespace OXTGui

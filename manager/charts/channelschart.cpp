@@ -857,6 +857,17 @@ SChannelCurveData *CChannelsChart::channelDataAt(int index) const
     return index >= 0 && index < curves.size() ? curves.at(index)->curveData() : nullptr;
 }
 
+QList<SChannelCurveData *> CChannelsChart::visibleCurvesData() const
+{
+    QList<SChannelCurveData *> shown;
+    for (CChannelCurve *curve : curves) {
+        SChannelCurveData *data = curve->curveData();
+        if (data && data->visible)
+            shown.append(data);
+    }
+    return shown;
+}
+
 bool CChannelsChart::containsChannel(const QString &title) const
 {
     return channelData(title) != nullptr;

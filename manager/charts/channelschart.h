@@ -76,6 +76,8 @@ public:
     void showMaxValueEditor(int axisIndex, const QPoint &pos);
     SChannelCurveData *channelData(const QString &title) const;
     SChannelCurveData *channelDataAt(int index) const;
+    // The records of the curves shown, in curve order; the chart keeps them.
+    QList<SChannelCurveData *> visibleCurvesData() const;
     bool containsChannel(const QString &title) const;
     QStringList channelTitles() const;
     static CFormChannelsDisplaySettings::SChannelDisplayInfo channelDisplayInfo(const SChannelCurveData *data);

@@ -1,0 +1,58 @@
+// The productivity analysis of channel 0: runs of one value that last too
+// long or stay below the weight are unproductive; breaks in the data close
+// one data interval and open the next.
+#include "formarchive.h"
+
+namespace OXTGui {
+
+void CFormArchive::processChannelSample(SProductivityAnalysis &analysis, const QDateTime &time, double value,
+                                        bool breakFlag)
+{
+    // Samples come in time order; one that is not later than the last (a
+    // repeated hour at the change of clocks, a duplicate time) is not part of
+    // any curve and would make a run end before it began.
+    const bool anySample = !analysis.intervalStartFlags.isEmpty() || analysis.isRunOpen();
+    if (anySample && time <= analysis.lastSample.time)
+        return;
+
+    if (analysis.intervalStartFlags.isEmpty() || !analysis.isRunOpen()) {
+        analysis.intervalStartFlags.append(true);
+        analysis.intervalBounds.append(time);
+    } else if (breakFlag) {
+        if (analysis.intervalBounds.last() == analysis.breakTime && analysis.lastSample.time == analysis.breakTime) {
+            // The interval that opened at the break holds nothing.
+            analysis.intervalBounds.removeLast();
+            analysis.intervalStartFlags.removeLast();
+        } else {
+            analysis.intervalStartFlags.append(false);
+            analysis.intervalBounds.append(analysis.lastSample.time);
+        }
+        analysis.intervalStartFlags.append(true);
+        analysis.intervalBounds.append(time);
+    }
+
+    if (!analysis.isRunOpen()) {
+        analysis.runStart = {time, value};
+    } else if (breakFlag) {
+        accumulateUnproductiveTime(analysis, analysis.runStart.time, analysis.runStart.value);
+        analysis.runStart = {time, value};
+    } else if (analysis.runStart.value != analysis.lastSample.value) {
+        // The new value showed with the sample before: the run ends there.
+        accumulateUnproductiveTime(analysis, analysis.runStart.time, analysis.runStart.value);
+        analysis.runStart = analysis.lastSample;
+    }
+    analysis.lastSample = {time, value};
+}
+
+void CFormArchive::accumulateUnproductiveTime(SProductivityAnalysis &analysis, const QDateTime &runStart,
+                                              double runValue)
+{
+    const qint64 duration = runStart.msecsTo(analysis.lastSample.time);
+    if (duration <= 0)
+        return;
+    const quint64 seconds = quint64(duration) / 1000;
+    if (seconds > productivityDuration || productivityWeight > runValue)
+        analysis.unproductiveTime += quint64(duration);
+}
+
+} // namespace OXTGui

@@ -1,0 +1,798 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+
+#include "adminconnection.h"
+#include "archive/formarchive.h"
+#include "archive/formarchiveui.h"
+#include "charts/channelcurvedata.h"
+#include "charts/chartsettingsdialogs.h"
+#include "charts/managerprintdialog.h"
+#include "charts/plotmarkers.h"
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "model/device.h"
+#include "model/kvt80serialnumber.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "passwordprotector.h"
+#include "serviceprocess.h"
+#include "shell/chartdisplaystate.h"
+#include "widgets/tablesizeselector.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using OXTClient::CClientConnection;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 15000;
+
+const QDate kDay(2024, 3, 4);
+
+// A curve record as the display builder makes one: samples every 10 minutes
+// of the day, a wave around base.
+SChannelCurveData *record(const QString &name, const QString &unit, double base, QColor color = QColor(Qt::red))
+{
+    auto *data = new SChannelCurveData;
+    data->name = name;
+    data->unit = unit;
+    data->color = color;
+    const qint64 start = QDateTime(kDay, QTime(0, 0)).toMSecsSinceEpoch();
+    for (int i = 0; i <= 144; ++i)
+        data->appendPoint(double(start + qint64(i) * 600000), base + (i % 12) * base / 10.0, false, false);
+    return data;
+}
+
+QStringList titlesOf(const CChannelsChart *chart)
+{
+    QStringList titles;
+    for (int i = 0; chart->channelDataAt(i); ++i)
+        titles << chart->channelDataAt(i)->title();
+    return titles;
+}
+
+// Answers the next modal dialog from the event loop it runs in.
+void answerModal(std::function<void(QWidget *)> answer)
+{
+    QTimer::singleShot(0, qApp, [answer]() {
+        QWidget *modal = nullptr;
+        QTest::qWaitFor([&]() { return (modal = QApplication::activeModalWidget()) != nullptr; }, kWaitMs);
+        answer(modal);
+    });
+}
+
+QList<QPushButton *> cellButtons(QGroupBox *cell)
+{
+    return cell->findChildren<QPushButton *>();
+}
+
+// Records the files the window hands to the desktop.
+class COpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
+
+// The archive window's chart area as the operator sees it: the grid of
+// charts built from curve records and the device's stored layout, its
+// resizing, splitters, picker, full-screen cell, Settings, Print and Export
+// to Excel buttons, and the header above it with the request journalled by
+// a real service.
+class tst_FormArchiveCharts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void gridBuildsFromRecordsAndStoredLayout();
+    void singleCellTakesTheRecordsThemselves();
+    void noDataDayForcesNothingVisible();
+    void refreshMergesByTitle();
+    void refreshModesOnAnEmptyGrid();
+    void resizeKeepsTheLowestCells();
+    void columnWidthsStayInStep();
+    void pickerIsMirrored();
+    void cellGoesFullScreenAndBack();
+    void settingsApplyToOneOrAll();
+    void printSurvivesARebuildUnderItsDialog();
+    void headerNamesWhatIsShown_data();
+    void headerNamesWhatIsShown();
+    void headerColumnsShareTheWidth_data();
+    void headerColumnsShareTheWidth();
+    void exportWritesTheVisibleCurves();
+    void exportFailureIsReported();
+    void look();
+
+private:
+    // A window showing one day of channel data in a columns x rows grid.
+    void showDay(CFormArchive &window, int columns, int rows, COXTFrontDisplayArchiveChartStateHolder *holder = nullptr);
+    QMap<quint16, SChannelCurveData *> threeChannels();
+
+    QTemporaryDir m_appData;
+    QTemporaryDir m_publicDocs;
+    QTemporaryDir m_files;
+    CServiceProcess m_service;
+    CClientConnection *m_connection = nullptr;
+    COpenedFiles m_openedFiles;
+};
+
+void tst_FormArchiveCharts::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    qputenv("OXT_PUBLIC_DOCS", m_publicDocs.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    OXTClient::forgetPasswordKeys();
+    QFontDatabase::addApplicationFont(QStringLiteral(":/OXTManager/Fonts/fontawesome-webfont.ttf"));
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_openedFiles, "open");
+    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+    m_connection = connectAsAdministrator(m_service, QStringLiteral("Archive server"), kConnectMs);
+    QVERIFY(m_connection);
+}
+
+void tst_FormArchiveCharts::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (m_connection)
+        m_connection->disconnectFromServer();
+    QTest::qWait(200);
+}
+
+void tst_FormArchiveCharts::init()
+{
+    m_openedFiles.opened.clear();
+}
+
+QMap<quint16, SChannelCurveData *> tst_FormArchiveCharts::threeChannels()
+{
+    return {{0, record(QStringLiteral("Weight"), QStringLiteral("t"), 20.0, QColor(200, 30, 30))},
+            {1, record(QStringLiteral("Pressure"), QStringLiteral("MPa"), 8.0, QColor(30, 30, 200))},
+            {2, record(QStringLiteral("Torque"), QStringLiteral("kN*m"), 3.0, QColor(30, 150, 30))}};
+}
+
+void tst_FormArchiveCharts::showDay(CFormArchive &window, int columns, int rows,
+                                    COXTFrontDisplayArchiveChartStateHolder *holder)
+{
+    window.channelsRequest.dates = {kDay};
+    window.channelsRequest.windowBegin = QDateTime(kDay, QTime(0, 0));
+    window.channelsRequest.windowEnd = QDateTime(kDay, QTime(23, 59, 59, 999));
+    window.channelsRequest.itemCount = 1;
+    QScopedPointer<COXTFrontDisplayArchiveChartStateHolder> own;
+    if (!holder) {
+        own.reset(COXTFrontDisplayArchiveChartStateHolder::createDefault());
+        own->setChartsTableSize(QPoint(columns, rows));
+        auto *vertical = new COXTFrontDisplayArchiveSplitterState;
+        QList<double> shares;
+        for (int row = 0; row < rows; ++row)
+            shares.append(1.0 / rows);
+        vertical->setSizeFactors(shares);
+        own->setDisplayArchiveVerticalSplitterState(vertical);
+        holder = own.data();
+    }
+    const QMap<quint16, SChannelCurveData *> curves = threeChannels();
+    const QSet<quint16> taken = window.createChartPanel(false, false, holder, curves, {0, 1, 2});
+    QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
+}
+
+void tst_FormArchiveCharts::gridBuildsFromRecordsAndStoredLayout()
+{
+    CFormArchive window;
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.ui->pushButtonShowGrid->isHidden());
+
+    // The stored layout: 2 x 2, rows of 30 % and 70 %, the second chart
+    // with its legend off and "Pressure" shown in its own colour.
+    auto *holder = COXTFrontDisplayArchiveChartStateHolder::createDefault();
+    holder->setChartsTableSize(QPoint(2, 2));
+    auto *vertical = new COXTFrontDisplayArchiveSplitterState;
+    vertical->setSizeFactors({0.3, 0.7});
+    holder->setDisplayArchiveVerticalSplitterState(vertical);
+    while (holder->displayChartStates().size() < 2)
+        holder->displayChartStates().append(new COXTFrontDisplayChartState);
+    COXTFrontDisplayChartState *second = holder->displayChartStates().at(1);
+    second->setLegendVisible(false);
+    auto *pressure = new COXTFrontDisplayChannelState;
+    pressure->setTitle(record(QStringLiteral("Pressure"), QStringLiteral("MPa"), 1)->title());
+    pressure->setVisible(true);
+    pressure->setColor(QColor(250, 120, 0));
+    second->addDisplayChannelState(pressure);
+
+    const QMap<quint16, SChannelCurveData *> curves = threeChannels();
+    window.channelsRequest.dates = {kDay};
+    window.channelsRequest.windowBegin = QDateTime(kDay, QTime(0, 0));
+    window.channelsRequest.windowEnd = QDateTime(kDay, QTime(23, 59, 59, 999));
+    window.channelsRequest.itemCount = 1;
+    const QSet<quint16> taken = window.createChartPanel(false, false, holder, curves, {0, 1});
+    QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
+
+    QCOMPARE(window.charts.size(), 4);
+    QCOMPARE(window.chartCells.size(), 4);
+    QCOMPARE(window.rowSplitters.size(), 2);
+    QCOMPARE(window.tableSizeSelector->currentWidth(), uchar(2));
+    QCOMPARE(window.tableSizeSelector->currentHeight(), uchar(2));
+    for (QPushButton *button : {window.ui->pushButtonMinimizeTree, window.ui->pushButtonShowGrid,
+                                window.ui->pushButtonShowWarning})
+        QVERIFY(button->isVisible());
+
+    // Cells: their charts row by row, buttons tagged with the cell index.
+    for (int index = 0; index < 4; ++index) {
+        QGroupBox *cell = window.chartCells.at(index);
+        QCOMPARE(window.charts.at(index)->parentWidget(), cell);
+        QCOMPARE(cell->parentWidget(), window.rowSplitters.at(index / 2));
+        QStringList tips;
+        for (QPushButton *button : cellButtons(cell)) {
+            tips << button->toolTip();
+            QCOMPARE(button->property("Tag").toInt(), index);
+            QCOMPARE(button->size(), QSize(20, 20));
+            QVERIFY(button->isEnabled());
+        }
+        QCOMPARE(tips, (QStringList{"Settings", "Print", "Export to Excel"}));
+        QCOMPARE(window.charts.at(index)->beginTime(), QDateTime(kDay, QTime(0, 0)));
+    }
+
+    // The last chart holds the builder's records, the others copies.
+    CChannelsChart *last = window.charts.last();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(last->channelDataAt(i), curves.value(quint16(i)));
+        QVERIFY(window.charts.first()->channelDataAt(i) != curves.value(quint16(i)));
+        QCOMPARE(window.charts.first()->channelDataAt(i)->title(), curves.value(quint16(i))->title());
+    }
+    QVERIFY(last->isChannelDataLoaded(0) && last->isChannelDataLoaded(1) && !last->isChannelDataLoaded(2));
+
+    // Without a stored channel state the first channel is shown; the second
+    // chart shows what its state says.
+    QCOMPARE(window.charts.at(0)->visibleCurvesData().size(), 1);
+    QCOMPARE(window.charts.at(0)->visibleCurvesData().first()->name, QStringLiteral("Weight"));
+    const QList<SChannelCurveData *> shown = window.charts.at(1)->visibleCurvesData();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->name, QStringLiteral("Pressure"));
+    QCOMPARE(shown.first()->color.rgb(), QColor(250, 120, 0).rgb());
+    QVERIFY(!window.charts.at(1)->isLegendVisible());
+    QVERIFY(window.charts.at(0)->isLegendVisible());
+
+    // Rows take their stored shares of the grid's height.
+    const QList<int> heights = window.gridSplitter->sizes();
+    QCOMPARE(heights.size(), 2);
+    QVERIFY2(heights.at(0) < heights.at(1), qPrintable(QStringLiteral("%1 %2").arg(heights.at(0)).arg(heights.at(1))));
+    delete holder;
+}
+
+void tst_FormArchiveCharts::singleCellTakesTheRecordsThemselves()
+{
+    CFormArchive window;
+    QMap<quint16, SChannelCurveData *> curves = threeChannels();
+    curves.insert(7, nullptr);
+    window.channelsRequest.itemCount = 2;
+    window.channelsRequest.windowBegin = QDateTime(kDay, QTime(6, 0));
+    window.channelsRequest.windowEnd = QDateTime(kDay, QTime(18, 0));
+    const QSet<quint16> taken = window.createChartPanel(true, false, nullptr, curves, {});
+    QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
+    QCOMPARE(window.charts.size(), 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(window.charts.first()->channelDataAt(i), curves.value(quint16(i)));
+    QCOMPARE(window.charts.first()->channelDataAt(3), nullptr);
+    // Two items: the window runs to the second day at the end's time.
+    QCOMPARE(window.charts.first()->beginTime(), QDateTime(kDay, QTime(6, 0)));
+    QCOMPARE(window.charts.first()->endTime(), QDateTime(kDay.addDays(1), QTime(18, 0)));
+}
+
+void tst_FormArchiveCharts::noDataDayForcesNothingVisible()
+{
+    CFormArchive window;
+    window.warningButtonForced = true;
+    showDay(window, 2, 1);
+    for (CChannelsChart *chart : window.charts)
+        QVERIFY(chart->visibleCurvesData().isEmpty());
+    for (QGroupBox *cell : window.chartCells) {
+        for (QPushButton *button : cellButtons(cell))
+            QVERIFY(!button->isEnabled());
+    }
+}
+
+void tst_FormArchiveCharts::refreshMergesByTitle()
+{
+    CFormArchive window;
+    auto *holder = COXTFrontDisplayArchiveChartStateHolder::createDefault();
+    holder->setChartsTableSize(QPoint(2, 1));
+    // "A" and "C" first; then "B" is loaded and "C" comes with new samples.
+    window.createChartPanel(false, false, holder,
+                            {{0, record(QStringLiteral("A"), QStringLiteral("u"), 1)},
+                             {2, record(QStringLiteral("C"), QStringLiteral("u"), 3)}},
+                            {0, 2});
+    SChannelCurveData *b = record(QStringLiteral("B"), QStringLiteral("u"), 2);
+    SChannelCurveData *c = record(QStringLiteral("C"), QStringLiteral("u"), 30);
+    c->appendPoint(c->lastX + 1000, 99, false, false);
+    SChannelCurveData *notDecoded = record(QStringLiteral("D"), QStringLiteral("u"), 4);
+    const QSet<quint16> taken =
+        window.createChartPanel(false, true, holder, {{1, b}, {2, c}, {3, notDecoded}}, {1, 2});
+    QCOMPARE(taken, (QSet<quint16>{1, 2}));
+    for (CChannelsChart *chart : window.charts) {
+        QCOMPARE(titlesOf(chart), (QStringList{"A, u", "B, u", "C, u"}));
+        QCOMPARE(chart->channelDataAt(2)->yValues.last(), 99.0);
+        QVERIFY(chart->isChannelDataLoaded(1));
+    }
+    QCOMPARE(window.charts.last()->channelDataAt(1), b);
+    delete notDecoded;
+    delete holder;
+}
+
+void tst_FormArchiveCharts::refreshModesOnAnEmptyGrid()
+{
+    // Loading given channels without a grid builds none, yet shows the
+    // marker buttons.
+    CFormArchive window;
+    SChannelCurveData *kept = record(QStringLiteral("A"), QStringLiteral("u"), 1);
+    const QSet<quint16> taken = window.createChartPanel(false, true, nullptr, {{0, kept}}, {0});
+    QVERIFY(taken.isEmpty());
+    QVERIFY(window.charts.isEmpty());
+    QVERIFY(!window.ui->pushButtonShowDate->isHidden());
+    delete kept;
+
+    // Keeping the loaded channels without a grid builds one.
+    window.createChartPanel(true, false, nullptr, {{0, record(QStringLiteral("A"), QStringLiteral("u"), 1)}}, {0});
+    QCOMPARE(window.charts.size(), 1);
+}
+
+void tst_FormArchiveCharts::resizeKeepsTheLowestCells()
+{
+    CFormArchive window;
+    window.resize(1400, 900);
+    window.show();
+    showDay(window, 2, 2);
+    const QList<CChannelsChart *> before = window.charts;
+
+    // 2 x 2 to 1 x 1: charts 1 to 3 go, chart 0 stays.
+    QPointer<CChannelsChart> gone = before.at(3);
+    window.tableSizeSelector->setCurrentSize(1, 1);
+    QCOMPARE(window.charts, QList<CChannelsChart *>{before.first()});
+    QCOMPARE(window.chartCells.size(), 1);
+    QCOMPARE(window.rowSplitters.size(), 1);
+    QVERIFY(!gone);
+
+    // 1 x 1 to 2 x 2: copies of chart 0, its curves, interval and marker.
+    CChannelsChart *first = window.charts.first();
+    first->setPositionMarker(QDateTime(kDay, QTime(9, 30)));
+    first->setPositionMarkerVisible(true);
+    window.tableSizeSelector->setCurrentSize(2, 2);
+    QCOMPARE(window.charts.size(), 4);
+    QCOMPARE(window.charts.first(), first);
+    for (int index = 1; index < 4; ++index) {
+        CChannelsChart *copy = window.charts.at(index);
+        QCOMPARE(titlesOf(copy), titlesOf(first));
+        QVERIFY(copy->channelDataAt(0) != first->channelDataAt(0));
+        QCOMPARE(copy->beginTime(), first->beginTime());
+        QCOMPARE(copy->endTime(), first->endTime());
+        QVERIFY(copy->isPositionMarkerVisible());
+        QCOMPARE(copy->positionMarkerTime(), QDateTime(kDay, QTime(9, 30)));
+        for (QPushButton *button : cellButtons(window.chartCells.at(index))) {
+            QCOMPARE(button->property("Tag").toInt(), index);
+            QVERIFY(button->isEnabled());
+        }
+        QVERIFY(window.chartCells.at(index)->isVisible());
+    }
+
+    // 2 x 1 to 1 x 2: the same cells, one a row, in index order.
+    window.tableSizeSelector->setCurrentSize(2, 1);
+    const QList<QGroupBox *> cells = window.chartCells;
+    window.tableSizeSelector->setCurrentSize(1, 2);
+    QCOMPARE(window.chartCells, cells);
+    QCOMPARE(window.rowSplitters.size(), 2);
+    QCOMPARE(cells.at(0)->parentWidget(), window.rowSplitters.at(0));
+    QCOMPARE(cells.at(1)->parentWidget(), window.rowSplitters.at(1));
+}
+
+void tst_FormArchiveCharts::columnWidthsStayInStep()
+{
+    CFormArchive window;
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    showDay(window, 2, 2);
+    QApplication::processEvents();
+    QSplitter *top = window.rowSplitters.at(0);
+    QSplitterHandle *handle = top->handle(1);
+    QVERIFY(handle && handle->isVisible());
+    // Drag the top row's handle 80 px to the left, as with the mouse.
+    const QPoint start = handle->rect().center();
+    const QPoint end = start - QPoint(80, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, start, handle->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, end, handle->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, handle->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    const QList<int> sizes = top->sizes();
+    QVERIFY2(sizes.at(0) < sizes.at(1), qPrintable(QStringLiteral("%1 %2").arg(sizes.at(0)).arg(sizes.at(1))));
+    QCOMPARE(window.rowSplitters.at(1)->sizes(), sizes);
+}
+
+void tst_FormArchiveCharts::pickerIsMirrored()
+{
+    CFormArchive window;
+    showDay(window, 2, 1);
+    CChannelsChart *left = window.charts.at(0);
+    CChannelsChart *right = window.charts.at(1);
+    const QDateTime moment(kDay, QTime(12, 0));
+    emit left->signalChangedCurrentPickerActivity(true);
+    QVERIFY(!left->plotPickerMarker()->isVisible());
+    QVERIFY(right->plotPickerMarker()->isVisible());
+    emit left->signalChangedCurrentPickerPosition(moment);
+    QCOMPARE(right->plotPickerMarker()->xValue(), double(moment.toMSecsSinceEpoch()));
+    emit left->signalChangedCurrentPickerActivity(false);
+    QVERIFY(!right->plotPickerMarker()->isVisible());
+}
+
+void tst_FormArchiveCharts::cellGoesFullScreenAndBack()
+{
+    CFormArchive window;
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    showDay(window, 2, 2);
+    QApplication::processEvents();
+    QSplitter *row = window.rowSplitters.at(1);
+    row->setSizes({500, 700});
+    const QList<int> sizes = row->sizes();
+    CChannelsChart *chart = window.charts.at(2);
+    QGroupBox *cell = window.chartCells.at(2);
+
+    chart->fullScreenAction()->trigger();
+    QVERIFY(chart->isFullScreenMode());
+    QCOMPARE(cell->parentWidget(), &window);
+    QVERIFY(window.ui->verticalLayout_3->indexOf(cell) >= 0);
+    QVERIFY(!window.ui->splitterCodesTreeAndChart->isVisible());
+    QCOMPARE(row->count(), 1);
+
+    chart->fullScreenAction()->trigger();
+    QVERIFY(!chart->isFullScreenMode());
+    QCOMPARE(row->indexOf(cell), 0);
+    QCOMPARE(row->count(), 2);
+    QCOMPARE(row->sizes(), sizes);
+    QVERIFY(window.ui->splitterCodesTreeAndChart->isVisible());
+    QVERIFY(chart->isVisible());
+}
+
+void tst_FormArchiveCharts::settingsApplyToOneOrAll()
+{
+    CFormArchive window;
+    window.show();
+    showDay(window, 2, 1);
+    const auto clickSettings = [&](int index, bool applyToAll) {
+        answerModal([applyToAll](QWidget *modal) {
+            auto *dialog = qobject_cast<ManagerSettingsArchive *>(modal);
+            QVERIFY(dialog);
+            dialog->form().groupBoxLegendLocation->setChecked(false);
+            dialog->form().checkBoxApplyToAll->setChecked(applyToAll);
+            dialog->accept();
+        });
+        QTest::mouseClick(cellButtons(window.chartCells.at(index)).at(0), Qt::LeftButton);
+    };
+    clickSettings(1, false);
+    QVERIFY(window.charts.at(0)->isLegendVisible());
+    QVERIFY(!window.charts.at(1)->isLegendVisible());
+    QCOMPARE(window.settingsChart.data(), window.charts.at(1));
+    clickSettings(1, true);
+    QVERIFY(!window.charts.at(0)->isLegendVisible());
+}
+
+void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
+{
+    CFormArchive window;
+    window.show();
+    showDay(window, 1, 1);
+    window.printReport.brigade = QStringLiteral("Brigade 7");
+    QPointer<CChannelsChart> printed = window.charts.first();
+    bool sawDialog = false;
+    answerModal([&](QWidget *modal) {
+        sawDialog = qobject_cast<CManagerPrintDialog *>(modal) != nullptr;
+        // A channels answer arrives while the dialog runs: a new grid.
+        showDay(window, 1, 1);
+        QVERIFY(printed);
+        QVERIFY(!window.charts.contains(printed.data()));
+        modal->close();
+    });
+    QTest::mouseClick(cellButtons(window.chartCells.first()).at(1), Qt::LeftButton);
+    QVERIFY(sawDialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!printed, kWaitMs);
+    QVERIFY(!window.printDialog);
+    QCOMPARE(window.printReport.dates, QList<QDate>{kDay});
+    QCOMPARE(window.charts.size(), 1);
+}
+
+void tst_FormArchiveCharts::headerNamesWhatIsShown_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("beginHour");
+    QTest::addColumn<QList<QDate>>("dates");
+    QTest::addColumn<QStringList>("brigades");
+    QTest::addColumn<QString>("dateLabel");
+    QTest::addColumn<QString>("brigadeLabel");
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("extra");
+
+    const QDate d1(2024, 1, 1), d2(2024, 1, 2);
+    QTest::newRow("brigade and work") << 0 << false << 0 << QList<QDate>{d1} << QStringList{"Brigade 7"} << "01.01.2024"
+                                      << "Brigade 7 [North]"
+                                      << "Brigade 7 [North] -> 01.01.2024" << "Drilling";
+    QTest::newRow("serial number, two brigades")
+        << 6 << false << 0 << QList<QDate>{d1} << QStringList{"Brigade 7", "Brigade 8", "Brigade 7"} << "01.01.2024"
+        << "(Brigade 7, Brigade 8) [North]" << "00A1000200030004 [North] -> 01.01.2024"
+        << "Brigade 7/Drilling/Field 1/Cluster 2/Well 3";
+    QTest::newRow("shift over midnight") << 0 << true << 20 << QList<QDate>{d1, d2} << QStringList{"Brigade 7"}
+                                         << "01.01.2024" << "Brigade 7 [North]"
+                                         << "Brigade 7 [North] -> 01.01.2024" << "";
+    QTest::newRow("two days from midnight") << 0 << true << 0 << QList<QDate>{d1, d2} << QStringList{"Brigade 7"}
+                                            << "01.01.2024 - 02.01.2024" << "Brigade 7 [North]"
+                                            << "Brigade 7 [North] -> 01.01.2024 - 02.01.2024" << "";
+}
+
+void tst_FormArchiveCharts::headerNamesWhatIsShown()
+{
+    QFETCH(int, type);
+    QFETCH(bool, shift);
+    QFETCH(int, beginHour);
+    QFETCH(QList<QDate>, dates);
+    QFETCH(QStringList, brigades);
+    QFETCH(QString, dateLabel);
+    QFETCH(QString, brigadeLabel);
+    QFETCH(QString, journal);
+    QFETCH(QString, extra);
+
+    // The directory of the shown device: brigade 7 in the subdivision North
+    // below the device's own.
+    // Journal lines outlive a run: the subdivision's name is this run's own.
+    const QString northName = QStringLiteral("North ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    dateLabel.replace(QLatin1String("North"), northName);
+    brigadeLabel.replace(QLatin1String("North"), northName);
+    journal.replace(QLatin1String("North"), northName);
+    COXTSubdivision top;
+    top.setName(QStringLiteral("Top"));
+    auto *north = new COXTSubdivision;
+    north->setName(northName);
+    auto *brigade = new COXTBrigade;
+    brigade->setName(QStringLiteral("Brigade 7"));
+    brigade->setCode(QStringLiteral("7"));
+    north->insertBrigade(brigade);
+    top.insertSubdivision(north);
+    COXTDevice device;
+    auto *state = new COXTKVT80DeviceState;
+    auto *serial = new COXTKVT80SerialNumber;
+    serial->setSerial(0x00A1);
+    serial->setRelease(0x0002);
+    serial->setNumber(0x0003);
+    serial->setModel(0x0004);
+    state->setSerialNumber(serial);
+    device.setDeviceState(state);
+
+    CFormArchive window;
+    window.ui->comboBoxTypeOfInformation->setCurrentIndex(type);
+    window.shiftWindowRequest = shift;
+    window.channelsRequest.dates = dates;
+    window.channelsRequest.windowBegin = QDateTime(dates.first(), QTime(beginHour, 0));
+    window.displayedWorkNames = QStringList{"Drilling", "Drilling"};
+    const QString field = QStringLiteral("Field 1");
+    TMapKVT80CodeTypeString codes;
+    codes.insert(KVT80CodeBrigade, QStringLiteral("7"));
+    window.buildChartHeader(&top, codes, brigades, {field}, {"Cluster 2"}, {"Well 3", "Well 4"}, &device, m_connection);
+
+    QCOMPARE(window.ui->labelDate->text(), dateLabel);
+    QCOMPARE(window.ui->labelBrigade->text(), brigadeLabel);
+    QCOMPARE(window.ui->labelWork->text(), QStringLiteral("Drilling"));
+    QCOMPARE(window.ui->labelField->text(), field);
+    QCOMPARE(window.ui->labelCluster->text(), QStringLiteral("Cluster 2"));
+    QCOMPARE(window.ui->labelWell->text(), QStringLiteral("Well 3"));
+    QCOMPARE(window.printReport.dateText, dateLabel);
+    QCOMPARE(window.printReport.brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
+    QCOMPARE(window.printReport.field, field);
+    QCOMPARE(window.printReport.well, QStringLiteral("Well 3"));
+
+    // The service journals the request (message 58).
+    const QString program = QStringLiteral(OXT_SERVICE_BINARY);
+    const QString name = QStringLiteral("extended_") + QDate::currentDate().toString(QStringLiteral("dd.MM.yy"))
+                         + QStringLiteral(".log");
+    const QStringList candidates{QFileInfo(program).absolutePath() + QStringLiteral("/Logs/extended_/") + name,
+                                 m_service.dataRoot() + QStringLiteral("/Logs/extended_/") + name};
+    const auto journalled = [&]() {
+        for (const QString &path : candidates) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            // The service words its lines in its own language; the texts
+            // the window sent stand in them as they are.
+            for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+                if (line.contains(journal) && line.indexOf(extra, line.indexOf(journal) + journal.size()) >= 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(journalled, kWaitMs), qPrintable(journal));
+}
+
+void tst_FormArchiveCharts::headerColumnsShareTheWidth_data()
+{
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<int>("brigadeWidth");
+    QTest::addColumn<int>("fieldWidth");
+    QTest::newRow("20 characters") << 20 << 140 << 410;
+    QTest::newRow("100 characters") << 100 << 350 << 200;
+}
+
+void tst_FormArchiveCharts::headerColumnsShareTheWidth()
+{
+    QFETCH(int, characters);
+    QFETCH(int, brigadeWidth);
+    QFETCH(int, fieldWidth);
+    CFormArchive window;
+    window.ui->frameChart->resize(1000, 300);
+    window.setHeaderTexts(QStringLiteral("01.01.2024"), QString(characters, QLatin1Char('b')), QStringLiteral("w"),
+                          QStringLiteral("f"), QStringLiteral("c"), QStringLiteral("w"));
+    QCOMPARE(window.ui->labelBrigade->minimumWidth(), brigadeWidth);
+    QCOMPARE(window.ui->labelField->minimumWidth(), fieldWidth);
+    QCOMPARE(window.ui->labelDate->text(), QStringLiteral("01.01.2024"));
+}
+
+void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
+{
+    CFormArchive window;
+    window.show();
+    auto *holder = COXTFrontDisplayArchiveChartStateHolder::createDefault();
+    holder->setChartsTableSize(QPoint(2, 1));
+    SChannelCurveData *weight = new SChannelCurveData;
+    weight->name = QStringLiteral("Вес на крюке");
+    weight->unit = QStringLiteral("т");
+    weight->visible = true;
+    const qint64 t0 = QDateTime(kDay, QTime(8, 0)).toMSecsSinceEpoch();
+    weight->appendPoint(double(t0), 5, false, false);
+    weight->appendPoint(double(t0 + 10000), 5, false, false);
+    weight->appendPoint(double(t0 + 20000), 7, false, false);
+    SChannelCurveData *hidden = record(QStringLiteral("Hidden"), QStringLiteral("u"), 1);
+    window.createChartPanel(false, false, holder, {{0, weight}, {1, hidden}}, {0, 1});
+    delete holder;
+    window.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("<7> [North]"), QString(), QString(), QString(),
+                          QString());
+
+    const QString path = m_files.filePath(QStringLiteral("chart.csv"));
+    QString suggested;
+    answerModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        suggested = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        dialog->setDirectory(m_files.path());
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QTest::mouseClick(cellButtons(window.chartCells.at(1)).at(2), Qt::LeftButton);
+    QCOMPARE(suggested, QStringLiteral("Archive 7 [North] 04.03.2024.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("       Date;Time; Вес на крюке (т);Duration;\r\n"
+                            "04.03.2024;08:00:00;=\"5\";00:00:20;\r\n"
+                            ";08:00:20;=\"7\";-;\r\n"));
+    QCOMPARE(m_openedFiles.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    // Cancelled: nothing written, nothing opened.
+    m_openedFiles.opened.clear();
+    answerModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    QTest::mouseClick(cellButtons(window.chartCells.at(0)).at(2), Qt::LeftButton);
+    QVERIFY(m_openedFiles.opened.isEmpty());
+}
+
+void tst_FormArchiveCharts::exportFailureIsReported()
+{
+    CFormArchive window;
+    window.show();
+    showDay(window, 1, 1);
+    // The folder of the chosen file is a plain file: nothing can be written.
+    const QString blocker = m_files.filePath(QStringLiteral("not-a-folder"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    const QString path = blocker + QStringLiteral("/chart.csv");
+    QString error;
+    answerModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        // The error box follows from the same click.
+        answerModal([&](QWidget *box) {
+            auto *message = qobject_cast<QMessageBox *>(box);
+            QVERIFY(message);
+            error = message->windowTitle() + QStringLiteral(": ") + message->text();
+            message->accept();
+        });
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QTest::mouseClick(cellButtons(window.chartCells.at(0)).at(2), Qt::LeftButton);
+    QCOMPARE(error, QStringLiteral("Error: Error writing data to file"));
+    QVERIFY(m_openedFiles.opened.isEmpty());
+}
+
+void tst_FormArchiveCharts::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
+    QTranslator qt;
+    QTranslator manager;
+    const bool russian = qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN");
+    if (russian) {
+        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
+        if (qt.load(QStringLiteral("qt_ru"), translations))
+            QCoreApplication::installTranslator(&qt);
+        QCoreApplication::installTranslator(&manager);
+    }
+    CFormArchive window;
+    window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
+    window.resize(1500, 950);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The operator gives the charts most of the height.
+    window.ui->splitterChartAndEvents->setSizes({720, 160});
+    QTest::qWait(300);
+    showDay(window, 2, 2);
+    window.dateMarkerTimes = {QDateTime(kDay, QTime(0, 0))};
+    window.dateMarkerTexts = {kDay.toString(QStringLiteral("dd.MM.yyyy"))};
+    for (CChannelsChart *chart : window.charts) {
+        chart->addStraights(window.dateMarkerTimes, window.dateMarkerTexts, 1, {});
+        chart->updateStraightsVisibility(0, 0);
+    }
+    window.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("Brigade 7 [North]"), QStringLiteral("Drilling"),
+                          QStringLiteral("Field 1"), QStringLiteral("Cluster 2"), QStringLiteral("Well 3"));
+    QTest::qWait(500);
+    QVERIFY(window.grab().save(folder + (russian ? QStringLiteral("/archive-grid-ru.png")
+                                                 : QStringLiteral("/archive-grid.png"))));
+    if (russian) {
+        // The tool tips of a cell, as the operator reads them.
+        QStringList tips;
+        for (QPushButton *button : cellButtons(window.chartCells.first()))
+            tips << button->toolTip();
+        qInfo() << tips;
+    }
+    QCoreApplication::removeTranslator(&manager);
+    QCoreApplication::removeTranslator(&qt);
+}
+
+QTEST_MAIN(tst_FormArchiveCharts)
+#include "tst_formarchivecharts.moc"
