@@ -146,7 +146,7 @@ void COXTManagerMainForm::createInstrumentModel()
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this,
-            &COXTManagerMainForm::slotInstrumentContextMenuRequested);
+            &COXTManagerMainForm::slotTreeViewKVT80TcpServerConnectionsContextMenuRequested);
 }
 
 void COXTManagerMainForm::connectHolderSignals()

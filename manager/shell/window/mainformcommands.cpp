@@ -1,23 +1,20 @@
 // The main window's commands: the four tabs, the modeless windows, help and
-// about, the audible alarm, the instrument dock's serial number, and the
-// pop-up slots. The trends windows and tabs, the archive tab, the
-// directories window and the device forms do not exist yet: their commands
-// show an empty page or do nothing until they do.
+// about, the audible alarm and the pop-up slots. The trends windows and
+// tabs and the archive tab do not exist yet: their commands show an empty
+// page or do nothing until they do.
 
 #include "mainform.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
-#include <QSortFilterProxyModel>
 #include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -26,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "directoriesimport.h"
 #include "mainformui.h"
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
@@ -33,6 +31,7 @@
 #include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
 #include "directories/formdirectories.h"
+#include "standins/formselectconnection.h"
 #include "standins/graphicssingleton.h"
 #include "standins/graphicswidget.h"
 #include "video/formvideoarchive.h"
@@ -122,6 +121,9 @@ void COXTManagerMainForm::buildDevicesBar(int updateTime)
     m_subdivisionFilter->setModel(m_subdivisionModel);
     m_subdivisionFilter->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
     bar->insertWidget(4, m_subdivisionFilter);
+    // A tab shown again while services are connected lists them at once.
+    refreshSubdivisionFilter();
+    connect(m_subdivisionModel, &QStandardItemModel::itemChanged, this, &COXTManagerMainForm::slotTreeItemPress);
 }
 
 void COXTManagerMainForm::deleteDevicesBar()
@@ -278,17 +280,6 @@ void COXTManagerMainForm::slotActionHideDevices()
         m_mapWidget->slotActionShowHideDevices(show);
 }
 
-void COXTManagerMainForm::slotActionCopySerialNumber()
-{
-    const QModelIndexList selected = ui->treeViewKVT80TcpServerConnections->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    const QModelIndex source = m_instrumentProxy->mapToSource(selected.first());
-    const QStandardItem *item = m_instrumentModel->item(source.row(), 2);
-    if (item)
-        QApplication::clipboard()->setText(item->text());
-}
-
 // ------------------------------------------------------------ pop-ups
 
 void COXTManagerMainForm::slotShowPopUpNotification(const QUuid &connectionGuid, const QString &nameData)
@@ -337,7 +328,6 @@ void COXTManagerMainForm::slotActionDirectories()
 }
 void COXTManagerMainForm::slotActionTrends() {}
 void COXTManagerMainForm::slotActionSingleTrends() {}
-void COXTManagerMainForm::slotActionAddDevice() {}
 void COXTManagerMainForm::slotActionServerSettings()
 {
     execServerSettings(this);
@@ -348,43 +338,21 @@ void COXTManagerMainForm::slotActionCheckUpdate()
     execUpdateCheck(this);
 }
 
-void COXTManagerMainForm::slotActionLoadDirectories() {}
+void COXTManagerMainForm::slotActionLoadDirectories()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QObject::tr("Load data", "mainformoxtmanager"), QString(),
+                                     QObject::tr("Directories", "mainformoxtmanager") + QStringLiteral("(*.lst)"));
+    if (path.isEmpty())
+        return;
+    CFormSelectConnection form(this, kCloseButtonOnly);
+    if (form.exec() != QDialog::Accepted || form.getServerConnectionGuid().isNull())
+        return;
+    importDirectories(this, path, form.getServerConnectionGuid(), form.getSelectedDirectories());
+}
 void COXTManagerMainForm::slotActionReportError()
 {
     execErrorReport(this);
-}
-
-void COXTManagerMainForm::slotComboBoxServerConnectionsIndexChanged(int index) { Q_UNUSED(index) }
-void COXTManagerMainForm::slotInstrumentContextMenuRequested(const QPoint &position) { Q_UNUSED(position) }
-void COXTManagerMainForm::slotConnectionSystemInitialized(const QUuid &connectionGuid) { Q_UNUSED(connectionGuid) }
-void COXTManagerMainForm::slotConnectionSystemDeinitialized(const QUuid &connectionGuid) { Q_UNUSED(connectionGuid) }
-void COXTManagerMainForm::slotConnectionChangedName(const QUuid &connectionGuid, const QString &name)
-{
-    Q_UNUSED(connectionGuid)
-    Q_UNUSED(name)
-}
-void COXTManagerMainForm::slotConnectionAddedKvt80DeviceCandidate(const QUuid &connectionGuid,
-                                                                  const QUuid &interactionGuid)
-{
-    Q_UNUSED(connectionGuid)
-    Q_UNUSED(interactionGuid)
-}
-void COXTManagerMainForm::slotConnectionRemovedKvt80DeviceCandidate(const QUuid &connectionGuid,
-                                                                    const QUuid &interactionGuid)
-{
-    Q_UNUSED(connectionGuid)
-    Q_UNUSED(interactionGuid)
-}
-void COXTManagerMainForm::slotConnectionChangedOXTObject(const QUuid &connectionGuid, const QUuid &objectGuid,
-                                                         uint baseClassId, uint offset,
-                                                         const QVariant &additionalInfo, const QVariant &oldValue)
-{
-    Q_UNUSED(connectionGuid)
-    Q_UNUSED(objectGuid)
-    Q_UNUSED(baseClassId)
-    Q_UNUSED(offset)
-    Q_UNUSED(additionalInfo)
-    Q_UNUSED(oldValue)
 }
 
 } // namespace OXTGui
