@@ -1557,6 +1557,36 @@ No changes are sent to the server.</source>
         <translation>Сетевой адрес</translation>
     </message>
     <message>
+        <source>Used</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Используется</translation>
+    </message>
+    <message>
+        <source>Not used</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Не используется</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Добавить прибор</translation>
+    </message>
+    <message>
+        <source>Error in the directories file at line %1, column %2: %3</source>
+        <comment>DirectoriesImport</comment>
+        <translation>Ошибка в файле справочников в строке %1, столбце %2: %3</translation>
+    </message>
+    <message>
+        <source>Subdivisions are nested too deeply</source>
+        <comment>DirectoriesImport</comment>
+        <translation>Слишком глубокая вложенность подразделений</translation>
+    </message>
+    <message>
+        <source>Choose connection and parameters which need to be loaded</source>
+        <comment>FormSelectConnection</comment>
+        <translation>Выберите подключение и данные для загрузки</translation>
+    </message>
+    <message>
         <source>Confgurate connnection</source>
         <comment>mainformoxtmanager</comment>
         <translation>Настроить подключения</translation>
@@ -4277,6 +4307,33 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Error writing data to file</source>
         <translation>Ошибка записи данных в файл</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSelectConnection</name>
+    <message>
+        <source>Select connection</source>
+        <translation>Выбор подключения</translation>
+    </message>
+    <message>
+        <source>Subdivisions, brigades and works</source>
+        <translation>Подразделения, бригады и работы</translation>
+    </message>
+    <message>
+        <source>Geo-objects</source>
+        <translation>Геообъекты</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Устройства</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 </TS>

@@ -59,8 +59,8 @@ public:
     {
         m_window = new OXTGui::COXTManagerMainForm;
         m_window->setWindowTitle(OXTGui::managerWindowTitle());
+        // Shown only: what the window queued for its event loop has not run yet.
         m_window->show();
-        QCoreApplication::processEvents();
         return m_window;
     }
     // The window deletes itself when closed; true once it is gone.

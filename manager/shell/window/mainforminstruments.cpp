@@ -124,6 +124,9 @@ void COXTManagerMainForm::addCandidateRow(const COXTKVT80DeviceCandidate *candid
             item->setData(kUsedBackground, Qt::BackgroundRole);
     }
     m_instrumentModel->appendRow(row);
+    // The dock is narrow: its columns fit what they show.
+    for (int column = ColumnUsing; column <= ColumnNetworkAddress; ++column)
+        ui->treeViewKVT80TcpServerConnections->resizeColumnToContents(column);
 }
 
 int COXTManagerMainForm::instrumentRow(const QUuid &interactionGuid) const

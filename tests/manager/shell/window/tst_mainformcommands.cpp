@@ -190,6 +190,7 @@ void tst_MainFormCommands::cleanup()
 Form *tst_MainFormCommands::openWindow()
 {
     m_window = m_fixture.openWindow();
+    QCoreApplication::processEvents();
     return m_window;
 }
 

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include "devices/deviceconnectionswidget.h"
 #include "mainwindowfixture.h"
 #include "modalsteps.h"
+#include "model/connectioninfo.h"
 #include "model/device.h"
 #include "model/messagefactory.h"
 #include "model/states.h"
@@ -100,12 +102,6 @@ QStandardItem *findItem(const QStandardItem *parent, const QString &text)
     return nullptr;
 }
 
-QUuid firstSubdivision(CClientConnection *connection)
-{
-    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
-    return mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
-}
-
 template <typename T>
 auto mirrored(CClientConnection *connection, T read) -> decltype(read(static_cast<const OXTCore::COXTSystem *>(nullptr)))
 {
@@ -137,8 +133,19 @@ private slots:
     void checkingASubtreeRebuildsTheRowsOnce();
     void addDeviceFromTheDevicesTab();
     void cancelledAddDeviceSendsNothing();
+    // OXT_SCREENSHOT_DIR=<folder> (OXT_BINARY_DIR=build for the Russian texts):
+    // the window with two instruments in the dock, one of them used, and the
+    // devices tab's filter open.
+    void look();
 
 private:
+    Form *openWindow()
+    {
+        Form *window = m_fixture.openWindow();
+        QCoreApplication::processEvents();
+        return window;
+    }
+
     CMainWindowFixture m_fixture;
 };
 
@@ -146,7 +153,7 @@ void tst_MainFormDock::dockListsInstrumentsAndAddsADeviceForOne()
 {
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
-    Form *window = m_fixture.openWindow();
+    Form *window = openWindow();
     // The window came after the login: the first service logging in refreshes it.
     window->slotConnectionSystemInitialized(connection->guid());
     QCOMPARE(comboTexts(window->serverConnectionsCombo()), QStringList{QStringLiteral("Service")});
@@ -228,7 +235,7 @@ void tst_MainFormDock::selectorsFollowTheServices()
 {
     CServiceProcess second;
     QVERIFY2(second.start(), qPrintable(second.log()));
-    Form *window = m_fixture.openWindow();
+    Form *window = openWindow();
     QComboBox *combo = window->serverConnectionsCombo();
     QCOMPARE(comboTexts(combo), QStringList{QStringLiteral("No available server connections")});
 
@@ -271,7 +278,10 @@ void tst_MainFormDock::checkingASubtreeRebuildsTheRowsOnce()
 {
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
-    // A subdivision with two levels below it, and a device in the lowest.
+    // A device of the project's own subdivision, then a subdivision with two
+    // levels below it.
+    const QUuid device = addDeviceThroughService(connection, 2, kWaitMs);
+    QVERIFY(!device.isNull());
     auto *top = new OXTCore::COXTSubdivision;
     top->setName(QStringLiteral("North"));
     auto *middle = new OXTCore::COXTSubdivision;
@@ -287,10 +297,8 @@ void tst_MainFormDock::checkingASubtreeRebuildsTheRowsOnce()
     connection->sendMessage(add);
     delete add;
     QTRY_VERIFY_WITH_TIMEOUT(!subdivisions.isEmpty(), kWaitMs);
-    const QUuid device = addDeviceThroughService(connection, 2, kWaitMs);
-    QVERIFY(!device.isNull());
 
-    Form *window = m_fixture.openWindow();
+    Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
     QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     QStandardItem *north = findItem(window->subdivisionModel()->invisibleRootItem(), QStringLiteral("North"));
@@ -320,7 +328,7 @@ void tst_MainFormDock::addDeviceFromTheDevicesTab()
 {
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
-    Form *window = m_fixture.openWindow();
+    Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
     QString title;
     OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([&title](OXTGui::CFormAddChangeDevice *form) {
@@ -349,7 +357,7 @@ void tst_MainFormDock::cancelledAddDeviceSendsNothing()
 {
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
-    Form *window = m_fixture.openWindow();
+    Form *window = openWindow();
     const int frontDevices = connection->frontSystem()->frontDeviceHolder()->devices().size();
     OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([](OXTGui::CFormAddChangeDevice *form) { form->reject(); });
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
@@ -357,6 +365,53 @@ void tst_MainFormDock::cancelledAddDeviceSendsNothing()
     QTest::qWait(300);
     QCOMPARE(added.count(), 0);
     QCOMPARE(connection->frontSystem()->frontDeviceHolder()->devices().size(), frontDevices);
+}
+
+void tst_MainFormDock::look()
+{
+    if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))
+        QSKIP("OXT_SCREENSHOT_DIR is not set");
+    QList<QTranslator *> translators;
+    if (!qEnvironmentVariableIsEmpty("OXT_BINARY_DIR"))
+        translators = OXTGui::installTranslators(qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations/"));
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
+    SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
+    auto *device = new OXTCore::COXTDevice;
+    device->setDeviceType(1);
+    device->setSubDivisionGuid(mirrored(connection, [](const OXTCore::COXTSystem *system) {
+        return system->stuffHolder()->subdivisions().firstKey();
+    }));
+    device->afterDeserialize();
+    device->setDeviceName(QStringLiteral("Rig 6"));
+    auto *tcp = new OXTCore::COXTKVT80TcpConnectionInfo;
+    tcp->setNetAddress(6);
+    device->setConnectionInfo(tcp);
+    OXTCore::COXTMessage *add = OXTCore::createAddDeviceMessage(device);
+    connection->sendMessage(add);
+    delete add;
+    Form *window = openWindow();
+    window->resize(1600, 1000);
+    window->slotConnectionSystemInitialized(connection->guid());
+    QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3).size() == 1
+                                 && rowIsGreen(window->instrumentModel(),
+                                               window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3)
+                                                   .first()->row()),
+                             kWaitMs);
+    QTest::qWait(500);
+    OXTTest::keepPicture(window, QStringLiteral("look-main-window"));
+    window->subdivisionFilter()->showPopup();
+    QTest::qWait(200);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        OXTTest::keepPicture(popup, QStringLiteral("look-subdivision-filter"));
+    window->subdivisionFilter()->hidePopup();
+    m_fixture.closeWindow();
+    for (int i = translators.size() - 1; i >= 0; --i) {
+        QCoreApplication::removeTranslator(translators.at(i));
+        delete translators.at(i);
+    }
 }
 
 QTEST_MAIN(tst_MainFormDock)
