@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
@@ -281,9 +282,9 @@ void COXTManagerMainForm::addTabTest()
     ui->tabWidgetMain->addTab(new QWidget, QStringLiteral("Tab #%1").arg(ui->tabWidgetMain->count() + 1));
 }
 
-void COXTManagerMainForm::showTab(QWidget *page, const QString &title)
+void COXTManagerMainForm::showTab(QWidget *page, const QString &iconPath, const QString &title)
 {
-    ui->tabWidgetMain->addTab(page, title);
+    ui->tabWidgetMain->addTab(page, QIcon(iconPath), title);
     m_tabIndexToRestore = ui->tabWidgetMain->count() - 1;
     QTimer::singleShot(0, this, &COXTManagerMainForm::slotUpdateMainTabWidgetIndex);
 }

@@ -254,7 +254,7 @@ private:
     void rebuildSelectorsKeepingService(bool deinitialized);
 
     // Tabs.
-    void showTab(QWidget *page, const QString &title);
+    void showTab(QWidget *page, const QString &iconPath, const QString &title);
     void hideTab(QWidget *page);
     void buildDevicesBar(int updateTime);
     void deleteDevicesBar();

@@ -75,7 +75,8 @@ void COXTManagerMainForm::slotActionDevicesConnectionsTab()
         hideTab(ui->tabDevicesConnections);
         return;
     }
-    showTab(ui->tabDevicesConnections, QObject::tr("Devices connections", "mainformoxtmanager"));
+    showTab(ui->tabDevicesConnections, QStringLiteral(":/OXTManager/Images/connections.png"),
+            QObject::tr("Devices connections", "mainformoxtmanager"));
     int updateTime = kDefaultUpdateTime;
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
@@ -157,7 +158,8 @@ void COXTManagerMainForm::slotActionMapTab()
         hideTab(ui->tabMap);
         return;
     }
-    showTab(ui->tabMap, QObject::tr("Map", "mainformoxtmanager"));
+    showTab(ui->tabMap, QStringLiteral(":/OXTManager/Images/map2.png"),
+            QObject::tr("Map", "mainformoxtmanager"));
     m_mapWidget = new CGraphicsWidget(this);
     ui->mapLayout->insertWidget(0, m_mapWidget);
     connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_mapWidget,
@@ -173,7 +175,8 @@ void COXTManagerMainForm::slotActionArchiveTab()
         hideTab(ui->tabArchive);
         return;
     }
-    showTab(ui->tabArchive, QObject::tr("Archive", "mainformoxtmanager"));
+    showTab(ui->tabArchive, QStringLiteral(":/OXTManager/Images/archive.png"),
+            QObject::tr("Archive", "mainformoxtmanager"));
 }
 
 void COXTManagerMainForm::slotActionTrendsTab()
@@ -182,7 +185,8 @@ void COXTManagerMainForm::slotActionTrendsTab()
         hideTab(ui->tabTrends);
         return;
     }
-    showTab(ui->tabTrends, QObject::tr("Group brigade", "mainformoxtmanager"));
+    showTab(ui->tabTrends, QStringLiteral(":/OXTManager/Images/trends.png"),
+            QObject::tr("Group brigade", "mainformoxtmanager"));
 }
 
 // ------------------------------------------------------------ modeless windows
