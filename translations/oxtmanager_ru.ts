@@ -3964,6 +3964,31 @@ Necessary information isn&apos;t collected.</source>
         <comment>FormAddChangeCoordinatePixmap</comment>
         <translation>Не указано изображение.</translation>
     </message>
+    <message>
+        <source>Used</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Используется</translation>
+    </message>
+    <message>
+        <source>Not used</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Не используется</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Добавить прибор</translation>
+    </message>
+    <message>
+        <source>Error in the directories file at line %1, column %2: %3</source>
+        <comment>DirectoriesImport</comment>
+        <translation>Ошибка в файле справочников в строке %1, столбце %2: %3</translation>
+    </message>
+    <message>
+        <source>Subdivisions are nested too deeply</source>
+        <comment>DirectoriesImport</comment>
+        <translation>Слишком глубокая вложенность подразделений</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>

@@ -16,9 +16,11 @@
 #include <QVBoxLayout>
 
 #include "connectionholder.h"
+#include "devconfig/formaddchangedevice.h"
 #include "devices/alarmsound.h"
 #include "devices/deviceactionsfunctions.h"
 #include "devices/devicesconnectionstreeview.h"
+#include "devices/newdevice.h"
 #include "widgets/alignmentitemdelegate.h"
 #include "widgets/channelsitemdelegate.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
@@ -299,7 +301,17 @@ void CDeviceConnectionsWidget::slotTreeViewHeaderSectionResized(int, int, int) {
 // The device commands act on the selected device through the device actions.
 // The menus, columns, keys and settings are in deviceconnectionscommands.cpp.
 
-void CDeviceConnectionsWidget::slotActionAddDevice() {}
+// The new device is placed on the maps and sent; its rows come with the
+// service's broadcast.
+void CDeviceConnectionsWidget::slotActionAddDevice()
+{
+    CFormAddChangeDevice form(QUuid(), QUuid(), this,
+                              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    form.setWindowTitle(QObject::tr("Add device", "DeviceConnectionsWidget"));
+    if (form.exec() != QDialog::Accepted)
+        return;
+    sendNewDevice(form);
+}
 
 void CDeviceConnectionsWidget::slotActionDeviceProperties()
 {

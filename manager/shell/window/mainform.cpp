@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
@@ -149,7 +150,7 @@ void COXTManagerMainForm::createInstrumentModel()
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this,
-            &COXTManagerMainForm::slotInstrumentContextMenuRequested);
+            &COXTManagerMainForm::slotTreeViewKVT80TcpServerConnectionsContextMenuRequested);
 }
 
 void COXTManagerMainForm::connectHolderSignals()
@@ -284,9 +285,9 @@ void COXTManagerMainForm::addTabTest()
     ui->tabWidgetMain->addTab(new QWidget, QStringLiteral("Tab #%1").arg(ui->tabWidgetMain->count() + 1));
 }
 
-void COXTManagerMainForm::showTab(QWidget *page, const QString &title)
+void COXTManagerMainForm::showTab(QWidget *page, const QString &iconPath, const QString &title)
 {
-    ui->tabWidgetMain->addTab(page, title);
+    ui->tabWidgetMain->addTab(page, QIcon(iconPath), title);
     m_tabIndexToRestore = ui->tabWidgetMain->count() - 1;
     QTimer::singleShot(0, this, &COXTManagerMainForm::slotUpdateMainTabWidgetIndex);
 }

@@ -11,13 +11,20 @@
 #include "clientconnection.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QSpacerItem;
 class QSortFilterProxyModel;
+class QStandardItem;
 class QStandardItemModel;
 class QThread;
 class QTimer;
+class QTreeView;
+
+namespace OXTCore {
+class COXTKVT80DeviceCandidate;
+} // namespace OXTCore
 
 namespace OXTGui {
 
@@ -110,6 +117,11 @@ public:
     // The devices tab's bar, null while the tab is hidden.
     CClikingSlider *speedSlider() const { return m_speedSlider; }
     CTreeComboBox *subdivisionFilter() const { return m_subdivisionFilter; }
+    QStandardItemModel *subdivisionModel() const { return m_subdivisionModel; }
+    // The instrument dock: its service combo box, its rows and its tree.
+    QComboBox *serverConnectionsCombo() const;
+    QStandardItemModel *instrumentModel() const;
+    QTreeView *instrumentTree() const;
     // The modeless windows, null while closed.
     CFormArchive *archiveWindow() const;
     CFormVideoArchive *videoArchiveWindow() const;
@@ -186,7 +198,9 @@ public slots:
 
     // Instrument dock and connected-systems selectors.
     void slotComboBoxServerConnectionsIndexChanged(int index);
-    void slotInstrumentContextMenuRequested(const QPoint &position);
+    void slotTreeViewKVT80TcpServerConnectionsContextMenuRequested(const QPoint &pos);
+    void slotTreeItemPress(QStandardItem *item);
+    void slotEnableDeviceInterview();
     void slotConnectionSystemInitialized(const QUuid &connectionGuid);
     void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
     void slotConnectionChangedName(const QUuid &connectionGuid, const QString &name);
@@ -236,8 +250,17 @@ private:
                           const QUuid &deviceGuid, const QString &doneText);
     void sendVideoFiles(const QStringList &files);
 
+    // Instrument dock and selectors.
+    void addCandidateRow(const OXTCore::COXTKVT80DeviceCandidate *candidate);
+    int instrumentRow(const QUuid &interactionGuid) const;
+    int selectedInstrumentRow() const;
+    QUuid currentDockConnectionGuid() const;
+    void refreshSelectors();
+    void refreshSubdivisionFilter();
+    void rebuildSelectorsKeepingService(bool deinitialized);
+
     // Tabs.
-    void showTab(QWidget *page, const QString &title);
+    void showTab(QWidget *page, const QString &iconPath, const QString &title);
     void hideTab(QWidget *page);
     void buildDevicesBar(int updateTime);
     void deleteDevicesBar();

@@ -1,23 +1,20 @@
 // The main window's commands: the four tabs, the modeless windows, help and
 // about, the audible alarm, the instrument dock's serial number, and the
-// pop-up slots. The single trends window, the archive tab and the device
-// forms do not exist yet: their commands show an empty page or do nothing
-// until they do.
+// pop-up slots. The single trends window and the archive tab do not exist
+// yet: their commands show an empty page or do nothing until they do.
 
 #include "mainform.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
-#include <QSortFilterProxyModel>
 #include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -26,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "directoriesimport.h"
 #include "mainformui.h"
 #include "connectionholder.h"
 #include "platform/folders.h"
@@ -34,6 +32,7 @@
 #include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
 #include "directories/formdirectories.h"
+#include "devconfig/formselectconnection.h"
 #include "map/graphicssingleton.h"
 #include "map/graphicswidget.h"
 #include "trends/formtrends.h"
@@ -81,7 +80,8 @@ void COXTManagerMainForm::slotActionDevicesConnectionsTab()
         hideTab(ui->tabDevicesConnections);
         return;
     }
-    showTab(ui->tabDevicesConnections, QObject::tr("Devices connections", "mainformoxtmanager"));
+    showTab(ui->tabDevicesConnections, QStringLiteral(":/OXTManager/Images/connections.png"),
+            QObject::tr("Devices connections", "mainformoxtmanager"));
     int updateTime = kDefaultUpdateTime;
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
@@ -127,6 +127,9 @@ void COXTManagerMainForm::buildDevicesBar(int updateTime)
     m_subdivisionFilter->setModel(m_subdivisionModel);
     m_subdivisionFilter->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
     bar->insertWidget(4, m_subdivisionFilter);
+    // A tab shown again while services are connected lists them at once.
+    refreshSubdivisionFilter();
+    connect(m_subdivisionModel, &QStandardItemModel::itemChanged, this, &COXTManagerMainForm::slotTreeItemPress);
 }
 
 void COXTManagerMainForm::deleteDevicesBar()
@@ -161,7 +164,8 @@ void COXTManagerMainForm::slotActionMapTab()
         hideTab(ui->tabMap);
         return;
     }
-    showTab(ui->tabMap, QObject::tr("Map", "mainformoxtmanager"));
+    showTab(ui->tabMap, QStringLiteral(":/OXTManager/Images/map2.png"),
+            QObject::tr("Map", "mainformoxtmanager"));
     m_mapWidget = new CGraphicsWidget(this);
     ui->mapLayout->insertWidget(0, m_mapWidget);
     connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_mapWidget,
@@ -176,7 +180,8 @@ void COXTManagerMainForm::slotActionArchiveTab()
         hideTab(ui->tabArchive);
         return;
     }
-    showTab(ui->tabArchive, QObject::tr("Archive", "mainformoxtmanager"));
+    showTab(ui->tabArchive, QStringLiteral(":/OXTManager/Images/archive.png"),
+            QObject::tr("Archive", "mainformoxtmanager"));
 }
 
 // The trends tab's grid lives while the tab is shown: it reloads whenever a
@@ -193,7 +198,8 @@ void COXTManagerMainForm::slotActionTrendsTab()
         hideTab(ui->tabTrends);
         return;
     }
-    showTab(ui->tabTrends, QObject::tr("Group brigade", "mainformoxtmanager"));
+    showTab(ui->tabTrends, QStringLiteral(":/OXTManager/Images/trends.png"),
+            QObject::tr("Group brigade", "mainformoxtmanager"));
     bool connected = false;
     for (const OXTClient::CClientConnection *connection : CClientConnectionHolder::instance()->connections())
         connected = connected || connection->state() == OXTClient::CClientConnection::Connected;
@@ -301,17 +307,6 @@ void COXTManagerMainForm::slotActionHideDevices()
         m_mapWidget->slotActionShowHideDevices(show);
 }
 
-void COXTManagerMainForm::slotActionCopySerialNumber()
-{
-    const QModelIndexList selected = ui->treeViewKVT80TcpServerConnections->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    const QModelIndex source = m_instrumentProxy->mapToSource(selected.first());
-    const QStandardItem *item = m_instrumentModel->item(source.row(), 2);
-    if (item)
-        QApplication::clipboard()->setText(item->text());
-}
-
 // ------------------------------------------------------------ pop-ups
 
 void COXTManagerMainForm::slotShowPopUpNotification(const QUuid &connectionGuid, const QString &nameData)
@@ -372,7 +367,6 @@ void COXTManagerMainForm::slotActionTrends()
     window->show();
 }
 void COXTManagerMainForm::slotActionSingleTrends() {}
-void COXTManagerMainForm::slotActionAddDevice() {}
 void COXTManagerMainForm::slotActionServerSettings()
 {
     execServerSettings(this);
@@ -383,43 +377,21 @@ void COXTManagerMainForm::slotActionCheckUpdate()
     execUpdateCheck(this);
 }
 
-void COXTManagerMainForm::slotActionLoadDirectories() {}
+void COXTManagerMainForm::slotActionLoadDirectories()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QObject::tr("Load data", "mainformoxtmanager"), QString(),
+                                     QObject::tr("Directories", "mainformoxtmanager") + QStringLiteral("(*.lst)"));
+    if (path.isEmpty())
+        return;
+    CFormSelectConnection form(this, kCloseButtonOnly);
+    if (form.exec() != QDialog::Accepted || form.getServerConnectionGuid().isNull())
+        return;
+    importDirectories(this, path, form.getServerConnectionGuid(), form.getSelectedDirectories());
+}
 void COXTManagerMainForm::slotActionReportError()
 {
     execErrorReport(this);
-}
-
-void COXTManagerMainForm::slotComboBoxServerConnectionsIndexChanged(int index) { Q_UNUSED(index) }
-void COXTManagerMainForm::slotInstrumentContextMenuRequested(const QPoint &position) { Q_UNUSED(position) }
-void COXTManagerMainForm::slotConnectionSystemInitialized(const QUuid &connectionGuid) { Q_UNUSED(connectionGuid) }
-void COXTManagerMainForm::slotConnectionSystemDeinitialized(const QUuid &connectionGuid) { Q_UNUSED(connectionGuid) }
-void COXTManagerMainForm::slotConnectionChangedName(const QUuid &connectionGuid, const QString &name)
-{
-    Q_UNUSED(connectionGuid)
-    Q_UNUSED(name)
-}
-void COXTManagerMainForm::slotConnectionAddedKvt80DeviceCandidate(const QUuid &connectionGuid,
-                                                                  const QUuid &interactionGuid)
-{
-    Q_UNUSED(connectionGuid)
-    Q_UNUSED(interactionGuid)
-}
-void COXTManagerMainForm::slotConnectionRemovedKvt80DeviceCandidate(const QUuid &connectionGuid,
-                                                                    const QUuid &interactionGuid)
-{
-    Q_UNUSED(connectionGuid)
-    Q_UNUSED(interactionGuid)
-}
-void COXTManagerMainForm::slotConnectionChangedOXTObject(const QUuid &connectionGuid, const QUuid &objectGuid,
-                                                         uint baseClassId, uint offset,
-                                                         const QVariant &additionalInfo, const QVariant &oldValue)
-{
-    Q_UNUSED(connectionGuid)
-    Q_UNUSED(objectGuid)
-    Q_UNUSED(baseClassId)
-    Q_UNUSED(offset)
-    Q_UNUSED(additionalInfo)
-    Q_UNUSED(oldValue)
 }
 
 } // namespace OXTGui

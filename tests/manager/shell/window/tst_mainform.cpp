@@ -24,6 +24,7 @@
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "platform/folders.h"
+#include "mainwindowfixture.h"
 #include "serviceprocess.h"
 #include "shell/frontsystemsregistry.h"
 #include "shell/window/mainform.h"
@@ -129,40 +130,31 @@ private:
     // Answers the next password prompt with the text, or cancels it (null).
     void answerPrompt(const QString *password);
 
-    QTemporaryDir *m_appData = nullptr;
+    CMainWindowFixture m_fixture;
     CServiceProcess *m_service = nullptr;
     QPointer<Form> m_window;
 };
 
 void tst_MainForm::initTestCase()
 {
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    m_service = new CServiceProcess;
-    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    QVERIFY2(m_fixture.startService(), qPrintable(m_fixture.service().log()));
+    m_service = &m_fixture.service();
 }
 
 void tst_MainForm::cleanupTestCase()
 {
-    if (m_service)
-        m_service->stop();
-    delete m_service;
+    m_fixture.stopService();
 }
 
 void tst_MainForm::init()
 {
-    m_appData = new QTemporaryDir;
-    qputenv("APPDATA", m_appData->path().toUtf8());
-    OXTClient::forgetPasswordKeys();
+    m_fixture.beginCase();
 }
 
 void tst_MainForm::cleanup()
 {
     closeMessageBoxes();
-    closeWindow();
-    CClientConnectionHolder::destroyInstance();
-    OXTGui::CFrontSystemsRegistry::destroy();
-    delete m_appData;
-    m_appData = nullptr;
+    m_fixture.endCase();
 }
 
 void tst_MainForm::writeConnections(const QList<SConnectionEntry> &entries)
@@ -189,19 +181,13 @@ void tst_MainForm::writeConnections(const QList<SConnectionEntry> &entries)
 
 Form *tst_MainForm::openWindow()
 {
-    m_window = new Form;
-    m_window->setWindowTitle(OXTGui::managerWindowTitle());
-    m_window->show();
+    m_window = m_fixture.openWindow();
     return m_window;
 }
 
 void tst_MainForm::closeWindow()
 {
-    if (!m_window)
-        return;
-    m_window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    QVERIFY(m_fixture.closeWindow(kWaitMs));
 }
 
 CClientConnection *tst_MainForm::connectionNamed(const QString &name) const

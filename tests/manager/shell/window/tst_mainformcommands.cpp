@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "adminconnection.h"
+#include "mainwindowfixture.h"
 #include "directories/formdirectories.h"
 #include "modalsteps.h"
 #include "connectionholder.h"
@@ -163,57 +164,42 @@ private:
     void closeWindow();
     void trigger(int action) { m_window->action(action)->trigger(); }
 
-    QTemporaryDir *m_appData = nullptr;
+    CMainWindowFixture m_fixture;
     CServiceProcess *m_service = nullptr;
     QPointer<Form> m_window;
 };
 
 void tst_MainFormCommands::initTestCase()
 {
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    m_service = new CServiceProcess;
-    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    QVERIFY2(m_fixture.startService(), qPrintable(m_fixture.service().log()));
+    m_service = &m_fixture.service();
 }
 
 void tst_MainFormCommands::cleanupTestCase()
 {
-    if (m_service)
-        m_service->stop();
-    delete m_service;
+    m_fixture.stopService();
 }
 
 void tst_MainFormCommands::init()
 {
-    m_appData = new QTemporaryDir;
-    qputenv("APPDATA", m_appData->path().toUtf8());
-    OXTClient::forgetPasswordKeys();
+    m_fixture.beginCase();
 }
 
 void tst_MainFormCommands::cleanup()
 {
-    closeWindow();
-    CClientConnectionHolder::destroyInstance();
-    OXTGui::CFrontSystemsRegistry::destroy();
-    delete m_appData;
-    m_appData = nullptr;
+    m_fixture.endCase();
 }
 
 Form *tst_MainFormCommands::openWindow()
 {
-    m_window = new Form;
-    m_window->setWindowTitle(OXTGui::managerWindowTitle());
-    m_window->show();
+    m_window = m_fixture.openWindow();
     QCoreApplication::processEvents();
     return m_window;
 }
 
 void tst_MainFormCommands::closeWindow()
 {
-    if (!m_window)
-        return;
-    m_window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    QVERIFY(m_fixture.closeWindow(kWaitMs));
 }
 
 // ------------------------------------------------------------ the devices tab
