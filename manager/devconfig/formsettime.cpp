@@ -54,7 +54,8 @@ CFormSetTime::CFormSetTime(const QUuid &connectionGuid, const QUuid &deviceGuid,
     top->addLayout(rows);
     auto *set = new QPushButton(formText("Set"), this);
     set->setObjectName(QStringLiteral("pushButtonSet"));
-    set->setFixedWidth(75);
+    // 75 pixels, or what a longer translation needs.
+    set->setFixedWidth(qMax(75, set->sizeHint().width()));
     top->addWidget(set);
     outer->addLayout(top);
     m_automaticConversion = new QCheckBox(formText("Automatic time conversation"), this);

@@ -143,7 +143,7 @@ void CDeviceActionsFunctions::restoreDevice(const QUuid &connectionGuid, const Q
 void CDeviceActionsFunctions::showProperties(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent)
 {
     CFormAddChangeDevice form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
-    form.setWindowTitle(tr("Properties", "DeviceActionsFunctions"));
+    form.setWindowTitle(QObject::tr("Properties", "DeviceActionsFunctions"));
     if (form.exec() != QDialog::Accepted)
         return;
     bool interviewChanged = false;

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <functional>
@@ -231,6 +232,8 @@ private:
     bool startInstruments();
 
     QTemporaryDir m_appData;
+    QTranslator m_qtTranslator;
+    QTranslator m_translator;
     CServiceProcess *m_service = nullptr;
     CClientConnection *m_connection = nullptr;
     SModel14 *m_model14 = nullptr;
@@ -243,6 +246,15 @@ void tst_DeviceActionsFunctions::initTestCase()
 {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("APPDATA", m_appData.path().toUtf8());
+    // OXT_DEVICE_ACTIONS_LOOK_RUSSIAN set: the dialogs in Russian (for a look
+    // at their pictures with OXT_SCREENSHOT_DIR).
+    if (qEnvironmentVariableIsSet("OXT_DEVICE_ACTIONS_LOOK_RUSSIAN")) {
+        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        QVERIFY(m_translator.load(QStringLiteral("oxtmanager_ru"), translations));
+        if (m_qtTranslator.load(QStringLiteral("qt_ru"), translations))
+            QCoreApplication::installTranslator(&m_qtTranslator);
+        QCoreApplication::installTranslator(&m_translator);
+    }
     OXTClient::forgetPasswordKeys();
     m_service = new CServiceProcess;
     QVERIFY2(m_service->start(), qPrintable(m_service->log()));
@@ -315,7 +327,7 @@ void tst_DeviceActionsFunctions::model14ChannelsReachTheInstrument()
         click(form, "pushButtonOK");
     });
     actions->openChannelsSettings(m_connection->guid(), m_polled14, nullptr);
-    QCOMPARE(title, QStringLiteral("Channels settings"));
+    QCOMPARE(title, QCoreApplication::translate("DialogChannelsSettings", "Channels settings"));
     QCOMPARE(texts.size(), 2);
     QVERIFY2(texts.first().startsWith(QStringLiteral("Pressure")) && texts.last().startsWith(QStringLiteral("Weight")),
              qPrintable(texts.join(QStringLiteral(" | "))));
@@ -456,6 +468,7 @@ void tst_DeviceActionsFunctions::setTimeOfAModel7CarriesTheSummerTimeSwitch()
         auto *box = child<QCheckBox>(form, "checkBoxAutomaticTimeConversation");
         enabled = box->isEnabled();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        OXTTest::keepPicture(form, QStringLiteral("formsettime-model7"));
         click(form, "pushButtonOk");
     });
     CDeviceActionsFunctions::instance()->setTime(m_connection->guid(), m_polled7, nullptr);
@@ -487,7 +500,8 @@ void tst_DeviceActionsFunctions::deleteOfVideoUnitsOnlyForcesTheArchive()
     });
     CDeviceActionsFunctions::instance()->deleteDevice({{m_connection->guid(), {video}}}, nullptr);
     QVERIFY(boxHidden);
-    QCOMPARE(question, QStringLiteral("Do you really want to delete device(s)?"));
+    QCOMPARE(question, QCoreApplication::translate("OXTGui::CFormDeleteDevice", "Do you really want to delete device(s)?",
+                                                 "CFormDeleteDevice"));
     QTRY_VERIFY_WITH_TIMEOUT(!mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
 }
 
@@ -542,7 +556,7 @@ void tst_DeviceActionsFunctions::propertiesChangeIconAndInterview()
         click(form, "pushButtonOK");
     });
     CDeviceActionsFunctions::instance()->showProperties(m_connection->guid(), device, nullptr);
-    QCOMPARE(title, QStringLiteral("Properties"));
+    QCOMPARE(title, QObject::tr("Properties", "DeviceActionsFunctions"));
     QCOMPARE(icons.count(), 1);
     QCOMPARE(icons.first().at(2).toInt(), icon);
     QCOMPARE(m_connection->frontSystem()->frontDevice(device)->graphicsState()->iconIndex(), icon);
