@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 #include "adminconnection.h"
 #include "clientconnection.h"
@@ -24,6 +25,7 @@
 #include "mirrorlocker.h"
 #include "modalsteps.h"
 #include "model/channel.h"
+#include "model/channelsettings.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
@@ -224,6 +226,7 @@ private slots:
     void channelsDialogClosesWhenTheDeviceGoes();
     void setTimeReachesTheInstrument();
     void setTimeOfAModel7CarriesTheSummerTimeSwitch();
+    void channelsMessageHoldsTheChangedChannelsInComboOrder();
     void deleteOfVideoUnitsOnlyForcesTheArchive();
     void mixedDeleteHidesInstrumentsAndDeletesVideoUnits();
     void propertiesChangeIconAndInterview();
@@ -417,22 +420,24 @@ void tst_DeviceActionsFunctions::setTimeReachesTheInstrument()
 {
     QVERIFY(startInstruments());
     CDeviceActionsFunctions *actions = CDeviceActionsFunctions::instance();
-    const QDateTime stored = mirrored(m_connection, m_polled14, [](const COXTDevice *d) {
+    // A clock beyond what the editor shows: shown at the range's end, and
+    // left so it is no change.
+    m_model14->model.clock = QDateTime(QDate(2040, 5, 6), QTime(7, 8, 9));
+    auto deviceYear = [](const COXTDevice *d) {
         const auto *state = objectCast<COXTKVT80DeviceState>(d->deviceState());
-        return state ? state->deviceTime() : QDateTime();
-    });
-    QVERIFY(stored.isValid());
+        return state ? state->deviceTime().date().year() : 0;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mirrored(m_connection, m_polled14, deviceYear), 2040, kCommandMs);
 
-    // Unedited OK sets nothing.
-    QDateTime shown;
+    QString shown;
     bool summerEnabled = true;
     OXTTest::whenShown<CFormSetTime>([&](CFormSetTime *form) {
-        shown = form->getDateTime();
+        shown = child<QDateTimeEdit>(form, "dateTimeEdit")->text();
         summerEnabled = child<QCheckBox>(form, "checkBoxAutomaticTimeConversation")->isEnabled();
         click(form, "pushButtonOk");
     });
     actions->setTime(m_connection->guid(), m_polled14, nullptr);
-    QCOMPARE(shown, stored);
+    QCOMPARE(shown, QStringLiteral("31.12.2031 23:59:59"));
     QVERIFY(!summerEnabled);
     QTest::qWait(kQuietMs);
     QCOMPARE(m_model14->log.counts.value(0x0C), 0);
@@ -463,6 +468,7 @@ void tst_DeviceActionsFunctions::setTimeOfAModel7CarriesTheSummerTimeSwitch()
     QVERIFY(startInstruments());
     QVERIFY(!m_model7->model.summerTime);
     const QDateTime clockBefore = m_model7->model.clock;
+    // Only the switch toggled: the shown date and time go with the new flag.
     bool enabled = false;
     OXTTest::whenShown<CFormSetTime>([&](CFormSetTime *form) {
         auto *box = child<QCheckBox>(form, "checkBoxAutomaticTimeConversation");
@@ -474,9 +480,45 @@ void tst_DeviceActionsFunctions::setTimeOfAModel7CarriesTheSummerTimeSwitch()
     CDeviceActionsFunctions::instance()->setTime(m_connection->guid(), m_polled7, nullptr);
     QVERIFY(enabled);
     QTRY_VERIFY_WITH_TIMEOUT(m_model7->model.summerTime, kCommandMs);
-    // The unchanged date and time went with it.
     QTRY_VERIFY_WITH_TIMEOUT(m_model7->log.counts.value(0x0C) == 1, kCommandMs);
-    QVERIFY(qAbs(m_model7->model.clock.secsTo(clockBefore)) < 60);
+    QVERIFY2(qAbs(m_model7->model.clock.secsTo(clockBefore)) < 60, qPrintable(m_model7->model.clock.toString()));
+}
+
+// The message of the dialog: message 11 with the changed channels only, in
+// the order of the channel list.
+void tst_DeviceActionsFunctions::channelsMessageHoldsTheChangedChannelsInComboOrder()
+{
+    QVERIFY(startInstruments());
+    CFormChannelsSettings form(m_connection->guid(), m_polled14);
+    form.show();
+    QVERIFY(!form.createMessage());
+    auto *combo = child<QComboBox>(&form, "comboBoxChannel");
+    QCOMPARE(combo->count(), 2);
+    QList<QUuid> order;
+    for (int i = 0; i < combo->count(); ++i) {
+        combo->setCurrentIndex(i);
+        type(child<QDoubleSpinBox>(&form, "doubleSpinBoxHighAlarm"), QStringLiteral("250"));
+        const auto *working = reinterpret_cast<const COXTBaseChannelSettings *>(
+            combo->itemData(i, CFormChannelsSettings::WorkingCopyRole).value<quintptr>());
+        order.append(working->channelGuid());
+    }
+    std::unique_ptr<COXTMessage> message(form.createMessage());
+    QVERIFY(message);
+    QCOMPARE(message->messageType(), 11);
+    QCOMPARE(message->operation(), 16);
+    QCOMPARE(message->parameterCount(), 1);
+    QCOMPARE(message->parameter<QUuid>(0), m_polled14);
+    QCOMPARE(message->objects().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto *settings = objectCast<COXTKVT80Model14ChannelSettings>(message->objects().at(i));
+        QVERIFY(settings);
+        QCOMPARE(settings->channelGuid(), order.at(i));
+        QCOMPARE(settings->alarmHigh() & 0xF, kLowBits);
+    }
+    // The message owns copies: the dialog's own objects stay with it.
+    message.reset();
+    message.reset(form.createMessage());
+    QVERIFY(message && message->objects().size() == 2);
 }
 
 void tst_DeviceActionsFunctions::deleteOfVideoUnitsOnlyForcesTheArchive()
