@@ -11,6 +11,7 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "devconfig/channelsettingswidgets.h"
+#include "devconfig/dialogbuttons.h"
 #include "mirrorlocker.h"
 #include "model/channel.h"
 #include "model/channelsettings.h"
@@ -93,20 +94,11 @@ void CFormChannelsSettings::buildForm()
     m_settingsLayout->setContentsMargins(0, 0, 0, 0);
     m_settingsLayout->setSpacing(0);
     outer->addWidget(settingsWidget);
-    auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
-    buttons->addStretch();
-    m_ok = new QPushButton(formText("OK"), this);
-    m_ok->setObjectName(QStringLiteral("pushButtonOK"));
-    m_cancel = new QPushButton(formText("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("pushButtonCancel"));
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    outer->addLayout(buttons);
+    const SDialogButtons buttons = dialogButtons(this, Form, "horizontalLayout", "pushButtonOK");
+    m_ok = buttons.ok;
+    outer->addLayout(buttons.layout);
     setTabOrder(m_channel, m_ok);
-    setTabOrder(m_ok, m_cancel);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(m_ok, buttons.cancel);
 }
 
 void CFormChannelsSettings::loadChannels()

@@ -55,7 +55,6 @@ private:
     QComboBox *m_channel = nullptr;
     QVBoxLayout *m_settingsLayout = nullptr;
     QPushButton *m_ok = nullptr;
-    QPushButton *m_cancel = nullptr;
     CBaseChannelSettingsWidget *m_editor = nullptr;
 };
 

@@ -9,6 +9,7 @@
 
 #include "clientconnection.h"
 #include "connectionholder.h"
+#include "devconfig/dialogbuttons.h"
 #include "mirrorlocker.h"
 #include "model/device.h"
 #include "model/system.h"
@@ -61,20 +62,10 @@ CFormDeleteDevice::CFormDeleteDevice(bool deleteArchive, const TDevices &devices
     m_deleteArchive = new QCheckBox(formText("Delete archive"), this);
     m_deleteArchive->setObjectName(QStringLiteral("checkBoxDeleteArchive"));
     outer->addWidget(m_deleteArchive);
-    auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
-    buttons->addStretch();
-    auto *ok = new QPushButton(formText("OK"), this);
-    ok->setObjectName(QStringLiteral("pushButtonOk"));
-    auto *cancel = new QPushButton(formText("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("pushButtonCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    outer->addLayout(buttons);
-    setTabOrder(m_deleteArchive, ok);
-    setTabOrder(ok, cancel);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const SDialogButtons buttons = dialogButtons(this, Form, "horizontalLayout_2", "pushButtonOk");
+    outer->addLayout(buttons.layout);
+    setTabOrder(m_deleteArchive, buttons.ok);
+    setTabOrder(buttons.ok, buttons.cancel);
 
     question->setText(tr("Do you really want to delete device(s)?", "CFormDeleteDevice"));
     m_deleteArchive->setChecked(deleteArchive);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "connectionholder.h"
+#include "devconfig/dialogbuttons.h"
 
 using OXTClient::CClientConnectionHolder;
 
@@ -61,22 +62,12 @@ CFormSetTime::CFormSetTime(const QUuid &connectionGuid, const QUuid &deviceGuid,
     m_automaticConversion = new QCheckBox(formText("Automatic time conversation"), this);
     m_automaticConversion->setObjectName(QStringLiteral("checkBoxAutomaticTimeConversation"));
     outer->addWidget(m_automaticConversion);
-    auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
-    buttons->addStretch();
-    auto *ok = new QPushButton(formText("OK"), this);
-    ok->setObjectName(QStringLiteral("pushButtonOk"));
-    auto *cancel = new QPushButton(formText("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("pushButtonCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    outer->addLayout(buttons);
+    const SDialogButtons buttons = dialogButtons(this, Form, "horizontalLayout_2", "pushButtonOk");
+    outer->addLayout(buttons.layout);
     setTabOrder(m_dateTime, set);
     setTabOrder(set, m_automaticConversion);
-    setTabOrder(m_automaticConversion, ok);
-    setTabOrder(ok, cancel);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(m_automaticConversion, buttons.ok);
+    setTabOrder(buttons.ok, buttons.cancel);
     connect(set, &QPushButton::clicked, this, &CFormSetTime::slotSetTime);
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
     connect(holder, &CClientConnectionHolder::signalConnectionSystemDeinitialized, this,
