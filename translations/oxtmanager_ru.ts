@@ -3989,6 +3989,11 @@ Necessary information isn&apos;t collected.</source>
         <comment>DirectoriesImport</comment>
         <translation>Слишком глубокая вложенность подразделений</translation>
     </message>
+    <message>
+        <source>Properties</source>
+        <comment>DeviceActionsFunctions</comment>
+        <translation>Свойства</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -5627,6 +5632,117 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Geo service type</source>
         <translation>Тип геосервиса</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChannelsSettings</name>
+    <message>
+        <source>Channels settings</source>
+        <translation>Настройки каналов</translation>
+    </message>
+    <message>
+        <source>Channel:</source>
+        <translation>Канал:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKVT80Model14ChannelSettings</name>
+    <message>
+        <source>Low limit value:</source>
+        <translation>Нижнее предельное:</translation>
+    </message>
+    <message>
+        <source>High limit value:</source>
+        <translation>Верхнее предельное:</translation>
+    </message>
+    <message>
+        <source>Low alarm value:</source>
+        <translation>Нижнее аварийное:</translation>
+    </message>
+    <message>
+        <source>High alarm value:</source>
+        <translation>Верхнее аварийное:</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKVT80Model7ChannelSettings</name>
+    <message>
+        <source>Limit value:</source>
+        <translation>Предельное значение:</translation>
+    </message>
+    <message>
+        <source>Alarm value:</source>
+        <translation>Аварийное значение:</translation>
+    </message>
+</context>
+<context>
+    <name>DialogDeleteDevice</name>
+    <message>
+        <source>Delete device</source>
+        <translation>Удаление прибора</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete device(s)?</source>
+        <translation>Вы действительно хотите удалить прибор(ы)?</translation>
+    </message>
+    <message>
+        <source>Delete archive</source>
+        <translation>Удалить архив</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CFormDeleteDevice</name>
+    <message>
+        <source>Do you really want to delete device(s)?</source>
+        <comment>CFormDeleteDevice</comment>
+        <translation>Вы действительно хотите удалить прибор(ы)?</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSetTime</name>
+    <message>
+        <source>Set time</source>
+        <translation>Установка времени</translation>
+    </message>
+    <message>
+        <source>Date and time:</source>
+        <translation>Дата и время:</translation>
+    </message>
+    <message>
+        <source>dd.MM.yyyy HH:mm:ss</source>
+        <translation>dd.MM.yyyy HH:mm:ss</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Установить</translation>
+    </message>
+    <message>
+        <source>Automatic time conversation</source>
+        <translation>Автоматический переход на летнее время</translation>
     </message>
     <message>
         <source>OK</source>

@@ -6,6 +6,10 @@
 
 #include "clientconnection.h"
 #include "connectionholder.h"
+#include "devconfig/formaddchangedevice.h"
+#include "devconfig/formchannelssettings.h"
+#include "devconfig/formdeletedevice.h"
+#include "devconfig/formsettime.h"
 #include "devconfig/formsetcodes.h"
 #include "devices/connectedmirror.h"
 #include "model/accountoperations.h"
@@ -14,7 +18,7 @@
 #include "model/message.h"
 #include "model/states.h"
 #include "model/messagefactory.h"
-#include "standins/formdeletedevice.h"
+#include "model/states.h"
 
 namespace OXTGui {
 
@@ -93,10 +97,13 @@ void CDeviceActionsFunctions::deleteDevice(const QMap<QUuid, QList<QUuid>> &devi
             || !mirror.system()->deviceHolder()->device(first.first()))
             return;
     }
-    CFormDeleteDevice form(true, parent, kCloseButtonOnly);
+    CFormDeleteDevice form(true, devices, parent, kCloseButtonOnly);
     if (form.exec() != QDialog::Accepted)
         return;
     const bool withArchive = form.isDeleteArchive();
+    // A video unit cannot keep its archive, whatever was chosen for the instruments.
+    const QMap<QUuid, QList<QUuid>> videoUnits = withArchive ? QMap<QUuid, QList<QUuid>>()
+                                                             : CFormDeleteDevice::videoUnits(devices);
     for (auto entry = devices.cbegin(); entry != devices.cend(); ++entry) {
         if (!connectedConnection(entry.key()))
             continue;
@@ -105,7 +112,12 @@ void CDeviceActionsFunctions::deleteDevice(const QMap<QUuid, QList<QUuid>> &devi
                 sendTo(entry.key(), OXTCore::createDeleteDeviceMessage(entry.value()));
             continue;
         }
+        const QList<QUuid> videos = videoUnits.value(entry.key());
+        if (!videos.isEmpty())
+            sendTo(entry.key(), OXTCore::createDeleteDeviceMessage(videos));
         for (const QUuid &device : entry.value()) {
+            if (videos.contains(device))
+                continue;
             sendTo(entry.key(), hiddenChange(device, true));
             setDeviceInterview(entry.key(), device, false);
         }
@@ -130,8 +142,47 @@ void CDeviceActionsFunctions::restoreDevice(const QUuid &connectionGuid, const Q
     delete message;
 }
 
-void CDeviceActionsFunctions::showProperties(const QUuid &, const QUuid &, QWidget *) {}
-void CDeviceActionsFunctions::openChannelsSettings(const QUuid &, const QUuid &, QWidget *) {}
+void CDeviceActionsFunctions::showProperties(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent)
+{
+    CFormAddChangeDevice form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
+    form.setWindowTitle(QObject::tr("Properties", "DeviceActionsFunctions"));
+    if (form.exec() != QDialog::Accepted)
+        return;
+    bool interviewChanged = false;
+    {
+        CConnectedMirror mirror(connectionGuid);
+        if (!mirror.isValid())
+            return;
+        COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(deviceGuid);
+        if (!frontDevice || !frontDevice->graphicsState())
+            return;
+        const int icon = form.getIconIndex();
+        if (icon != frontDevice->graphicsState()->iconIndex()) {
+            frontDevice->graphicsState()->setIconIndex(icon);
+            emit signalChangedDeviceIcon(connectionGuid, deviceGuid, icon);
+        }
+        const OXTCore::COXTDevice *device = mirror.system()->device(deviceGuid);
+        interviewChanged = device && device->interviewInfo()
+                           && device->interviewInfo()->active() != form.isInterviewEnabled();
+    }
+    // Sent with the read lock released: the connection's thread applies the
+    // service's answers under the write lock.
+    if (interviewChanged)
+        setDeviceInterview(connectionGuid, deviceGuid, form.isInterviewEnabled());
+    if (OXTCore::COXTMessage *message = form.createMessage())
+        sendTo(connectionGuid, message);
+}
+
+void CDeviceActionsFunctions::openChannelsSettings(const QUuid &connectionGuid, const QUuid &deviceGuid,
+                                                   QWidget *parent)
+{
+    CFormChannelsSettings form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
+    if (form.exec() != QDialog::Accepted || !connectedConnection(connectionGuid))
+        return;
+    if (OXTCore::COXTMessage *message = form.createMessage())
+        sendTo(connectionGuid, message);
+}
+
 void CDeviceActionsFunctions::setCodes(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent)
 {
     CFormSetCodes form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
@@ -158,6 +209,35 @@ void CDeviceActionsFunctions::setCodes(const QUuid &connectionGuid, const QUuid 
         connection->sendMessage(message);
     delete message;
 }
-void CDeviceActionsFunctions::setTime(const QUuid &, const QUuid &, QWidget *) {}
+
+void CDeviceActionsFunctions::setTime(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent)
+{
+    QDateTime deviceTime;
+    bool summerTime = false;
+    bool model7 = false;
+    {
+        CConnectedMirror mirror(connectionGuid);
+        const OXTCore::COXTDevice *device = mirror.isValid() ? mirror.system()->device(deviceGuid) : nullptr;
+        const auto *state = device ? OXTCore::objectCast<OXTCore::COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+        if (!state)
+            return;
+        deviceTime = state->deviceTime();
+        summerTime = state->summerTime();
+        model7 = device->deviceType() == OXTCore::DeviceTypeKvt80Model7;
+    }
+    CFormSetTime form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
+    form.setDateTime(deviceTime);
+    form.setAutomaticTimeConversion(summerTime);
+    form.setAutomaticTimeConversionEnabled(model7);
+    // What the operator saw: a device time outside the editor's range is
+    // shown at the nearer end, and leaving it so is no change.
+    const QDateTime shown = form.getDateTime();
+    if (form.exec() != QDialog::Accepted)
+        return;
+    if (form.getDateTime() == shown && form.isAutomaticTimeConversion() == summerTime)
+        return;
+    sendTo(connectionGuid, OXTCore::createSetDeviceTimeMessage(deviceGuid, form.getDateTime(),
+                                                                form.isAutomaticTimeConversion()));
+}
 
 } // namespace OXTGui

@@ -26,12 +26,13 @@ public:
     void clearData(const QUuid &connectionGuid, const QUuid &deviceGuid);
     void setDeviceInterview(const QUuid &connectionGuid, const QUuid &deviceGuid, bool on);
     // Asks first; with "Delete archive" ticked each connection gets one
-    // delete of its devices, else each device is hidden and no longer polled.
+    // delete of its devices, else each device is hidden and no longer polled
+    // (a video unit, which cannot keep its archive, is deleted).
     void deleteDevice(const QMap<QUuid, QList<QUuid>> &devices, QWidget *parent);
     // Asks first; the device's polling is not switched back on.
     void restoreDevice(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent);
-    // The commands of the device-configuration forms, which do not exist
-    // yet: until they do these do nothing.
+    // The commands over the device-configuration dialogs: each runs its
+    // dialog and, once it is accepted, sends what the operator changed.
     void showProperties(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent);
     void openChannelsSettings(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent);
     void setCodes(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent);

@@ -89,6 +89,21 @@ QPair<QUuid, QUuid> CDeviceConnectionsWidget::selectedDevice() const
     return {item->data(ConnectionGuidRole).toUuid(), item->data(DeviceGuidRole).toUuid()};
 }
 
+QMap<QUuid, QList<QUuid>> CDeviceConnectionsWidget::selectedDevices() const
+{
+    QMap<QUuid, QList<QUuid>> devices;
+    for (const QModelIndex &row : m_treeView->selectionModel()->selectedRows(ColumnChannels)) {
+        const QStandardItem *item = m_model->item(m_proxy->mapToSource(row).row(), ColumnChannels);
+        if (!item)
+            continue;
+        QList<QUuid> &list = devices[item->data(ConnectionGuidRole).toUuid()];
+        const QUuid device = item->data(DeviceGuidRole).toUuid();
+        if (!list.contains(device))
+            list.append(device);
+    }
+    return devices;
+}
+
 // ------------------------------------------------------------ menus
 
 void CDeviceConnectionsWidget::prepareHeaderMenu()

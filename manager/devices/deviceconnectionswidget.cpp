@@ -356,10 +356,7 @@ void CDeviceConnectionsWidget::slotActionChannelsSettings()
 
 void CDeviceConnectionsWidget::slotActionDeleteDevice()
 {
-    const QPair<QUuid, QUuid> device = selectedDevice();
-    QMap<QUuid, QList<QUuid>> devices;
-    devices.insert(device.first, {device.second});
-    CDeviceActionsFunctions::instance()->deleteDevice(devices, this);
+    CDeviceActionsFunctions::instance()->deleteDevice(selectedDevices(), this);
 }
 
 void CDeviceConnectionsWidget::slotActionClearData()

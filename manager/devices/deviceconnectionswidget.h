@@ -170,6 +170,8 @@ public:
     void saveSettings();
     // The connection and device GUIDs of the selected row; null when none.
     QPair<QUuid, QUuid> selectedDevice() const;
+    // The devices of every selected row, by connection GUID.
+    QMap<QUuid, QList<QUuid>> selectedDevices() const;
     // Readies the shared menu for a right-click on that row (an invalid
     // index: the empty area); false when no menu is to be shown.
     bool prepareRowMenu(const QModelIndex &proxyIndex);

@@ -54,7 +54,7 @@
 #include "simlinks.h"
 #include "siminstrument.h"
 #include "simmodel14.h"
-#include "standins/formdeletedevice.h"
+#include "devconfig/formdeletedevice.h"
 
 using namespace OXTGui;
 using namespace OXTCore;
@@ -557,7 +557,7 @@ void tst_GraphicsWidget::deleteKeyPassesBothConnections()
     bool asked = false;
     OXTTest::whenShown<CFormDeleteDevice>([&](CFormDeleteDevice *form) {
         asked = true;
-        form->deleteArchiveBox()->setChecked(true);
+        OXTTest::child<QCheckBox>(form, "checkBoxDeleteArchive")->setChecked(true);
         form->accept();
     });
     QTest::keyClick(&widget, Qt::Key_Delete);

@@ -28,7 +28,7 @@
 #include "platform/folders.h"
 #include "serviceprocess.h"
 #include "archive/formarchive.h"
-#include "standins/formdeletedevice.h"
+#include "devconfig/formdeletedevice.h"
 #include <QCheckBox>
 #include "devices/deviceconnectionswidget.h"
 #include "devices/devicesconnectionstreeview.h"
@@ -631,8 +631,9 @@ void tst_MainFormCommands::deviceCommandsReachTheService()
     QString question;
     OXTTest::whenShown<OXTGui::CFormDeleteDevice>([&question](OXTGui::CFormDeleteDevice *form) {
         question = form->findChild<QLabel *>()->text();
-        QVERIFY(form->deleteArchiveBox()->isChecked());
-        form->deleteArchiveBox()->setChecked(false);
+        auto *deleteArchive = form->findChild<QCheckBox *>(QStringLiteral("checkBoxDeleteArchive"));
+        QVERIFY(deleteArchive->isChecked());
+        deleteArchive->setChecked(false);
         form->accept();
     });
     QTest::keyClick(devices, Qt::Key_Delete);

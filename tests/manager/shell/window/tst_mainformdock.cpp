@@ -24,7 +24,7 @@
 #include "shell/frontsystem.h"
 #include "siminstrument.h"
 #include "simlinks.h"
-#include "standins/graphicssingleton.h"
+#include "map/graphicssingleton.h"
 #include "widgets/treecombobox.h"
 
 using OXTClient::CClientConnection;

@@ -1,0 +1,619 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "adminconnection.h"
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "devconfig/channelsettingswidgets.h"
+#include "devconfig/formaddchangedevice.h"
+#include "devconfig/formchannelssettings.h"
+#include "devconfig/formdeletedevice.h"
+#include "devconfig/formsettime.h"
+#include "devices/deviceactionsfunctions.h"
+#include "mirrorlocker.h"
+#include "modalsteps.h"
+#include "model/channel.h"
+#include "model/channelsettings.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/kernelinfo.h"
+#include "model/messagefactory.h"
+#include "model/objectcreation.h"
+#include "model/states.h"
+#include "passwordprotector.h"
+#include "serviceprocess.h"
+#include "shell/frontsystem.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simmodel14.h"
+#include "simmodel7.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CMirrorLocker;
+using OXTTest::child;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+// The service's first poll of a new instrument reads its identity, codes,
+// clock and channel table before anything else.
+constexpr int kFirstPollMs = 20000;
+// A command reaches the instrument at the device's next poll.
+constexpr int kCommandMs = 10000;
+// How long a command that should not come is waited for.
+constexpr int kQuietMs = 1500;
+// The instrument's own bits below the steps of a model 14 word.
+constexpr qint32 kLowBits = 0x5;
+
+qint32 word(int steps)
+{
+    return qint32(quint32(qint32(steps)) << 4) | kLowBits;
+}
+
+// The commands an instrument received, by command code.
+struct SCommandLog
+{
+    explicit SCommandLog(OXTSim::CSimInstrument *instrument)
+    {
+        QObject::connect(instrument, &OXTSim::CSimInstrument::requestReceived, instrument,
+                         [this](quint8 command, const QByteArray &) { ++counts[command]; });
+    }
+    QHash<quint8, int> counts;
+};
+
+// A simulated model 14 behind a TCP listener: "Pressure, MPa" with two
+// decimals and "Weight, t" with none.
+struct SModel14
+{
+    SModel14()
+        : model(&instrument), link(&instrument), log(&instrument)
+    {
+        instrument.setAddress(5);
+        OXTSim::SSimSerialNumber serial;
+        OXTSim::SSimSerialNumber::fromHex(QStringLiteral("123400560007000e"), serial);
+        instrument.setSerialNumber(serial);
+        QVector<OXTSim::SSimChannel> channels(2);
+        channels[0].text = QStringLiteral("Pressure, MPa");
+        channels[0].point = 2;
+        channels[1].text = QStringLiteral("Weight, t");
+        for (int i = 0; i < 2; ++i) {
+            channels[i].code = quint16(i + 1);
+            channels[i].limitLow = word(-500);
+            channels[i].limitHigh = word(100);
+            channels[i].alarmLow = word(-1000);
+            channels[i].alarmHigh = word(200);
+            channels[i].valueWord = (quint32(10) << 4) | 0x8;
+        }
+        model.channels = channels;
+    }
+    OXTSim::CSimInstrument instrument;
+    OXTSim::CSimModel14 model;
+    OXTSim::CSimTcpListenLink link;
+    SCommandLog log;
+};
+
+// A simulated model 7 behind a TCP listener, with its two channels (the
+// first stores a limit above its alarm) and a small archive ring.
+struct SModel7
+{
+    SModel7()
+        : model(&instrument), link(&instrument), log(&instrument)
+    {
+        instrument.setAddress(6);
+        OXTSim::SSimSerialNumber serial;
+        OXTSim::SSimSerialNumber::fromHex(QStringLiteral("1234005600080007"), serial);
+        instrument.setSerialNumber(serial);
+        model.buildRing(1, 4, 512, 1, false, QDateTime(QDate(2018, 10, 17), QTime(6, 0)));
+    }
+    OXTSim::CSimInstrument instrument;
+    OXTSim::CSimModel7 model;
+    OXTSim::CSimTcpListenLink link;
+    SCommandLog log;
+};
+
+QUuid topSubdivision(CClientConnection *connection)
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    return mirror.storage() ? mirror.storage()->system()->stuffHolder()->subdivisions().firstKey() : QUuid();
+}
+
+// Adds a device through the service as the manager does; polled over TCP
+// when port is not 0. Its GUID once the mirror has it.
+QUuid addDevice(CClientConnection *connection, int type, quint16 port = 0, quint32 address = 0)
+{
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    const SUnregisteredCreationScope unregistered;
+    auto *device = new COXTDevice;
+    device->setDeviceType(type);
+    device->setSubDivisionGuid(topSubdivision(connection));
+    device->afterDeserialize();
+    if (port != 0) {
+        auto *tcp = new COXTTcpConnectionInfo;
+        tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+        tcp->setPort(port);
+        tcp->setConnectionTimeout(1000);
+        device->setConnectionInfo(tcp);
+        COXTKVT80BaseKernelInfo *kernel = nullptr;
+        if (type == DeviceTypeKvt80Model7)
+            kernel = new COXTKVT80Model7KernelInfo;
+        else
+            kernel = new COXTKVT80Model14KernelInfo;
+        kernel->setNetAddress(address);
+        kernel->setTimeout(1000);
+        kernel->setSendAttempt(2);
+        device->setKernelInfo(kernel);
+        device->interviewInfo()->setTimeout(300);
+        device->interviewInfo()->setActive(true);
+    }
+    const QUuid guid = device->objectGuid();
+    COXTMessage *message = createAddDeviceMessage(device);
+    connection->sendMessage(message);
+    delete message;
+    if (!QTest::qWaitFor([&] { return !added.isEmpty() && added.last().at(1).toUuid() == guid; }, kWaitMs))
+        return QUuid();
+    return guid;
+}
+
+// Reads the mirrored device under the read lock; a default value without it.
+template <typename F>
+auto mirrored(CClientConnection *connection, const QUuid &guid, F read) -> decltype(read(nullptr))
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    const COXTDevice *device = mirror.storage() ? mirror.storage()->system()->device(guid) : nullptr;
+    return device ? read(device) : decltype(read(nullptr))();
+}
+
+QList<const COXTBaseChannel *> channelsOf(const COXTDevice *device)
+{
+    const COXTChannelHolder *holder = device->deviceState() ? device->deviceState()->channelHolder() : nullptr;
+    return holder ? QList<const COXTBaseChannel *>(holder->channels().cbegin(), holder->channels().cend())
+                  : QList<const COXTBaseChannel *>();
+}
+
+// Types the value into the spin box and enters it, as the operator does.
+void type(QDoubleSpinBox *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Enter);
+}
+
+void click(QWidget *dialog, const char *button)
+{
+    QTest::mouseClick(child<QPushButton>(dialog, button), Qt::LeftButton);
+}
+
+QStringList itemTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    return texts;
+}
+
+} // namespace
+
+// The device commands that open the device-configuration dialogs, driven as
+// the operator does, against the real service polling simulated instruments:
+// what reaches the instruments and what the service stores.
+class tst_DeviceActionsFunctions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup() { qDeleteAll(OXTTest::pendingSteps()->children()); }
+
+    void model14ChannelsReachTheInstrument();
+    void model7ChannelsReachTheInstrument();
+    void channelsDialogClosesWhenTheDeviceGoes();
+    void setTimeReachesTheInstrument();
+    void setTimeOfAModel7CarriesTheSummerTimeSwitch();
+    void channelsMessageHoldsTheChangedChannelsInComboOrder();
+    void deleteOfVideoUnitsOnlyForcesTheArchive();
+    void mixedDeleteHidesInstrumentsAndDeletesVideoUnits();
+    void propertiesChangeIconAndInterview();
+
+private:
+    bool startInstruments();
+
+    QTemporaryDir m_appData;
+    QTranslator m_qtTranslator;
+    QTranslator m_translator;
+    CServiceProcess *m_service = nullptr;
+    CClientConnection *m_connection = nullptr;
+    SModel14 *m_model14 = nullptr;
+    SModel7 *m_model7 = nullptr;
+    QUuid m_polled14;
+    QUuid m_polled7;
+};
+
+void tst_DeviceActionsFunctions::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    // OXT_DEVICE_ACTIONS_LOOK_RUSSIAN set: the dialogs in Russian (for a look
+    // at their pictures with OXT_SCREENSHOT_DIR).
+    if (qEnvironmentVariableIsSet("OXT_DEVICE_ACTIONS_LOOK_RUSSIAN")) {
+        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        QVERIFY(m_translator.load(QStringLiteral("oxtmanager_ru"), translations));
+        if (m_qtTranslator.load(QStringLiteral("qt_ru"), translations))
+            QCoreApplication::installTranslator(&m_qtTranslator);
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    OXTClient::forgetPasswordKeys();
+    m_service = new CServiceProcess;
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("North"), kWaitMs);
+    QVERIFY(m_connection);
+}
+
+void tst_DeviceActionsFunctions::cleanupTestCase()
+{
+    CDeviceActionsFunctions::destroyInstance();
+    delete m_model14;
+    delete m_model7;
+    CClientConnectionHolder::destroyInstance();
+    if (m_service)
+        m_service->stop();
+    delete m_service;
+}
+
+// Once per run: a model 14 and a model 7 the service polls, each with its
+// channel table in the mirror.
+bool tst_DeviceActionsFunctions::startInstruments()
+{
+    if (m_model14)
+        return !m_polled14.isNull() && !m_polled7.isNull();
+    m_model14 = new SModel14;
+    m_model7 = new SModel7;
+    if (!m_model14->link.listen(QHostAddress::LocalHost, 0) || !m_model7->link.listen(QHostAddress::LocalHost, 0))
+        return false;
+    m_polled14 = addDevice(m_connection, DeviceTypeKvt80Model14, m_model14->link.port(), 5);
+    m_polled7 = addDevice(m_connection, DeviceTypeKvt80Model7, m_model7->link.port(), 6);
+    if (m_polled14.isNull() || m_polled7.isNull())
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            auto count = [](const COXTDevice *d) { return channelsOf(d).size(); };
+            return mirrored(m_connection, m_polled14, count) == 2 && mirrored(m_connection, m_polled7, count) == 2;
+        },
+        kFirstPollMs);
+}
+
+void tst_DeviceActionsFunctions::model14ChannelsReachTheInstrument()
+{
+    QVERIFY(startInstruments());
+    CDeviceActionsFunctions *actions = CDeviceActionsFunctions::instance();
+
+    // Opened and accepted unedited: nothing reaches the instrument.
+    OXTTest::whenShown<CFormChannelsSettings>([](CFormChannelsSettings *form) { click(form, "pushButtonOK"); });
+    actions->openChannelsSettings(m_connection->guid(), m_polled14, nullptr);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_model14->log.counts.value(0x0E), 0);
+
+    // Two channels edited, each while it is the current one.
+    QStringList texts;
+    QString title;
+    OXTTest::whenShown<CFormChannelsSettings>([&](CFormChannelsSettings *form) {
+        title = form->windowTitle();
+        auto *combo = child<QComboBox>(form, "comboBoxChannel");
+        texts = itemTexts(combo);
+        QVERIFY(form->findChild<CKVT80Model14ChannelSettingsWidget *>());
+        auto *highLimit = child<QDoubleSpinBox>(form, "doubleSpinBoxHighLimit");
+        QCOMPARE(highLimit->value(), 1.0);
+        type(highLimit, QStringLiteral("1.5"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        auto *lowAlarm = child<QDoubleSpinBox>(form, "doubleSpinBoxLowAlarm");
+        QCOMPARE(lowAlarm->value(), -1000.0);
+        QCOMPARE(lowAlarm->decimals(), 0);
+        type(lowAlarm, QStringLiteral("-1200"));
+        OXTTest::keepPicture(form, QStringLiteral("formchannelssettings-model14"));
+        click(form, "pushButtonOK");
+    });
+    actions->openChannelsSettings(m_connection->guid(), m_polled14, nullptr);
+    QCOMPARE(title, QCoreApplication::translate("DialogChannelsSettings", "Channels settings"));
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("Pressure")) && texts.last().startsWith(QStringLiteral("Weight")),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+    const QVector<OXTSim::SSimChannel> &channels = m_model14->model.channels;
+    QTRY_COMPARE_WITH_TIMEOUT(channels.at(0).limitHigh, word(150), kCommandMs);
+    QTRY_COMPARE_WITH_TIMEOUT(channels.at(1).alarmLow, word(-1200), kCommandMs);
+    QCOMPARE(channels.at(0).limitLow, word(-500));
+    QCOMPARE(channels.at(0).alarmHigh, word(200));
+    QCOMPARE(channels.at(1).limitHigh, word(100));
+    QCOMPARE(channels.at(0).point, quint8(2));
+    // The service stores what the instrument now holds.
+    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, m_polled14,
+                                      [](const COXTDevice *d) {
+                                          for (const COXTBaseChannel *c : channelsOf(d)) {
+                                              const auto *m14 = objectCast<COXTKVT80Model14Channel>(c);
+                                              if (m14 && m14->code() == 1)
+                                                  return m14->limitHigh() == word(150);
+                                          }
+                                          return false;
+                                      }),
+                             kCommandMs);
+}
+
+void tst_DeviceActionsFunctions::model7ChannelsReachTheInstrument()
+{
+    QVERIFY(startInstruments());
+    CDeviceActionsFunctions *actions = CDeviceActionsFunctions::instance();
+    // The first channel stores a limit (100.0) above its alarm (10.0): shown
+    // within the editor's rule, it is not sent unless edited.
+    OXTTest::whenShown<CFormChannelsSettings>([](CFormChannelsSettings *form) { click(form, "pushButtonOK"); });
+    actions->openChannelsSettings(m_connection->guid(), m_polled7, nullptr);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_model7->log.counts.value(0x16), 0);
+    QCOMPARE(m_model7->log.counts.value(0x18), 0);
+
+    // The second channel (point 2): limit 20.00 and alarm 2.00 become 1.50 and 30.00.
+    OXTTest::whenShown<CFormChannelsSettings>([&](CFormChannelsSettings *form) {
+        QVERIFY(form->findChild<CKVT80Model7ChannelSettingsWidget *>());
+        auto *combo = child<QComboBox>(form, "comboBoxChannel");
+        for (int i = 0; i < combo->count(); ++i) {
+            combo->setCurrentIndex(i);
+            if (child<QDoubleSpinBox>(form, "doubleSpinBoxAlarmValue")->decimals() == 2)
+                break;
+        }
+        type(child<QDoubleSpinBox>(form, "doubleSpinBoxAlarmValue"), QStringLiteral("30"));
+        type(child<QDoubleSpinBox>(form, "doubleSpinBoxLimitValue"), QStringLiteral("1.5"));
+        OXTTest::keepPicture(form, QStringLiteral("formchannelssettings-model7"));
+        click(form, "pushButtonOK");
+    });
+    actions->openChannelsSettings(m_connection->guid(), m_polled7, nullptr);
+    const QVector<OXTSim::SSimModel7Channel> &channels = m_model7->model.channels;
+    QTRY_COMPARE_WITH_TIMEOUT(channels.at(1).alarm, quint16(3000), kCommandMs);
+    QTRY_COMPARE_WITH_TIMEOUT(channels.at(1).limit, quint16(150), kCommandMs);
+    // The other channel keeps what it stored, crossed as it is.
+    QCOMPARE(channels.at(0).limit, quint16(1000));
+    QCOMPARE(channels.at(0).alarm, quint16(100));
+}
+
+void tst_DeviceActionsFunctions::channelsDialogClosesWhenTheDeviceGoes()
+{
+    const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model7);
+    QVERIFY(!device.isNull());
+    bool shown = false;
+    bool okEnabled = true;
+    bool closedByTest = false;
+    OXTTest::whenShown<CFormChannelsSettings>([&](CFormChannelsSettings *form) {
+        shown = true;
+        // A device not polled yet has no channels.
+        okEnabled = child<QPushButton>(form, "pushButtonOK")->isEnabled();
+        COXTMessage *remove = createDeleteDeviceMessage({device});
+        m_connection->sendMessage(remove);
+        delete remove;
+        // Closed here only when the service's notice never came.
+        QTimer::singleShot(kWaitMs, form, [form, &closedByTest] {
+            closedByTest = true;
+            form->reject();
+        });
+    });
+    CDeviceActionsFunctions::instance()->openChannelsSettings(m_connection->guid(), device, nullptr);
+    QVERIFY(shown);
+    QVERIFY(!closedByTest);
+    QVERIFY(!okEnabled);
+    QVERIFY(!mirrored(m_connection, device, [](const COXTDevice *) { return true; }));
+}
+
+void tst_DeviceActionsFunctions::setTimeReachesTheInstrument()
+{
+    QVERIFY(startInstruments());
+    CDeviceActionsFunctions *actions = CDeviceActionsFunctions::instance();
+    // A clock beyond what the editor shows: shown at the range's end, and
+    // left so it is no change.
+    m_model14->model.clock = QDateTime(QDate(2040, 5, 6), QTime(7, 8, 9));
+    auto deviceYear = [](const COXTDevice *d) {
+        const auto *state = objectCast<COXTKVT80DeviceState>(d->deviceState());
+        return state ? state->deviceTime().date().year() : 0;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mirrored(m_connection, m_polled14, deviceYear), 2040, kCommandMs);
+
+    QString shown;
+    bool summerEnabled = true;
+    OXTTest::whenShown<CFormSetTime>([&](CFormSetTime *form) {
+        shown = child<QDateTimeEdit>(form, "dateTimeEdit")->text();
+        summerEnabled = child<QCheckBox>(form, "checkBoxAutomaticTimeConversation")->isEnabled();
+        click(form, "pushButtonOk");
+    });
+    actions->setTime(m_connection->guid(), m_polled14, nullptr);
+    QCOMPARE(shown, QStringLiteral("31.12.2031 23:59:59"));
+    QVERIFY(!summerEnabled);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_model14->log.counts.value(0x0C), 0);
+
+    // "Set" puts the local time in; the instrument's clock follows.
+    OXTTest::whenShown<CFormSetTime>([&](CFormSetTime *form) {
+        click(form, "pushButtonSet");
+        OXTTest::keepPicture(form, QStringLiteral("formsettime-model14"));
+        click(form, "pushButtonOk");
+    });
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    actions->setTime(m_connection->guid(), m_polled14, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(m_model14->log.counts.value(0x0C) == 1, kCommandMs);
+    QVERIFY2(qAbs(m_model14->model.clock.secsTo(before)) < 60, qPrintable(m_model14->model.clock.toString()));
+
+    // Cancel sets nothing.
+    OXTTest::whenShown<CFormSetTime>([](CFormSetTime *form) {
+        click(form, "pushButtonSet");
+        click(form, "pushButtonCancel");
+    });
+    actions->setTime(m_connection->guid(), m_polled14, nullptr);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_model14->log.counts.value(0x0C), 1);
+}
+
+void tst_DeviceActionsFunctions::setTimeOfAModel7CarriesTheSummerTimeSwitch()
+{
+    QVERIFY(startInstruments());
+    QVERIFY(!m_model7->model.summerTime);
+    const QDateTime clockBefore = m_model7->model.clock;
+    // Only the switch toggled: the shown date and time go with the new flag.
+    bool enabled = false;
+    OXTTest::whenShown<CFormSetTime>([&](CFormSetTime *form) {
+        auto *box = child<QCheckBox>(form, "checkBoxAutomaticTimeConversation");
+        enabled = box->isEnabled();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        OXTTest::keepPicture(form, QStringLiteral("formsettime-model7"));
+        click(form, "pushButtonOk");
+    });
+    CDeviceActionsFunctions::instance()->setTime(m_connection->guid(), m_polled7, nullptr);
+    QVERIFY(enabled);
+    QTRY_VERIFY_WITH_TIMEOUT(m_model7->model.summerTime, kCommandMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_model7->log.counts.value(0x0C) == 1, kCommandMs);
+    QVERIFY2(qAbs(m_model7->model.clock.secsTo(clockBefore)) < 60, qPrintable(m_model7->model.clock.toString()));
+}
+
+// The message of the dialog: message 11 with the changed channels only, in
+// the order of the channel list.
+void tst_DeviceActionsFunctions::channelsMessageHoldsTheChangedChannelsInComboOrder()
+{
+    QVERIFY(startInstruments());
+    CFormChannelsSettings form(m_connection->guid(), m_polled14);
+    form.show();
+    QVERIFY(!form.createMessage());
+    auto *combo = child<QComboBox>(&form, "comboBoxChannel");
+    QCOMPARE(combo->count(), 2);
+    QList<QUuid> order;
+    for (int i = 0; i < combo->count(); ++i) {
+        combo->setCurrentIndex(i);
+        type(child<QDoubleSpinBox>(&form, "doubleSpinBoxHighAlarm"), QStringLiteral("250"));
+        const auto *working = reinterpret_cast<const COXTBaseChannelSettings *>(
+            combo->itemData(i, CFormChannelsSettings::WorkingCopyRole).value<quintptr>());
+        order.append(working->channelGuid());
+    }
+    std::unique_ptr<COXTMessage> message(form.createMessage());
+    QVERIFY(message);
+    QCOMPARE(message->messageType(), 11);
+    QCOMPARE(message->operation(), 16);
+    QCOMPARE(message->parameterCount(), 1);
+    QCOMPARE(message->parameter<QUuid>(0), m_polled14);
+    QCOMPARE(message->objects().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto *settings = objectCast<COXTKVT80Model14ChannelSettings>(message->objects().at(i));
+        QVERIFY(settings);
+        QCOMPARE(settings->channelGuid(), order.at(i));
+        QCOMPARE(settings->alarmHigh() & 0xF, kLowBits);
+    }
+    // The message owns copies: the dialog's own objects stay with it.
+    message.reset();
+    message.reset(form.createMessage());
+    QVERIFY(message && message->objects().size() == 2);
+}
+
+void tst_DeviceActionsFunctions::deleteOfVideoUnitsOnlyForcesTheArchive()
+{
+    const QUuid subdivision = topSubdivision(m_connection);
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    COXTDevice *unit = makeVideoUnit11(subdivision, QStringLiteral("127.0.0.1:1"));
+    const QUuid video = unit->objectGuid();
+    COXTMessage *add = createAddDeviceMessage(unit);
+    m_connection->sendMessage(add);
+    delete add;
+    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
+
+    bool boxHidden = false;
+    QString question;
+    OXTTest::whenShown<CFormDeleteDevice>([&](CFormDeleteDevice *form) {
+        boxHidden = child<QCheckBox>(form, "checkBoxDeleteArchive")->isHidden();
+        question = child<QLabel>(form, "labelDeleteDevice")->text();
+        OXTTest::keepPicture(form, QStringLiteral("formdeletedevice-video"));
+        click(form, "pushButtonOk");
+    });
+    CDeviceActionsFunctions::instance()->deleteDevice({{m_connection->guid(), {video}}}, nullptr);
+    QVERIFY(boxHidden);
+    QCOMPARE(question, QCoreApplication::translate("OXTGui::CFormDeleteDevice", "Do you really want to delete device(s)?",
+                                                 "CFormDeleteDevice"));
+    QTRY_VERIFY_WITH_TIMEOUT(!mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
+}
+
+void tst_DeviceActionsFunctions::mixedDeleteHidesInstrumentsAndDeletesVideoUnits()
+{
+    const QUuid instrument = addDevice(m_connection, DeviceTypeKvt80Model7);
+    QVERIFY(!instrument.isNull());
+    COXTDevice *unit = makeVideoUnit11(topSubdivision(m_connection), QStringLiteral("127.0.0.1:1"));
+    const QUuid video = unit->objectGuid();
+    COXTMessage *add = createAddDeviceMessage(unit);
+    m_connection->sendMessage(add);
+    delete add;
+    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
+    auto exists = [](const COXTDevice *) { return true; };
+
+    // Cancel does nothing.
+    OXTTest::whenShown<CFormDeleteDevice>([](CFormDeleteDevice *form) { click(form, "pushButtonCancel"); });
+    CDeviceActionsFunctions::instance()->deleteDevice({{m_connection->guid(), {instrument, video}}}, nullptr);
+    QTest::qWait(300);
+    QVERIFY(mirrored(m_connection, video, exists));
+
+    bool boxShown = false;
+    OXTTest::whenShown<CFormDeleteDevice>([&](CFormDeleteDevice *form) {
+        auto *box = child<QCheckBox>(form, "checkBoxDeleteArchive");
+        boxShown = !box->isHidden() && box->isChecked();
+        OXTTest::keepPicture(form, QStringLiteral("formdeletedevice-mixed"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        click(form, "pushButtonOk");
+    });
+    CDeviceActionsFunctions::instance()->deleteDevice({{m_connection->guid(), {instrument, video}}}, nullptr);
+    QVERIFY(boxShown);
+    QTRY_VERIFY_WITH_TIMEOUT(!mirrored(m_connection, video, exists), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, instrument, [](const COXTDevice *d) { return d->hiden(); }),
+                             kWaitMs);
+    QVERIFY(mirrored(m_connection, instrument, [](const COXTDevice *d) { return !d->interviewInfo()->active(); }));
+}
+
+void tst_DeviceActionsFunctions::propertiesChangeIconAndInterview()
+{
+    const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model7);
+    QVERIFY(!device.isNull());
+    const bool activeBefore = mirrored(m_connection, device, [](const COXTDevice *d) { return d->interviewInfo()->active(); });
+    QSignalSpy icons(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon);
+    QString title;
+    int icon = -1;
+    OXTTest::whenShown<CFormAddChangeDevice>([&](CFormAddChangeDevice *form) {
+        title = form->windowTitle();
+        auto *icons = child<QComboBox>(form, "comboBoxIcon");
+        QVERIFY(icons->count() > 1);
+        icons->setCurrentIndex((icons->currentIndex() + 1) % icons->count());
+        icon = icons->currentIndex();
+        click(form, "pushButtonOK");
+    });
+    CDeviceActionsFunctions::instance()->showProperties(m_connection->guid(), device, nullptr);
+    QCOMPARE(title, QObject::tr("Properties", "DeviceActionsFunctions"));
+    QCOMPARE(icons.count(), 1);
+    QCOMPARE(icons.first().at(2).toInt(), icon);
+    QCOMPARE(m_connection->frontSystem()->frontDevice(device)->graphicsState()->iconIndex(), icon);
+
+    // The interview switch goes to the service as its own command.
+    OXTTest::whenShown<CFormAddChangeDevice>([&](CFormAddChangeDevice *form) {
+        child<QCheckBox>(form, "checkBoxEnableInterview")->setChecked(!activeBefore);
+        click(form, "pushButtonOK");
+    });
+    CDeviceActionsFunctions::instance()->showProperties(m_connection->guid(), device, nullptr);
+    QCOMPARE(icons.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        mirrored(m_connection, device, [](const COXTDevice *d) { return d->interviewInfo()->active(); }),
+        !activeBefore, kWaitMs);
+}
+
+QTEST_MAIN(tst_DeviceActionsFunctions)
+#include "tst_deviceactionsfunctions.moc"
