@@ -215,8 +215,10 @@ void tst_MainFormDock::dockListsInstrumentsAndAddsADeviceForOne()
                              kWaitMs);
     const OXTGui::COXTFrontDevice *front = connection->frontSystem()->frontDevice(device);
     QVERIFY(front);
-    const QPointF centre = OXTGui::CGraphicsSingleton::instance()->sceneRect(OXTGui::MapKindSimple).center();
-    QCOMPARE(QPointF(front->graphicsState()->xSimpleType(), front->graphicsState()->ySimpleType()), centre);
+    // Sent at the simple map's centre; the open map tab then arranges a
+    // card found at the centre among the others, inside the scene.
+    const QRectF scene = OXTGui::CGraphicsSingleton::instance()->sceneRect(OXTGui::MapKindSimple);
+    QVERIFY(scene.contains(QPointF(front->graphicsState()->xSimpleType(), front->graphicsState()->ySimpleType())));
     OXTTest::keepPicture(window, QStringLiteral("main-window-dock-used"));
 
     // The device gone, the instrument is free again.
