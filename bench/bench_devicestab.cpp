@@ -22,6 +22,7 @@
 #include "model/channel.h"
 #include "model/states.h"
 #include "passwordprotector.h"
+#include "benchservice.h"
 #include "serviceprocess.h"
 #include "shell/frontsystem.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
@@ -207,24 +208,14 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
-    qputenv("APPDATA", appData.path().toUtf8());
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    OXTBench::prepareManagerEnvironment(appData);
     QApplication app(argc, argv);
-    OXTClient::forgetPasswordKeys();
 
     CServiceProcess service;
-    if (!service.start()) {
-        std::fprintf(stderr, "the service did not start:\n%s\n", qPrintable(service.log()));
+    CClientConnection *connection = OXTBench::connectToNewService(service);
+    if (!connection)
         return 1;
-    }
-    CClientConnection *connection = connectAsAdministrator(service, QStringLiteral("Bench"), 10000);
-    if (!connection) {
-        std::fprintf(stderr, "no connection to the service\n");
-        return 1;
-    }
     QList<QUuid> devices;
     for (int count : {200, 1000}) {
         devices = addDevices(connection, count - devices.size(), count);

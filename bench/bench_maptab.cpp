@@ -17,6 +17,7 @@
 #include "map/graphicswidget.h"
 #include "model/objectcreation.h"
 #include "passwordprotector.h"
+#include "benchservice.h"
 #include "serviceprocess.h"
 
 using namespace OXTCore;
@@ -72,22 +73,16 @@ void report(const char *what, QList<double> samples)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
-    qputenv("APPDATA", appData.path().toUtf8());
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    OXTBench::prepareManagerEnvironment(appData);
     QApplication app(argc, argv);
-    OXTClient::forgetPasswordKeys();
 
     CServiceProcess service;
-    if (!service.start()) {
-        std::fprintf(stderr, "the service did not start:\n%s\n", qPrintable(service.log()));
+    CClientConnection *connection = OXTBench::connectToNewService(service);
+    if (!connection)
         return 1;
-    }
-    CClientConnection *connection = connectAsAdministrator(service, QStringLiteral("Bench"), 10000);
-    if (!connection || !addDevices(connection)) {
-        std::fprintf(stderr, "no connection or not all devices listed\n");
+    if (!addDevices(connection)) {
+        std::fprintf(stderr, "not all devices listed\n");
         return 1;
     }
     CGraphicsSingleton::instance()->load(appData.filePath(QStringLiteral("none")));

@@ -19,6 +19,7 @@
 #include "model/messagefactory.h"
 #include "model/states.h"
 #include "passwordprotector.h"
+#include "benchservice.h"
 #include "serviceprocess.h"
 #include "trends/trendswidget.h"
 #include "trends/trendwatches.h"
@@ -81,24 +82,14 @@ double median(QVector<double> values)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
-    qputenv("APPDATA", appData.path().toUtf8());
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    OXTBench::prepareManagerEnvironment(appData);
     QApplication app(argc, argv);
-    OXTClient::forgetPasswordKeys();
 
     CServiceProcess service;
-    if (!service.start()) {
-        std::fprintf(stderr, "the service did not start:\n%s\n", qPrintable(service.log()));
+    CClientConnection *connection = OXTBench::connectToNewService(service);
+    if (!connection)
         return 1;
-    }
-    CClientConnection *connection = connectAsAdministrator(service, QStringLiteral("Bench"), 10000);
-    if (!connection) {
-        std::fprintf(stderr, "no connection to the service\n");
-        return 1;
-    }
     const QUuid device = addDevice(connection);
 
     CTrendWatchRegistry registry(3600000, false);
