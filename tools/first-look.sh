@@ -39,19 +39,19 @@ done
 # Pressure swings across its limits once a minute, the weight ramps; the
 # model 7's two channels follow a triangle and a square wave.
 "$build/bin/oxt-kvt80-sim" --connect "127.0.0.1:$OXT_KVT80_PORT" --address 5 --model14 \
-    --serial-number 123400560007000e --waveform 0=sine:0.7:0.3:60 --waveform 1=sawtooth:30:20:120 \
+    --serial-number 1234005600070e00 --waveform 0=sine:0.7:0.3:60 --waveform 1=sawtooth:30:20:120 \
     > "$OXT_DATA_DIR/simulator-model14.log" 2>&1 &
 simulators+=($!)
 "$build/bin/oxt-kvt80-sim" --connect "127.0.0.1:$OXT_KVT80_PORT" --address 6 --model 7 \
-    --serial-number 1234005600080007 --waveform 0=triangle:100:50:90 --waveform 1=square:10:5:30 \
+    --serial-number 1234005600080700 --waveform 0=triangle:100:50:90 --waveform 1=square:10:5:30 \
     > "$OXT_DATA_DIR/simulator-model7.log" 2>&1 &
 simulators+=($!)
 
 password_file="$OXT_DATA_DIR/R-7092/Configurations/InitialAdministratorPassword"
 echo
 echo "OXTService listens for managers on port $OXT_CLIENTS_PORT and for instruments on $OXT_KVT80_PORT."
-echo "Instruments dialling in: a model 14 at address 5 (serial 123400560007000e) and a model 7 at"
-echo "address 6 (serial 1234005600080007); add them as devices to see their values move."
+echo "Instruments dialling in: a model 14 at address 5 (serial 1234005600070e00) and a model 7 at"
+echo "address 6 (serial 1234005600080700); add them as devices to see their values move."
 echo "Data folder: $OXT_DATA_DIR (instrument traffic in simulator-model14.log and simulator-model7.log)."
 if [ -n "${OXT_ADMIN_PASSWORD:-}" ]; then
     echo "Log in as \"${OXT_ADMIN_LOGIN:-admin}\" with the password from OXT_ADMIN_PASSWORD."

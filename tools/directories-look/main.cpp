@@ -130,8 +130,8 @@ void seedDirectory(CClientConnection *connection)
         }
         send(connection, createAddDeviceMessage(added));
     };
-    device(DeviceTypeKvt80Model14, 0x0007, 0x000e, QStringLiteral("Pump unit 3"), QStringLiteral("North pad, well 112"));
-    device(DeviceTypeKvt80Model7, 0x0008, 0x0007, QStringLiteral("Hoist 1"), QStringLiteral("Workover rig"));
+    device(DeviceTypeKvt80Model14, 0x0007, 0x0e00, QStringLiteral("Pump unit 3"), QStringLiteral("North pad, well 112"));
+    device(DeviceTypeKvt80Model7, 0x0008, 0x0700, QStringLiteral("Hoist 1"), QStringLiteral("Workover rig"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // oxt-mediaplayer-demo: logs in to a running OXTService and shows the archive
-// media player on one day of a model 14 device with serial 123400560007000e
+// media player on one day of a model 14 device with serial 1234005600070e00
 // (added to the project when it is missing). It makes two short H.264 clips
 // with the ffmpeg program in the service's media archive (--service-folder,
 // the service's R-7092 folder, e.g. build/first-look-data/R-7092), lists them
@@ -50,7 +50,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-const char kSerial[] = "123400560007000e";
+const char kSerial[] = "1234005600070e00";
 constexpr quint32 kDay = 86399;
 
 // The device of that serial, or null; the top subdivision goes to topSubdivision.
