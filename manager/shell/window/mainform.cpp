@@ -88,6 +88,7 @@ COXTManagerMainForm::~COXTManagerMainForm()
     delete m_formVideoArchive.data();
     delete m_formVideoPanel.data();
     delete m_formTrends.data();
+    delete m_formSingleTrends.data();
     delete m_threadCollector;
     m_threadCollector = nullptr;
     delete m_connectionsTree;
