@@ -25,6 +25,7 @@
 #include "archive/formarchive.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
+#include "trends/formsingletrends.h"
 #include "trends/formtrends.h"
 #include "trends/trendstabwidget.h"
 #include "standins/graphicswidget.h"

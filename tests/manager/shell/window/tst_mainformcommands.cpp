@@ -36,6 +36,7 @@
 #include "shell/frontsystemsregistry.h"
 #include "shell/window/mainform.h"
 #include "shell/window/managerstartup.h"
+#include "trends/formsingletrends.h"
 #include "trends/formtrends.h"
 #include "trends/trendsgrid.h"
 #include "trends/trendstabwidget.h"
@@ -346,6 +347,7 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind_data()
     QTest::newRow("video archive") << int(Form::ActionVideoArchive);
     QTest::newRow("video panel") << int(Form::ActionVideoPanel);
     QTest::newRow("group trends") << int(Form::ActionTrends);
+    QTest::newRow("single trends") << int(Form::ActionSingleTrends);
 }
 
 void tst_MainFormCommands::oneModelessWindowOfEachKind()
@@ -360,6 +362,8 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind()
             return window->videoArchiveWindow();
         case Form::ActionTrends:
             return window->trendsWindow();
+        case Form::ActionSingleTrends:
+            return window->singleTrendsWindow();
         default:
             return window->videoPanel();
         }
@@ -378,6 +382,11 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind()
     trigger(action);
     QCOMPARE(kept(), first.data());
     QCOMPARE(QApplication::topLevelWidgets().count(first.data()), 1);
+    if (action == Form::ActionSingleTrends) {
+        // A channel's trend from the devices tab goes to the window open.
+        window->slotOpenTrendChannel(OXTGui::SFullChannelAddressForTrends());
+        QCOMPARE(kept(), first.data());
+    }
 
     first->close();
     QVERIFY(!kept());
