@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -13,13 +12,9 @@
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
-#include "model/channel.h"
 #include "passwordprotector.h"
 #include "shell/chartdisplaystate.h"
 #include "shell/frontsystem.h"
-#include "simlinks.h"
-#include "siminstrument.h"
-#include "simmodel14.h"
 #include "trends/formsingletrends.h"
 #include "trends/trendsheader.h"
 #include "trends/trendswidget.h"
@@ -92,9 +87,7 @@ private:
     CServiceProcess *m_service = nullptr;
     CProjectEditor *m_editor = nullptr;
     CClientConnection *m_connection = nullptr;
-    OXTSim::CSimInstrument *m_sim = nullptr;
-    OXTSim::CSimModel14 *m_model = nullptr;
-    OXTSim::CSimTcpListenLink *m_link = nullptr;
+    CPolledModel14 *m_sim = nullptr;
     QUuid m_device;
 };
 
@@ -108,43 +101,15 @@ void tst_FormSingleTrends::initTestCase()
     m_editor = new CProjectEditor(m_service->clientsPort());
     QVERIFY(m_editor->login(kWaitMs));
 
-    m_sim = new OXTSim::CSimInstrument;
-    m_sim->setAddress(5);
-    OXTSim::SSimSerialNumber serial;
-    serial.serial = quint16(0x1000 + QRandomGenerator::global()->bounded(0xE000));
-    m_sim->setSerialNumber(serial);
-    m_model = new OXTSim::CSimModel14(m_sim);
-    OXTSim::SSimChannel pressure;
-    pressure.text = QStringLiteral("Pressure, MPa");
-    pressure.code = 1;
-    pressure.point = 2;
-    OXTSim::SSimWaveform::fromText(QStringLiteral("sine:0.7:0.3:20"), pressure.waveform);
-    OXTSim::SSimChannel weight;
-    weight.text = QStringLiteral("Weight, t");
-    weight.code = 2;
-    weight.point = 1;
-    OXTSim::SSimWaveform::fromText(QStringLiteral("sawtooth:30:20:30"), weight.waveform);
-    m_model->channels = {pressure, weight};
-    m_model->codes.brigade = 7;
-    m_model->codes.work = 3;
-    m_link = new OXTSim::CSimTcpListenLink(m_sim);
-    QVERIFY(m_link->listen(QHostAddress::LocalHost, 0));
+    m_sim = new CPolledModel14;
+    QVERIFY(m_sim->listen());
 
     m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
     QVERIFY(m_connection);
     QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
-    m_device = addPolledModel14Through(*m_editor, topSubdivision(m_connection), m_link->port(), kWaitMs);
+    m_device = addPolledModel14Through(*m_editor, topSubdivision(m_connection), m_sim->port(), kWaitMs);
     QVERIFY(!m_device.isNull());
-    QVERIFY(QTest::qWaitFor(
-        [this]() {
-            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
-            int named = 0;
-            for (const COXTBaseChannel *channel :
-                 mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->channels())
-                named += channel->name().isEmpty() ? 0 : 1;
-            return named == 2;
-        },
-        15000));
+    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, 15000));
     QTRY_VERIFY_WITH_TIMEOUT(holder(), kWaitMs);
 }
 
@@ -155,8 +120,6 @@ void tst_FormSingleTrends::cleanupTestCase()
     if (m_service)
         m_service->stop();
     delete m_service;
-    delete m_link;
-    delete m_model;
     delete m_sim;
 }
 
@@ -257,6 +220,19 @@ void tst_FormSingleTrends::firstOpeningShowsNoChartUntilASizeIsPicked()
     QTRY_VERIFY_WITH_TIMEOUT(pointsOf(window->trendWidgets().first(), 0) >= before + 2, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(pointsOf(window->trendWidgets().last(), 0), pointsOf(window->trendWidgets().first(), 0),
                               2000);
+
+    // One sector full screen fills the window; back, its row has its sizes.
+    CTrendsWidget *third = window->trendWidgets().at(2);
+    QSplitter *row = window->rowSplitters().at(2);
+    const QList<int> sizes = row->sizes();
+    third->setFullScreenMode(true);
+    QCOMPARE(row->count(), 0);
+    QVERIFY(window->header()->isHidden());
+    third->setFullScreenMode(false);
+    QCOMPARE(row->count(), 1);
+    QCOMPARE(row->widget(0), third);
+    QCOMPARE(row->sizes(), sizes);
+    QVERIFY(!window->header()->isHidden());
 
     // Fewer sectors: the surplus ones leave the watch before they go.
     window->tableSizeSelector()->setCurrentSize(2, 1);
@@ -394,6 +370,11 @@ void tst_FormSingleTrends::chartsDetachAndReattachAcrossALostConnection()
     QCOMPARE(window->trendWidgets(), charts);
     QVERIFY(window->rowSplitters().isEmpty());
     QVERIFY(window->trendWatches().isEmpty());
+    QVERIFY(!window->rotateButton()->isEnabled());
+    // Nothing to rotate without the connection.
+    const int direction = window->sectorsDirection();
+    window->slotRotateChartsAndGrid();
+    QCOMPARE(window->sectorsDirection(), direction);
 
     QVERIFY(reconnectAndWait(m_connection, kWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(window->layoutState(), CFormSingleTrends::Idle, kWaitMs);
