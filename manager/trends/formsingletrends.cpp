@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVector>
 
 #include <cmath>
 
@@ -357,102 +358,10 @@ void CFormSingleTrends::slotTrendsTableSizeSelectorCurrentSizeChanged(quint8 new
     leaveFullScreen();
     const int rows = m_sectorsDirection == 1 ? newHeight : newWidth;
     const int perRow = m_sectorsDirection == 1 ? newWidth : newHeight;
-
-    connectSplitters(false);
-    for (QSplitter *row : qAsConst(m_rowSplitters)) {
-        while (row->count() > 0) {
-            QWidget *child = row->widget(0);
-            child->setParent(nullptr);
-        }
-        delete row;
-    }
-    m_rowSplitters.clear();
-
+    takeRowsApart();
     COXTFrontDisplaySingleTrendsChartStateHolder *holder = stateHolder(true);
-    switch (m_layoutState) {
-    case Created:
-    case Resizing:
-    case Rebuilding:
-    case OpeningChannel: {
-        const int total = rows * perRow;
-        while (m_trendWidgets.size() > total)
-            deleteSector(m_trendWidgets.at(total));
-        if (m_trendWidgets.size() < total) {
-            const QUuid connectionGuid = m_header->connectionGuid();
-            const int codeType = m_header->codeType();
-            const QUuid deviceGuid = m_header->deviceGuid();
-            const int timeout = m_header->timeout();
-            while (m_trendWidgets.size() < total) {
-                CTrendsWidget *chart = createSector();
-                const int index = m_trendWidgets.size() - 1;
-                COXTFrontDisplayChartState *chartState =
-                    holder ? holder->getDisplayChartState(index) : nullptr;
-                // Every new sector runs at the period the header shows.
-                chart->setTimeout(timeout);
-                if (chart->selectTrend(connectionGuid, codeType, deviceGuid, true)) {
-                    buildTrendCurves(chart, chartState);
-                    watchTrend(chart);
-                }
-            }
-        }
-        break;
-    }
-    case Reattaching:
-        for (CTrendsWidget *chart : qAsConst(m_trendWidgets))
-            watchTrend(chart);
-        break;
-    case Idle:
-    case Detaching:
-    case Detached:
-        break;
-    }
-
-    const int height = m_ui.scrollAreaWidgetContents->height();
-    const int width = m_ui.scrollAreaWidgetContents->width();
-    const int rowHeight = rows > 0 ? height / rows : 0;
-    const int chartWidth = perRow > 0 ? width / perRow : 0;
-    const bool useSaved = m_layoutState != Resizing;
-    for (int r = 0; r < rows; ++r) {
-        auto *row = new QSplitter(Qt::Horizontal, this);
-        row->setChildrenCollapsible(false);
-        row->setHandleWidth(1);
-        m_rowSplitters.append(row);
-        m_mainSplitter->addWidget(row);
-        m_mainSplitter->handle(m_mainSplitter->count() - 1)->setStyleSheet(QLatin1String(kHandleStyle));
-        int charts = 0;
-        for (int p = 0; p < perRow; ++p) {
-            CTrendsWidget *chart = m_trendWidgets.value(r * perRow + p, nullptr);
-            if (!chart)
-                continue;
-            row->addWidget(chart);
-            chart->show();
-            ++charts;
-            row->handle(row->count() - 1)->setStyleSheet(QLatin1String(kHandleStyle));
-        }
-        QList<int> sizes;
-        const COXTFrontDisplayArchiveSplitterState *saved =
-            holder ? holder->displayArchiveHorizontalSplitterStates().value(r, nullptr) : nullptr;
-        if (saved && useSaved) {
-            for (double factor : saved->sizeFactors())
-                sizes.append(int(width * factor));
-        } else {
-            for (int c = 0; c < charts; ++c)
-                sizes.append(chartWidth);
-        }
-        row->setSizes(sizes);
-    }
-    QList<int> rowSizes;
-    const COXTFrontDisplayArchiveSplitterState *vertical =
-        holder ? holder->displayArchiveVerticalSplitterState() : nullptr;
-    if (vertical && useSaved) {
-        for (double factor : vertical->sizeFactors())
-            rowSizes.append(int(height * factor));
-    } else {
-        for (int r = 0; r < rows; ++r)
-            rowSizes.append(rowHeight);
-    }
-    m_mainSplitter->setSizes(rowSizes);
-    connectSplitters(true);
+    adjustSectors(rows * perRow, holder);
+    buildRows(rows, perRow, holder);
     if (holder)
         holder->setChartsTableSize(QPoint(newWidth, newHeight));
 
@@ -469,6 +378,93 @@ void CFormSingleTrends::slotTrendsTableSizeSelectorCurrentSizeChanged(quint8 new
         break;
     }
     QTimer::singleShot(0, this, &CFormSingleTrends::slotShotAfterSelectorSizeChanged);
+}
+
+void CFormSingleTrends::takeRowsApart()
+{
+    connectSplitters(false);
+    for (QSplitter *row : qAsConst(m_rowSplitters)) {
+        while (row->count() > 0)
+            row->widget(0)->setParent(nullptr);
+        delete row;
+    }
+    m_rowSplitters.clear();
+}
+
+void CFormSingleTrends::adjustSectors(int total, const COXTFrontDisplaySingleTrendsChartStateHolder *holder)
+{
+    switch (m_layoutState) {
+    case Created:
+    case Resizing:
+    case Rebuilding:
+    case OpeningChannel:
+        break;
+    case Reattaching:
+        // The kept sectors come back with their curves.
+        for (CTrendsWidget *chart : qAsConst(m_trendWidgets))
+            watchTrend(chart);
+        return;
+    default:
+        return;
+    }
+    while (m_trendWidgets.size() > total)
+        deleteSector(m_trendWidgets.at(total));
+    if (m_trendWidgets.size() >= total)
+        return;
+    const QUuid connectionGuid = m_header->connectionGuid();
+    const int codeType = m_header->codeType();
+    const QUuid deviceGuid = m_header->deviceGuid();
+    const int timeout = m_header->timeout();
+    while (m_trendWidgets.size() < total) {
+        CTrendsWidget *chart = createSector();
+        const int index = m_trendWidgets.size() - 1;
+        COXTFrontDisplayChartState *chartState = holder ? holder->getDisplayChartState(index) : nullptr;
+        // Every new sector runs at the period the header shows.
+        chart->setTimeout(timeout);
+        if (chart->selectTrend(connectionGuid, codeType, deviceGuid, true)) {
+            buildTrendCurves(chart, chartState);
+            watchTrend(chart);
+        }
+    }
+}
+
+void CFormSingleTrends::buildRows(int rows, int perRow, const COXTFrontDisplaySingleTrendsChartStateHolder *holder)
+{
+    const int height = m_ui.scrollAreaWidgetContents->height();
+    const int width = m_ui.scrollAreaWidgetContents->width();
+    const int rowHeight = rows > 0 ? height / rows : 0;
+    const int chartWidth = perRow > 0 ? width / perRow : 0;
+    // A size the operator has just picked gets equal shares.
+    const bool useSaved = m_layoutState != Resizing;
+    auto scaled = [](const COXTFrontDisplayArchiveSplitterState *state, int length) {
+        QList<int> sizes;
+        for (double factor : state->sizeFactors())
+            sizes.append(int(length * factor));
+        return sizes;
+    };
+    for (int r = 0; r < rows; ++r) {
+        auto *row = new QSplitter(Qt::Horizontal, this);
+        row->setChildrenCollapsible(false);
+        row->setHandleWidth(1);
+        m_rowSplitters.append(row);
+        m_mainSplitter->addWidget(row);
+        m_mainSplitter->handle(m_mainSplitter->count() - 1)->setStyleSheet(QLatin1String(kHandleStyle));
+        for (int p = 0; p < perRow; ++p) {
+            CTrendsWidget *chart = m_trendWidgets.value(r * perRow + p, nullptr);
+            if (!chart)
+                continue;
+            row->addWidget(chart);
+            chart->show();
+            row->handle(row->count() - 1)->setStyleSheet(QLatin1String(kHandleStyle));
+        }
+        const COXTFrontDisplayArchiveSplitterState *saved =
+            holder ? holder->displayArchiveHorizontalSplitterStates().value(r, nullptr) : nullptr;
+        row->setSizes(saved && useSaved ? scaled(saved, width) : QVector<int>(row->count(), chartWidth).toList());
+    }
+    const COXTFrontDisplayArchiveSplitterState *vertical =
+        holder ? holder->displayArchiveVerticalSplitterState() : nullptr;
+    m_mainSplitter->setSizes(vertical && useSaved ? scaled(vertical, height) : QVector<int>(rows, rowHeight).toList());
+    connectSplitters(true);
 }
 
 void CFormSingleTrends::slotShotAfterSelectorSizeChanged()

@@ -133,6 +133,11 @@ private:
     void leaveFullScreen();
     void updateTimeAxes();
     void alignValueAxes();
+    // The sector layout's steps: the rows emptied, the sectors made or
+    // dropped (or re-attached), the rows filled with their proportions.
+    void takeRowsApart();
+    void adjustSectors(int total, const COXTFrontDisplaySingleTrendsChartStateHolder *holder);
+    void buildRows(int rows, int perRow, const COXTFrontDisplaySingleTrendsChartStateHolder *holder);
     CTrendsWidget *createSector();
     void deleteSector(CTrendsWidget *sector);
     void connectSelector(bool on);

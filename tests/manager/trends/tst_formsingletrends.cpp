@@ -418,6 +418,11 @@ void tst_FormSingleTrends::look()
     const QString path = QDir(folder).filePath(QStringLiteral("single-trends.png"));
     QVERIFY(window->grab().save(path));
     qInfo("%s", qPrintable(path));
+    QTest::mouseClick(window->rotateButton(), Qt::LeftButton);
+    QTest::qWait(3000);
+    const QString rotated = QDir(folder).filePath(QStringLiteral("single-trends-rotated.png"));
+    QVERIFY(window->grab().save(rotated));
+    qInfo("%s", qPrintable(rotated));
 }
 
 QTEST_MAIN(tst_FormSingleTrends)
