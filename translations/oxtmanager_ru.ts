@@ -1215,6 +1215,11 @@ No changes are sent to the server.</source>
 <context>
     <name>QObject</name>
     <message>
+        <source>Change the direction of the sectors</source>
+        <comment>FormSingleTrends</comment>
+        <translation>Изменить направление секторов</translation>
+    </message>
+    <message>
         <source>Not specified name.</source>
         <comment>DirectoriesConstants</comment>
         <translation>Не указано название.</translation>
@@ -4336,6 +4341,13 @@ Necessary information isn&apos;t collected.</source>
     <message>
         <source>Form</source>
         <translation>Форма</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSingleTrends</name>
+    <message>
+        <source>Trends</source>
+        <translation>Тренды</translation>
     </message>
 </context>
 <context>

@@ -54,7 +54,7 @@ struct SFullChannelAddressForTrends
     }
 
     QUuid connectionGuid;
-    void *reserved = nullptr; // the devices tab leaves it null
+    int codeType = 0; // an EKVT80CodeType; the devices tab leaves it 0, the brigade
     QUuid deviceGuid;
     QString channelName;
 };

@@ -57,6 +57,10 @@ public:
 
     bool selectTrend(const QUuid &connectionGuid, int codeType, const QUuid &deviceGuid, bool recreateChart);
     bool hasSavedTrend() const;
+    // The choice kept while the only connection is away; null and 0 when none.
+    QUuid savedTrendConnectionGuid() const { return savedConnectionGuid; }
+    int savedTrendCodeType() const { return savedCodeType; }
+    QUuid savedTrendDeviceGuid() const { return savedDeviceGuid; }
 
     // Forwarded to the chart; the defaults without one.
     void addChannel(SChannelCurveData *data);

@@ -299,25 +299,12 @@ void CTrendWatchRegistry::buildTrendCurves(CTrendsWidget *cell, const COXTFrontD
     cell->setCurrentTime(now);
     if (cell->channelsCount() < 0)
         return;
-    CMirroredDevice mirror(connectionGuid, deviceGuid);
-    if (!mirror.holder())
-        return;
-    CColorGenerator::instance()->reset();
-    const double x = double(now.toMSecsSinceEpoch());
     QMap<QString, SChannelCurveData *> curves;
-    for (const COXTBaseChannel *channel : mirror.holder()->channels()) {
-        if (!channel || curveKey(channel).trimmed().isEmpty())
-            continue;
-        SChannelCurveData *curve = newCurve(sampleOf(channel));
-        if (channel->isDefinedValue())
-            curve->appendPoint(x, channel->value(), false, false);
-        if (chartState)
+    if (!curvesFromMirror(connectionGuid, deviceGuid, now, curves))
+        return;
+    if (chartState)
+        for (SChannelCurveData *curve : qAsConst(curves))
             applyChannelState(chartState->displayChannelState(curve->title()), curve);
-        const QString key = curveKey(channel);
-        delete curves.value(key, nullptr);
-        curves.insert(key, curve);
-    }
-    mirror.release();
     if (!m_shownChannelName.isEmpty()) {
         for (SChannelCurveData *curve : curves)
             curve->visible = curve->name.compare(m_shownChannelName, Qt::CaseInsensitive) == 0;
@@ -340,12 +327,39 @@ void CTrendWatchRegistry::buildTrendCurves(CTrendsWidget *cell, const COXTFrontD
     cell->refreshCurves(0, true);
 }
 
+bool CTrendWatchRegistry::curvesFromMirror(const QUuid &connectionGuid, const QUuid &deviceGuid, const QDateTime &now,
+                                           QMap<QString, SChannelCurveData *> &curves)
+{
+    CMirroredDevice mirror(connectionGuid, deviceGuid);
+    if (!mirror.holder())
+        return false;
+    CColorGenerator::instance()->reset();
+    const double x = double(now.toMSecsSinceEpoch());
+    for (const COXTBaseChannel *channel : mirror.holder()->channels()) {
+        if (!channel || curveKey(channel).trimmed().isEmpty())
+            continue;
+        SChannelCurveData *curve = newCurve(sampleOf(channel));
+        if (channel->isDefinedValue())
+            curve->appendPoint(x, channel->value(), false, false);
+        const QString key = curveKey(channel);
+        delete curves.value(key, nullptr);
+        curves.insert(key, curve);
+    }
+    return true;
+}
+
 void CTrendWatchRegistry::watchTrend(CTrendsWidget *cell)
 {
-    if (!cell || cell->connectionGuid().isNull() || cell->deviceGuid().isNull())
+    if (!cell)
         return;
-    const QUuid connectionGuid = cell->connectionGuid();
-    const QUuid deviceGuid = cell->deviceGuid();
+    watchTrend(cell, cell->connectionGuid(), cell->deviceGuid(), cell->hasSavedTrend());
+}
+
+void CTrendWatchRegistry::watchTrend(CTrendsWidget *cell, const QUuid &connectionGuid, const QUuid &deviceGuid,
+                                     bool gapsPending)
+{
+    if (!cell || connectionGuid.isNull() || deviceGuid.isNull())
+        return;
     if (watchOf(cell))
         detachTrend(cell);
     STrendConnectionWatch *connection = m_watches.value(connectionGuid, nullptr);
@@ -360,7 +374,7 @@ void CTrendWatchRegistry::watchTrend(CTrendsWidget *cell)
     auto *watch = new STrendDeviceWatch(deviceGuid);
     watch->lastUpdateTime = cell->currentTime().isValid() ? cell->currentTime() : QDateTime::currentDateTime();
     for (const QString &title : cell->channelTitles())
-        watch->pendingGaps.insert(title.trimmed(), cell->hasSavedTrend());
+        watch->pendingGaps.insert(title.trimmed(), gapsPending);
     if (!CTrendWatchSet::instance()->acquire(connectionGuid, deviceGuid, watch, uint(cell->timeout()))) {
         // Never kept silent: a watch the server does not know of would look
         // live while nothing is polled.
@@ -562,8 +576,16 @@ void CTrendWatchRegistry::slotTrendsWidgetTimeoutChanged(uint timeout)
     STrendDeviceWatch *watch = cell ? watchOf(cell, &connectionGuid) : nullptr;
     if (!watch)
         return;
+    setWatchPeriod(connectionGuid, watch, timeout, cell);
+}
+
+void CTrendWatchRegistry::setWatchPeriod(const QUuid &connectionGuid, STrendDeviceWatch *watch, uint timeout,
+                                         const CTrendsWidget *skip)
+{
+    if (!watch)
+        return;
     for (CTrendsWidget *other : qAsConst(watch->trendsWidgets))
-        if (other && other != cell)
+        if (other && other != skip)
             other->setTimeout(int(timeout));
     const bool active = watch->timer->isActive();
     if (active)

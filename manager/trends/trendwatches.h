@@ -92,6 +92,19 @@ public:
     // Attaches the cell to the watch of its source, creating and announcing it
     // when needed. A watch the server could not be told of is dropped again.
     void watchTrend(CTrendsWidget *cell);
+    // The same for a given source; gapsPending: the first point of every
+    // channel the cell already has starts a new segment.
+    void watchTrend(CTrendsWidget *cell, const QUuid &connectionGuid, const QUuid &deviceGuid, bool gapsPending);
+    // Every cell of the watch but skip takes the period; the timer restarts
+    // at it and the server is told.
+    void setWatchPeriod(const QUuid &connectionGuid, STrendDeviceWatch *watch, uint timeout,
+                        const CTrendsWidget *skip = nullptr);
+    // A new curve per named channel of the device in the connection's
+    // mirror, by curve key (the later of two equal keys wins), with one point
+    // at now where the value is defined and the channel's colour; false, with
+    // nothing made, when the device cannot be read. The caller owns them.
+    static bool curvesFromMirror(const QUuid &connectionGuid, const QUuid &deviceGuid, const QDateTime &now,
+                                 QMap<QString, SChannelCurveData *> &curves);
     void unregisterTrend(CTrendsWidget *cell, const QUuid &connectionGuid, const QUuid &deviceGuid);
     // Takes the cell out of whatever watch holds it.
     void detachTrend(CTrendsWidget *cell);

@@ -27,6 +27,7 @@
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
 #include "map/graphicswidget.h"
+#include "trends/formsingletrends.h"
 #include "trends/formtrends.h"
 #include "trends/trendstabwidget.h"
 #include "widgets/managerdialog.h"
@@ -89,6 +90,7 @@ COXTManagerMainForm::~COXTManagerMainForm()
     delete m_formVideoArchive.data();
     delete m_formVideoPanel.data();
     delete m_formTrends.data();
+    delete m_formSingleTrends.data();
     delete m_threadCollector;
     m_threadCollector = nullptr;
     delete m_connectionsTree;

@@ -34,6 +34,7 @@ class CFormArchive;
 class CFormVideoArchive;
 class CFormVideoPanel;
 class CFormTrends;
+class CFormSingleTrends;
 class CTrendsTabWidget;
 class CTreeComboBox;
 struct SFullChannelAddressForTrends;
@@ -113,6 +114,8 @@ public:
     // window, null while closed.
     CTrendsTabWidget *trendsTab() const;
     CFormTrends *trendsWindow() const;
+    // The single-device trends window, null while closed.
+    CFormSingleTrends *singleTrendsWindow() const;
     CUpdateChecker *updateChecker() const { return m_updateChecker; }
     // The devices tab's bar, null while the tab is hidden.
     CClikingSlider *speedSlider() const { return m_speedSlider; }
@@ -301,6 +304,7 @@ private:
     QPointer<CFormVideoArchive> m_formVideoArchive;
     QPointer<CFormVideoPanel> m_formVideoPanel;
     QPointer<CFormTrends> m_formTrends;
+    QPointer<CFormSingleTrends> m_formSingleTrends;
     QPointer<CTrendsTabWidget> m_trendsTab;
     QPointer<CUploadSession> m_uploadSession;
     QPointer<CFormSelectDevice> m_videoDeviceForm;

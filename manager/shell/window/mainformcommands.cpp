@@ -1,7 +1,7 @@
 // The main window's commands: the four tabs, the modeless windows, help and
 // about, the audible alarm, the instrument dock's serial number, and the
-// pop-up slots. The single trends window and the archive tab do not exist
-// yet: their commands show an empty page or do nothing until they do.
+// pop-up slots. The archive tab does not exist yet: its command shows an
+// empty page until it does.
 
 #include "mainform.h"
 
@@ -35,6 +35,7 @@
 #include "devconfig/formselectconnection.h"
 #include "map/graphicssingleton.h"
 #include "map/graphicswidget.h"
+#include "trends/formsingletrends.h"
 #include "trends/formtrends.h"
 #include "trends/trendstabwidget.h"
 #include "video/formvideoarchive.h"
@@ -61,6 +62,7 @@ constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHin
 CFormArchive *COXTManagerMainForm::archiveWindow() const { return m_formArchive; }
 CTrendsTabWidget *COXTManagerMainForm::trendsTab() const { return m_trendsTab; }
 CFormTrends *COXTManagerMainForm::trendsWindow() const { return m_formTrends; }
+CFormSingleTrends *COXTManagerMainForm::singleTrendsWindow() const { return m_formSingleTrends; }
 CFormVideoArchive *COXTManagerMainForm::videoArchiveWindow() const { return m_formVideoArchive; }
 CFormVideoPanel *COXTManagerMainForm::videoPanel() const { return m_formVideoPanel; }
 
@@ -262,10 +264,25 @@ void COXTManagerMainForm::slotActionVideoPanel()
     window->show();
 }
 
-// The group and single trends windows come with the trends.
+// One single-device trends window at most: a channel's trend opens it, or
+// shows that channel in the one open.
 void COXTManagerMainForm::slotOpenTrendChannel(const SFullChannelAddressForTrends &channelAddress)
 {
-    Q_UNUSED(channelAddress)
+    if (m_formSingleTrends) {
+        m_formSingleTrends->setDevice(channelAddress);
+        raiseWindow(m_formSingleTrends);
+        return;
+    }
+    constexpr Qt::WindowFlags flags =
+        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowFullscreenButtonHint;
+    auto *window = new CFormSingleTrends(nullptr, flags, channelAddress);
+    m_formSingleTrends = window;
+    connect(window, &QDialog::finished, this, [this, window]() {
+        if (m_formSingleTrends == window)
+            m_formSingleTrends = nullptr;
+        window->deleteLater();
+    });
+    window->show();
 }
 
 // ------------------------------------------------------------ help, about, devices
@@ -366,7 +383,12 @@ void COXTManagerMainForm::slotActionTrends()
     });
     window->show();
 }
-void COXTManagerMainForm::slotActionSingleTrends() {}
+void COXTManagerMainForm::slotActionSingleTrends()
+{
+    if (raiseWindow(m_formSingleTrends))
+        return;
+    slotOpenTrendChannel(SFullChannelAddressForTrends());
+}
 void COXTManagerMainForm::slotActionServerSettings()
 {
     execServerSettings(this);

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include "mirrorlocker.h"
 #include "model/corefunctions.h"
 #include "model/connectioninfo.h"
+#include "model/channel.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
 #include "model/geoobject.h"
@@ -25,6 +27,9 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "serviceprocess.h"
+#include "simlinks.h"
+#include "siminstrument.h"
+#include "simmodel14.h"
 #include "transport/interaction.h"
 
 namespace OXTTest {
@@ -147,6 +152,70 @@ inline QUuid addPolledModel14Through(CProjectEditor &editor, const QUuid &subdiv
     if (!QTest::qWaitFor([&]() { return !channels.isEmpty(); }, 30000))
         return QUuid();
     return guid;
+}
+
+// A simulated model 14 at address 5 listening on loopback, whose two
+// channels change between polls: "Pressure, MPa" (a sine, two decimals) and
+// "Weight, t" (a saw tooth, one decimal); it reports brigade 7 and work 3.
+// Its serial number is of this run's own (service logs are shared).
+class CPolledModel14
+{
+public:
+    CPolledModel14()
+    {
+        m_sim.setAddress(5);
+        OXTSim::SSimSerialNumber serial;
+        serial.serial = quint16(0x1000 + QRandomGenerator::global()->bounded(0xE000));
+        m_sim.setSerialNumber(serial);
+        m_model = new OXTSim::CSimModel14(&m_sim);
+        OXTSim::SSimChannel pressure;
+        pressure.text = QStringLiteral("Pressure, MPa");
+        pressure.code = 1;
+        pressure.point = 2;
+        OXTSim::SSimWaveform::fromText(QStringLiteral("sine:0.7:0.3:20"), pressure.waveform);
+        OXTSim::SSimChannel weight;
+        weight.text = QStringLiteral("Weight, t");
+        weight.code = 2;
+        weight.point = 1;
+        OXTSim::SSimWaveform::fromText(QStringLiteral("sawtooth:30:20:30"), weight.waveform);
+        m_model->channels = {pressure, weight};
+        m_model->codes.brigade = 7;
+        m_model->codes.work = 3;
+        m_link = new OXTSim::CSimTcpListenLink(&m_sim);
+    }
+    ~CPolledModel14()
+    {
+        delete m_link;
+        delete m_model;
+    }
+    CPolledModel14(const CPolledModel14 &) = delete;
+    CPolledModel14 &operator=(const CPolledModel14 &) = delete;
+
+    bool listen() { return m_link->listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return m_link->port(); }
+
+private:
+    OXTSim::CSimInstrument m_sim;
+    OXTSim::CSimModel14 *m_model = nullptr;
+    OXTSim::CSimTcpListenLink *m_link = nullptr;
+};
+
+// Once the instrument has described its channels they have names.
+inline bool waitForNamedChannels(OXTClient::CClientConnection *connection, const QUuid &deviceGuid, int count,
+                                 int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&]() {
+            OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+            const OXTCore::COXTDevice *device = mirror.storage() ? mirror.storage()->system()->device(deviceGuid) : nullptr;
+            if (!device || !device->deviceState() || !device->deviceState()->channelHolder())
+                return false;
+            int named = 0;
+            for (const OXTCore::COXTBaseChannel *channel : device->deviceState()->channelHolder()->channels())
+                named += channel && !channel->name().isEmpty() ? 1 : 0;
+            return named == count;
+        },
+        timeoutMs);
 }
 
 template <class T>

@@ -89,9 +89,7 @@ private:
     CServiceProcess *m_service = nullptr;
     CProjectEditor *m_editor = nullptr;
     CClientConnection *m_connection = nullptr;
-    OXTSim::CSimInstrument *m_sim = nullptr;
-    OXTSim::CSimModel14 *m_model = nullptr;
-    OXTSim::CSimTcpListenLink *m_link = nullptr;
+    CPolledModel14 *m_sim = nullptr;
     QUuid m_top;
     QUuid m_device;
     QString m_serial;
@@ -107,28 +105,8 @@ void tst_TrendContainers::initTestCase()
     m_editor = new CProjectEditor(m_service->clientsPort());
     QVERIFY(m_editor->login(kWaitMs));
 
-    m_sim = new OXTSim::CSimInstrument;
-    m_sim->setAddress(5);
-    OXTSim::SSimSerialNumber serial;
-    // The extended log is shared with other runs: a serial of this run's own.
-    serial.serial = quint16(0x1000 + QRandomGenerator::global()->bounded(0xE000));
-    m_sim->setSerialNumber(serial);
-    m_model = new OXTSim::CSimModel14(m_sim);
-    OXTSim::SSimChannel pressure;
-    pressure.text = QStringLiteral("Pressure, MPa");
-    pressure.code = 1;
-    pressure.point = 2;
-    OXTSim::SSimWaveform::fromText(QStringLiteral("sine:0.7:0.3:20"), pressure.waveform);
-    OXTSim::SSimChannel weight;
-    weight.text = QStringLiteral("Weight, t");
-    weight.code = 2;
-    weight.point = 1;
-    OXTSim::SSimWaveform::fromText(QStringLiteral("sawtooth:30:20:30"), weight.waveform);
-    m_model->channels = {pressure, weight};
-    m_model->codes.brigade = 7;
-    m_model->codes.work = 3;
-    m_link = new OXTSim::CSimTcpListenLink(m_sim);
-    QVERIFY(m_link->listen(QHostAddress::LocalHost, 0));
+    m_sim = new CPolledModel14;
+    QVERIFY(m_sim->listen());
 }
 
 void tst_TrendContainers::cleanupTestCase()
@@ -138,8 +116,6 @@ void tst_TrendContainers::cleanupTestCase()
     if (m_service)
         m_service->stop();
     delete m_service;
-    delete m_link;
-    delete m_model;
     delete m_sim;
 }
 
@@ -159,24 +135,14 @@ void tst_TrendContainers::ensureProject()
     QVERIFY(m_connection);
     QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
     m_top = topSubdivision(m_connection);
-    m_device = addPolledModel14Through(*m_editor, m_top, m_link->port(), kWaitMs);
+    m_device = addPolledModel14Through(*m_editor, m_top, m_sim->port(), kWaitMs);
     QVERIFY(!m_device.isNull());
     CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
     auto *state = objectCast<COXTKVT80DeviceState>(mirror.storage()->system()->device(m_device)->deviceState());
     QVERIFY(state);
     m_serial = state->serialNumber()->toUpperHex();
     mirror.unlock();
-    // The channels are named once the instrument has described them.
-    QVERIFY(QTest::qWaitFor(
-        [this]() {
-            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
-            int named = 0;
-            for (const COXTBaseChannel *channel :
-                 mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->channels())
-                named += channel->name().isEmpty() ? 0 : 1;
-            return named == 2;
-        },
-        15000));
+    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, 15000));
 }
 
 QString tst_TrendContainers::extendedLog() const

@@ -37,6 +37,7 @@
 #include "shell/frontsystemsregistry.h"
 #include "shell/window/mainform.h"
 #include "shell/window/managerstartup.h"
+#include "trends/formsingletrends.h"
 #include "trends/formtrends.h"
 #include "trends/trendsgrid.h"
 #include "trends/trendstabwidget.h"
@@ -332,6 +333,7 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind_data()
     QTest::newRow("video archive") << int(Form::ActionVideoArchive);
     QTest::newRow("video panel") << int(Form::ActionVideoPanel);
     QTest::newRow("group trends") << int(Form::ActionTrends);
+    QTest::newRow("single trends") << int(Form::ActionSingleTrends);
 }
 
 void tst_MainFormCommands::oneModelessWindowOfEachKind()
@@ -346,6 +348,8 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind()
             return window->videoArchiveWindow();
         case Form::ActionTrends:
             return window->trendsWindow();
+        case Form::ActionSingleTrends:
+            return window->singleTrendsWindow();
         default:
             return window->videoPanel();
         }
@@ -364,6 +368,11 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind()
     trigger(action);
     QCOMPARE(kept(), first.data());
     QCOMPARE(QApplication::topLevelWidgets().count(first.data()), 1);
+    if (action == Form::ActionSingleTrends) {
+        // A channel's trend from the devices tab goes to the window open.
+        window->slotOpenTrendChannel(OXTGui::SFullChannelAddressForTrends());
+        QCOMPARE(kept(), first.data());
+    }
 
     first->close();
     QVERIFY(!kept());
