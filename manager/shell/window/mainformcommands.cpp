@@ -1,6 +1,6 @@
 // The main window's commands: the four tabs, the modeless windows, help and
 // about, the audible alarm, the instrument dock's serial number, and the
-// pop-up slots. The trends windows and tabs, the archive tab, the
+// pop-up slots. The trends windows and tabs, the
 // directories window and the device forms do not exist yet: their commands
 // show an empty page or do nothing until they do.
 
@@ -29,6 +29,7 @@
 #include "mainformui.h"
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
+#include "archive/archivetabwidget.h"
 #include "archive/formarchive.h"
 #include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
@@ -163,16 +164,31 @@ void COXTManagerMainForm::slotActionMapTab()
     QTimer::singleShot(0, m_mapWidget, &CGraphicsWidget::slotSetCenter);
 }
 
-// The archive and trends tabs show their page; their widgets come with the
-// archive tab and the trends.
+// The archive tab's widget lives while its page is open; its load actions
+// are the main window's, as the archive window's are.
 void COXTManagerMainForm::slotActionArchiveTab()
 {
     if (ui->tabWidgetMain->indexOf(ui->tabArchive) >= 0) {
+        if (m_archiveTab) {
+            m_archiveTab->saveSettings();
+            delete m_archiveTab;
+            m_archiveTab = nullptr;
+        }
         hideTab(ui->tabArchive);
         return;
     }
     showTab(ui->tabArchive, QObject::tr("Archive", "mainformoxtmanager"));
+    using W = COXTManagerMainForm;
+    m_archiveTab = new CArchiveTabWidget(this);
+    ui->archiveLayout->insertWidget(0, m_archiveTab);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadArc, this, &W::slotActionLoadArc);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadArchiveReg, this, &W::slotActionLoadArchiveReg);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadVideoReg, this, &W::slotActionLoadVideoReg);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadDirectoryReg, this, &W::slotActionLoadDirectoryReg);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadOXT3, this, &W::slotActionLoadOxt3ArchiveFile);
 }
+
+// The trends tab shows its page; its widgets come with the trends.
 
 void COXTManagerMainForm::slotActionTrendsTab()
 {
