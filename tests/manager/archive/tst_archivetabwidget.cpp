@@ -710,7 +710,7 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     QVERIFY(tab.brigadeDeletionProgress);
     QCOMPARE(tab.brigadeDeletionProgress->windowTitle(), QStringLiteral("Data deleted"));
     QCOMPARE(tab.brigadeDeletionProgress->maximum(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(49).size(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tap->sentOfType(49).isEmpty(), kWaitMs);
     QVERIFY(!tab.brigadeDeletionProgress);
 
     // Every listed (day, device) pair, as code 48 without the broadcast
@@ -724,11 +724,12 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     QList<QPair<QDate, QUuid>> expected{{m_day, m_device}, {m_day, m_secondDevice}, {m_day.addDays(1), m_device}};
     std::sort(expected.begin(), expected.end());
     QCOMPARE(pairs, expected);
+    // (The connection's own later code 49 without the flag is not the tab's.)
     COXTMessage *brigade = m_tap->sentOfType(49).first();
     QCOMPARE(brigade->messageType(), 0x200031);
     QCOMPARE(brigade->operation(), 26);
     QCOMPARE(brigade->parameter<QString>(0), QStringLiteral("7"));
-    QCOMPARE(m_tap->sentTypes({48, 49}).last(), 49);
+    QCOMPARE(m_tap->sentTypes({48, 49}).indexOf(49), 3);
 }
 
 void tst_ArchiveTabWidget::exportWritesTheCompressedRecord()
