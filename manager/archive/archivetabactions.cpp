@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "archive/archiveconnections.h"
 #include "archive/archivetabwidgetui.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -46,11 +47,6 @@ constexpr int kCodeSortRole = Qt::UserRole + 6;
 constexpr int kNameSortRole = Qt::UserRole + 7;
 constexpr int kDeleteDayCode = 48;
 
-CClientConnection *connectedConnection(const QUuid &guid)
-{
-    CClientConnection *connection = CClientConnectionHolder::instance()->connections().value(guid, nullptr);
-    return connection && connection->state() == CClientConnection::Connected ? connection : nullptr;
-}
 
 bool hasSystem(CClientConnection *connection)
 {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "archive/archiveconnections.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/kvt80archivedata.h"
@@ -50,11 +51,6 @@ constexpr int kFilterRole = Qt::UserRole + 5;
 constexpr int kCodeSortRole = Qt::UserRole + 6;
 constexpr int kNameSortRole = Qt::UserRole + 7;
 
-CClientConnection *connectedConnection(const QUuid &guid)
-{
-    CClientConnection *connection = CClientConnectionHolder::instance()->connections().value(guid, nullptr);
-    return connection && connection->state() == CClientConnection::Connected ? connection : nullptr;
-}
 
 // A code that reads wholly as a decimal number sorts as that number.
 QVariant sortValue(const QString &code)

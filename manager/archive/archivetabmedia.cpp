@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "archive/archivedisplaystate.h"
+#include "archive/archiveconnections.h"
 #include "archive/archivetabwidgetui.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
@@ -37,11 +38,6 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-CClientConnection *connectedConnection(const QUuid &guid)
-{
-    CClientConnection *connection = CClientConnectionHolder::instance()->connections().value(guid, nullptr);
-    return connection && connection->state() == CClientConnection::Connected ? connection : nullptr;
-}
 
 // Where the player finds a device's file of a camera: the local copy's
 // folder whatever the letter case of its name, else the folder a fetched

@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "archive/archiveconnections.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/dbarchiveinfo.h"
 #include "charts/channelschart.h"
@@ -283,23 +284,7 @@ QUuid CArchiveTabWidget::currentConnectionGuid() const
 
 void CArchiveTabWidget::fillServerConnections()
 {
-    QComboBox *combo = form->comboBoxServerConnection;
-    combo->clear();
-    const QMap<QUuid, CClientConnection *> &connections = CClientConnectionHolder::instance()->connections();
-    for (auto it = connections.cbegin(); it != connections.cend(); ++it) {
-        CClientConnection *connection = it.value();
-        if (!connection || connection->state() != CClientConnection::Connected)
-            continue;
-        if (!OXTCore::CInteractionAccountRegistry::instance()->hasAccess(connection->interactionGuid(),
-                                                                          OXTCore::OperationBrowseArchive))
-            continue;
-        combo->addItem(connection->name(), QVariant::fromValue(it.key()));
-    }
-    combo->model()->sort(0, Qt::AscendingOrder);
-    if (combo->count() > 0)
-        combo->setCurrentIndex(0);
-    else
-        combo->addItem(QObject::tr("No available server connections", "stdafx"), QVariant::fromValue(QUuid()));
+    fillArchiveServerConnections(form->comboBoxServerConnection);
 }
 
 void CArchiveTabWidget::intervalDates(QDate &from, QDate &to) const

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
@@ -848,6 +849,14 @@ void tst_ArchiveTabWidget::look()
 {
     if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))
         QSKIP("OXT_SCREENSHOT_DIR is not set");
+    // With OXT_LOOK_RUSSIAN set, in Russian.
+    QTranslator manager;
+    const bool russian = qEnvironmentVariableIsSet("OXT_LOOK_RUSSIAN");
+    if (russian) {
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"),
+                             qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+        QCoreApplication::installTranslator(&manager);
+    }
     connectAll();
     CArchiveTabWidget tab;
     tab.resize(1400, 850);
@@ -857,7 +866,8 @@ void tst_ArchiveTabWidget::look()
     fillTwoDevices(tab);
     tab.form->treeViewInfo->expandAll();
     QTest::qWait(300);
-    OXTTest::keepPicture(&tab, QStringLiteral("archive-tab"));
+    OXTTest::keepPicture(&tab, russian ? QStringLiteral("archive-tab-ru") : QStringLiteral("archive-tab"));
+    QCoreApplication::removeTranslator(&manager);
 }
 
 QTEST_MAIN(tst_ArchiveTabWidget)
