@@ -284,6 +284,8 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
 {
     connectAll();
     CArchiveTabWidget tab;
+    // The refresh waits for the first answer.
+    QVERIFY(!tab.codesRefreshTimer->isActive());
     SArchiveTabWidgetUi *ui = tab.form;
     QCOMPARE(tab.objectName(), QStringLiteral("CArchiveTabWidget"));
     // Connections sorted by name; A's host is this computer, so the first
@@ -347,7 +349,6 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
     QCOMPARE(loads, (QStringList{"Load archive from device", "Load archive OXT 3.0",
                                  "Load data from the registrator"}));
     QCOMPARE(tab.registratorMenu->actions().size(), 3);
-    QVERIFY(!tab.codesRefreshTimer->isActive());
     QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
 }
 
