@@ -382,6 +382,10 @@
         <source>Remove pixmap</source>
         <translation>Удалить изображение</translation>
     </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
 </context>
 <context>
     <name>CChannelsChart</name>
@@ -3999,6 +4003,126 @@ Necessary information isn&apos;t collected.</source>
         <comment>DeviceActionsFunctions</comment>
         <translation>Свойства</translation>
     </message>
+    <message>
+        <source>Today</source>
+        <comment>TabArchive</comment>
+        <translation>Сегодня</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <comment>TabArchive</comment>
+        <translation>Вчера</translation>
+    </message>
+    <message>
+        <source>Current week</source>
+        <comment>TabArchive</comment>
+        <translation>Текущая неделя</translation>
+    </message>
+    <message>
+        <source>Previous week</source>
+        <comment>TabArchive</comment>
+        <translation>Предыдущая неделя</translation>
+    </message>
+    <message>
+        <source>Current month</source>
+        <comment>TabArchive</comment>
+        <translation>Текущий месяц</translation>
+    </message>
+    <message>
+        <source>Previous month</source>
+        <comment>TabArchive</comment>
+        <translation>Предыдущий месяц</translation>
+    </message>
+    <message>
+        <source>Current year</source>
+        <comment>TabArchive</comment>
+        <translation>Текущий год</translation>
+    </message>
+    <message>
+        <source>Previous year</source>
+        <comment>TabArchive</comment>
+        <translation>Предыдущий год</translation>
+    </message>
+    <message>
+        <source>All the time</source>
+        <comment>TabArchive</comment>
+        <translation>За всё время</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <comment>TabArchive</comment>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <comment>TabArchive</comment>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <comment>TabArchive</comment>
+        <translation>Событие</translation>
+    </message>
+    <message>
+        <source>Load data</source>
+        <comment>TabArchive</comment>
+        <translation>Загрузить данные</translation>
+    </message>
+    <message>
+        <source>Load data from the registrator</source>
+        <comment>TabArchive</comment>
+        <translation>Загрузить данные с регистратора</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <comment>TabArchive</comment>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Show all works on the plot</source>
+        <comment>TabArchive</comment>
+        <translation>Показать все работы на графике</translation>
+    </message>
+    <message>
+        <source>Show all dates on the plot</source>
+        <comment>TabArchive</comment>
+        <translation>Показать все даты на графике</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete data?</source>
+        <comment>TabArchive</comment>
+        <translation>Вы действительно хотите удалить данные?</translation>
+    </message>
+    <message>
+        <source>Items was deleted: %1 from %2.</source>
+        <comment>TabArchive</comment>
+        <translation>Удалено элементов: %1 из %2.</translation>
+    </message>
+    <message>
+        <source>Data deleted</source>
+        <comment>TabArchive</comment>
+        <translation>Удаление данных</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <comment>TabArchive</comment>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Successfully saved data</source>
+        <comment>TabArchive</comment>
+        <translation>Данные успешно сохранены</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <comment>TabArchive</comment>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Error writing data to file</source>
+        <comment>TabArchive</comment>
+        <translation>Ошибка записи данных в файл</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -5763,6 +5887,77 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>CArchiveTabWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Подключение к серверу:</translation>
+    </message>
+    <message>
+        <source>Interval of dates:</source>
+        <translation>Интервал дат:</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Стандартный</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Произвольный</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>С:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>По:</translation>
+    </message>
+    <message>
+        <source>Type of information:</source>
+        <translation>Тип информации:</translation>
+    </message>
+    <message>
+        <source>Subdivision:</source>
+        <translation>Подразделение:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>Дата:</translation>
+    </message>
+    <message>
+        <source>Brigade:</source>
+        <translation>Бригада:</translation>
+    </message>
+    <message>
+        <source>Work:</source>
+        <translation>Работа:</translation>
+    </message>
+    <message>
+        <source>Field:</source>
+        <translation>Месторождение:</translation>
+    </message>
+    <message>
+        <source>Cluster:</source>
+        <translation>Куст:</translation>
+    </message>
+    <message>
+        <source>Well:</source>
+        <translation>Скважина:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>События</translation>
     </message>
 </context>
 </TS>

@@ -137,3 +137,16 @@ void getStandardIntervalDates(uint index, QDate &from, QDate &to);
 void getStandardIntervalDates(uint index, const QDate &today, QDate &from, QDate &to);
 
 } // namespace OXTGui
+
+namespace OXTGui {
+
+// The archive tab's channels request in flight: its id, whether the refresh
+// timer sent it, and the selection it asked for.
+struct SArchiveChannelsPendingRequest
+{
+    quint32 requestId = 0;
+    bool update = false;
+    SArchiveChannelsRequest request;
+};
+
+} // namespace OXTGui

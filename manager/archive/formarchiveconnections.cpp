@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include "archive/archiveconnections.h"
 #include "archive/formarchiveui.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -27,15 +28,6 @@ using OXTClient::CMirrorLocker;
 using OXTCore::COXTSubdivision;
 
 constexpr int kGuidRole = Qt::UserRole;
-
-// The connection of that GUID when it is connected; null otherwise.
-CClientConnection *connectedConnection(const QUuid &guid)
-{
-    if (guid.isNull())
-        return nullptr;
-    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(guid);
-    return connection && connection->state() == CClientConnection::Connected ? connection : nullptr;
-}
 
 // The top-level subdivisions of a mirror, in key order; empty without a
 // directory or stuff holder.
@@ -64,23 +56,7 @@ QUuid CFormArchive::currentConnectionGuid() const
 
 void CFormArchive::fillServerConnectionCombo()
 {
-    QComboBox *combo = ui->comboBoxServerConnection;
-    combo->clear();
-    const QMap<QUuid, CClientConnection *> &connections = CClientConnectionHolder::instance()->connections();
-    for (auto it = connections.cbegin(); it != connections.cend(); ++it) {
-        CClientConnection *connection = it.value();
-        if (!connection || connection->state() != CClientConnection::Connected)
-            continue;
-        if (!OXTCore::CInteractionAccountRegistry::instance()->hasAccess(connection->interactionGuid(),
-                                                                          OXTCore::OperationBrowseArchive))
-            continue;
-        combo->addItem(connection->name(), QVariant::fromValue(it.key()));
-    }
-    combo->model()->sort(0, Qt::AscendingOrder);
-    if (combo->count() > 0)
-        combo->setCurrentIndex(0);
-    else
-        combo->addItem(QObject::tr("No available server connections", "stdafx"), QVariant::fromValue(QUuid()));
+    fillArchiveServerConnections(ui->comboBoxServerConnection);
 }
 
 void CFormArchive::fillSubdivisionCombo()

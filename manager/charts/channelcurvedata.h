@@ -45,6 +45,8 @@ struct SChannelCurveData
     void appendPoint(double x, double y, bool gap, bool bridge);
     SChannelCurveData *clone() const;
     void copySamplesFrom(const SChannelCurveData &other);
+    // The points the curve can draw: the smaller of the two sample counts.
+    int pointCount() const { return qMin(xValues.size(), yValues.size()); }
 
     QColor displayColor() const;
     QString title() const;

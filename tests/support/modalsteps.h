@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
@@ -86,6 +88,29 @@ inline void pickFromMenu(const QString &text, QStringList *visible = nullptr)
         if (chosen)
             QTimer::singleShot(0, chosen, &QAction::trigger);
     });
+}
+
+// Answers the next file dialog as the operator would: goes to the folder of
+// the paths and types their names (a folder's name for a folder dialog).
+inline void answerFileDialog(QObject *context, const QStringList &paths)
+{
+    auto *timer = new QTimer(context);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, paths] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->setDirectory(QFileInfo(paths.first()).absolutePath());
+        QStringList names;
+        for (const QString &path : paths)
+            names.append(paths.size() == 1 ? QFileInfo(path).fileName()
+                                           : QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName()));
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(names.join(QLatin1Char(' ')));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    timer->start();
 }
 
 template <typename T>

@@ -23,6 +23,7 @@
 #include "admin/connectionstree.h"
 #include "devices/deviceconnectionswidget.h"
 #include "admin/adminwindows.h"
+#include "archive/archivetabwidget.h"
 #include "archive/formarchive.h"
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
@@ -85,7 +86,12 @@ COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
 COXTManagerMainForm::~COXTManagerMainForm()
 {
     // The modeless windows still open go first: the video panel hands its
-    // stream threads over as it closes.
+    // stream threads over as it closes. An open archive tab keeps its layout.
+    if (m_archiveTab) {
+        m_archiveTab->saveSettings();
+        delete m_archiveTab;
+        m_archiveTab = nullptr;
+    }
     delete m_formArchive.data();
     delete m_formVideoArchive.data();
     delete m_formVideoPanel.data();

@@ -30,6 +30,7 @@ namespace OXTGui {
 
 class CThreadGarbageCollector;
 class CClikingSlider;
+class CArchiveTabWidget;
 class CFormArchive;
 class CFormVideoArchive;
 class CFormVideoPanel;
@@ -106,6 +107,7 @@ public:
     CPopUpNotification *popUpNotification() const { return m_popUp; }
     CDeviceConnectionsWidget *devicesWidget() const { return m_devicesWidget; }
     CGraphicsWidget *mapWidget() const { return m_mapWidget; }
+    CArchiveTabWidget *archiveTab() const { return m_archiveTab; }
     QWidget *devicesPage() const;
     QWidget *mapPage() const;
     QWidget *archivePage() const;
@@ -294,6 +296,7 @@ private:
     QVector<QAction *> m_actions;
     CDeviceConnectionsWidget *m_devicesWidget = nullptr;
     CGraphicsWidget *m_mapWidget = nullptr;
+    CArchiveTabWidget *m_archiveTab = nullptr;
     QLabel *m_labelUpdateRate = nullptr;
     CClikingSlider *m_speedSlider = nullptr;
     QSpacerItem *m_devicesBarSpacer = nullptr;

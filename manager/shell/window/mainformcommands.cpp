@@ -1,7 +1,6 @@
 // The main window's commands: the four tabs, the modeless windows, help and
 // about, the audible alarm, the instrument dock's serial number, and the
-// pop-up slots. The archive tab does not exist yet: its command shows an
-// empty page until it does.
+// pop-up slots.
 
 #include "mainform.h"
 
@@ -28,6 +27,7 @@
 #include "connectionholder.h"
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
+#include "archive/archivetabwidget.h"
 #include "archive/formarchive.h"
 #include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
@@ -175,15 +175,29 @@ void COXTManagerMainForm::slotActionMapTab()
     m_mapWidget->requestViewCenter();
 }
 
-// The archive tab shows its page; its widget comes with the archive tab.
+// The archive tab's widget lives while its page is open; its load actions
+// are the main window's, as the archive window's are.
 void COXTManagerMainForm::slotActionArchiveTab()
 {
     if (ui->tabWidgetMain->indexOf(ui->tabArchive) >= 0) {
+        if (m_archiveTab) {
+            m_archiveTab->saveSettings();
+            delete m_archiveTab;
+            m_archiveTab = nullptr;
+        }
         hideTab(ui->tabArchive);
         return;
     }
     showTab(ui->tabArchive, QStringLiteral(":/OXTManager/Images/archive.png"),
             QObject::tr("Archive", "mainformoxtmanager"));
+    using W = COXTManagerMainForm;
+    m_archiveTab = new CArchiveTabWidget(this);
+    ui->archiveLayout->insertWidget(0, m_archiveTab);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadArc, this, &W::slotActionLoadArc);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadArchiveReg, this, &W::slotActionLoadArchiveReg);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadVideoReg, this, &W::slotActionLoadVideoReg);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadDirectoryReg, this, &W::slotActionLoadDirectoryReg);
+    connect(m_archiveTab, &CArchiveTabWidget::signalLoadOXT3, this, &W::slotActionLoadOxt3ArchiveFile);
 }
 
 // The trends tab's grid lives while the tab is shown: it reloads whenever a

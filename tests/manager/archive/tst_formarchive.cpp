@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include "adminconnection.h"
+#include "archivecodesfixtures.h"
 #include "archive/formarchive.h"
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
@@ -1121,28 +1122,7 @@ void tst_FormArchive::codesTreeKeys()
 
 namespace {
 
-// A service answer's day: the recorded code sets, compressed as the
-// service stores them.
-COXTDBKVT80ArchiveCodesDateItem *recordedDay(const QDate &day, const QList<QStringList> &codeSets)
-{
-    QByteArray data;
-    {
-        QDataStream out(&data, QIODevice::WriteOnly);
-        out.setVersion(15);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out << quint16(codeSets.size());
-        for (const QStringList &codes : codeSets) {
-            COXTKVT80ArchiveDataCodesInfo info;
-            for (int type = 0; type < codes.size(); ++type)
-                info.setCodeValue(type, codes.at(type).toUtf8());
-            info.writeToStream(out);
-        }
-    }
-    auto *item = new COXTDBKVT80ArchiveCodesDateItem;
-    item->setDate(day);
-    item->setData(qCompress(data));
-    return item;
-}
+using OXTTest::recordedDay;
 
 QString panelText(QTreeView *tree, const QModelIndex &index, const char *label)
 {

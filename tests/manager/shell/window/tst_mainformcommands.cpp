@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "archive/archivetabwidget.h"
 #include "adminconnection.h"
 #include "mainwindowfixture.h"
 #include "directories/formdirectories.h"
@@ -147,6 +148,7 @@ private slots:
     void devicesTabBarShowsTheSavedRate();
     void devicesTabComesBackWithItsRows();
     void tabTogglesAndTheMapState();
+    void archiveTabLivesWithItsPage();
     void oneModelessWindowOfEachKind_data();
     void oneModelessWindowOfEachKind();
     void helpOpensThePdfOrSaysItIsMissing();
@@ -322,6 +324,29 @@ void tst_MainFormCommands::tabTogglesAndTheMapState()
     QVERIFY(!window->trendsTab());
     QVERIFY(QFile::exists(OXTGui::CTrendsTabWidget::settingsPath()));
     QCOMPARE(tabs->count(), 1);
+}
+
+// The archive tab's widget is made when its page opens and, its settings
+// written, deleted when the page closes.
+void tst_MainFormCommands::archiveTabLivesWithItsPage()
+{
+    Form *window = openWindow();
+    const QString settings = OXTGui::CArchiveTabWidget::settingsFilePath();
+    QFile::remove(settings);
+    QVERIFY(!window->archiveTab());
+    trigger(Form::ActionArchiveTab);
+    QPointer<OXTGui::CArchiveTabWidget> tab = window->archiveTab();
+    QVERIFY(tab);
+    QVERIFY(window->archivePage()->isAncestorOf(tab));
+    QCOMPARE(tab->objectName(), QStringLiteral("CArchiveTabWidget"));
+    trigger(Form::ActionArchiveTab);
+    QVERIFY(!tab);
+    QVERIFY(!window->archiveTab());
+    QVERIFY(QFile::exists(settings));
+    // Opened again, it is made anew.
+    trigger(Form::ActionArchiveTab);
+    QVERIFY(window->archiveTab());
+    trigger(Form::ActionArchiveTab);
 }
 
 // ------------------------------------------------------------ modeless windows

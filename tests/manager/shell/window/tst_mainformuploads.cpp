@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "adminconnection.h"
+#include "modalsteps.h"
 #include "archivedataloaderfixtures.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -160,28 +161,7 @@ QByteArray fileHeader(const QString &suffix)
     return header;
 }
 
-// Answers the next file dialog as the operator would: goes to the folder of
-// the paths and types their names (a folder's name for a folder dialog).
-void answerFileDialog(QObject *context, const QStringList &paths)
-{
-    auto *timer = new QTimer(context);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, paths] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->setDirectory(QFileInfo(paths.first()).absolutePath());
-        QStringList names;
-        for (const QString &path : paths)
-            names.append(paths.size() == 1 ? QFileInfo(path).fileName()
-                                           : QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName()));
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(names.join(QLatin1Char(' ')));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
-    timer->start();
-}
+using OXTTest::answerFileDialog;
 
 QStringList visibleMessageBoxTexts()
 {

@@ -1,0 +1,462 @@
+// What the operator does in the archive tab: the interval controls, the
+// combos, the codes-tree selection that chooses the shown record, sorting,
+// the load actions handed to the main window, the context menu, deleting a
+// day or a whole top row, the export and the refresh timers.
+#include "archivetabwidget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include "archive/archiveconnections.h"
+#include "archive/archivetabwidgetui.h"
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "model/accountoperations.h"
+#include "model/interactionaccountregistry.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/treecombobox.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTCore::TMapKVT80CodeTypeString;
+
+namespace {
+
+constexpr int kDeviceRole = Qt::UserRole;
+constexpr int kCodesRole = Qt::UserRole + 2;
+constexpr int kDateRole = Qt::UserRole + 4;
+constexpr int kCodeSortRole = Qt::UserRole + 6;
+constexpr int kNameSortRole = Qt::UserRole + 7;
+constexpr int kDeleteDayCode = 48;
+
+
+bool hasSystem(CClientConnection *connection)
+{
+    OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+    return mirror.storage() && mirror.storage()->system();
+}
+
+// The subdivision and every subdivision below it.
+void collectSubdivisionGuids(const OXTCore::COXTSubdivision *subdivision, QList<QUuid> &guids)
+{
+    if (!subdivision)
+        return;
+    guids << subdivision->objectGuid();
+    const QList<OXTCore::COXTSubdivision *> below = subdivision->allSubdivisions();
+    for (const OXTCore::COXTSubdivision *child : below)
+        guids << child->objectGuid();
+}
+
+QString itemsDeletedText(int done, int total)
+{
+    return QObject::tr("Items was deleted: %1 from %2.", "TabArchive").arg(done).arg(total);
+}
+
+} // namespace
+
+// --------------------------------------------------------------- interval
+
+void CArchiveTabWidget::slotRadioButtonDataIntervalStandardToggled(bool checked)
+{
+    form->comboBoxDateIntervalStandard->setEnabled(checked);
+    if (checked)
+        sendCodesRequest(false);
+}
+
+void CArchiveTabWidget::slotRadioButtonDataIntervalCustomToggled(bool checked)
+{
+    form->pushButtonDateOk->setEnabled(checked);
+    form->dateEditDateIntervalFrom->setEnabled(checked);
+    form->dateEditDateIntervalTo->setEnabled(checked);
+    if (checked)
+        sendCodesRequest(false);
+}
+
+void CArchiveTabWidget::slotDateEditDateIntervalFromDateChanged(const QDate &date)
+{
+    customDatesApplied = false;
+    if (date > form->dateEditDateIntervalTo->date())
+        form->dateEditDateIntervalTo->setDate(date);
+}
+
+void CArchiveTabWidget::slotDateEditDateIntervalToDateChanged(const QDate &date)
+{
+    customDatesApplied = false;
+    if (date < form->dateEditDateIntervalFrom->date())
+        form->dateEditDateIntervalFrom->setDate(date);
+}
+
+void CArchiveTabWidget::slotEditDateIntervalOK()
+{
+    if (customDatesApplied)
+        return;
+    if (form->dateEditDateIntervalFrom->date() > form->dateEditDateIntervalTo->date())
+        form->dateEditDateIntervalFrom->setDate(form->dateEditDateIntervalTo->date());
+    customDatesApplied = true;
+    sendCodesRequest(false);
+}
+
+void CArchiveTabWidget::slotDateIntervalStandardComboCurrentIndexChanged(int)
+{
+    sendCodesRequest(false);
+}
+
+// ------------------------------------------------------------------ combos
+
+void CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged(int)
+{
+    disconnect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+               &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+    fillSubdivisions();
+    connect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+    slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
+    sendCodesRequest(false);
+}
+
+void CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged(int)
+{
+    // The chosen subdivision shows its own rows and those of the
+    // subdivisions below it; the empty choice shows all.
+    const QUuid chosen = subdivisionCombo->currentModelIndex().data(kDeviceRole).value<QUuid>();
+    QList<QUuid> guids;
+    if (!chosen.isNull()) {
+        if (CClientConnection *connection = connectedConnection(currentConnectionGuid())) {
+            OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+            OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
+            if (system && system->stuffHolder())
+                collectSubdivisionGuids(system->stuffHolder()->findSubdivision(chosen), guids);
+        }
+        if (guids.isEmpty())
+            guids << chosen;
+    }
+    codesProxy->filterGuids = guids;
+    codesProxy->invalidate();
+    refreshCodesIndexWidgets();
+}
+
+void CArchiveTabWidget::slotTypeOfInformationComboCurrentIndexChanged(int)
+{
+    codesModel->removeRows(0, codesModel->rowCount());
+    buildCodesTree(false);
+}
+
+// ---------------------------------------------------------------- selection
+
+void CArchiveTabWidget::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &)
+{
+    form->checkBoxShowWork->setEnabled(false);
+    form->checkBoxShowDate->setEnabled(false);
+    groupMode = false;
+    if (treeUpdateGuard)
+        return;
+    const QModelIndexList selected = codesSelectionModel->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    QStandardItem *item = codesModel->itemFromIndex(codesProxy->mapToSource(selected.first()));
+    if (!item || !item->parent())
+        return;
+
+    if (QStandardItem *top = item->parent()->parent()) {
+        if (item->hasChildren())
+            return;
+        const QVariant guid = item->data(kDeviceRole);
+        const QVariant codes = item->data(kCodesRole);
+        const QVariant day = item->parent()->data(kDateRole);
+        const QVariant topCodes = top->data(kCodesRole);
+        if (!guid.canConvert<QUuid>() || !codes.canConvert<TMapKVT80CodeTypeString>() ||
+            day.type() != QVariant::Date || !topCodes.canConvert<TMapKVT80CodeTypeString>())
+            return;
+        saveChartStates();
+        TMapKVT80CodeTypeString all = codes.value<TMapKVT80CodeTypeString>();
+        const TMapKVT80CodeTypeString upper = topCodes.value<TMapKVT80CodeTypeString>();
+        for (auto it = upper.cbegin(); it != upper.cend(); ++it)
+            all.insert(it.key(), it.value());
+        currentRequest = SArchiveChannelsRequest();
+        currentRequest.deviceGuid = guid.value<QUuid>();
+        currentRequest.dates = {day.toDate()};
+        currentRequest.codes = all;
+        sendChannelsRequest(false);
+        return;
+    }
+
+    // Day rows: those whose first device is the first one's.
+    QStandardItem *firstChild = item->child(0);
+    const QUuid device = firstChild ? firstChild->data(kDeviceRole).value<QUuid>() : QUuid();
+    if (device.isNull())
+        return;
+    QList<QStandardItem *> days;
+    for (const QModelIndex &index : selected) {
+        QStandardItem *row = codesModel->itemFromIndex(codesProxy->mapToSource(index));
+        if (!row)
+            continue;
+        QStandardItem *child = row->child(0);
+        const QUuid guid = child ? child->data(kDeviceRole).value<QUuid>() : QUuid();
+        if (guid.isNull())
+            return;
+        if (guid == device)
+            days << row;
+    }
+    requestChannelsForDateItems(days);
+}
+
+// ------------------------------------------------------------------ sorting
+
+void CArchiveTabWidget::slotActionSortByCodes(bool checked)
+{
+    if (sortingGuard)
+        return;
+    sortingGuard = true;
+    if (checked) {
+        actionSortByNames->setChecked(false);
+        codesProxy->setSortRole(kCodeSortRole);
+    } else {
+        actionSortByCodes->setChecked(true);
+    }
+    sortingGuard = false;
+}
+
+void CArchiveTabWidget::slotActionSortByCodes()
+{
+    slotActionSortByCodes(false);
+}
+
+void CArchiveTabWidget::slotActionSortByNames(bool checked)
+{
+    if (sortingGuard)
+        return;
+    sortingGuard = true;
+    if (checked) {
+        actionSortByCodes->setChecked(false);
+        codesProxy->setSortRole(kNameSortRole);
+    } else {
+        actionSortByNames->setChecked(true);
+    }
+    sortingGuard = false;
+}
+
+void CArchiveTabWidget::slotActionSortByNames()
+{
+    slotActionSortByNames(false);
+}
+
+// ------------------------------------------------------------------- loads
+
+void CArchiveTabWidget::slotActionLoadArc()
+{
+    emit signalLoadArc();
+}
+
+void CArchiveTabWidget::slotActionLoadArchiveReg()
+{
+    emit signalLoadArchiveReg();
+}
+
+void CArchiveTabWidget::slotActionLoadVideoReg()
+{
+    emit signalLoadVideoReg();
+}
+
+void CArchiveTabWidget::slotActionLoadDirectoryReg()
+{
+    emit signalLoadDirectoryReg();
+}
+
+void CArchiveTabWidget::slotActionLoadOxt3()
+{
+    emit signalLoadOXT3(QString());
+}
+
+// -------------------------------------------------------------- the menu
+
+void CArchiveTabWidget::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
+{
+    QTreeView *tree = form->treeViewInfo;
+    QStandardItem *item = codesModel->itemFromIndex(codesProxy->mapToSource(tree->indexAt(pos)));
+    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    if (!connection)
+        return;
+    const bool top = item && !item->parent();
+    const bool day = item && item->parent() && !item->parent()->parent();
+    // Only brigade rows may be deleted whole.
+    const bool brigade = top && item->data(kCodesRole).value<TMapKVT80CodeTypeString>().contains(
+                                    OXTCore::KVT80CodeBrigade);
+    const bool mayDelete = OXTCore::CInteractionAccountRegistry::instance()->hasAccess(
+        connection->interactionGuid(), OXTCore::OperationDeleteData);
+    actionDeleteDate->setVisible(mayDelete && day && codesSelectionModel->selectedIndexes().size() == 1);
+    actionDeleteBrigade->setVisible(mayDelete && brigade);
+    actionExport->setVisible(day);
+    codesMenu->exec(tree->viewport()->mapToGlobal(pos));
+}
+
+// ---------------------------------------------------------------- deletions
+
+bool CArchiveTabWidget::confirmDeletion()
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"),
+                    QObject::tr("Do you really want to delete data?", "TabArchive"),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Yes)->setText(QObject::tr("Yes", "MessageBox"));
+    box.button(QMessageBox::Cancel)->setText(QObject::tr("Cancel", "MessageBox"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CArchiveTabWidget::slotActionDeleteDate()
+{
+    if (!confirmDeletion())
+        return;
+    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    if (!connection || !hasSystem(connection))
+        return;
+    QStandardItem *day = codesModel->itemFromIndex(selectedSourceIndex());
+    if (!day || day->data(kDateRole).type() != QVariant::Date)
+        return;
+    // The shown device when the day lists it, else the first device listed.
+    QUuid device;
+    for (int row = 0; row < day->rowCount(); ++row) {
+        const QUuid guid = day->child(row) ? day->child(row)->data(kDeviceRole).value<QUuid>() : QUuid();
+        if (guid.isNull())
+            continue;
+        if (device.isNull() || guid == currentRequest.deviceGuid)
+            device = guid;
+        if (guid == currentRequest.deviceGuid)
+            break;
+    }
+    if (device.isNull())
+        return;
+    OXTCore::COXTMessage *message = OXTCore::createDeleteDayDataMessage(device, day->data(kDateRole).toDate());
+    connection->sendMessage(message);
+    delete message;
+}
+
+void CArchiveTabWidget::slotActionDeleteBrigade()
+{
+    if (brigadeDeletionTimer->isActive() || brigadeDeletionProgress)
+        return;
+    if (!confirmDeletion())
+        return;
+    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    if (!connection || !hasSystem(connection))
+        return;
+    QStandardItem *top = codesModel->itemFromIndex(selectedSourceIndex());
+    if (!top || top->parent() ||
+        !top->data(kCodesRole).value<TMapKVT80CodeTypeString>().contains(OXTCore::KVT80CodeBrigade))
+        return;
+    // Exactly the (day, device) pairs the row lists.
+    SBrigadeDeletion deletion;
+    deletion.connectionGuid = currentConnectionGuid();
+    deletion.brigadeCode = top->data(kCodesRole).value<TMapKVT80CodeTypeString>().value(OXTCore::KVT80CodeBrigade);
+    for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
+        QStandardItem *day = top->child(dayRow);
+        if (!day || day->data(kDateRole).type() != QVariant::Date)
+            continue;
+        for (int row = 0; row < day->rowCount(); ++row) {
+            const QUuid guid = day->child(row) ? day->child(row)->data(kDeviceRole).value<QUuid>() : QUuid();
+            const QPair<QDate, QUuid> pair(day->data(kDateRole).toDate(), guid);
+            if (!guid.isNull() && !deletion.days.contains(pair))
+                deletion.days << pair;
+        }
+    }
+    brigadeDeletion = deletion;
+
+    const int total = deletion.days.size();
+    auto *progress = new QProgressDialog(itemsDeletedText(0, total), QString(), 0, total, this);
+    progress->setObjectName(QStringLiteral("brigadeDeletionProgress"));
+    progress->setCancelButton(nullptr);
+    progress->setWindowTitle(QObject::tr("Data deleted", "TabArchive"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setFixedSize(300, 100);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setValue(0);
+    brigadeDeletionProgress = progress;
+    brigadeDeletionTimer->start(0);
+}
+
+void CArchiveTabWidget::stepBrigadeDeletion()
+{
+    SBrigadeDeletion &deletion = brigadeDeletion;
+    const int total = deletion.days.size();
+    CClientConnection *connection = connectedConnection(deletion.connectionGuid);
+    if (deletion.done < total && connection) {
+        const QPair<QDate, QUuid> &day = deletion.days.at(deletion.done);
+        OXTCore::COXTMessage *message = OXTCore::createDeleteDayDataMessage(day.second, day.first);
+        message->setMessageType(kDeleteDayCode);
+        connection->sendMessage(message);
+        delete message;
+        ++deletion.done;
+        if (brigadeDeletionProgress) {
+            brigadeDeletionProgress->setLabelText(itemsDeletedText(deletion.done, total));
+            brigadeDeletionProgress->setValue(deletion.done);
+        }
+        brigadeDeletionTimer->start(brigadeDeletionStepMs);
+        return;
+    }
+    // Done, or the connection left: the brigade's notice goes all the same.
+    if (brigadeDeletionProgress)
+        brigadeDeletionProgress->setValue(total);
+    if (CClientConnection *still = CClientConnectionHolder::instance()->connections().value(deletion.connectionGuid)) {
+        OXTCore::COXTMessage *message = OXTCore::createDeleteBrigadeDataMessage(deletion.brigadeCode);
+        still->sendMessage(message);
+        delete message;
+    }
+    delete brigadeDeletionProgress.data();
+    brigadeDeletion = SBrigadeDeletion();
+}
+
+// ------------------------------------------------------------------ export
+
+void CArchiveTabWidget::slotActionExport()
+{
+    QString name = QFileDialog::getSaveFileName(this, QObject::tr("Saving", "TabArchive"), QString(),
+                                                QStringLiteral("(*.oxt3)"));
+    if (name.isEmpty())
+        return;
+    if (!name.contains(QLatin1String(".oxt3"), Qt::CaseInsensitive))
+        name += QStringLiteral(".oxt3");
+    QFile file(name);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (written)
+        written = file.write(qCompress(exportBuffer)) >= 0;
+    QMessageBox box(written ? QMessageBox::Information : QMessageBox::Critical,
+                    written ? QObject::tr("Saving", "TabArchive") : QObject::tr("Error", "TabArchive"),
+                    written ? QObject::tr("Successfully saved data", "TabArchive")
+                            : QObject::tr("Error writing data to file", "TabArchive"),
+                    QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+    file.close();
+}
+
+// ------------------------------------------------------------------ timers
+
+void CArchiveTabWidget::slotUpdateCodesTreeTimerTimeout()
+{
+    sendCodesRequest(true);
+}
+
+void CArchiveTabWidget::slotUpdateChartChannelsTimeout()
+{
+    sendChannelsRequest(true);
+}
+
+} // namespace OXTGui

@@ -1,0 +1,729 @@
+// The archive tab's codes tree and its two requests: the codes of the chosen
+// interval (message 29), the channel data of chosen days of one device
+// (message 31), the rows built from the codes answer, their minute refresh
+// and the subdivision filter's model.
+#include "archivetabwidget.h"
+
+#include "archive/codestreeitems.h"
+
+#include <QComboBox>
+#include <QDataStream>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+
+#include "archive/archiveconnections.h"
+#include "archive/archivetabwidgetui.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/kvt80archivedata.h"
+#include "clientconnection.h"
+#include "clientshareddata.h"
+#include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "model/device.h"
+#include "model/geoobjectsholder.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/codesviewwidget.h"
+#include "widgets/treecombobox.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CMirrorLocker;
+using OXTCore::COXTDBKVT80ArchiveCodesInfo;
+using OXTCore::TMapKVT80CodeTypeString;
+
+namespace {
+
+constexpr int kDeviceRole = Qt::UserRole;
+constexpr int kSubdivisionRole = Qt::UserRole + 1;
+constexpr int kCodesRole = Qt::UserRole + 2;
+constexpr int kNamesRole = Qt::UserRole + 3;
+constexpr int kDateRole = Qt::UserRole + 4;
+constexpr int kFilterRole = Qt::UserRole + 5;
+constexpr int kCodeSortRole = Qt::UserRole + 6;
+constexpr int kNameSortRole = Qt::UserRole + 7;
+
+
+// A code that reads wholly as a decimal number sorts as that number.
+QVariant sortValue(const QString &code)
+{
+    bool number = false;
+    const int value = code.toInt(&number, 10);
+    return number ? QVariant(value) : QVariant(code);
+}
+
+QVariantList sortKeyInKeyOrder(const TMapKVT80CodeTypeString &codes)
+{
+    QVariantList key;
+    for (const QString &code : codes)
+        key << sortValue(code);
+    return key;
+}
+
+QVariantList geoSortKey(const TMapKVT80CodeTypeString &codes)
+{
+    using namespace OXTCore;
+    const QList<EKVT80CodeType> keys = codes.keys();
+    QList<EKVT80CodeType> order;
+    if (keys == QList<EKVT80CodeType>{KVT80CodeField})
+        order = {KVT80CodeField};
+    else if (keys == QList<EKVT80CodeType>{KVT80CodeField, KVT80CodeCluster})
+        order = {KVT80CodeCluster, KVT80CodeField};
+    else if (keys == QList<EKVT80CodeType>{KVT80CodeField, KVT80CodeCluster, KVT80CodeWell})
+        order = {KVT80CodeWell, KVT80CodeField, KVT80CodeCluster};
+    QVariantList key;
+    for (EKVT80CodeType type : order)
+        key << sortValue(codes.value(type));
+    return key;
+}
+
+void appendGuid(QStandardItem *item, const QUuid &guid)
+{
+    QList<QUuid> guids = item->data(kFilterRole).value<QList<QUuid>>();
+    if (!guids.contains(guid)) {
+        guids << guid;
+        item->setData(QVariant::fromValue(guids), kFilterRole);
+    }
+}
+
+TMapKVT80CodeTypeString pick(const QMap<int, QString> &codes, std::initializer_list<int> types)
+{
+    TMapKVT80CodeTypeString picked;
+    for (int type : types)
+        picked.insert(OXTCore::EKVT80CodeType(type), codes.value(type, QString()));
+    return picked;
+}
+
+// Every code of part is in whole with the same text, both trimmed.
+bool codesContained(const TMapKVT80CodeTypeString &part, const TMapKVT80CodeTypeString &whole)
+{
+    for (auto it = part.cbegin(); it != part.cend(); ++it) {
+        if (!whole.contains(it.key()) || whole.value(it.key()).trimmed() != it.value().trimmed())
+            return false;
+    }
+    return true;
+}
+
+// The records of a stored codes block; each is handed to use and deleted.
+template <class Use>
+void readCodesRecords(const QByteArray &data, Use use)
+{
+    QDataStream in(qUncompress(data));
+    in.setVersion(15);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint16 count = 0;
+    in >> count;
+    for (quint16 index = 0; index < count && in.status() == QDataStream::Ok; ++index) {
+        OXTCore::COXTKVT80ArchiveDataCodesInfo *record = OXTCore::COXTKVT80ArchiveDataCodesInfo::readFromStream(in);
+        if (!record)
+            continue;
+        use(*record);
+        delete record;
+    }
+}
+
+QMap<int, QString> codesOf(const OXTCore::COXTKVT80ArchiveDataCodesInfo &record)
+{
+    QMap<int, QString> codes;
+    for (int type = OXTCore::KVT80CodeBrigade; type <= OXTCore::KVT80CodeWell; ++type)
+        codes.insert(type, QString::fromUtf8(record.getCodeValue(type)));
+    return codes;
+}
+
+void removeRowsOf(QStandardItemModel *model, QStandardItem *parent, QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    for (int k = 0; k < rows.size(); ++k) {
+        if (parent)
+            parent->removeRow(rows.at(k) - k);
+        else
+            model->removeRow(rows.at(k) - k);
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ requests
+
+void CArchiveTabWidget::sendCodesRequest(bool update)
+{
+    if (!update) {
+        codesModel->removeRows(0, codesModel->rowCount());
+        qDeleteAll(codesInfos);
+        codesInfos.clear();
+    }
+    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    if (!connection)
+        return;
+    QDate from;
+    QDate to;
+    intervalDates(from, to);
+    codesRequestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    codesUpdate = update;
+    OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(codesRequestId, from, to);
+    connection->sendMessage(message);
+    delete message;
+}
+
+void CArchiveTabWidget::sendChannelsRequest(bool update)
+{
+    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    if (!connection)
+        return;
+    pendingChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    pendingChannelsRequest.update = update;
+    pendingChannelsRequest.request = currentRequest;
+    QStringList dates;
+    for (const QDate &date : qAsConst(currentRequest.dates))
+        dates << date.toString(QStringLiteral("yyyy-MM-dd"));
+    OXTCore::COXTMessage *message = OXTCore::createGetArchiveChannelsMessage(
+        pendingChannelsRequest.requestId, currentRequest.deviceGuid, dates);
+    connection->sendMessage(message);
+    delete message;
+}
+
+void CArchiveTabWidget::requestChannelsForDateItems(const QList<QStandardItem *> &dayRows)
+{
+    workCodes.clear();
+    if (dayRows.isEmpty() || !dayRows.first())
+        return;
+    QStandardItem *firstDay = dayRows.first();
+    QStandardItem *device = firstDay->child(0);
+    QStandardItem *top = firstDay->parent();
+    if (!device || !top)
+        return;
+    const QVariant guid = device->data(kDeviceRole);
+    const QVariant deviceCodes = device->data(kCodesRole);
+    const QVariant day = firstDay->data(kDateRole);
+    const QVariant topCodes = top->data(kCodesRole);
+    if (!guid.canConvert<QUuid>() || !deviceCodes.canConvert<TMapKVT80CodeTypeString>() ||
+        day.type() != QVariant::Date || !topCodes.canConvert<TMapKVT80CodeTypeString>())
+        return;
+    QList<QDate> days;
+    for (QStandardItem *row : dayRows) {
+        const QVariant date = row ? row->data(kDateRole) : QVariant();
+        if (date.type() == QVariant::Date)
+            days << date.toDate();
+    }
+    std::sort(days.begin(), days.end());
+    if (days.isEmpty())
+        return;
+    TMapKVT80CodeTypeString codes = deviceCodes.value<TMapKVT80CodeTypeString>();
+    const TMapKVT80CodeTypeString upper = topCodes.value<TMapKVT80CodeTypeString>();
+    for (auto it = upper.cbegin(); it != upper.cend(); ++it)
+        codes.insert(it.key(), it.value());
+
+    groupMode = true;
+    saveChartStates();
+    currentRequest = SArchiveChannelsRequest();
+    currentRequest.deviceGuid = guid.value<QUuid>();
+    currentRequest.dates = days;
+    currentRequest.codes = codes;
+    sendChannelsRequest(false);
+}
+
+// ----------------------------------------------------------------- the tree
+
+void CArchiveTabWidget::buildCodesTree(bool update)
+{
+    if (form->comboBoxServerConnection->count() == 0 || form->comboBoxTypeOfInformation->count() == 0)
+        return;
+    const int type = form->comboBoxTypeOfInformation->currentData().toInt();
+    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    if (!connection)
+        return;
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    if (!mirror.storage() || !mirror.storage()->system())
+        return;
+    OXTCore::COXTSystem *system = mirror.storage()->system();
+    for (const COXTDBKVT80ArchiveCodesInfo *info : qAsConst(codesInfos)) {
+        if (!info)
+            continue;
+        for (auto day = info->dateItemsBegin(); day != info->dateItemsEnd(); ++day) {
+            if (!day.value())
+                continue;
+            readCodesRecords(day.value()->getData(), [&](const OXTCore::COXTKVT80ArchiveDataCodesInfo &record) {
+                if (!record.codeValues().contains(type))
+                    return;
+                const QMap<int, QString> codes = codesOf(record);
+                TMapKVT80CodeTypeString typed;
+                for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+                    typed.insert(OXTCore::EKVT80CodeType(it.key()), it.value());
+                if (!update || !containsDeviceItem(info->deviceGuid(), typed, day.key()))
+                    addCodesInfoItem(system, info->deviceGuid(), codes, day.key(), false, false, 0);
+            });
+        }
+    }
+    if (update)
+        removeStaleDeviceItems();
+}
+
+void CArchiveTabWidget::addCodesInfoItem(OXTCore::COXTSystem *system, const QUuid &deviceGuid,
+                                         const QMap<int, QString> &codes, const QDate &day, bool expandTop,
+                                         bool expandDay, int selectMode)
+{
+    using namespace OXTCore;
+    if (form->comboBoxTypeOfInformation->count() == 0 || !system)
+        return;
+    const int type = form->comboBoxTypeOfInformation->currentData().toInt();
+    COXTDevice *device = system->deviceHolder() ? system->deviceHolder()->device(deviceGuid) : nullptr;
+    COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
+    COXTStuffHolder *stuff = system->stuffHolder();
+    if (!device || !geo || !stuff)
+        return;
+    COXTSubdivision *subdivision = stuff->findSubdivision(device->subDivisionGuid());
+    if (!subdivision)
+        return;
+    const QString b = codes.value(0);
+    const QString w = codes.value(1);
+    const QString f = codes.value(2);
+    const QString c = codes.value(3);
+    const QString l = codes.value(4);
+    bool found = false;
+    QUuid g;
+    QUuid brigadeGuid;
+    const QString brigadeName = subdivision->brigadeNameByCode(b, found, g, brigadeGuid);
+    QUuid workGuid;
+    const QString workName = subdivision->workNameByCode(w, g, found, workGuid);
+    QString fieldName;
+    QString clusterName;
+    QString wellName;
+    geo->geoNamesByCodes(f, c, l, fieldName, clusterName, wellName);
+    COXTSubdivision *named = subdivision;
+    if (g != subdivision->objectGuid())
+        named = g.isNull() ? nullptr : subdivision->findSubdivision(g);
+    const bool known = named != nullptr;
+    const QString s = known ? named->name() : QString();
+    const QStringList ownSubdivision = known ? QStringList{s} : QStringList();
+
+    QStandardItem *top = nullptr;
+    TMapKVT80CodeTypeString deviceCodes;
+    QStringList deviceNames;
+    switch (type) {
+    case KVT80CodeBrigade:
+        top = findOrAddStuffTopItem(type, g, pick(codes, {0}), QStringList{brigadeName} + ownSubdivision);
+        deviceCodes = pick(codes, {1, 2, 3, 4});
+        deviceNames = QStringList{workName, fieldName, clusterName, wellName};
+        break;
+    case KVT80CodeWork:
+        top = findOrAddStuffTopItem(type, g, pick(codes, {1}), QStringList{workName} + ownSubdivision);
+        deviceCodes = pick(codes, {0, 2, 3, 4});
+        deviceNames = QStringList{brigadeName, fieldName, clusterName, wellName};
+        break;
+    case KVT80CodeField:
+        top = findOrAddGeoTopItem(type, g, pick(codes, {2}), QStringList{fieldName});
+        deviceCodes = pick(codes, {0, 1, 3, 4});
+        deviceNames = QStringList{brigadeName, s, workName, clusterName, wellName};
+        break;
+    case KVT80CodeCluster:
+        top = findOrAddGeoTopItem(type, g, pick(codes, {2, 3}), QStringList{clusterName, fieldName});
+        deviceCodes = pick(codes, {0, 1, 4});
+        deviceNames = QStringList{brigadeName, s, workName, wellName};
+        break;
+    case KVT80CodeWell:
+        top = findOrAddGeoTopItem(type, g, pick(codes, {2, 3, 4}), QStringList{wellName, fieldName, clusterName});
+        deviceCodes = pick(codes, {0, 1});
+        deviceNames = QStringList{brigadeName, s, workName};
+        break;
+    default:
+        return;
+    }
+    QStandardItem *dayRow = top ? findOrAddDateItem(top, day, g) : nullptr;
+    QStandardItem *deviceRow =
+        dayRow ? findOrAddDeviceItem(dayRow, type, device->objectGuid(), g, deviceCodes, deviceNames) : nullptr;
+    if (!deviceRow)
+        return;
+
+    QTreeView *tree = form->treeViewInfo;
+    if (expandTop)
+        tree->expand(codesProxy->mapFromSource(top->index()));
+    if (expandDay)
+        tree->expand(codesProxy->mapFromSource(dayRow->index()));
+    QStandardItem *selected = selectMode == 1 ? top : selectMode == 2 ? dayRow : selectMode == 3 ? deviceRow : nullptr;
+    if (selected) {
+        codesSelectionModel->clear();
+        codesSelectionModel->select(codesProxy->mapFromSource(selected->index()),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (selectMode == 3) {
+        const QString brigade = known ? brigadeName + QStringLiteral(" [") + s + QLatin1Char(']') : brigadeName;
+        setHeaderLabels({day.toString(QStringLiteral("dd.MM.yyyy")), brigade, workName, fieldName, clusterName,
+                         wellName});
+    }
+}
+
+QStandardItem *CArchiveTabWidget::findOrAddStuffTopItem(int type, const QUuid &subdivisionGuid,
+                                                        const TMapKVT80CodeTypeString &codes, const QStringList &names)
+{
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        QStandardItem *item = codesModel->item(row);
+        if (item->data(kSubdivisionRole).value<QUuid>() == subdivisionGuid &&
+            item->data(kCodesRole).value<TMapKVT80CodeTypeString>() == codes &&
+            item->data(kNamesRole).toStringList() == names)
+            return item;
+    }
+    auto *item = new QStandardItem;
+    item->setData(QVariant::fromValue(subdivisionGuid), kSubdivisionRole);
+    item->setData(QVariant::fromValue(codes), kCodesRole);
+    item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
+    item->setData(names, kNamesRole);
+    item->setData(names, kNameSortRole);
+    item->setData(sortKeyInKeyOrder(codes), kCodeSortRole);
+    item->setEditable(false);
+    codesModel->appendRow(item);
+    const QModelIndex proxy = codesProxy->mapFromSource(item->index());
+    if (proxy.isValid())
+        form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+    return item;
+}
+
+QStandardItem *CArchiveTabWidget::findOrAddGeoTopItem(int type, const QUuid &subdivisionGuid,
+                                                      const TMapKVT80CodeTypeString &codes, const QStringList &names)
+{
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        QStandardItem *item = codesModel->item(row);
+        if (item->data(kCodesRole).value<TMapKVT80CodeTypeString>() != codes ||
+            item->data(kNamesRole).toStringList() != names)
+            continue;
+        appendGuid(item, subdivisionGuid);
+        const QModelIndex proxy = codesProxy->mapFromSource(item->index());
+        if (proxy.isValid() && !form->treeViewInfo->indexWidget(proxy))
+            form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+        return item;
+    }
+    auto *item = new QStandardItem;
+    item->setData(QVariant::fromValue(codes), kCodesRole);
+    item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
+    item->setData(names, kNamesRole);
+    item->setData(names, kNameSortRole);
+    item->setData(geoSortKey(codes), kCodeSortRole);
+    item->setEditable(false);
+    codesModel->appendRow(item);
+    const QModelIndex proxy = codesProxy->mapFromSource(item->index());
+    if (proxy.isValid())
+        form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+    return item;
+}
+
+QStandardItem *CArchiveTabWidget::findOrAddDateItem(QStandardItem *top, const QDate &day, const QUuid &subdivisionGuid)
+{
+    if (!top)
+        return nullptr;
+    for (int row = 0; row < top->rowCount(); ++row) {
+        QStandardItem *child = top->child(row);
+        const QVariant date = child ? child->data(kDateRole) : QVariant();
+        if (date.type() == QVariant::Date && date.toDate() == day) {
+            appendGuid(child, subdivisionGuid);
+            return child;
+        }
+    }
+    auto *item = new QStandardItem(day.toString(QStringLiteral("dd.MM.yyyy")));
+    item->setData(day, kDateRole);
+    item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
+    item->setData(day, kNameSortRole);
+    item->setData(day, kCodeSortRole);
+    item->setEditable(false);
+    top->appendRow(item);
+    return item;
+}
+
+QStandardItem *CArchiveTabWidget::findOrAddDeviceItem(QStandardItem *dayRow, int type, const QUuid &deviceGuid,
+                                                      const QUuid &subdivisionGuid,
+                                                      const TMapKVT80CodeTypeString &codes, const QStringList &names)
+{
+    if (!dayRow)
+        return nullptr;
+    for (int row = 0; row < dayRow->rowCount(); ++row) {
+        QStandardItem *child = dayRow->child(row);
+        if (child && child->data(kDeviceRole).value<QUuid>() == deviceGuid &&
+            child->data(kSubdivisionRole).value<QUuid>() == subdivisionGuid &&
+            child->data(kCodesRole).value<TMapKVT80CodeTypeString>() == codes &&
+            child->data(kNamesRole).toStringList() == names)
+            return child;
+    }
+    auto *item = new QStandardItem;
+    item->setData(QVariant::fromValue(deviceGuid), kDeviceRole);
+    item->setData(QVariant::fromValue(subdivisionGuid), kSubdivisionRole);
+    item->setData(QVariant::fromValue(codes), kCodesRole);
+    item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
+    item->setData(names, kNamesRole);
+    item->setData(names, kNameSortRole);
+    item->setData(sortKeyInKeyOrder(codes), kCodeSortRole);
+    item->setEditable(false);
+    dayRow->appendRow(item);
+    const QModelIndex proxy = codesProxy->mapFromSource(item->index());
+    if (proxy.isValid())
+        form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 2, names));
+    return item;
+}
+
+QWidget *CArchiveTabWidget::createCodesViewWidget(int type, int mode, const QStringList &names)
+{
+    if (mode != 0 && mode != 2)
+        return nullptr;
+    auto *panel = new CCodesViewWidget;
+    for (int element = 0; element <= 5; ++element)
+        panel->setElementVisible(element, false);
+    auto name = [&names](int index) { return names.value(index); };
+    QMap<int, bool> shown;
+    QMap<int, QString> texts;
+    if (mode == 0) {
+        shown = {{6, true}, {7, type != 2}, {8, type == 4}, {9, false}, {10, false}, {11, false},
+                 {12, type == 4}, {13, false}, {14, false}};
+        texts = {{6, name(0)}, {7, name(1)}, {8, name(2)}, {9, QString()}, {10, QString()}, {11, QString()}};
+    } else {
+        const bool geo = type >= 2;
+        shown = {{6, true}, {7, geo}, {8, false}, {9, true}, {10, type != 4}, {11, type != 3 && type != 4},
+                 {12, false}, {13, type != 4}, {14, type != 3 && type != 4}};
+        if (geo)
+            texts = {{6, name(0)}, {7, name(1)}, {8, QString()}, {9, name(2)}, {10, name(3)}, {11, name(4)}};
+        else
+            texts = {{6, name(0)}, {7, QString()}, {8, QString()}, {9, name(1)}, {10, name(2)}, {11, name(3)}};
+    }
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        panel->setElementVisible(it.key(), it.value());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        panel->setLabelsByCodeType(it.key(), it.value());
+    panel->adjustSize();
+    return panel;
+}
+
+void CArchiveTabWidget::refreshCodesIndexWidgets()
+{
+    QTreeView *tree = form->treeViewInfo;
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        QStandardItem *top = codesModel->item(row);
+        const QModelIndex topProxy = codesProxy->mapFromSource(top->index());
+        const TMapKVT80CodeTypeString codes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
+        if (!topProxy.isValid() || codes.isEmpty())
+            continue;
+        int type = 2;
+        if (codes.contains(OXTCore::KVT80CodeBrigade))
+            type = 0;
+        else if (codes.contains(OXTCore::KVT80CodeWork))
+            type = 1;
+        else if (codes.contains(OXTCore::KVT80CodeWell))
+            type = 4;
+        else if (codes.contains(OXTCore::KVT80CodeCluster))
+            type = 3;
+        if (!tree->indexWidget(topProxy))
+            tree->setIndexWidget(topProxy, createCodesViewWidget(type, 0, top->data(kNamesRole).toStringList()));
+        for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
+            QStandardItem *day = top->child(dayRow);
+            for (int deviceRow = 0; day && deviceRow < day->rowCount(); ++deviceRow) {
+                QStandardItem *device = day->child(deviceRow);
+                const QModelIndex proxy = device ? codesProxy->mapFromSource(device->index()) : QModelIndex();
+                if (proxy.isValid())
+                    tree->setIndexWidget(proxy,
+                                         createCodesViewWidget(type, 2, device->data(kNamesRole).toStringList()));
+            }
+        }
+    }
+}
+
+bool CArchiveTabWidget::containsDeviceItem(const QUuid &deviceGuid, const TMapKVT80CodeTypeString &codes,
+                                           const QDate &day) const
+{
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        QStandardItem *top = codesModel->item(row);
+        if (!codesContained(top->data(kCodesRole).value<TMapKVT80CodeTypeString>(), codes))
+            continue;
+        for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
+            QStandardItem *dayItem = top->child(dayRow);
+            if (!dayItem || dayItem->data(kDateRole).toDate() != day)
+                continue;
+            for (int deviceRow = 0; deviceRow < dayItem->rowCount(); ++deviceRow) {
+                QStandardItem *device = dayItem->child(deviceRow);
+                if (device && device->data(kDeviceRole).value<QUuid>() == deviceGuid &&
+                    codesContained(device->data(kCodesRole).value<TMapKVT80CodeTypeString>(), codes))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CArchiveTabWidget::removeStaleDeviceItems()
+{
+    QMap<QModelIndex, QList<int>> stale;
+    for (int row = 0; row < codesModel->rowCount(); ++row) {
+        QStandardItem *top = codesModel->item(row);
+        const TMapKVT80CodeTypeString topCodes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
+        for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
+            QStandardItem *dayItem = top->child(dayRow);
+            if (!dayItem)
+                continue;
+            const QDate day = dayItem->data(kDateRole).toDate();
+            QList<int> rows;
+            for (int deviceRow = 0; deviceRow < dayItem->rowCount(); ++deviceRow) {
+                QStandardItem *device = dayItem->child(deviceRow);
+                TMapKVT80CodeTypeString combined = topCodes;
+                const TMapKVT80CodeTypeString own = device->data(kCodesRole).value<TMapKVT80CodeTypeString>();
+                for (auto it = own.cbegin(); it != own.cend(); ++it)
+                    combined.insert(it.key(), it.value());
+                bool kept = false;
+                const COXTDBKVT80ArchiveCodesInfo *info =
+                    codesInfos.value(device->data(kDeviceRole).value<QUuid>(), nullptr);
+                const OXTCore::COXTDBKVT80ArchiveCodesDateItem *stored = info ? info->getDateItem(day) : nullptr;
+                if (stored) {
+                    readCodesRecords(stored->getData(), [&](const OXTCore::COXTKVT80ArchiveDataCodesInfo &record) {
+                        TMapKVT80CodeTypeString five;
+                        const QMap<int, QString> codes = codesOf(record);
+                        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+                            five.insert(OXTCore::EKVT80CodeType(it.key()), it.value());
+                        if (five == combined)
+                            kept = true;
+                    });
+                }
+                if (!kept)
+                    rows << deviceRow;
+            }
+            if (!rows.isEmpty())
+                stale.insert(dayItem->index(), rows);
+        }
+    }
+    if (!stale.isEmpty())
+        removeCodesTreeRows(stale);
+}
+
+void CArchiveTabWidget::removeCodesTreeRows(const QMap<QModelIndex, QList<int>> &rows)
+{
+    // Persistent while rows go, so the later entries stay right.
+    QList<QPair<QPersistentModelIndex, QList<int>>> days;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        days.append({QPersistentModelIndex(it.key()), it.value()});
+    QMap<QPersistentModelIndex, QList<int>> emptiedDays;
+    for (const auto &entry : qAsConst(days)) {
+        QStandardItem *day = codesModel->itemFromIndex(entry.first);
+        if (!day)
+            continue;
+        removeRowsOf(codesModel, day, entry.second);
+        if (day->rowCount() == 0 && day->parent()) {
+            QList<int> &list = emptiedDays[QPersistentModelIndex(day->parent()->index())];
+            list.append(day->row());
+            std::sort(list.begin(), list.end());
+        }
+    }
+    QList<int> emptiedTops;
+    for (auto it = emptiedDays.cbegin(); it != emptiedDays.cend(); ++it) {
+        QStandardItem *top = codesModel->itemFromIndex(it.key());
+        if (!top)
+            continue;
+        removeRowsOf(codesModel, top, it.value());
+        if (top->rowCount() == 0)
+            emptiedTops << top->row();
+    }
+    removeRowsOf(codesModel, nullptr, emptiedTops);
+}
+
+void CArchiveTabWidget::codesItemsViewState(QStandardItem *top, QStandardItem *day, QStandardItem *device,
+                                            const QModelIndex &selected, bool &topExpanded, bool &dayExpanded,
+                                            QPair<int, bool> &selection) const
+{
+    if (!top || !day || !device)
+        return;
+    topExpanded = form->treeViewInfo->isExpanded(codesProxy->mapFromSource(top->index()));
+    dayExpanded = form->treeViewInfo->isExpanded(codesProxy->mapFromSource(day->index()));
+    selection = {0, false};
+    if (!selected.isValid())
+        return;
+    if (selected == top->index())
+        selection = {1, true};
+    else if (selected == day->index())
+        selection = {2, true};
+    else if (selected == device->index())
+        selection = {3, true};
+}
+
+QModelIndex CArchiveTabWidget::selectedSourceIndex() const
+{
+    const QModelIndexList selected = codesSelectionModel->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : codesProxy->mapToSource(selected.first());
+}
+
+void CArchiveTabWidget::fillSubdivisions()
+{
+    subdivisionModel->removeRows(0, subdivisionModel->rowCount());
+    if (form->comboBoxServerConnection->count() > 0) {
+        if (CClientConnection *connection = connectedConnection(currentConnectionGuid())) {
+            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
+            if (system && system->stuffHolder()) {
+                const QMap<QUuid, OXTCore::COXTSubdivision *> subdivisions = system->stuffHolder()->subdivisions();
+                for (OXTCore::COXTSubdivision *subdivision : subdivisions)
+                    appendCodesTreeItems(subdivision, nullptr);
+            }
+        }
+    }
+    auto *all = new QStandardItem(QString());
+    all->setData(QVariant::fromValue(QUuid()), kDeviceRole);
+    subdivisionModel->appendRow(all);
+    subdivisionModel->sort(0, Qt::AscendingOrder);
+    subdivisionCombo->setCurrentModelIndex(subdivisionModel->index(0, 0));
+}
+
+void CArchiveTabWidget::appendCodesTreeItems(OXTCore::COXTSubdivision *subdivision, QStandardItem *parent)
+{
+    OXTGui::appendCodesTreeItems(subdivisionModel, subdivision, parent);
+}
+
+void CArchiveTabWidget::setHeaderLabels(const QStringList &texts)
+{
+    QLabel *labels[] = {form->labelDate, form->labelBrigade, form->labelWork,
+                        form->labelField, form->labelCluster, form->labelWell};
+    for (int index = 0; index < 6; ++index)
+        labels[index]->setText(texts.value(index, QStringLiteral("-")));
+}
+
+// ------------------------------------------------------------------ answers
+
+void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveCodesInfo(
+    const QUuid &connectionGuid, uint clientDbRequestId, const QList<COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
+{
+    // What the tab does not claim the connection holder frees.
+    if (connectionGuid != currentConnectionGuid() || clientDbRequestId != codesRequestId)
+        return;
+    if (codesUpdate) {
+        qDeleteAll(codesInfos);
+        codesInfos.clear();
+    }
+    for (COXTDBKVT80ArchiveCodesInfo *info : archiveCodesInfos) {
+        if (!info || !CClientConnectionHolder::instance()->claimAnswer(info))
+            continue;
+        // A second info of one device replaces the first.
+        delete codesInfos.take(info->deviceGuid());
+        codesInfos.insert(info->deviceGuid(), info);
+    }
+    buildCodesTree(codesUpdate);
+    if (!codesUpdate)
+        codesRefreshTimer->start();
+}
+
+void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &connectionGuid,
+                                                                     uint clientDbRequestId,
+                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
+                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
+                                                                     OXTCore::COXTMediaInfo *mediaInfo)
+{
+    // The decoding of the days into the chart grid and the events comes
+    // with the chart area; the tab keeps nothing of the answer yet.
+    if (connectionGuid != currentConnectionGuid() || clientDbRequestId != pendingChannelsRequest.requestId)
+        return;
+    if (!first || first->deviceGuid() != pendingChannelsRequest.request.deviceGuid)
+        return;
+    buildMediaList(mediaInfo, pendingChannelsRequest.update);
+    if (!pendingChannelsRequest.update)
+        channelsRefreshTimer->start();
+}
+
+} // namespace OXTGui

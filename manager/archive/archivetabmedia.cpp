@@ -1,0 +1,277 @@
+// The archive tab's chart area: the media player over the chart grid while
+// the shown days have video, the position markers that follow it, and the
+// chart layout kept in the shown device's persisted client state.
+#include "archivetabwidget.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "archive/archivedisplaystate.h"
+#include "archive/archiveconnections.h"
+#include "archive/archivetabwidgetui.h"
+#include "charts/channelcurvedata.h"
+#include "charts/channelschart.h"
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "platform/folders.h"
+#include "platform/mediafolders.h"
+#include "mirrorlocker.h"
+#include "model/corefunctions.h"
+#include "model/device.h"
+#include "model/kvt80serialnumber.h"
+#include "model/mediainfo.h"
+#include "model/states.h"
+#include "model/system.h"
+#include "shell/chartdisplaystate.h"
+#include "shell/frontsystem.h"
+#include "video/mediaplayerwidget.h"
+#include "widgets/tablesizeselector.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+
+namespace {
+
+
+// Where the player finds a device's file of a camera: the local copy's
+// folder whatever the letter case of its name, else the folder a fetched
+// copy is written to.
+QString mediaFilePath(const QString &serialHex, int camera, const QString &fileName)
+{
+    const QString root = OXTPlatform::managerFolder();
+    QString folder = OXTPlatform::findMediaFolder(root, serialHex, camera);
+    if (folder.isEmpty())
+        folder = OXTPlatform::mediaFolderForWriting(root, serialHex, camera);
+    return OXTPlatform::joinPath(folder, fileName);
+}
+
+} // namespace
+
+void CArchiveTabWidget::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool update)
+{
+    if (!mediaInfo)
+        return;
+    const QUuid connectionGuid = currentConnectionGuid();
+    CClientConnection *connection = connectedConnection(connectionGuid);
+    if (!connection)
+        return;
+    const QUuid deviceGuid = pendingChannelsRequest.request.deviceGuid;
+    QString serialHex;
+    {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
+        OXTCore::COXTDevice *device =
+            system && system->deviceHolder() ? system->deviceHolder()->device(deviceGuid) : nullptr;
+        auto *state = device ? dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
+        if (!state || !state->serialNumber())
+            return;
+        serialHex = state->serialNumber()->toHex();
+    }
+
+    bool found = mediaPlayer != nullptr;
+    if (mediaPlayer && !update) {
+        hideMediaPlayer();
+        found = false;
+    }
+    const QList<QDate> dates = pendingChannelsRequest.request.dates;
+    SMediaFileInfoList files;
+    qint64 dayOffset = 0;
+    for (const QDate &date : dates) {
+        const OXTCore::COXTMediaInfoDateItem *day = mediaInfo->dateItem(date);
+        const QList<OXTCore::COXTMediaInfoItem *> items = day ? day->items() : QList<OXTCore::COXTMediaInfoItem *>();
+        for (const OXTCore::COXTMediaInfoItem *item : items) {
+            if (!item)
+                continue;
+            const QString path = mediaFilePath(serialHex, item->cameraNumber(), item->filename());
+            QDateTime start;
+            uint number = 0;
+            if (!OXTCore::parseMediaFileName(QFileInfo(path).fileName(), start, number))
+                continue;
+            if (files.isEmpty() && !found) {
+                showMediaPlayer(connectionGuid, deviceGuid, qint16(dates.size()));
+                found = true;
+            }
+            SMediaFileInfo file;
+            file.filePath = QFileInfo(path).absoluteFilePath();
+            file.start = dayOffset + QTime(0, 0).secsTo(start.time());
+            file.length = int(number);
+            file.cameraNumber = item->cameraNumber();
+            files.append(file);
+        }
+        dayOffset += 86400;
+    }
+    if (!files.isEmpty() && mediaPlayer)
+        mediaPlayer->setMediaItems(files);
+    else if (files.isEmpty() && found)
+        hideMediaPlayer();
+}
+
+void CArchiveTabWidget::showMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, qint16 dayCount)
+{
+    if (!mediaFrame) {
+        mediaFrame = new QFrame(this);
+        mediaFrame->setObjectName(QStringLiteral("mediaFrame"));
+        mediaFrame->setFrameShape(QFrame::StyledPanel);
+        mediaFrame->setFrameShadow(QFrame::Sunken);
+    }
+    if (!mediaSplitter) {
+        mediaSplitter = new QSplitter(Qt::Vertical, this);
+        mediaSplitter->setObjectName(QStringLiteral("mediaSplitter"));
+        mediaSplitter->setChildrenCollapsible(false);
+        QScrollArea *area = form->scrollAreaChartsTable;
+        const int h = area->height();
+        form->verticalLayoutChartsArea->removeWidget(area);
+        form->verticalLayoutChartsArea->addWidget(mediaSplitter);
+        mediaSplitter->addWidget(mediaFrame);
+        mediaSplitter->addWidget(area);
+        // The splitter takes the grid's place at the grid's size.
+        mediaSplitter->resize(area->size());
+        const int m = int(h * mediaHeightFactor);
+        mediaSplitter->setSizes({m, h - m});
+    }
+    if (!mediaLayout)
+        mediaLayout = new QVBoxLayout(mediaFrame);
+    if (!mediaPlayer) {
+        mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, mediaFrame);
+        const int daySeconds = QTime(0, 0).secsTo(QTime(23, 59, 59, 999));
+        mediaPlayer->setDuration(quint32(daySeconds * dayCount));
+        mediaLayout->addWidget(mediaPlayer);
+        connect(mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, this,
+                &CArchiveTabWidget::slotMediaPlayerWidgetPositionChanged);
+        connect(mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, this,
+                &CArchiveTabWidget::slotMediaPlayerWidgetPositionMoved);
+        connect(mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, this,
+                &CArchiveTabWidget::slotMediaPlayerFullScreenModeChanged);
+    }
+    const QList<QDate> dates = pendingChannelsRequest.request.dates;
+    const QDateTime start(dates.isEmpty() ? QDate() : dates.first(), QTime(0, 0));
+    for (CChannelsChart *chart : qAsConst(charts)) {
+        chart->setPositionMarker(start);
+        chart->setPositionMarkerVisible(true);
+    }
+}
+
+void CArchiveTabWidget::hideMediaPlayer()
+{
+    if (mediaFrame && mediaSplitter && mediaSplitter->height() > 0)
+        mediaHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+    for (CChannelsChart *chart : qAsConst(charts))
+        chart->setPositionMarkerVisible(false);
+    if (mediaPlayer) {
+        if (mediaPlayer->isFullScreenMode())
+            mediaPlayer->setFullScreenMode(false);
+        delete mediaPlayer;
+        mediaPlayer = nullptr;
+    }
+    delete mediaLayout;
+    mediaLayout = nullptr;
+    delete mediaFrame;
+    mediaFrame = nullptr;
+    if (mediaSplitter) {
+        form->scrollAreaChartsTable->setParent(form->frameChart);
+        delete mediaSplitter;
+        mediaSplitter = nullptr;
+        form->verticalLayoutChartsArea->addWidget(form->scrollAreaChartsTable);
+        form->scrollAreaChartsTable->show();
+    }
+}
+
+void CArchiveTabWidget::movePositionMarkers(quint32 seconds)
+{
+    const QList<QDate> dates = pendingChannelsRequest.request.dates;
+    const QDateTime position = QDateTime(dates.isEmpty() ? QDate() : dates.first(), QTime(0, 0)).addSecs(seconds);
+    for (CChannelsChart *chart : qAsConst(charts))
+        chart->setPositionMarker(position);
+}
+
+void CArchiveTabWidget::slotMediaPlayerWidgetPositionChanged(uint seconds)
+{
+    movePositionMarkers(seconds);
+}
+
+void CArchiveTabWidget::slotMediaPlayerWidgetPositionMoved(uint seconds)
+{
+    movePositionMarkers(seconds);
+}
+
+void CArchiveTabWidget::slotMediaPlayerFullScreenModeChanged(bool)
+{
+}
+
+void CArchiveTabWidget::saveChartStates()
+{
+    if (charts.isEmpty())
+        return;
+    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    COXTFrontSystem *front = connection ? connection->frontSystem() : nullptr;
+    COXTFrontDevice *device = front ? front->frontDevice(currentRequest.deviceGuid) : nullptr;
+    COXTFrontDisplayArchiveChartStateHolder *holder = device ? device->displayArchiveChartStateHolder() : nullptr;
+    if (!holder)
+        return;
+    if (tableSizeSelector)
+        holder->setChartsTableSize(QPoint(tableSizeSelector->currentWidth(), tableSizeSelector->currentHeight()));
+
+    const double height = form->scrollAreaChartsTableWidgetContents->height();
+    const double width = form->scrollAreaChartsTableWidgetContents->width();
+    auto fractions = [](const QList<int> &sizes, double whole) {
+        QList<double> factors;
+        for (int size : sizes)
+            factors << (whole > 0 ? double(size) / whole : 0.0);
+        return factors;
+    };
+    COXTFrontDisplayArchiveSplitterState *vertical = holder->displayArchiveVerticalSplitterState();
+    if (!vertical) {
+        vertical = new COXTFrontDisplayArchiveSplitterState;
+        holder->setDisplayArchiveVerticalSplitterState(vertical);
+    }
+    vertical->setSizeFactors(fractions(chartsSplitter ? chartsSplitter->sizes() : QList<int>(), height));
+
+    QList<COXTFrontDisplayArchiveSplitterState *> &rows = holder->displayArchiveHorizontalSplitterStates();
+    for (int i = 0; i < rowSplitters.size(); ++i) {
+        COXTFrontDisplayArchiveSplitterState *row = i < rows.size() ? rows.at(i) : nullptr;
+        if (!row) {
+            row = new COXTFrontDisplayArchiveSplitterState;
+            rows.append(row);
+        }
+        row->setSizeFactors(fractions(rowSplitters.at(i) ? rowSplitters.at(i)->sizes() : QList<int>(), width));
+    }
+
+    QList<COXTFrontDisplayChartState *> &states = holder->displayChartStates();
+    for (int i = 0; i < charts.size(); ++i) {
+        CChannelsChart *chart = charts.at(i);
+        if (!chart)
+            continue;
+        COXTFrontDisplayChartState *state = i < states.size() ? states.at(i) : nullptr;
+        if (!state) {
+            state = new COXTFrontDisplayChartState;
+            if (i < states.size())
+                states[i] = state;
+            else
+                states.append(state);
+        }
+        state->setLegendVisible(chart->isLegendVisible());
+        state->setLegendPosition(quint8(chart->legendLocation()));
+        state->setOrientation(quint8(chart->chartOrientation()));
+        const int count = chart->channelTitles().size();
+        for (int channel = 0; channel < count; ++channel) {
+            SChannelCurveData *curve = chart->channelDataAt(channel);
+            if (!curve)
+                continue;
+            COXTFrontDisplayChannelState *channelState = state->displayChannelState(curve->title());
+            if (!channelState) {
+                channelState = new COXTFrontDisplayChannelState;
+                channelState->setTitle(curve->title());
+                state->addDisplayChannelState(channelState);
+            }
+            saveChannelDisplayState(channelState, curve);
+        }
+    }
+}
+
+} // namespace OXTGui

@@ -1,0 +1,340 @@
+// The archive tab's frame: construction and wiring, the server connections
+// it offers, the interval of dates, its INI settings and its destruction.
+#include "archivetabwidget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "archive/archiveconnections.h"
+#include "archive/archivetabwidgetui.h"
+#include "archive/dbarchiveinfo.h"
+#include "charts/channelschart.h"
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "platform/folders.h"
+#include "model/accountoperations.h"
+#include "model/interactionaccountregistry.h"
+#include "video/mediaplayerwidget.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/tablesizeselector.h"
+#include "widgets/treecombobox.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+
+namespace {
+
+constexpr int kGuidRole = Qt::UserRole;
+constexpr int kFilterRole = Qt::UserRole + 5;
+constexpr int kCodeSortRole = Qt::UserRole + 6;
+constexpr int kRefreshMs = 60000;
+
+const struct {
+    const char *source;
+    const char *comment;
+} kIntervals[] = {
+    QT_TRANSLATE_NOOP3("QObject", "Today", "TabArchive"),
+    QT_TRANSLATE_NOOP3("QObject", "Yesterday", "TabArchive"),
+    QT_TRANSLATE_NOOP3("QObject", "Current week", "TabArchive"),
+    QT_TRANSLATE_NOOP3("QObject", "Previous week", "TabArchive"),
+    QT_TRANSLATE_NOOP3("QObject", "Current month", "TabArchive"),
+    QT_TRANSLATE_NOOP3("QObject", "Previous month", "TabArchive"),
+    QT_TRANSLATE_NOOP3("QObject", "Current year", "TabArchive"),
+    QT_TRANSLATE_NOOP3("QObject", "Previous year", "TabArchive"),
+    QT_TRANSLATE_NOOP3("QObject", "All the time", "TabArchive"),
+};
+
+QAction *makeAction(QWidget *owner, const char *text, bool checkable = false, bool checked = false)
+{
+    auto *action = new QAction(QCoreApplication::translate("Actions", text), owner);
+    action->setCheckable(checkable);
+    action->setChecked(checked);
+    return action;
+}
+
+} // namespace
+
+QString CArchiveTabWidget::settingsFilePath()
+{
+    return OXTPlatform::joinPath(OXTPlatform::managerFolder(QStringLiteral("ManagerSettings")),
+                                 QStringLiteral("TabArchive"));
+}
+
+CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    // The form.
+    form = new SArchiveTabWidgetUi;
+    form->setupUi(this);
+
+    // The actions.
+    actionSortByCodes = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Sort by code"), true, true);
+    actionSortByNames = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Sort by name"), true, false);
+    actionLoadArchiveReg = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Archive"));
+    actionLoadArc = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Load archive from device"));
+    actionLoadVideoReg = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Video"));
+    actionLoadDirectoryReg = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Directory"));
+    actionDeleteDate = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Delete"));
+    actionDeleteBrigade = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Delete"));
+    actionExport = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Export"));
+    actionLoadOxt3 = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Load archive OXT 3.0"));
+    using W = CArchiveTabWidget;
+    connect(actionSortByCodes, &QAction::triggered, this, qOverload<bool>(&W::slotActionSortByCodes));
+    connect(actionSortByNames, &QAction::triggered, this, qOverload<bool>(&W::slotActionSortByNames));
+    connect(actionLoadArchiveReg, &QAction::triggered, this, &W::slotActionLoadArchiveReg);
+    connect(actionLoadArc, &QAction::triggered, this, &W::slotActionLoadArc);
+    connect(actionLoadVideoReg, &QAction::triggered, this, &W::slotActionLoadVideoReg);
+    connect(actionLoadDirectoryReg, &QAction::triggered, this, &W::slotActionLoadDirectoryReg);
+    connect(actionDeleteDate, &QAction::triggered, this, &W::slotActionDeleteDate);
+    connect(actionDeleteBrigade, &QAction::triggered, this, &W::slotActionDeleteBrigade);
+    connect(actionExport, &QAction::triggered, this, &W::slotActionExport);
+    connect(actionLoadOxt3, &QAction::triggered, this, &W::slotActionLoadOxt3);
+
+    // The events model.
+    eventsModel = new QStandardItemModel(0, 3);
+    eventsModel->setHorizontalHeaderItem(0, new QStandardItem(QObject::tr("Date", "TabArchive")));
+    eventsModel->setHorizontalHeaderItem(1, new QStandardItem(QObject::tr("Time", "TabArchive")));
+    eventsModel->setHorizontalHeaderItem(2, new QStandardItem(QObject::tr("Event", "TabArchive")));
+    form->treeViewEvents->setModel(eventsModel);
+    form->treeViewEvents->setSortingEnabled(false);
+    form->treeViewEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    // The codes menu.
+    codesMenu = new QMenu(form->treeViewInfo);
+    codesMenu->addAction(actionSortByCodes);
+    codesMenu->addAction(actionSortByNames);
+    codesMenu->addSeparator();
+    loadDataMenu = codesMenu->addMenu(QObject::tr("Load data", "TabArchive"));
+    loadDataMenu->addAction(actionLoadArc);
+    loadDataMenu->addAction(actionLoadOxt3);
+    registratorMenu = loadDataMenu->addMenu(QObject::tr("Load data from the registrator", "TabArchive"));
+    registratorMenu->addAction(actionLoadArchiveReg);
+    registratorMenu->addAction(actionLoadVideoReg);
+    registratorMenu->addAction(actionLoadDirectoryReg);
+    codesMenu->addAction(actionExport);
+    codesMenu->addSeparator();
+    codesMenu->addAction(actionDeleteDate);
+    codesMenu->addAction(actionDeleteBrigade);
+
+    // The subdivision combo.
+    subdivisionCombo = new CTreeComboBox;
+    subdivisionCombo->setObjectName(QStringLiteral("subdivisionCombo"));
+    subdivisionModel = new QStandardItemModel;
+    subdivisionCombo->setModel(subdivisionModel);
+    form->verticalLayoutSubdivision->addWidget(subdivisionCombo);
+    setTabOrder(form->comboBoxTypeOfInformation, subdivisionCombo);
+    setTabOrder(subdivisionCombo, form->treeViewInfo);
+
+    // The interval, the type of information and the header's check boxes.
+    for (int index = 0; index < 9; ++index)
+        form->comboBoxDateIntervalStandard->addItem(QObject::tr(kIntervals[index].source, kIntervals[index].comment), index);
+    form->dateEditDateIntervalFrom->setDate(QDate::currentDate());
+    form->dateEditDateIntervalTo->setDate(QDate::currentDate());
+    QPushButton *ok = form->pushButtonDateOk;
+    ok->setFlat(true);
+    ok->setEnabled(false);
+    const QPixmap okPixmap(QStringLiteral(":/OXTManager/Images/customDateOk.png"));
+    ok->setIcon(QIcon(okPixmap));
+    ok->setIconSize(okPixmap.size());
+    ok->setFixedSize(okPixmap.isNull() ? QSize(24, 24) : okPixmap.size());
+    ok->setToolTip(QObject::tr("Apply", "TabArchive"));
+    form->radioButtonDateIntervalStandard->setChecked(true);
+    form->dateEditDateIntervalFrom->setEnabled(false);
+    form->dateEditDateIntervalTo->setEnabled(false);
+    for (int type = OXTCore::KVT80CodeBrigade; type <= OXTCore::KVT80CodeWell; ++type)
+        form->comboBoxTypeOfInformation->addItem(OXTCore::codeTypeName(type), type);
+    form->comboBoxTypeOfInformation->model()->sort(0, Qt::AscendingOrder);
+    form->comboBoxTypeOfInformation->setCurrentIndex(0);
+    form->checkBoxShowWork->setIcon(QIcon(QStringLiteral(":/OXTManager/Images/showWorks.png")));
+    form->checkBoxShowWork->setToolTip(QObject::tr("Show all works on the plot", "TabArchive"));
+    form->checkBoxShowDate->setIcon(QIcon(QStringLiteral(":/OXTManager/Images/showDates.png")));
+    form->checkBoxShowDate->setToolTip(QObject::tr("Show all dates on the plot", "TabArchive"));
+    for (QCheckBox *box : {form->checkBoxShowWork, form->checkBoxShowDate}) {
+        box->setChecked(true);
+        box->setEnabled(false);
+    }
+
+    // The refresh timers, started by the full answers.
+    codesRefreshTimer = new QTimer;
+    codesRefreshTimer->setInterval(kRefreshMs);
+    channelsRefreshTimer = new QTimer;
+    channelsRefreshTimer->setInterval(kRefreshMs);
+    brigadeDeletionTimer = new QTimer(this);
+    brigadeDeletionTimer->setSingleShot(true);
+    connect(brigadeDeletionTimer, &QTimer::timeout, this, &W::stepBrigadeDeletion);
+
+    form->scrollAreaChartsTable->setMinimumHeight(200);
+
+    loadSettings();
+    fillServerConnections();
+    {
+        CClientConnection *connection = CClientConnectionHolder::instance()->connections().value(currentConnectionGuid());
+        if (connection && connection->host() == QLatin1String("127.0.0.1"))
+            form->comboBoxDateIntervalStandard->setCurrentIndex(8);
+    }
+
+    // The codes tree.
+    codesModel = new QStandardItemModel(0, 1);
+    codesProxy = new CArhiveCodesSortFilterProxyModel;
+    codesProxy->setSourceModel(codesModel);
+    codesProxy->setFilterRole(kFilterRole);
+    codesProxy->setSortRole(kCodeSortRole);
+    codesProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    QTreeView *tree = form->treeViewInfo;
+    tree->setModel(codesProxy);
+    tree->setSortingEnabled(true);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->sortByColumn(0, Qt::AscendingOrder);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    codesSelectionModel = tree->selectionModel();
+
+    fillSubdivisions();
+    codesProxy->invalidate();
+    refreshCodesIndexWidgets();
+    sendCodesRequest(false);
+
+    chartsSplitter = new QSplitter(Qt::Vertical);
+    chartsSplitter->setChildrenCollapsible(false);
+    chartsSplitter->setHandleWidth(1);
+    form->verticalLayoutChartsTable->addWidget(chartsSplitter);
+
+    // The wiring comes last, so the settings above reach no slot.
+    connect(form->radioButtonDateIntervalStandard, &QRadioButton::toggled, this,
+            &W::slotRadioButtonDataIntervalStandardToggled);
+    connect(form->radioButtonDateIntevalCustom, &QRadioButton::toggled, this,
+            &W::slotRadioButtonDataIntervalCustomToggled);
+    connect(form->pushButtonDateOk, &QPushButton::clicked, this, &W::slotEditDateIntervalOK);
+    connect(form->dateEditDateIntervalFrom, &QDateEdit::dateChanged, this, &W::slotDateEditDateIntervalFromDateChanged);
+    connect(form->dateEditDateIntervalTo, &QDateEdit::dateChanged, this, &W::slotDateEditDateIntervalToDateChanged);
+    connect(form->comboBoxServerConnection, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &W::slotServerConnectionComboCurrentIndexChanged);
+    connect(form->comboBoxTypeOfInformation, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &W::slotTypeOfInformationComboCurrentIndexChanged);
+    connect(form->comboBoxDateIntervalStandard, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &W::slotDateIntervalStandardComboCurrentIndexChanged);
+    connect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &W::slotSubdivisionComboCurrentIndexChanged);
+    connect(codesSelectionModel, &QItemSelectionModel::selectionChanged, this,
+            &W::slotSelectionCodesModelSelectionChanged);
+    connect(tree, &QTreeView::customContextMenuRequested, this, &W::slotTreeViewInfoContextMenuRequested);
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    connect(holder, &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo, this,
+            &W::slotConnectionGettedKvt80ArchiveCodesInfo);
+    connect(holder, &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo, this,
+            &W::slotConnectionGettedKvt80ArchiveChannelsInfo);
+    connect(codesRefreshTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
+    connect(channelsRefreshTimer, &QTimer::timeout, this, &W::slotUpdateChartChannelsTimeout);
+}
+
+CArchiveTabWidget::~CArchiveTabWidget()
+{
+    brigadeDeletionTimer->stop();
+    delete brigadeDeletionProgress.data();
+    // The views go before their models.
+    delete subdivisionCombo;
+    delete subdivisionModel;
+    form->treeViewInfo->setModel(nullptr);
+    form->treeViewEvents->setModel(nullptr);
+    delete codesProxy;
+    delete codesModel;
+    delete eventsModel;
+    qDeleteAll(codesInfos);
+    codesInfos.clear();
+    qDeleteAll(charts);
+    charts.clear();
+    qDeleteAll(chartCells);
+    chartCells.clear();
+    delete codesMenu;
+    delete codesRefreshTimer;
+    delete channelsRefreshTimer;
+    delete tableSizeSelector;
+    qDeleteAll(rowSplitters);
+    rowSplitters.clear();
+    delete chartsSplitter;
+    delete mediaPlayer;
+    delete mediaLayout;
+    delete mediaFrame;
+    delete mediaSplitter;
+    delete form;
+}
+
+QUuid CArchiveTabWidget::currentConnectionGuid() const
+{
+    return form->comboBoxServerConnection->currentData(kGuidRole).value<QUuid>();
+}
+
+void CArchiveTabWidget::fillServerConnections()
+{
+    fillArchiveServerConnections(form->comboBoxServerConnection);
+}
+
+void CArchiveTabWidget::intervalDates(QDate &from, QDate &to) const
+{
+    if (form->radioButtonDateIntervalStandard->isChecked()) {
+        getStandardIntervalDates(form->comboBoxDateIntervalStandard->currentData().toUInt(), from, to);
+    } else if (form->radioButtonDateIntevalCustom->isChecked()) {
+        from = form->dateEditDateIntervalFrom->date();
+        to = form->dateEditDateIntervalTo->date();
+    }
+}
+
+void CArchiveTabWidget::loadSettings()
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    const QVariant codesSplitter = settings.value(QStringLiteral("SplitterCodesTreeAndChart/SplitterState"));
+    if (codesSplitter.type() == QVariant::ByteArray && !codesSplitter.toByteArray().isEmpty())
+        form->splitterCodesTreeAndChart->restoreState(codesSplitter.toByteArray());
+    bool isDouble = false;
+    const double factor =
+        settings.value(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor")).toDouble(&isDouble);
+    if (isDouble)
+        mediaHeightFactor = qBound(0.0, factor, 1.0);
+    const QVariant eventsSplitter = settings.value(QStringLiteral("ChartsEventsSplitter/ChartsEventsSplitterState"));
+    if (eventsSplitter.type() == QVariant::ByteArray && !eventsSplitter.toByteArray().isEmpty())
+        form->splitterChartAndEvents->restoreState(eventsSplitter.toByteArray());
+}
+
+void CArchiveTabWidget::saveSettings()
+{
+    if (mediaPlayer && mediaPlayer->isFullScreenMode())
+        mediaPlayer->setFullScreenMode(false);
+    for (CChannelsChart *chart : qAsConst(charts)) {
+        if (chart && chart->isFullScreenMode()) {
+            chart->setFullScreenMode(false);
+            break;
+        }
+    }
+    saveChartStates();
+    if (mediaFrame && mediaSplitter && mediaSplitter->height() > 0)
+        mediaHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+
+    // The folder may be missing on a first run.
+    QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerSettings")));
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("SplitterCodesTreeAndChart/SplitterState"),
+                      form->splitterCodesTreeAndChart->saveState());
+    settings.setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), mediaHeightFactor);
+    settings.setValue(QStringLiteral("ChartsEventsSplitter/ChartsEventsSplitterState"),
+                      form->splitterChartAndEvents->saveState());
+}
+
+} // namespace OXTGui

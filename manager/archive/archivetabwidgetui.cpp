@@ -1,0 +1,238 @@
+#include "archivetabwidgetui.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace OXTGui {
+
+namespace {
+
+template <class T>
+T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+void setPolicy(QWidget *widget, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
+{
+    QSizePolicy policy(horizontal, vertical);
+    policy.setHeightForWidth(widget->sizePolicy().hasHeightForWidth());
+    widget->setSizePolicy(policy);
+}
+
+QLabel *headerLabel(QWidget *parent, const char *name)
+{
+    QLabel *label = named(new QLabel(parent), name);
+    QFont font;
+    font.setBold(true);
+    font.setWeight(75);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *valueLabel(QWidget *parent, const char *name)
+{
+    QLabel *label = named(new QLabel(parent), name);
+    setPolicy(label, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    return label;
+}
+
+} // namespace
+
+void SArchiveTabWidgetUi::setupUi(QWidget *form)
+{
+    if (form->objectName().isEmpty())
+        form->setObjectName(QStringLiteral("CArchiveTabWidget"));
+    form->resize(713, 729);
+
+    verticalLayout_2 = named(new QVBoxLayout(form), "verticalLayout_2");
+    formLayoutConnection = named(new QFormLayout, "formLayoutConnection");
+    labelServerConnection = named(new QLabel(form), "labelServerConnection");
+    comboBoxServerConnection = named(new QComboBox(form), "comboBoxServerConnection");
+    formLayoutConnection->setWidget(0, QFormLayout::LabelRole, labelServerConnection);
+    formLayoutConnection->setWidget(0, QFormLayout::FieldRole, comboBoxServerConnection);
+    verticalLayout_2->addLayout(formLayoutConnection);
+
+    splitterCodesTreeAndChart = named(new QSplitter(form), "splitterCodesTreeAndChart");
+    setPolicy(splitterCodesTreeAndChart, QSizePolicy::Expanding, QSizePolicy::Expanding);
+    splitterCodesTreeAndChart->setOrientation(Qt::Horizontal);
+
+    // The left pane.
+    layoutWidget_5 = named(new QWidget(splitterCodesTreeAndChart), "layoutWidget_5");
+    verticalLayout_12 = named(new QVBoxLayout(layoutWidget_5), "verticalLayout_12");
+    verticalLayout_12->setContentsMargins(0, 0, 0, 0);
+    groupBoxDateInterval = named(new QGroupBox(layoutWidget_5), "groupBoxDateInterval");
+    verticalLayout_13 = named(new QVBoxLayout(groupBoxDateInterval), "verticalLayout_13");
+    horizontalLayout_11 = named(new QHBoxLayout, "horizontalLayout_11");
+    radioButtonDateIntervalStandard = named(new QRadioButton(groupBoxDateInterval), "radioButtonDateIntervalStandard");
+    radioButtonDateIntevalCustom = named(new QRadioButton(groupBoxDateInterval), "radioButtonDateIntevalCustom");
+    horizontalLayout_11->addWidget(radioButtonDateIntervalStandard);
+    horizontalLayout_11->addWidget(radioButtonDateIntevalCustom);
+    verticalLayout_13->addLayout(horizontalLayout_11);
+    comboBoxDateIntervalStandard = named(new QComboBox(groupBoxDateInterval), "comboBoxDateIntervalStandard");
+    verticalLayout_13->addWidget(comboBoxDateIntervalStandard);
+    horizontalLayout_12 = named(new QHBoxLayout, "horizontalLayout_12");
+    formLayout_16 = named(new QFormLayout, "formLayout_16");
+    labelDateIntervalFrom = named(new QLabel(groupBoxDateInterval), "labelDateIntervalFrom");
+    dateEditDateIntervalFrom = named(new QDateEdit(groupBoxDateInterval), "dateEditDateIntervalFrom");
+    dateEditDateIntervalFrom->setCalendarPopup(true);
+    formLayout_16->setWidget(0, QFormLayout::LabelRole, labelDateIntervalFrom);
+    formLayout_16->setWidget(0, QFormLayout::FieldRole, dateEditDateIntervalFrom);
+    horizontalLayout_12->addLayout(formLayout_16);
+    formLayout_17 = named(new QFormLayout, "formLayout_17");
+    labelDateIntervalTo = named(new QLabel(groupBoxDateInterval), "labelDateIntervalTo");
+    dateEditDateIntervalTo = named(new QDateEdit(groupBoxDateInterval), "dateEditDateIntervalTo");
+    setPolicy(dateEditDateIntervalTo, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    dateEditDateIntervalTo->setCalendarPopup(true);
+    formLayout_17->setWidget(0, QFormLayout::LabelRole, labelDateIntervalTo);
+    formLayout_17->setWidget(0, QFormLayout::FieldRole, dateEditDateIntervalTo);
+    horizontalLayout_12->addLayout(formLayout_17);
+    pushButtonDateOk = named(new QPushButton(groupBoxDateInterval), "pushButtonDateOk");
+    setPolicy(pushButtonDateOk, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    horizontalLayout_12->addWidget(pushButtonDateOk);
+    verticalLayout_13->addLayout(horizontalLayout_12);
+    verticalLayout_12->addWidget(groupBoxDateInterval);
+
+    formLayout_18 = named(new QFormLayout, "formLayout_18");
+    labelTypeOfInformation = named(new QLabel(layoutWidget_5), "labelTypeOfInformation");
+    comboBoxTypeOfInformation = named(new QComboBox(layoutWidget_5), "comboBoxTypeOfInformation");
+    formLayout_18->setWidget(0, QFormLayout::LabelRole, labelTypeOfInformation);
+    formLayout_18->setWidget(0, QFormLayout::FieldRole, comboBoxTypeOfInformation);
+    labelSubdivision = named(new QLabel(layoutWidget_5), "labelSubdivision");
+    widgetSubdivision = named(new QWidget(layoutWidget_5), "widgetSubdivision");
+    verticalLayoutSubdivision = named(new QVBoxLayout(widgetSubdivision), "verticalLayoutSubdivision");
+    verticalLayoutSubdivision->setContentsMargins(0, 0, 0, 0);
+    formLayout_18->setWidget(1, QFormLayout::LabelRole, labelSubdivision);
+    formLayout_18->setWidget(1, QFormLayout::FieldRole, widgetSubdivision);
+    verticalLayout_12->addLayout(formLayout_18);
+
+    treeViewInfo = named(new QTreeView(layoutWidget_5), "treeViewInfo");
+    setPolicy(treeViewInfo, QSizePolicy::Expanding, QSizePolicy::Expanding);
+    treeViewInfo->setMinimumSize(200, 300);
+    treeViewInfo->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    treeViewInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    treeViewInfo->header()->setVisible(false);
+    verticalLayout_12->addWidget(treeViewInfo);
+    splitterCodesTreeAndChart->addWidget(layoutWidget_5);
+
+    // The right pane: the chart area over the events.
+    splitterChartAndEvents = named(new QSplitter(splitterCodesTreeAndChart), "splitterChartAndEvents");
+    setPolicy(splitterChartAndEvents, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    splitterChartAndEvents->setOrientation(Qt::Vertical);
+    frameChart = named(new QFrame(splitterChartAndEvents), "frameChart");
+    setPolicy(frameChart, QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    frameChart->setMinimumSize(400, 300);
+    frameChart->setFrameShape(QFrame::Box);
+    frameChart->setFrameShadow(QFrame::Raised);
+    verticalLayoutChartsArea = named(new QVBoxLayout(frameChart), "verticalLayoutChartsArea");
+
+    horizontalLayoutHeaderChart = named(new QHBoxLayout, "horizontalLayoutHeaderChart");
+    formLayout_19 = named(new QFormLayout, "formLayout_19");
+    labelDateHeader = headerLabel(frameChart, "labelDateHeader");
+    labelDate = valueLabel(frameChart, "labelDate");
+    labelBrigadeHeader = headerLabel(frameChart, "labelBrigadeHeader");
+    labelBrigade = valueLabel(frameChart, "labelBrigade");
+    labelWorkHeader = headerLabel(frameChart, "labelWorkHeader");
+    labelWork = valueLabel(frameChart, "labelWork");
+    formLayout_19->addRow(labelDateHeader, labelDate);
+    formLayout_19->addRow(labelBrigadeHeader, labelBrigade);
+    formLayout_19->addRow(labelWorkHeader, labelWork);
+    horizontalLayoutHeaderChart->addLayout(formLayout_19);
+    horizontalLayoutHeaderChart->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    formLayout_20 = named(new QFormLayout, "formLayout_20");
+    labelFieldHeader = headerLabel(frameChart, "labelFieldHeader");
+    labelField = valueLabel(frameChart, "labelField");
+    labelClusterHeader = headerLabel(frameChart, "labelClusterHeader");
+    labelCluster = valueLabel(frameChart, "labelCluster");
+    labelWellHeader = headerLabel(frameChart, "labelWellHeader");
+    labelWell = valueLabel(frameChart, "labelWell");
+    formLayout_20->addRow(labelFieldHeader, labelField);
+    formLayout_20->addRow(labelClusterHeader, labelCluster);
+    formLayout_20->addRow(labelWellHeader, labelWell);
+    horizontalLayoutHeaderChart->addLayout(formLayout_20);
+    horizontalLayoutHeaderChart->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    verticalLayout_14 = named(new QVBoxLayout, "verticalLayout_14");
+    verticalLayout_14->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    verticalLayout_14->setContentsMargins(0, -1, -1, -1);
+    checkBoxShowWork = named(new QCheckBox(frameChart), "checkBoxShowWork");
+    checkBoxShowDate = named(new QCheckBox(frameChart), "checkBoxShowDate");
+    verticalLayout_14->addWidget(checkBoxShowWork);
+    verticalLayout_14->addWidget(checkBoxShowDate);
+    horizontalLayoutHeaderChart->addLayout(verticalLayout_14);
+    verticalLayoutChartsArea->addLayout(horizontalLayoutHeaderChart);
+
+    scrollAreaChartsTable = named(new QScrollArea(frameChart), "scrollAreaChartsTable");
+    scrollAreaChartsTable->setWidgetResizable(true);
+    scrollAreaChartsTableWidgetContents = named(new QWidget, "scrollAreaChartsTableWidgetContents");
+    scrollAreaChartsTableWidgetContents->setGeometry(0, 0, 376, 215);
+    verticalLayoutChartsTable = named(new QVBoxLayout(scrollAreaChartsTableWidgetContents), "verticalLayoutChartsTable");
+    scrollAreaChartsTable->setWidget(scrollAreaChartsTableWidgetContents);
+    verticalLayoutChartsArea->addWidget(scrollAreaChartsTable);
+    splitterChartAndEvents->addWidget(frameChart);
+
+    tabWidgetEvents = named(new QTabWidget(splitterChartAndEvents), "tabWidgetEvents");
+    setPolicy(tabWidgetEvents, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    tabWidgetEvents->setMinimumSize(400, 200);
+    tabWidgetEvents->setTabShape(QTabWidget::Rounded);
+    tabWidgetEvents->setElideMode(Qt::ElideNone);
+    tabWidgetEvents->setDocumentMode(false);
+    tabWidgetEvents->setTabsClosable(false);
+    tabWidgetEvents->setMovable(false);
+    tabWidgetEvents->setTabBarAutoHide(false);
+    Events = named(new QWidget, "Events");
+    horizontalLayout_13 = named(new QHBoxLayout(Events), "horizontalLayout_13");
+    treeViewEvents = named(new QTreeView(Events), "treeViewEvents");
+    horizontalLayout_13->addWidget(treeViewEvents);
+    tabWidgetEvents->addTab(Events, QString());
+    splitterChartAndEvents->addWidget(tabWidgetEvents);
+    splitterCodesTreeAndChart->addWidget(splitterChartAndEvents);
+    verticalLayout_2->addWidget(splitterCodesTreeAndChart);
+
+    retranslateUi(form);
+    tabWidgetEvents->setCurrentIndex(0);
+}
+
+void SArchiveTabWidgetUi::retranslateUi(QWidget *form)
+{
+    auto tr = [](const char *text) { return QCoreApplication::translate("CArchiveTabWidget", text); };
+    form->setWindowTitle(tr("Form"));
+    labelServerConnection->setText(tr("Server connection:"));
+    groupBoxDateInterval->setTitle(tr("Interval of dates:"));
+    radioButtonDateIntervalStandard->setText(tr("Standard"));
+    radioButtonDateIntevalCustom->setText(tr("Custom"));
+    labelDateIntervalFrom->setText(tr("From:"));
+    labelDateIntervalTo->setText(tr("To:"));
+    pushButtonDateOk->setText(QString());
+    labelTypeOfInformation->setText(tr("Type of information:"));
+    labelSubdivision->setText(tr("Subdivision:"));
+    labelDateHeader->setText(tr("Date:"));
+    labelBrigadeHeader->setText(tr("Brigade:"));
+    labelWorkHeader->setText(tr("Work:"));
+    labelFieldHeader->setText(tr("Field:"));
+    labelClusterHeader->setText(tr("Cluster:"));
+    labelWellHeader->setText(tr("Well:"));
+    for (QLabel *value : {labelDate, labelBrigade, labelWork, labelField, labelCluster, labelWell})
+        value->setText(tr("-"));
+    checkBoxShowWork->setText(QString());
+    checkBoxShowDate->setText(QString());
+    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(Events), tr("Events"));
+}
+
+} // namespace OXTGui

@@ -1,0 +1,875 @@
+// The archive tab as the operator uses it, against the real OXTService on
+// loopback: the manager's connection goes through a relay that shows exactly
+// the messages that reached the service.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
+#include <QtTest>
+
+#include "../shell/window/frametap.h"
+#include "adminconnection.h"
+#include "archive/archivetabwidget.h"
+#include "archive/archivetabwidgetui.h"
+#include "archive/channeldisplaystate.h"
+#include "archivecodesfixtures.h"
+#include "charts/channelcurvedata.h"
+#include "clientconnection.h"
+#include "clientshareddata.h"
+#include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "modalsteps.h"
+#include "model/device.h"
+#include "model/mediainfo.h"
+#include "model/messagefactory.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "passwordprotector.h"
+#include "serviceprocess.h"
+#include "shell/chartdisplaystate.h"
+#include "video/mediaplayerwidget.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/codesviewwidget.h"
+#include "widgets/treecombobox.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTTest::recordedDay;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 15000;
+
+QStringList comboTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int row = 0; row < combo->count(); ++row)
+        texts << combo->itemText(row);
+    return texts;
+}
+
+QString panelText(QTreeView *tree, const QModelIndex &index, int element)
+{
+    auto *panel = qobject_cast<CCodesViewWidget *>(tree->indexWidget(index));
+    QLabel *label = panel ? panel->element(element) : nullptr;
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class tst_ArchiveTabWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void withoutConnectionsOffersNone();
+    void opensAsTheOperatorFirstSeesIt();
+    void settingsAreCheckedAndKept_data();
+    void settingsAreCheckedAndKept();
+    void intervalControlsAskTheService();
+    void codesAnswerFillsTheTree();
+    void refreshAndStaleAnswers();
+    void numericCodesSortAsNumbers();
+    void selectionsAskForChannels();
+    void sortActionsStayExclusive();
+    void loadActionsAreHandedOn();
+    void contextMenuFitsTheRow();
+    void deleteDateSendsOneListedDevice();
+    void deleteBrigadeDeletesTheListedPairs();
+    void exportWritesTheCompressedRecord();
+    void mediaFilesShowThePlayer();
+    void chartStateCopyKeepsTwoMajorTicks();
+    void look();
+
+private:
+    void connectAll();
+    // The requests of that code this test sent (ids above the test's first);
+    // those of earlier tests may still be on their way.
+    QList<COXTMessage *> sent(int code) const
+    {
+        QList<COXTMessage *> found;
+        for (COXTMessage *message : m_tap->sentOfType(code)) {
+            if (message->parameter<uint>(0) > m_firstId)
+                found << message;
+        }
+        return found;
+    }
+    // Hands the tab the answer to its last codes request.
+    void answer(CArchiveTabWidget &tab, const QList<COXTDBKVT80ArchiveCodesInfo *> &infos);
+    COXTDBKVT80ArchiveCodesInfo *info(const QUuid &device, const QList<QPair<QDate, QList<QStringList>>> &days);
+    // Brigade 7 on two days for the first device and on the first day for
+    // the second.
+    void fillTwoDevices(CArchiveTabWidget &tab);
+    // Stands for the refresh timer's request, whose answer the test gives.
+    static void refreshAsked(CArchiveTabWidget &tab)
+    {
+        tab.codesUpdate = true;
+        tab.codesRequestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    }
+    QStandardItem *top(CArchiveTabWidget &tab, int row = 0)
+    {
+        return tab.codesModel->itemFromIndex(tab.codesProxy->mapToSource(tab.codesProxy->index(row, 0)));
+    }
+    void select(CArchiveTabWidget &tab, const QList<QStandardItem *> &items)
+    {
+        // One change, as a click with Ctrl held makes it.
+        QItemSelection selection;
+        for (QStandardItem *item : items) {
+            const QModelIndex index = tab.codesProxy->mapFromSource(item->index());
+            selection.select(index, index);
+        }
+        tab.codesSelectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    QTemporaryDir m_appData;
+    QTemporaryDir m_files;
+    CServiceProcess m_service;
+    CFrameTap *m_tap = nullptr;
+    CClientConnection *m_a = nullptr;
+    CClientConnection *m_b = nullptr;
+    QUuid m_device;
+    QUuid m_secondDevice;
+    QString m_subdivisionName;
+    QDate m_day = QDate(2026, 3, 2);
+    uint m_firstId = 0;
+};
+
+void tst_ArchiveTabWidget::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    OXTClient::forgetPasswordKeys();
+    QVERIFY2(m_service.start(), qPrintable(m_service.log()));
+}
+
+void tst_ArchiveTabWidget::cleanupTestCase()
+{
+    for (CClientConnection *connection : {m_a, m_b}) {
+        if (connection)
+            connection->disconnectFromServer();
+    }
+    QTest::qWait(200);
+    delete m_tap;
+}
+
+void tst_ArchiveTabWidget::init()
+{
+    QFile::remove(CArchiveTabWidget::settingsFilePath());
+    if (m_tap)
+        m_tap->clear();
+    m_firstId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+}
+
+void tst_ArchiveTabWidget::cleanup()
+{
+    qDeleteAll(OXTTest::pendingSteps()->children());
+}
+
+void tst_ArchiveTabWidget::connectAll()
+{
+    if (m_a)
+        return;
+    // "A" goes through the relay, "B" straight to the service.
+    m_tap = new CFrameTap(m_service.clientsPort());
+    auto *a = new CClientConnection;
+    a->setName(QStringLiteral("A"));
+    a->setHost(QStringLiteral("127.0.0.1"));
+    a->setPort(m_tap->port());
+    a->setLogin(CServiceProcess::adminLogin());
+    a->setPassword(CServiceProcess::adminPassword());
+    a->setConnectionTimeout(2000);
+    CClientConnectionHolder::instance()->addConnection(a);
+    a->connectToServer();
+    QVERIFY(QTest::qWaitFor([a] { return a->state() == CClientConnection::Connected; }, kConnectMs));
+    m_a = a;
+    m_b = connectAsAdministrator(m_service, QStringLiteral("B"), kConnectMs);
+    QVERIFY(m_b);
+
+    m_device = addDeviceThroughService(m_a, DeviceTypeKvt80Model14, kWaitMs);
+    m_secondDevice = addDeviceThroughService(m_a, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!m_device.isNull() && !m_secondDevice.isNull());
+    // The tree files the devices in GUID order: the first device is listed first.
+    if (m_secondDevice < m_device)
+        std::swap(m_device, m_secondDevice);
+    QUuid subdivision;
+    {
+        OXTClient::CMirrorLocker mirror(m_a->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        COXTSubdivision *first = mirror.storage()->system()->stuffHolder()->subdivisions().first();
+        subdivision = first->objectGuid();
+        m_subdivisionName = first->name();
+    }
+    QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
+    QSignalSpy works(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedWork);
+    auto *brigade = new COXTBrigade;
+    brigade->setCode(QStringLiteral("7"));
+    brigade->setName(QStringLiteral("Brigade 7"));
+    COXTMessage *message = createAddBrigadeMessage(brigade, subdivision);
+    m_a->sendMessage(message);
+    delete message;
+    auto *work = new COXTWork;
+    work->setCode(QStringLiteral("3"));
+    work->setName(QStringLiteral("Drilling"));
+    message = createAddWorkMessage(work, subdivision);
+    m_a->sendMessage(message);
+    delete message;
+    QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty() && !works.isEmpty(), kWaitMs);
+    m_tap->clear();
+}
+
+COXTDBKVT80ArchiveCodesInfo *tst_ArchiveTabWidget::info(const QUuid &device,
+                                                       const QList<QPair<QDate, QList<QStringList>>> &days)
+{
+    auto *codes = new COXTDBKVT80ArchiveCodesInfo;
+    codes->setDeviceGuid(device);
+    for (const auto &day : days)
+        codes->insertDateItem(recordedDay(day.first, day.second));
+    return codes;
+}
+
+void tst_ArchiveTabWidget::answer(CArchiveTabWidget &tab, const QList<COXTDBKVT80ArchiveCodesInfo *> &infos)
+{
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesRequestId, infos);
+}
+
+void tst_ArchiveTabWidget::fillTwoDevices(CArchiveTabWidget &tab)
+{
+    const QStringList seven{"7", "3", "", "", ""};
+    answer(tab, {info(m_device, {{m_day, {seven}}, {m_day.addDays(1), {seven}}}),
+                 info(m_secondDevice, {{m_day, {seven}}})});
+}
+
+// ------------------------------------------------------------------ frame
+
+void tst_ArchiveTabWidget::withoutConnectionsOffersNone()
+{
+    CArchiveTabWidget tab;
+    auto *servers = tab.form->comboBoxServerConnection;
+    QCOMPARE(comboTexts(servers), QStringList{"No available server connections"});
+    QVERIFY(tab.currentConnectionGuid().isNull());
+    QCOMPARE(tab.codesRequestId, 0u);
+    QCOMPARE(tab.form->comboBoxDateIntervalStandard->currentIndex(), 0);
+}
+
+void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    // The refresh waits for the first answer.
+    QVERIFY(!tab.codesRefreshTimer->isActive());
+    SArchiveTabWidgetUi *ui = tab.form;
+    QCOMPARE(tab.objectName(), QStringLiteral("CArchiveTabWidget"));
+    // Connections sorted by name; A's host is this computer, so the first
+    // request covers all the time: message 29 with two null dates.
+    QCOMPARE(comboTexts(ui->comboBoxServerConnection), (QStringList{"A", "B"}));
+    QCOMPARE(tab.currentConnectionGuid(), m_a->guid());
+    QCOMPARE(ui->comboBoxDateIntervalStandard->currentText(), QStringLiteral("All the time"));
+    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
+    COXTMessage *codes = sent(29).first();
+    QCOMPARE(codes->operation(), 20);
+    QCOMPARE(codes->parameter<uint>(0), tab.codesRequestId);
+    QVERIFY(codes->parameter<QDate>(1).isNull() && codes->parameter<QDate>(2).isNull());
+
+    QCOMPARE(comboTexts(ui->comboBoxDateIntervalStandard),
+             (QStringList{"Today", "Yesterday", "Current week", "Previous week", "Current month", "Previous month",
+                          "Current year", "Previous year", "All the time"}));
+    QCOMPARE(comboTexts(ui->comboBoxTypeOfInformation),
+             (QStringList{"Brigade", "Cluster", "Field", "Well", "Work"}));
+    QCOMPARE(ui->comboBoxTypeOfInformation->currentData().toInt(), 0);
+    QVERIFY(ui->radioButtonDateIntervalStandard->isChecked());
+    QVERIFY(!ui->dateEditDateIntervalFrom->isEnabled() && !ui->dateEditDateIntervalTo->isEnabled());
+    QCOMPARE(ui->dateEditDateIntervalFrom->date(), QDate::currentDate());
+    QVERIFY(!ui->pushButtonDateOk->isEnabled());
+    QCOMPARE(ui->pushButtonDateOk->toolTip(), QStringLiteral("Apply"));
+    QVERIFY(!ui->pushButtonDateOk->icon().isNull());
+    for (QCheckBox *box : {ui->checkBoxShowWork, ui->checkBoxShowDate}) {
+        QVERIFY(box->isChecked());
+        QVERIFY(!box->isEnabled());
+    }
+    QCOMPARE(ui->checkBoxShowWork->toolTip(), QStringLiteral("Show all works on the plot"));
+    QCOMPARE(ui->checkBoxShowDate->toolTip(), QStringLiteral("Show all dates on the plot"));
+    QCOMPARE(ui->groupBoxDateInterval->title(), QStringLiteral("Interval of dates:"));
+    QCOMPARE(ui->labelServerConnection->text(), QStringLiteral("Server connection:"));
+    for (QLabel *value : {ui->labelDate, ui->labelBrigade, ui->labelWork, ui->labelField, ui->labelCluster,
+                          ui->labelWell})
+        QCOMPARE(value->text(), QStringLiteral("-"));
+    QVERIFY(ui->labelBrigadeHeader->font().bold());
+    QCOMPARE(ui->tabWidgetEvents->tabText(0), QStringLiteral("Events"));
+    QCOMPARE(tab.eventsModel->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Event"));
+    QVERIFY(ui->treeViewInfo->isHeaderHidden());
+    QCOMPARE(ui->treeViewInfo->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(ui->scrollAreaChartsTable->minimumHeight(), 200);
+    QVERIFY(tab.charts.isEmpty());
+    QVERIFY(!tab.mediaPlayer);
+
+    // The subdivision choice starts empty, with the project's tree below it.
+    QCOMPARE(tab.subdivisionModel->item(0)->text(), QString());
+    QVERIFY(tab.subdivisionModel->item(0)->data(Qt::UserRole).value<QUuid>().isNull());
+    QCOMPARE(tab.subdivisionModel->rowCount(), 2);
+    QCOMPARE(tab.subdivisionModel->item(1)->text(), m_subdivisionName);
+
+    // The codes menu.
+    QStringList entries;
+    for (QAction *action : tab.codesMenu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    QCOMPARE(entries, (QStringList{"Sort by code", "Sort by name", "|", "Load data", "Export", "|", "Delete",
+                                   "Delete"}));
+    QStringList loads;
+    for (QAction *action : tab.loadDataMenu->actions())
+        loads << action->text();
+    QCOMPARE(loads, (QStringList{"Load archive from device", "Load archive OXT 3.0",
+                                 "Load data from the registrator"}));
+    QCOMPARE(tab.registratorMenu->actions().size(), 3);
+    QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
+}
+
+void tst_ArchiveTabWidget::settingsAreCheckedAndKept_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("loaded");
+    QTest::newRow("above one") << QVariant(1.7) << 1.0;
+    QTest::newRow("below zero") << QVariant(-0.2) << 0.0;
+    QTest::newRow("a quarter") << QVariant(0.25) << 0.25;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("tall")) << 0.0;
+}
+
+void tst_ArchiveTabWidget::settingsAreCheckedAndKept()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(double, loaded);
+    QCOMPARE(CArchiveTabWidget::settingsFilePath(), m_appData.path() + QStringLiteral("/R-7092/ManagerSettings/TabArchive"));
+    {
+        QSettings settings(CArchiveTabWidget::settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), stored);
+        settings.setValue(QStringLiteral("ChartsEventsSplitter/ChartsEventsSplitterState"), QByteArray());
+    }
+    QByteArray codesState;
+    {
+        CArchiveTabWidget tab;
+        tab.resize(1200, 800);
+        QCOMPARE(tab.mediaHeightFactor, loaded);
+        tab.form->splitterCodesTreeAndChart->setSizes({300, 900});
+        codesState = tab.form->splitterCodesTreeAndChart->saveState();
+        tab.saveSettings();
+    }
+    QSettings settings(CArchiveTabWidget::settingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor")).toDouble(), loaded);
+    QCOMPARE(settings.value(QStringLiteral("SplitterCodesTreeAndChart/SplitterState")).toByteArray(), codesState);
+    QVERIFY(!settings.value(QStringLiteral("ChartsEventsSplitter/ChartsEventsSplitterState")).toByteArray().isEmpty());
+    CArchiveTabWidget again;
+    QCOMPARE(again.form->splitterCodesTreeAndChart->saveState(), codesState);
+}
+
+void tst_ArchiveTabWidget::intervalControlsAskTheService()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    SArchiveTabWidgetUi *ui = tab.form;
+    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
+
+    // "Today" asks for today only.
+    ui->comboBoxDateIntervalStandard->setCurrentIndex(0);
+    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 2, kWaitMs);
+    QCOMPARE(sent(29).last()->parameter<QDate>(1), QDate::currentDate());
+    QCOMPARE(sent(29).last()->parameter<QDate>(2), QDate::currentDate());
+
+    // "Custom" asks at once with the edits' dates and enables them.
+    QTest::mouseClick(ui->radioButtonDateIntevalCustom, Qt::LeftButton);
+    QVERIFY(ui->pushButtonDateOk->isEnabled() && ui->dateEditDateIntervalFrom->isEnabled());
+    QVERIFY(!ui->comboBoxDateIntervalStandard->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 3, kWaitMs);
+
+    // A from-date after the to-date moves the to-date; OK twice asks once.
+    ui->dateEditDateIntervalTo->setDate(QDate(2026, 3, 1));
+    ui->dateEditDateIntervalFrom->setDate(QDate(2026, 3, 5));
+    QCOMPARE(ui->dateEditDateIntervalTo->date(), QDate(2026, 3, 5));
+    ui->dateEditDateIntervalFrom->setDate(QDate(2026, 3, 2));
+    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
+    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 4, kWaitMs);
+    QTest::qWait(200);
+    QCOMPARE(sent(29).size(), 4);
+    QCOMPARE(sent(29).last()->parameter<QDate>(1), QDate(2026, 3, 2));
+    QCOMPARE(sent(29).last()->parameter<QDate>(2), QDate(2026, 3, 5));
+    // A change of either date lets OK ask again.
+    ui->dateEditDateIntervalTo->setDate(QDate(2026, 3, 6));
+    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 5, kWaitMs);
+    // The service answers the tab's last request and the minute refresh runs.
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    tab.slotUpdateCodesTreeTimerTimeout();
+    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 6, kWaitMs);
+    QVERIFY(tab.codesUpdate);
+}
+
+// --------------------------------------------------------------- the tree
+
+void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    fillTwoDevices(tab);
+    QTreeView *tree = tab.form->treeViewInfo;
+
+    // Brigade: one top row, two days, two device rows on the first day.
+    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QStandardItem *brigade = top(tab);
+    QCOMPARE(brigade->data(Qt::UserRole + 3).toStringList(), (QStringList{"Brigade 7", m_subdivisionName}));
+    QCOMPARE(brigade->rowCount(), 2);
+    QStandardItem *firstDay = brigade->child(0);
+    QCOMPARE(firstDay->text(), m_day.toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(firstDay->rowCount(), 2);
+    QCOMPARE(brigade->child(1)->rowCount(), 1);
+    QVERIFY(tab.codesInfos.contains(m_device) && tab.codesInfos.contains(m_secondDevice));
+    // The codes view names each row.
+    const QModelIndex topIndex = tab.codesProxy->mapFromSource(brigade->index());
+    QCOMPARE(panelText(tree, topIndex, 6), QStringLiteral("Brigade 7"));
+    QCOMPARE(panelText(tree, topIndex, 7), m_subdivisionName);
+    const QModelIndex deviceIndex = tab.codesProxy->mapFromSource(firstDay->child(0)->index());
+    QCOMPARE(panelText(tree, deviceIndex, 6), QStringLiteral("Drilling"));
+
+    // Work: the same records under the work.
+    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(1));
+    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(top(tab)->data(Qt::UserRole + 3).toStringList(), (QStringList{"Drilling", m_subdivisionName}));
+    QCOMPARE(panelText(tree, tab.codesProxy->mapFromSource(top(tab)->child(0)->child(0)->index()), 6),
+             QStringLiteral("Brigade 7"));
+    // Well: an empty well code still gives rows, named by the geo lookup.
+    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(4));
+    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(top(tab)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().keys(),
+             (QList<EKVT80CodeType>{KVT80CodeField, KVT80CodeCluster, KVT80CodeWell}));
+    // No request was sent for the type change.
+    QCOMPARE(sent(29).size(), 1);
+
+    // The subdivision filter hides what lies in another subdivision.
+    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(0));
+    tab.subdivisionCombo->setCurrentModelIndex(tab.subdivisionModel->index(1, 0));
+    QCOMPARE(tab.codesProxy->rowCount(), 1);
+    tab.codesProxy->filterGuids = {QUuid::createUuid()};
+    tab.codesProxy->invalidate();
+    QCOMPARE(tab.codesProxy->rowCount(), 0);
+    tab.subdivisionCombo->setCurrentModelIndex(tab.subdivisionModel->index(0, 0));
+    QCOMPARE(tab.codesProxy->rowCount(), 1);
+}
+
+void tst_ArchiveTabWidget::refreshAndStaleAnswers()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    fillTwoDevices(tab);
+    QStandardItem *brigade = top(tab);
+    tab.form->treeViewInfo->expand(tab.codesProxy->mapFromSource(brigade->index()));
+
+    // A stale answer is not the tab's: nothing is kept of it.
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesRequestId + 1000,
+                                                                 {info(m_device, {{m_day, {{"8", "3", "", "", ""}}}})});
+    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(brigade->rowCount(), 2);
+
+    // A refresh whose answer lost the second device and the first device's
+    // second day prunes those rows and keeps the tree open; the timer keeps
+    // its period.
+    refreshAsked(tab);
+    answer(tab, {info(m_device, {{m_day, {{"7", "3", "", "", ""}}}})});
+    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(brigade->rowCount(), 1);
+    QCOMPARE(brigade->child(0)->rowCount(), 1);
+    QCOMPARE(brigade->child(0)->child(0)->data(Qt::UserRole).value<QUuid>(), m_device);
+    QVERIFY(tab.form->treeViewInfo->isExpanded(tab.codesProxy->mapFromSource(brigade->index())));
+    QCOMPARE(tab.codesInfos.keys(), QList<QUuid>{m_device});
+    QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
+
+    // A refresh with nothing left empties the tree.
+    refreshAsked(tab);
+    answer(tab, {});
+    QCOMPARE(tab.codesModel->rowCount(), 0);
+    QVERIFY(tab.codesInfos.isEmpty());
+}
+
+void tst_ArchiveTabWidget::numericCodesSortAsNumbers()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    answer(tab, {info(m_device, {{m_day, {{"10", "3"}, {"A1", "3"}, {"9", "3"}}}})});
+    QCOMPARE(tab.codesModel->rowCount(), 3);
+    QStringList order;
+    for (int row = 0; row < 3; ++row)
+        order << top(tab, row)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().value(KVT80CodeBrigade);
+    QCOMPARE(order, (QStringList{"9", "10", "A1"}));
+    // Unknown brigades are named by their code.
+    QCOMPARE(top(tab, 0)->data(Qt::UserRole + 3).toStringList().first(), QStringLiteral("<9>"));
+}
+
+void tst_ArchiveTabWidget::selectionsAskForChannels()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    fillTwoDevices(tab);
+    QStandardItem *brigade = top(tab);
+    QStandardItem *firstDay = brigade->child(0);
+    QStandardItem *secondDay = brigade->child(1);
+    QStandardItem *device = firstDay->child(0);
+    const QUuid shown = device->data(Qt::UserRole).value<QUuid>();
+    m_tap->clear();
+
+    // A device row asks for its day.
+    select(tab, {device});
+    QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 1, kWaitMs);
+    COXTMessage *channels = sent(31).first();
+    QCOMPARE(channels->operation(), 20);
+    QCOMPARE(channels->parameter<uint>(0), tab.pendingChannelsRequest.requestId);
+    QCOMPARE(channels->parameter<QUuid>(1), shown);
+    QCOMPARE(channels->parameter<QStringList>(2), QStringList{m_day.toString(Qt::ISODate)});
+    QCOMPARE(tab.currentRequest.codes.value(KVT80CodeBrigade), QStringLiteral("7"));
+    QCOMPARE(tab.currentRequest.codes.value(KVT80CodeWork), QStringLiteral("3"));
+    QVERIFY(!tab.groupMode);
+    // The service answers it; the full answer starts the channels refresh.
+    QTRY_VERIFY_WITH_TIMEOUT(tab.channelsRefreshTimer->isActive(), kWaitMs);
+
+    // The same row again asks again.
+    tab.codesSelectionModel->clear();
+    select(tab, {device});
+    QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 2, kWaitMs);
+
+    // Two day rows whose first device is the same ask for both days at once.
+    QCOMPARE(shown, m_device);
+    select(tab, {secondDay, firstDay});
+    QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 3, kWaitMs);
+    QCOMPARE(sent(31).last()->parameter<QStringList>(2),
+             (QStringList{m_day.toString(Qt::ISODate), m_day.addDays(1).toString(Qt::ISODate)}));
+    QVERIFY(tab.groupMode);
+    const int before = sent(31).size();
+    // A day row with a device row in the selection asks nothing; a top row
+    // asks nothing.
+    select(tab, {firstDay, device});
+    select(tab, {brigade});
+    QTest::qWait(200);
+    QCOMPARE(sent(31).size(), before);
+    QVERIFY(!tab.form->checkBoxShowWork->isEnabled());
+
+    // The channels refresh asks for the same record again.
+    tab.slotUpdateChartChannelsTimeout();
+    QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), before + 1, kWaitMs);
+    QVERIFY(tab.pendingChannelsRequest.update);
+}
+
+// --------------------------------------------------------------- actions
+
+void tst_ArchiveTabWidget::sortActionsStayExclusive()
+{
+    CArchiveTabWidget tab;
+    QVERIFY(tab.actionSortByCodes->isChecked() && !tab.actionSortByNames->isChecked());
+    tab.actionSortByNames->trigger();
+    QVERIFY(tab.actionSortByNames->isChecked() && !tab.actionSortByCodes->isChecked());
+    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 7);
+    // The checked one cannot be unchecked.
+    tab.actionSortByNames->trigger();
+    QVERIFY(tab.actionSortByNames->isChecked());
+    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 7);
+    tab.actionSortByCodes->trigger();
+    QVERIFY(tab.actionSortByCodes->isChecked() && !tab.actionSortByNames->isChecked());
+    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 6);
+}
+
+void tst_ArchiveTabWidget::loadActionsAreHandedOn()
+{
+    CArchiveTabWidget tab;
+    QSignalSpy arc(&tab, &CArchiveTabWidget::signalLoadArc);
+    QSignalSpy archive(&tab, &CArchiveTabWidget::signalLoadArchiveReg);
+    QSignalSpy video(&tab, &CArchiveTabWidget::signalLoadVideoReg);
+    QSignalSpy directory(&tab, &CArchiveTabWidget::signalLoadDirectoryReg);
+    QSignalSpy oxt3(&tab, &CArchiveTabWidget::signalLoadOXT3);
+    for (QAction *action : {tab.actionLoadArc, tab.actionLoadArchiveReg, tab.actionLoadVideoReg,
+                            tab.actionLoadDirectoryReg, tab.actionLoadOxt3})
+        action->trigger();
+    QCOMPARE(arc.count() + archive.count() + video.count() + directory.count(), 4);
+    QCOMPARE(oxt3.count(), 1);
+    QCOMPARE(oxt3.first().first().toString(), QString());
+}
+
+void tst_ArchiveTabWidget::contextMenuFitsTheRow()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    tab.resize(1200, 800);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    fillTwoDevices(tab);
+    QTreeView *tree = tab.form->treeViewInfo;
+    QStandardItem *brigade = top(tab);
+    tree->expand(tab.codesProxy->mapFromSource(brigade->index()));
+    auto shown = [&](const QPoint &pos) {
+        QStringList visible;
+        OXTTest::pickFromMenu(QString(), &visible);
+        tab.slotTreeViewInfoContextMenuRequested(pos);
+        return visible;
+    };
+    auto at = [&](QStandardItem *item) {
+        return tree->visualRect(tab.codesProxy->mapFromSource(item->index())).center();
+    };
+    QStandardItem *day = brigade->child(0);
+    select(tab, {day});
+    QCOMPARE(shown(at(day)), (QStringList{"Sort by code", "Sort by name", "Load data", "Export", "Delete"}));
+    select(tab, {day, brigade->child(1)});
+    QCOMPARE(shown(at(day)), (QStringList{"Sort by code", "Sort by name", "Load data", "Export"}));
+    select(tab, {brigade});
+    QCOMPARE(shown(at(brigade)), (QStringList{"Sort by code", "Sort by name", "Load data", "Delete"}));
+    QCOMPARE(shown(QPoint(5, tree->viewport()->height() - 5)), (QStringList{"Sort by code", "Sort by name", "Load data"}));
+    // A work row is no brigade: it cannot be deleted whole.
+    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(1));
+    select(tab, {top(tab)});
+    QCOMPARE(shown(at(top(tab))), (QStringList{"Sort by code", "Sort by name", "Load data"}));
+}
+
+void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    fillTwoDevices(tab);
+    QStandardItem *day = top(tab)->child(0);
+    QStandardItem *second = day->child(1);
+    m_tap->clear();
+
+    // Cancel sends nothing.
+    select(tab, {day});
+    QString asked;
+    OXTTest::answerBox(&asked, QMessageBox::Cancel);
+    tab.slotActionDeleteDate();
+    QCOMPARE(asked, QStringLiteral("Do you really want to delete data?"));
+
+    // Nothing shown yet: the first device listed under the day, never a null one.
+    OXTTest::answerBox(nullptr, QMessageBox::Yes);
+    tab.slotActionDeleteDate();
+    QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 1, kWaitMs);
+    COXTMessage *deleted = m_tap->sentOfType(48).first();
+    QCOMPARE(deleted->messageType(), 0x200030);
+    QCOMPARE(deleted->operation(), 26);
+    QCOMPARE(deleted->parameter<QUuid>(0), day->child(0)->data(Qt::UserRole).value<QUuid>());
+    QCOMPARE(deleted->parameter<QDate>(1), m_day);
+
+    // Choosing the day row shows its first device; with the second device
+    // shown instead, the second one's day goes.
+    QCOMPARE(tab.currentRequest.deviceGuid, m_device);
+    tab.currentRequest.deviceGuid = second->data(Qt::UserRole).value<QUuid>();
+    OXTTest::answerBox(nullptr, QMessageBox::Yes);
+    tab.slotActionDeleteDate();
+    QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 2, kWaitMs);
+    QCOMPARE(m_tap->sentOfType(48).last()->parameter<QUuid>(0), second->data(Qt::UserRole).value<QUuid>());
+    // The tree waits for the service's notice.
+    QCOMPARE(top(tab)->child(0)->rowCount(), 2);
+}
+
+void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    tab.show();
+    tab.brigadeDeletionStepMs = 30;
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    fillTwoDevices(tab);
+    select(tab, {top(tab)});
+    m_tap->clear();
+
+    OXTTest::answerBox(nullptr, QMessageBox::Yes);
+    tab.slotActionDeleteBrigade();
+    // It runs from a timer: the progress shows while the GUI goes on.
+    QVERIFY(tab.brigadeDeletionProgress);
+    QCOMPARE(tab.brigadeDeletionProgress->windowTitle(), QStringLiteral("Data deleted"));
+    QCOMPARE(tab.brigadeDeletionProgress->maximum(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tap->sentOfType(49).isEmpty(), kWaitMs);
+    QVERIFY(!tab.brigadeDeletionProgress);
+
+    // Every listed (day, device) pair, as code 48 without the broadcast
+    // flag, then the brigade's notice.
+    QList<QPair<QDate, QUuid>> pairs;
+    for (COXTMessage *message : m_tap->sentOfType(48)) {
+        QCOMPARE(message->messageType(), 48);
+        pairs << qMakePair(message->parameter<QDate>(1), message->parameter<QUuid>(0));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    QList<QPair<QDate, QUuid>> expected{{m_day, m_device}, {m_day, m_secondDevice}, {m_day.addDays(1), m_device}};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(pairs, expected);
+    // (The connection's own later code 49 without the flag is not the tab's.)
+    COXTMessage *brigade = m_tap->sentOfType(49).first();
+    QCOMPARE(brigade->messageType(), 0x200031);
+    QCOMPARE(brigade->operation(), 26);
+    QCOMPARE(brigade->parameter<QString>(0), QStringLiteral("7"));
+    QCOMPARE(m_tap->sentTypes({48, 49}).indexOf(49), 3);
+}
+
+void tst_ArchiveTabWidget::exportWritesTheCompressedRecord()
+{
+    CArchiveTabWidget tab;
+    tab.show();
+    auto exportTo = [&](const QString &path, QString *title) {
+        OXTTest::answerFileDialog(OXTTest::pendingSteps(), {path});
+        OXTTest::whenFound<QMessageBox>([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
+                                        [title](QMessageBox *box) {
+                                            *title = box->windowTitle() + QLatin1Char('|') + box->text();
+                                            box->button(QMessageBox::Ok)->click();
+                                        });
+        tab.slotActionExport();
+    };
+    // Nothing shown: the compressed form of an empty record, four zero bytes.
+    QString told;
+    exportTo(m_files.filePath(QStringLiteral("empty")), &told);
+    QCOMPARE(told, QStringLiteral("Saving|Successfully saved data"));
+    QFile empty(m_files.filePath(QStringLiteral("empty.oxt3")));
+    QVERIFY(empty.open(QIODevice::ReadOnly));
+    QCOMPARE(empty.readAll(), QByteArray(4, '\0'));
+
+    // The shown record's buffer; a name holding the extension elsewhere is kept.
+    tab.exportBuffer = QByteArray("the shown record");
+    exportTo(m_files.filePath(QStringLiteral("day.OXT3.bak")), &told);
+    QFile kept(m_files.filePath(QStringLiteral("day.OXT3.bak")));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(qUncompress(kept.readAll()), tab.exportBuffer);
+
+    // A folder that cannot be written tells so.
+    exportTo(QStringLiteral("/proc/day.oxt3"), &told);
+    QCOMPARE(told, QStringLiteral("Error|Error writing data to file"));
+}
+
+// --------------------------------------------------------- the chart area
+
+void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
+{
+    connectAll();
+    CArchiveTabWidget tab;
+    tab.resize(1200, 900);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    tab.mediaHeightFactor = 0.25;
+    tab.pendingChannelsRequest.request.deviceGuid = m_device;
+    tab.pendingChannelsRequest.request.dates = {m_day, m_day.addDays(1), m_day.addDays(2)};
+
+    // Three days with files on the third only.
+    auto media = [&](bool withFiles) {
+        auto *info = new COXTMediaInfo;
+        info->setDeviceGuid(m_device);
+        auto *third = new COXTMediaInfoDateItem;
+        third->setDate(m_day.addDays(2));
+        if (withFiles) {
+            for (const QString &name : {QStringLiteral("2026-03-04T10.00.00_1_2_3_4_600.mp4"),
+                                        QStringLiteral("not a media name.mp4")}) {
+                auto *item = new COXTMediaInfoItem;
+                item->setFilename(name);
+                item->setCameraNumber(2);
+                third->appendItem(item);
+            }
+        }
+        info->insertDateItem(third);
+        return info;
+    };
+    COXTMediaInfo *full = media(true);
+    const int areaHeight = tab.form->scrollAreaChartsTable->height();
+    tab.buildMediaList(full, false);
+    delete full;
+    QVERIFY(tab.mediaPlayer && tab.mediaSplitter && tab.mediaFrame);
+    QVERIFY(qAbs(tab.mediaSplitter->sizes().first() - int(areaHeight * 0.25)) <= 10);
+    const SMediaFileInfoList files = tab.mediaPlayer->mediaItems();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.first().start, qint64(2 * 86400 + 10 * 3600));
+    QCOMPARE(files.first().length, 600);
+    QVERIFY(files.first().filePath.endsWith(QStringLiteral("/R-7092/MediaArchive/0000000000000000/2/"
+                                                            "2026-03-04T10.00.00_1_2_3_4_600.mp4"),
+                                            Qt::CaseInsensitive));
+    QVERIFY(tab.mediaSplitter->isAncestorOf(tab.form->scrollAreaChartsTable));
+
+    // An update without files removes the player and gives the grid back.
+    COXTMediaInfo *none = media(false);
+    tab.buildMediaList(none, true);
+    delete none;
+    QVERIFY(!tab.mediaPlayer && !tab.mediaSplitter && !tab.mediaFrame);
+    QCOMPARE(tab.form->scrollAreaChartsTable->parentWidget(), tab.form->frameChart);
+    QVERIFY(tab.form->verticalLayoutChartsArea->indexOf(tab.form->scrollAreaChartsTable) >= 0);
+    QVERIFY(tab.mediaHeightFactor > 0 && tab.mediaHeightFactor < 1);
+}
+
+void tst_ArchiveTabWidget::chartStateCopyKeepsTwoMajorTicks()
+{
+    COXTFrontDisplayChannelState state;
+    state.setColor(QColor(10, 20, 30));
+    state.setColorTransparency(128);
+    state.setAxisMaximum(42);
+    state.setVisible(true);
+    SChannelCurveData curve;
+    for (quint8 ticks : {quint8(0), quint8(1), quint8(5)}) {
+        state.setAxisMajorTicksCount(ticks);
+        copyChannelDisplayState(&curve, &state);
+        QCOMPARE(curve.majorTicksCount, ticks < 2 ? quint8(2) : ticks);
+    }
+    QCOMPARE(curve.color, QColor(10, 20, 30, 128));
+    QCOMPARE(curve.transparency, quint8(128));
+    QCOMPARE(curve.maximum, 42.0);
+    QVERIFY(curve.visible);
+    copyChannelDisplayState(nullptr, &state);
+    copyChannelDisplayState(&curve, nullptr);
+}
+
+// Not a check: with OXT_SCREENSHOT_DIR set (under xvfb-run), keeps the tab as
+// the operator sees it against the real service.
+void tst_ArchiveTabWidget::look()
+{
+    if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))
+        QSKIP("OXT_SCREENSHOT_DIR is not set");
+    // With OXT_LOOK_RUSSIAN set, in Russian.
+    QTranslator manager;
+    const bool russian = qEnvironmentVariableIsSet("OXT_LOOK_RUSSIAN");
+    if (russian) {
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"),
+                             qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+        QCoreApplication::installTranslator(&manager);
+    }
+    connectAll();
+    CArchiveTabWidget tab;
+    tab.resize(1400, 850);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    fillTwoDevices(tab);
+    tab.form->treeViewInfo->expandAll();
+    QTest::qWait(300);
+    OXTTest::keepPicture(&tab, russian ? QStringLiteral("archive-tab-ru") : QStringLiteral("archive-tab"));
+    QCoreApplication::removeTranslator(&manager);
+}
+
+QTEST_MAIN(tst_ArchiveTabWidget)
+#include "tst_archivetabwidget.moc"
