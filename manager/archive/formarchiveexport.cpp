@@ -305,6 +305,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
     state->run = run;
     connect(run, &CArchiveExportRun::signalEnded, this, [this, state, restartTimers, forServer](int end,
                                                                                                  const QString &path) {
+        state->run = nullptr;
         restartTimers();
         if (end == CArchiveExportRun::Saved) {
             if (forServer) {

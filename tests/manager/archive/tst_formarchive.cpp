@@ -39,6 +39,7 @@
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
+#include "servicearchivedays.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/treecombobox.h"
 
@@ -1129,22 +1130,9 @@ namespace {
 // service stores them.
 COXTDBKVT80ArchiveCodesDateItem *recordedDay(const QDate &day, const QList<QStringList> &codeSets)
 {
-    QByteArray data;
-    {
-        QDataStream out(&data, QIODevice::WriteOnly);
-        out.setVersion(15);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out << quint16(codeSets.size());
-        for (const QStringList &codes : codeSets) {
-            COXTKVT80ArchiveDataCodesInfo info;
-            for (int type = 0; type < codes.size(); ++type)
-                info.setCodeValue(type, codes.at(type).toUtf8());
-            info.writeToStream(out);
-        }
-    }
     auto *item = new COXTDBKVT80ArchiveCodesDateItem;
     item->setDate(day);
-    item->setData(qCompress(data));
+    item->setData(OXTTest::codesDayData(codeSets));
     return item;
 }
 
