@@ -1,7 +1,7 @@
 // What the window's later parts fill in: the codes request and tree, the
 // channels request and display, the chart grid and header, the media list,
-// the tables, the exports and the archive commands. Until each is built its
-// slots here keep the window's contracts and do nothing else.
+// the tables. Until each is built its slots here keep the window's contracts
+// and do nothing else.
 #include "formarchive.h"
 
 #include <QFrame>
