@@ -206,8 +206,7 @@ bool recodedDay(const QByteArray &compressed, const TMapKVT80CodeTypeString &sel
             matched = true;
             for (int kind = 0; kind < kCodeKinds; ++kind) {
                 const QString code = result.value(OXTCore::EKVT80CodeType(kind));
-                if (!code.isEmpty())
-                    record->setCodeValue(kind, code.toUtf8());
+                record->setCodeValue(kind, code.isEmpty() ? record->getCodeValue(kind) : code.toUtf8());
             }
         }
         record->writeToStream(out);
