@@ -4123,6 +4123,61 @@ Necessary information isn&apos;t collected.</source>
         <comment>TabArchive</comment>
         <translation>Ошибка записи данных в файл</translation>
     </message>
+    <message>
+        <source>Packets was saved: %1 from %2.</source>
+        <comment>FormArchive</comment>
+        <translation>Пакетов сохранено: %1 из %2.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <comment>FormArchive</comment>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Data saved</source>
+        <comment>FormArchive</comment>
+        <translation>Сохранение данных</translation>
+    </message>
+    <message>
+        <source>Successfully saved data</source>
+        <comment>FormArchive</comment>
+        <translation>Данные успешно сохранены</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <comment>FormArchive</comment>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>The export was cancelled</source>
+        <comment>FormArchive</comment>
+        <translation>Экспорт отменён</translation>
+    </message>
+    <message>
+        <source>Items was deleted: %1 from %2.</source>
+        <comment>FormArchive</comment>
+        <translation>Удалено элементов: %1 из %2.</translation>
+    </message>
+    <message>
+        <source>Data deleted</source>
+        <comment>FormArchive</comment>
+        <translation>Удаление данных</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete data?</source>
+        <comment>FormArchive</comment>
+        <translation>Вы действительно хотите удалить данные?</translation>
+    </message>
+    <message>
+        <source>Do you really want to reload data?</source>
+        <comment>FormArchive</comment>
+        <translation>Вы действительно хотите перезагрузить данные?</translation>
+    </message>
+    <message>
+        <source>Change codes</source>
+        <comment>FormArchive</comment>
+        <translation>Изменение кодов</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>

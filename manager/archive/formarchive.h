@@ -272,10 +272,6 @@ public:
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;
 
-    // Stand-in counter until the display is built: how often the window
-    // cleared it.
-    int standInDisplayClears = 0;
-
 signals:
     void signalLoadArc();
     void signalLoadArchiveReg();

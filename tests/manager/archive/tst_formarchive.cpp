@@ -40,6 +40,7 @@
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
+#include "servicearchivedays.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/treecombobox.h"
 
@@ -869,6 +870,9 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     settle(window);
     child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(6);
     window.slotFinished();
+    // A header text the display would show; clearing the display puts "-".
+    auto *dateLabel = child<QLabel>(window, "labelDate");
+    dateLabel->setText(QStringLiteral("02.03.2026"));
 
     // The other connection going away: the shown one stays, nothing reloads.
     quint32 asked = window.codesRequest.requestId;
@@ -877,7 +881,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
     QCOMPARE(window.codesRequest.requestId, asked);
-    QCOMPARE(window.standInDisplayClears, 0);
+    QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
 
     // It coming back: listed again, the current entry and display stay.
     m_a->connectToServer();
@@ -898,7 +902,8 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     m_b->disconnectFromServer();
     QVERIFY(waitState(m_b, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
-    QCOMPARE(window.standInDisplayClears, 1);
+    QCOMPARE(dateLabel->text(), QStringLiteral("-"));
+    dateLabel->setText(QStringLiteral("02.03.2026"));
     QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(window.currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
@@ -908,7 +913,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
-    QCOMPARE(window.standInDisplayClears, 1);
+    QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
     QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
 
     // The first one coming up: taken up, its subdivisions and settings loaded.

@@ -20,6 +20,7 @@
 #include "archive/formeventsearch.h"
 #include "archivefixtures.h"
 #include "dbfixtures.h"
+#include "servicearchivedays.h"
 #include "widgets/waitwidget.h"
 
 using namespace OXTCore;
@@ -188,19 +189,9 @@ void tst_FormEventSearch::cleanupTestCase()
     qunsetenv("APPDATA");
 }
 
-// Into the service's own database, as its store writes a day.
 void tst_FormEventSearch::storeDay(const QUuid &device, const QDate &date, const QByteArray &blob)
 {
-    const QString path = QDir(m_service->serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("OXTDB"));
-    QVERIFY(QTest::qWaitFor([&path] { return QFile::exists(path); }, kWaitMs));
-    CDbFile file(path);
-    QVERIFY(QTest::qWaitFor([&file] { return file.schemaNames().contains(QStringLiteral("T_CHANNEL")); }, kWaitMs));
-    const QString guid = device.toString();
-    if (file.rows(QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?"), {guid}).isEmpty())
-        QVERIFY(file.exec(QStringLiteral("INSERT INTO T_DEVICE (F_PROJECT_ID, F_GUID) VALUES (1, ?)"), {guid}));
-    const int row = file.rows(QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?"), {guid}).first().first().toInt();
-    QVERIFY(file.exec(QStringLiteral("INSERT INTO T_CHANNEL (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 1)"),
-                      {row, date, blob}));
+    QVERIFY(storeServiceDay(*m_service, QStringLiteral("T_CHANNEL"), device, date, blob, kWaitMs));
 }
 
 void tst_FormEventSearch::checkKinds(CFormEventSearch &dialog, const QList<int> &codes)

@@ -1,0 +1,743 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include "adminconnection.h"
+#include "archive/codesstore.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchive.h"
+#include "archive/formarchivecommands.h"
+#include "archive/formarchiveui.h"
+#include "archive/managerchangecodes.h"
+#include "archive/oxt3file.h"
+#include "archivefixtures.h"
+#include "clientdispatcher.h"
+#include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "modalsteps.h"
+#include "model/changeinfo.h"
+#include "model/device.h"
+#include "model/kvt80serialnumber.h"
+#include "model/messagefactory.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "servicearchivedays.h"
+#include "shell/window/uploadsession.h"
+#include "widgets/codessortfilterproxymodel.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using namespace OXTTest;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 15000;
+
+const QDate kFirstDay(2024, 3, 4);
+const QDate kSecondDay(2024, 3, 5);
+const QString kChannel = QStringLiteral("T_CHANNEL");
+const QString kCodes = QStringLiteral("T_CODE");
+
+int msecsAt(int hour, int minute = 0)
+{
+    return (hour * 3600 + minute * 60) * 1000;
+}
+
+// The stored channel data of the two days: a parameters block and an event
+// block with parameters in one stream, a second stream with an event block
+// without parameters; the second day holds one stream without blocks.
+QByteArray storedFirstDay()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day({channelInfo(2, "Pressure", "P", "MPa"), channelInfo(3, "Torque", "M", "kN")},
+            {stream(1, {parametersBlock(blockIndex(1, 1), msecsAt(9), {{2, 0x320}, {3, 0x41}}),
+                        eventBlock(blockIndex(1, 2), msecsAt(10), 0x0208, {1, 2})}),
+             stream(2, {eventBlock(blockIndex(2, 1), msecsAt(11), 15)})}));
+    d->setDate(kFirstDay);
+    return d->channelsData(true);
+}
+
+QByteArray storedSecondDay()
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(2, "Pressure", "P", "MPa")}, {stream(7, {})}));
+    d->setDate(kSecondDay);
+    return d->channelsData(true);
+}
+
+void writeText(QDataStream &out, const QByteArray &text)
+{
+    out << quint8(text.size());
+    out.writeRawData(text.constData(), text.size());
+}
+
+QByteArray littleEndian(const std::function<void(QDataStream &)> &write)
+{
+    return bytesOf(write, QDataStream::LittleEndian);
+}
+
+// The day bodies as the file lays them out, written here field by field.
+QByteArray expectedFirstBody()
+{
+    return littleEndian([](QDataStream &out) {
+        out << quint16(2);
+        out << quint16(2);
+        writeText(out, "Pressure");
+        writeText(out, "P");
+        writeText(out, "MPa");
+        out << quint8(0);
+        out << quint16(3);
+        writeText(out, "Torque");
+        writeText(out, "M");
+        writeText(out, "kN");
+        out << quint8(0);
+        out << quint32(2) << kFirstDay;
+        out << quint32(1) << qint32(2);
+        out << quint64(blockIndex(1, 1)) << quint8(3) << QTime::fromMSecsSinceStartOfDay(msecsAt(9));
+        for (const char *code : {"12", "3", "45", "6", "789"})
+            writeText(out, code);
+        out << quint16(2) << quint16(2) << qint32(0x320) << quint16(3) << qint32(0x41);
+        out << quint64(blockIndex(1, 2)) << quint8(4) << QTime::fromMSecsSinceStartOfDay(msecsAt(10));
+        out << quint32(0x0208) << qint32(2) << quint32(1) << quint32(2);
+        out << quint32(2) << qint32(1);
+        out << quint64(blockIndex(2, 1)) << quint8(4) << QTime::fromMSecsSinceStartOfDay(msecsAt(11));
+        out << quint32(15) << qint32(0);
+    });
+}
+
+QByteArray expectedSecondBody()
+{
+    return littleEndian([](QDataStream &out) {
+        out << quint16(1) << quint16(2);
+        writeText(out, "Pressure");
+        writeText(out, "P");
+        writeText(out, "MPa");
+        out << quint8(0) << quint32(1) << kSecondDay << quint32(7) << qint32(0);
+    });
+}
+
+// The file as header and uncompressed bodies; false when its framing is off.
+bool readOxt3File(const QString &path, QByteArray &header, QList<QByteArray> &bodies)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    header = bytes.left(Oxt3HeaderBytes);
+    QDataStream in(bytes.mid(Oxt3HeaderBytes));
+    in.setVersion(15);
+    in.setByteOrder(QDataStream::LittleEndian);
+    while (!in.atEnd()) {
+        quint32 length = 0;
+        QByteArray compressed;
+        in >> length >> compressed;
+        if (in.status() != QDataStream::Ok || quint32(compressed.size()) != length)
+            return false;
+        bodies << qUncompress(compressed);
+    }
+    return true;
+}
+
+void answerFileDialog(const QString &path)
+{
+    whenShown<QFileDialog>([path](QFileDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+// A plain channels blob from its stream count on.
+QByteArray streamsPart(const QByteArray &plain)
+{
+    QDataStream in(plain);
+    in.setVersion(15);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint16 channels = 0;
+    in >> channels;
+    for (int i = 0; i < channels; ++i)
+        delete COXTKVT80ArchiveDataChannelInfo::readFromStream(in);
+    return plain.mid(int(in.device()->pos()));
+}
+
+// Answers the next message box with the button of that text, keeping its text.
+void pressInBox(QString *text, const QString &button = QStringLiteral("OK"))
+{
+    whenShown<QMessageBox>([text, button](QMessageBox *box) {
+        if (text)
+            *text = box->text();
+        for (QAbstractButton *candidate : box->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return;
+            }
+        }
+    });
+}
+
+QProgressDialog *progressOf(CFormArchive &window, const char *name)
+{
+    return window.findChild<QProgressDialog *>(QLatin1String(name));
+}
+
+} // namespace
+
+// The archive window's exports and its commands on what the service keeps,
+// against a real service holding stored days: the .oxt3 files it writes and
+// the service reads back, the deletions, reloads and re-codings the service
+// receives and carries out, and the codes tree following what the service
+// reports.
+class tst_FormArchiveCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void headerAndDaysCompactly();
+    void exportBrigadeWritesWhatTheServiceReadsBack();
+    void exportOnServerHandsAPrivateFile();
+    void cancelledOrDamagedExportLeavesNoFile();
+    void deleteDayTakesEveryDeviceOfTheDay();
+    void deleteCodeItemRunsDayByDay();
+    void reloadAndChangeCodesGoToTheService();
+    void treeFollowsDirectoryChanges();
+    void look();
+
+private:
+    // A window over the connection showing the stored days of March 2024.
+    void openOnStoredDays(CFormArchive &window);
+    QStandardItem *brigadeGroup(CFormArchive &window);
+    void select(CFormArchive &window, QStandardItem *item);
+    QString serviceLog(const QString &kind) const;
+
+    QTemporaryDir m_appData;
+    QTemporaryDir m_files;
+    CServiceProcess *m_service = nullptr;
+    CClientConnection *m_connection = nullptr;
+    QUuid m_first;
+    QUuid m_second;
+    QUuid m_target;
+    QUuid m_subdivision;
+    QString m_subdivisionName;
+    QUuid m_brigade;
+};
+
+void tst_FormArchiveCommands::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    m_service = new CServiceProcess;
+    QVERIFY(m_service->start(20000));
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Field server"), kConnectMs);
+    QVERIFY(m_connection);
+    m_first = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    m_second = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    m_target = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!m_first.isNull() && !m_second.isNull() && !m_target.isNull());
+    {
+        OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        COXTSubdivision *first = mirror.storage()->system()->stuffHolder()->subdivisions().first();
+        m_subdivision = first->objectGuid();
+        m_subdivisionName = first->name();
+    }
+    QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
+    auto *brigade = new COXTBrigade;
+    brigade->setCode(QStringLiteral("7"));
+    brigade->setName(QStringLiteral("Brigade 7"));
+    m_brigade = brigade->objectGuid();
+    QScopedPointer<COXTMessage> message(createAddBrigadeMessage(brigade, m_subdivision));
+    m_connection->sendMessage(message.data());
+    QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty(), kWaitMs);
+}
+
+void tst_FormArchiveCommands::cleanupTestCase()
+{
+    CClientConnectionHolder::destroyInstance();
+    delete m_service;
+    qunsetenv("APPDATA");
+}
+
+// Every case starts from the same stored days: two of the first device (brigade
+// 7, work 3) and the first of them for the second device (brigade 7, work 4).
+void tst_FormArchiveCommands::init()
+{
+    CDbFile file(serviceDatabasePath(*m_service));
+    QVERIFY(QTest::qWaitFor([&file] { return file.schemaNames().contains(kChannel); }, kWaitMs));
+    QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CHANNEL")));
+    QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE")));
+    QVERIFY(storeServiceDay(*m_service, kChannel, m_first, kFirstDay, storedFirstDay()));
+    QVERIFY(storeServiceDay(*m_service, kChannel, m_first, kSecondDay, storedSecondDay()));
+    QVERIFY(storeServiceDay(*m_service, kChannel, m_second, kFirstDay, storedSecondDay()));
+    QVERIFY(storeServiceDay(*m_service, kCodes, m_first, kFirstDay, codesDayData({{"7", "3", "", "", ""}})));
+    QVERIFY(storeServiceDay(*m_service, kCodes, m_first, kSecondDay,
+                            codesDayData({{"7", "3", "", "", ""}, {"8", "3", "", "", ""}})));
+    QVERIFY(storeServiceDay(*m_service, kCodes, m_second, kFirstDay, codesDayData({{"7", "4", "", "", ""}})));
+}
+
+void tst_FormArchiveCommands::cleanup()
+{
+    qDeleteAll(pendingSteps()->children());
+}
+
+void tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
+{
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitFor([&]() { return !window.settingsLoading; }, kWaitMs));
+    window.ui->dateEditDateIntervalTo->setDate(QDate(2024, 3, 10));
+    window.ui->dateEditDateIntervalFrom->setDate(QDate(2024, 3, 1));
+    QTest::mouseClick(window.ui->pushButtonDateOk, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&]() { return window.codesInfos.size() == 2; }, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs));
+}
+
+QStandardItem *tst_FormArchiveCommands::brigadeGroup(CFormArchive &window)
+{
+    return window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("Brigade 7") + m_subdivisionName));
+}
+
+void tst_FormArchiveCommands::select(CFormArchive &window, QStandardItem *item)
+{
+    window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(item->index()),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// The service's own log of that kind ("" main, "extended_") beside its program.
+QString tst_FormArchiveCommands::serviceLog(const QString &kind) const
+{
+    const QString folder = QFileInfo(QStringLiteral(OXT_SERVICE_BINARY)).absolutePath() + QStringLiteral("/Logs/");
+    const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yy"));
+    QFile file(kind.isEmpty() ? folder + QStringLiteral("OXT_") + date + QStringLiteral(".log")
+                              : folder + kind + QStringLiteral("/") + kind + date + QStringLiteral(".log"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+void tst_FormArchiveCommands::headerAndDaysCompactly()
+{
+    QCOMPARE(oxt3Header(14, 0x56, 7, 0x0E, 3, 14).toHex(), QByteArray("0e0056000700" "0e00" "03" "0e"));
+    // More days than a byte holds: the byte says 255, the records still all go.
+    QCOMPARE(quint8(oxt3Header(7, 1, 2, 3, 300, 1).at(8)), quint8(255));
+    QCOMPARE(quint8(oxt3Header(7, 1, 2, 3, 300, 1).at(9)), quint8(1));
+    QCOMPARE(compactDaysText({QDate(2024, 3, 7), QDate(2024, 3, 2), QDate(2024, 3, 1), QDate(2024, 3, 3)}),
+             QStringLiteral("01.03.2024 - 03.03.2024, 07.03.2024"));
+    QCOMPARE(compactDaysText({QDate(2024, 3, 1)}), QStringLiteral("01.03.2024"));
+    // A code string that grows past 255 bytes once made valid UTF-8 keeps 255.
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(1, "W")}, {stream(1, {})}));
+    auto *block = parametersBlock(blockIndex(1, 1), 0, {});
+    block->setCodes({QByteArray(200, '\xff'), "", "", "", ""});
+    d->stream(1)->addArchiveDataBlock(block);
+    QByteArray body;
+    QVERIFY(oxt3DayBody(d->channelsData(true), kFirstDay, body));
+    QVERIFY(body.contains(QByteArray(1, char(255)) + QByteArray("\xef\xbf\xbd")));
+}
+
+void tst_FormArchiveCommands::exportBrigadeWritesWhatTheServiceReadsBack()
+{
+    CFormArchive window;
+    openOnStoredDays(window);
+    // The device and days of the selection, as the channels request keeps them.
+    window.selectedDeviceGuid = m_first;
+    window.selectedDates = {kSecondDay, kFirstDay};
+    const QString chosen = m_files.filePath(QStringLiteral("brigade-7"));
+    answerFileDialog(chosen);
+    QString saved;
+    pressInBox(&saved);
+    window.actionExportBrigade->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
+    QProgressDialog *progress = progressOf(window, "exportProgress");
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Data saved"));
+    QCOMPARE(progress->size(), QSize(300, 100));
+    QVERIFY(progress->windowModality() == Qt::WindowModal);
+    QTRY_COMPARE_WITH_TIMEOUT(saved, QStringLiteral("Successfully saved data"), kWaitMs);
+
+    // The file: the device's serial words and type, then both days in date order.
+    QByteArray header;
+    QList<QByteArray> bodies;
+    QVERIFY(readOxt3File(chosen + QStringLiteral(".oxt3"), header, bodies));
+    COXTKVT80SerialNumber serial;
+    {
+        OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        auto *state = objectCast<COXTKVT80DeviceState>(mirror.storage()->system()->device(m_first)->deviceState());
+        QVERIFY(state && state->serialNumber());
+        serial.setModel(state->serialNumber()->model());
+        serial.setNumber(state->serialNumber()->number());
+        serial.setRelease(state->serialNumber()->release());
+        serial.setSerial(state->serialNumber()->serial());
+    }
+    QCOMPARE(header, oxt3Header(serial.model(), serial.number(), serial.release(), serial.serial(), 2,
+                                quint8(DeviceTypeKvt80Model14)));
+    QCOMPARE(bodies.size(), 2);
+    QCOMPARE(bodies.at(0).toHex(), expectedFirstBody().toHex());
+    QCOMPARE(bodies.at(1).toHex(), expectedSecondBody().toHex());
+
+    // Uploaded again for another device, the service stores the same days.
+    CUploadSession session(&window, m_connection, uint(QFileInfo(chosen + ".oxt3").size() / 102400 + 1));
+    CUploadSession::SJob job;
+    job.kind = OXTClient::CClientDispatcher::UploadOxt3;
+    job.paths = QStringList{chosen + QStringLiteral(".oxt3")};
+    job.deviceGuid = m_target;
+    job.name = QStringLiteral("brigade-7.oxt3");
+    job.steps = session.totalSteps();
+    session.addJob(job);
+    QSignalSpy finished(&session, &CUploadSession::signalFinished);
+    session.start();
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(finished.first().first().toInt(), int(CUploadSession::Completed));
+    for (const QDate &date : {kFirstDay, kSecondDay}) {
+        QVERIFY(QTest::qWaitFor([&]() { return !serviceDayBlobs(*m_service, kChannel, m_target, date).isEmpty(); },
+                                kWaitMs));
+        QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(readBack(
+            uncompressBlob(serviceDayBlobs(*m_service, kChannel, m_target, date).first())));
+        QScopedPointer<COXTKVT80ArchiveDataDayItem> source(readBack(
+            uncompressBlob(date == kFirstDay ? storedFirstDay() : storedSecondDay())));
+        // The service numbers the channels of an uploaded day by their place
+        // in its table (and describes only channels that have values); the
+        // names, and everything from the streams on, are the same.
+        auto names = [](const COXTKVT80ArchiveDataDayItem *d) {
+            QList<QByteArray> list;
+            for (const COXTKVT80ArchiveDataChannelInfo *info : d->channelInfos())
+                list << info->getName();
+            return list;
+        };
+        if (date == kFirstDay)
+            QCOMPARE(names(stored.data()), names(source.data()));
+        QCOMPARE(streamsPart(stored->channelsData(false)).toHex(), streamsPart(source->channelsData(false)).toHex());
+    }
+}
+
+void tst_FormArchiveCommands::exportOnServerHandsAPrivateFile()
+{
+    QString second;
+    {
+    CFormArchive window;
+    openOnStoredDays(window);
+    auto *shown = new COXTDBKVT80ArchiveChannelsInfo;
+    shown->setDeviceGuid(m_first);
+    for (const QDate &date : {kFirstDay, kSecondDay}) {
+        auto *item = new COXTDBKVT80ArchiveChannelsDateItem;
+        item->setDate(date);
+        item->setData(date == kFirstDay ? storedFirstDay() : storedSecondDay());
+        shown->insertDateItem(item);
+    }
+    window.shownChannelsInfo = shown;
+    QSignalSpy handed(&window, &CFormArchive::signalLoadOXT3);
+    window.actionExportOnServer->trigger();
+    QVERIFY(handed.wait(kWaitMs));
+    const QString path = handed.first().first().toString();
+    QFileInfo info(path);
+    QVERIFY(info.exists());
+    QVERIFY(!path.startsWith(QDir::tempPath() + QStringLiteral("/tempOXT30")));
+    QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+    QByteArray header;
+    QList<QByteArray> bodies;
+    QVERIFY(readOxt3File(path, header, bodies));
+    QCOMPARE(bodies.size(), 2);
+    QCOMPARE(bodies.at(0), expectedFirstBody());
+    QVERIFY(window.codesTreeTimer->isActive());
+    // The shown data stays the window's.
+    QCOMPARE(window.shownChannelsInfo, shown);
+
+    // The next one replaces the file; the window's end removes it.
+    handed.clear();
+    window.actionExportOnServer->trigger();
+    QVERIFY(handed.wait(kWaitMs));
+    QVERIFY(!QFile::exists(path));
+    second = handed.first().first().toString();
+    QVERIFY(QFile::exists(second));
+    window.shownChannelsInfo = nullptr;
+    delete shown;
+    }
+    QVERIFY(!QFile::exists(second));
+}
+
+void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
+{
+    CFormArchive window;
+    openOnStoredDays(window);
+    auto *shown = new COXTDBKVT80ArchiveChannelsInfo;
+    shown->setDeviceGuid(m_first);
+    QByteArray cut = uncompressBlob(storedFirstDay());
+    cut.chop(3);
+    const QList<QByteArray> datas{storedSecondDay(), storedSecondDay(), qCompress(cut)};
+    for (int i = 0; i < datas.size(); ++i) {
+        auto *item = new COXTDBKVT80ArchiveChannelsDateItem;
+        item->setDate(kFirstDay.addDays(i));
+        item->setData(datas.at(i));
+        shown->insertDateItem(item);
+    }
+    window.shownChannelsInfo = shown;
+
+    // Cancelled after the first day: no file, a note that it was cancelled.
+    const QString cancelled = m_files.filePath(QStringLiteral("cancelled.oxt3"));
+    answerFileDialog(cancelled);
+    window.actionExport->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress") &&
+                                 progressOf(window, "exportProgress")->value() == 1,
+                             kWaitMs);
+    QCOMPARE(progressOf(window, "exportProgress")->labelText(), QStringLiteral("Packets was saved: 1 from 3."));
+    QString note;
+    pressInBox(&note);
+    progressOf(window, "exportProgress")->findChild<QPushButton *>()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(note, QStringLiteral("The export was cancelled"), kWaitMs);
+    QVERIFY(!QFile::exists(cancelled));
+
+    // A day that cannot be read to its end: the write error, no file.
+    const QString damaged = m_files.filePath(QStringLiteral("a.oxt3.bak"));
+    answerFileDialog(damaged);
+    QString error;
+    pressInBox(&error);
+    window.actionExport->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(error, QStringLiteral("Error writing data to file"), kWaitMs);
+    QVERIFY(!QFile::exists(damaged));
+    QVERIFY(QDir(m_files.path()).entryList(QDir::Files).filter(QStringLiteral("a.oxt3")).isEmpty());
+    window.shownChannelsInfo = nullptr;
+    delete shown;
+}
+
+void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
+{
+    CFormArchive window;
+    openOnStoredDays(window);
+    QStandardItem *group = brigadeGroup(window);
+    QVERIFY(group);
+    window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QStandardItem *firstDay = window.findCodesTreeItem(SCodesTreeKey(window.keyOfCodesTreeItem(group).groupKey, kFirstDay));
+    QVERIFY(firstDay);
+    QCOMPARE(firstDay->rowCount(), 2);
+    select(window, firstDay);
+
+    // "Cancel": nothing is sent.
+    pressInBox(nullptr, QStringLiteral("Cancel"));
+    window.actionDeleteDate->trigger();
+    QTest::qWait(300);
+    QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).size(), 1);
+
+    // "Yes": both devices' day goes on the service; every manager hears of it
+    // and the day leaves the tree.
+    QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedData);
+    QString question;
+    whenShown<QMessageBox>([&question](QMessageBox *box) {
+        question = box->windowTitle() + QStringLiteral(": ") + box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Yes"))
+                button->click();
+        }
+    });
+    window.actionDeleteDate->trigger();
+    QCOMPARE(question, QStringLiteral("Warning: Do you really want to delete data?"));
+    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).isEmpty() &&
+                                 serviceDayBlobs(*m_service, kChannel, m_second, kFirstDay).isEmpty(),
+                             kWaitMs);
+    QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).size(), 1);
+    QVERIFY(!window.findCodesTreeItem(SCodesTreeKey(window.keyOfCodesTreeItem(group).groupKey, kFirstDay)));
+    QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
+                                 .contains(QStringLiteral("Brigade 7 [") + m_subdivisionName + QStringLiteral("]. ")),
+                             kWaitMs);
+}
+
+void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
+{
+    CFormArchive window;
+    openOnStoredDays(window);
+    QStandardItem *group = brigadeGroup(window);
+    QVERIFY(group);
+    select(window, group);
+    QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedData);
+    QSignalSpy brigade(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionDeletedBrigadeFromTree);
+    whenShown<QMessageBox>([](QMessageBox *box) {
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Yes"))
+                button->click();
+        }
+    });
+    window.actionDeleteBrigade->trigger();
+    QProgressDialog *progress = progressOf(window, "deleteProgress");
+    QVERIFY(progress && progress->isVisible());
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Data deleted"));
+    QVERIFY(!progress->findChild<QPushButton *>());
+    // Three (device, day) pairs: the first device's two days, the second's one.
+    QTRY_COMPARE_WITH_TIMEOUT(progress->labelText(), QStringLiteral("Items was deleted: 1 from 3."), kWaitMs);
+    // (The service passes the notice on, and its handler once more.)
+    QTRY_VERIFY_WITH_TIMEOUT(!brigade.isEmpty(), kWaitMs);
+    for (const QList<QVariant> &notice : qAsConst(brigade))
+        QCOMPARE(notice.at(1).toString(), QStringLiteral("7"));
+    // Plain 48 is not passed on to the managers.
+    QCOMPARE(deleted.count(), 0);
+    QVERIFY(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).isEmpty());
+    QVERIFY(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).isEmpty());
+    QVERIFY(serviceDayBlobs(*m_service, kChannel, m_second, kFirstDay).isEmpty());
+    QVERIFY(!brigadeGroup(window));
+    QVERIFY(!progressOf(window, "deleteProgress"));
+    QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
+                                 .contains(QStringLiteral("Dates: 04.03.2024 - 05.03.2024")),
+                             kWaitMs);
+}
+
+void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
+{
+    CFormArchive window;
+    openOnStoredDays(window);
+    QStandardItem *group = brigadeGroup(window);
+    QVERIFY(group);
+    select(window, group);
+
+    // Reload: one span per device of the item.
+    whenShown<QMessageBox>([](QMessageBox *box) {
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Yes"))
+                button->click();
+        }
+    });
+    window.actionReloadData->trigger();
+    for (const QUuid &device : {m_first, m_second}) {
+        QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QString()).contains(QStringLiteral("Reload archive. Date:2024-03-04-2024-03-05. DeviceGuid: ")
+                                                                  + device.toString()),
+                                 kWaitMs);
+    }
+
+    // Change codes on the second day: only records of brigade 7 get work 9.
+    window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QStandardItem *secondDay =
+        window.findCodesTreeItem(SCodesTreeKey(window.keyOfCodesTreeItem(group).groupKey, kSecondDay));
+    QVERIFY(secondDay);
+    select(window, secondDay);
+    whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Change codes"));
+        dialog->form().lineEditWork->setText(QStringLiteral("9"));
+        dialog->form().pushButtonOK->click();
+    });
+    const quint32 asked = window.codesRequest.requestId;
+    window.actionChangeCodes->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kSecondDay).value(0)),
+                              (QList<QStringList>{{"7", "9", "", "", ""}, {"8", "3", "", "", ""}}), kWaitMs);
+    QCOMPARE(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kFirstDay).value(0)),
+             (QList<QStringList>{{"7", "3", "", "", ""}}));
+    // A second later the codes are asked for again.
+    QTRY_VERIFY_WITH_TIMEOUT(window.codesRequest.requestId > asked, kWaitMs);
+
+    // Cancelled: nothing is sent.
+    whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) { dialog->reject(); });
+    const quint32 before = window.codesRequest.requestId;
+    window.actionChangeCodes->trigger();
+    QTest::qWait(1300);
+    QCOMPARE(window.codesRequest.requestId, before);
+}
+
+void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
+{
+    CFormArchive window;
+    openOnStoredDays(window);
+    QStandardItem *group = brigadeGroup(window);
+    QVERIFY(group);
+    QTreeView *tree = window.ui->treeViewInfo;
+    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QStandardItem *secondDay =
+        window.findCodesTreeItem(SCodesTreeKey(window.keyOfCodesTreeItem(group).groupKey, kSecondDay));
+    QVERIFY(secondDay && secondDay->rowCount() == 1);
+    select(window, secondDay->child(0));
+    const quint32 channelsAsked = window.sentChannelsRequest.requestId;
+
+    // The brigade renamed on the service: regrouped under the new name, still
+    // open and selected, no channels request.
+    QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
+    QScopedPointer<COXTMessage> rename(createChangeMessage(RouteToAllClients, 19));
+    rename->appendObject(new COXTChangeInfo(m_brigade, COXTBrigade::ClassID, 24, QStringLiteral("North crew"),
+                                            QVariant::fromValue(m_subdivision)));
+    m_connection->sendMessage(rename.data());
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    QVERIFY(!brigadeGroup(window));
+    QStandardItem *renamed = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName));
+    QVERIFY(renamed);
+    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(renamed->index())));
+    const QModelIndexList selected = window.codesSelectionModel->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QStandardItem *entry = window.codesModel->itemFromIndex(window.codesProxyModel->mapToSource(selected.first()));
+    QCOMPARE(window.keyOfCodesTreeItem(entry),
+             SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kSecondDay, QStringLiteral("3")));
+    QCOMPARE(window.sentChannelsRequest.requestId, channelsAsked);
+    QCOMPARE(window.codesStore.size(), 2);
+
+    // A day of the charts deleted on the service (by any device): the chart
+    // area is cleared, and that device's entries of the day leave the tree.
+    window.channelsRequest.dates = {kFirstDay};
+    window.ui->labelBrigade->setText(QStringLiteral("North crew"));
+    window.ui->pushButtonShowGrid->show();
+    QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedData);
+    QScopedPointer<COXTMessage> removal(createDeleteDayDataMessage(m_second, kFirstDay));
+    m_connection->sendMessage(removal.data());
+    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
+    QCOMPARE(window.ui->labelBrigade->text(), QStringLiteral("-"));
+    QVERIFY(window.ui->pushButtonShowGrid->isHidden());
+    QStandardItem *firstDay = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kFirstDay));
+    QVERIFY(firstDay);
+    QCOMPARE(firstDay->rowCount(), 1);
+    QCOMPARE(firstDay->child(0)->data(Qt::UserRole).toUuid(), m_first);
+
+    // The device deleted on the service: its entries go everywhere.
+    QSignalSpy gone(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
+    QScopedPointer<COXTMessage> deleteDevice(createDeleteDeviceMessage({m_first}));
+    m_connection->sendMessage(deleteDevice.data());
+    QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kWaitMs);
+    QVERIFY(!window.codesInfos.contains(m_first));
+    QCOMPARE(window.codesModel->rowCount(), 0);
+    QVERIFY(window.codesStore.isEmpty());
+    m_first = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+}
+
+void tst_FormArchiveCommands::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
+    CFormArchive window;
+    window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
+    openOnStoredDays(window);
+    QStandardItem *group = brigadeGroup(window);
+    QVERIFY(group);
+    window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+    select(window, group);
+    // The menu on the group, then an export's progress over the window.
+    whenMenuShown([&](QMenu *menu) {
+        QTest::qWait(200);
+        menu->window()->screen()->grabWindow(0).save(folder + QStringLiteral("/archive-commands-menu.png"));
+        menu->close();
+    });
+    window.slotTreeViewInfoContextMenuRequested(
+        window.ui->treeViewInfo->visualRect(window.codesProxyModel->mapFromSource(group->index())).center());
+    window.selectedDeviceGuid = m_first;
+    window.selectedDates = {kFirstDay, kSecondDay};
+    answerFileDialog(m_files.filePath(QStringLiteral("look.oxt3")));
+    pressInBox(nullptr);
+    window.actionExportBrigade->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
+    QTest::qWait(200);
+    window.screen()->grabWindow(0).save(folder + QStringLiteral("/archive-export-progress.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!progressOf(window, "exportProgress"), kWaitMs);
+}
+
+QTEST_MAIN(tst_FormArchiveCommands)
+#include "tst_formarchivecommands.moc"
