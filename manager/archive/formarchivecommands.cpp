@@ -222,16 +222,7 @@ QString compactDaysText(QList<QDate> days)
 {
     std::sort(days.begin(), days.end());
     days.erase(std::unique(days.begin(), days.end()), days.end());
-    QStringList parts;
-    for (int i = 0; i < days.size();) {
-        int last = i;
-        while (last + 1 < days.size() && days.at(last).addDays(1) == days.at(last + 1))
-            ++last;
-        const QString first = days.at(i).toString(QStringLiteral("dd.MM.yyyy"));
-        parts << (last == i ? first : first + QStringLiteral(" - ") + days.at(last).toString(QStringLiteral("dd.MM.yyyy")));
-        i = last + 1;
-    }
-    return parts.join(QStringLiteral(", "));
+    return CFormArchive::formatDateList(days);
 }
 
 // --- the run of a code-item deletion ------------------------------------------------

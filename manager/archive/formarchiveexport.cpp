@@ -53,11 +53,6 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, cons
     box.exec();
 }
 
-void showWriteError(QWidget *parent, const QString &detail = QString())
-{
-    showBox(parent, QMessageBox::Critical, formText("Error"), formText("Error writing data to file"), detail);
-}
-
 CArchiveExportState *exportState(CFormArchive *window)
 {
     auto *state = window->findChild<CArchiveExportState *>(QString(), Qt::FindDirectChildrenOnly);
@@ -318,7 +313,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
                 showBox(this, QMessageBox::Information, formText("Saving"), formText("Successfully saved data"));
             }
         } else if (end == CArchiveExportRun::Failed) {
-            showWriteError(this);
+            showWriteErrorMessage(QString());
         } else {
             showBox(this, QMessageBox::Information, formText("Saving"), formText("The export was cancelled"));
         }
@@ -326,7 +321,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
     if (!run->start()) {
         delete run;
         restartTimers();
-        showWriteError(this);
+        showWriteErrorMessage(QString());
     }
 }
 

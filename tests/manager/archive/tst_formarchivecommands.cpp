@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "adminconnection.h"
@@ -592,9 +593,11 @@ void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
     QVERIFY(serviceDayBlobs(*m_service, kChannel, m_second, kFirstDay).isEmpty());
     QVERIFY(!brigadeGroup(window));
     QVERIFY(!progressOf(window, "deleteProgress"));
-    QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
-                                 .contains(QStringLiteral("Dates: 04.03.2024 - 05.03.2024")),
-                             kWaitMs);
+    // The journal line names the brigade and the days, in the service's language.
+    const QRegularExpression journal(QRegularExpression::escape(QStringLiteral("Brigade 7 [") + m_subdivisionName
+                                                                 + QStringLiteral("]. "))
+                                     + QStringLiteral("\\S+: 04\\.03\\.2024 - 05\\.03\\.2024"));
+    QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_")).contains(journal), kWaitMs);
 }
 
 void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
