@@ -15,24 +15,9 @@ namespace OXTGui {
 
 // --- called by the interval, connection and settings parts ---------------
 
-void CFormArchive::clearArchiveDisplay()
-{
-    ++standInDisplayClears;
-}
-
-
-void CFormArchive::applyShiftToRequest()
-{
-}
-
-void CFormArchive::saveChartsDisplayState()
-{
-}
 
 // --- codes tree -----------------------------------------------------------
 
-void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &) {}
-void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &) {}
 
 // --- archive commands and exports -----------------------------------------
 
@@ -41,20 +26,11 @@ void CFormArchive::slotActionDeleteBrigade() {}
 void CFormArchive::slotActionExport() {}
 void CFormArchive::slotActionExportBrigade() {}
 void CFormArchive::slotActionExportOnServer() {}
-void CFormArchive::slotActionAnalysis() {}
 void CFormArchive::slotActionEventSearch() {}
 void CFormArchive::slotActionChangeCodes() {}
 void CFormArchive::slotActionReloadData() {}
 
 // --- answers and directory changes ------------------------------------------
-
-// Nothing is claimed here, so the connection holder frees these answers.
-void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &, uint,
-                                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
-                                                                OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
-                                                                OXTCore::COXTMediaInfo *)
-{
-}
 
 void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(const QUuid &, uint,
                                                                          OXTCore::COXTDBKVT80ArchiveChannelsInfo *, bool)
@@ -90,12 +66,5 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &, const QSt
 
 // --- timers, charts and media ---------------------------------------------
 
-void CFormArchive::slotUpdateChartChannelsTimeout() {}
-
-void CFormArchive::slotLoadChannelData(const QList<quint16> &) {}
-void CFormArchive::slotMediaPlayerWidgetPositionMoved(uint) {}
-void CFormArchive::slotMediaPlayerWidgetPositionChanged(uint) {}
-void CFormArchive::slotMediaPlayerFullScreenModeChanged(bool) {}
-void CFormArchive::slotComboBoxCameraNumberTextChanged(const QString &) {}
 
 } // namespace OXTGui

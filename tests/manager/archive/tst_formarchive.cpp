@@ -876,7 +876,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
     QCOMPARE(window.codesRequest.requestId, asked);
-    QCOMPARE(window.standInDisplayClears, 0);
+    QCOMPARE(window.displayClears, 0);
 
     // It coming back: listed again, the current entry and display stay.
     m_a->connectToServer();
@@ -897,7 +897,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     m_b->disconnectFromServer();
     QVERIFY(waitState(m_b, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
-    QCOMPARE(window.standInDisplayClears, 1);
+    QCOMPARE(window.displayClears, 1);
     QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(window.currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
@@ -907,7 +907,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
-    QCOMPARE(window.standInDisplayClears, 1);
+    QCOMPARE(window.displayClears, 1);
     QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
 
     // The first one coming up: taken up, its subdivisions and settings loaded.

@@ -18,8 +18,7 @@
 #include "adminconnection.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formeventsearch.h"
-#include "archivefixtures.h"
-#include "dbfixtures.h"
+#include "archivedayfixtures.h"
 #include "widgets/waitwidget.h"
 
 using namespace OXTCore;
@@ -32,34 +31,6 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 constexpr int kConnectMs = 15000;
-
-int msecsAt(int hour, int minute = 0)
-{
-    return (hour * 3600 + minute * 60) * 1000;
-}
-
-COXTKVT80Model7ArchiveEventsDataBlock *model7Event(quint64 index, int msecs, quint16 event, quint16 tag1,
-                                                   qint32 tag2 = 0, quint16 tag3 = 0)
-{
-    auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
-    block->setIndex(index);
-    block->setTime(QTime::fromMSecsSinceStartOfDay(msecs));
-    block->setEvent(event);
-    block->setTag1(tag1);
-    block->setTag2(tag2);
-    block->setTag3(tag3);
-    block->setBrigadeCode("12");
-    return block;
-}
-
-// The stored (compressed) channels data of a day.
-QByteArray storedDay(const QDate &date, const QList<COXTKVT80ArchiveDataChannelInfo *> &channels,
-                     const QList<COXTKVT80BaseArchiveDataBlock *> &blocks)
-{
-    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day(channels, {stream(1, blocks)}));
-    d->setDate(date);
-    return d->channelsData(true);
-}
 
 QStringList rowTexts(const QStandardItemModel *model)
 {
@@ -188,19 +159,9 @@ void tst_FormEventSearch::cleanupTestCase()
     qunsetenv("APPDATA");
 }
 
-// Into the service's own database, as its store writes a day.
 void tst_FormEventSearch::storeDay(const QUuid &device, const QDate &date, const QByteArray &blob)
 {
-    const QString path = QDir(m_service->serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("OXTDB"));
-    QVERIFY(QTest::qWaitFor([&path] { return QFile::exists(path); }, kWaitMs));
-    CDbFile file(path);
-    QVERIFY(QTest::qWaitFor([&file] { return file.schemaNames().contains(QStringLiteral("T_CHANNEL")); }, kWaitMs));
-    const QString guid = device.toString();
-    if (file.rows(QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?"), {guid}).isEmpty())
-        QVERIFY(file.exec(QStringLiteral("INSERT INTO T_DEVICE (F_PROJECT_ID, F_GUID) VALUES (1, ?)"), {guid}));
-    const int row = file.rows(QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?"), {guid}).first().first().toInt();
-    QVERIFY(file.exec(QStringLiteral("INSERT INTO T_CHANNEL (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 1)"),
-                      {row, date, blob}));
+    QVERIFY(storeDayInService(*m_service, device, date, blob, kWaitMs));
 }
 
 void tst_FormEventSearch::checkKinds(CFormEventSearch &dialog, const QList<int> &codes)
