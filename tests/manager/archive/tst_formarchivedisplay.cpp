@@ -385,6 +385,7 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
 {
     CFormArchive window;
     window.show();
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
     // The device has data on the next day, as its codes answer says.
     auto *info = new COXTDBKVT80ArchiveCodesInfo;
     info->setDeviceGuid(m_model14);
@@ -410,7 +411,6 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
     group->appendRow(date);
     window.codesModel->appendRow(group);
 
-    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
     window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(22));
     window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(8));
     window.requestChannelsForSelection({date});
