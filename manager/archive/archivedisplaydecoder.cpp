@@ -33,8 +33,35 @@ CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, OXTCore::CO
                                                OXTCore::COXTGeoObjectsHolder *geoObjectsHolder,
                                                const QDateTime &time)
     : w(window), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
+    , decodedById(65536, false), gapById(65536, true), clockById(65536, false), curveById(65536, nullptr)
 {
     typeOfInformation = w.currentTypeOfInformation();
+}
+
+void CArchiveDisplayDecoder::SDayClock::setDate(const QDate &day)
+{
+    date = day;
+    const QDateTime start(day, QTime(0, 0));
+    const QDateTime end(day, QTime(23, 59, 59, 999));
+    offset = start.offsetFromUtc();
+    uniform = start.isValid() && end.offsetFromUtc() == offset;
+    midnight = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - qint64(offset) * 1000;
+}
+
+qint64 CArchiveDisplayDecoder::SDayClock::msecs(const QTime &time) const
+{
+    if (uniform)
+        return midnight + time.msecsSinceStartOfDay();
+    return QDateTime(date, time).toMSecsSinceEpoch();
+}
+
+QDateTime CArchiveDisplayDecoder::SDayClock::at(const QTime &time) const
+{
+    // A fixed offset converts by arithmetic; the wall-clock date and time
+    // stay those of the local day.
+    if (uniform)
+        return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    return QDateTime(date, time);
 }
 
 CArchiveDisplayDecoder::~CArchiveDisplayDecoder()
@@ -101,8 +128,7 @@ void CArchiveDisplayDecoder::channel(quint16 id, const QByteArray &name, const Q
         colour = CColorGenerator::instance()->nextColor();
     record->color = colour;
     curves.insert(id, record);
-    gapPending.insert(id, true);
-    clockChanged.insert(id, false);
+    curveById[id] = record;
     calibrated.append(true);
 }
 
@@ -117,18 +143,25 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
     const QList<QDate> infoDates = info->getDates();
     const int count = qMin(infoDates.size(), w.channelsRequest.dates.size());
     day = requested.value(0);
-    for (auto it = gapPending.begin(); it != gapPending.end(); ++it)
-        it.value() = true;
+    windowBeginMs = w.channelsRequest.windowBegin.toMSecsSinceEpoch();
+    windowEndMs = w.channelsRequest.windowEnd.toMSecsSinceEpoch();
+    decodedById.fill(false);
+    for (quint16 id : qAsConst(decodedChannels))
+        decodedById[id] = true;
+    gapById.fill(true);
+    clockById.fill(false);
     for (int i = 0; i < count && i < requested.size(); ++i) {
         date = requested.at(i);
         if (i > 0)
             day = day.addDays(1);
+        dayClock.setDate(day);
+        dateClock.setDate(date);
         const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = info->getDateItem(date);
         if (!item)
             return false;
         // The date marker: the window's start on the first day, midnight after.
         const QTime markerTime = i == 0 ? w.channelsRequest.windowBegin.time() : QTime(0, 0);
-        w.dateMarkerTimes.append(QDateTime(day, markerTime));
+        w.dateMarkerTimes.append(dayClock.at(markerTime));
         w.dateMarkerTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
 
         lastBlockType = -1;
@@ -154,19 +187,18 @@ void CArchiveDisplayDecoder::block(const OXTCore::SStoredBlockView &view, bool b
     if (readingChannels)
         return;
     blockTime = blockTimeOf(view.time);
-    const QDateTime dt(date, blockTime);
     switch (view.type) {
     case kModel7Common:
         parametersBlock(view, bigEndian, false);
         break;
     case kModel7Event:
-        model7Event(view, dt);
+        model7Event(view, dateClock.at(blockTime));
         break;
     case kModel14Parameters:
         parametersBlock(view, bigEndian, true);
         break;
     case kModel14Event:
-        model14Event(view, bigEndian, dt);
+        model14Event(view, bigEndian, dateClock.at(blockTime));
         break;
     default:
         break;
@@ -175,15 +207,15 @@ void CArchiveDisplayDecoder::block(const OXTCore::SStoredBlockView &view, bool b
     previousBlockTime = blockTime;
 }
 
-bool CArchiveDisplayDecoder::codesMatch(const QDateTime &dt) const
+bool CArchiveDisplayDecoder::codesMatch(qint64 dtMs) const
 {
     const SArchiveChannelsRequest &request = w.channelsRequest;
     const auto code = [&](int kind) {
         return request.codes.value(OXTCore::EKVT80CodeType(kind));
     };
     if (w.shiftWindowRequest)
-        return (code(0) == currentCodes.value(0) || typeOfInformation == 6) && request.windowBegin <= dt
-               && dt <= request.windowEnd;
+        return (code(0) == currentCodes.value(0) || typeOfInformation == 6) && windowBeginMs <= dtMs
+               && dtMs <= windowEndMs;
     for (int kind : {0, 2, 3, 4})
         if (code(kind) != currentCodes.value(kind))
             return false;
@@ -192,17 +224,25 @@ bool CArchiveDisplayDecoder::codesMatch(const QDateTime &dt) const
 
 void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
 {
-    for (int kind = 0; kind < 5; ++kind)
-        currentCodes.insert(kind, QString::fromUtf8(view.code(kind)));
-    const QDateTime dt(date, blockTime);
-    const bool matches = codesMatch(dt);
+    // Blocks mostly repeat the codes of the one before.
+    for (int kind = 0; kind < 5; ++kind) {
+        if (rawCodes[kind].size() == view.codeLengths[kind]
+            && memcmp(rawCodes[kind].constData(), view.codes[kind], view.codeLengths[kind]) == 0
+            && currentCodes.contains(kind))
+            continue;
+        rawCodes[kind] = view.code(kind);
+        currentCodes.insert(kind, QString::fromUtf8(rawCodes[kind]));
+    }
+    const qint64 dtMs = dateClock.msecs(blockTime);
+    const bool matches = codesMatch(dtMs);
     if (matches)
-        processCodes(QDateTime(day, blockTime));
+        processCodes(dayClock.at(blockTime));
     if (model14)
         completePendingCodeChanges();
 
     const bool flagsBreak = !model14 && (view.number & ((1u << 0) | (1u << 9)));
-    const double x = double(QDateTime(day, blockTime).toMSecsSinceEpoch());
+    const double x = double(dayClock.msecs(blockTime));
+    QDateTime dt;
     for (int r = 0; r < view.recordCount; ++r) {
         quint16 id = 0;
         bool valid = false;
@@ -223,41 +263,40 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
             precision = v.precision();
             value = valid ? v.value() : 0.0;
         }
-        if (!decodedChannels.contains(id))
+        if (!decodedById.at(id))
             continue;
-        if (!valid) {
-            gapPending[id] = true;
-            continue;
-        }
-        if (!matches) {
-            gapPending[id] = true;
+        if (!valid || !matches) {
+            gapById[id] = true;
             continue;
         }
         if (flagsBreak)
-            gapPending[id] = true;
+            gapById[id] = true;
         if (model14 && id < calibrated.size() && calibrated.at(id) != flag) {
             w.warningMarkerTexts.append(flag ? QObject::tr("End of uncalibrated values", "FormArchive")
                                              : QObject::tr("Start of uncalibrated values", "FormArchive"));
-            w.warningMarkerTimes.append(QDateTime(day, blockTime));
+            w.warningMarkerTimes.append(dayClock.at(blockTime));
             w.warningChannelIds.append(id);
             calibrated[id] = flag;
         }
-        SChannelCurveData *record = curves.value(id, nullptr);
+        SChannelCurveData *record = curveById.at(id);
         if (!record)
             continue;
         if (precision > record->precision)
             record->precision = quint8(precision);
-        const bool gap = gapPending.value(id, true) || clockChanged.value(id, false);
+        const bool gap = gapById.at(id) || clockById.at(id);
         const int before = record->xValues.size();
         record->appendPoint(x, value, gap, false);
-        if (id == 0)
+        if (id == 0) {
+            if (!dt.isValid())
+                dt = dateClock.at(blockTime);
             w.processChannelSample(analysis, dt, value, gap);
+        }
         // A sample of a moment already drawn (a cut at the same time) is not
         // added; the gap then waits for the next one.
         if (record->xValues.size() == before)
             continue;
-        gapPending[id] = false;
-        clockChanged[id] = false;
+        gapById[id] = false;
+        clockById[id] = false;
     }
 }
 
@@ -285,7 +324,7 @@ void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
             if (!workFound)
                 work = QStringLiteral("<") + c1 + QStringLiteral(">");
             w.displayedWorkNames.append(work);
-            w.workMarkerTimes.append(QDateTime(day, t.time()));
+            w.workMarkerTimes.append(dayClock.at(t.time()));
             workStarts.append(t);
             lastWorkCode = c1;
         }
@@ -297,7 +336,7 @@ void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
         if (geoObjects)
             geoObjects->geoNamesByCodes(geo.at(0), geo.at(1), geo.at(2), field, cluster, well);
         w.geoMarkerTexts.append(field + QLatin1Char('/') + cluster + QLatin1Char('/') + well);
-        w.geoMarkerTimes.append(QDateTime(day, t.time()));
+        w.geoMarkerTimes.append(dayClock.at(t.time()));
         if (lastGeoCodes.isEmpty() || lastGeoCodes.value(0) != geo.at(0))
             fieldNames.append(field);
         if (lastGeoCodes.isEmpty() || lastGeoCodes.value(1) != geo.at(1))
@@ -310,19 +349,18 @@ void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
 
 bool CArchiveDisplayDecoder::inEventWindow(const QDateTime &dt) const
 {
-    return w.channelsRequest.windowBegin <= dt && dt <= w.channelsRequest.windowEnd;
+    const qint64 ms = dt.toMSecsSinceEpoch();
+    return windowBeginMs <= ms && ms <= windowEndMs;
 }
 
 void CArchiveDisplayDecoder::setAllGaps(bool on)
 {
-    for (auto it = gapPending.begin(); it != gapPending.end(); ++it)
-        it.value() = on;
+    gapById.fill(on);
 }
 
 void CArchiveDisplayDecoder::setAllClockChanged()
 {
-    for (auto it = clockChanged.begin(); it != clockChanged.end(); ++it)
-        it.value() = true;
+    clockById.fill(true);
 }
 
 void CArchiveDisplayDecoder::model7Event(const OXTCore::SStoredBlockView &view, const QDateTime &dt)
@@ -408,17 +446,17 @@ void CArchiveDisplayDecoder::completePendingCodeChanges()
 void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
 {
     w.processChannelSample(analysis, t, analysis.lastSample.value,
-                           gapPending.value(0, true) || clockChanged.value(0, false));
+                           gapById.at(0) || clockById.at(0));
     analysis.breakTime = t;
-    const double x = double(QDateTime(day, t.time()).toMSecsSinceEpoch());
+    const double x = double(dayClock.msecs(t.time()));
     for (auto it = curves.constBegin(); it != curves.constEnd(); ++it) {
         const quint16 id = it.key();
-        if (gapPending.value(id, true) || clockChanged.value(id, false))
+        if (gapById.at(id) || clockById.at(id))
             continue;
         SChannelCurveData *record = it.value();
         if (!record->yValues.isEmpty())
             record->appendPoint(x, record->yValues.last(), false, false);
-        gapPending[id] = true;
+        gapById[id] = true;
     }
 }
 
@@ -437,14 +475,14 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
     const bool model14 = lastBlockType == kModel14Parameters || lastBlockType == kModel14Event;
     const bool model7 = lastBlockType == kModel7Common || lastBlockType == kModel7Event;
     if (model14 && blockTime < endTime) {
-        const bool gap = gapPending.value(0, true) || clockChanged.value(0, false);
-        breakAllCurves(QDateTime(date, endTime));
-        w.processChannelSample(analysis, QDateTime(date, dayEnd), analysis.lastSample.value, true);
+        const bool gap = gapById.at(0) || clockById.at(0);
+        breakAllCurves(dateClock.at(endTime));
+        w.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
         if (gap)
             analysis.lastSample.time = lastTime;
     } else if (model7 || model14) {
         setAllGaps(true);
-        w.processChannelSample(analysis, QDateTime(date, dayEnd), 0.0, true);
+        w.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
         analysis.lastSample.time = lastTime;
     }
     if (!analysis.intervalBounds.isEmpty()) {

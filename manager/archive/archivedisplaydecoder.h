@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <QVector>
 
 #include "archive/productivityanalysis.h"
 #include "archive/archiveblockstream.h"
@@ -67,7 +68,7 @@ protected:
 
 private:
     void parametersBlock(const OXTCore::SStoredBlockView &block, bool bigEndian, bool model14);
-    bool codesMatch(const QDateTime &dt) const;
+    bool codesMatch(qint64 dtMs) const;
     void processCodes(const QDateTime &t);
     void model7Event(const OXTCore::SStoredBlockView &block, const QDateTime &dt);
     void model14Event(const OXTCore::SStoredBlockView &block, bool bigEndian, const QDateTime &dt);
@@ -78,14 +79,36 @@ private:
     void setAllClockChanged();
     bool inEventWindow(const QDateTime &dt) const;
 
+    // Local wall-clock times of one day without the time zone lookups of
+    // local QDateTimes: the day's offset from UTC, when it holds all day.
+    struct SDayClock
+    {
+        QDate date;
+        qint64 midnight = 0;
+        int offset = 0;
+        bool uniform = false;
+
+        void setDate(const QDate &day);
+        qint64 msecs(const QTime &time) const;
+        QDateTime at(const QTime &time) const;
+    };
+
     CFormArchive &w;
+    SDayClock dayClock;
+    SDayClock dateClock;
+    qint64 windowBeginMs = 0;
+    qint64 windowEndMs = 0;
+    QByteArray rawCodes[5];
+    // By channel id: decoded, gap pending, clock changed, the record.
+    QVector<bool> decodedById;
+    QVector<bool> gapById;
+    QVector<bool> clockById;
+    QVector<SChannelCurveData *> curveById;
     OXTCore::COXTSubdivision *subdivision;
     OXTCore::COXTGeoObjectsHolder *geoObjects;
     QDateTime deviceTime;
     int typeOfInformation = 0;
 
-    QMap<quint16, bool> gapPending;
-    QMap<quint16, bool> clockChanged;
     QList<bool> calibrated;
     bool readingChannels = false;
     QDate day;
