@@ -4,6 +4,9 @@
 
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QTreeView>
+
+#include "archive/formarchiveui.h"
 
 namespace OXTGui {
 
@@ -38,6 +41,19 @@ QString rowDateText(int row, const QDate &date, QDate &previous)
     return show ? dateText(date) : QString();
 }
 
+// A date column at least as wide as its dates, so that none is cut short.
+void fitDateColumns(QTreeView *view, const QList<int> &columns)
+{
+    if (!view)
+        return;
+    for (int column : columns) {
+        const int before = view->columnWidth(column);
+        view->resizeColumnToContents(column);
+        if (view->columnWidth(column) < before)
+            view->setColumnWidth(column, before);
+    }
+}
+
 } // namespace
 
 void CFormArchive::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
@@ -57,6 +73,7 @@ void CFormArchive::fillEventsTable(const QList<QDateTime> &times, const QStringL
         printReport.eventTimes.append(time);
         eventsModel->appendRow({cell(date, t.date()), cell(time, t.time()), cell(texts.at(i), texts.at(i))});
     }
+    fitDateColumns(ui->treeViewEvents, {0});
 }
 
 void CFormArchive::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end)
@@ -81,6 +98,7 @@ void CFormArchive::fillWorksTable(const QList<QDateTime> &starts, const QDateTim
         worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
                                cell(durationString, duration)});
     }
+    fitDateColumns(ui->treeViewWorks, {0});
 }
 
 void CFormArchive::fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total)
@@ -131,6 +149,7 @@ void CFormArchive::fillTimeTable(const QList<QDateTime> &bounds, const QList<boo
                               cell(finishTime, finish.time()), cell(finishDate, finish.date()),
                               cell(durationString, duration)});
     }
+    fitDateColumns(ui->treeViewTime, {1, 3});
 }
 
 void CFormArchive::fillAnalysisTable(quint64 total, quint64 unproductive)

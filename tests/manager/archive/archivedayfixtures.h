@@ -56,7 +56,7 @@ inline COXTKVT80Model7ArchiveCommonDataBlock *model7Common(quint64 index, int ms
 }
 
 // A model 14 value of one decimal: packed as value × 10 above four flag bits.
-inline qint32 packedTenths(int tenths, bool calibrated = false)
+inline qint32 packedTenths(int tenths, bool calibrated = true)
 {
     return qint32((tenths << 4) | (calibrated ? 8 : 0) | 1);
 }

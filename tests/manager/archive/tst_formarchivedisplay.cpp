@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -635,6 +637,7 @@ void tst_FormArchiveDisplay::look()
     window.setWindowTitle(QStringLiteral("Archive"));
     window.resize(1500, 950);
     window.show();
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
     request(window, m_model14, {kDay});
     QTest::qWait(300);
     QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-display.png")));
