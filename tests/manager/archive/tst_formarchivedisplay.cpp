@@ -36,6 +36,7 @@
 #include "shell/chartdisplaystate.h"
 #include "shell/frontsystem.h"
 #include "video/mediaplayerwidget.h"
+#include "widgets/codessortfilterproxymodel.h"
 
 using namespace OXTCore;
 using namespace OXTGui;
@@ -114,6 +115,7 @@ private slots:
     void equalRefreshDoesNotRedraw();
     void loadingAChannelDecodesOnlyIt();
     void shiftAcrossMidnightAsksForTheNextDay();
+    void treeSelectionAsksForTheEntry();
     void model7DayCutsAtItsFlags();
     void dayWithoutChannelsForcesTheWarning();
     void staleAnswersAreDropped();
@@ -437,6 +439,60 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
     QCOMPARE(window.channelsRequest.dates, QList<QDate>{kDay});
     QCOMPARE(window.sentChannelsRequest.requestId, sentId);
     QVERIFY(!window.isWaiting());
+}
+
+void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
+{
+    CFormArchive window;
+    window.show();
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    const auto addGroup = [&window](const QString &name, const QDate &date, const QUuid &device) {
+        auto *group = new QStandardItem(name);
+        group->setData(QVariant::fromValue(TMapKVT80CodeTypeString{{KVT80CodeBrigade, QStringLiteral("12")}}), 258);
+        group->setData(QStringList{name}, 259);
+        auto *day = new QStandardItem(date.toString());
+        day->setData(date, 260);
+        day->setData(device, 256);
+        auto *entry = new QStandardItem(QStringLiteral("3"));
+        entry->setData(device, 256);
+        TMapKVT80CodeTypeString codes = recordedCodes();
+        codes.remove(KVT80CodeBrigade);
+        entry->setData(QVariant::fromValue(codes), 258);
+        day->appendRow(entry);
+        group->appendRow(day);
+        window.codesModel->appendRow(group);
+        return QList<QStandardItem *>{group, day, entry};
+    };
+    const QList<QStandardItem *> first = addGroup(QStringLiteral("A"), kDay, m_model14);
+    const QList<QStandardItem *> second = addGroup(QStringLiteral("B"), kDay, m_model7);
+    const auto proxied = [&window](QStandardItem *item) { return window.codesProxyModel->mapFromSource(item->index()); };
+    if (!proxied(first.at(2)).isValid())
+        QSKIP("the tree's filter hides hand-made items");
+
+    // A group alone asks for nothing.
+    window.codesSelectionModel->select(proxied(first.at(0)), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(!window.isWaiting());
+    QCOMPARE(window.selectedDates, QList<QDate>());
+
+    // Date items of two groups: the second drops out, the first is asked for.
+    window.codesSelectionModel->select(proxied(first.at(1)), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(answered(window));
+    window.codesSelectionModel->select(proxied(second.at(1)), QItemSelectionModel::Select);
+    QCOMPARE(window.codesSelectionModel->selectedIndexes().size(), 1);
+    QVERIFY(window.codesSelectionModel->isSelected(proxied(first.at(1))));
+
+    // The entry: one day, the whole day, its own and the group's codes.
+    QVERIFY(QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs));
+    window.codesSelectionModel->select(proxied(first.at(2)), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(window.isWaiting());
+    QCOMPARE(window.sentChannelsRequest.request.deviceGuid, m_model14);
+    QCOMPARE(window.sentChannelsRequest.request.dates, QList<QDate>{kDay});
+    QCOMPARE(window.sentChannelsRequest.request.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
+    QCOMPARE(window.sentChannelsRequest.request.codes.value(KVT80CodeWell), QStringLiteral("789"));
+    QVERIFY(!window.shiftWindowRequest);
+    QVERIFY(answered(window));
+    QVERIFY(curveNamed(window, QStringLiteral("Weight")));
+    QCOMPARE(window.savedCodesSelection.keys.size(), 1);
 }
 
 void tst_FormArchiveDisplay::model7DayCutsAtItsFlags()
