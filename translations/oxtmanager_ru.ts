@@ -4178,6 +4178,46 @@ Necessary information isn&apos;t collected.</source>
         <comment>FormArchive</comment>
         <translation>Изменение кодов</translation>
     </message>
+    <message>
+        <source>Total time</source>
+        <comment>FormArchive</comment>
+        <translation>Общее время</translation>
+    </message>
+    <message>
+        <source>Productive time</source>
+        <comment>FormArchive</comment>
+        <translation>Производительное время</translation>
+    </message>
+    <message>
+        <source>Unproductive time</source>
+        <comment>FormArchive</comment>
+        <translation>Непроизводительное время</translation>
+    </message>
+    <message>
+        <source>No channels data</source>
+        <comment>FormArchive</comment>
+        <translation>Нет данных каналов</translation>
+    </message>
+    <message>
+        <source>Start of uncalibrated values</source>
+        <comment>FormArchive</comment>
+        <translation>Начало нетарированных значений</translation>
+    </message>
+    <message>
+        <source>End of uncalibrated values</source>
+        <comment>FormArchive</comment>
+        <translation>Конец нетарированных значений</translation>
+    </message>
+    <message>
+        <source>Incorrect value of weight.</source>
+        <comment>AnalysisProductivity</comment>
+        <translation>Неверное значение веса.</translation>
+    </message>
+    <message>
+        <source>Incorrect value of duration.</source>
+        <comment>AnalysisProductivity</comment>
+        <translation>Неверное значение длительности.</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -6013,6 +6053,41 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Events</source>
         <translation>События</translation>
+    </message>
+</context>
+<context>
+    <name>CAnalysisProductivity</name>
+    <message>
+        <source>Analysis of productivity</source>
+        <translation>Анализ производительности</translation>
+    </message>
+    <message>
+        <source>Unproductive is the time at which:</source>
+        <translation>Непроизводительным считается время, при котором:</translation>
+    </message>
+    <message>
+        <source>Weight less:</source>
+        <translation>Вес меньше:</translation>
+    </message>
+    <message>
+        <source>ts</source>
+        <translation>тс</translation>
+    </message>
+    <message>
+        <source>Duration more:</source>
+        <translation>Длительность больше:</translation>
+    </message>
+    <message>
+        <source>sec</source>
+        <translation>сек</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ок</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 </TS>

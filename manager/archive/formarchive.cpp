@@ -241,6 +241,8 @@ CFormArchive::~CFormArchive()
     delete mediaLayout;
     delete mediaFrame;
     delete mediaSplitter;
+    qDeleteAll(cameraFiles);
+    delete shownChannelsInfo;
 }
 
 QString CFormArchive::formName() const

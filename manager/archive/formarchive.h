@@ -109,8 +109,7 @@ public:
     // server connections".
     QUuid currentConnectionGuid() const;
 
-    // What the codes tree, the channels request and the display give; until
-    // they are built these do nothing (see formarchivestandins.cpp).
+    // What the codes tree, the channels request and the display give.
     QWidget *createCodesViewWidget(int typeOfInformation, int level, const QStringList &texts);
     void clearArchiveDisplay();
     void requestArchiveCodes(bool periodic);
@@ -142,6 +141,29 @@ public:
     QStandardItem *findCodesTreeItem(const SCodesTreeKey &key) const;
     void applyShiftToRequest();
     void saveChartsDisplayState();
+
+    // The channels request of the codes-tree selection and its display.
+    void requestChannelsForSelection(const QList<QStandardItem *> &dateItems);
+    void requestArchiveChannels(bool periodic);
+    void shiftHours(int &startHour, int &durationHours) const;
+    // Decodes the shown days of info (the caller keeps it) into curves,
+    // markers, events, the header, the tables and the grid.
+    void buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool keepLoadedChannels,
+                             bool loadGivenChannels, QList<quint16> channels);
+    void saveCodesSelection();
+    void clearMarkerLists();
+    static OXTCore::TMapKVT80CodeTypeString codesOf(const QMap<int, QString> &codes);
+    // The media of the shown days and the player above the charts.
+    void buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPlayer);
+    void createMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, int dateCount,
+                           const QStringList &cameras);
+    void removeMediaPlayer();
+    void moveChartsPositionMarker(quint32 seconds);
+    // The Events, Works, Time and Analysis tables.
+    void fillEventsTable(const QList<QDateTime> &times, const QStringList &texts);
+    void fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end);
+    void fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total);
+    void fillAnalysisTable(quint64 total, quint64 unproductive);
     // The device's serial number as 16 upper-case hex digits, or its GUID
     // text when it has no KVT-80 serial number.
     static QString deviceSerialText(OXTCore::COXTDevice *device);

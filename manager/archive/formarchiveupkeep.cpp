@@ -592,7 +592,7 @@ void CFormArchive::clearArchiveDisplay()
     for (QPushButton *button : {ui->pushButtonShowDate, ui->pushButtonShowWork, ui->pushButtonShowGeo,
                                 ui->pushButtonShowGrid, ui->pushButtonShowHour, ui->pushButtonShowWarning})
         button->hide();
-    // The media player comes and goes with the media list of the display.
+    removeMediaPlayer();
     eventsModel->removeRows(0, eventsModel->rowCount());
     const QList<CChannelsChart *> chartsCopy = charts;
     charts.clear();

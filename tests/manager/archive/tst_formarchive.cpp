@@ -1118,9 +1118,10 @@ void tst_FormArchive::codesTreeKeys()
     QVERIFY(!window.selectionUpdating);
     window.codesSelectionModel->clear();
     window.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B1 North"), QDate(2026, 3, 9)), entryKey});
+    // Both are selected, then the selection rule of the tree keeps one item
+    // when no date item is among them: the last, the entry.
     selected = window.codesSelectionModel->selectedIndexes();
-    QCOMPARE(selected.size(), 2);
-    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(group->index())));
+    QCOMPARE(selected.size(), 1);
     QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(entry->index())));
     QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(day->index())));
 }

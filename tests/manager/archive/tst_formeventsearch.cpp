@@ -21,6 +21,7 @@
 #include "archivefixtures.h"
 #include "dbfixtures.h"
 #include "servicearchivedays.h"
+#include "archivedayfixtures.h"
 #include "widgets/waitwidget.h"
 
 using namespace OXTCore;
@@ -33,34 +34,6 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 constexpr int kConnectMs = 15000;
-
-int msecsAt(int hour, int minute = 0)
-{
-    return (hour * 3600 + minute * 60) * 1000;
-}
-
-COXTKVT80Model7ArchiveEventsDataBlock *model7Event(quint64 index, int msecs, quint16 event, quint16 tag1,
-                                                   qint32 tag2 = 0, quint16 tag3 = 0)
-{
-    auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
-    block->setIndex(index);
-    block->setTime(QTime::fromMSecsSinceStartOfDay(msecs));
-    block->setEvent(event);
-    block->setTag1(tag1);
-    block->setTag2(tag2);
-    block->setTag3(tag3);
-    block->setBrigadeCode("12");
-    return block;
-}
-
-// The stored (compressed) channels data of a day.
-QByteArray storedDay(const QDate &date, const QList<COXTKVT80ArchiveDataChannelInfo *> &channels,
-                     const QList<COXTKVT80BaseArchiveDataBlock *> &blocks)
-{
-    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day(channels, {stream(1, blocks)}));
-    d->setDate(date);
-    return d->channelsData(true);
-}
 
 QStringList rowTexts(const QStandardItemModel *model)
 {

@@ -1,0 +1,193 @@
+// The archive window's display build over stored days of one model 14
+// device, the real decoder, grid and tables, without a service:
+//  - a week at 1 s, 16 channels, every channel decoded and drawn: ms from the
+//    answer to the first drawn chart (decode, grid, one paint of the window);
+//  - a month with a parameters block every 10 s and 10 000 events, channel 0
+//    decoded: ms from the answer to the filled events table.
+// Best and worst of three runs.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_archivedisplay
+#include <QApplication>
+#include <QBuffer>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTextStream>
+
+#include "archive/archivedisplaydecoder.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchive.h"
+#include "charts/channelcurvedata.h"
+#include "shell/chartdisplaystate.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+
+namespace {
+
+void writeShort(QDataStream &out, const QByteArray &bytes)
+{
+    out << quint8(bytes.size());
+    out.writeRawData(bytes.constData(), bytes.size());
+}
+
+// A stored day as the service keeps it: channel descriptions, one stream of
+// parameter blocks (every `step` seconds) with events spread among them.
+QByteArray storedDay(int channels, int step, int events)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(channels);
+    for (int c = 0; c < channels; ++c) {
+        out << quint16(c);
+        writeShort(out, QByteArray("Channel ") + QByteArray::number(c));
+        writeShort(out, QByteArray("C") + QByteArray::number(c));
+        writeShort(out, "t");
+    }
+    const int blocks = 86400 / step;
+    const int eventEvery = events > 0 ? qMax(1, blocks / events) : 0;
+    int eventCount = 0;
+    QList<QPair<int, bool>> order;
+    for (int b = 0; b < blocks; ++b) {
+        order.append({b * step, false});
+        if (eventEvery && b % eventEvery == 0 && eventCount < events) {
+            order.append({b * step, true});
+            ++eventCount;
+        }
+    }
+    out << quint32(1) << quint32(1) << qint32(order.size());
+    quint64 index = 1;
+    for (const auto &block : order) {
+        out << quint64(index++);
+        if (block.second) {
+            out << quint8(4) << quint32(block.first * 1000) << quint32(0x0A17) << quint8(1)
+                << quint32((1234 << 4) | 1);
+            continue;
+        }
+        out << quint8(3) << quint32(block.first * 1000);
+        for (const char *code : {"12", "3", "45", "6", "789"})
+            writeShort(out, code);
+        out << quint16(channels);
+        for (int c = 0; c < channels; ++c)
+            out << quint16(c) << qint32((((block.first + c * 37) % 500) << 4) | 1);
+    }
+    return qCompress(bytes);
+}
+
+COXTDBKVT80ArchiveChannelsInfo *answer(const QDate &first, int days, const QByteArray &day)
+{
+    auto *info = new COXTDBKVT80ArchiveChannelsInfo;
+    for (int d = 0; d < days; ++d) {
+        auto *item = new COXTDBKVT80ArchiveChannelsDateItem;
+        item->setDate(first.addDays(d));
+        item->setData(day);
+        info->insertDateItem(item);
+    }
+    return info;
+}
+
+void aim(CFormArchive &window, const QDate &first, int days)
+{
+    QList<QDate> dates;
+    for (int d = 0; d < days; ++d)
+        dates.append(first.addDays(d));
+    SArchiveChannelsRequest request;
+    request.dates = dates;
+    request.codes.insert(KVT80CodeBrigade, QStringLiteral("12"));
+    request.windowBegin = QDateTime(dates.first(), QTime(0, 0));
+    request.windowEnd = QDateTime(dates.last(), QTime(23, 59, 59, 999));
+    request.itemCount = days;
+    window.channelsRequest = request;
+    window.sentChannelsRequest.request = request;
+    window.shiftWindowRequest = true;
+}
+
+qint64 weekToFirstDraw(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *info,
+                       COXTFrontDisplayArchiveChartStateHolder *holder, int &points)
+{
+    QElapsedTimer timer;
+    timer.start();
+    CArchiveDisplayDecoder decoder(window, nullptr, nullptr, QDateTime());
+    window.clearMarkerLists();
+    decoder.readChannels(info);
+    for (auto it = decoder.curves.constBegin(); it != decoder.curves.constEnd(); ++it) {
+        decoder.decodedChannels.insert(it.key());
+        it.value()->visible = true;
+    }
+    decoder.decodeDates(info);
+    points = 0;
+    for (SChannelCurveData *curve : decoder.curves)
+        points += curve->xValues.size();
+    const QSet<quint16> taken = window.createChartPanel(false, false, holder, decoder.curves, decoder.decodedChannels);
+    for (quint16 id : taken)
+        decoder.curves.remove(id);
+    window.repaint();
+    QApplication::processEvents();
+    window.grab();
+    return timer.elapsed();
+}
+
+qint64 monthToFilledTable(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *info, int &rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    CArchiveDisplayDecoder decoder(window, nullptr, nullptr, QDateTime());
+    window.clearMarkerLists();
+    decoder.readChannels(info);
+    decoder.decodedChannels = {0};
+    decoder.decodeDates(info);
+    window.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    window.fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
+    window.fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
+                         decoder.analysis.totalDataTime);
+    window.fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
+    QApplication::processEvents();
+    rows = window.eventsModel->rowCount();
+    return timer.elapsed();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QDate first(2024, 3, 4);
+
+    CFormArchive window;
+    window.resize(1500, 950);
+    window.show();
+    QApplication::processEvents();
+
+    const QByteArray weekDay = storedDay(16, 1, 0);
+    QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> week(answer(first, 7, weekDay));
+    QScopedPointer<COXTFrontDisplayArchiveChartStateHolder> holder(COXTFrontDisplayArchiveChartStateHolder::createDefault());
+    aim(window, first, 7);
+    qint64 best = -1, worst = 0;
+    int points = 0;
+    for (int run = 0; run < 3; ++run) {
+        const qint64 ms = weekToFirstDraw(window, week.data(), holder.data(), points);
+        best = best < 0 ? ms : qMin(best, ms);
+        worst = qMax(worst, ms);
+    }
+    out << "week at 1 s, 16 channels (" << points << " points, " << weekDay.size() / 1024
+        << " KiB a day compressed): first draw " << best << " ms best, " << worst << " ms worst\n";
+
+    const QByteArray monthDay = storedDay(16, 10, 10000 / 31 + 1);
+    QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> month(answer(first, 31, monthDay));
+    aim(window, first, 31);
+    best = -1;
+    worst = 0;
+    int rows = 0;
+    for (int run = 0; run < 3; ++run) {
+        const qint64 ms = monthToFilledTable(window, month.data(), rows);
+        best = best < 0 ? ms : qMin(best, ms);
+        worst = qMax(worst, ms);
+    }
+    out << "month, a block every 10 s, " << rows << " events: filled events table " << best << " ms best, "
+        << worst << " ms worst\n";
+    return 0;
+}

@@ -1,0 +1,496 @@
+#include "archivedisplaydecoder.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include "archive/archiveeventtext.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchive.h"
+#include "charts/channelcurvedata.h"
+#include "model/geoobjectsholder.h"
+#include "model/logger.h"
+#include "model/stuff.h"
+#include "shell/channelscolors.h"
+#include "widgets/colorgenerator.h"
+
+namespace OXTGui {
+
+namespace {
+
+constexpr quint8 kModel7Common = 1;
+constexpr quint8 kModel7Event = 2;
+constexpr quint8 kModel14Parameters = 3;
+constexpr quint8 kModel14Event = 4;
+
+QTime blockTimeOf(quint32 raw)
+{
+    return raw == 0xFFFFFFFFu ? QTime() : QTime::fromMSecsSinceStartOfDay(int(raw));
+}
+
+} // namespace
+
+CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, OXTCore::COXTSubdivision *deviceSubdivision,
+                                               OXTCore::COXTGeoObjectsHolder *geoObjectsHolder,
+                                               const QDateTime &time)
+    : w(window), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
+    , decodedById(65536, false), gapById(65536, true), clockById(65536, false), curveById(65536, nullptr)
+{
+    typeOfInformation = w.currentTypeOfInformation();
+}
+
+void CArchiveDisplayDecoder::SDayClock::setDate(const QDate &day)
+{
+    date = day;
+    const QDateTime start(day, QTime(0, 0));
+    const QDateTime end(day, QTime(23, 59, 59, 999));
+    offset = start.offsetFromUtc();
+    uniform = start.isValid() && end.offsetFromUtc() == offset;
+    midnight = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - qint64(offset) * 1000;
+}
+
+qint64 CArchiveDisplayDecoder::SDayClock::msecs(const QTime &time) const
+{
+    if (uniform)
+        return midnight + time.msecsSinceStartOfDay();
+    return QDateTime(date, time).toMSecsSinceEpoch();
+}
+
+QDateTime CArchiveDisplayDecoder::SDayClock::at(const QTime &time) const
+{
+    // A fixed offset converts by arithmetic; the wall-clock date and time
+    // stay those of the local day.
+    if (uniform)
+        return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    return QDateTime(date, time);
+}
+
+CArchiveDisplayDecoder::~CArchiveDisplayDecoder()
+{
+    freeCurves();
+}
+
+void CArchiveDisplayDecoder::freeCurves()
+{
+    qDeleteAll(curves);
+    curves.clear();
+}
+
+int CArchiveDisplayDecoder::readFirstChannelCount(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
+{
+    const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
+        info ? info->getDateItem(w.sentChannelsRequest.request.dates.value(0)) : nullptr;
+    if (!item)
+        return -1;
+    const QByteArray data = OXTCore::uncompressBlob(item->getData());
+    if (data.size() < 2)
+        return 0;
+    return int(qFromLittleEndian<quint16>(data.constData()));
+}
+
+void CArchiveDisplayDecoder::readChannels(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
+{
+    const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
+        info->getDateItem(w.sentChannelsRequest.request.dates.value(0));
+    const QByteArray data = OXTCore::uncompressBlob(item->getData());
+    // Only the descriptions; one that cannot be read ends them.
+    OXTCore::CStoredBytesCursor in(data.constData(), data.size(), false);
+    const quint16 count = in.read<quint16>();
+    readingChannels = true;
+    for (int i = 0; i < count && in.ok(); ++i) {
+        const quint16 id = in.read<quint16>();
+        const char *texts[3] = {};
+        quint8 lengths[3] = {};
+        for (int t = 0; t < 3 && in.ok(); ++t)
+            in.readShortBytes(texts[t], lengths[t]);
+        if (in.ok())
+            channel(id, QByteArray(texts[0], lengths[0]), QByteArray(texts[1], lengths[1]),
+                    QByteArray(texts[2], lengths[2]));
+    }
+    readingChannels = false;
+}
+
+void CArchiveDisplayDecoder::channel(quint16 id, const QByteArray &name, const QByteArray &symbol,
+                                     const QByteArray &measure)
+{
+    if (!readingChannels || curves.contains(id))
+        return;
+    auto *record = new SChannelCurveData;
+    record->name = QString::fromUtf8(name);
+    record->symbol = QString::fromUtf8(symbol);
+    record->unit = QString::fromUtf8(measure);
+    QColor colour;
+    if (CChannelsColorsSingleton *colours = CChannelsColorsSingleton::instance()) {
+        colour = colours->colorByName(record->name);
+        if (!colour.isValid())
+            colour = colours->colorBySymbol(record->symbol);
+    }
+    if (!colour.isValid())
+        colour = CColorGenerator::instance()->nextColor();
+    record->color = colour;
+    curves.insert(id, record);
+    curveById[id] = record;
+    calibrated.append(true);
+}
+
+bool CArchiveDisplayDecoder::stream(quint32, qint32)
+{
+    return true;
+}
+
+bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
+{
+    const QList<QDate> requested = w.sentChannelsRequest.request.dates;
+    const QList<QDate> infoDates = info->getDates();
+    const int count = qMin(infoDates.size(), w.channelsRequest.dates.size());
+    day = requested.value(0);
+    windowBeginMs = w.channelsRequest.windowBegin.toMSecsSinceEpoch();
+    windowEndMs = w.channelsRequest.windowEnd.toMSecsSinceEpoch();
+    decodedById.fill(false);
+    for (quint16 id : qAsConst(decodedChannels))
+        decodedById[id] = true;
+    gapById.fill(true);
+    clockById.fill(false);
+    for (int i = 0; i < count && i < requested.size(); ++i) {
+        date = requested.at(i);
+        if (i > 0)
+            day = day.addDays(1);
+        dayClock.setDate(day);
+        dateClock.setDate(date);
+        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = info->getDateItem(date);
+        if (!item)
+            return false;
+        // The date marker: the window's start on the first day, midnight after.
+        const QTime markerTime = i == 0 ? w.channelsRequest.windowBegin.time() : QTime(0, 0);
+        w.dateMarkerTimes.append(dayClock.at(markerTime));
+        w.dateMarkerTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
+
+        lastBlockType = -1;
+        const QByteArray data = OXTCore::uncompressBlob(item->getData());
+        if (!walk(data.constData(), data.size(), false)) {
+            ++damagedDays;
+            OXTCore::CLogger::instance()->writeLog(
+                QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)),
+                2);
+        }
+        const int next = infoDates.indexOf(date) + 1;
+        const bool lastDate = i + 1 >= count;
+        const bool nextIsFollowingDay = !lastDate && next > 0 && next < infoDates.size()
+                                        && infoDates.at(next) == date.addDays(1);
+        if (lastDate || !nextIsFollowingDay)
+            endDate(!lastDate);
+    }
+    return true;
+}
+
+void CArchiveDisplayDecoder::block(const OXTCore::SStoredBlockView &view, bool bigEndian)
+{
+    if (readingChannels)
+        return;
+    blockTime = blockTimeOf(view.time);
+    switch (view.type) {
+    case kModel7Common:
+        parametersBlock(view, bigEndian, false);
+        break;
+    case kModel7Event:
+        model7Event(view, dateClock.at(blockTime));
+        break;
+    case kModel14Parameters:
+        parametersBlock(view, bigEndian, true);
+        break;
+    case kModel14Event:
+        model14Event(view, bigEndian, dateClock.at(blockTime));
+        break;
+    default:
+        break;
+    }
+    lastBlockType = view.type;
+    previousBlockTime = blockTime;
+}
+
+bool CArchiveDisplayDecoder::codesMatch(qint64 dtMs) const
+{
+    const SArchiveChannelsRequest &request = w.channelsRequest;
+    const auto code = [&](int kind) {
+        return request.codes.value(OXTCore::EKVT80CodeType(kind));
+    };
+    if (w.shiftWindowRequest)
+        return (code(0) == currentCodes.value(0) || typeOfInformation == 6) && windowBeginMs <= dtMs
+               && dtMs <= windowEndMs;
+    for (int kind : {0, 2, 3, 4})
+        if (code(kind) != currentCodes.value(kind))
+            return false;
+    return code(1) == currentCodes.value(1) || typeOfInformation == 1;
+}
+
+void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
+{
+    // Blocks mostly repeat the codes of the one before.
+    for (int kind = 0; kind < 5; ++kind) {
+        if (rawCodes[kind].size() == view.codeLengths[kind]
+            && memcmp(rawCodes[kind].constData(), view.codes[kind], view.codeLengths[kind]) == 0
+            && currentCodes.contains(kind))
+            continue;
+        rawCodes[kind] = view.code(kind);
+        currentCodes.insert(kind, QString::fromUtf8(rawCodes[kind]));
+    }
+    const qint64 dtMs = dateClock.msecs(blockTime);
+    const bool matches = codesMatch(dtMs);
+    if (matches)
+        processCodes(dayClock.at(blockTime));
+    if (model14)
+        completePendingCodeChanges();
+
+    const bool flagsBreak = !model14 && (view.number & ((1u << 0) | (1u << 9)));
+    const double x = double(dayClock.msecs(blockTime));
+    QDateTime dt;
+    for (int r = 0; r < view.recordCount; ++r) {
+        quint16 id = 0;
+        bool valid = false;
+        bool flag = false;
+        int precision = 0;
+        double value = 0.0;
+        if (model14) {
+            const OXTCore::SKVT80Model14ChannelValue v = view.model14Value(r, bigEndian);
+            id = v.channelId;
+            valid = v.isValid();
+            flag = v.isFlagSet();
+            precision = v.precision();
+            value = valid ? v.value() : 0.0;
+        } else {
+            const OXTCore::SKVT80Model7ChannelValue v = view.model7Value(r, bigEndian);
+            id = v.channelId;
+            valid = v.isValid();
+            precision = v.precision();
+            value = valid ? v.value() : 0.0;
+        }
+        if (!decodedById.at(id))
+            continue;
+        if (!valid || !matches) {
+            gapById[id] = true;
+            continue;
+        }
+        if (flagsBreak)
+            gapById[id] = true;
+        if (model14 && id < calibrated.size() && calibrated.at(id) != flag) {
+            w.warningMarkerTexts.append(flag ? QObject::tr("End of uncalibrated values", "FormArchive")
+                                             : QObject::tr("Start of uncalibrated values", "FormArchive"));
+            w.warningMarkerTimes.append(dayClock.at(blockTime));
+            w.warningChannelIds.append(id);
+            calibrated[id] = flag;
+        }
+        SChannelCurveData *record = curveById.at(id);
+        if (!record)
+            continue;
+        if (precision > record->precision)
+            record->precision = quint8(precision);
+        const bool gap = gapById.at(id) || clockById.at(id);
+        const int before = record->xValues.size();
+        record->appendPoint(x, value, gap, false);
+        if (id == 0) {
+            if (!dt.isValid())
+                dt = dateClock.at(blockTime);
+            w.processChannelSample(analysis, dt, value, gap);
+        }
+        // A sample of a moment already drawn (a cut at the same time) is not
+        // added; the gap then waits for the next one.
+        if (record->xValues.size() == before)
+            continue;
+        gapById[id] = false;
+        clockById[id] = false;
+    }
+}
+
+void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
+{
+    const QString c0 = currentCodes.value(0);
+    const QString c1 = currentCodes.value(1);
+    const QStringList geo{currentCodes.value(2), currentCodes.value(3), currentCodes.value(4)};
+    if (c1 != lastWorkCode || c0 != lastBrigadeCode) {
+        bool found = false;
+        QUuid subdivisionGuid;
+        QUuid brigadeGuid;
+        const QString name = subdivision ? subdivision->brigadeNameByCode(c0, found, subdivisionGuid, brigadeGuid)
+                                         : QStringLiteral("<") + c0 + QStringLiteral(">");
+        if (c0 != lastBrigadeCode) {
+            brigadeNames.append(name);
+            lastBrigadeCode = c0;
+        }
+        if (c1 != lastWorkCode) {
+            bool workFound = false;
+            QUuid workGuid;
+            QString work;
+            if (subdivision && !subdivisionGuid.isNull())
+                work = subdivision->workNameByCode(c1, subdivisionGuid, workFound, workGuid);
+            if (!workFound)
+                work = QStringLiteral("<") + c1 + QStringLiteral(">");
+            w.displayedWorkNames.append(work);
+            w.workMarkerTimes.append(dayClock.at(t.time()));
+            workStarts.append(t);
+            lastWorkCode = c1;
+        }
+    }
+    if (geo != lastGeoCodes) {
+        QString field = QStringLiteral("-");
+        QString cluster = QStringLiteral("-");
+        QString well = QStringLiteral("-");
+        if (geoObjects)
+            geoObjects->geoNamesByCodes(geo.at(0), geo.at(1), geo.at(2), field, cluster, well);
+        w.geoMarkerTexts.append(field + QLatin1Char('/') + cluster + QLatin1Char('/') + well);
+        w.geoMarkerTimes.append(dayClock.at(t.time()));
+        if (lastGeoCodes.isEmpty() || lastGeoCodes.value(0) != geo.at(0))
+            fieldNames.append(field);
+        if (lastGeoCodes.isEmpty() || lastGeoCodes.value(1) != geo.at(1))
+            clusterNames.append(cluster);
+        if (lastGeoCodes.isEmpty() || lastGeoCodes.value(2) != geo.at(2))
+            wellNames.append(well);
+        lastGeoCodes = geo;
+    }
+}
+
+bool CArchiveDisplayDecoder::inEventWindow(const QDateTime &dt) const
+{
+    const qint64 ms = dt.toMSecsSinceEpoch();
+    return windowBeginMs <= ms && ms <= windowEndMs;
+}
+
+void CArchiveDisplayDecoder::setAllGaps(bool on)
+{
+    gapById.fill(on);
+}
+
+void CArchiveDisplayDecoder::setAllClockChanged()
+{
+    clockById.fill(true);
+}
+
+void CArchiveDisplayDecoder::model7Event(const OXTCore::SStoredBlockView &view, const QDateTime &dt)
+{
+    if (!inEventWindow(dt))
+        return;
+    if (view.event == 60 || view.event == 61)
+        setAllClockChanged();
+    SArchiveChannelLabels labels;
+    labels.label = [this](quint16 id) {
+        const SChannelCurveData *record = curves.value(id, nullptr);
+        return record ? record->name : QStringLiteral("<%1>").arg(id);
+    };
+    labels.unit = [this](quint16 id) {
+        const SChannelCurveData *record = curves.value(id, nullptr);
+        return record ? record->unit : QString();
+    };
+    const QString text = model7ArchiveEventText(view.event, view.tag1, view.number, view.tag3, labels);
+    if (text.isEmpty())
+        return;
+    eventTimes.append(dt);
+    eventTexts.append(text);
+}
+
+void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view, bool bigEndian, const QDateTime &dt)
+{
+    QList<quint32> params;
+    for (int i = 0; i < view.recordCount; ++i) {
+        const char *at = view.records + 4 * i;
+        params.append(bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at));
+    }
+    if (params.isEmpty() || !inEventWindow(dt))
+        return;
+    const quint32 code = view.number;
+    if (code == 0) {
+        if (params == QList<quint32>{100, 200}) {
+            const int gap = qAbs(blockTime.msecsSinceStartOfDay() - previousBlockTime.msecsSinceStartOfDay());
+            setAllGaps(gap > 1100);
+            return;
+        }
+        setAllGaps(true);
+    }
+    if (code == 7 && (params.at(0) == 5 || params.at(0) == 6))
+        setAllClockChanged();
+    SArchiveChannelLabels labels;
+    labels.label = [this](quint16 id) {
+        const SChannelCurveData *record = curves.value(id, nullptr);
+        return record ? record->name : QStringLiteral("<%1>").arg(id);
+    };
+    labels.unit = [this](quint16 id) {
+        const SChannelCurveData *record = curves.value(id, nullptr);
+        return record ? record->unit : QString();
+    };
+    int pending = -1;
+    const QString text = model14ArchiveEventText(code, params, currentCodes, labels, pending);
+    if (text.isEmpty())
+        return;
+    eventTimes.append(dt);
+    eventTexts.append(text);
+    if (pending == 0) {
+        brigadePending = true;
+        brigadePendingIndex = eventTexts.size() - 1;
+    } else if (pending == 1) {
+        workPending = true;
+        workPendingIndex = eventTexts.size() - 1;
+    }
+    if (code == 1 && (params.at(0) == 10 || params.at(0) == 11))
+        breakAllCurves(dt);
+}
+
+void CArchiveDisplayDecoder::completePendingCodeChanges()
+{
+    if (brigadePending && brigadePendingIndex >= 0 && brigadePendingIndex < eventTexts.size())
+        eventTexts[brigadePendingIndex] += QCoreApplication::translate("QObject", " to %1", "KVT80Model14ResponceAnalyzerConstant")
+                                               .arg(currentCodes.value(0));
+    brigadePending = false;
+    if (workPending && workPendingIndex >= 0 && workPendingIndex < eventTexts.size())
+        eventTexts[workPendingIndex] += QCoreApplication::translate("QObject", " to %1", "KVT80Model14ResponceAnalyzerConstant")
+                                            .arg(currentCodes.value(1));
+    workPending = false;
+}
+
+void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
+{
+    w.processChannelSample(analysis, t, analysis.lastSample.value,
+                           gapById.at(0) || clockById.at(0));
+    analysis.breakTime = t;
+    const double x = double(dayClock.msecs(t.time()));
+    for (auto it = curves.constBegin(); it != curves.constEnd(); ++it) {
+        const quint16 id = it.key();
+        if (gapById.at(id) || clockById.at(id))
+            continue;
+        SChannelCurveData *record = it.value();
+        if (!record->yValues.isEmpty())
+            record->appendPoint(x, record->yValues.last(), false, false);
+        gapById[id] = true;
+    }
+}
+
+void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
+{
+    const QDateTime lastTime = analysis.lastSample.time;
+    const QTime dayEnd(23, 59, 59, 999);
+    QTime endTime;
+    if (!deviceTime.isValid() && lastTime.date() == QDate::currentDate())
+        endTime = moreDatesFollow ? dayEnd : blockTime;
+    else if (!deviceTime.isValid() || date != deviceTime.date())
+        endTime = dayEnd;
+    else
+        endTime = deviceTime.time();
+
+    const bool model14 = lastBlockType == kModel14Parameters || lastBlockType == kModel14Event;
+    const bool model7 = lastBlockType == kModel7Common || lastBlockType == kModel7Event;
+    if (model14 && blockTime < endTime) {
+        const bool gap = gapById.at(0) || clockById.at(0);
+        breakAllCurves(dateClock.at(endTime));
+        w.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
+        if (gap)
+            analysis.lastSample.time = lastTime;
+    } else if (model7 || model14) {
+        setAllGaps(true);
+        w.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
+        analysis.lastSample.time = lastTime;
+    }
+    if (!analysis.intervalBounds.isEmpty()) {
+        analysis.intervalBounds.removeLast();
+        if (!analysis.intervalStartFlags.isEmpty())
+            analysis.intervalStartFlags.removeLast();
+    }
+    analysis.runStart.time = QDateTime::fromMSecsSinceEpoch(0);
+}
+
+} // namespace OXTGui

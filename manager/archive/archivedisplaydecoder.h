@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+
+#include "archive/productivityanalysis.h"
+#include "archive/archiveblockstream.h"
+
+namespace OXTCore {
+class COXTDBKVT80ArchiveChannelsInfo;
+class COXTGeoObjectsHolder;
+class COXTSubdivision;
+} // namespace OXTCore
+
+namespace OXTGui {
+
+class CFormArchive;
+struct SChannelCurveData;
+
+// One decode of the shown days of a device into curve records, the window's
+// marker lists, the events and the productivity analysis. The window's
+// request (window, codes, days), its type of information and its analysis
+// thresholds steer it; the marker lists it fills are the window's.
+//
+//     CArchiveDisplayDecoder decoder(window, subdivision, geoObjects, deviceTime);
+//     decoder.decodedChannels = ...;
+//     if (decoder.run(info)) ... decoder.curves, decoder.eventTimes ...
+class CArchiveDisplayDecoder : public OXTCore::CStoredChannelsWalker
+{
+public:
+    CArchiveDisplayDecoder(CFormArchive &window, OXTCore::COXTSubdivision *subdivision,
+                           OXTCore::COXTGeoObjectsHolder *geoObjects, const QDateTime &deviceTime);
+    ~CArchiveDisplayDecoder() override;
+
+    // The channel count of the first date's data, read before anything else:
+    // -1 when there is no first date item.
+    int readFirstChannelCount(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    // The curve records of the first date's channel descriptions.
+    void readChannels(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    // Every date: false when a later date item is missing (the build ends).
+    bool decodeDates(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    // The records not handed on; the caller takes the ones it passes on out
+    // of curves first.
+    void freeCurves();
+
+    QSet<quint16> decodedChannels;
+    QMap<quint16, SChannelCurveData *> curves;
+    QList<QDateTime> eventTimes;
+    QStringList eventTexts;
+    QList<QDateTime> workStarts;
+    QStringList brigadeNames;
+    QStringList fieldNames;
+    QStringList clusterNames;
+    QStringList wellNames;
+    QMap<int, QString> currentCodes;
+    SProductivityAnalysis analysis;
+    // Days whose data stopped at damage.
+    int damagedDays = 0;
+
+protected:
+    void channel(quint16 id, const QByteArray &name, const QByteArray &symbol, const QByteArray &measure) override;
+    bool stream(quint32 index, qint32 blockCount) override;
+    void block(const OXTCore::SStoredBlockView &block, bool bigEndian) override;
+
+private:
+    void parametersBlock(const OXTCore::SStoredBlockView &block, bool bigEndian, bool model14);
+    bool codesMatch(qint64 dtMs) const;
+    void processCodes(const QDateTime &t);
+    void model7Event(const OXTCore::SStoredBlockView &block, const QDateTime &dt);
+    void model14Event(const OXTCore::SStoredBlockView &block, bool bigEndian, const QDateTime &dt);
+    void completePendingCodeChanges();
+    void breakAllCurves(const QDateTime &t);
+    void endDate(bool moreDatesFollow);
+    void setAllGaps(bool on);
+    void setAllClockChanged();
+    bool inEventWindow(const QDateTime &dt) const;
+
+    // Local wall-clock times of one day without the time zone lookups of
+    // local QDateTimes: the day's offset from UTC, when it holds all day.
+    struct SDayClock
+    {
+        QDate date;
+        qint64 midnight = 0;
+        int offset = 0;
+        bool uniform = false;
+
+        void setDate(const QDate &day);
+        qint64 msecs(const QTime &time) const;
+        QDateTime at(const QTime &time) const;
+    };
+
+    CFormArchive &w;
+    SDayClock dayClock;
+    SDayClock dateClock;
+    qint64 windowBeginMs = 0;
+    qint64 windowEndMs = 0;
+    QByteArray rawCodes[5];
+    // By channel id: decoded, gap pending, clock changed, the record.
+    QVector<bool> decodedById;
+    QVector<bool> gapById;
+    QVector<bool> clockById;
+    QVector<SChannelCurveData *> curveById;
+    OXTCore::COXTSubdivision *subdivision;
+    OXTCore::COXTGeoObjectsHolder *geoObjects;
+    QDateTime deviceTime;
+    int typeOfInformation = 0;
+
+    QList<bool> calibrated;
+    bool readingChannels = false;
+    QDate day;
+    QDate date;
+    QTime blockTime;
+    QTime previousBlockTime;
+    int lastBlockType = -1;
+
+    QString lastBrigadeCode;
+    QString lastWorkCode;
+    QStringList lastGeoCodes;
+    bool brigadePending = false;
+    int brigadePendingIndex = -1;
+    bool workPending = false;
+    int workPendingIndex = -1;
+};
+
+} // namespace OXTGui

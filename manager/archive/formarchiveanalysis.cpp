@@ -1,0 +1,35 @@
+// The thresholds of the productivity analysis, offered from the Analysis
+// table's context menu.
+#include "formarchive.h"
+
+#include <QMenu>
+#include <QTreeView>
+
+#include "archive/analysisproductivity.h"
+#include "archive/formarchiveui.h"
+
+namespace OXTGui {
+
+void CFormArchive::slotActionAnalysis()
+{
+    CAnalysisProductivity dialog(productivityWeight, productivityDuration, this);
+    dialog.setModal(true);
+    analysisDialog = &dialog;
+    const int result = dialog.exec();
+    analysisDialog = nullptr;
+    if (result != QDialog::Accepted)
+        return;
+    if (dialog.duration == productivityDuration && dialog.weight == productivityWeight)
+        return;
+    productivityWeight = dialog.weight;
+    productivityDuration = dialog.duration;
+    buildArchiveDisplay(shownChannelsInfo, true, false, {0});
+}
+
+void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &pos)
+{
+    if (analysisMenu)
+        analysisMenu->exec(ui->treeViewAnalysis->viewport()->mapToGlobal(pos));
+}
+
+} // namespace OXTGui

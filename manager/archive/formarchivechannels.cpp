@@ -1,0 +1,387 @@
+// The channels request: what the codes-tree selection asks the service for,
+// the answer that comes back, its refresh and the shift moving its window.
+#include "formarchive.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QSortFilterProxyModel>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include "archive/codesstore.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchiveui.h"
+#include "clientconnection.h"
+#include "clientshareddata.h"
+#include "model/message.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "connectionholder.h"
+#include "model/mediainfo.h"
+#include "model/messagefactory.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTCore::COXTDBKVT80ArchiveChannelsInfo;
+using OXTCore::COXTMediaInfo;
+using OXTCore::TMapKVT80CodeTypeString;
+
+namespace {
+
+enum EItemRole { DeviceRole = 256, CodesRole = 258, KeyPartsRole = 259, DateRole = 260 };
+
+TMapKVT80CodeTypeString unitedCodes(const TMapKVT80CodeTypeString &entry, const TMapKVT80CodeTypeString &group)
+{
+    TMapKVT80CodeTypeString codes;
+    codes.unite(entry);
+    codes.unite(group);
+    return codes;
+}
+
+bool hasDataOn(const QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos, const QUuid &device,
+               const QDate &date)
+{
+    OXTCore::COXTDBKVT80ArchiveCodesInfo *info = infos.value(device, nullptr);
+    return info && info->getDateItem(date);
+}
+
+// A window end that falls on midnight ends at 23:59:59.999 of the day before.
+QDateTime shiftWindowEnd(const QDateTime &begin, int hours)
+{
+    QDateTime end = begin.addSecs(qint64(hours) * 3600);
+    if (end.time() == QTime(0, 0))
+        end = end.addMSecs(-1);
+    return end;
+}
+
+} // namespace
+
+void CFormArchive::shiftHours(int &startHour, int &durationHours) const
+{
+    startHour = qBound(0, ui->comboBoxStartShift->currentData().toInt(), 23);
+    durationHours = qBound(1, ui->comboBoxDurationShift->currentData().toInt(), 24);
+}
+
+void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &)
+{
+    shiftWindowRequest = false;
+    if (selectionUpdating)
+        return;
+    QModelIndexList selected = codesSelectionModel->selectedIndexes();
+    selectionUpdating = true;
+    const int type = currentTypeOfInformation();
+
+    if (selected.isEmpty()) {
+        anchorGroupKeyParts = QVariant();
+        anchorDeviceGuid = QVariant();
+    } else {
+        int groupCount = 0;
+        for (const QModelIndex &index : selected)
+            if (!index.parent().isValid())
+                ++groupCount;
+        bool haveAnchor = !anchorGroupKeyParts.isNull();
+        QVariant anchorParts = anchorGroupKeyParts;
+        QVariant anchorDevice = anchorDeviceGuid;
+        QList<int> dropped;
+        for (int i = 0; i < selected.size(); ++i) {
+            const QModelIndex index = selected.at(i);
+            const int depth = !index.parent().isValid() ? 0 : !index.parent().parent().isValid() ? 1 : 2;
+            bool drop = false;
+            if (groupCount >= 2) {
+                drop = depth != 0;
+            } else if (depth != 1) {
+                drop = true;
+            } else {
+                const QModelIndex source = codesProxyModel->mapToSource(index);
+                QStandardItem *item = codesModel->itemFromIndex(source);
+                const QVariant parts = item && item->parent() ? item->parent()->data(KeyPartsRole) : QVariant();
+                const QVariant device = item ? item->data(DeviceRole) : QVariant();
+                if (haveAnchor && selected.size() >= 2) {
+                    drop = !(parts == anchorParts && device == anchorDevice);
+                } else {
+                    anchorParts = parts;
+                    anchorDevice = device;
+                    haveAnchor = true;
+                    if (selected.size() == 1) {
+                        anchorGroupKeyParts = parts;
+                        anchorDeviceGuid = device;
+                    }
+                }
+            }
+            if (drop && selected.size() - dropped.size() != 1) {
+                codesSelectionModel->select(index, QItemSelectionModel::Deselect);
+                dropped.append(i);
+            }
+        }
+        for (int i = dropped.size() - 1; i >= 0; --i)
+            selected.removeAt(dropped.at(i));
+    }
+    selectionUpdating = false;
+    if (selected.isEmpty())
+        return;
+
+    QStandardItem *item = codesModel->itemFromIndex(codesProxyModel->mapToSource(selected.first()));
+    if (!item)
+        return;
+
+    if (!item->parent()) {
+        // A group: only what the exports take.
+        const SCodesTreeKey key = keyOfCodesTreeItem(item);
+        const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(key.groupKey, nullptr);
+        selectedDates.clear();
+        selectedDeviceGuid = QUuid();
+        if (!days)
+            return;
+        bool first = true;
+        for (auto it = days->constBegin(); it != days->constEnd(); ++it) {
+            if (!it.value() || it.value()->entries->isEmpty())
+                continue;
+            const QUuid device = it.value()->entries->first()->deviceGuid;
+            if (first) {
+                selectedDeviceGuid = device;
+                first = false;
+            }
+            if (device == selectedDeviceGuid)
+                selectedDates.append(it.key());
+        }
+        return;
+    }
+
+    if (!item->parent()->parent()) {
+        QStandardItem *child = item->child(0);
+        if (!child || !child->data(DeviceRole).canConvert<QUuid>())
+            return;
+        selectedDeviceGuid = child->data(DeviceRole).value<QUuid>();
+        QList<QStandardItem *> dateItems;
+        for (const QModelIndex &index : selected) {
+            QStandardItem *dateItem = codesModel->itemFromIndex(codesProxyModel->mapToSource(index));
+            if (!dateItem)
+                continue;
+            QStandardItem *first = dateItem->child(0);
+            if (!first || !first->data(DeviceRole).canConvert<QUuid>())
+                return;
+            if (first->data(DeviceRole).value<QUuid>() == selectedDeviceGuid)
+                dateItems.append(dateItem);
+        }
+        if (type == 0 || type == 1 || type == 6)
+            requestChannelsForSelection(dateItems);
+        return;
+    }
+
+    if (item->hasChildren())
+        return;
+    const QVariant deviceData = item->data(DeviceRole);
+    const QVariant entryData = item->data(CodesRole);
+    const QVariant dayData = item->parent()->data(DateRole);
+    const QVariant groupData = item->parent()->parent()->data(CodesRole);
+    if (!deviceData.canConvert<QUuid>() || !entryData.canConvert<TMapKVT80CodeTypeString>()
+        || !dayData.canConvert<QDate>() || !groupData.canConvert<TMapKVT80CodeTypeString>())
+        return;
+    const QDate day = dayData.toDate();
+    const TMapKVT80CodeTypeString codes =
+        unitedCodes(entryData.value<TMapKVT80CodeTypeString>(), groupData.value<TMapKVT80CodeTypeString>());
+    QStringList names;
+    const SCodesTreeKey key = keyOfCodesTreeItem(item);
+    if (codesStore.contains(key.groupKey)) {
+        const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(key.groupKey);
+        const SCodesStoreDay *storeDay = days ? days->value(key.date, nullptr) : nullptr;
+        if (storeDay && storeDay->entries->contains(key.codesText))
+            names = key.entryIn(codesStore)->names;
+    }
+    while (names.size() < 5)
+        names.append(QString());
+
+    saveChartsDisplayState();
+    SArchiveChannelsRequest request;
+    request.deviceGuid = deviceData.value<QUuid>();
+    request.dates = {day};
+    request.codes = codes;
+    request.windowBegin = QDateTime(day, QTime(0, 0));
+    request.windowEnd = QDateTime(day, QTime(23, 59, 59, 999));
+    request.itemCount = 1;
+    channelsRequest = request;
+    selectionNames.brigades = QStringList{names.at(0)};
+    selectionNames.works = QStringList{names.at(1)};
+    selectionNames.fields = QStringList{names.at(2)};
+    selectionNames.clusters = QStringList{names.at(3)};
+    selectionNames.wells = QStringList{names.at(4)};
+    requestArchiveChannels(false);
+}
+
+void CFormArchive::requestChannelsForSelection(const QList<QStandardItem *> &dateItems)
+{
+    if (dateItems.isEmpty())
+        return;
+    QStandardItem *firstDate = dateItems.first();
+    QStandardItem *entry = firstDate->child(0);
+    if (!entry || !firstDate->parent())
+        return;
+    const QVariant deviceData = entry->data(DeviceRole);
+    const QVariant entryData = entry->data(CodesRole);
+    const QVariant dayData = firstDate->data(DateRole);
+    const QVariant groupData = firstDate->parent()->data(CodesRole);
+    if (!deviceData.canConvert<QUuid>() || !entryData.canConvert<TMapKVT80CodeTypeString>()
+        || !dayData.canConvert<QDate>() || !groupData.canConvert<TMapKVT80CodeTypeString>())
+        return;
+    const QUuid device = deviceData.value<QUuid>();
+
+    QList<QDate> days;
+    for (QStandardItem *item : dateItems) {
+        const QVariant data = item->data(DateRole);
+        if (data.canConvert<QDate>() && data.toDate().isValid())
+            days.append(data.toDate());
+    }
+    if (days.isEmpty())
+        return;
+    std::sort(days.begin(), days.end());
+
+    int start = 0;
+    int hours = 24;
+    shiftHours(start, hours);
+    QDateTime begin;
+    QDateTime end;
+    if (dateItems.size() == 1) {
+        begin = QDateTime(days.first(), QTime(start, 0));
+        end = shiftWindowEnd(begin, hours);
+        if (start + hours > 24 && hasDataOn(codesInfos, device, days.last().addDays(1)))
+            days.append(days.last().addDays(1));
+    } else {
+        begin = QDateTime(days.first(), QTime(0, 0));
+        end = QDateTime(days.last(), QTime(23, 59, 59, 999));
+    }
+
+    shiftWindowRequest = true;
+    saveChartsDisplayState();
+    SArchiveChannelsRequest request;
+    request.deviceGuid = device;
+    request.dates = days;
+    request.codes = unitedCodes(entryData.value<TMapKVT80CodeTypeString>(), groupData.value<TMapKVT80CodeTypeString>());
+    request.windowBegin = begin;
+    request.windowEnd = end;
+    request.itemCount = dateItems.size();
+    channelsRequest = request;
+
+    QList<QStringList> lists = {QStringList(), QStringList(), QStringList(), QStringList(), QStringList()};
+    for (QStandardItem *item : dateItems) {
+        const SCodesTreeKey key = keyOfCodesTreeItem(item);
+        const QMap<QDate, SCodesStoreDay *> *storeDays = codesStore.value(key.groupKey, nullptr);
+        const SCodesStoreDay *storeDay = storeDays ? storeDays->value(key.date, nullptr) : nullptr;
+        if (!storeDay)
+            continue;
+        for (int k = 0; k < 5 && k < storeDay->names->size(); ++k)
+            if (storeDay->names->at(k))
+                lists[k] += *storeDay->names->at(k);
+    }
+    for (QStringList &list : lists)
+        list.removeDuplicates();
+    selectionNames.brigades = lists.at(0);
+    selectionNames.works = lists.at(1);
+    selectionNames.fields = lists.at(2);
+    selectionNames.clusters = lists.at(3);
+    selectionNames.wells = lists.at(4);
+    requestArchiveChannels(false);
+}
+
+void CFormArchive::requestArchiveChannels(bool periodic)
+{
+    const QUuid guid = currentConnectionGuid();
+    CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
+    if (!connection || connection->state() != CClientConnection::Connected)
+        return;
+
+    sentChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    sentChannelsRequest.periodic = periodic;
+    sentChannelsRequest.request = channelsRequest;
+    QStringList days;
+    for (const QDate &date : channelsRequest.dates)
+        days.append(date.toString(QStringLiteral("yyyy-MM-dd")));
+    OXTCore::COXTMessage *message =
+        OXTCore::createGetArchiveChannelsMessage(sentChannelsRequest.requestId, channelsRequest.deviceGuid, days);
+    connection->sendMessage(message);
+    if (!periodic) {
+        setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
+        setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
+        startWait();
+        chartChannelsTimer->stop();
+    }
+    delete message;
+}
+
+// Only the second copy of an accepted answer is claimed (it becomes the kept
+// one); the connection holder frees the rest after every receiver saw it.
+void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &connectionGuid, uint clientDbRequestId,
+                                                                COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo,
+                                                                COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo2,
+                                                                COXTMediaInfo *mediaInfo)
+{
+    if (!archiveChannelsInfo || !archiveChannelsInfo2 || !mediaInfo)
+        return;
+    if (currentConnectionGuid() != connectionGuid || clientDbRequestId != sentChannelsRequest.requestId
+        || archiveChannelsInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
+        || mediaInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
+        || archiveChannelsInfo->getDates() != sentChannelsRequest.request.dates)
+        return;
+
+    if (!sentChannelsRequest.periodic) {
+        if (waitState() != WaitBeforeOverlay && waitState() != WaitOverlay)
+            return;
+        if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
+            return;
+        buildArchiveDisplay(archiveChannelsInfo, false, false, {0});
+        buildMediaList(mediaInfo, false);
+        slotAfterWaitTimeout();
+        chartChannelsTimer->start();
+    } else {
+        if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
+            return;
+        if (!shownChannelsInfo || !shownChannelsInfo->isEqual(archiveChannelsInfo))
+            buildArchiveDisplay(archiveChannelsInfo, true, false, {0});
+        buildMediaList(mediaInfo, true);
+    }
+    delete shownChannelsInfo;
+    shownChannelsInfo = archiveChannelsInfo2;
+}
+
+void CFormArchive::slotUpdateChartChannelsTimeout()
+{
+    requestArchiveChannels(true);
+}
+
+void CFormArchive::slotLoadChannelData(const QList<quint16> &index)
+{
+    buildArchiveDisplay(shownChannelsInfo, false, true, index);
+}
+
+void CFormArchive::applyShiftToRequest()
+{
+    if (settingsLoading || !shiftWindowRequest || channelsRequest.itemCount > 1 || charts.isEmpty()
+        || channelsRequest.dates.isEmpty())
+        return;
+    int start = 0;
+    int hours = 24;
+    shiftHours(start, hours);
+    const QDateTime begin(channelsRequest.dates.first(), QTime(start, 0));
+    const QDateTime end = shiftWindowEnd(begin, hours);
+    QList<QDate> days = channelsRequest.getDates();
+    const QDate last = days.last();
+    if (end.date() < last && days.size() > 1)
+        days.removeLast();
+    bool ask = false;
+    if (end.date() > last) {
+        ask = true;
+        if (hasDataOn(codesInfos, channelsRequest.deviceGuid, end.date()))
+            days.append(end.date());
+    }
+    channelsRequest.windowBegin = begin;
+    channelsRequest.windowEnd = end;
+    channelsRequest.dates = days;
+    if (ask)
+        requestArchiveChannels(false);
+    else
+        buildArchiveDisplay(shownChannelsInfo, false, false, {0});
+}
+
+} // namespace OXTGui

@@ -1,0 +1,172 @@
+// The Events, Works, Time and Analysis tables under the charts, and the
+// copies of their column texts that go to the printed report.
+#include "formarchive.h"
+
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include "archive/formarchiveui.h"
+
+namespace OXTGui {
+
+namespace {
+
+const int RawRole = Qt::UserRole + 1;
+
+QStandardItem *cell(const QString &text, const QVariant &raw = QVariant())
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    if (raw.isValid())
+        item->setData(raw, RawRole);
+    return item;
+}
+
+QString dateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString timeText(const QTime &time)
+{
+    return time.toString(QStringLiteral("hh:mm:ss"));
+}
+
+// The date of a row, left empty where it repeats the row before.
+QString rowDateText(int row, const QDate &date, QDate &previous)
+{
+    const bool show = row == 0 || date != previous;
+    previous = date;
+    return show ? dateText(date) : QString();
+}
+
+// A date column at least as wide as its dates, so that none is cut short.
+void fitDateColumns(QTreeView *view, const QList<int> &columns)
+{
+    if (!view)
+        return;
+    for (int column : columns) {
+        const int before = view->columnWidth(column);
+        view->resizeColumnToContents(column);
+        if (view->columnWidth(column) < before)
+            view->setColumnWidth(column, before);
+    }
+}
+
+} // namespace
+
+void CFormArchive::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
+{
+    if (!eventsModel)
+        return;
+    eventsModel->removeRows(0, eventsModel->rowCount());
+    printReport.eventTexts = texts;
+    printReport.eventDates.clear();
+    printReport.eventTimes.clear();
+    QDate previous;
+    for (int i = 0; i < texts.size(); ++i) {
+        const QDateTime t = times.value(i);
+        const QString date = rowDateText(i, t.date(), previous);
+        const QString time = timeText(t.time());
+        printReport.eventDates.append(date);
+        printReport.eventTimes.append(time);
+        eventsModel->appendRow({cell(date, t.date()), cell(time, t.time()), cell(texts.at(i), texts.at(i))});
+    }
+    fitDateColumns(ui->treeViewEvents, {0});
+}
+
+void CFormArchive::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end)
+{
+    if (!worksModel)
+        return;
+    worksModel->removeRows(0, worksModel->rowCount());
+    printReport.workNames = displayedWorkNames;
+    printReport.workStarts = starts;
+    printReport.workDates.clear();
+    printReport.workDurations.clear();
+    QDate previous;
+    for (int i = 0; i < starts.size(); ++i) {
+        const QDateTime start = starts.at(i);
+        const QDateTime finish = i + 1 < starts.size() ? starts.at(i + 1) : end;
+        const qint64 duration = start.msecsTo(finish);
+        const QString date = rowDateText(i, start.date(), previous);
+        const QString name = displayedWorkNames.value(i);
+        const QString durationString = durationText(duration);
+        printReport.workDates.append(date);
+        printReport.workDurations.append(durationString);
+        worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
+                               cell(durationString, duration)});
+    }
+    fitDateColumns(ui->treeViewWorks, {0});
+}
+
+void CFormArchive::fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total)
+{
+    if (!timeModel)
+        return;
+    timeModel->removeRows(0, timeModel->rowCount());
+    printReport.timeStartDates.clear();
+    printReport.timeFinishDates.clear();
+    printReport.timeStartTimes.clear();
+    printReport.timeFinishTimes.clear();
+    printReport.timeDurations.clear();
+    QDate previousStart = bounds.value(0).date();
+    QDate previousFinish = bounds.value(1).date();
+    for (int row = 0, l = 0; l < bounds.size(); l += 2, ++row) {
+        const QDateTime start = bounds.value(l);
+        const QDateTime finish = bounds.value(l + 1);
+        QString startDate;
+        QString finishDate;
+        if (row == 0 && !startFlags.isEmpty() && startFlags.first()) {
+            startDate = dateText(start.date());
+            finishDate = dateText(finish.date());
+            previousStart = start.date();
+            previousFinish = finish.date();
+        } else {
+            if (start.date() != previousStart) {
+                startDate = dateText(start.date());
+                previousStart = start.date();
+            }
+            if (finish.date() != previousFinish) {
+                finishDate = dateText(finish.date());
+                previousFinish = finish.date();
+            }
+        }
+        // An interval still open has no finish and adds nothing.
+        const qint64 duration = finish.isValid() ? start.msecsTo(finish) : 0;
+        if (duration > 0)
+            total += quint64(duration);
+        const QString startTime = timeText(start.time());
+        const QString finishTime = timeText(finish.time());
+        const QString durationString = durationText(duration);
+        printReport.timeStartDates.append(startDate);
+        printReport.timeFinishDates.append(finishDate);
+        printReport.timeStartTimes.append(startTime);
+        printReport.timeFinishTimes.append(finishTime);
+        printReport.timeDurations.append(durationString);
+        timeModel->appendRow({cell(startTime, start.time()), cell(startDate, start.date()),
+                              cell(finishTime, finish.time()), cell(finishDate, finish.date()),
+                              cell(durationString, duration)});
+    }
+    fitDateColumns(ui->treeViewTime, {1, 3});
+}
+
+void CFormArchive::fillAnalysisTable(quint64 total, quint64 unproductive)
+{
+    if (!analysisModel)
+        return;
+    analysisModel->removeRows(0, analysisModel->rowCount());
+    const quint64 productive = total >= unproductive ? total - unproductive : 0;
+    const QList<QPair<QString, quint64>> rows{{QObject::tr("Total time", "FormArchive"), total},
+                                              {QObject::tr("Productive time", "FormArchive"), productive},
+                                              {QObject::tr("Unproductive time", "FormArchive"), unproductive}};
+    printReport.analysisValues.clear();
+    for (const auto &row : rows) {
+        const QString value = durationText(qint64(row.second));
+        printReport.analysisValues.append(value);
+        analysisModel->appendRow({cell(row.first), cell(value)});
+    }
+}
+
+} // namespace OXTGui

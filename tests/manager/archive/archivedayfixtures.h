@@ -1,0 +1,92 @@
+#pragma once
+
+// Archive days of simulated model 7 and model 14 instruments, written into a
+// real service's database as its store writes them, for the archive window
+// tests and the event search.
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "archivefixtures.h"
+#include "dbfixtures.h"
+#include "serviceprocess.h"
+
+namespace OXTTest {
+
+inline int msecsAt(int hour, int minute = 0, int second = 0)
+{
+    return ((hour * 3600 + minute * 60 + second) * 1000);
+}
+
+inline COXTKVT80Model7ArchiveEventsDataBlock *model7Event(quint64 index, int msecs, quint16 event, quint16 tag1,
+                                                          qint32 tag2 = 0, quint16 tag3 = 0)
+{
+    auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
+    block->setIndex(index);
+    block->setTime(QTime::fromMSecsSinceStartOfDay(msecs));
+    block->setEvent(event);
+    block->setTag1(tag1);
+    block->setTag2(tag2);
+    block->setTag3(tag3);
+    block->setBrigadeCode("12");
+    return block;
+}
+
+// A model 7 common block: raw values with two decimals, codes 12/3/45/6/789.
+inline COXTKVT80Model7ArchiveCommonDataBlock *model7Common(quint64 index, int msecs,
+                                                           const QList<QPair<quint16, quint16>> &values,
+                                                           qint32 flags = 0)
+{
+    auto *block = new COXTKVT80Model7ArchiveCommonDataBlock;
+    block->setIndex(index);
+    block->setTime(QTime::fromMSecsSinceStartOfDay(msecs));
+    block->setEvents(flags);
+    block->setCodes({"12", "3", "45", "6", "789"});
+    QVector<SKVT80Model7ChannelValue> raw;
+    for (const auto &v : values) {
+        SKVT80Model7ChannelValue value;
+        value.channelId = v.first;
+        value.raw = v.second;
+        value.mode = 2;
+        raw.append(value);
+    }
+    block->setValues(raw);
+    return block;
+}
+
+// A model 14 value of one decimal: packed as value × 10 above four flag bits.
+inline qint32 packedTenths(int tenths, bool calibrated = true)
+{
+    return qint32((tenths << 4) | (calibrated ? 8 : 0) | 1);
+}
+
+// The stored (compressed) channels data of a day.
+inline QByteArray storedDay(const QDate &date, const QList<COXTKVT80ArchiveDataChannelInfo *> &channels,
+                            const QList<COXTKVT80BaseArchiveDataBlock *> &blocks)
+{
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day(channels, {stream(1, blocks)}));
+    d->setDate(date);
+    return d->channelsData(true);
+}
+
+// Into the service's own database, as its store writes a day.
+inline bool storeDayInService(CServiceProcess &service, const QUuid &device, const QDate &date, const QByteArray &blob,
+                              int timeoutMs)
+{
+    const QString path = QDir(service.serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("OXTDB"));
+    if (!QTest::qWaitFor([&path] { return QFile::exists(path); }, timeoutMs))
+        return false;
+    CDbFile file(path);
+    if (!QTest::qWaitFor([&file] { return file.schemaNames().contains(QStringLiteral("T_CHANNEL")); }, timeoutMs))
+        return false;
+    const QString guid = device.toString();
+    if (file.rows(QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?"), {guid}).isEmpty()
+        && !file.exec(QStringLiteral("INSERT INTO T_DEVICE (F_PROJECT_ID, F_GUID) VALUES (1, ?)"), {guid}))
+        return false;
+    const int row = file.rows(QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?"), {guid}).first().first().toInt();
+    return file.exec(QStringLiteral("INSERT INTO T_CHANNEL (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 1)"),
+                     {row, date, blob});
+}
+
+} // namespace OXTTest

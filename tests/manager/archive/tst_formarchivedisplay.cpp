@@ -1,0 +1,703 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QRadioButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+
+#include <functional>
+
+#include "adminconnection.h"
+#include "archive/analysisproductivity.h"
+#include "archive/archiveeventtext.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchive.h"
+#include "archive/formarchiveui.h"
+#include "archivedayfixtures.h"
+#include "charts/channelcurve.h"
+#include "charts/channelcurvedata.h"
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "model/device.h"
+#include "model/kvt80serialnumber.h"
+#include "model/mediainfo.h"
+#include "model/states.h"
+#include "shell/chartdisplaystate.h"
+#include "shell/frontsystem.h"
+#include "video/mediaplayerwidget.h"
+#include "widgets/codessortfilterproxymodel.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using namespace OXTTest;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 15000;
+
+const QDate kDay(2024, 3, 4);
+const QDate kNextDay(2024, 3, 5);
+const QDate kEmptyDay(2024, 3, 6);
+
+QStringList rowTexts(const QStandardItemModel *model)
+{
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << (model->item(row, column) ? model->item(row, column)->text() : QString());
+        rows << cells.join(QStringLiteral(" | "));
+    }
+    return rows;
+}
+
+SChannelCurveData *curveNamed(const CFormArchive &window, const QString &name)
+{
+    for (CChannelsChart *chart : window.charts)
+        for (CChannelCurve *curve : chart->channelCurves())
+            if (curve->curveData() && curve->curveData()->name == name)
+                return curve->curveData();
+    return nullptr;
+}
+
+void answerModal(std::function<void(QWidget *)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal)
+            answer(modal);
+    });
+}
+
+TMapKVT80CodeTypeString recordedCodes()
+{
+    TMapKVT80CodeTypeString codes;
+    codes.insert(KVT80CodeBrigade, QStringLiteral("12"));
+    codes.insert(KVT80CodeWork, QStringLiteral("3"));
+    codes.insert(KVT80CodeField, QStringLiteral("45"));
+    codes.insert(KVT80CodeCluster, QStringLiteral("6"));
+    codes.insert(KVT80CodeWell, QStringLiteral("789"));
+    return codes;
+}
+
+} // namespace
+
+// The archive window showing days a model 14 and a model 7 instrument
+// recorded, as a real OXTService answers them: the channels request, the
+// curves, markers and events, the tables, the thresholds, the media list and
+// the display state.
+class tst_FormArchiveDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void eventTexts_data();
+    void eventTexts();
+    void tables();
+    void model14DayBecomesCurvesEventsAndTables();
+    void equalRefreshDoesNotRedraw();
+    void loadingAChannelDecodesOnlyIt();
+    void shiftAcrossMidnightAsksForTheNextDay();
+    void treeSelectionAsksForTheEntry();
+    void model7DayCutsAtItsFlags();
+    void dayWithoutChannelsForcesTheWarning();
+    void staleAnswersAreDropped();
+    void thresholdsDialogRebuildsTheAnalysis();
+    void mediaFilesBecomeCameraLists();
+    void displayStateIsKept();
+    void look();
+
+private:
+    // A window on the service's connection showing that request.
+    void request(CFormArchive &window, const QUuid &device, const QList<QDate> &days, int startHour = 0,
+                 int hours = 24);
+    bool answered(CFormArchive &window);
+
+    QTemporaryDir m_appData;
+    CServiceProcess *m_service = nullptr;
+    CClientConnection *m_connection = nullptr;
+    QUuid m_model14;
+    QUuid m_model7;
+    QUuid m_empty;
+};
+
+void tst_FormArchiveDisplay::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    m_service = new CServiceProcess;
+    QVERIFY(m_service->start(20000));
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Archive server"), kConnectMs);
+    QVERIFY(m_connection);
+    m_model14 = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    m_model7 = addDeviceThroughService(m_connection, DeviceTypeKvt80Model7, kWaitMs);
+    m_empty = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    for (const QUuid &device : {m_model14, m_model7, m_empty}) {
+        QVERIFY(!device.isNull());
+        m_connection->frontSystem()->addFrontDevice(COXTFrontDevice::create(device));
+    }
+
+    // Model 14: Weight and Pressure every 10 minutes from 08:00 to 12:00, an
+    // orderly switching-off at 10:00 (the lines are cut), a limit change and
+    // a brigade code change that the next block completes.
+    QList<COXTKVT80BaseArchiveDataBlock *> blocks;
+    quint32 offset = 1;
+    for (int minute = 8 * 60; minute <= 12 * 60; minute += 10) {
+        if (minute == 8 * 60 + 30)
+            blocks.append(eventBlock(blockIndex(1, offset++), msecsAt(8, 25), 0x000A, {1969}));
+        if (minute == 10 * 60)
+            blocks.append(eventBlock(blockIndex(1, offset++), msecsAt(10), 1, {11}));
+        if (minute == 10 * 60 + 30)
+            blocks.append(eventBlock(blockIndex(1, offset++), msecsAt(10, 25), 7, {0}));
+        blocks.append(parametersBlock(blockIndex(1, offset++), msecsAt(minute / 60, minute % 60),
+                                      {{0, packedTenths(200 + minute % 60)}, {1, packedTenths(80)}}));
+    }
+    QVERIFY(storeDayInService(*m_service, m_model14, kDay,
+                              storedDay(kDay, {channelInfo(0, "Weight", "W", "tf"), channelInfo(1, "Pressure", "P", "MPa")},
+                                        blocks),
+                              kWaitMs));
+    QVERIFY(storeDayInService(*m_service, m_model14, kNextDay,
+                              storedDay(kNextDay, {channelInfo(0, "Weight", "W", "tf"), channelInfo(1, "Pressure", "P", "MPa")},
+                                        {parametersBlock(blockIndex(2, 1), msecsAt(1), {{0, packedTenths(150)}}),
+                                         parametersBlock(blockIndex(2, 2), msecsAt(2), {{0, packedTenths(160)}})}),
+                              kWaitMs));
+
+    // Model 7: Weight every 10 minutes, a block flagged as a restart, and an
+    // emergency switching-off.
+    QList<COXTKVT80BaseArchiveDataBlock *> model7;
+    for (int i = 0; i < 6; ++i)
+        model7.append(model7Common(blockIndex(1, quint32(i + 1)), msecsAt(9, i * 10), {{0, quint16(1000 + i)}},
+                                   i == 3 ? (1 << 9) : 0));
+    model7.append(model7Event(blockIndex(1, 20), msecsAt(9, 55), 2, 1));
+    QVERIFY(storeDayInService(*m_service, m_model7, kDay, storedDay(kDay, {channelInfo(0, "Weight", "W", "t")}, model7),
+                              kWaitMs));
+    QVERIFY(storeDayInService(*m_service, m_empty, kEmptyDay, storedDay(kEmptyDay, {}, {}), kWaitMs));
+}
+
+void tst_FormArchiveDisplay::cleanupTestCase()
+{
+    CClientConnectionHolder::destroyInstance();
+    delete m_service;
+    qunsetenv("APPDATA");
+}
+
+void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, const QList<QDate> &days,
+                                     int startHour, int hours)
+{
+    QCOMPARE(window.currentConnectionGuid(), m_connection->guid());
+    // The codes of the opening interval have come first, as before any
+    // selection in the tree.
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    SArchiveChannelsRequest request;
+    request.deviceGuid = device;
+    request.dates = days;
+    request.codes = recordedCodes();
+    request.windowBegin = QDateTime(days.first(), QTime(startHour, 0));
+    request.windowEnd = QDateTime(days.first(), QTime(startHour, 0)).addSecs(hours * 3600 - 1).addMSecs(999);
+    request.itemCount = 1;
+    window.channelsRequest = request;
+    window.shiftWindowRequest = true;
+    window.requestArchiveChannels(false);
+    QVERIFY(window.isWaiting());
+    QVERIFY(answered(window));
+}
+
+bool tst_FormArchiveDisplay::answered(CFormArchive &window)
+{
+    return QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs) && window.shownChannelsInfo;
+}
+
+void tst_FormArchiveDisplay::eventTexts_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<QList<quint32>>("params");
+    QTest::addColumn<QString>("text");
+    const QList<quint32> none;
+    QTest::newRow("7: switching off, emergency") << 7 << 2u << QList<quint32>{1, 0, 0} << "Switching off the device (emergency)";
+    QTest::newRow("7: switching off") << 7 << 2u << QList<quint32>{0, 0, 0} << "Switching off the device";
+    QTest::newRow("7: system errors") << 7 << 6u << QList<quint32>{17, 0, 0} << "System errors: 17";
+    QTest::newRow("7: modules") << 7 << 6u << QList<quint32>{128 + 5, 0, 0} << "System errors: MI-0, MI-1, MI-3";
+    QTest::newRow("7: unknown channel") << 7 << 14u << QList<quint32>{3, 2, 0}
+                                        << "Point position of channel <3> was changed to 2";
+    QTest::newRow("7: brigade from to") << 7 << 76u << QList<quint32>{0, 12, 15}
+                                        << "Changing the brigade code from 12 to 15";
+    QTest::newRow("7: brigade") << 7 << 76u << QList<quint32>{0, 0, 0} << "Changing the brigade code";
+    QTest::newRow("7: unlisted") << 7 << 3u << QList<quint32>{0, 0, 0} << "";
+    QTest::newRow("14: modules") << 14 << 1u << QList<quint32>{135} << "Error: MI1, MI2, MI3 do not work";
+    QTest::newRow("14: normal off") << 14 << 1u << QList<quint32>{11} << "Switching off the device (normal)";
+    QTest::newRow("14: lower limit") << 14 << 0x020Au << QList<quint32>{1969}
+                                     << "Change of the lower limit value of channel Pressure by 12.3 tf";
+    QTest::newRow("14: relay") << 14 << 0x0514u << QList<quint32>{0x0603}
+                               << "Change the settings of the lock relay. Channel: <5>. Relay 3. Limit: higher limit. State: on";
+    QTest::newRow("14: brigade, no codes") << 14 << 7u << QList<quint32>{0} << "Change settings: brigade code";
+    QTest::newRow("14: overpull n=4") << 14 << 0x041Au << QList<quint32>{5} << "";
+    QTest::newRow("14: acknowledge 2") << 14 << 0x001Du << QList<quint32>{2} << "";
+    QTest::newRow("14: relays") << 14 << 5u << QList<quint32>{0x9} << "Switching state lock relays. Relays in the on state: R0, R3";
+    QTest::newRow("14: no relays") << 14 << 6u << QList<quint32>{0} << "Switching inversion relays. Inverted relays: -";
+    QTest::newRow("14: lock bits") << 14 << 0x020Eu << QList<quint32>{0x04030201}
+                                   << "Change the settings of the lock relay: channel Pressure (lower: alarm 11000000, "
+                                      "limit 10000000; higher: alarm 00100000, limit 01000000)";
+    QTest::newRow("14: pin level") << 14 << 0x0103u << QList<quint32>{0}
+                                   << "Entering correct PIN-code (level of drilling master)";
+    QTest::newRow("14: calibration table") << 14 << 0x0208u << QList<quint32>{1}
+                                           << "Saving calibration: channel Pressure, table 2";
+    QTest::newRow("14: without params") << 14 << 2u << none << "";
+}
+
+void tst_FormArchiveDisplay::eventTexts()
+{
+    QFETCH(int, model);
+    QFETCH(uint, code);
+    QFETCH(QList<quint32>, params);
+    QFETCH(QString, text);
+    SArchiveChannelLabels labels;
+    labels.label = [](quint16 id) { return id == 2 ? QStringLiteral("Pressure") : QStringLiteral("<%1>").arg(id); };
+    labels.unit = [](quint16 id) { return id == 2 ? QStringLiteral("tf") : QString(); };
+    if (model == 7) {
+        QCOMPARE(model7ArchiveEventText(quint16(code), quint16(params.value(0)), params.value(1),
+                                        quint16(params.value(2)), labels),
+                 text);
+    } else {
+        int pending = -2;
+        QCOMPARE(model14ArchiveEventText(code, params, {}, labels, pending), text);
+        QCOMPARE(pending, -1);
+    }
+}
+
+void tst_FormArchiveDisplay::tables()
+{
+    CFormArchive window;
+    const QDateTime start(kDay, QTime(8, 0));
+    window.displayedWorkNames = QStringList{"Drilling", "Tripping"};
+    window.fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
+    QCOMPARE(rowTexts(window.worksModel), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
+                                                       " | 09:00:00 | Tripping | 26:00:00"}));
+    QCOMPARE(window.printReport.workDurations, QStringList({"01:00:00", "26:00:00"}));
+
+    window.fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
+    QCOMPARE(rowTexts(window.eventsModel), QStringList({"04.03.2024 | 08:00:00 | A", " | 08:01:00 | B",
+                                                        "05.03.2024 | 08:00:00 | C"}));
+
+    quint64 total = 0;
+    window.fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
+    QCOMPARE(rowTexts(window.timeModel), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
+                                                      "08:00:20 |  |  |  | 00:00:00"}));
+    QCOMPARE(total, quint64(10000));
+
+    window.fillAnalysisTable(10000, 4000);
+    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
+                                                          "Unproductive time | 00:00:04"}));
+    window.fillEventsTable({}, {});
+    QCOMPARE(window.eventsModel->rowCount(), 0);
+    QCOMPARE(window.eventsModel->columnCount(), 3);
+}
+
+void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
+{
+    CFormArchive window;
+    window.show();
+    request(window, m_model14, {kDay});
+    QVERIFY(window.chartChannelsTimer->isActive());
+
+    SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    // 25 samples and the level runs to the switching-off and to the day's end.
+    QVERIFY(weight->xValues.size() >= 25);
+    QCOMPARE(weight->unit, QStringLiteral("tf"));
+    QCOMPARE(weight->yValues.first(), 20.0);
+    const double switchedOff = double(QDateTime(kDay, QTime(10, 0)).toMSecsSinceEpoch());
+    QVERIFY(weight->xValues.contains(switchedOff));
+    const int afterOff = weight->xValues.indexOf(switchedOff) + 1;
+    QVERIFY(weight->gapIndexes.contains(afterOff));
+    QCOMPARE(weight->xValues.last(), double(QDateTime(kDay, QTime(23, 59, 59, 999)).toMSecsSinceEpoch()));
+
+    QCOMPARE(window.dateMarkerTexts, QStringList{"04.03.2024"});
+    QCOMPARE(window.workMarkerTimes, QList<QDateTime>{QDateTime(kDay, QTime(8, 0))});
+    QCOMPARE(window.displayedWorkNames, QStringList{"<3>"});
+    QCOMPARE(window.geoMarkerTimes.size(), 1);
+
+    const QStringList events = rowTexts(window.eventsModel);
+    QCOMPARE(events, QStringList({"04.03.2024 | 08:25:00 | Change of the lower limit value of channel Weight by 12.3 tf",
+                                  " | 10:00:00 | Switching off the device (normal)",
+                                  " | 10:25:00 | Change settings: brigade code from 12 to 12"}));
+    QCOMPARE(window.worksModel->rowCount(), 1);
+    QCOMPARE(window.worksModel->item(0, 1)->text(), QStringLiteral("08:00:00"));
+    QCOMPARE(window.analysisModel->rowCount(), 3);
+    QVERIFY(window.timeModel->rowCount() >= 1);
+    QCOMPARE(window.ui->labelDate->text(), QStringLiteral("04.03.2024"));
+}
+
+void tst_FormArchiveDisplay::equalRefreshDoesNotRedraw()
+{
+    CFormArchive window;
+    window.show();
+    request(window, m_model14, {kDay});
+    SChannelCurveData *shown = curveNamed(window, QStringLiteral("Weight"));
+    QVERIFY(shown);
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *kept = window.shownChannelsInfo;
+    const int rows = window.eventsModel->rowCount();
+    window.eventsModel->removeRows(0, rows);
+
+    QSignalSpy answers(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
+    window.slotUpdateChartChannelsTimeout();
+    QVERIFY(answers.wait(kWaitMs));
+    QVERIFY(window.shownChannelsInfo != kept);
+    // Not rebuilt: the same records and the emptied table stays empty.
+    QCOMPARE(curveNamed(window, QStringLiteral("Weight")), shown);
+    QCOMPARE(window.eventsModel->rowCount(), 0);
+    QVERIFY(window.chartChannelsTimer->isActive());
+}
+
+void tst_FormArchiveDisplay::loadingAChannelDecodesOnlyIt()
+{
+    CFormArchive window;
+    window.show();
+    request(window, m_model14, {kDay});
+    SChannelCurveData *pressure = curveNamed(window, QStringLiteral("Pressure"));
+    QVERIFY(pressure);
+    QVERIFY(pressure->xValues.isEmpty());
+    window.fillEventsTable({}, {"kept"});
+    window.slotLoadChannelData({1});
+    pressure = curveNamed(window, QStringLiteral("Pressure"));
+    QVERIFY(pressure);
+    QVERIFY(pressure->xValues.size() >= 25);
+    QCOMPARE(pressure->yValues.first(), 8.0);
+    QCOMPARE(window.eventsModel->rowCount(), 1);
+    QCOMPARE(window.eventsModel->item(0, 2)->text(), QStringLiteral("kept"));
+}
+
+void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
+{
+    CFormArchive window;
+    window.show();
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    // The device has data on the next day, as its codes answer says.
+    auto *info = new COXTDBKVT80ArchiveCodesInfo;
+    info->setDeviceGuid(m_model14);
+    for (const QDate &date : {kDay, kNextDay}) {
+        auto *item = new COXTDBKVT80ArchiveCodesDateItem;
+        item->setDate(date);
+        info->insertDateItem(item);
+    }
+    window.codesInfos.insert(m_model14, info);
+
+    // Build the request as a date item of the codes tree gives it.
+    auto *group = new QStandardItem(QStringLiteral("12"));
+    group->setData(QVariant::fromValue(TMapKVT80CodeTypeString{{KVT80CodeBrigade, QStringLiteral("12")}}), 258);
+    auto *date = new QStandardItem(kDay.toString());
+    date->setData(kDay, 260);
+    date->setData(m_model14, 256);
+    auto *entry = new QStandardItem(QStringLiteral("3"));
+    entry->setData(m_model14, 256);
+    TMapKVT80CodeTypeString entryCodes = recordedCodes();
+    entryCodes.remove(KVT80CodeBrigade);
+    entry->setData(QVariant::fromValue(entryCodes), 258);
+    date->appendRow(entry);
+    group->appendRow(date);
+    window.codesModel->appendRow(group);
+
+    window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(22));
+    window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(8));
+    window.requestChannelsForSelection({date});
+    QCOMPARE(window.channelsRequest.dates, (QList<QDate>{kDay, kNextDay}));
+    QCOMPARE(window.channelsRequest.windowBegin, QDateTime(kDay, QTime(22, 0)));
+    QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kNextDay, QTime(6, 0)));
+    QVERIFY(window.shiftWindowRequest);
+    QCOMPARE(window.sentChannelsRequest.request.dates, (QList<QDate>{kDay, kNextDay}));
+    QVERIFY(answered(window));
+    // The next day's samples at 01:00 and 02:00 lie inside the window.
+    SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    QCOMPARE(weight->yValues.first(), 15.0);
+    QCOMPARE(window.dateMarkerTexts, (QStringList{"04.03.2024", "05.03.2024"}));
+
+    // 08:00 for 16 hours ends at midnight: the next day is dropped and the
+    // kept answer is drawn again without asking.
+    const uint sentId = window.sentChannelsRequest.requestId;
+    window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(8));
+    window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(16));
+    QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
+    QCOMPARE(window.channelsRequest.dates, QList<QDate>{kDay});
+    QCOMPARE(window.sentChannelsRequest.requestId, sentId);
+    QVERIFY(!window.isWaiting());
+}
+
+void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
+{
+    CFormArchive window;
+    window.show();
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    const auto addGroup = [&window](const QString &name, const QDate &date, const QUuid &device) {
+        auto *group = new QStandardItem(name);
+        group->setData(QVariant::fromValue(TMapKVT80CodeTypeString{{KVT80CodeBrigade, QStringLiteral("12")}}), 258);
+        group->setData(QStringList{name}, 259);
+        auto *day = new QStandardItem(date.toString());
+        day->setData(date, 260);
+        day->setData(device, 256);
+        auto *entry = new QStandardItem(QStringLiteral("3"));
+        entry->setData(device, 256);
+        TMapKVT80CodeTypeString codes = recordedCodes();
+        codes.remove(KVT80CodeBrigade);
+        entry->setData(QVariant::fromValue(codes), 258);
+        day->appendRow(entry);
+        group->appendRow(day);
+        window.codesModel->appendRow(group);
+        return QList<QStandardItem *>{group, day, entry};
+    };
+    const QList<QStandardItem *> first = addGroup(QStringLiteral("A"), kDay, m_model14);
+    const QList<QStandardItem *> second = addGroup(QStringLiteral("B"), kDay, m_model7);
+    const auto proxied = [&window](QStandardItem *item) { return window.codesProxyModel->mapFromSource(item->index()); };
+    if (!proxied(first.at(2)).isValid())
+        QSKIP("the tree's filter hides hand-made items");
+
+    // A group alone asks for nothing.
+    window.codesSelectionModel->select(proxied(first.at(0)), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(!window.isWaiting());
+    QCOMPARE(window.selectedDates, QList<QDate>());
+
+    // Date items of two groups: the second drops out, the first is asked for.
+    window.codesSelectionModel->select(proxied(first.at(1)), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(answered(window));
+    window.codesSelectionModel->select(proxied(second.at(1)), QItemSelectionModel::Select);
+    QCOMPARE(window.codesSelectionModel->selectedIndexes().size(), 1);
+    QVERIFY(window.codesSelectionModel->isSelected(proxied(first.at(1))));
+
+    // The entry: one day, the whole day, its own and the group's codes.
+    QVERIFY(QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs));
+    window.codesSelectionModel->select(proxied(first.at(2)), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(window.isWaiting());
+    QCOMPARE(window.sentChannelsRequest.request.deviceGuid, m_model14);
+    QCOMPARE(window.sentChannelsRequest.request.dates, QList<QDate>{kDay});
+    QCOMPARE(window.sentChannelsRequest.request.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
+    QCOMPARE(window.sentChannelsRequest.request.codes.value(KVT80CodeWell), QStringLiteral("789"));
+    QVERIFY(!window.shiftWindowRequest);
+    QVERIFY(answered(window));
+    QVERIFY(curveNamed(window, QStringLiteral("Weight")));
+    QCOMPARE(window.savedCodesSelection.keys.size(), 1);
+}
+
+void tst_FormArchiveDisplay::model7DayCutsAtItsFlags()
+{
+    CFormArchive window;
+    window.show();
+    request(window, m_model7, {kDay});
+    SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    QCOMPARE(weight->xValues.size(), 6);
+    QCOMPARE(weight->yValues.first(), 10.0);
+    // The block flagged at 09:30 starts a new segment.
+    QVERIFY(weight->gapIndexes.contains(3));
+    QCOMPARE(rowTexts(window.eventsModel), QStringList{"04.03.2024 | 09:55:00 | Switching off the device (emergency)"});
+}
+
+void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
+{
+    CFormArchive window;
+    window.show();
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading; }, kWaitMs));
+    window.ui->pushButtonShowWarning->setChecked(false);
+    window.selectionNames.works = QStringList{"Drilling"};
+    request(window, m_empty, {kEmptyDay});
+    QVERIFY(window.warningButtonForced);
+    QVERIFY(window.ui->pushButtonShowWarning->isChecked());
+    QCOMPARE(window.warningMarkerTexts, QStringList{"No channels data"});
+    QCOMPARE(window.warningChannelIds, QList<quint16>{65535});
+    QCOMPARE(window.displayedWorkNames, QStringList{"Drilling"});
+    QCOMPARE(window.eventsModel->rowCount(), 0);
+
+    // A day with channels gives the operator's choice back.
+    request(window, m_model14, {kDay});
+    QVERIFY(!window.warningButtonForced);
+    QVERIFY(!window.ui->pushButtonShowWarning->isChecked());
+}
+
+void tst_FormArchiveDisplay::staleAnswersAreDropped()
+{
+    CFormArchive window;
+    window.show();
+    request(window, m_model14, {kDay});
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *kept = window.shownChannelsInfo;
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    const auto answer = [](const QUuid &device, const QDate &date) {
+        auto *info = new COXTDBKVT80ArchiveChannelsInfo;
+        info->setDeviceGuid(device);
+        auto *item = new COXTDBKVT80ArchiveChannelsDateItem;
+        item->setDate(date);
+        info->insertDateItem(item);
+        return info;
+    };
+    const auto media = [](const QUuid &device) {
+        auto *info = new COXTMediaInfo;
+        info->setDeviceGuid(device);
+        return info;
+    };
+    const uint id = window.sentChannelsRequest.requestId;
+    holder->deliverArchiveChannelsInfo(m_connection->guid(), id + 100, answer(m_model14, kDay), answer(m_model14, kDay),
+                                       media(m_model14));
+    holder->deliverArchiveChannelsInfo(m_connection->guid(), id, answer(m_model7, kDay), answer(m_model7, kDay),
+                                       media(m_model7));
+    holder->deliverArchiveChannelsInfo(m_connection->guid(), id, answer(m_model14, kNextDay),
+                                       answer(m_model14, kNextDay), media(m_model14));
+    holder->deliverArchiveChannelsInfo(QUuid::createUuid(), id, answer(m_model14, kDay), answer(m_model14, kDay),
+                                       media(m_model14));
+    QCOMPARE(window.shownChannelsInfo, kept);
+}
+
+void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
+{
+    CFormArchive window;
+    window.show();
+    request(window, m_model14, {kDay});
+    const QString unproductiveBefore = window.analysisModel->item(2, 1)->text();
+
+    // Defaults shown, a bad weight refused, then 25 tf and 60 s accepted.
+    QString shownWeight;
+    QString shownDuration;
+    QString warning;
+    answerModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<CAnalysisProductivity *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Analysis of productivity"));
+        shownWeight = dialog->ui->lineEditWeight->text();
+        shownDuration = dialog->ui->lineEditDuration->text();
+        dialog->ui->lineEditWeight->clear();
+        answerModal([&](QWidget *box) {
+            warning = qobject_cast<QMessageBox *>(box) ? qobject_cast<QMessageBox *>(box)->text() : QString();
+            qobject_cast<QMessageBox *>(box)->accept();
+        });
+        QTest::mouseClick(dialog->ui->pushButtonOk, Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->ui->lineEditWeight, QStringLiteral("25"));
+        dialog->ui->lineEditDuration->setText(QStringLiteral("60"));
+        QTest::mouseClick(dialog->ui->pushButtonOk, Qt::LeftButton);
+    });
+    window.actionAnalysis->trigger();
+    QCOMPARE(shownWeight, QStringLiteral("0,5"));
+    QCOMPARE(shownDuration, QStringLiteral("1200"));
+    QCOMPARE(warning, QStringLiteral("Incorrect value of weight."));
+    QCOMPARE(window.productivityWeight, 25.0);
+    QCOMPARE(window.productivityDuration, quint16(60));
+    // Every Weight sample lies between 20 and 25.9 tf: now below 25 for long.
+    QVERIFY(window.analysisModel->item(2, 1)->text() != unproductiveBefore);
+}
+
+void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
+{
+    {
+        OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Write);
+        COXTDevice *device = mirror.storage()->system()->device(m_model14);
+        QVERIFY(device);
+        auto *state = dynamic_cast<COXTKVT80DeviceState *>(device->deviceState());
+        if (!state) {
+            state = new COXTKVT80DeviceState;
+            device->setDeviceState(state);
+        }
+        auto *serial = new COXTKVT80SerialNumber;
+        serial->setSerial(0x00A1);
+        state->setSerialNumber(serial);
+    }
+    CFormArchive window;
+    window.show();
+    request(window, m_model14, {kDay});
+    window.sentChannelsRequest.request.dates = {kDay, kNextDay};
+
+    auto *media = new COXTMediaInfo;
+    media->setDeviceGuid(m_model14);
+    const auto addFile = [media](const QDate &date, quint8 camera, const QString &name) {
+        COXTMediaInfoDateItem *item = media->dateItem(date);
+        if (!item) {
+            item = new COXTMediaInfoDateItem;
+            item->setDate(date);
+            media->insertDateItem(item);
+        }
+        auto *file = new COXTMediaInfoItem;
+        file->setCameraNumber(camera);
+        file->setFilename(name);
+        item->appendItem(file);
+    };
+    const QString first = QStringLiteral("2024.03.04T10.00.00_1_0_0_0_600.mp4");
+    addFile(kDay, 1, first);
+    // A name that leads out of the camera folder is no name.
+    addFile(kDay, 1, QStringLiteral("../2024.03.04T11.00.00_1_0_0_0_600.mp4"));
+    addFile(kNextDay, 1, QStringLiteral("2024.03.05T10.00.00_1_0_0_0_600.mp4"));
+    addFile(kNextDay, 2, QStringLiteral("not a media name"));
+    window.buildMediaList(media, false);
+    QVERIFY(window.mediaPlayer);
+    QVERIFY(window.ui->comboBoxCameraNumber->isVisibleTo(&window));
+    QList<SMediaFileInfo> *camera1 = window.cameraFiles.value(1, nullptr);
+    QVERIFY(camera1);
+    QCOMPARE(camera1->size(), 2);
+    QCOMPARE(camera1->at(0).start, qint64(36000));
+    QCOMPARE(camera1->at(1).start, qint64(122400));
+    QCOMPARE(camera1->at(0).length, 600);
+    QVERIFY(camera1->at(0).filePath.contains(QStringLiteral("/MediaArchive/")));
+    QVERIFY(camera1->at(0).filePath.endsWith(QStringLiteral("/1/") + first));
+    QVERIFY(window.cameraFiles.value(2)->isEmpty());
+
+    // No file left: the player goes.
+    auto *emptyMedia = new COXTMediaInfo;
+    emptyMedia->setDeviceGuid(m_model14);
+    window.buildMediaList(emptyMedia, true);
+    QVERIFY(!window.mediaPlayer);
+    QVERIFY(!window.ui->comboBoxCameraNumber->isVisibleTo(&window));
+    delete media;
+    delete emptyMedia;
+}
+
+void tst_FormArchiveDisplay::displayStateIsKept()
+{
+    CFormArchive window;
+    window.resize(1400, 900);
+    window.show();
+    request(window, m_model14, {kDay});
+    QVERIFY(!window.charts.isEmpty());
+    window.saveChartsDisplayState();
+    COXTFrontDisplayArchiveChartStateHolder *holder =
+        m_connection->frontSystem()->frontDevice(m_model14)->displayArchiveChartStateHolder();
+    QVERIFY(!holder->displayChartStates().isEmpty());
+    const COXTFrontDisplayChannelState *weight =
+        holder->displayChartStates().first()->displayChannelState(curveNamed(window, "Weight")->title());
+    QVERIFY(weight);
+    QVERIFY(weight->visible());
+    QVERIFY(holder->displayArchiveVerticalSplitterState());
+    QCOMPARE(holder->displayArchiveHorizontalSplitterStates().size(), window.rowSplitters.size());
+}
+
+void tst_FormArchiveDisplay::look()
+{
+    if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))
+        QSKIP("set OXT_LOOK_FOLDER to save the screenshot");
+    COXTFrontDisplayArchiveChartStateHolder *holder =
+        m_connection->frontSystem()->frontDevice(m_model14)->displayArchiveChartStateHolder();
+    holder->setChartsTableSize(QPoint(2, 2));
+    CFormArchive window;
+    window.setWindowTitle(QStringLiteral("Archive"));
+    window.resize(1500, 950);
+    window.show();
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    request(window, m_model14, {kDay});
+    QTest::qWait(300);
+    QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-display.png")));
+}
+
+QTEST_MAIN(tst_FormArchiveDisplay)
+#include "tst_formarchivedisplay.moc"
