@@ -200,10 +200,6 @@ void CArchiveTabWidget::slotMediaPlayerWidgetPositionMoved(uint seconds)
     movePositionMarkers(seconds);
 }
 
-void CArchiveTabWidget::slotMediaPlayerFullScreenModeChanged(bool)
-{
-}
-
 void CArchiveTabWidget::saveChartStates()
 {
     if (charts.isEmpty())

@@ -243,6 +243,7 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
             &W::slotConnectionGettedKvt80ArchiveChannelsInfo);
     connect(codesRefreshTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
     connect(channelsRefreshTimer, &QTimer::timeout, this, &W::slotUpdateChartChannelsTimeout);
+    connectServerNotifications();
 }
 
 CArchiveTabWidget::~CArchiveTabWidget()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QItemSelection>
 #include <QList>
 #include <QMap>
@@ -12,11 +13,14 @@
 #include <QUuid>
 #include <QWidget>
 
+#include "archive/archivedirectorychange.h"
 #include "archive/archiverequests.h"
 #include "model/corefunctions.h"
 
 class QAction;
 class QFrame;
+class QGroupBox;
+class QPrinter;
 class QItemSelectionModel;
 class QMenu;
 class QProgressDialog;
@@ -107,6 +111,32 @@ public:
     void movePositionMarkers(quint32 seconds);
     void saveChartStates();
 
+    // The tree and the display after the service's change notifications:
+    // rows that depend on a changed directory object or device are filed
+    // again under their current names, with their expansion and selection.
+    void connectServerNotifications();
+    void updateBrigadeCodes(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset,
+                            const QVariant &additionalInfo, const QVariant &oldValue);
+    void updateWorkCodes(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset,
+                         const QVariant &additionalInfo, const QVariant &oldValue);
+    void updateGeoObjectCodes(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset,
+                              const QVariant &additionalInfo, const QVariant &oldValue);
+    void updateSubdivisionName(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset);
+    void updateDeviceSubdivision(OXTCore::COXTSystem *system, const QUuid &deviceGuid);
+    void updateRowsByCodeMaps(OXTCore::COXTSystem *system, const TCodeMaps &maps);
+    void updateRowsByStuffCodes(OXTCore::COXTSystem *system, int codeType, const QStringList &codes,
+                                const QUuid &subdivisionGuid);
+    void updateRowsOfSubdivision(OXTCore::COXTSystem *system, const QUuid &subdivisionGuid);
+    void reselectSubdivision();
+    // Empties the chart area; the request and the header labels stay.
+    void clearArchiveDisplay();
+
+    // The chart grid: a chart and its cell as the display builder makes
+    // them, and a row splitter appended to the charts splitter.
+    CChannelsChart *createGridChart();
+    QGroupBox *createChartCell(CChannelsChart *chart, int index);
+    QSplitter *createRowSplitter();
+
 signals:
     void signalLoadArc();
     void signalLoadArchiveReg();
@@ -150,6 +180,49 @@ public slots:
     void slotMediaPlayerWidgetPositionChanged(uint seconds);
     void slotMediaPlayerWidgetPositionMoved(uint seconds);
     void slotMediaPlayerFullScreenModeChanged(bool on);
+
+    // Server change notifications.
+    void slotConnectionSystemInitialized(const QUuid &connectionGuid);
+    void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
+    void slotConnectionChangedName(const QUuid &connectionGuid, const QString &name);
+    void slotConnectionChangedOXTObject(const QUuid &connectionGuid, const QUuid &oxtObjectGuid, uint baseClassId,
+                                        uint offset, const QVariant &additionalInfo, const QVariant &oldValue);
+    void slotConnectionAddedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid, const QUuid &subdivisionGuid);
+    void slotConnectionRemovedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid,
+                                      const QUuid &subdivisionGuid, const QString &brigadeCode);
+    void slotConnectionAddedWork(const QUuid &connectionGuid, const QUuid &workGuid, const QUuid &subdivisionGuid);
+    void slotConnectionRemovedWork(const QUuid &connectionGuid, const QUuid &workGuid, const QUuid &subdivisionGuid,
+                                   const QString &workCode);
+    void slotConnectionAddedField(const QUuid &connectionGuid, const QUuid &fieldGuid);
+    void slotConnectionRemovedField(const QUuid &connectionGuid, const QUuid &fieldGuid, const QString &fieldCode);
+    void slotConnectionAddedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid, const QUuid &fieldGuid);
+    void slotConnectionRemovedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid,
+                                      const QString &clusterCode, const QUuid &fieldGuid);
+    void slotConnectionAddedWell(const QUuid &connectionGuid, const QUuid &wellGuid, const QUuid &parentGuid);
+    void slotConnectionRemovedWell(const QUuid &connectionGuid, const QUuid &wellGuid, const QString &wellCode,
+                                   const QUuid &fieldGuid, const QUuid &clusterGuid);
+    void slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const QUuid &connectionGuid,
+                                                               OXTCore::EKVT80CodeType codeType,
+                                                               const QStringList &oldCodesIndicatingAbsence);
+    void slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid,
+                                        const QUuid &parentSubdivisionGuid);
+    void slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid);
+    void slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid);
+    void slotConnectionDeletedData(const QUuid &connectionGuid, const QUuid &deviceGuid, const QDate &date);
+    void slotConnectionDeletedBrigadeFromTree(const QUuid &connectionGuid, const QString &brigadeName);
+
+    // The chart grid.
+    void slotChartsTableSizeSelectorCurrentSizeChanged(uchar newWidth, uchar newHeight, uchar oldWidth,
+                                                       uchar oldHeight);
+    void slotHorizontalSplitterMoved(int pos, int index);
+    void slotChartChangedCurrentPickerPosition(const QDateTime &dateTime);
+    void slotChartChangedCurrentPickerActivity(bool active);
+    void slotChartFullScreenModeChanged(bool fullScreenMode);
+    void slotClickedSettings();
+    void slotSettingsChannelChart(const QList<bool> &listChannelsVisible, const QMap<int, QVariant> &chartSettings,
+                                  bool applyToAll);
+    void slotClickedPrint();
+    void slotPrint(QPrinter *printer);
 
 public:
     // The days still to delete of a brigade deletion, one step per tick.
@@ -209,7 +282,7 @@ public:
     ManagerSettingsArchive *lastSettingsDialog = nullptr;
     QStringList workCodes;
     bool groupMode = false;
-    QList<QFrame *> chartCells;
+    QList<QGroupBox *> chartCells;
     QByteArray exportBuffer;
 
     // The brigade deletion under way, stepped by its timer.

@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "archive/archivechartgrid.h"
 #include "archive/channeldisplaystate.h"
 #include "archive/formarchiveui.h"
 #include "charts/channelcurvedata.h"
@@ -387,12 +388,7 @@ void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth
     const int count = int(newWidth) * int(newHeight);
     if (count <= 0)
         return;
-    for (QSplitter *rowSplitter : qAsConst(rowSplitters)) {
-        while (rowSplitter->count() > 0)
-            rowSplitter->widget(0)->setParent(nullptr);
-    }
-    qDeleteAll(rowSplitters);
-    rowSplitters.clear();
+    releaseRowSplitters(rowSplitters);
 
     while (charts.size() > count)
         deleteGridChart(charts.takeLast());
@@ -403,23 +399,13 @@ void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth
     while (charts.size() < count) {
         CChannelsChart *source = charts.value(0, nullptr);
         CChannelsChart *chart = createGridChart();
-        if (source) {
-            chart->setTimeInterval(source->beginTime(), source->endTime());
-            chart->setLegendVisible(source->isLegendVisible());
-            chart->setLegendLocation(source->legendLocation());
-            chart->setOrientation(Qt::Orientation(source->chartOrientation()));
+        copyChartLook(source, chart);
+        if (source)
             chart->setStandardValueAxisSize(source->isStandardValueAxisSize());
-        }
         connectMarkerButtons(chart);
-        for (int i = 0; source && source->channelDataAt(i); ++i)
-            chart->addChannel(source->channelDataAt(i)->clone(), flags);
+        copyChartChannels(source, chart, flags);
         addWindowMarkers(chart);
-        // After the channels: adding one sets the time interval again, which
-        // puts the position marker back to its start.
-        if (source) {
-            chart->setPositionMarker(source->positionMarkerTime());
-            chart->setPositionMarkerVisible(source->isPositionMarkerVisible());
-        }
+        copyPositionMarker(source, chart);
         charts.append(chart);
         chartCells.append(createChartCell(chart, chartCells.size(), true));
     }
@@ -448,41 +434,17 @@ void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth
 
 void CFormArchive::slotHorizontalSplitterMoved(int, int)
 {
-    auto *moved = qobject_cast<QSplitter *>(sender());
-    if (!moved)
-        return;
-    const QList<int> sizes = moved->sizes();
-    for (QSplitter *rowSplitter : qAsConst(rowSplitters)) {
-        if (rowSplitter == moved)
-            continue;
-        disconnect(rowSplitter, &QSplitter::splitterMoved, this, &CFormArchive::slotHorizontalSplitterMoved);
-        rowSplitter->setSizes(sizes);
-        connect(rowSplitter, &QSplitter::splitterMoved, this, &CFormArchive::slotHorizontalSplitterMoved);
-    }
+    spreadRowSizes(qobject_cast<QSplitter *>(sender()), rowSplitters, this, &CFormArchive::slotHorizontalSplitterMoved);
 }
 
 void CFormArchive::slotChartChangedCurrentPickerPosition(const QDateTime &dateTime)
 {
-    auto *source = qobject_cast<CChannelsChart *>(sender());
-    if (!source)
-        return;
-    for (CChannelsChart *chart : QList<CChannelsChart *>(charts)) {
-        if (chart != source)
-            chart->setPickerMarkerPosition(dateTime);
-    }
+    spreadPickerPosition(charts, qobject_cast<CChannelsChart *>(sender()), dateTime);
 }
 
 void CFormArchive::slotChartChangedCurrentPickerActivity(bool active)
 {
-    auto *source = qobject_cast<CChannelsChart *>(sender());
-    if (!source)
-        return;
-    if (active)
-        source->setPickerMarkerVisible(false);
-    for (CChannelsChart *chart : QList<CChannelsChart *>(charts)) {
-        if (chart != source)
-            chart->setPickerMarkerVisible(active);
-    }
+    spreadPickerActivity(charts, qobject_cast<CChannelsChart *>(sender()), active);
 }
 
 QWidget *CFormArchive::mainContent() const
@@ -539,8 +501,7 @@ void CFormArchive::slotChartFullScreenModeChanged(bool fullScreenMode)
 
 int CFormArchive::chartIndexOfSender() const
 {
-    const QObject *button = sender();
-    return button ? int(qint16(button->property("Tag").toInt())) : -1;
+    return chartIndexOfButton(sender());
 }
 
 void CFormArchive::slotClickedSettings()
@@ -549,16 +510,11 @@ void CFormArchive::slotClickedSettings()
     if (index < 0 || index >= charts.size() || !charts.at(index))
         return;
     settingsChart = charts.at(index);
-    QStringList names;
-    QList<QColor> colors;
-    QList<bool> visibles;
-    settingsChart->getChannelsLegendInfo(names, colors, visibles);
     // Only the last dialog is kept.
     delete settingsDialog.data();
-    settingsDialog = new ManagerSettingsArchive(this, names, colors, visibles, settingsChart->getChartSettings(), false);
+    settingsDialog = createChartSettingsDialog(this, settingsChart);
     connect(settingsDialog.data(), &ManagerSettingsArchive::signalSettingsChannelChart, this,
             &CFormArchive::slotSettingsChannelChart);
-    settingsDialog->setModal(true);
     holdCellForDialog(index);
     settingsDialog->exec();
     releaseCellOfDialog();
@@ -567,15 +523,7 @@ void CFormArchive::slotClickedSettings()
 void CFormArchive::slotSettingsChannelChart(const QList<bool> &listChannelsVisible,
                                             const OXTGui::TMapChartSettings &chartSettings, bool applyToAll)
 {
-    if (!applyToAll) {
-        if (settingsChart)
-            settingsChart->slotSettingsChannelChart(listChannelsVisible, chartSettings);
-        return;
-    }
-    for (CChannelsChart *chart : QList<CChannelsChart *>(charts)) {
-        if (chart)
-            chart->slotSettingsChannelChart(listChannelsVisible, chartSettings);
-    }
+    applyChartSettings(charts, settingsChart, listChannelsVisible, chartSettings, applyToAll);
 }
 
 void CFormArchive::slotClickedPrint()

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "archive/archivedirectorychange.h"
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
@@ -42,7 +43,7 @@ using OXTClient::CMirrorLocker;
 using OXTCore::COXTSystem;
 using OXTCore::EKVT80CodeType;
 using OXTCore::TMapKVT80CodeTypeString;
-using TCodeFilters = QList<TMapKVT80CodeTypeString>;
+using TCodeFilters = TCodeMaps;
 
 namespace {
 
@@ -54,27 +55,6 @@ bool isPlaceholderItem(const QStandardItem *item)
 {
     const QVariant value = item ? item->data(kDateRole) : QVariant();
     return value.type() == QVariant::String && value.toString() == QLatin1String("dummy");
-}
-
-// Every code type of the filter is held, with the same trimmed value.
-bool matchesFilter(const TMapKVT80CodeTypeString &codes, const TMapKVT80CodeTypeString &filter)
-{
-    for (auto it = filter.cbegin(); it != filter.cend(); ++it) {
-        if (!codes.contains(it.key()) || codes.value(it.key()).trimmed() != it.value().trimmed())
-            return false;
-    }
-    return true;
-}
-
-bool matchesAnyFilter(const TMapKVT80CodeTypeString &codes, const TCodeFilters &filters)
-{
-    return std::any_of(filters.cbegin(), filters.cend(),
-                       [&](const TMapKVT80CodeTypeString &filter) { return matchesFilter(codes, filter); });
-}
-
-bool listedTrimmed(const QString &code, const QStringList &codes)
-{
-    return std::any_of(codes.cbegin(), codes.cend(), [&](const QString &c) { return c.trimmed() == code.trimmed(); });
 }
 
 // What a refresh remembers of one entry between taking it out and putting it back.
@@ -247,7 +227,7 @@ public:
 
     void refreshEntriesByGeoCodes(const TCodeFilters &filters)
     {
-        run(nullptr, [&](const SWalkedEntry &e) { return matchesAnyFilter(e.united, filters); });
+        run(nullptr, [&](const SWalkedEntry &e) { return matchesAnyCodeMap(e.united, filters); });
     }
 
     void refreshEntriesByBrigadeWorkCodes(int codeType, const QStringList &codes, const QUuid &subdivisionGuid)
@@ -261,9 +241,7 @@ public:
             return !grouped || listedTrimmed(groupCodes.value(type), codes);
         };
         run(groupAccepts, [&](const SWalkedEntry &e) {
-            OXTCore::COXTDevice *device = m_system->device(e.entry->deviceGuid);
-            OXTCore::COXTSubdivision *own = device ? stuff->findSubdivision(device->subDivisionGuid()) : nullptr;
-            if (!own || (own->objectGuid() != subdivisionGuid && !own->findSubdivision(subdivisionGuid)))
+            if (!deviceInReach(m_system, e.entry->deviceGuid, subdivisionGuid))
                 return false;
             if (grouped)
                 return true;
@@ -348,51 +326,16 @@ void CFormArchive::slotConnectionChangedOXTObject(const QUuid &connectionGuid, c
     if (!system)
         return;
     CCodesTreeRefresh refresh(*this, system);
-    const bool nameOrCode = offset == 24 || offset == 28;
-    if ((baseClassId == 13 || baseClassId == 14) && nameOrCode && additionalInfo.canConvert<QUuid>()) {
-        OXTCore::COXTSubdivision *subdivision = findInStuff(system, additionalInfo.toUuid());
-        if (!subdivision)
-            return;
-        QString code;
-        if (baseClassId == 13) {
-            OXTCore::COXTBrigade *brigade = subdivision->brigades().value(oxtObjectGuid, nullptr);
-            if (!brigade)
-                return;
-            code = brigade->code();
-        } else {
-            OXTCore::COXTWork *work = subdivision->works().value(oxtObjectGuid, nullptr);
-            if (!work)
-                return;
-            code = work->code();
-        }
-        QStringList codes;
-        if (offset == 28)
-            codes << oldValue.toString();
-        codes << code;
-        refresh.refreshEntriesByBrigadeWorkCodes(baseClassId == 13 ? 0 : 1, codes, subdivision->objectGuid());
-    } else if (baseClassId == 8 && nameOrCode) {
-        OXTCore::COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
-        if (!geo)
-            return;
-        TCodeFilters filters;
-        QUuid field;
-        QUuid cluster;
-        if (OXTCore::COXTField *found = geo->findField(oxtObjectGuid)) {
-            if (offset == 28)
-                filters << TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, oldValue.toString()}};
-            filters << TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, found->code()}};
-        } else if (OXTCore::COXTCluster *foundCluster = geo->findClusterAndField(oxtObjectGuid, field)) {
-            if (offset == 28)
-                filters << CTrendSourceSelection::makeClusterCodeCombinations(geo, oldValue.toString(), field);
-            filters << CTrendSourceSelection::makeClusterCodeCombinations(geo, foundCluster->code(), field);
-        } else if (OXTCore::COXTWell *well = geo->findWellAndParents(oxtObjectGuid, field, cluster)) {
-            if (offset == 28)
-                filters << CTrendSourceSelection::makeWellCodeCombinations(geo, oldValue.toString(), field, cluster);
-            filters << CTrendSourceSelection::makeWellCodeCombinations(geo, well->code(), field, cluster);
-        } else {
-            return;
-        }
-        refresh.refreshEntriesByGeoCodes(filters);
+    QStringList codes;
+    QUuid subdivisionGuid;
+    TCodeFilters filters;
+    if (baseClassId == 13 || baseClassId == 14) {
+        if (stuffCodesOfChange(system, baseClassId == 13, oxtObjectGuid, offset, additionalInfo, oldValue, codes,
+                               subdivisionGuid))
+            refresh.refreshEntriesByBrigadeWorkCodes(baseClassId == 13 ? 0 : 1, codes, subdivisionGuid);
+    } else if (baseClassId == 8) {
+        if (geoCodeMapsOfChange(system, oxtObjectGuid, offset, oldValue, filters))
+            refresh.refreshEntriesByGeoCodes(filters);
     } else if (baseClassId == 15 && offset == 36) {
         refreshSubdivisionCombo();
         refresh.refreshEntriesOfSubdivision(oxtObjectGuid);
@@ -507,17 +450,7 @@ void CFormArchive::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const Q
     OXTCore::COXTGeoObjectsHolder *geo = mirror.system() ? mirror.system()->geoObjectsHolder() : nullptr;
     if (!geo)
         return;
-    QStringList codes = codeType == OXTCore::KVT80CodeField     ? geo->codesIndicatingAbsenceOfField()
-                        : codeType == OXTCore::KVT80CodeCluster ? geo->codesIndicatingAbsenceOfCluster()
-                        : codeType == OXTCore::KVT80CodeWell    ? geo->codesIndicatingAbsenceOfWell()
-                                                                : QStringList();
-    for (const QString &old : oldCodesIndicatingAbsence) {
-        if (!codes.contains(old))
-            codes << old;
-    }
-    TCodeFilters filters;
-    for (const QString &code : qAsConst(codes))
-        filters << TMapKVT80CodeTypeString{{codeType, code}};
+    const TCodeFilters filters = absenceCodeMaps(geo, codeType, oldCodesIndicatingAbsence);
     CCodesTreeRefresh(*this, mirror.system()).refreshEntriesByGeoCodes(filters);
 }
 

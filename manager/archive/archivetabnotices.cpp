@@ -1,0 +1,408 @@
+// The archive tab following its service: connections that come and go, the
+// directory edits that rename or re-file rows of the codes tree, and the
+// deletions of devices, days and brigades on the service. Nothing here
+// sends a message but the codes request of a new connection list.
+#include "archivetabwidget.h"
+
+#include <QComboBox>
+
+#include <memory>
+#include <QGroupBox>
+#include <QSplitter>
+#include <QStandardItemModel>
+
+#include "archive/archiveconnections.h"
+#include "archive/archivetabwidgetui.h"
+#include "charts/channelschart.h"
+#include "connectionholder.h"
+#include "model/geoobject.h"
+#include "model/geoobjectsholder.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "trends/trendsourceselection.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/tablesizeselector.h"
+#include "widgets/treecombobox.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnectionHolder;
+using OXTCore::COXTSystem;
+using OXTCore::TMapKVT80CodeTypeString;
+
+namespace {
+
+constexpr int kDeviceRole = Qt::UserRole;
+constexpr int kCodesRole = Qt::UserRole + 2;
+constexpr int kDateRole = Qt::UserRole + 4;
+
+// The connection chosen in the tab when it is that one.
+bool isCurrentConnection(const CArchiveTabWidget &tab, const QUuid &connectionGuid)
+{
+    return tab.form->comboBoxServerConnection->count() > 0 && tab.currentConnectionGuid() == connectionGuid;
+}
+
+// The chosen connection's mirror under its read lock for the slot's time;
+// no system when the notice is for another connection or the chosen one is
+// not connected.
+class CTabMirror
+{
+public:
+    CTabMirror(const CArchiveTabWidget &tab, const QUuid &connectionGuid)
+    {
+        if (isCurrentConnection(tab, connectionGuid))
+            m_reader.reset(new CDirectoryReader(connectionGuid));
+    }
+    COXTSystem *system() const { return m_reader ? m_reader->system() : nullptr; }
+    OXTCore::COXTGeoObjectsHolder *geo() const { return system() ? system()->geoObjectsHolder() : nullptr; }
+    OXTCore::COXTSubdivision *subdivision(const QUuid &guid) const
+    {
+        OXTCore::COXTStuffHolder *stuff = system() ? system()->stuffHolder() : nullptr;
+        return stuff ? stuff->findSubdivision(guid) : nullptr;
+    }
+
+private:
+    std::unique_ptr<CDirectoryReader> m_reader;
+};
+
+// The device rows that the test picks, by day row, for removeCodesTreeRows.
+template <class Picks>
+QMap<QModelIndex, QList<int>> pickedDeviceRows(QStandardItemModel *model, Picks picks)
+{
+    QMap<QModelIndex, QList<int>> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStandardItem *top = model->item(row);
+        for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
+            QStandardItem *day = top->child(dayRow);
+            QList<int> picked;
+            for (int deviceRow = 0; day && deviceRow < day->rowCount(); ++deviceRow) {
+                if (picks(top, day, day->child(deviceRow)))
+                    picked << deviceRow;
+            }
+            if (!picked.isEmpty())
+                rows.insert(day->index(), picked);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+void CArchiveTabWidget::connectServerNotifications()
+{
+    using H = CClientConnectionHolder;
+    using W = CArchiveTabWidget;
+    H *holder = H::instance();
+    connect(holder, &H::signalConnectionSystemDeinitialized, this, &W::slotConnectionSystemDeinitialized);
+    connect(holder, &H::signalConnectionSystemInitialized, this, &W::slotConnectionSystemInitialized);
+    connect(holder, &H::signalConnectionChangedName, this, &W::slotConnectionChangedName);
+    connect(holder, &H::signalConnectionChangedOXTObject, this, &W::slotConnectionChangedOXTObject);
+    connect(holder, &H::signalConnectionAddedBrigade, this, &W::slotConnectionAddedBrigade);
+    connect(holder, &H::signalConnectionRemovedBrigade, this, &W::slotConnectionRemovedBrigade);
+    connect(holder, &H::signalConnectionAddedWork, this, &W::slotConnectionAddedWork);
+    connect(holder, &H::signalConnectionRemovedWork, this, &W::slotConnectionRemovedWork);
+    connect(holder, &H::signalConnectionAddedField, this, &W::slotConnectionAddedField);
+    connect(holder, &H::signalConnectionRemovedField, this, &W::slotConnectionRemovedField);
+    connect(holder, &H::signalConnectionAddedCluster, this, &W::slotConnectionAddedCluster);
+    connect(holder, &H::signalConnectionRemovedCluster, this, &W::slotConnectionRemovedCluster);
+    connect(holder, &H::signalConnectionAddedWell, this, &W::slotConnectionAddedWell);
+    connect(holder, &H::signalConnectionRemovedWell, this, &W::slotConnectionRemovedWell);
+    connect(holder, &H::signalConnectionSettedCodesIndicatingAbsenceOfGeoObject, this,
+            &W::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject);
+    connect(holder, &H::signalConnectionAddedSubdivision, this, &W::slotConnectionAddedSubdivision);
+    connect(holder, &H::signalConnectionRemovedSubdivision, this, &W::slotConnectionRemovedSubdivision);
+    connect(holder, &H::signalConnectionDeletedDevice, this, &W::slotConnectionDeletedDevice);
+    connect(holder, &H::signalConnectionDeletedData, this, &W::slotConnectionDeletedData);
+    connect(holder, &H::signalConnectionDeletedBrigadeFromTree, this, &W::slotConnectionDeletedBrigadeFromTree);
+}
+
+// --- connections -------------------------------------------------------------
+
+namespace {
+
+// Re-lists the connections keeping the chosen one; `refilter` tells from
+// the new list whether the tab starts afresh.
+template <class Refilter>
+void relistConnections(CArchiveTabWidget &tab, Refilter refilter)
+{
+    QComboBox *combo = tab.form->comboBoxServerConnection;
+    if (combo->count() == 0)
+        return;
+    const QUuid chosen = tab.currentConnectionGuid();
+    QObject::disconnect(combo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
+                        &CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged);
+    tab.fillServerConnections();
+    const int found = combo->findData(QVariant::fromValue(chosen), Qt::UserRole);
+    if (found >= 0)
+        combo->setCurrentIndex(found);
+    if (refilter(found >= 0)) {
+        QObject::disconnect(tab.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
+                            &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+        tab.fillSubdivisions();
+        QObject::connect(tab.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
+                         &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+        tab.codesProxy->invalidate();
+        tab.refreshCodesIndexWidgets();
+        tab.sendCodesRequest(false);
+    }
+    QObject::connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
+                     &CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged);
+}
+
+} // namespace
+
+void CArchiveTabWidget::slotConnectionSystemInitialized(const QUuid &)
+{
+    relistConnections(*this, [this](bool) { return form->comboBoxServerConnection->count() == 1; });
+}
+
+void CArchiveTabWidget::slotConnectionSystemDeinitialized(const QUuid &)
+{
+    relistConnections(*this, [](bool found) { return !found; });
+}
+
+void CArchiveTabWidget::slotConnectionChangedName(const QUuid &connectionGuid, const QString &)
+{
+    slotConnectionSystemInitialized(connectionGuid);
+}
+
+// --- directory edits -----------------------------------------------------------
+
+void CArchiveTabWidget::slotConnectionChangedOXTObject(const QUuid &connectionGuid, const QUuid &oxtObjectGuid,
+                                                       uint baseClassId, uint offset, const QVariant &additionalInfo,
+                                                       const QVariant &oldValue)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    COXTSystem *system = mirror.system();
+    if (!system)
+        return;
+    switch (baseClassId) {
+    case 13: updateBrigadeCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case 14: updateWorkCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case 8: updateGeoObjectCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case 15: updateSubdivisionName(system, oxtObjectGuid, offset); break;
+    case 21:
+        if (offset == 24)
+            updateDeviceSubdivision(system, oxtObjectGuid);
+        break;
+    default: break;
+    }
+}
+
+void CArchiveTabWidget::updateBrigadeCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                           const QVariant &additionalInfo, const QVariant &oldValue)
+{
+    QStringList codes;
+    QUuid subdivisionGuid;
+    if (stuffCodesOfChange(system, true, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
+        updateRowsByStuffCodes(system, OXTCore::KVT80CodeBrigade, codes, subdivisionGuid);
+}
+
+void CArchiveTabWidget::updateWorkCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                        const QVariant &additionalInfo, const QVariant &oldValue)
+{
+    QStringList codes;
+    QUuid subdivisionGuid;
+    if (stuffCodesOfChange(system, false, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
+        updateRowsByStuffCodes(system, OXTCore::KVT80CodeWork, codes, subdivisionGuid);
+}
+
+void CArchiveTabWidget::updateGeoObjectCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                             const QVariant &, const QVariant &oldValue)
+{
+    TCodeMaps maps;
+    if (geoCodeMapsOfChange(system, objectGuid, offset, oldValue, maps))
+        updateRowsByCodeMaps(system, maps);
+}
+
+void CArchiveTabWidget::updateSubdivisionName(COXTSystem *system, const QUuid &objectGuid, uint offset)
+{
+    if (offset != 36)
+        return;
+    reselectSubdivision();
+    updateRowsOfSubdivision(system, objectGuid);
+}
+
+void CArchiveTabWidget::slotConnectionAddedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid,
+                                                   const QUuid &subdivisionGuid)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    OXTCore::COXTSubdivision *subdivision = mirror.subdivision(subdivisionGuid);
+    OXTCore::COXTBrigade *brigade = subdivision ? subdivision->brigades().value(brigadeGuid, nullptr) : nullptr;
+    if (brigade)
+        updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeBrigade, {brigade->code()}, subdivisionGuid);
+}
+
+void CArchiveTabWidget::slotConnectionRemovedBrigade(const QUuid &connectionGuid, const QUuid &,
+                                                     const QUuid &subdivisionGuid, const QString &brigadeCode)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    if (mirror.system())
+        updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeBrigade, {brigadeCode}, subdivisionGuid);
+}
+
+void CArchiveTabWidget::slotConnectionAddedWork(const QUuid &connectionGuid, const QUuid &workGuid,
+                                                const QUuid &subdivisionGuid)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    OXTCore::COXTSubdivision *subdivision = mirror.subdivision(subdivisionGuid);
+    OXTCore::COXTWork *work = subdivision ? subdivision->works().value(workGuid, nullptr) : nullptr;
+    if (work)
+        updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeWork, {work->code()}, subdivisionGuid);
+}
+
+void CArchiveTabWidget::slotConnectionRemovedWork(const QUuid &connectionGuid, const QUuid &,
+                                                  const QUuid &subdivisionGuid, const QString &workCode)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    if (mirror.system())
+        updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeWork, {workCode}, subdivisionGuid);
+}
+
+void CArchiveTabWidget::slotConnectionAddedField(const QUuid &connectionGuid, const QUuid &fieldGuid)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    OXTCore::COXTField *field = mirror.geo() ? mirror.geo()->findField(fieldGuid) : nullptr;
+    if (field)
+        updateRowsByCodeMaps(mirror.system(), {TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, field->code()}}});
+}
+
+void CArchiveTabWidget::slotConnectionRemovedField(const QUuid &connectionGuid, const QUuid &, const QString &fieldCode)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    if (mirror.system())
+        updateRowsByCodeMaps(mirror.system(), {TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, fieldCode}}});
+}
+
+void CArchiveTabWidget::slotConnectionAddedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid,
+                                                   const QUuid &fieldGuid)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    OXTCore::COXTCluster *cluster = mirror.geo() ? mirror.geo()->findCluster(clusterGuid) : nullptr;
+    if (cluster)
+        updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeClusterCodeCombinations(
+                                                  mirror.geo(), cluster->code(), fieldGuid));
+}
+
+void CArchiveTabWidget::slotConnectionRemovedCluster(const QUuid &connectionGuid, const QUuid &,
+                                                     const QString &clusterCode, const QUuid &fieldGuid)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    if (mirror.geo())
+        updateRowsByCodeMaps(mirror.system(),
+                             CTrendSourceSelection::makeClusterCodeCombinations(mirror.geo(), clusterCode, fieldGuid));
+}
+
+void CArchiveTabWidget::slotConnectionAddedWell(const QUuid &connectionGuid, const QUuid &wellGuid, const QUuid &)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    QUuid field;
+    QUuid cluster;
+    OXTCore::COXTWell *well = mirror.geo() ? mirror.geo()->findWellAndParents(wellGuid, field, cluster) : nullptr;
+    if (well)
+        updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeWellCodeCombinations(
+                                                  mirror.geo(), well->code(), field, cluster));
+}
+
+void CArchiveTabWidget::slotConnectionRemovedWell(const QUuid &connectionGuid, const QUuid &, const QString &wellCode,
+                                                  const QUuid &fieldGuid, const QUuid &clusterGuid)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    if (mirror.geo())
+        updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeWellCodeCombinations(
+                                                  mirror.geo(), wellCode, fieldGuid, clusterGuid));
+}
+
+void CArchiveTabWidget::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(
+    const QUuid &connectionGuid, OXTCore::EKVT80CodeType codeType, const QStringList &oldCodesIndicatingAbsence)
+{
+    CTabMirror mirror(*this, connectionGuid);
+    if (mirror.geo())
+        updateRowsByCodeMaps(mirror.system(), absenceCodeMaps(mirror.geo(), codeType, oldCodesIndicatingAbsence));
+}
+
+void CArchiveTabWidget::slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &, const QUuid &)
+{
+    if (isCurrentConnection(*this, connectionGuid))
+        reselectSubdivision();
+}
+
+void CArchiveTabWidget::slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid)
+{
+    if (!isCurrentConnection(*this, connectionGuid))
+        return;
+    reselectSubdivision();
+    CTabMirror mirror(*this, connectionGuid);
+    if (mirror.system())
+        updateRowsOfSubdivision(mirror.system(), subdivisionGuid);
+}
+
+// --- deletions on the service ------------------------------------------------------
+
+void CArchiveTabWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    if (!isCurrentConnection(*this, connectionGuid) || !codesInfos.contains(deviceGuid))
+        return;
+    delete codesInfos.take(deviceGuid);
+    removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *, QStandardItem *, QStandardItem *device) {
+        return device->data(kDeviceRole).toUuid() == deviceGuid;
+    }));
+}
+
+void CArchiveTabWidget::slotConnectionDeletedData(const QUuid &connectionGuid, const QUuid &deviceGuid,
+                                                  const QDate &date)
+{
+    if (!isCurrentConnection(*this, connectionGuid))
+        return;
+    // Only the display of that device and day goes.
+    if (currentRequest.deviceGuid == deviceGuid && currentRequest.dates.contains(date))
+        clearArchiveDisplay();
+    removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *, QStandardItem *day, QStandardItem *device) {
+        return day->data(kDateRole).toDate() == date && device->data(kDeviceRole).toUuid() == deviceGuid;
+    }));
+}
+
+void CArchiveTabWidget::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionGuid, const QString &brigadeName)
+{
+    if (!isCurrentConnection(*this, connectionGuid))
+        return;
+    if (currentRequest.codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
+        clearArchiveDisplay();
+    removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *top, QStandardItem *, QStandardItem *) {
+        const TMapKVT80CodeTypeString codes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
+        return codes.value(OXTCore::KVT80CodeBrigade) == brigadeName;
+    }));
+}
+
+void CArchiveTabWidget::clearArchiveDisplay()
+{
+    // A chart shown alone first gives the tab its layout back.
+    for (CChannelsChart *chart : qAsConst(charts)) {
+        if (chart && chart->isFullScreenMode())
+            chart->setFullScreenMode(false);
+    }
+    if (tableSizeSelector)
+        tableSizeSelector->hide();
+    hideMediaPlayer();
+    eventsModel->removeRows(0, eventsModel->rowCount());
+    const QList<CChannelsChart *> chartsCopy = charts;
+    charts.clear();
+    qDeleteAll(chartsCopy);
+    const QList<QGroupBox *> cellsCopy = chartCells;
+    chartCells.clear();
+    for (QGroupBox *cell : cellsCopy) {
+        // The Settings button of a cell may be inside its click, under the
+        // settings dialog: its cell goes once the click is over.
+        if (lastSettingsDialog) {
+            cell->hide();
+            cell->deleteLater();
+        } else {
+            delete cell;
+        }
+    }
+    const QList<QSplitter *> splittersCopy = rowSplitters;
+    rowSplitters.clear();
+    qDeleteAll(splittersCopy);
+}
+
+} // namespace OXTGui

@@ -1,0 +1,183 @@
+// Filing codes tree rows again after a directory change: the rows that
+// depend on the changed object are taken out and added back through the
+// tree's own add operation, which looks the names up afresh and picks the
+// top row by the type of information. Open rows and the selection survive
+// the move, and no channels request leaves meanwhile.
+#include "archivetabwidget.h"
+
+#include <QComboBox>
+#include <QStandardItemModel>
+
+#include <algorithm>
+
+#include "archive/archivetabwidgetui.h"
+#include "model/system.h"
+#include "widgets/codessortfilterproxymodel.h"
+#include "widgets/treecombobox.h"
+
+namespace OXTGui {
+
+using OXTCore::COXTSystem;
+using OXTCore::TMapKVT80CodeTypeString;
+
+namespace {
+
+constexpr int kDeviceRole = Qt::UserRole;
+constexpr int kSubdivisionRole = Qt::UserRole + 1;
+constexpr int kCodesRole = Qt::UserRole + 2;
+constexpr int kDateRole = Qt::UserRole + 4;
+
+TMapKVT80CodeTypeString codesOf(const QStandardItem *item)
+{
+    return item->data(kCodesRole).value<TMapKVT80CodeTypeString>();
+}
+
+// One picked device row, as it is added back.
+struct SRefiledRow
+{
+    QUuid deviceGuid;
+    QMap<int, QString> codes;
+    QDate date;
+    bool topExpanded = false;
+    bool dayExpanded = false;
+    QPair<int, bool> selection{0, false};
+};
+
+// A device row as the tests of the four operations see it.
+struct SRowInView
+{
+    QStandardItem *top = nullptr;
+    TMapKVT80CodeTypeString topCodes;
+    QStandardItem *device = nullptr;
+    TMapKVT80CodeTypeString united;
+};
+
+// The common frame: picks, takes out, adds back, with the selection slot
+// kept quiet throughout.
+template <class Picks>
+void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
+{
+    tab.treeUpdateGuard = true;
+    const QModelIndex selected = tab.selectedSourceIndex();
+    QMap<QModelIndex, QList<int>> removals;
+    QList<SRefiledRow> refiled;
+    QStandardItemModel *model = tab.codesModel;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        SRowInView view;
+        view.top = model->item(row);
+        view.topCodes = codesOf(view.top);
+        for (int dayRow = 0; dayRow < view.top->rowCount(); ++dayRow) {
+            QStandardItem *day = view.top->child(dayRow);
+            QList<int> rows;
+            for (int deviceRow = 0; day && deviceRow < day->rowCount(); ++deviceRow) {
+                view.device = day->child(deviceRow);
+                view.united = view.topCodes;
+                const TMapKVT80CodeTypeString own = codesOf(view.device);
+                for (auto it = own.cbegin(); it != own.cend(); ++it)
+                    view.united.insert(it.key(), it.value());
+                if (!picks(view))
+                    continue;
+                rows << deviceRow;
+                SRefiledRow entry;
+                entry.deviceGuid = view.device->data(kDeviceRole).toUuid();
+                for (auto it = view.united.cbegin(); it != view.united.cend(); ++it)
+                    entry.codes.insert(it.key(), it.value());
+                entry.date = day->data(kDateRole).toDate();
+                tab.codesItemsViewState(view.top, day, view.device, selected, entry.topExpanded, entry.dayExpanded,
+                                        entry.selection);
+                refiled << entry;
+            }
+            if (!rows.isEmpty())
+                removals.insert(day->index(), rows);
+        }
+    }
+    if (!removals.isEmpty())
+        tab.removeCodesTreeRows(removals);
+    for (const SRefiledRow &entry : qAsConst(refiled))
+        tab.addCodesInfoItem(system, entry.deviceGuid, entry.codes, entry.date, entry.topExpanded, entry.dayExpanded,
+                             entry.selection.second ? entry.selection.first : 0);
+    tab.treeUpdateGuard = false;
+}
+
+int typeOfInformation(const CArchiveTabWidget &tab)
+{
+    return tab.form->comboBoxTypeOfInformation->currentData().toInt();
+}
+
+// Depth first, the model's item whose GUID is the one given.
+QModelIndex findSubdivisionItem(const QStandardItemModel *model, const QModelIndex &parent, const QUuid &guid)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data(Qt::UserRole).toUuid() == guid)
+            return index;
+        const QModelIndex below = findSubdivisionItem(model, index, guid);
+        if (below.isValid())
+            return below;
+    }
+    return QModelIndex();
+}
+
+} // namespace
+
+void CArchiveTabWidget::updateDeviceSubdivision(COXTSystem *system, const QUuid &deviceGuid)
+{
+    if (!system)
+        return;
+    refileRows(*this, system,
+               [&](const SRowInView &row) { return row.device->data(kDeviceRole).toUuid() == deviceGuid; });
+}
+
+void CArchiveTabWidget::updateRowsByCodeMaps(COXTSystem *system, const TCodeMaps &maps)
+{
+    if (!system)
+        return;
+    refileRows(*this, system, [&](const SRowInView &row) { return matchesAnyCodeMap(row.united, maps); });
+}
+
+void CArchiveTabWidget::updateRowsByStuffCodes(COXTSystem *system, int codeType, const QStringList &codes,
+                                               const QUuid &subdivisionGuid)
+{
+    if (!system || form->comboBoxTypeOfInformation->count() == 0 || !system->stuffHolder())
+        return;
+    const auto kind = OXTCore::EKVT80CodeType(codeType);
+    const bool grouped = typeOfInformation(*this) == codeType;
+    refileRows(*this, system, [&](const SRowInView &row) {
+        if (grouped && !listedTrimmed(row.topCodes.value(kind), codes))
+            return false;
+        if (!deviceInReach(system, row.device->data(kDeviceRole).toUuid(), subdivisionGuid))
+            return false;
+        if (grouped)
+            return true;
+        const TMapKVT80CodeTypeString own = codesOf(row.device);
+        return own.contains(kind) && listedTrimmed(own.value(kind), codes);
+    });
+}
+
+void CArchiveTabWidget::updateRowsOfSubdivision(COXTSystem *system, const QUuid &subdivisionGuid)
+{
+    if (!system || form->comboBoxTypeOfInformation->count() == 0)
+        return;
+    const bool byStuff = typeOfInformation(*this) <= OXTCore::KVT80CodeWork;
+    refileRows(*this, system, [&](const SRowInView &row) {
+        const QStandardItem *owner = byStuff ? row.top : row.device;
+        return owner->data(kSubdivisionRole).toUuid() == subdivisionGuid;
+    });
+}
+
+void CArchiveTabWidget::reselectSubdivision()
+{
+    const QUuid chosen = subdivisionCombo->currentModelIndex().data(Qt::UserRole).toUuid();
+    disconnect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+               &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+    fillSubdivisions();
+    const QModelIndex found = findSubdivisionItem(subdivisionModel, QModelIndex(), chosen);
+    if (found.isValid())
+        subdivisionCombo->setCurrentModelIndex(found);
+    else
+        slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
+    connect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+}
+
+} // namespace OXTGui
