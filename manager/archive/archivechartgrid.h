@@ -35,8 +35,8 @@ void spreadRowSizes(QSplitter *moved, const QList<QSplitter *> &rowSplitters, Re
     }
 }
 
-// Takes every cell out of its row splitter (the cells live on) and deletes
-// the splitters.
+// Takes every cell out of its row splitter (the cells live on, without a
+// parent) and deletes the splitters.
 void releaseRowSplitters(QList<QSplitter *> &rowSplitters);
 
 // Every chart but the source moves its picker marker there.

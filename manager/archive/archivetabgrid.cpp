@@ -138,7 +138,11 @@ void CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged(uchar newW
     // and the next display is laid out with it.
     if (count <= 0 || charts.isEmpty())
         return;
-    releaseRowSplitters(rowSplitters);
+    // The cells move straight from the old rows into the new ones: a cell
+    // left without a parent meanwhile would, once deleted, leave Qt's focus
+    // chain pointing at it. The old rows go once empty.
+    const QList<QSplitter *> oldRows = rowSplitters;
+    rowSplitters.clear();
 
     while (charts.size() > count)
         delete charts.takeLast();
@@ -170,6 +174,7 @@ void CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged(uchar newW
         }
         rowSplitter->setSizes(QVector<int>(columns, width).toList());
     }
+    qDeleteAll(oldRows);
     for (QSplitter *rowSplitter : qAsConst(rowSplitters))
         connect(rowSplitter, &QSplitter::splitterMoved, this, &CArchiveTabWidget::slotHorizontalSplitterMoved);
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <QGroupBox>
+#include <QPointer>
 #include <QSplitter>
 #include <QStandardItemModel>
 
@@ -385,24 +386,35 @@ void CArchiveTabWidget::clearArchiveDisplay()
         tableSizeSelector->hide();
     hideMediaPlayer();
     eventsModel->removeRows(0, eventsModel->rowCount());
-    const QList<CChannelsChart *> chartsCopy = charts;
-    charts.clear();
-    qDeleteAll(chartsCopy);
-    const QList<QGroupBox *> cellsCopy = chartCells;
-    chartCells.clear();
-    for (QGroupBox *cell : cellsCopy) {
-        // The Settings button of a cell may be inside its click, under the
-        // settings dialog: its cell goes once the click is over.
-        if (lastSettingsDialog) {
+    // The Settings button of a cell may be inside its click, under the
+    // settings dialog: its cell goes once the click is over.
+    if (lastSettingsDialog) {
+        for (QGroupBox *cell : qAsConst(chartCells)) {
             cell->hide();
+            cell->setParent(nullptr);
             cell->deleteLater();
-        } else {
-            delete cell;
         }
+        chartCells.clear();
     }
-    const QList<QSplitter *> splittersCopy = rowSplitters;
+    deleteChartGrid();
+}
+
+void CArchiveTabWidget::deleteChartGrid()
+{
+    // Deleted through their rows: a cell deleted on its own after its
+    // chart's legend was hidden leaves Qt's focus chain pointing at it.
+    QList<QPointer<QWidget>> rest;
+    for (CChannelsChart *chart : qAsConst(charts))
+        rest << chart;
+    for (QGroupBox *cell : qAsConst(chartCells))
+        rest << cell;
+    charts.clear();
+    chartCells.clear();
+    const QList<QSplitter *> rows = rowSplitters;
     rowSplitters.clear();
-    qDeleteAll(splittersCopy);
+    qDeleteAll(rows);
+    for (const QPointer<QWidget> &widget : qAsConst(rest))
+        delete widget.data();
 }
 
 } // namespace OXTGui

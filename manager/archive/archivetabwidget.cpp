@@ -250,6 +250,9 @@ CArchiveTabWidget::~CArchiveTabWidget()
 {
     brigadeDeletionTimer->stop();
     delete brigadeDeletionProgress.data();
+    // The chart grid goes first, with its rows.
+    deleteChartGrid();
+    delete tableSizeSelector;
     // The views go before their models.
     delete subdivisionCombo;
     delete subdivisionModel;
@@ -260,16 +263,9 @@ CArchiveTabWidget::~CArchiveTabWidget()
     delete eventsModel;
     qDeleteAll(codesInfos);
     codesInfos.clear();
-    qDeleteAll(charts);
-    charts.clear();
-    qDeleteAll(chartCells);
-    chartCells.clear();
     delete codesMenu;
     delete codesRefreshTimer;
     delete channelsRefreshTimer;
-    delete tableSizeSelector;
-    qDeleteAll(rowSplitters);
-    rowSplitters.clear();
     delete chartsSplitter;
     delete mediaPlayer;
     delete mediaLayout;

@@ -130,6 +130,9 @@ public:
     void reselectSubdivision();
     // Empties the chart area; the request and the header labels stay.
     void clearArchiveDisplay();
+    // Deletes the rows with their cells and charts, then any cell or chart
+    // outside them, and empties the three lists.
+    void deleteChartGrid();
 
     // The chart grid: a chart and its cell as the display builder makes
     // them, and a row splitter appended to the charts splitter.
