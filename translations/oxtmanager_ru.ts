@@ -4004,6 +4004,16 @@ Necessary information isn&apos;t collected.</source>
         <translation>Свойства</translation>
     </message>
     <message>
+        <source>Settings</source>
+        <comment>TabArchive</comment>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <comment>TabArchive</comment>
+        <translation>Печать</translation>
+    </message>
+    <message>
         <source>Today</source>
         <comment>TabArchive</comment>
         <translation>Сегодня</translation>

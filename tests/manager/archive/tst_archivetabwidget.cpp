@@ -691,8 +691,10 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
     tab.slotActionDeleteDate();
     QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 2, kWaitMs);
     QCOMPARE(m_tap->sentOfType(48).last()->parameter<QUuid>(0), second->data(Qt::UserRole).value<QUuid>());
-    // The tree waits for the service's notice.
-    QCOMPARE(top(tab)->child(0)->rowCount(), 2);
+    // The rows go with the service's notices, not before: the emptied day
+    // row goes too.
+    QTRY_COMPARE_WITH_TIMEOUT(top(tab)->rowCount(), 1, kWaitMs);
+    QCOMPARE(top(tab)->child(0)->data(Qt::UserRole + 4).toDate(), m_day.addDays(1));
 }
 
 void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
