@@ -138,6 +138,11 @@ QString systemErrorsText(quint16 a)
 
 } // namespace
 
+QString archiveCodeChangeCompletion(const QString &newCode)
+{
+    return tr14(" to %1").arg(newCode);
+}
+
 QString relayListText(quint32 mask)
 {
     QStringList relays;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QItemSelection>
 #include <QList>
 #include <QMap>
@@ -13,10 +14,12 @@
 #include <QWidget>
 
 #include "archive/archiverequests.h"
+#include "archive/archivetabdecoder.h"
 #include "model/corefunctions.h"
 
 class QAction;
 class QFrame;
+class QGroupBox;
 class QItemSelectionModel;
 class QMenu;
 class QProgressDialog;
@@ -39,10 +42,12 @@ namespace OXTGui {
 class CArhiveCodesSortFilterProxyModel;
 class CChannelsChart;
 class CMediaPlayerWidget;
+class COXTFrontDisplayArchiveChartStateHolder;
 class CTableSizeSelector;
 class CTreeComboBox;
 class ManagerSettingsArchive;
 struct SArchiveTabWidgetUi;
+struct SChannelCurveData;
 
 // The archive viewer on the main window's "Archive" page: a server
 // connection, an interval of dates, a type of information and a subdivision
@@ -107,6 +112,23 @@ public:
     void movePositionMarkers(quint32 seconds);
     void saveChartStates();
 
+    // The display of a channels answer: the decoded days, the header above
+    // the charts, the chart grid and the events table; and the day of the
+    // shown record an export may write.
+    void buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool update);
+    void fillEventsTable(const QList<QDateTime> &times, const QStringList &texts);
+    void buildChartGrid(const COXTFrontDisplayArchiveChartStateHolder *holder, const QDate &firstDate, int dayCount);
+    void fillNewCharts(const COXTFrontDisplayArchiveChartStateHolder *holder, const QList<SChannelCurveData *> &curves);
+    void updateCharts(const QList<SChannelCurveData *> &curves);
+    // The complete stored day of the shown record for the clicked day row:
+    // of the current connection, listing the shown device; else null.
+    const SArchiveTabRecordDay *exportableDay(const QStandardItem *dayRow) const;
+    // The chart grid: a chart and its cell as the display builder makes
+    // them, and a row splitter appended to the charts splitter.
+    CChannelsChart *createGridChart();
+    QGroupBox *createChartCell(CChannelsChart *chart, int index);
+    QSplitter *createRowSplitter();
+
 signals:
     void signalLoadArc();
     void signalLoadArchiveReg();
@@ -150,6 +172,16 @@ public slots:
     void slotMediaPlayerWidgetPositionChanged(uint seconds);
     void slotMediaPlayerWidgetPositionMoved(uint seconds);
     void slotMediaPlayerFullScreenModeChanged(bool on);
+
+    // The chart grid.
+    void slotChartsTableSizeSelectorCurrentSizeChanged(uchar newWidth, uchar newHeight, uchar oldWidth,
+                                                       uchar oldHeight);
+    void slotHorizontalSplitterMoved(int pos, int index);
+    void slotChartChangedCurrentPickerPosition(const QDateTime &dateTime);
+    void slotChartChangedCurrentPickerActivity(bool active);
+    void slotChartFullScreenModeChanged(bool fullScreenMode);
+    void slotClickedSettings();
+    void slotClickedPrint();
 
 public:
     // The days still to delete of a brigade deletion, one step per tick.
@@ -209,8 +241,12 @@ public:
     ManagerSettingsArchive *lastSettingsDialog = nullptr;
     QStringList workCodes;
     bool groupMode = false;
-    QList<QFrame *> chartCells;
+    QList<QGroupBox *> chartCells;
+    // The .oxt3 header of one day of the shown device; with the shown record
+    // and the clicked day row, what the export writes.
     QByteArray exportBuffer;
+    SArchiveTabRecord shownRecord;
+    QDate exportDate;
 
     // The brigade deletion under way, stepped by its timer.
     SBrigadeDeletion brigadeDeletion;

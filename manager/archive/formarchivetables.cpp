@@ -6,6 +6,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include "archive/archiveeventstable.h"
 #include "archive/formarchiveui.h"
 
 namespace OXTGui {
@@ -60,19 +61,10 @@ void CFormArchive::fillEventsTable(const QList<QDateTime> &times, const QStringL
 {
     if (!eventsModel)
         return;
-    eventsModel->removeRows(0, eventsModel->rowCount());
     printReport.eventTexts = texts;
     printReport.eventDates.clear();
     printReport.eventTimes.clear();
-    QDate previous;
-    for (int i = 0; i < texts.size(); ++i) {
-        const QDateTime t = times.value(i);
-        const QString date = rowDateText(i, t.date(), previous);
-        const QString time = timeText(t.time());
-        printReport.eventDates.append(date);
-        printReport.eventTimes.append(time);
-        eventsModel->appendRow({cell(date, t.date()), cell(time, t.time()), cell(texts.at(i), texts.at(i))});
-    }
+    fillArchiveEventRows(eventsModel, times, texts, &printReport.eventDates, &printReport.eventTimes);
     fitDateColumns(ui->treeViewEvents, {0});
 }
 
