@@ -2,6 +2,7 @@
 
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QTreeView>
 
 namespace OXTGui {
 
@@ -37,6 +38,18 @@ void fillArchiveEventRows(QStandardItemModel *model, const QList<QDateTime> &tim
         if (timeTexts)
             timeTexts->append(time);
         model->appendRow({eventCell(date, t.date()), eventCell(time, t.time()), eventCell(texts.at(i), texts.at(i))});
+    }
+}
+
+void fitArchiveDateColumns(QTreeView *view, const QList<int> &columns)
+{
+    if (!view)
+        return;
+    for (int column : columns) {
+        const int before = view->columnWidth(column);
+        view->resizeColumnToContents(column);
+        if (view->columnWidth(column) < before)
+            view->setColumnWidth(column, before);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QStandardItemModel;
+class QTreeView;
 
 namespace OXTGui {
 
@@ -15,5 +16,8 @@ namespace OXTGui {
 // in the two first columns are appended to the lists given.
 void fillArchiveEventRows(QStandardItemModel *model, const QList<QDateTime> &times, const QStringList &texts,
                           QStringList *dateTexts = nullptr, QStringList *timeTexts = nullptr);
+
+// Date columns at least as wide as their dates, so that none is cut short.
+void fitArchiveDateColumns(QTreeView *view, const QList<int> &columns);
 
 } // namespace OXTGui

@@ -197,6 +197,7 @@ void CArchiveTabWidget::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsI
 void CArchiveTabWidget::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
 {
     fillArchiveEventRows(eventsModel, times, texts);
+    fitArchiveDateColumns(form->treeViewEvents, {0});
 }
 
 // -------------------------------------------------------------------- grid
@@ -283,6 +284,8 @@ void CArchiveTabWidget::fillNewCharts(const COXTFrontDisplayArchiveChartStateHol
             records.first()->visible = true;
         for (SChannelCurveData *record : qAsConst(records))
             chart->addChannel(record, {true});
+        // The curves take their samples.
+        chart->refreshCurves(0, true);
     }
     // Without a chart the records are nobody's.
     if (charts.isEmpty())

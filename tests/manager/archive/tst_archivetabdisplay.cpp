@@ -890,9 +890,15 @@ void tst_ArchiveTabDisplay::look()
     COXTFrontDisplayArchiveChartStateHolder *holder =
         m_connection->frontSystem()->frontDevice(m_model14)->displayArchiveChartStateHolder();
     holder->setChartsTableSize(QPoint(2, 1));
+    CDbFile file(serviceDatabasePath(*m_service));
+    QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE WHERE F_ID_DEVICE = (SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?)"),
+                      {m_model7.toString()}));
     CArchiveTabWidget tab;
     tab.resize(1500, 950);
-    open(tab);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
+    tab.form->treeViewInfo->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QTest::qWait(300);
     keepPicture(&tab, russian ? QStringLiteral("archive-tab-display-ru") : QStringLiteral("archive-tab-display"));
