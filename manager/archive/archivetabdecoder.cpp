@@ -1,5 +1,11 @@
 #include "archivetabdecoder.h"
 
+#include <algorithm>
+#include <future>
+#include <vector>
+
+#include <QThread>
+
 #include "archive/archivedisplaydecoder.h"
 #include "archive/archiveeventtext.h"
 #include "archive/archivetabevents.h"
@@ -36,6 +42,10 @@ CArchiveTabDecoder::CArchiveTabDecoder(const SArchiveChannelsRequest &request, b
     , m_clockChanged(65536, false)
     , m_lastMs(65536, 0)
 {
+    m_curves = m_curveById.data();
+    m_breaks = m_breakPending.data();
+    m_clocks = m_clockChanged.data();
+    m_last = m_lastMs.data();
     for (int kind = 0; kind < 5; ++kind)
         m_requestCodes[kind] = request.codes.value(OXTCore::EKVT80CodeType(kind)).toUtf8();
 }
@@ -49,7 +59,7 @@ QList<SChannelCurveData *> CArchiveTabDecoder::takeCurves()
 {
     const QList<SChannelCurveData *> taken = curves.values();
     curves.clear();
-    m_curveById.fill(nullptr);
+    std::fill(m_curves, m_curves + 65536, nullptr);
     return taken;
 }
 
@@ -63,17 +73,36 @@ CArchiveTabDecoder::EResult CArchiveTabDecoder::run(const OXTCore::COXTDBKVT80Ar
     CColorGenerator::instance()->reset();
     workCodes.clear();
     const int count = qMin(dayCount, dates.size());
+    QList<const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *> items;
     for (int i = 0; i < count; ++i) {
-        const QDate date = dates.at(i);
-        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = info->getDateItem(date);
+        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = info->getDateItem(dates.at(i));
         if (!item)
             return Abandoned;
+        items << item;
+    }
+    // The days are unpacked side by side, a few at a time; the walk over
+    // them stays in order.
+    const int batch = qMax(1, QThread::idealThreadCount());
+    QVector<QByteArray> plain(count);
+    for (int i = 0; i < count; ++i) {
+        if (i % batch == 0) {
+            std::vector<std::future<QByteArray>> unpacking;
+            for (int j = i; j < qMin(count, i + batch); ++j) {
+                const QByteArray stored = items.at(j)->getData();
+                unpacking.push_back(std::async(std::launch::async, [stored] { return OXTCore::uncompressBlob(stored); }));
+            }
+            for (int j = i; j < qMin(count, i + batch); ++j)
+                plain[j] = unpacking.at(size_t(j - i)).get();
+        }
+        const QDate date = dates.at(i);
+        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = items.at(i);
         // Days are drawn one after the other from the first requested date;
         // events keep their real dates.
         m_chartDay.setDate(dates.first().addDays(i));
         m_date.setDate(date);
         m_readingFirstDay = i == 0;
-        const QByteArray data = OXTCore::uncompressBlob(item->getData());
+        const QByteArray data = plain.at(i);
+        plain[i].clear();
         const bool complete = !data.isEmpty() && walk(data.constData(), data.size(), false);
         m_readingFirstDay = false;
         if (!complete) {
@@ -95,11 +124,18 @@ void CArchiveTabDecoder::channel(quint16 id, const QByteArray &name, const QByte
         return;
     SChannelCurveData *record = newArchiveCurveRecord(name, symbol, measure);
     curves.insert(id, record);
-    m_curveById[id] = record;
+    m_curves[id] = record;
 }
 
-bool CArchiveTabDecoder::stream(quint32, qint32)
+bool CArchiveTabDecoder::stream(quint32, qint32 blockCount)
 {
+    // At most a point per block and channel.
+    if (blockCount > 0) {
+        for (SChannelCurveData *record : qAsConst(curves)) {
+            record->xValues.reserve(record->xValues.size() + blockCount);
+            record->yValues.reserve(record->yValues.size() + blockCount);
+        }
+    }
     return true;
 }
 
@@ -159,6 +195,7 @@ void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool
         completePendingCodeChanges();
     }
     const bool flagsBreak = !model14 && (view.number & kBreakingEvents);
+    const double x = m_blockMs < 0 ? 0.0 : double(m_chartDay.msecs(QTime::fromMSecsSinceStartOfDay(m_blockMs)));
     bool decided = false;
     bool passes = false;
     for (int r = 0; r < view.recordCount; ++r) {
@@ -184,7 +221,7 @@ void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool
             }
         }
         if (!valid) {
-            m_breakPending[id] = true;
+            m_breaks[id] = true;
             continue;
         }
         if (!decided) {
@@ -192,36 +229,35 @@ void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool
             decided = true;
         }
         if (!passes) {
-            m_breakPending[id] = true;
+            m_breaks[id] = true;
             continue;
         }
         if (flagsBreak)
-            m_breakPending[id] = true;
-        appendValue(id, precision, value);
+            m_breaks[id] = true;
+        appendValue(id, precision, value, x);
     }
 }
 
-void CArchiveTabDecoder::appendValue(quint16 id, int precision, double value)
+void CArchiveTabDecoder::appendValue(quint16 id, int precision, double value, double x)
 {
-    SChannelCurveData *record = m_curveById.at(id);
+    SChannelCurveData *record = m_curves[id];
     // A block without a time of day has no place on the chart.
     if (!record || m_blockMs < 0)
         return;
     if (precision > record->precision)
         record->precision = quint8(precision);
-    const double x = double(m_chartDay.msecs(QTime::fromMSecsSinceStartOfDay(m_blockMs)));
     bool lineBreak = false;
     bool dotted = false;
     // Not later than the last point: the first point of a following day
     // (joined dotted), or a time that went back (which the record refuses).
-    if (m_blockMs <= m_lastMs.at(id))
+    if (m_blockMs <= m_last[id])
         dotted = true;
-    else if ((m_breakPending.at(id) || m_clockChanged.at(id)) && record->pointCount() > 0)
+    else if ((m_breaks[id] || m_clocks[id]) && record->pointCount() > 0)
         lineBreak = true;
     record->appendPoint(x, value, lineBreak, dotted);
-    m_breakPending[id] = false;
-    m_lastMs[id] = m_blockMs;
-    m_clockChanged[id] = false;
+    m_breaks[id] = false;
+    m_last[id] = m_blockMs;
+    m_clocks[id] = false;
 }
 
 void CArchiveTabDecoder::addEvent(const QString &text)
@@ -235,7 +271,7 @@ void CArchiveTabDecoder::model7Event(const OXTCore::SStoredBlockView &view)
     if (m_groupMode && !sameBytes(view.codes[0], view.codeLengths[0], m_requestCodes[0]))
         return;
     if (view.event == 60 || view.event == 61)
-        m_clockChanged.fill(true);
+        std::fill(m_clocks, m_clocks + 65536, true);
     QString text;
     if (archiveTabModel7EventText(view.event, view.tag1, view.number, view.tag3, curves, text))
         addEvent(text);
@@ -258,11 +294,11 @@ void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, boo
         // The device's mark of a time jump: a gap of more than 1.1 s between
         // two blocks breaks every line, a shorter one joins them again.
         const int gap = qAbs(m_blockMs - m_previousBlockMs);
-        m_breakPending.fill(gap > kTimeJumpMs);
+        std::fill(m_breaks, m_breaks + 65536, gap > kTimeJumpMs);
         return;
     }
     if (event == 7 && (parameters.first() == 5 || parameters.first() == 6))
-        m_clockChanged.fill(true);
+        std::fill(m_clocks, m_clocks + 65536, true);
     QString text;
     int pending = -1;
     if (!archiveTabModel14EventText(event, parameters, m_latestCodes, curves, text, pending))

@@ -87,7 +87,7 @@ protected:
 private:
     void valuesBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14);
     bool valuePasses(const OXTCore::SStoredBlockView &view);
-    void appendValue(quint16 id, int precision, double value);
+    void appendValue(quint16 id, int precision, double value, double x);
     void model7Event(const OXTCore::SStoredBlockView &view);
     void model14Event(const OXTCore::SStoredBlockView &view, bool bigEndian);
     void addEvent(const QString &text);
@@ -114,6 +114,11 @@ private:
     QVector<bool> m_breakPending;
     QVector<bool> m_clockChanged;
     QVector<int> m_lastMs;
+    // Their data, for the loop over values.
+    SChannelCurveData **m_curves = nullptr;
+    bool *m_breaks = nullptr;
+    bool *m_clocks = nullptr;
+    int *m_last = nullptr;
 };
 
 } // namespace OXTGui
