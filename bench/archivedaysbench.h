@@ -79,4 +79,23 @@ inline COXTDBKVT80ArchiveChannelsInfo *benchAnswer(const QDate &first, int days,
     return info;
 }
 
+// The best and worst of a few timed runs, in ms.
+struct SBenchTimes
+{
+    qint64 best = -1;
+    qint64 worst = 0;
+};
+
+template <class Run>
+SBenchTimes timeRuns(int runs, Run run)
+{
+    SBenchTimes times;
+    for (int i = 0; i < runs; ++i) {
+        const qint64 ms = run();
+        times.best = times.best < 0 ? ms : qMin(times.best, ms);
+        times.worst = qMax(times.worst, ms);
+    }
+    return times;
+}
+
 } // namespace OXTBench

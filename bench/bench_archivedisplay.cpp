@@ -102,28 +102,17 @@ int main(int argc, char **argv)
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> week(benchAnswer(first, 7, weekDay));
     QScopedPointer<COXTFrontDisplayArchiveChartStateHolder> holder(COXTFrontDisplayArchiveChartStateHolder::createDefault());
     aim(window, first, 7);
-    qint64 best = -1, worst = 0;
     int points = 0;
-    for (int run = 0; run < 3; ++run) {
-        const qint64 ms = weekToFirstDraw(window, week.data(), holder.data(), points);
-        best = best < 0 ? ms : qMin(best, ms);
-        worst = qMax(worst, ms);
-    }
+    const SBenchTimes draw = timeRuns(3, [&] { return weekToFirstDraw(window, week.data(), holder.data(), points); });
     out << "week at 1 s, 16 channels (" << points << " points, " << weekDay.size() / 1024
-        << " KiB a day compressed): first draw " << best << " ms best, " << worst << " ms worst\n";
+        << " KiB a day compressed): first draw " << draw.best << " ms best, " << draw.worst << " ms worst\n";
 
     const QByteArray monthDay = benchStoredDay(16, 10, 10000 / 31 + 1);
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> month(benchAnswer(first, 31, monthDay));
     aim(window, first, 31);
-    best = -1;
-    worst = 0;
     int rows = 0;
-    for (int run = 0; run < 3; ++run) {
-        const qint64 ms = monthToFilledTable(window, month.data(), rows);
-        best = best < 0 ? ms : qMin(best, ms);
-        worst = qMax(worst, ms);
-    }
-    out << "month, a block every 10 s, " << rows << " events: filled events table " << best << " ms best, "
-        << worst << " ms worst\n";
+    const SBenchTimes table = timeRuns(3, [&] { return monthToFilledTable(window, month.data(), rows); });
+    out << "month, a block every 10 s, " << rows << " events: filled events table " << table.best << " ms best, "
+        << table.worst << " ms worst\n";
     return 0;
 }

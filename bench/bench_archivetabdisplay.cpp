@@ -90,33 +90,25 @@ int main(int argc, char **argv)
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> week(benchAnswer(first, 7, weekDay));
     QScopedPointer<COXTFrontDisplayArchiveChartStateHolder> holder(COXTFrontDisplayArchiveChartStateHolder::createDefault());
     const SArchiveChannelsRequest weekRequest = request(first, 7);
-    qint64 best = -1, worst = 0;
     int points = 0;
     qint64 decodeMs = 0;
     qint64 bestDecode = -1;
-    for (int run = 0; run < 3; ++run) {
+    const SBenchTimes draw = timeRuns(3, [&] {
         const qint64 ms = weekToFirstDraw(tab, week.data(), holder.data(), weekRequest, points, decodeMs);
         bestDecode = bestDecode < 0 ? decodeMs : qMin(bestDecode, decodeMs);
-        best = best < 0 ? ms : qMin(best, ms);
-        worst = qMax(worst, ms);
-    }
+        return ms;
+    });
     out << "week at 1 s, 16 channels (" << points << " points, " << weekDay.size() / 1024
-        << " KiB a day compressed): first draw " << best << " ms best (decoding " << bestDecode << " ms), " << worst
-        << " ms worst\n";
+        << " KiB a day compressed): first draw " << draw.best << " ms best (decoding " << bestDecode << " ms), "
+        << draw.worst << " ms worst\n";
 
     // Events of kind 10 on channel 1: "Change of the lower limit value ...".
     const QByteArray monthDay = benchStoredDay(16, 10, 10000 / 31 + 1, 0x010A);
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> month(benchAnswer(first, 31, monthDay));
     const SArchiveChannelsRequest monthRequest = request(first, 31);
-    best = -1;
-    worst = 0;
     int rows = 0;
-    for (int run = 0; run < 3; ++run) {
-        const qint64 ms = monthToFilledTable(tab, month.data(), monthRequest, rows);
-        best = best < 0 ? ms : qMin(best, ms);
-        worst = qMax(worst, ms);
-    }
-    out << "month, a block every 10 s, " << rows << " events: filled events table " << best << " ms best, "
-        << worst << " ms worst\n";
+    const SBenchTimes table = timeRuns(3, [&] { return monthToFilledTable(tab, month.data(), monthRequest, rows); });
+    out << "month, a block every 10 s, " << rows << " worded events: filled events table " << table.best
+        << " ms best, " << table.worst << " ms worst\n";
     return 0;
 }
