@@ -13,17 +13,14 @@ namespace OXTGui {
 
 namespace {
 
-const char *const kModel7 = "KVT80Model7ResponceAnalyzerConstant";
-const char *const kModel14 = "KVT80Model14ResponceAnalyzerConstant";
-
 QString tr7(const char *text)
 {
-    return QCoreApplication::translate("QObject", text, kModel7);
+    return model7EventTr(text);
 }
 
 QString tr14(const char *text)
 {
-    return QCoreApplication::translate("QObject", text, kModel14);
+    return model14EventTr(text);
 }
 
 SArchiveChannelLabels labelsOf(const QMap<quint16, SChannelCurveData *> &curves)
