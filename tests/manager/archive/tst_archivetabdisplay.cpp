@@ -712,6 +712,8 @@ void tst_ArchiveTabDisplay::answersAndBuildsThatFailChangeNothing()
     QCOMPARE(tab.shownRecord.days.size(), 2);
     QVERIFY(tab.shownRecord.days.at(0).complete);
     QVERIFY(!tab.shownRecord.days.at(1).complete);
+    QVERIFY(tab.exportableDay(dayRow(tab, kFirstDay, m_model14)));
+    QVERIFY(!tab.exportableDay(dayRow(tab, kWeekLater, m_model14)));
     QVERIFY(curve(tab, 0, QStringLiteral("Weight"))->pointCount() > 6);
 }
 
