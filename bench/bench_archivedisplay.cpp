@@ -8,13 +8,12 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_archivedisplay
 #include <QApplication>
-#include <QBuffer>
-#include <QDataStream>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTextStream>
 
 #include "archive/archivedisplaydecoder.h"
+#include "archivedaysbench.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
 #include "charts/channelcurvedata.h"
@@ -22,72 +21,9 @@
 
 using namespace OXTCore;
 using namespace OXTGui;
+using namespace OXTBench;
 
 namespace {
-
-void writeShort(QDataStream &out, const QByteArray &bytes)
-{
-    out << quint8(bytes.size());
-    out.writeRawData(bytes.constData(), bytes.size());
-}
-
-// A stored day as the service keeps it: channel descriptions, one stream of
-// parameter blocks (every `step` seconds) with events spread among them.
-QByteArray storedDay(int channels, int step, int events)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << quint16(channels);
-    for (int c = 0; c < channels; ++c) {
-        out << quint16(c);
-        writeShort(out, QByteArray("Channel ") + QByteArray::number(c));
-        writeShort(out, QByteArray("C") + QByteArray::number(c));
-        writeShort(out, "t");
-    }
-    const int blocks = 86400 / step;
-    const int eventEvery = events > 0 ? qMax(1, blocks / events) : 0;
-    int eventCount = 0;
-    QList<QPair<int, bool>> order;
-    for (int b = 0; b < blocks; ++b) {
-        order.append({b * step, false});
-        if (eventEvery && b % eventEvery == 0 && eventCount < events) {
-            order.append({b * step, true});
-            ++eventCount;
-        }
-    }
-    out << quint32(1) << quint32(1) << qint32(order.size());
-    quint64 index = 1;
-    for (const auto &block : order) {
-        out << quint64(index++);
-        if (block.second) {
-            out << quint8(4) << quint32(block.first * 1000) << quint32(0x0A17) << quint8(1)
-                << quint32((1234 << 4) | 1);
-            continue;
-        }
-        out << quint8(3) << quint32(block.first * 1000);
-        for (const char *code : {"12", "3", "45", "6", "789"})
-            writeShort(out, code);
-        out << quint16(channels);
-        for (int c = 0; c < channels; ++c)
-            out << quint16(c) << qint32((((block.first + c * 37) % 500) << 4) | 1);
-    }
-    return qCompress(bytes);
-}
-
-COXTDBKVT80ArchiveChannelsInfo *answer(const QDate &first, int days, const QByteArray &day)
-{
-    auto *info = new COXTDBKVT80ArchiveChannelsInfo;
-    for (int d = 0; d < days; ++d) {
-        auto *item = new COXTDBKVT80ArchiveChannelsDateItem;
-        item->setDate(first.addDays(d));
-        item->setData(day);
-        info->insertDateItem(item);
-    }
-    return info;
-}
 
 void aim(CFormArchive &window, const QDate &first, int days)
 {
@@ -162,32 +98,21 @@ int main(int argc, char **argv)
     window.show();
     QApplication::processEvents();
 
-    const QByteArray weekDay = storedDay(16, 1, 0);
-    QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> week(answer(first, 7, weekDay));
+    const QByteArray weekDay = benchStoredDay(16, 1, 0);
+    QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> week(benchAnswer(first, 7, weekDay));
     QScopedPointer<COXTFrontDisplayArchiveChartStateHolder> holder(COXTFrontDisplayArchiveChartStateHolder::createDefault());
     aim(window, first, 7);
-    qint64 best = -1, worst = 0;
     int points = 0;
-    for (int run = 0; run < 3; ++run) {
-        const qint64 ms = weekToFirstDraw(window, week.data(), holder.data(), points);
-        best = best < 0 ? ms : qMin(best, ms);
-        worst = qMax(worst, ms);
-    }
+    const SBenchTimes draw = timeRuns(3, [&] { return weekToFirstDraw(window, week.data(), holder.data(), points); });
     out << "week at 1 s, 16 channels (" << points << " points, " << weekDay.size() / 1024
-        << " KiB a day compressed): first draw " << best << " ms best, " << worst << " ms worst\n";
+        << " KiB a day compressed): first draw " << draw.best << " ms best, " << draw.worst << " ms worst\n";
 
-    const QByteArray monthDay = storedDay(16, 10, 10000 / 31 + 1);
-    QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> month(answer(first, 31, monthDay));
+    const QByteArray monthDay = benchStoredDay(16, 10, 10000 / 31 + 1);
+    QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> month(benchAnswer(first, 31, monthDay));
     aim(window, first, 31);
-    best = -1;
-    worst = 0;
     int rows = 0;
-    for (int run = 0; run < 3; ++run) {
-        const qint64 ms = monthToFilledTable(window, month.data(), rows);
-        best = best < 0 ? ms : qMin(best, ms);
-        worst = qMax(worst, ms);
-    }
-    out << "month, a block every 10 s, " << rows << " events: filled events table " << best << " ms best, "
-        << worst << " ms worst\n";
+    const SBenchTimes table = timeRuns(3, [&] { return monthToFilledTable(window, month.data(), rows); });
+    out << "month, a block every 10 s, " << rows << " events: filled events table " << table.best << " ms best, "
+        << table.worst << " ms worst\n";
     return 0;
 }

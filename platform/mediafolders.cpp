@@ -70,4 +70,11 @@ QString findMediaFolder(const QString &root, const QString &serialHex, int camer
     return findChild(path, QString::number(camera));
 }
 
+bool isPlainMediaFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QChar(0));
+}
+
 } // namespace OXTPlatform

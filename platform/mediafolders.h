@@ -12,5 +12,8 @@ QString mediaFolderForWriting(const QString &root, const QString &serialHex, int
 // An existing folder of that device (and camera), matched without regard to
 // letter case; empty when there is none.
 QString findMediaFolder(const QString &root, const QString &serialHex, int camera = -1);
+// A media file name as a peer may give it: a bare name, nothing that could
+// lead out of the camera folder (no separator, "." or "..", no NUL).
+bool isPlainMediaFileName(const QString &name);
 
 } // namespace OXTPlatform

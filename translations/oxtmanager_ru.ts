@@ -4228,6 +4228,781 @@ Necessary information isn&apos;t collected.</source>
         <comment>AnalysisProductivity</comment>
         <translation>Неверное значение длительности.</translation>
     </message>
+    <message>
+        <source>System errors: </source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Системные ошибки: </translation>
+    </message>
+    <message>
+        <source>MI-%1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>МИ-%1</translation>
+    </message>
+    <message>
+        <source> to %1</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation> на %1</translation>
+    </message>
+    <message>
+        <source>Menu level %1 was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Уровень меню %1 изменён на %2</translation>
+    </message>
+    <message>
+        <source>Switching off the device</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Выключение прибора</translation>
+    </message>
+    <message>
+        <source> (emergency)</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation> (аварийное)</translation>
+    </message>
+    <message>
+        <source>Switching lock relay</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Переключение реле блокировки</translation>
+    </message>
+    <message>
+        <source>Switching inversion relay</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Переключение реле инверсии</translation>
+    </message>
+    <message>
+        <source>CURRENT</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>ТОКОВЫЙ</translation>
+    </message>
+    <message>
+        <source>TENSOMETRIC</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>ТЕНЗОМЕТРИЧЕСКИЙ</translation>
+    </message>
+    <message>
+        <source>On channel %1 the sensor type was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 тип датчика изменён на %2</translation>
+    </message>
+    <message>
+        <source>WINTER</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>ЗИМНЕЕ</translation>
+    </message>
+    <message>
+        <source>SUMMER</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>ЛЕТНЕЕ</translation>
+    </message>
+    <message>
+        <source>Automatic transition to %1 time</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Автоматический переход на %1 время</translation>
+    </message>
+    <message>
+        <source>Change the mode of transferring the clock to state %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Режим перевода часов изменён на %1</translation>
+    </message>
+    <message>
+        <source>On channel %1 the stabilization option was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 режим стабилизации изменён на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 auto installation option of zero was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 автоустановка нуля изменена на %2</translation>
+    </message>
+    <message>
+        <source>Changing the brigade code</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода бригады</translation>
+    </message>
+    <message>
+        <source>Changing the brigade code from %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода бригады с %1</translation>
+    </message>
+    <message>
+        <source>Changing the brigade code from %1 to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода бригады с %1 на %2</translation>
+    </message>
+    <message>
+        <source>Changing the field code</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода месторождения</translation>
+    </message>
+    <message>
+        <source>Changing the field code from %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода месторождения с %1</translation>
+    </message>
+    <message>
+        <source>Changing the cluster code</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода куста</translation>
+    </message>
+    <message>
+        <source>Changing the cluster code from %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода куста с %1</translation>
+    </message>
+    <message>
+        <source>Changing the well code</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода скважины</translation>
+    </message>
+    <message>
+        <source>Changing the well code from %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кода скважины с %1</translation>
+    </message>
+    <message>
+        <source>Key selection </source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Выбор ключа </translation>
+    </message>
+    <message>
+        <source>Entering correct PIN-code</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Ввод правильного PIN-кода</translation>
+    </message>
+    <message>
+        <source> (level of drilling master)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation> (уровень бурового мастера)</translation>
+    </message>
+    <message>
+        <source> (level of specialist of the service KiP)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation> (уровень специалиста службы КиП)</translation>
+    </message>
+    <message>
+        <source> (level of administrator)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation> (уровень администратора)</translation>
+    </message>
+    <message>
+        <source>Saving calibration: channel </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Сохранение тарировки: канал </translation>
+    </message>
+    <message>
+        <source>, table </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>, таблица </translation>
+    </message>
+    <message>
+        <source>Switching calibration tables: channel </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Переключение таблиц тарировки: канал </translation>
+    </message>
+    <message>
+        <source>Channel calibration table: </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Таблица тарировки канала: </translation>
+    </message>
+    <message>
+        <source>Change of the lower limit value of channel %1 by %2 %3</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменение нижнего предельного значения канала %1 на %2 %3</translation>
+    </message>
+    <message>
+        <source>Change of the higher limit value of channel %1 by %2 %3</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменение верхнего предельного значения канала %1 на %2 %3</translation>
+    </message>
+    <message>
+        <source>Change of the lower alarm value of channel %1 by %2 %3</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменение нижнего аварийного значения канала %1 на %2 %3</translation>
+    </message>
+    <message>
+        <source>Change of the higher alarm value of channel %1 by %2 %3</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменение верхнего аварийного значения канала %1 на %2 %3</translation>
+    </message>
+    <message>
+        <source>Switching off the device (normal)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Выключение прибора (штатное)</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Ошибка: </translation>
+    </message>
+    <message>
+        <source>Entering incorrect PIN-code</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Ввод неверного ПИН-кода</translation>
+    </message>
+    <message>
+        <source>Installation 0 on channel %1</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Установка 0 на канале %1</translation>
+    </message>
+    <message>
+        <source>Switching state lock relays. Relays in the on state: </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Переключение состояния реле блокировок. Включённые реле: </translation>
+    </message>
+    <message>
+        <source>Switching inversion relays. Inverted relays: </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Переключение реле инверсии. Инвертированные реле: </translation>
+    </message>
+    <message>
+        <source>Change settings: </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменение настроек: </translation>
+    </message>
+    <message>
+        <source> from %1</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation> с %1</translation>
+    </message>
+    <message>
+        <source>check locks for 3 sec. Checked relays: </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>проверка блокировок на 3 с. Проверенные реле: </translation>
+    </message>
+    <message>
+        <source>Archive record</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Запись архива</translation>
+    </message>
+    <message>
+        <source>Key selection %1</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Выбор ключа %1</translation>
+    </message>
+    <message>
+        <source>Start device</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Включение прибора</translation>
+    </message>
+    <message>
+        <source>System errors</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Системные ошибки</translation>
+    </message>
+    <message>
+        <source>Limit values of channels were remotely changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Уставки пределов каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>Alarm values of channels were remotely changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Аварийные уставки каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>Point position of channels were remotely changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Положение точки каналов изменено удалённо</translation>
+    </message>
+    <message>
+        <source>Channels type were remotely changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Типы каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>The values of channel delays were remotely changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Задержки каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>The dimensions of the channel levers were remotely changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Размеры плеч каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>The types of channel sensors were remotely changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Типы датчиков каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>Firmware update in the device</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Обновление прошивки прибора</translation>
+    </message>
+    <message>
+        <source>Recovering firmware in the device</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Восстановление прошивки прибора</translation>
+    </message>
+    <message>
+        <source>The boundary values of the channels were remotely changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Граничные значения каналов изменены удалённо</translation>
+    </message>
+    <message>
+        <source>Restore device settings</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Восстановление настроек прибора</translation>
+    </message>
+    <message>
+        <source>Changing the time in the device</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение времени в приборе</translation>
+    </message>
+    <message>
+        <source>Remote change of time in the device</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Удалённое изменение времени в приборе</translation>
+    </message>
+    <message>
+        <source>Automatic clock translation</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Автоматический перевод часов</translation>
+    </message>
+    <message>
+        <source>Remote codes change</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Удалённое изменение кодов</translation>
+    </message>
+    <message>
+        <source>Unlocking</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Разблокировка</translation>
+    </message>
+    <message>
+        <source>Remote configuration of channels</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Удалённая настройка каналов</translation>
+    </message>
+    <message>
+        <source>Changing object codes</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение кодов объекта</translation>
+    </message>
+    <message>
+        <source>Record the archive on an external drive</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Запись архива на внешний накопитель</translation>
+    </message>
+    <message>
+        <source>Changing lock relay of channel %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменение реле блокировки канала %1</translation>
+    </message>
+    <message>
+        <source>The value of channel %1 was changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменено значение канала %1</translation>
+    </message>
+    <message>
+        <source>Limit value of channel %1 was changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменена уставка предела канала %1</translation>
+    </message>
+    <message>
+        <source>Alarm value of channel %1 was changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменена аварийная уставка канала %1</translation>
+    </message>
+    <message>
+        <source>Installation 0 on channel %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Установка 0 на канале %1</translation>
+    </message>
+    <message>
+        <source>Channel %1 changed the size of the lever</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Канал %1: изменён размер плеча</translation>
+    </message>
+    <message>
+        <source>The boundary value of channel %1 was changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменено граничное значение канала %1</translation>
+    </message>
+    <message>
+        <source>Limit values of channel %1 were changed</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Изменены уставки канала %1</translation>
+    </message>
+    <message>
+        <source>The configuration of channel %1 was changed remotely</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Конфигурация канала %1 изменена удалённо</translation>
+    </message>
+    <message>
+        <source>Point position of channel %1 was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Положение точки канала %1 изменено на %2</translation>
+    </message>
+    <message>
+        <source>Channel type of %1 was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Тип канала %1 изменён на %2</translation>
+    </message>
+    <message>
+        <source>The delay of the channel %1 was changed to %2 sec</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Задержка канала %1 изменена на %2 с</translation>
+    </message>
+    <message>
+        <source>On channel %1 the value of the relay setting was changed to %2 by the limit value</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 уставка реле по пределу изменена на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the value of the relay setting was changed to %2 by the alarm value</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 уставка реле по аварии изменена на %2</translation>
+    </message>
+    <message>
+        <source>Channel %1 changed the calibration table for %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Канал %1: таблица тарировки изменена на %2</translation>
+    </message>
+    <message>
+        <source>Channel %1 calibrated to %2 table</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Канал %1 оттарирован по таблице %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the inversion value of the relay was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 инверсия реле изменена на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the correction factor of the value was changed by %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 коэффициент коррекции значения изменён на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the function of the correction factor was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 функция коэффициента коррекции изменена на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the zero level was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 уровень нуля изменён на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the zero setting limit was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 предел установки нуля изменён на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the initial value was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 начальное значение изменено на %2</translation>
+    </message>
+    <message>
+        <source>On channel %1 the stabilization value was changed to %2</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>На канале %1 значение стабилизации изменено на %2</translation>
+    </message>
+    <message>
+        <source>Resetting the device settings with code %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Сброс настроек прибора с кодом %1</translation>
+    </message>
+    <message>
+        <source>Saving configuration %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Сохранение конфигурации %1</translation>
+    </message>
+    <message>
+        <source>Restore configuration %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Восстановление конфигурации %1</translation>
+    </message>
+    <message>
+        <source>Change the lock of the scoreboard to %1</source>
+        <comment>KVT80Model7ResponceAnalyzerConstant</comment>
+        <translation>Блокировка табло изменена на %1</translation>
+    </message>
+    <message>
+        <source>Switching-on the device</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Включение прибора</translation>
+    </message>
+    <message>
+        <source>Enter an incorrect administrator password</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Введён неверный пароль администратора</translation>
+    </message>
+    <message>
+        <source>Saving configuration</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Сохранение конфигурации</translation>
+    </message>
+    <message>
+        <source>Configuration changed</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Конфигурация изменена</translation>
+    </message>
+    <message>
+        <source>Damaged structure framAC is restored from the copy</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Повреждённая структура framAC восстановлена из копии</translation>
+    </message>
+    <message>
+        <source>Copy of the structure framAC is faulty - initialize the structure framAC</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Копия структуры framAC неисправна - инициализация структуры framAC</translation>
+    </message>
+    <message>
+        <source>Damaged structure framSP is restored from the copy</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Повреждённая структура framSP восстановлена из копии</translation>
+    </message>
+    <message>
+        <source>Copy of the structure framSP is faulty - initialize the structure framSP</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Копия структуры framSP неисправна - инициализация структуры framSP</translation>
+    </message>
+    <message>
+        <source>Changed the number of archive parameters</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменено число параметров архива</translation>
+    </message>
+    <message>
+        <source>Not enough memory (memory allocation error)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Недостаточно памяти (ошибка выделения памяти)</translation>
+    </message>
+    <message>
+        <source>RTC initialization error</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Ошибка инициализации часов</translation>
+    </message>
+    <message>
+        <source>Incorrect configuration (checksum of configuration)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Неверная конфигурация (контрольная сумма конфигурации)</translation>
+    </message>
+    <message>
+        <source>Wrong or missing source script code</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Неверный или отсутствующий исходный код скрипта</translation>
+    </message>
+    <message>
+        <source>Wrong or missing CC script code</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Неверный или отсутствующий код CC скрипта</translation>
+    </message>
+    <message>
+        <source>Error writing to FLASH</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Ошибка записи во FLASH</translation>
+    </message>
+    <message>
+        <source>Requires configuration through the SETUP</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Требуется настройка через SETUP</translation>
+    </message>
+    <message>
+        <source>Application initialization error</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Ошибка инициализации приложения</translation>
+    </message>
+    <message>
+        <source>Internal error RS485</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Внутренняя ошибка RS485</translation>
+    </message>
+    <message>
+        <source>Switching off the device (emergency)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Выключение прибора (аварийное)</translation>
+    </message>
+    <message>
+        <source>The only measuring module in the system does not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Единственный измерительный модуль системы не работает</translation>
+    </message>
+    <message>
+        <source>MI1 does not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ1 не работает</translation>
+    </message>
+    <message>
+        <source>MI2 does not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ2 не работает</translation>
+    </message>
+    <message>
+        <source>MI1, MI2 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ1, МИ2 не работают</translation>
+    </message>
+    <message>
+        <source>MI3 does not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ3 не работает</translation>
+    </message>
+    <message>
+        <source>MI1, MI3 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ1, МИ3 не работают</translation>
+    </message>
+    <message>
+        <source>MI2, MI3 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ2, МИ3 не работают</translation>
+    </message>
+    <message>
+        <source>MI1, MI2, MI3 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ1, МИ2, МИ3 не работают</translation>
+    </message>
+    <message>
+        <source>MI4 does not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ4 не работает</translation>
+    </message>
+    <message>
+        <source>MI1, MI4 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ1, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI2, MI4 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ2, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI1, MI2, MI4 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ1, МИ2, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI3, MI4 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ3, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI1, MI3, MI4 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ1, МИ3, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI2, MI3, MI4 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ2, МИ3, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>MI1, MI2, MI3, MI4 do not work</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>МИ1, МИ2, МИ3, МИ4 не работают</translation>
+    </message>
+    <message>
+        <source>brigade code</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>код бригады</translation>
+    </message>
+    <message>
+        <source>work code</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>код работы</translation>
+    </message>
+    <message>
+        <source>cluster</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>куст</translation>
+    </message>
+    <message>
+        <source>well</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>скважина</translation>
+    </message>
+    <message>
+        <source>field</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>месторождение</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>дата</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>время</translation>
+    </message>
+    <message>
+        <source>turning off the siren</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>отключение сирены</translation>
+    </message>
+    <message>
+        <source>removing blocks for 10 sec.</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>снятие блокировок на 10 с</translation>
+    </message>
+    <message>
+        <source>exiting the mode of depth correction</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>выход из режима коррекции глубины</translation>
+    </message>
+    <message>
+        <source>entering the mode tool depth correction</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>вход в режим коррекции глубины инструмента</translation>
+    </message>
+    <message>
+        <source>entering the mode depth of face correction</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>вход в режим коррекции глубины забоя</translation>
+    </message>
+    <message>
+        <source>object (cluster, well, field)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>объект (куст, скважина, месторождение)</translation>
+    </message>
+    <message>
+        <source>remote installation of user codes</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>удалённая установка кодов пользователя</translation>
+    </message>
+    <message>
+        <source>remote installation of date and time</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>удалённая установка даты и времени</translation>
+    </message>
+    <message>
+        <source>remote installation of information of channels</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>удалённая установка сведений о каналах</translation>
+    </message>
+    <message>
+        <source>Not working MI</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Не работает МИ</translation>
+    </message>
+    <message>
+        <source>Critical error: </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Критическая ошибка: </translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <comment>TabArchive</comment>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <comment>TabArchive</comment>
+        <translation>Печать</translation>
+    </message>
+    <message>
+        <source>Change the settings of the lock relay: channel %1 (lower: alarm %2, limit %3; higher: alarm %4, limit %5)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменение настроек реле блокировки: канал %1 (нижние: авария %2, предел %3; верхние: авария %4, предел %5)</translation>
+    </message>
+    <message>
+        <source>Anchor test (with pull </source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Испытание якоря (с натяжением </translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>

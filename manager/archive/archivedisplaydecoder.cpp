@@ -29,6 +29,24 @@ QTime blockTimeOf(quint32 raw)
 
 } // namespace
 
+SChannelCurveData *newArchiveCurveRecord(const QByteArray &name, const QByteArray &symbol, const QByteArray &measure)
+{
+    auto *record = new SChannelCurveData;
+    record->name = QString::fromUtf8(name);
+    record->symbol = QString::fromUtf8(symbol);
+    record->unit = QString::fromUtf8(measure);
+    QColor colour;
+    if (CChannelsColorsSingleton *colours = CChannelsColorsSingleton::instance()) {
+        colour = colours->colorByName(record->name);
+        if (!colour.isValid())
+            colour = colours->colorBySymbol(record->symbol);
+    }
+    if (!colour.isValid())
+        colour = CColorGenerator::instance()->nextColor();
+    record->color = colour;
+    return record;
+}
+
 CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, OXTCore::COXTSubdivision *deviceSubdivision,
                                                OXTCore::COXTGeoObjectsHolder *geoObjectsHolder,
                                                const QDateTime &time)
@@ -36,32 +54,6 @@ CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, OXTCore::CO
     , decodedById(65536, false), gapById(65536, true), clockById(65536, false), curveById(65536, nullptr)
 {
     typeOfInformation = w.currentTypeOfInformation();
-}
-
-void CArchiveDisplayDecoder::SDayClock::setDate(const QDate &day)
-{
-    date = day;
-    const QDateTime start(day, QTime(0, 0));
-    const QDateTime end(day, QTime(23, 59, 59, 999));
-    offset = start.offsetFromUtc();
-    uniform = start.isValid() && end.offsetFromUtc() == offset;
-    midnight = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - qint64(offset) * 1000;
-}
-
-qint64 CArchiveDisplayDecoder::SDayClock::msecs(const QTime &time) const
-{
-    if (uniform)
-        return midnight + time.msecsSinceStartOfDay();
-    return QDateTime(date, time).toMSecsSinceEpoch();
-}
-
-QDateTime CArchiveDisplayDecoder::SDayClock::at(const QTime &time) const
-{
-    // A fixed offset converts by arithmetic; the wall-clock date and time
-    // stay those of the local day.
-    if (uniform)
-        return QDateTime(date, time, Qt::OffsetFromUTC, offset);
-    return QDateTime(date, time);
 }
 
 CArchiveDisplayDecoder::~CArchiveDisplayDecoder()
@@ -114,19 +106,7 @@ void CArchiveDisplayDecoder::channel(quint16 id, const QByteArray &name, const Q
 {
     if (!readingChannels || curves.contains(id))
         return;
-    auto *record = new SChannelCurveData;
-    record->name = QString::fromUtf8(name);
-    record->symbol = QString::fromUtf8(symbol);
-    record->unit = QString::fromUtf8(measure);
-    QColor colour;
-    if (CChannelsColorsSingleton *colours = CChannelsColorsSingleton::instance()) {
-        colour = colours->colorByName(record->name);
-        if (!colour.isValid())
-            colour = colours->colorBySymbol(record->symbol);
-    }
-    if (!colour.isValid())
-        colour = CColorGenerator::instance()->nextColor();
-    record->color = colour;
+    SChannelCurveData *record = newArchiveCurveRecord(name, symbol, measure);
     curves.insert(id, record);
     curveById[id] = record;
     calibrated.append(true);
@@ -434,12 +414,10 @@ void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view,
 void CArchiveDisplayDecoder::completePendingCodeChanges()
 {
     if (brigadePending && brigadePendingIndex >= 0 && brigadePendingIndex < eventTexts.size())
-        eventTexts[brigadePendingIndex] += QCoreApplication::translate("QObject", " to %1", "KVT80Model14ResponceAnalyzerConstant")
-                                               .arg(currentCodes.value(0));
+        eventTexts[brigadePendingIndex] += archiveCodeChangeCompletion(currentCodes.value(0));
     brigadePending = false;
     if (workPending && workPendingIndex >= 0 && workPendingIndex < eventTexts.size())
-        eventTexts[workPendingIndex] += QCoreApplication::translate("QObject", " to %1", "KVT80Model14ResponceAnalyzerConstant")
-                                            .arg(currentCodes.value(1));
+        eventTexts[workPendingIndex] += archiveCodeChangeCompletion(currentCodes.value(1));
     workPending = false;
 }
 

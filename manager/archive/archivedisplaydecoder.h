@@ -9,6 +9,7 @@
 
 #include "archive/productivityanalysis.h"
 #include "archive/archiveblockstream.h"
+#include "archive/localdayclock.h"
 
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
@@ -20,6 +21,11 @@ namespace OXTGui {
 
 class CFormArchive;
 struct SChannelCurveData;
+
+// The curve record of a stored channel description: its texts, and its
+// colour by the channel's name, else by its symbol, else the colour
+// generator's next one.
+SChannelCurveData *newArchiveCurveRecord(const QByteArray &name, const QByteArray &symbol, const QByteArray &measure);
 
 // One decode of the shown days of a device into curve records, the window's
 // marker lists, the events and the productivity analysis. The window's
@@ -79,19 +85,7 @@ private:
     void setAllClockChanged();
     bool inEventWindow(const QDateTime &dt) const;
 
-    // Local wall-clock times of one day without the time zone lookups of
-    // local QDateTimes: the day's offset from UTC, when it holds all day.
-    struct SDayClock
-    {
-        QDate date;
-        qint64 midnight = 0;
-        int offset = 0;
-        bool uniform = false;
-
-        void setDate(const QDate &day);
-        qint64 msecs(const QTime &time) const;
-        QDateTime at(const QTime &time) const;
-    };
+    using SDayClock = SLocalDayClock;
 
     CFormArchive &w;
     SDayClock dayClock;

@@ -13,12 +13,12 @@ const char *const kModel14 = "KVT80Model14ResponceAnalyzerConstant";
 
 QString tr7(const char *text)
 {
-    return QCoreApplication::translate("QObject", text, kModel7);
+    return model7EventTr(text);
 }
 
 QString tr14(const char *text)
 {
-    return QCoreApplication::translate("QObject", text, kModel14);
+    return model14EventTr(text);
 }
 
 QString falseTrue(quint32 value)
@@ -137,6 +137,21 @@ QString systemErrorsText(quint16 a)
 }
 
 } // namespace
+
+QString model7EventTr(const char *text)
+{
+    return QCoreApplication::translate("QObject", text, kModel7);
+}
+
+QString model14EventTr(const char *text)
+{
+    return QCoreApplication::translate("QObject", text, kModel14);
+}
+
+QString archiveCodeChangeCompletion(const QString &newCode)
+{
+    return tr14(" to %1").arg(newCode);
+}
 
 QString relayListText(quint32 mask)
 {

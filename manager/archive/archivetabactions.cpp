@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include "archive/archiveconnections.h"
+#include "archive/oxt3file.h"
 #include "archive/archivetabwidgetui.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -29,6 +30,7 @@
 #include "model/messagefactory.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "platform/savefile.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/treecombobox.h"
 
@@ -304,6 +306,9 @@ void CArchiveTabWidget::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
     actionDeleteDate->setVisible(mayDelete && day && codesSelectionModel->selectedIndexes().size() == 1);
     actionDeleteBrigade->setVisible(mayDelete && brigade);
     actionExport->setVisible(day);
+    // Only a complete day of the shown record can be written.
+    exportDate = day ? item->data(kDateRole).toDate() : QDate();
+    actionExport->setEnabled(day && exportableDay(item));
     codesMenu->exec(tree->viewport()->mapToGlobal(pos));
 }
 
@@ -427,24 +432,37 @@ void CArchiveTabWidget::stepBrigadeDeletion()
 
 void CArchiveTabWidget::slotActionExport()
 {
+    // The day row the menu was opened on, as the shown record holds it.
+    const SArchiveTabRecordDay *day = nullptr;
+    for (const SArchiveTabRecordDay &candidate : qAsConst(shownRecord.days)) {
+        if (candidate.date == exportDate && candidate.complete)
+            day = &candidate;
+    }
+    if (!day || exportBuffer.isEmpty() || shownRecord.connectionGuid != currentConnectionGuid())
+        return;
+    const SArchiveTabRecordDay record = *day;
+    const QByteArray header = exportBuffer;
     QString name = QFileDialog::getSaveFileName(this, QObject::tr("Saving", "TabArchive"), QString(),
                                                 QStringLiteral("(*.oxt3)"));
     if (name.isEmpty())
         return;
     if (!name.contains(QLatin1String(".oxt3"), Qt::CaseInsensitive))
         name += QStringLiteral(".oxt3");
-    QFile file(name);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // The archive window's .oxt3 layout: the header, then the day's record.
+    QByteArray body;
+    QString error;
+    bool written = oxt3DayBody(record.storedData, record.date, body);
     if (written)
-        written = file.write(qCompress(exportBuffer)) >= 0;
+        written = OXTPlatform::writeFileAtomically(name, header + oxt3Record(body), &error);
     QMessageBox box(written ? QMessageBox::Information : QMessageBox::Critical,
                     written ? QObject::tr("Saving", "TabArchive") : QObject::tr("Error", "TabArchive"),
                     written ? QObject::tr("Successfully saved data", "TabArchive")
                             : QObject::tr("Error writing data to file", "TabArchive"),
                     QMessageBox::Ok, this);
+    if (!error.isEmpty())
+        box.setDetailedText(error);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();
-    file.close();
 }
 
 // ------------------------------------------------------------------ timers

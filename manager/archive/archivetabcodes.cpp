@@ -709,21 +709,4 @@ void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveCodesInfo(
         codesRefreshTimer->start();
 }
 
-void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &connectionGuid,
-                                                                     uint clientDbRequestId,
-                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
-                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
-                                                                     OXTCore::COXTMediaInfo *mediaInfo)
-{
-    // The decoding of the days into the chart grid and the events comes
-    // with the chart area; the tab keeps nothing of the answer yet.
-    if (connectionGuid != currentConnectionGuid() || clientDbRequestId != pendingChannelsRequest.requestId)
-        return;
-    if (!first || first->deviceGuid() != pendingChannelsRequest.request.deviceGuid)
-        return;
-    buildMediaList(mediaInfo, pendingChannelsRequest.update);
-    if (!pendingChannelsRequest.update)
-        channelsRefreshTimer->start();
-}
-
 } // namespace OXTGui

@@ -86,7 +86,9 @@ void CArchiveTabWidget::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool u
         const OXTCore::COXTMediaInfoDateItem *day = mediaInfo->dateItem(date);
         const QList<OXTCore::COXTMediaInfoItem *> items = day ? day->items() : QList<OXTCore::COXTMediaInfoItem *>();
         for (const OXTCore::COXTMediaInfoItem *item : items) {
-            if (!item)
+            // The service names files; a name that could lead out of the
+            // camera folder is no name of ours.
+            if (!item || !OXTPlatform::isPlainMediaFileName(item->filename()))
                 continue;
             const QString path = mediaFilePath(serialHex, item->cameraNumber(), item->filename());
             QDateTime start;

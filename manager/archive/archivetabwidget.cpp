@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressDialog>

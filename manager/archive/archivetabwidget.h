@@ -15,6 +15,7 @@
 
 #include "archive/archivedirectorychange.h"
 #include "archive/archiverequests.h"
+#include "archive/archivetabdecoder.h"
 #include "model/corefunctions.h"
 
 class QAction;
@@ -43,10 +44,12 @@ namespace OXTGui {
 class CArhiveCodesSortFilterProxyModel;
 class CChannelsChart;
 class CMediaPlayerWidget;
+class COXTFrontDisplayArchiveChartStateHolder;
 class CTableSizeSelector;
 class CTreeComboBox;
 class ManagerSettingsArchive;
 struct SArchiveTabWidgetUi;
+struct SChannelCurveData;
 
 // The archive viewer on the main window's "Archive" page: a server
 // connection, an interval of dates, a type of information and a subdivision
@@ -110,6 +113,18 @@ public:
     void hideMediaPlayer();
     void movePositionMarkers(quint32 seconds);
     void saveChartStates();
+
+    // The display of a channels answer: the decoded days, the header above
+    // the charts, the chart grid and the events table; and the day of the
+    // shown record an export may write.
+    void buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool update);
+    void fillEventsTable(const QList<QDateTime> &times, const QStringList &texts);
+    void buildChartGrid(const COXTFrontDisplayArchiveChartStateHolder *holder, const QDate &firstDate, int dayCount);
+    void fillNewCharts(const COXTFrontDisplayArchiveChartStateHolder *holder, const QList<SChannelCurveData *> &curves);
+    void updateCharts(const QList<SChannelCurveData *> &curves);
+    // The complete stored day of the shown record for the clicked day row:
+    // of the current connection, listing the shown device; else null.
+    const SArchiveTabRecordDay *exportableDay(const QStandardItem *dayRow) const;
 
     // The tree and the display after the service's change notifications:
     // rows that depend on a changed directory object or device are filed
@@ -286,7 +301,11 @@ public:
     QStringList workCodes;
     bool groupMode = false;
     QList<QGroupBox *> chartCells;
+    // The .oxt3 header of one day of the shown device; with the shown record
+    // and the clicked day row, what the export writes.
     QByteArray exportBuffer;
+    SArchiveTabRecord shownRecord;
+    QDate exportDate;
 
     // The brigade deletion under way, stepped by its timer.
     SBrigadeDeletion brigadeDeletion;

@@ -206,22 +206,7 @@ QSet<quint16> CFormArchive::refreshCharts(bool loadGiven, const QMap<quint16, SC
             if (index == last)
                 taken.insert(it.key());
             record->dataLoaded = true;
-            const QString title = record->title().trimmed();
-            if (chart->containsChannel(title)) {
-                chart->setChannelData(record);
-                delete record;
-                continue;
-            }
-            int position = 0;
-            while (SChannelCurveData *existing = chart->channelDataAt(position)) {
-                if (existing->title().trimmed() > title)
-                    break;
-                ++position;
-            }
-            if (chart->channelDataAt(position))
-                chart->insertChannel(position, record);
-            else
-                chart->addChannel(record, flags);
+            chart->mergeChannel(record, flags);
         }
         chart->refreshCurves(0, true);
         if (loadGiven)

@@ -25,19 +25,6 @@
 
 namespace OXTGui {
 
-namespace {
-
-// The service names files; a name that could lead out of the camera folder
-// is no name of ours.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(0));
-}
-
-} // namespace
-
 void CFormArchive::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPlayer)
 {
     if (!mediaInfo)
@@ -86,7 +73,7 @@ void CFormArchive::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPl
             }
         }
         for (OXTCore::COXTMediaInfoItem *item : dateItem->items()) {
-            if (!item || !isPlainFileName(item->filename()))
+            if (!item || !OXTPlatform::isPlainMediaFileName(item->filename()))
                 continue;
             QDateTime parsedStart;
             uint parsedLength = 0;

@@ -6,6 +6,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include "archive/archiveeventstable.h"
 #include "archive/formarchiveui.h"
 
 namespace OXTGui {
@@ -41,39 +42,17 @@ QString rowDateText(int row, const QDate &date, QDate &previous)
     return show ? dateText(date) : QString();
 }
 
-// A date column at least as wide as its dates, so that none is cut short.
-void fitDateColumns(QTreeView *view, const QList<int> &columns)
-{
-    if (!view)
-        return;
-    for (int column : columns) {
-        const int before = view->columnWidth(column);
-        view->resizeColumnToContents(column);
-        if (view->columnWidth(column) < before)
-            view->setColumnWidth(column, before);
-    }
-}
-
 } // namespace
 
 void CFormArchive::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
 {
     if (!eventsModel)
         return;
-    eventsModel->removeRows(0, eventsModel->rowCount());
     printReport.eventTexts = texts;
     printReport.eventDates.clear();
     printReport.eventTimes.clear();
-    QDate previous;
-    for (int i = 0; i < texts.size(); ++i) {
-        const QDateTime t = times.value(i);
-        const QString date = rowDateText(i, t.date(), previous);
-        const QString time = timeText(t.time());
-        printReport.eventDates.append(date);
-        printReport.eventTimes.append(time);
-        eventsModel->appendRow({cell(date, t.date()), cell(time, t.time()), cell(texts.at(i), texts.at(i))});
-    }
-    fitDateColumns(ui->treeViewEvents, {0});
+    fillArchiveEventRows(eventsModel, times, texts, &printReport.eventDates, &printReport.eventTimes);
+    fitArchiveDateColumns(ui->treeViewEvents, {0});
 }
 
 void CFormArchive::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end)
@@ -98,7 +77,7 @@ void CFormArchive::fillWorksTable(const QList<QDateTime> &starts, const QDateTim
         worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
                                cell(durationString, duration)});
     }
-    fitDateColumns(ui->treeViewWorks, {0});
+    fitArchiveDateColumns(ui->treeViewWorks, {0});
 }
 
 void CFormArchive::fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total)
@@ -149,7 +128,7 @@ void CFormArchive::fillTimeTable(const QList<QDateTime> &bounds, const QList<boo
                               cell(finishTime, finish.time()), cell(finishDate, finish.date()),
                               cell(durationString, duration)});
     }
-    fitDateColumns(ui->treeViewTime, {1, 3});
+    fitArchiveDateColumns(ui->treeViewTime, {1, 3});
 }
 
 void CFormArchive::fillAnalysisTable(quint64 total, quint64 unproductive)

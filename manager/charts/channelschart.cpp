@@ -868,6 +868,28 @@ QList<SChannelCurveData *> CChannelsChart::visibleCurvesData() const
     return shown;
 }
 
+void CChannelsChart::mergeChannel(SChannelCurveData *data, const QList<bool> &flags)
+{
+    if (!data)
+        return;
+    const QString title = data->title().trimmed();
+    if (containsChannel(title)) {
+        setChannelData(data);
+        delete data;
+        return;
+    }
+    int position = 0;
+    while (SChannelCurveData *existing = channelDataAt(position)) {
+        if (existing->title().trimmed() > title)
+            break;
+        ++position;
+    }
+    if (channelDataAt(position))
+        insertChannel(position, data);
+    else
+        addChannel(data, flags);
+}
+
 bool CChannelsChart::containsChannel(const QString &title) const
 {
     return channelData(title) != nullptr;

@@ -70,6 +70,10 @@ public:
     // Channels, value axes and tools.
     void addChannel(SChannelCurveData *data, const QList<bool> &flags);
     void insertChannel(int index, SChannelCurveData *data);
+    // New samples of a channel: a channel of the record's title takes them
+    // over and the record is deleted; else the chart takes the record, in
+    // the order of the trimmed titles.
+    void mergeChannel(SChannelCurveData *data, const QList<bool> &flags);
     void setupValueAxis(SChannelCurveData *data, QwtAxisId axis);
     CChannelCurve *createCurve(SChannelCurveData *data) const;
     void updateValueAxesColors();

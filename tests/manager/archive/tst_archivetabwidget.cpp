@@ -106,7 +106,7 @@ private slots:
     void contextMenuFitsTheRow();
     void deleteDateSendsOneListedDevice();
     void deleteBrigadeDeletesTheListedPairs();
-    void exportWritesTheCompressedRecord();
+    void exportNeedsAShownDay();
     void mediaFilesShowThePlayer();
     void chartStateCopyKeepsTwoMajorTicks();
     void look();
@@ -547,6 +547,8 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     m_tap->clear();
 
     // A device row asks for its day.
+    QSignalSpy answers(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
     select(tab, {device});
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 1, kWaitMs);
     COXTMessage *channels = sent(31).first();
@@ -557,8 +559,11 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     QCOMPARE(tab.currentRequest.codes.value(KVT80CodeBrigade), QStringLiteral("7"));
     QCOMPARE(tab.currentRequest.codes.value(KVT80CodeWork), QStringLiteral("3"));
     QVERIFY(!tab.groupMode);
-    // The service answers it; the full answer starts the channels refresh.
-    QTRY_VERIFY_WITH_TIMEOUT(tab.channelsRefreshTimer->isActive(), kWaitMs);
+    // The service keeps no data of that day: its answer lists no date, so
+    // it shows nothing and starts no refresh.
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    QVERIFY(!tab.channelsRefreshTimer->isActive());
+    QVERIFY(tab.charts.isEmpty());
 
     // The same row again asks again.
     tab.codesSelectionModel->clear();
@@ -736,37 +741,22 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     QCOMPARE(m_tap->sentTypes({48, 49}).indexOf(49), 3);
 }
 
-void tst_ArchiveTabWidget::exportWritesTheCompressedRecord()
+void tst_ArchiveTabWidget::exportNeedsAShownDay()
 {
+    // Nothing shown: no file dialog, no file (the export of a shown day is
+    // tst_archivetabdisplay's).
     CArchiveTabWidget tab;
     tab.show();
-    auto exportTo = [&](const QString &path, QString *title) {
-        OXTTest::answerFileDialog(OXTTest::pendingSteps(), {path});
-        OXTTest::whenFound<QMessageBox>([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
-                                        [title](QMessageBox *box) {
-                                            *title = box->windowTitle() + QLatin1Char('|') + box->text();
-                                            box->button(QMessageBox::Ok)->click();
-                                        });
-        tab.slotActionExport();
-    };
-    // Nothing shown: the compressed form of an empty record, four zero bytes.
-    QString told;
-    exportTo(m_files.filePath(QStringLiteral("empty")), &told);
-    QCOMPARE(told, QStringLiteral("Saving|Successfully saved data"));
-    QFile empty(m_files.filePath(QStringLiteral("empty.oxt3")));
-    QVERIFY(empty.open(QIODevice::ReadOnly));
-    QCOMPARE(empty.readAll(), QByteArray(4, '\0'));
-
-    // The shown record's buffer; a name holding the extension elsewhere is kept.
-    tab.exportBuffer = QByteArray("the shown record");
-    exportTo(m_files.filePath(QStringLiteral("day.OXT3.bak")), &told);
-    QFile kept(m_files.filePath(QStringLiteral("day.OXT3.bak")));
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(qUncompress(kept.readAll()), tab.exportBuffer);
-
-    // A folder that cannot be written tells so.
-    exportTo(QStringLiteral("/proc/day.oxt3"), &told);
-    QCOMPARE(told, QStringLiteral("Error|Error writing data to file"));
+    bool asked = false;
+    OXTTest::whenShown<QFileDialog>([&asked](QFileDialog *dialog) {
+        asked = true;
+        dialog->reject();
+    });
+    tab.exportDate = m_day;
+    tab.slotActionExport();
+    QTest::qWait(100);
+    QVERIFY(!asked);
+    QVERIFY(QDir(m_files.path()).entryList(QDir::Files).isEmpty());
 }
 
 // --------------------------------------------------------- the chart area

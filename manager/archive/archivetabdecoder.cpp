@@ -1,0 +1,328 @@
+#include "archivetabdecoder.h"
+
+#include <algorithm>
+#include <future>
+#include <vector>
+
+#include <QThread>
+
+#include "archive/archivedisplaydecoder.h"
+#include "archive/archiveeventtext.h"
+#include "archive/archivetabevents.h"
+#include "archive/dbarchiveinfo.h"
+#include "charts/channelcurvedata.h"
+#include "model/logger.h"
+#include "widgets/colorgenerator.h"
+
+namespace OXTGui {
+
+namespace {
+
+constexpr quint8 kModel7Common = 1;
+constexpr quint8 kModel7Event = 2;
+constexpr quint8 kModel14Parameters = 3;
+constexpr quint8 kModel14Event = 4;
+constexpr quint32 kNullTime = 0xFFFFFFFFu;
+constexpr int kTimeJumpMs = 1100;
+// Events bits 0 and 9 of a model 7 block break the lines.
+constexpr quint32 kBreakingEvents = (1u << 0) | (1u << 9);
+
+bool sameBytes(const char *bytes, int length, const QByteArray &code)
+{
+    return length == code.size() && memcmp(bytes, code.constData(), size_t(length)) == 0;
+}
+
+} // namespace
+
+CArchiveTabDecoder::CArchiveTabDecoder(const SArchiveChannelsRequest &request, bool groupMode)
+    : m_request(request)
+    , m_groupMode(groupMode)
+    , m_curveById(65536, nullptr)
+    , m_breakPending(65536, false)
+    , m_clockChanged(65536, false)
+    , m_lastMs(65536, 0)
+{
+    m_curves = m_curveById.data();
+    m_breaks = m_breakPending.data();
+    m_clocks = m_clockChanged.data();
+    m_last = m_lastMs.data();
+    for (int kind = 0; kind < 5; ++kind)
+        m_requestCodes[kind] = request.codes.value(OXTCore::EKVT80CodeType(kind)).toUtf8();
+}
+
+CArchiveTabDecoder::~CArchiveTabDecoder()
+{
+    qDeleteAll(curves);
+}
+
+QList<SChannelCurveData *> CArchiveTabDecoder::takeCurves()
+{
+    const QList<SChannelCurveData *> taken = curves.values();
+    curves.clear();
+    std::fill(m_curves, m_curves + 65536, nullptr);
+    return taken;
+}
+
+CArchiveTabDecoder::EResult CArchiveTabDecoder::run(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
+{
+    const QList<QDate> &dates = m_request.dates;
+    dayCount = info ? info->getDates().size() : 0;
+    if (!info || dates.isEmpty() || !info->getDateItem(dates.first()))
+        return NoFirstDay;
+    // Every build hands out the same colours.
+    CColorGenerator::instance()->reset();
+    workCodes.clear();
+    const int count = qMin(dayCount, dates.size());
+    QList<const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *> items;
+    for (int i = 0; i < count; ++i) {
+        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = info->getDateItem(dates.at(i));
+        if (!item)
+            return Abandoned;
+        items << item;
+    }
+    // The days are unpacked side by side, a few at a time; the walk over
+    // them stays in order.
+    const int batch = qMax(1, QThread::idealThreadCount());
+    QVector<QByteArray> plain(count);
+    for (int i = 0; i < count; ++i) {
+        if (i % batch == 0) {
+            std::vector<std::future<QByteArray>> unpacking;
+            for (int j = i; j < qMin(count, i + batch); ++j) {
+                const QByteArray stored = items.at(j)->getData();
+                unpacking.push_back(std::async(std::launch::async, [stored] { return OXTCore::uncompressBlob(stored); }));
+            }
+            for (int j = i; j < qMin(count, i + batch); ++j)
+                plain[j] = unpacking.at(size_t(j - i)).get();
+        }
+        const QDate date = dates.at(i);
+        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = items.at(i);
+        // Days are drawn one after the other from the first requested date;
+        // events keep their real dates.
+        m_chartDay.setDate(dates.first().addDays(i));
+        m_date.setDate(date);
+        m_readingFirstDay = i == 0;
+        const QByteArray data = plain.at(i);
+        plain[i].clear();
+        const bool complete = !data.isEmpty() && walk(data.constData(), data.size(), false);
+        m_readingFirstDay = false;
+        if (!complete) {
+            ++damagedDays;
+            OXTCore::CLogger::instance()->writeLog(
+                QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)),
+                2);
+        }
+        days.append({date, item->getData(), complete});
+    }
+    return Decoded;
+}
+
+void CArchiveTabDecoder::channel(quint16 id, const QByteArray &name, const QByteArray &symbol,
+                                 const QByteArray &measure)
+{
+    // Only the channels of the first requested date get curves.
+    if (!m_readingFirstDay || curves.contains(id))
+        return;
+    SChannelCurveData *record = newArchiveCurveRecord(name, symbol, measure);
+    curves.insert(id, record);
+    m_curves[id] = record;
+}
+
+bool CArchiveTabDecoder::stream(quint32, qint32 blockCount)
+{
+    // At most a point per block and channel.
+    if (blockCount > 0) {
+        for (SChannelCurveData *record : qAsConst(curves)) {
+            record->xValues.reserve(record->xValues.size() + blockCount);
+            record->yValues.reserve(record->yValues.size() + blockCount);
+        }
+    }
+    return true;
+}
+
+void CArchiveTabDecoder::block(const OXTCore::SStoredBlockView &view, bool bigEndian)
+{
+    m_blockMs = view.time == kNullTime ? -1 : int(view.time);
+    switch (view.type) {
+    case kModel7Common:
+        valuesBlock(view, bigEndian, false);
+        break;
+    case kModel7Event:
+        model7Event(view);
+        break;
+    case kModel14Parameters:
+        valuesBlock(view, bigEndian, true);
+        break;
+    case kModel14Event:
+        model14Event(view, bigEndian);
+        break;
+    default:
+        break;
+    }
+    if (m_blockMs >= 0)
+        m_previousBlockMs = m_blockMs;
+}
+
+bool CArchiveTabDecoder::valuePasses(const OXTCore::SStoredBlockView &view)
+{
+    if (!m_groupMode) {
+        for (int kind = 0; kind < 5; ++kind)
+            if (!sameBytes(view.codes[kind], view.codeLengths[kind], m_requestCodes[kind]))
+                return false;
+        return true;
+    }
+    if (!sameBytes(view.codes[0], view.codeLengths[0], m_requestCodes[0]))
+        return false;
+    const QString work = QString::fromUtf8(view.codes[1], view.codeLengths[1]);
+    if (work != m_currentWork) {
+        workCodes.append(work);
+        m_currentWork = work;
+        for (int kind = 2; kind < 5; ++kind)
+            lastGeoCodes.insert(uchar(kind), QString::fromUtf8(view.codes[kind], view.codeLengths[kind]));
+    }
+    return true;
+}
+
+void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
+{
+    if (model14) {
+        // Blocks mostly repeat the codes of the one before.
+        for (int kind = 0; kind < 5; ++kind) {
+            if (m_latestCodes.contains(kind) && sameBytes(view.codes[kind], view.codeLengths[kind], m_latestRaw[kind]))
+                continue;
+            m_latestRaw[kind] = view.code(kind);
+            m_latestCodes.insert(kind, QString::fromUtf8(m_latestRaw[kind]));
+        }
+        completePendingCodeChanges();
+    }
+    const bool flagsBreak = !model14 && (view.number & kBreakingEvents);
+    const double x = m_blockMs < 0 ? 0.0 : double(m_chartDay.msecs(QTime::fromMSecsSinceStartOfDay(m_blockMs)));
+    bool decided = false;
+    bool passes = false;
+    for (int r = 0; r < view.recordCount; ++r) {
+        quint16 id = 0;
+        bool valid = false;
+        int precision = 0;
+        double value = 0.0;
+        if (model14) {
+            const OXTCore::SKVT80Model14ChannelValue v = view.model14Value(r, bigEndian);
+            id = v.channelId;
+            valid = v.isValid();
+            if (valid) {
+                precision = v.precision();
+                value = v.value();
+            }
+        } else {
+            const OXTCore::SKVT80Model7ChannelValue v = view.model7Value(r, bigEndian);
+            id = v.channelId;
+            valid = v.isValid();
+            if (valid) {
+                precision = v.precision();
+                value = v.value();
+            }
+        }
+        if (!valid) {
+            m_breaks[id] = true;
+            continue;
+        }
+        if (!decided) {
+            passes = valuePasses(view);
+            decided = true;
+        }
+        if (!passes) {
+            m_breaks[id] = true;
+            continue;
+        }
+        if (flagsBreak)
+            m_breaks[id] = true;
+        appendValue(id, precision, value, x);
+    }
+}
+
+void CArchiveTabDecoder::appendValue(quint16 id, int precision, double value, double x)
+{
+    SChannelCurveData *record = m_curves[id];
+    // A block without a time of day has no place on the chart.
+    if (!record || m_blockMs < 0)
+        return;
+    if (precision > record->precision)
+        record->precision = quint8(precision);
+    bool lineBreak = false;
+    bool dotted = false;
+    // Not later than the last point: the first point of a following day
+    // (joined dotted), or a time that went back (which the record refuses).
+    if (m_blockMs <= m_last[id])
+        dotted = true;
+    else if ((m_breaks[id] || m_clocks[id]) && record->pointCount() > 0)
+        lineBreak = true;
+    record->appendPoint(x, value, lineBreak, dotted);
+    m_breaks[id] = false;
+    m_last[id] = m_blockMs;
+    m_clocks[id] = false;
+}
+
+void CArchiveTabDecoder::addEvent(const QString &text)
+{
+    eventTexts.append(text);
+    eventTimes.append(m_date.at(m_blockMs < 0 ? QTime() : QTime::fromMSecsSinceStartOfDay(m_blockMs)));
+}
+
+void CArchiveTabDecoder::model7Event(const OXTCore::SStoredBlockView &view)
+{
+    if (m_groupMode && !sameBytes(view.codes[0], view.codeLengths[0], m_requestCodes[0]))
+        return;
+    if (view.event == 60 || view.event == 61)
+        std::fill(m_clocks, m_clocks + 65536, true);
+    QString text;
+    if (archiveTabModel7EventText(view.event, view.tag1, view.number, view.tag3, curves, text))
+        addEvent(text);
+}
+
+void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, bool bigEndian)
+{
+    QList<quint32> parameters;
+    parameters.reserve(view.recordCount);
+    for (int i = 0; i < view.recordCount; ++i) {
+        const char *at = view.records + 4 * i;
+        parameters.append(bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at));
+    }
+    if (parameters.isEmpty())
+        return;
+    const quint32 event = view.number;
+    if (m_groupMode && event != 0 && m_latestCodes.value(0) != m_request.codes.value(OXTCore::KVT80CodeBrigade))
+        return;
+    if (event == 0 && parameters == QList<quint32>{100, 200}) {
+        // The device's mark of a time jump: a gap of more than 1.1 s between
+        // two blocks breaks every line, a shorter one joins them again.
+        const int gap = qAbs(m_blockMs - m_previousBlockMs);
+        std::fill(m_breaks, m_breaks + 65536, gap > kTimeJumpMs);
+        return;
+    }
+    if (event == 7 && (parameters.first() == 5 || parameters.first() == 6))
+        std::fill(m_clocks, m_clocks + 65536, true);
+    QString text;
+    int pending = -1;
+    if (!archiveTabModel14EventText(event, parameters, m_latestCodes, curves, text, pending))
+        return;
+    addEvent(text);
+    if (pending == 0) {
+        m_brigadePending = true;
+        m_brigadePendingIndex = eventTexts.size() - 1;
+    } else if (pending == 1) {
+        m_workPending = true;
+        m_workPendingIndex = eventTexts.size() - 1;
+    }
+}
+
+void CArchiveTabDecoder::completePendingCodeChanges()
+{
+    if (m_brigadePending && !eventTexts.isEmpty()) {
+        eventTexts[m_brigadePendingIndex] += archiveCodeChangeCompletion(m_latestCodes.value(0));
+        m_brigadePending = false;
+    }
+    if (m_workPending && !eventTexts.isEmpty()) {
+        eventTexts[m_workPendingIndex] += archiveCodeChangeCompletion(m_latestCodes.value(1));
+        m_workPending = false;
+    }
+}
+
+} // namespace OXTGui

@@ -1,0 +1,326 @@
+// The archive tab's display of a channels answer: the days decoded into one
+// curve per channel and the events, the header with the record's codes, the
+// chart grid laid out as the device's persisted chart state keeps it (or the
+// charts already there given the new samples), and the events table.
+#include "archivetabwidget.h"
+
+#include <optional>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include "archive/archiveeventstable.h"
+#include "archive/archivetabdecoder.h"
+#include "archive/archivetabwidgetui.h"
+#include "archive/channeldisplaystate.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/oxt3file.h"
+#include "charts/channelcurvedata.h"
+#include "charts/channelschart.h"
+#include "devices/connectedmirror.h"
+#include "model/device.h"
+#include "model/geoobjectsholder.h"
+#include "model/kvt80serialnumber.h"
+#include "model/mediainfo.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "shell/chartdisplaystate.h"
+#include "shell/frontsystem.h"
+#include "widgets/tablesizeselector.h"
+
+// The library is static: the cells' pictures are registered by hand.
+static void initArchiveTabResources()
+{
+    Q_INIT_RESOURCE(archive);
+}
+
+namespace OXTGui {
+
+namespace {
+
+constexpr int kGridSize = 4;
+constexpr int kDateRole = Qt::UserRole + 4;
+constexpr int kDeviceRole = Qt::UserRole;
+
+// The stored shares of a length, truncated, or count equal parts of it.
+QList<int> gridSizes(const COXTFrontDisplayArchiveSplitterState *state, int length, int count)
+{
+    QList<int> sizes;
+    if (state) {
+        for (double factor : state->sizeFactors())
+            sizes << int(length * factor);
+    } else {
+        sizes = QVector<int>(count, length / qMax(1, count)).toList();
+    }
+    return sizes;
+}
+
+QString timingLine(const char *prefix)
+{
+    return QLatin1String(prefix) + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ answer
+
+void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &connectionGuid,
+                                                                     uint clientDbRequestId,
+                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
+                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
+                                                                     OXTCore::COXTMediaInfo *mediaInfo)
+{
+    // The tab keeps nothing of the answer: the connection holder frees it.
+    if (!first || !mediaInfo)
+        return;
+    const SArchiveChannelsRequest &pending = pendingChannelsRequest.request;
+    if (connectionGuid != currentConnectionGuid() || clientDbRequestId != pendingChannelsRequest.requestId
+        || first->deviceGuid() != pending.deviceGuid || mediaInfo->deviceGuid() != pending.deviceGuid
+        || first->getDates() != pending.dates)
+        return;
+    const bool update = pendingChannelsRequest.update;
+    buildArchiveDisplay(first, update);
+    buildMediaList(mediaInfo, update);
+    if (!update)
+        channelsRefreshTimer->start();
+}
+
+// ------------------------------------------------------------------- build
+
+void CArchiveTabWidget::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool update)
+{
+    if (!info)
+        return;
+    qDebug().noquote() << timingLine("Start build: ");
+    const QUuid connectionGuid = currentConnectionGuid();
+    // Held for reading until the header is set, so that the mirrored tree
+    // cannot change under the build.
+    std::optional<CConnectedMirror> mirror;
+    mirror.emplace(connectionGuid);
+    if (!mirror->isValid())
+        return;
+    OXTCore::COXTSystem *system = mirror->system();
+    OXTCore::COXTGeoObjectsHolder *geoObjects = system->geoObjectsHolder();
+    if (!system->stuffHolder() || !geoObjects)
+        return;
+    const SArchiveChannelsRequest request = pendingChannelsRequest.request;
+    OXTCore::COXTDevice *device = system->device(request.deviceGuid);
+    COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(request.deviceGuid);
+    if (!device || !frontDevice)
+        return;
+    OXTCore::COXTSubdivision *subdivision = system->stuffHolder()->findSubdivision(device->subDivisionGuid());
+    const COXTFrontDisplayArchiveChartStateHolder *holder = frontDevice->displayArchiveChartStateHolder();
+    if (!subdivision || !holder)
+        return;
+    auto *state = OXTCore::objectCast<OXTCore::COXTKVT80DeviceState>(device->deviceState());
+    const OXTCore::COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
+    if (!serial)
+        return;
+    const QByteArray header = oxt3Header(serial->model(), serial->number(), serial->release(), serial->serial(), 1,
+                                         quint8(device->deviceType()));
+
+    // Decoded apart: a build that fails leaves what is shown, and what an
+    // export writes, as they were.
+    CArchiveTabDecoder decoder(request, groupMode);
+    if (decoder.run(info) != CArchiveTabDecoder::Decoded)
+        return;
+    workCodes = decoder.workCodes;
+
+    // The header.
+    const QString code = [&request](OXTCore::EKVT80CodeType type) { return request.codes.value(type); }(
+        OXTCore::KVT80CodeBrigade);
+    bool found = false;
+    QUuid brigadeSubdivisionGuid;
+    QUuid brigadeGuid;
+    const QString brigadeName = subdivision->brigadeNameByCode(code, found, brigadeSubdivisionGuid, brigadeGuid);
+    auto workName = [&](const QString &workCode) {
+        bool workFound = false;
+        QUuid workGuid;
+        return subdivision->workNameByCode(workCode, brigadeSubdivisionGuid, workFound, workGuid);
+    };
+    QString work;
+    QString fieldCode = request.codes.value(OXTCore::KVT80CodeField);
+    QString clusterCode = request.codes.value(OXTCore::KVT80CodeCluster);
+    QString wellCode = request.codes.value(OXTCore::KVT80CodeWell);
+    if (groupMode) {
+        for (const QString &workCode : qAsConst(workCodes))
+            work += workName(workCode) + QStringLiteral(", ");
+        work.chop(2);
+        fieldCode = decoder.lastGeoCodes.value(OXTCore::KVT80CodeField);
+        clusterCode = decoder.lastGeoCodes.value(OXTCore::KVT80CodeCluster);
+        wellCode = decoder.lastGeoCodes.value(OXTCore::KVT80CodeWell);
+    } else {
+        work = workName(request.codes.value(OXTCore::KVT80CodeWork));
+    }
+    QString field;
+    QString cluster;
+    QString well;
+    geoObjects->geoNamesByCodes(fieldCode, clusterCode, wellCode, field, cluster, well);
+    const OXTCore::COXTSubdivision *brigadeSubdivision =
+        brigadeSubdivisionGuid.isNull() ? nullptr
+        : subdivision->objectGuid() == brigadeSubdivisionGuid ? subdivision
+                                                              : subdivision->findSubdivision(brigadeSubdivisionGuid);
+    const QString brigade = brigadeSubdivision
+                                ? brigadeName + QStringLiteral(" [") + brigadeSubdivision->name() + QStringLiteral("]")
+                                : brigadeName;
+    const QString date = request.dates.isEmpty() ? QString()
+                                                 : request.dates.first().toString(QStringLiteral("dd.MM.yyyy"));
+    setHeaderLabels({date, brigade, work, field, cluster, well});
+    mirror.reset();
+
+    fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    const QList<SChannelCurveData *> curves = decoder.takeCurves();
+    if (update && !charts.isEmpty()) {
+        updateCharts(curves);
+    } else {
+        buildChartGrid(holder, request.dates.value(0), decoder.dayCount);
+        fillNewCharts(holder, curves);
+    }
+    exportBuffer = header;
+    shownRecord.connectionGuid = connectionGuid;
+    shownRecord.deviceGuid = request.deviceGuid;
+    shownRecord.days = decoder.days;
+    qDebug().noquote() << timingLine("Finish build: ");
+}
+
+void CArchiveTabWidget::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
+{
+    fillArchiveEventRows(eventsModel, times, texts);
+    fitArchiveDateColumns(form->treeViewEvents, {0});
+}
+
+// -------------------------------------------------------------------- grid
+
+void CArchiveTabWidget::buildChartGrid(const COXTFrontDisplayArchiveChartStateHolder *holder, const QDate &firstDate,
+                                       int dayCount)
+{
+    initArchiveTabResources();
+    if (!tableSizeSelector) {
+        tableSizeSelector = new CTableSizeSelector(kGridSize, kGridSize, 2, this);
+        tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
+        form->horizontalLayoutHeaderChart->addWidget(tableSizeSelector);
+    }
+    const QPoint stored = holder ? holder->chartsTableSize() : QPoint(1, 1);
+    // Set without coming back into the tab.
+    disconnect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
+               &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
+    tableSizeSelector->setCurrentSize(uchar(qBound(1, stored.x(), kGridSize)), uchar(qBound(1, stored.y(), kGridSize)));
+    connect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
+            &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
+    const int columns = tableSizeSelector->currentWidth();
+    const int rows = tableSizeSelector->currentHeight();
+
+    deleteChartGrid();
+
+    const int height = form->scrollAreaChartsTableWidgetContents->height();
+    const int width = form->scrollAreaChartsTableWidgetContents->width();
+    const QList<int> rowHeights =
+        gridSizes(holder ? holder->displayArchiveVerticalSplitterState() : nullptr, height, rows);
+    // Every day of the answer, one after the other from the first date.
+    const QDateTime begin(firstDate, QTime(0, 0));
+    const QDateTime end(firstDate.addDays(qMax(1, dayCount) - 1), QTime(23, 59, 59, 999));
+    int index = 0;
+    for (int row = 0; row < rows; ++row) {
+        QSplitter *rowSplitter = createRowSplitter();
+        const COXTFrontDisplayArchiveSplitterState *rowState =
+            holder ? holder->displayArchiveHorizontalSplitterStates().value(row, nullptr) : nullptr;
+        const QList<int> columnWidths = gridSizes(rowState, width, columns);
+        for (int column = 0; column < columns; ++column, ++index) {
+            CChannelsChart *chart = createGridChart();
+            chart->setTimeInterval(begin, end);
+            charts.append(chart);
+            QGroupBox *cell = createChartCell(chart, index);
+            chartCells.append(cell);
+            rowSplitter->addWidget(cell);
+            if (QSplitterHandle *handle = rowSplitter->handle(rowSplitter->count() - 1))
+                handle->setStyleSheet(QStringLiteral("background-color: black"));
+        }
+        rowSplitter->setSizes(columnWidths);
+    }
+    chartsSplitter->setSizes(rowHeights);
+    for (QSplitter *rowSplitter : qAsConst(rowSplitters))
+        connect(rowSplitter, &QSplitter::splitterMoved, this, &CArchiveTabWidget::slotHorizontalSplitterMoved);
+}
+
+void CArchiveTabWidget::fillNewCharts(const COXTFrontDisplayArchiveChartStateHolder *holder,
+                                      const QList<SChannelCurveData *> &curves)
+{
+    const int last = charts.size() - 1;
+    for (int index = 0; index <= last; ++index) {
+        CChannelsChart *chart = charts.at(index);
+        connect(form->checkBoxShowWork, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsWork);
+        connect(form->checkBoxShowDate, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsDate);
+        const COXTFrontDisplayChartState *state = holder ? holder->getDisplayChartState(index) : nullptr;
+        if (state) {
+            chart->setLegendVisible(state->legendVisible());
+            chart->setLegendLocation(state->legendPosition());
+            chart->setOrientation(Qt::Orientation(state->orientation()));
+        }
+        QList<SChannelCurveData *> records;
+        for (SChannelCurveData *curve : curves) {
+            SChannelCurveData *record = index == last ? curve : curve->clone();
+            if (state)
+                copyChannelDisplayState(record, state->displayChannelState(record->title()));
+            records << record;
+        }
+        if (!records.isEmpty()
+            && std::none_of(records.cbegin(), records.cend(), [](const SChannelCurveData *r) { return r->visible; }))
+            records.first()->visible = true;
+        for (SChannelCurveData *record : qAsConst(records))
+            chart->addChannel(record, {true});
+        // The curves take their samples.
+        chart->refreshCurves(0, true);
+    }
+    // Without a chart the records are nobody's.
+    if (charts.isEmpty())
+        qDeleteAll(curves);
+    if (QStandardItem *first = eventsModel->item(0, 0))
+        form->treeViewEvents->scrollTo(first->index(), QAbstractItemView::PositionAtTop);
+}
+
+void CArchiveTabWidget::updateCharts(const QList<SChannelCurveData *> &curves)
+{
+    const int last = charts.size() - 1;
+    for (int index = 0; index <= last; ++index) {
+        CChannelsChart *chart = charts.at(index);
+        for (SChannelCurveData *curve : curves) {
+            // A new channel keeps the builder's colour and the record's
+            // defaults.
+            chart->mergeChannel(index == last ? curve : curve->clone(), {true});
+        }
+        chart->refreshCurves(0, true);
+    }
+}
+
+// ------------------------------------------------------------------ export
+
+const SArchiveTabRecordDay *CArchiveTabWidget::exportableDay(const QStandardItem *dayRow) const
+{
+    if (!dayRow || dayRow->data(kDateRole).type() != QVariant::Date || shownRecord.connectionGuid.isNull()
+        || shownRecord.connectionGuid != currentConnectionGuid())
+        return nullptr;
+    bool listed = false;
+    for (int row = 0; row < dayRow->rowCount() && !listed; ++row)
+        listed = dayRow->child(row) && dayRow->child(row)->data(kDeviceRole).value<QUuid>() == shownRecord.deviceGuid;
+    if (!listed)
+        return nullptr;
+    const QDate date = dayRow->data(kDateRole).toDate();
+    for (const SArchiveTabRecordDay &day : shownRecord.days) {
+        if (day.date == date)
+            return day.complete ? &day : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace OXTGui
