@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include "adminconnection.h"
+#include "archivedayfixtures.h"
 #include "archive/archivetabwidget.h"
 #include "archive/archivetabwidgetui.h"
 #include "charts/channelcurvedata.h"
@@ -35,6 +36,8 @@
 #include "mirrorlocker.h"
 #include "modalsteps.h"
 #include "model/geoobject.h"
+#include "shell/chartdisplaystate.h"
+#include "shell/frontsystem.h"
 #include "model/geoobjectsholder.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -62,6 +65,23 @@ constexpr int kDateRole = Qt::UserRole + 4;
 const QDate kFirstDay(2026, 3, 2);
 const QDate kSecondDay(2026, 3, 3);
 const QString kCodes = QStringLiteral("T_CODE");
+
+// The first device's first day as its instrument stored it: weight and
+// pressure every ten minutes under the codes the tree shows for it.
+QByteArray storedFirstDay()
+{
+    QList<COXTKVT80BaseArchiveDataBlock *> blocks;
+    for (int step = 0; step < 60; ++step) {
+        auto *block = OXTTest::parametersBlock(quint64(step), OXTTest::msecsAt(8 + step / 6, (step % 6) * 10),
+                                               {{1, OXTTest::packedTenths(200 + step % 7 * 10)},
+                                                {2, OXTTest::packedTenths(80 + step % 5 * 4)}});
+        block->setCodes({"7", "3", "12", "5", ""});
+        blocks << block;
+    }
+    return OXTTest::storedDay(kFirstDay,
+                              {OXTTest::channelInfo(1, "Weight", "W", "tf"), OXTTest::channelInfo(2, "Pressure", "P", "MPa")},
+                              blocks);
+}
 
 // Type-of-information item data.
 enum { Brigade = 0, Work = 1, Field = 2, Cluster = 3 };
@@ -116,8 +136,12 @@ void chooseSize(CTableSizeSelector *selector, int columns, int rows)
     }
     QFrame *frame = frames.value((rows - 1) * 4 + (columns - 1));
     QVERIFY(frame);
-    QTest::mouseMove(frame);
-    QTest::mouseRelease(frame, Qt::LeftButton);
+    // Sent, not through the cursor: under a real display the cursor's move
+    // would arrive after the release.
+    QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), frame->mapToGlobal(QPoint(5, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(5, 5));
 }
 
 } // namespace
@@ -138,6 +162,7 @@ private slots:
     void deletionsClearOnlyTheirOwnDisplay();
 
     void tableSizeReusesCells();
+    void tableSizeOfTheShownRecord();
     void resizeWithoutChartsKeepsTheSize();
     void columnsAndPickersMoveTogether();
     void chartTakesTheWholeTab();
@@ -157,6 +182,8 @@ private:
     // same two channels over the first day.
     void layOutGrid(CArchiveTabWidget &tab, int columns, int rows);
     QString replaced(QString text) const;
+    // Chooses the first device's first day in the tree and waits for its charts.
+    void showFirstDay(CArchiveTabWidget &tab);
 
     QTemporaryDir m_appData;
     CServiceProcess m_service;
@@ -209,6 +236,7 @@ void tst_ArchiveTabNotices::initTestCase()
     QVERIFY(storeServiceDay(m_service, kCodes, m_first, kFirstDay, codesDayData({{"7", "3", "12", "5", ""}})));
     QVERIFY(storeServiceDay(m_service, kCodes, m_first, kSecondDay, codesDayData({{"7", "3", "12", "5", ""}})));
     QVERIFY(storeServiceDay(m_service, kCodes, m_second, kFirstDay, codesDayData({{"7", "3", " 12 ", "5", ""}})));
+    QVERIFY(OXTTest::storeDayInService(m_service, m_first, kFirstDay, storedFirstDay(), kWaitMs));
 }
 
 void tst_ArchiveTabNotices::cleanupTestCase()
@@ -579,6 +607,38 @@ void tst_ArchiveTabNotices::tableSizeReusesCells()
     QCOMPARE(tab.rowSplitters.at(1)->widget(0), tab.chartCells.at(1));
 }
 
+void tst_ArchiveTabNotices::showFirstDay(CArchiveTabWidget &tab)
+{
+    QStandardItem *row = deviceRow(tab, m_first, kFirstDay);
+    QVERIFY(row);
+    tab.codesSelectionModel->select(tab.codesProxy->mapFromSource(row->index()),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.charts.isEmpty() && tab.charts.first()->channelDataAt(1), kWaitMs);
+}
+
+void tst_ArchiveTabNotices::tableSizeOfTheShownRecord()
+{
+    // The grid the display builder laid out for a stored day.
+    CArchiveTabWidget tab;
+    openTab(tab, Brigade);
+    showFirstDay(tab);
+    QCOMPARE(tab.charts.size(), 1);
+    const QStringList titles = titlesOf(tab.charts.first());
+    QCOMPARE(titles.size(), 2);
+    chooseSize(tab.tableSizeSelector, 3, 1);
+    QCOMPARE(tab.charts.size(), 3);
+    QCOMPARE(tagsOf(tab), (QList<int>{0, 1, 2}));
+    for (CChannelsChart *chart : qAsConst(tab.charts)) {
+        QCOMPARE(titlesOf(chart), titles);
+        QCOMPARE(chart->beginTime(), QDateTime(kFirstDay, QTime(0, 0)));
+    }
+    // The size is kept for the device's next display.
+    tab.saveChartStates();
+    QCOMPARE(m_a->frontSystem()->frontDevice(m_first)->displayArchiveChartStateHolder()->chartsTableSize(),
+             QPoint(3, 1));
+    m_a->frontSystem()->frontDevice(m_first)->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(1, 1));
+}
+
 void tst_ArchiveTabNotices::resizeWithoutChartsKeepsTheSize()
 {
     CArchiveTabWidget tab;
@@ -772,8 +832,9 @@ void tst_ArchiveTabNotices::look()
     const QString suffix = russian ? QStringLiteral("-ru") : QString();
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
-    layOutGrid(tab, 2, 2);
     tab.form->treeViewInfo->expandAll();
+    showFirstDay(tab);
+    chooseSize(tab.tableSizeSelector, 2, 2);
     // The other manager renames the brigade and moves the second device.
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
