@@ -177,7 +177,8 @@ private:
     QString peer(const QStringList &fields) { return m_peer->command(fields, kWaitMs); }
     void openTab(CArchiveTabWidget &tab, int type = Brigade);
     QStandardItem *deviceRow(CArchiveTabWidget &tab, const QUuid &device, const QDate &day) const;
-    QString topName(CArchiveTabWidget &tab, QStandardItem *device, int element = 6) const;
+    // The text of the panel of the device row's top row (or of the row itself).
+    QString topName(CArchiveTabWidget &tab, QStandardItem *device, int element = 6, bool ownRow = false) const;
     // Lays a grid out as the display builder does: every chart with the
     // same two channels over the first day.
     void layOutGrid(CArchiveTabWidget &tab, int columns, int rows);
@@ -281,9 +282,9 @@ QStandardItem *tst_ArchiveTabNotices::deviceRow(CArchiveTabWidget &tab, const QU
     return nullptr;
 }
 
-QString tst_ArchiveTabNotices::topName(CArchiveTabWidget &tab, QStandardItem *device, int element) const
+QString tst_ArchiveTabNotices::topName(CArchiveTabWidget &tab, QStandardItem *device, int element, bool ownRow) const
 {
-    QStandardItem *top = device && device->parent() ? device->parent()->parent() : nullptr;
+    QStandardItem *top = ownRow ? device : device && device->parent() ? device->parent()->parent() : nullptr;
     if (!top)
         return QStringLiteral("<no row>");
     auto *panel = qobject_cast<CCodesViewWidget *>(
@@ -351,28 +352,35 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows_data()
     QTest::addColumn<int>("element");
     // The second device's row was re-filed too.
     QTest::addColumn<bool>("secondMoves");
+    // The text is the device row's own rather than its top row's.
+    QTest::addColumn<bool>("ownRow");
 
     QTest::newRow("brigade renamed") << int(Brigade) << QStringList{"change", "{brigade}", "13", "24", "North crew", "{subdivision}"}
                                      << QStringList{"change", "{brigade}", "13", "24", "Brigade 7", "{subdivision}"}
-                                     << "North crew" << 6 << true;
+                                     << "North crew" << 6 << true << false;
     // The records keep code 7, which no brigade carries any more.
     QTest::newRow("brigade code changed") << int(Brigade) << QStringList{"change", "{brigade}", "13", "28", "9", "{subdivision}"}
                                           << QStringList{"change", "{brigade}", "13", "28", "7", "{subdivision}"}
-                                          << "<7>" << 6 << true;
+                                          << "<7>" << 6 << true << false;
     QTest::newRow("work renamed") << int(Work) << QStringList{"change", "{work}", "14", "24", "Boring", "{subdivision}"}
                                   << QStringList{"change", "{work}", "14", "24", "Drilling", "{subdivision}"}
-                                  << "Boring" << 6 << true;
+                                  << "Boring" << 6 << true << false;
     QTest::newRow("subdivision renamed") << int(Brigade) << QStringList{"change", "{subdivision}", "15", "36", "First crews"}
                                          << QStringList{"change", "{subdivision}", "15", "36", "{name}"}
-                                         << "First crews" << 7 << true;
+                                         << "First crews" << 7 << true << false;
     // Only the moved device's rows: the brigade is not found from there.
     QTest::newRow("device moved") << int(Brigade) << QStringList{"move-device", "{first}", "{other}"}
-                                  << QStringList{"move-device", "{first}", "{subdivision}"} << "<7>" << 6 << false;
+                                  << QStringList{"move-device", "{first}", "{subdivision}"} << "<7>" << 6 << false << false;
     // The second device's field code carries blanks: compared trimmed.
     QTest::newRow("field added") << int(Field) << QStringList{"add-field", "12", "North field"}
-                                 << QStringList{} << "North field" << 6 << true;
+                                 << QStringList{} << "North field" << 6 << true << false;
     QTest::newRow("cluster added") << int(Cluster) << QStringList{"add-cluster", "{field}", "5", "Pad 5"}
-                                   << QStringList{} << "Pad 5" << 6 << true;
+                                   << QStringList{} << "Pad 5" << 6 << true << false;
+    // Grouped by work, the device rows carry the brigade: those of devices
+    // in the brigade's subdivision are filed again.
+    QTest::newRow("brigade removed, by work") << int(Work) << QStringList{"remove-brigade", "{brigade}", "{subdivision}"}
+                                              << QStringList{"add-brigade", "{subdivision}", "7", "Brigade 7"}
+                                              << "<7>" << 6 << true << true;
 }
 
 void tst_ArchiveTabNotices::directoryEditsRefileRows()
@@ -383,13 +391,14 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     QFETCH(QString, topText);
     QFETCH(int, element);
     QFETCH(bool, secondMoves);
+    QFETCH(bool, ownRow);
 
     CArchiveTabWidget tab;
     openTab(tab, type);
     QStandardItem *first = deviceRow(tab, m_first, kFirstDay);
     QStandardItem *second = deviceRow(tab, m_second, kFirstDay);
     QVERIFY(first && second);
-    const QString secondBefore = topName(tab, second, element);
+    const QString secondBefore = topName(tab, second, element, ownRow);
     // The operator opened the first device's day and chose its row.
     QTreeView *tree = tab.form->treeViewInfo;
     tree->expand(tab.codesProxy->mapFromSource(first->parent()->parent()->index()));
@@ -415,7 +424,7 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     }
     QCOMPARE(peer(fields).left(2), QStringLiteral("ok"));
     // The tab's own connection has the notice once the other manager has.
-    QTRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_first, kFirstDay), element), topText, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_first, kFirstDay), element, ownRow), topText, kWaitMs);
 
     first = deviceRow(tab, m_first, kFirstDay);
     QVERIFY(tree->isExpanded(tab.codesProxy->mapFromSource(first->parent()->parent()->index())));
@@ -425,7 +434,7 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     QVERIFY(!tab.treeUpdateGuard);
     second = deviceRow(tab, m_second, kFirstDay);
     QVERIFY(second);
-    QCOMPARE(topName(tab, second, element) != secondBefore, secondMoves);
+    QCOMPARE(topName(tab, second, element, ownRow) != secondBefore, secondMoves);
 
     // Back as it was, for the rows that follow; geo objects go with the
     // other manager's removal.
@@ -433,7 +442,11 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
         QStringList back;
         for (const QString &field : undo)
             back << replaced(field);
-        QCOMPARE(peer(back).left(2), QStringLiteral("ok"));
+        const QString answer = peer(back);
+        QCOMPARE(answer.left(2), QStringLiteral("ok"));
+        // A brigade added back is another object.
+        if (back.first() == QLatin1String("add-brigade"))
+            m_brigade = QUuid(answer.mid(3));
     }
     QTest::qWait(100);
 }
