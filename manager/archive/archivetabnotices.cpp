@@ -387,14 +387,15 @@ void CArchiveTabWidget::clearArchiveDisplay()
     hideMediaPlayer();
     eventsModel->removeRows(0, eventsModel->rowCount());
     // The Settings button of a cell may be inside its click, under the
-    // settings dialog: its cell goes once the click is over.
+    // settings dialog: the cells go, with their charts, once it is over.
     if (lastSettingsDialog) {
         for (QGroupBox *cell : qAsConst(chartCells)) {
             cell->hide();
-            cell->setParent(nullptr);
+            cell->setParent(this);
             cell->deleteLater();
         }
         chartCells.clear();
+        charts.clear();
     }
     deleteChartGrid();
 }

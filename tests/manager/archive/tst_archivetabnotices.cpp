@@ -169,6 +169,7 @@ private slots:
     void mediaPlayerTakesTheWholeTab();
     void settingsApplyAndTheDialogGoes_data();
     void settingsApplyAndTheDialogGoes();
+    void deletionUnderTheSettingsDialog();
     void printPrintsNothing();
 
     void look();
@@ -813,6 +814,30 @@ void tst_ArchiveTabNotices::settingsApplyAndTheDialogGoes()
     QObject::connect(&stray, &QPushButton::clicked, &tab, &CArchiveTabWidget::slotClickedSettings);
     stray.click();
     QVERIFY(tab.findChildren<ManagerSettingsArchive *>().isEmpty());
+}
+
+void tst_ArchiveTabNotices::deletionUnderTheSettingsDialog()
+{
+    CArchiveTabWidget tab;
+    tab.resize(1300, 900);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    layOutGrid(tab, 2, 1);
+    const QUuid device = QUuid::createUuid();
+    tab.currentRequest.deviceGuid = device;
+    tab.currentRequest.dates = {kFirstDay};
+    QPointer<QGroupBox> cell = tab.chartCells.at(1);
+    // The shown day is deleted on the service while the operator is in the
+    // dialog; OK then has no chart left to change.
+    OXTTest::whenShown<ManagerSettingsArchive>([&](ManagerSettingsArchive *dialog) {
+        emit CClientConnectionHolder::instance()->signalConnectionDeletedData(m_a->guid(), device, kFirstDay);
+        dialog->form().checkBoxApplyToAll->setChecked(true);
+        QTest::mouseClick(dialog->form().pushButtonOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(cellButton(tab.chartCells.at(1), QStringLiteral("Settings")), Qt::LeftButton);
+    QVERIFY(tab.charts.isEmpty() && tab.chartCells.isEmpty() && tab.rowSplitters.isEmpty());
+    QVERIFY(!tab.lastSettingsDialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!cell, kWaitMs);
 }
 
 void tst_ArchiveTabNotices::printPrintsNothing()
