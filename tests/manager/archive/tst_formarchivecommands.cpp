@@ -165,19 +165,6 @@ void answerFileDialog(const QString &path)
     });
 }
 
-// A plain channels blob from its stream count on.
-QByteArray streamsPart(const QByteArray &plain)
-{
-    QDataStream in(plain);
-    in.setVersion(15);
-    in.setByteOrder(QDataStream::LittleEndian);
-    quint16 channels = 0;
-    in >> channels;
-    for (int i = 0; i < channels; ++i)
-        delete COXTKVT80ArchiveDataChannelInfo::readFromStream(in);
-    return plain.mid(int(in.device()->pos()));
-}
-
 // Answers the next message box with the button of that text, keeping its text.
 void pressInBox(QString *text, const QString &button = QStringLiteral("OK"))
 {
