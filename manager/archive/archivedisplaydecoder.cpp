@@ -3,12 +3,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 
-#include <future>
-#include <map>
-
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
+#include "archive/storeddaysinflater.h"
 #include "charts/channelcurvedata.h"
 #include "model/geoobjectsholder.h"
 #include "model/logger.h"
@@ -134,9 +132,13 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
     gapById.fill(true);
     clockById.fill(false);
     // The days ahead inflate on threads of their own while one is walked.
-    constexpr int kInflateAhead = 3;
     const int days = qMin(count, int(requested.size()));
-    std::map<int, std::future<QByteArray>> inflating;
+    QList<QByteArray> stored;
+    for (int i = 0; i < days; ++i) {
+        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = info->getDateItem(requested.at(i));
+        stored << (item ? item->getData() : QByteArray());
+    }
+    CStoredDaysInflater inflater(stored);
     for (int i = 0; i < days; ++i) {
         date = requested.at(i);
         if (i > 0)
@@ -152,18 +154,7 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         w.dateMarkerTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
 
         lastBlockType = -1;
-        const auto ready = inflating.find(i);
-        const QByteArray data = ready != inflating.end() ? ready->second.get() : OXTCore::uncompressBlob(item->getData());
-        if (ready != inflating.end())
-            inflating.erase(ready);
-        for (int ahead = i + 1; ahead < days && ahead <= i + kInflateAhead; ++ahead) {
-            if (inflating.count(ahead))
-                continue;
-            if (const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *next = info->getDateItem(requested.at(ahead))) {
-                const QByteArray blob = next->getData();
-                inflating[ahead] = std::async(std::launch::async, [blob] { return OXTCore::uncompressBlob(blob); });
-            }
-        }
+        const QByteArray data = inflater.take(i);
         if (!walk(data.constData(), data.size(), false)) {
             ++damagedDays;
             OXTCore::CLogger::instance()->writeLog(
