@@ -6,6 +6,7 @@
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
+#include "archive/storeddaysinflater.h"
 #include "charts/channelcurvedata.h"
 #include "model/geoobjectsholder.h"
 #include "model/logger.h"
@@ -130,7 +131,15 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         decodedById[id] = true;
     gapById.fill(true);
     clockById.fill(false);
-    for (int i = 0; i < count && i < requested.size(); ++i) {
+    // The days ahead inflate on threads of their own while one is walked.
+    const int days = qMin(count, int(requested.size()));
+    QList<QByteArray> stored;
+    for (int i = 0; i < days; ++i) {
+        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = info->getDateItem(requested.at(i));
+        stored << (item ? item->getData() : QByteArray());
+    }
+    CStoredDaysInflater inflater(stored);
+    for (int i = 0; i < days; ++i) {
         date = requested.at(i);
         if (i > 0)
             day = day.addDays(1);
@@ -145,13 +154,15 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         w.dateMarkerTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
 
         lastBlockType = -1;
-        const QByteArray data = OXTCore::uncompressBlob(item->getData());
+        const QByteArray data = inflater.take(i);
         if (!walk(data.constData(), data.size(), false)) {
             ++damagedDays;
             OXTCore::CLogger::instance()->writeLog(
                 QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)),
                 2);
         }
+        if (i == 0)
+            reserveForDays(1, count);
         const int next = infoDates.indexOf(date) + 1;
         const bool lastDate = i + 1 >= count;
         const bool nextIsFollowingDay = !lastDate && next > 0 && next < infoDates.size()
@@ -187,19 +198,41 @@ void CArchiveDisplayDecoder::block(const OXTCore::SStoredBlockView &view, bool b
     previousBlockTime = blockTime;
 }
 
-bool CArchiveDisplayDecoder::codesMatch(qint64 dtMs) const
+bool CArchiveDisplayDecoder::codesMatch(qint64 dtMs)
+{
+    if (matchedCodesVersion != codesVersion) {
+        matchedCodesVersion = codesVersion;
+        requestCodesMatched = requestCodesMatch();
+    }
+    if (!requestCodesMatched)
+        return false;
+    return !w.shiftWindowRequest || (windowBeginMs <= dtMs && dtMs <= windowEndMs);
+}
+
+bool CArchiveDisplayDecoder::requestCodesMatch() const
 {
     const SArchiveChannelsRequest &request = w.channelsRequest;
     const auto code = [&](int kind) {
         return request.codes.value(OXTCore::EKVT80CodeType(kind));
     };
     if (w.shiftWindowRequest)
-        return (code(0) == currentCodes.value(0) || typeOfInformation == 6) && windowBeginMs <= dtMs
-               && dtMs <= windowEndMs;
+        return code(0) == currentCodes.value(0) || typeOfInformation == 6;
     for (int kind : {0, 2, 3, 4})
         if (code(kind) != currentCodes.value(kind))
             return false;
     return code(1) == currentCodes.value(1) || typeOfInformation == 1;
+}
+
+void CArchiveDisplayDecoder::reserveForDays(int daysDone, int daysInAll)
+{
+    if (daysDone <= 0 || daysInAll <= daysDone)
+        return;
+    for (SChannelCurveData *record : qAsConst(curves)) {
+        const int perDay = record->xValues.size() / daysDone;
+        const int wanted = record->xValues.size() + perDay * (daysInAll - daysDone) + perDay / 8;
+        record->xValues.reserve(wanted);
+        record->yValues.reserve(wanted);
+    }
 }
 
 void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
@@ -212,17 +245,27 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
             continue;
         rawCodes[kind] = view.code(kind);
         currentCodes.insert(kind, QString::fromUtf8(rawCodes[kind]));
+        ++codesVersion;
     }
     const qint64 dtMs = dateClock.msecs(blockTime);
     const bool matches = codesMatch(dtMs);
-    if (matches)
+    // Codes seen already add no marker and no name.
+    if (matches && processedCodesVersion != codesVersion) {
+        processedCodesVersion = codesVersion;
         processCodes(dayClock.at(blockTime));
+    }
     if (model14)
         completePendingCodeChanges();
 
     const bool flagsBreak = !model14 && (view.number & ((1u << 0) | (1u << 9)));
     const double x = double(dayClock.msecs(blockTime));
     QDateTime dt;
+    // The id-indexed tables hold every quint16: no bounds to check, no copy
+    // to detach per sample.
+    const bool *decoded = decodedById.constData();
+    bool *gaps = gapById.data();
+    bool *clocks = clockById.data();
+    SChannelCurveData *const *records = curveById.constData();
     for (int r = 0; r < view.recordCount; ++r) {
         quint16 id = 0;
         bool valid = false;
@@ -243,14 +286,14 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
             precision = v.precision();
             value = valid ? v.value() : 0.0;
         }
-        if (!decodedById.at(id))
+        if (!decoded[id])
             continue;
         if (!valid || !matches) {
-            gapById[id] = true;
+            gaps[id] = true;
             continue;
         }
         if (flagsBreak)
-            gapById[id] = true;
+            gaps[id] = true;
         if (model14 && id < calibrated.size() && calibrated.at(id) != flag) {
             w.warningMarkerTexts.append(flag ? QObject::tr("End of uncalibrated values", "FormArchive")
                                              : QObject::tr("Start of uncalibrated values", "FormArchive"));
@@ -258,12 +301,12 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
             w.warningChannelIds.append(id);
             calibrated[id] = flag;
         }
-        SChannelCurveData *record = curveById.at(id);
+        SChannelCurveData *record = records[id];
         if (!record)
             continue;
         if (precision > record->precision)
             record->precision = quint8(precision);
-        const bool gap = gapById.at(id) || clockById.at(id);
+        const bool gap = gaps[id] || clocks[id];
         const int before = record->xValues.size();
         record->appendPoint(x, value, gap, false);
         if (id == 0) {
@@ -275,8 +318,8 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         // added; the gap then waits for the next one.
         if (record->xValues.size() == before)
             continue;
-        gapById[id] = false;
-        clockById[id] = false;
+        gaps[id] = false;
+        clocks[id] = false;
     }
 }
 

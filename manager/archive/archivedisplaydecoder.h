@@ -74,8 +74,11 @@ protected:
 
 private:
     void parametersBlock(const OXTCore::SStoredBlockView &block, bool bigEndian, bool model14);
-    bool codesMatch(qint64 dtMs) const;
+    bool codesMatch(qint64 dtMs);
+    bool requestCodesMatch() const;
     void processCodes(const QDateTime &t);
+    // Room for the samples of the days still to come, after the first.
+    void reserveForDays(int daysDone, int daysInAll);
     void model7Event(const OXTCore::SStoredBlockView &block, const QDateTime &dt);
     void model14Event(const OXTCore::SStoredBlockView &block, bool bigEndian, const QDateTime &dt);
     void completePendingCodeChanges();
@@ -93,6 +96,12 @@ private:
     qint64 windowBeginMs = 0;
     qint64 windowEndMs = 0;
     QByteArray rawCodes[5];
+    // Moves on whenever the current codes change: the codes comparisons of a
+    // block are made again only then.
+    quint32 codesVersion = 0;
+    quint32 matchedCodesVersion = ~0u;
+    quint32 processedCodesVersion = ~0u;
+    bool requestCodesMatched = false;
     // By channel id: decoded, gap pending, clock changed, the record.
     QVector<bool> decodedById;
     QVector<bool> gapById;

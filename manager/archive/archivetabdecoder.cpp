@@ -1,15 +1,12 @@
 #include "archivetabdecoder.h"
 
 #include <algorithm>
-#include <future>
-#include <vector>
-
-#include <QThread>
 
 #include "archive/archivedisplaydecoder.h"
 #include "archive/archiveeventtext.h"
 #include "archive/archivetabevents.h"
 #include "archive/dbarchiveinfo.h"
+#include "archive/storeddaysinflater.h"
 #include "charts/channelcurvedata.h"
 #include "model/logger.h"
 #include "widgets/colorgenerator.h"
@@ -80,20 +77,12 @@ CArchiveTabDecoder::EResult CArchiveTabDecoder::run(const OXTCore::COXTDBKVT80Ar
             return Abandoned;
         items << item;
     }
-    // The days are unpacked side by side, a few at a time; the walk over
-    // them stays in order.
-    const int batch = qMax(1, QThread::idealThreadCount());
-    QVector<QByteArray> plain(count);
+    // The days ahead inflate on threads of their own while one is walked.
+    QList<QByteArray> stored;
+    for (const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item : qAsConst(items))
+        stored << item->getData();
+    CStoredDaysInflater inflater(stored);
     for (int i = 0; i < count; ++i) {
-        if (i % batch == 0) {
-            std::vector<std::future<QByteArray>> unpacking;
-            for (int j = i; j < qMin(count, i + batch); ++j) {
-                const QByteArray stored = items.at(j)->getData();
-                unpacking.push_back(std::async(std::launch::async, [stored] { return OXTCore::uncompressBlob(stored); }));
-            }
-            for (int j = i; j < qMin(count, i + batch); ++j)
-                plain[j] = unpacking.at(size_t(j - i)).get();
-        }
         const QDate date = dates.at(i);
         const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = items.at(i);
         // Days are drawn one after the other from the first requested date;
@@ -101,8 +90,7 @@ CArchiveTabDecoder::EResult CArchiveTabDecoder::run(const OXTCore::COXTDBKVT80Ar
         m_chartDay.setDate(dates.first().addDays(i));
         m_date.setDate(date);
         m_readingFirstDay = i == 0;
-        const QByteArray data = plain.at(i);
-        plain[i].clear();
+        const QByteArray data = inflater.take(i);
         const bool complete = !data.isEmpty() && walk(data.constData(), data.size(), false);
         m_readingFirstDay = false;
         if (!complete) {

@@ -484,10 +484,11 @@ void CFormArchive::slotConnectionDeletedDevice(const QUuid &connectionGuid, cons
 
 void CFormArchive::slotConnectionDeletedData(const QUuid &connectionGuid, const QUuid &deviceGuid, const QDate &date)
 {
-    if (channelsRequest.dates.contains(date))
-        clearArchiveDisplay();
     if (!isCurrentConnection(*this, connectionGuid))
         return;
+    // Only a day of the device on show empties the chart area.
+    if (channelsRequest.deviceGuid == deviceGuid && channelsRequest.dates.contains(date))
+        clearArchiveDisplay();
     CCodesTreeWalk walk(*this);
     walk.collect(
         nullptr, [&](const SWalkedEntry &e) { return e.entry->deviceGuid == deviceGuid; }, date);
@@ -496,10 +497,10 @@ void CFormArchive::slotConnectionDeletedData(const QUuid &connectionGuid, const 
 
 void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionGuid, const QString &brigadeName)
 {
-    if (channelsRequest.codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
-        clearArchiveDisplay();
     if (!isCurrentConnection(*this, connectionGuid))
         return;
+    if (channelsRequest.codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
+        clearArchiveDisplay();
     CCodesTreeWalk walk(*this);
     walk.collect(
         [&](QStandardItem *, const TMapKVT80CodeTypeString &groupCodes) {
@@ -527,12 +528,15 @@ void CFormArchive::clearArchiveDisplay()
         button->hide();
     removeMediaPlayer();
     eventsModel->removeRows(0, eventsModel->rowCount());
+    // A cell whose dialog is still open outlives the grid until the dialog ends.
     const QList<CChannelsChart *> chartsCopy = charts;
     charts.clear();
-    qDeleteAll(chartsCopy);
+    for (CChannelsChart *chart : chartsCopy)
+        deleteGridChart(chart);
     const QList<QGroupBox *> cellsCopy = chartCells;
     chartCells.clear();
-    qDeleteAll(cellsCopy);
+    for (QGroupBox *cell : cellsCopy)
+        deleteGridCell(cell);
     const QList<QSplitter *> splittersCopy = rowSplitters;
     rowSplitters.clear();
     qDeleteAll(splittersCopy);

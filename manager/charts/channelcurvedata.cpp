@@ -37,28 +37,6 @@ void appendBetween(QList<double> &ticks, double a, double b, int count)
 
 } // namespace
 
-void SChannelCurveData::appendPoint(double x, double y, bool gap, bool bridge)
-{
-    if (!xValues.isEmpty() && !(x > xValues.last()))
-        return;
-    const bool first = xValues.isEmpty();
-    xValues.append(x);
-    yValues.append(y);
-    if (first) {
-        minValue = maxValue = y;
-    } else {
-        maxValue = std::max(maxValue, y);
-        minValue = std::min(minValue, y);
-    }
-    if (first || x > lastX)
-        lastX = x;
-    const int index = xValues.size() - 1;
-    if (gap)
-        gapIndexes.append(index);
-    if (bridge)
-        bridgeIndexes.append(index);
-}
-
 SChannelCurveData *SChannelCurveData::clone() const
 {
     auto *copy = new SChannelCurveData;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -41,8 +43,30 @@ struct SChannelCurveData
     double userMaximum = 0;
     bool hasUserMaximum = false;
 
-    // Out-of-order or repeated times are ignored.
-    void appendPoint(double x, double y, bool gap, bool bridge);
+    // Out-of-order or repeated times are ignored. Inline: the archive
+    // decoders call it for every sample of every day.
+    void appendPoint(double x, double y, bool gap, bool bridge)
+    {
+        const bool first = xValues.isEmpty();
+        if (!first && !(x > xValues.constLast()))
+            return;
+        xValues.append(x);
+        yValues.append(y);
+        if (first) {
+            minValue = maxValue = y;
+            lastX = x;
+        } else {
+            maxValue = std::max(maxValue, y);
+            minValue = std::min(minValue, y);
+            if (x > lastX)
+                lastX = x;
+        }
+        const int index = xValues.size() - 1;
+        if (gap)
+            gapIndexes.append(index);
+        if (bridge)
+            bridgeIndexes.append(index);
+    }
     SChannelCurveData *clone() const;
     void copySamplesFrom(const SChannelCurveData &other);
     // The points the curve can draw: the smaller of the two sample counts.

@@ -101,4 +101,18 @@ inline QList<QStringList> codesOfDayData(const QByteArray &compressed)
     return sets;
 }
 
+// A plain channels blob from its stream count on: what an upload keeps of a
+// day whatever the service numbers its channels.
+inline QByteArray streamsPart(const QByteArray &plain)
+{
+    QDataStream in(plain);
+    in.setVersion(15);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint16 channels = 0;
+    in >> channels;
+    for (int i = 0; i < channels; ++i)
+        delete OXTCore::COXTKVT80ArchiveDataChannelInfo::readFromStream(in);
+    return plain.mid(int(in.device()->pos()));
+}
+
 } // namespace OXTTest

@@ -191,7 +191,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const bool model14Mode = parser.isSet(QStringLiteral("model14"));
-    if (model14Mode && (instrument.serialNumber().model != 14 || parser.isSet(QStringLiteral("memory-unit")))) {
+    if (model14Mode && (instrument.serialNumber().modelNumber() != 14 || parser.isSet(QStringLiteral("memory-unit")))) {
         out() << "--model14 goes with neither --model 7 nor --memory-unit" << Qt::endl;
         return 2;
     }
@@ -217,7 +217,7 @@ int main(int argc, char *argv[])
     } else if (parser.isSet(QStringLiteral("memory-unit"))) {
         memoryUnit.reset(new CSimMemoryUnit(&instrument));
         memoryUnit->fill(9, archiveStart);
-    } else if (instrument.serialNumber().model == 7) {
+    } else if (instrument.serialNumber().modelNumber() == 7) {
         model7.reset(new CSimModel7(&instrument));
         model7->buildRing(parser.value(QStringLiteral("archive-format")) == QLatin1String("1") ? 1 : 2, 64, 512, 5,
                           true, archiveStart);

@@ -22,6 +22,9 @@ struct SSimSerialNumber
 
     // 16 hex digits, Serial, Release, Number, Model, as the manager shows them.
     static bool fromHex(const QString &text, SSimSerialNumber &out);
+    // The model the word names: instruments carry it in the high byte
+    // (0x0e00 for a model 14); a word below 0x100 is the model itself.
+    quint16 modelNumber() const { return model > 0xFF ? quint16(model >> 8) : model; }
     QString toHex() const;
 };
 

@@ -239,7 +239,8 @@ CSimModel14::CSimModel14(CSimInstrument *instrument, quint32 sectorsCount, quint
     , m_sectorsPerCluster(sectorsPerCluster)
 {
     SSimSerialNumber serial = instrument->serialNumber();
-    serial.model = 14;
+    if (serial.modelNumber() != 14)
+        serial.model = 14;
     instrument->setSerialNumber(serial);
     codes.brigade = 123;
     codes.work = 7;

@@ -205,10 +205,13 @@ void COXTManagerMainForm::slotActionArchiveTab()
 // before the tab closes.
 void COXTManagerMainForm::slotActionTrendsTab()
 {
-    using OXTClient::CClientConnectionHolder;
+    // The service chosen in the instrument dock tells whether the tab has
+    // trends to read and to keep.
+    const bool serviceChosen = !currentDockConnectionGuid().isNull();
     if (ui->tabWidgetMain->indexOf(ui->tabTrends) >= 0) {
         if (m_trendsTab) {
-            m_trendsTab->saveSettings();
+            if (serviceChosen)
+                m_trendsTab->saveSettings();
             delete m_trendsTab.data();
         }
         hideTab(ui->tabTrends);
@@ -216,16 +219,9 @@ void COXTManagerMainForm::slotActionTrendsTab()
     }
     showTab(ui->tabTrends, QStringLiteral(":/OXTManager/Images/trends.png"),
             QObject::tr("Group brigade", "mainformoxtmanager"));
-    bool connected = false;
-    for (const OXTClient::CClientConnection *connection : CClientConnectionHolder::instance()->connections())
-        connected = connected || connection->state() == OXTClient::CClientConnection::Connected;
-    auto *tab = new CTrendsTabWidget(connected, ui->tabTrends);
+    auto *tab = new CTrendsTabWidget(serviceChosen, ui->tabTrends);
     m_trendsTab = tab;
     ui->trendsLayout->addWidget(tab);
-    connect(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionSystemInitialized, tab,
-            [tab]() { tab->loadSettings(true); });
-    connect(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionSystemDeinitialized, tab,
-            [tab]() { tab->saveSettings(); });
 }
 
 // ------------------------------------------------------------ modeless windows

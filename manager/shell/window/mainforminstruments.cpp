@@ -29,6 +29,7 @@
 #include "model/kvt80serialnumber.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "trends/trendstabwidget.h"
 #include "widgets/treecombobox.h"
 
 namespace OXTGui {
@@ -327,6 +328,14 @@ void COXTManagerMainForm::rebuildSelectorsKeepingService(bool deinitialized)
         slotComboBoxServerConnectionsIndexChanged(combo->currentIndex());
     connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &COXTManagerMainForm::slotComboBoxServerConnectionsIndexChanged);
+    // The trends tab reads its trends when a system comes up and keeps them
+    // when one goes.
+    if (m_trendsTab && ui->tabWidgetMain->indexOf(ui->tabTrends) >= 0) {
+        if (deinitialized)
+            m_trendsTab->saveSettings();
+        else
+            m_trendsTab->loadSettings(true);
+    }
 }
 
 void COXTManagerMainForm::slotConnectionSystemInitialized(const QUuid &connectionGuid)

@@ -204,14 +204,31 @@ void tst_kvt80sim::servesSerialDevice()
 
 void tst_kvt80sim::programListens_data()
 {
+    QTest::addColumn<QString>("serial");
     QTest::addColumn<QStringList>("modeArgs");
-    QTest::newRow("identification only") << QStringList();
-    QTest::newRow("model 14 with archive ring") << QStringList{QStringLiteral("--model14")};
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("identification only") << QStringLiteral("123400560007000e") << QStringList()
+                                         << QByteArray("0e 00 07 00 56 00 34 12");
+    QTest::newRow("model 14 with archive ring") << QStringLiteral("123400560007000e")
+                                                << QStringList{QStringLiteral("--model14")}
+                                                << QByteArray("0e 00 07 00 56 00 34 12");
+    // The first look's instruments: the model in the model word's high byte.
+    QTest::newRow("model 14 word, archive ring, waveforms")
+        << QStringLiteral("1234005600070e00")
+        << QStringList{QStringLiteral("--model14"), QStringLiteral("--waveform"), QStringLiteral("0=sine:0.7:0.3:60")}
+        << QByteArray("00 0e 07 00 56 00 34 12");
+    QTest::newRow("model 7 word, waveforms")
+        << QStringLiteral("1234005600080700")
+        << QStringList{QStringLiteral("--model"), QStringLiteral("7"), QStringLiteral("--waveform"),
+                       QStringLiteral("0=triangle:100:50:90")}
+        << QByteArray("00 07 08 00 56 00 34 12");
 }
 
 void tst_kvt80sim::programListens()
 {
+    QFETCH(QString, serial);
     QFETCH(QStringList, modeArgs);
+    QFETCH(QByteArray, answer);
     const QString program = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/oxt-kvt80-sim");
     if (!QFile::exists(program))
         QSKIP("oxt-kvt80-sim is not built");
@@ -222,8 +239,7 @@ void tst_kvt80sim::programListens()
 
     QProcess sim;
     sim.start(program, QStringList{QStringLiteral("--listen"), QString::number(port), QStringLiteral("--address"),
-                                   QStringLiteral("12"), QStringLiteral("--serial-number"),
-                                   QStringLiteral("123400560007000e")}
+                                   QStringLiteral("12"), QStringLiteral("--serial-number"), serial}
                            + modeArgs);
     QVERIFY(sim.waitForStarted(2000));
     QByteArray output;
@@ -237,7 +253,7 @@ void tst_kvt80sim::programListens()
     quint8 command = 0;
     QVERIFY(readFrame(poller, 255, data, address, command));
     QCOMPARE(address, 12u);
-    QCOMPARE(data.toHex(' '), QByteArray("0e 00 07 00 56 00 34 12"));
+    QCOMPARE(data.toHex(' '), answer);
     sim.terminate();
     sim.waitForFinished(2000);
 }

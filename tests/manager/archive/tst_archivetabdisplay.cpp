@@ -166,18 +166,6 @@ QList<double> times(const SChannelCurveData *curve, const QDate &day)
     return seconds;
 }
 
-QByteArray streamsPart(const QByteArray &plain)
-{
-    QDataStream in(plain);
-    in.setVersion(15);
-    in.setByteOrder(QDataStream::LittleEndian);
-    quint16 channels = 0;
-    in >> channels;
-    for (int i = 0; i < channels; ++i)
-        delete COXTKVT80ArchiveDataChannelInfo::readFromStream(in);
-    return plain.mid(int(in.device()->pos()));
-}
-
 } // namespace
 
 class tst_ArchiveTabDisplay : public QObject

@@ -126,6 +126,7 @@ private slots:
     void pickerIsMirrored();
     void cellGoesFullScreenAndBack();
     void settingsApplyToOneOrAll();
+    void printSurvivesARebuildUnderItsDialog_data();
     void printSurvivesARebuildUnderItsDialog();
     void headerNamesWhatIsShown_data();
     void headerNamesWhatIsShown();
@@ -511,8 +512,18 @@ void tst_FormArchiveCharts::settingsApplyToOneOrAll()
     QVERIFY(!window.charts.at(0)->isLegendVisible());
 }
 
+void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog_data()
+{
+    QTest::addColumn<bool>("cleared");
+    // A channels answer arrives while the dialog runs: a new grid.
+    QTest::newRow("rebuilt") << false;
+    // A deletion notice of the shown day arrives: the chart area is emptied.
+    QTest::newRow("cleared") << true;
+}
+
 void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
 {
+    QFETCH(bool, cleared);
     CFormArchive window;
     window.show();
     showDay(window, 1, 1);
@@ -521,8 +532,10 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     bool sawDialog = false;
     answerModal([&](QWidget *modal) {
         sawDialog = qobject_cast<CManagerPrintDialog *>(modal) != nullptr;
-        // A channels answer arrives while the dialog runs: a new grid.
-        showDay(window, 1, 1);
+        if (cleared)
+            window.clearArchiveDisplay();
+        else
+            showDay(window, 1, 1);
         QVERIFY(printed);
         QVERIFY(!window.charts.contains(printed.data()));
         modal->close();
@@ -532,7 +545,7 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!printed, kWaitMs);
     QVERIFY(!window.printDialog);
     QCOMPARE(window.printReport.dates, QList<QDate>{kDay});
-    QCOMPARE(window.charts.size(), 1);
+    QCOMPARE(window.charts.size(), cleared ? 0 : 1);
 }
 
 void tst_FormArchiveCharts::headerNamesWhatIsShown_data()

@@ -165,19 +165,6 @@ void answerFileDialog(const QString &path)
     });
 }
 
-// A plain channels blob from its stream count on.
-QByteArray streamsPart(const QByteArray &plain)
-{
-    QDataStream in(plain);
-    in.setVersion(15);
-    in.setByteOrder(QDataStream::LittleEndian);
-    quint16 channels = 0;
-    in >> channels;
-    for (int i = 0; i < channels; ++i)
-        delete COXTKVT80ArchiveDataChannelInfo::readFromStream(in);
-    return plain.mid(int(in.device()->pos()));
-}
-
 // Answers the next message box with the button of that text, keeping its text.
 void pressInBox(QString *text, const QString &button = QStringLiteral("OK"))
 {
@@ -684,21 +671,31 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QCOMPARE(window.sentChannelsRequest.requestId, channelsAsked);
     QCOMPARE(window.codesStore.size(), 2);
 
-    // A day of the charts deleted on the service (by any device): the chart
-    // area is cleared, and that device's entries of the day leave the tree.
+    // A day deleted on the service for another device than the one on show:
+    // the charts stay, that device's entries of the day leave the tree.
+    window.channelsRequest.deviceGuid = m_first;
     window.channelsRequest.dates = {kFirstDay};
     window.ui->labelBrigade->setText(QStringLiteral("North crew"));
     window.ui->pushButtonShowGrid->show();
     QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedData);
     QScopedPointer<COXTMessage> removal(createDeleteDayDataMessage(m_second, kFirstDay));
     m_connection->sendMessage(removal.data());
-    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
-    QCOMPARE(window.ui->labelBrigade->text(), QStringLiteral("-"));
-    QVERIFY(window.ui->pushButtonShowGrid->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
+    QCOMPARE(window.ui->labelBrigade->text(), QStringLiteral("North crew"));
+    QVERIFY(!window.ui->pushButtonShowGrid->isHidden());
     QStandardItem *firstDay = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kFirstDay));
     QVERIFY(firstDay);
     QCOMPARE(firstDay->rowCount(), 1);
     QCOMPARE(firstDay->child(0)->data(Qt::UserRole).toUuid(), m_first);
+
+    // A day on show deleted for the device on show: the chart area is cleared.
+    window.channelsRequest.dates = {kSecondDay};
+    deleted.clear();
+    QScopedPointer<COXTMessage> shownRemoval(createDeleteDayDataMessage(m_first, kSecondDay));
+    m_connection->sendMessage(shownRemoval.data());
+    QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
+    QCOMPARE(window.ui->labelBrigade->text(), QStringLiteral("-"));
+    QVERIFY(window.ui->pushButtonShowGrid->isHidden());
 
     // The device deleted on the service: its entries go everywhere.
     QSignalSpy gone(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);

@@ -118,6 +118,7 @@ private slots:
     void treeSelectionAsksForTheEntry();
     void model7DayCutsAtItsFlags();
     void dayWithoutChannelsForcesTheWarning();
+    void damagedDayEndsOnlyItself();
     void staleAnswersAreDropped();
     void thresholdsDialogRebuildsTheAnalysis();
     void mediaFilesBecomeCameraLists();
@@ -528,6 +529,44 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
     request(window, m_model14, {kDay});
     QVERIFY(!window.warningButtonForced);
     QVERIFY(!window.ui->pushButtonShowWarning->isChecked());
+}
+
+void tst_FormArchiveDisplay::damagedDayEndsOnlyItself()
+{
+    // Four days of a device of its own; the second is cut inside its last
+    // block, as a day damaged on the disk.
+    const QUuid device = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!device.isNull());
+    m_connection->frontSystem()->addFrontDevice(COXTFrontDevice::create(device));
+    const QDate first(2024, 3, 20);
+    QList<QDate> days;
+    for (int d = 0; d < 4; ++d) {
+        const QDate date = first.addDays(d);
+        days.append(date);
+        QByteArray blob = storedDay(date, {channelInfo(0, "Weight", "W", "tf")},
+                                    {parametersBlock(blockIndex(1, 1), msecsAt(1), {{0, packedTenths(100 + 10 * d)}}),
+                                     parametersBlock(blockIndex(1, 2), msecsAt(2), {{0, packedTenths(105 + 10 * d)}})});
+        if (d == 1) {
+            QByteArray plain = qUncompress(blob);
+            plain.chop(3);
+            blob = qCompress(plain);
+        }
+        QVERIFY(storeDayInService(*m_service, device, date, blob, kWaitMs));
+    }
+    CFormArchive window;
+    window.show();
+    request(window, device, days, 0, 4 * 24);
+    SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    // The damaged day keeps what came before the damage; the days after it
+    // are all there.
+    QVERIFY(weight->yValues.contains(10.0));
+    QVERIFY(weight->yValues.contains(10.5));
+    QVERIFY(weight->yValues.contains(11.0));
+    QVERIFY(!weight->yValues.contains(11.5));
+    for (double value : {12.0, 12.5, 13.0, 13.5})
+        QVERIFY2(weight->yValues.contains(value), qPrintable(QString::number(value)));
+    QCOMPARE(window.dateMarkerTexts, QStringList({"20.03.2024", "21.03.2024", "22.03.2024", "23.03.2024"}));
 }
 
 void tst_FormArchiveDisplay::staleAnswersAreDropped()

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -322,8 +323,23 @@ void tst_MainFormCommands::tabTogglesAndTheMapState()
         QCOMPARE(tabs->indexOf(toggle.page), -1);
     }
     QVERIFY(!window->trendsTab());
-    QVERIFY(QFile::exists(OXTGui::CTrendsTabWidget::settingsPath()));
+    // No service is chosen in the instrument dock: nothing to keep.
+    QVERIFY(!QFile::exists(OXTGui::CTrendsTabWidget::settingsPath()));
     QCOMPARE(tabs->count(), 1);
+
+    // With a connected service chosen there, the tab keeps its trends as it
+    // closes.
+    CClientConnection *connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    window->slotConnectionSystemInitialized(connection->guid());
+    auto *services = window->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"));
+    QVERIFY(services);
+    QCOMPARE(services->currentData(Qt::UserRole).toUuid(), connection->guid());
+    trigger(Form::ActionTrendsTab);
+    QVERIFY(window->trendsTab());
+    trigger(Form::ActionTrendsTab);
+    QVERIFY(!window->trendsTab());
+    QVERIFY(QFile::exists(OXTGui::CTrendsTabWidget::settingsPath()));
 }
 
 // The archive tab's widget is made when its page opens and, its settings
