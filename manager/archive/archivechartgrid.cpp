@@ -2,6 +2,8 @@
 #include "archivechartgrid.h"
 
 #include <QColor>
+#include <QGroupBox>
+#include <QSplitterHandle>
 #include <QStringList>
 
 #include "charts/channelcurvedata.h"
@@ -18,6 +20,29 @@ void releaseRowSplitters(QList<QSplitter *> &rowSplitters)
     }
     qDeleteAll(rowSplitters);
     rowSplitters.clear();
+}
+
+void placeCellsInRows(const QList<CChannelsChart *> &charts, const QList<QGroupBox *> &cells, int columns, int rows,
+                      int width, const std::function<QSplitter *()> &newRow, const QString &handleStyle)
+{
+    constexpr int kMinimumWidth = 300;
+    constexpr int kMinimumHeight = 150;
+    for (int row = 0; row < rows; ++row) {
+        QSplitter *rowSplitter = newRow();
+        QList<int> sizes;
+        for (int column = 0; column < columns; ++column) {
+            const int index = row * columns + column;
+            charts.at(index)->setMinimumSize(kMinimumWidth, kMinimumHeight);
+            QGroupBox *cell = cells.at(index);
+            cell->setMinimumSize(kMinimumWidth, kMinimumHeight);
+            rowSplitter->addWidget(cell);
+            cell->show();
+            if (QSplitterHandle *handle = rowSplitter->handle(rowSplitter->count() - 1))
+                handle->setStyleSheet(handleStyle);
+            sizes.append(width / columns);
+        }
+        rowSplitter->setSizes(sizes);
+    }
 }
 
 void spreadPickerPosition(const QList<CChannelsChart *> &charts, const CChannelsChart *source,

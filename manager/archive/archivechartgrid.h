@@ -12,6 +12,10 @@
 #include <QSplitter>
 #include <QVariant>
 
+#include <functional>
+
+class QGroupBox;
+
 namespace OXTGui {
 
 class CChannelsChart;
@@ -38,6 +42,12 @@ void spreadRowSizes(QSplitter *moved, const QList<QSplitter *> &rowSplitters, Re
 // Takes every cell out of its row splitter (the cells live on, without a
 // parent) and deletes the splitters.
 void releaseRowSplitters(QList<QSplitter *> &rowSplitters);
+
+// Puts cell r x columns + c (with its chart at least 300 x 150) into row r
+// of the rows newRow makes, each row's handles in the style, the columns
+// of equal parts of the width.
+void placeCellsInRows(const QList<CChannelsChart *> &charts, const QList<QGroupBox *> &cells, int columns, int rows,
+                      int width, const std::function<QSplitter *()> &newRow, const QString &handleStyle);
 
 // Every chart but the source moves its picker marker there.
 void spreadPickerPosition(const QList<CChannelsChart *> &charts, const CChannelsChart *source,

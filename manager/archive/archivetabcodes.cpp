@@ -107,11 +107,7 @@ TMapKVT80CodeTypeString pick(const QMap<int, QString> &codes, std::initializer_l
 // Every code of part is in whole with the same text, both trimmed.
 bool codesContained(const TMapKVT80CodeTypeString &part, const TMapKVT80CodeTypeString &whole)
 {
-    for (auto it = part.cbegin(); it != part.cend(); ++it) {
-        if (!whole.contains(it.key()) || whole.value(it.key()).trimmed() != it.value().trimmed())
-            return false;
-    }
-    return true;
+    return matchesCodeMap(whole, part);
 }
 
 // The records of a stored codes block; each is handed to use and deleted.

@@ -160,20 +160,8 @@ void CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged(uchar newW
         chartCells.append(createChartCell(chart, chartCells.size()));
     }
 
-    const int width = form->scrollAreaChartsTableWidgetContents->width() / columns;
-    for (int row = 0; row < newHeight; ++row) {
-        QSplitter *rowSplitter = createRowSplitter();
-        for (int column = 0; column < columns; ++column) {
-            const int index = row * columns + column;
-            charts.at(index)->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
-            QGroupBox *cell = chartCells.at(index);
-            cell->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
-            rowSplitter->addWidget(cell);
-            cell->show();
-            styleLastHandle(rowSplitter);
-        }
-        rowSplitter->setSizes(QVector<int>(columns, width).toList());
-    }
+    placeCellsInRows(charts, chartCells, columns, newHeight, form->scrollAreaChartsTableWidgetContents->width(),
+                     [this] { return createRowSplitter(); }, QLatin1String(kHandleStyle));
     qDeleteAll(oldRows);
     for (QSplitter *rowSplitter : qAsConst(rowSplitters))
         connect(rowSplitter, &QSplitter::splitterMoved, this, &CArchiveTabWidget::slotHorizontalSplitterMoved);

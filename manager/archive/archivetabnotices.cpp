@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 
 #include "archive/archiveconnections.h"
+#include "archive/archivenotices.h"
 #include "archive/archivetabwidgetui.h"
 #include "charts/channelschart.h"
 #include "connectionholder.h"
@@ -91,30 +92,7 @@ QMap<QModelIndex, QList<int>> pickedDeviceRows(QStandardItemModel *model, Picks 
 
 void CArchiveTabWidget::connectServerNotifications()
 {
-    using H = CClientConnectionHolder;
-    using W = CArchiveTabWidget;
-    H *holder = H::instance();
-    connect(holder, &H::signalConnectionSystemDeinitialized, this, &W::slotConnectionSystemDeinitialized);
-    connect(holder, &H::signalConnectionSystemInitialized, this, &W::slotConnectionSystemInitialized);
-    connect(holder, &H::signalConnectionChangedName, this, &W::slotConnectionChangedName);
-    connect(holder, &H::signalConnectionChangedOXTObject, this, &W::slotConnectionChangedOXTObject);
-    connect(holder, &H::signalConnectionAddedBrigade, this, &W::slotConnectionAddedBrigade);
-    connect(holder, &H::signalConnectionRemovedBrigade, this, &W::slotConnectionRemovedBrigade);
-    connect(holder, &H::signalConnectionAddedWork, this, &W::slotConnectionAddedWork);
-    connect(holder, &H::signalConnectionRemovedWork, this, &W::slotConnectionRemovedWork);
-    connect(holder, &H::signalConnectionAddedField, this, &W::slotConnectionAddedField);
-    connect(holder, &H::signalConnectionRemovedField, this, &W::slotConnectionRemovedField);
-    connect(holder, &H::signalConnectionAddedCluster, this, &W::slotConnectionAddedCluster);
-    connect(holder, &H::signalConnectionRemovedCluster, this, &W::slotConnectionRemovedCluster);
-    connect(holder, &H::signalConnectionAddedWell, this, &W::slotConnectionAddedWell);
-    connect(holder, &H::signalConnectionRemovedWell, this, &W::slotConnectionRemovedWell);
-    connect(holder, &H::signalConnectionSettedCodesIndicatingAbsenceOfGeoObject, this,
-            &W::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject);
-    connect(holder, &H::signalConnectionAddedSubdivision, this, &W::slotConnectionAddedSubdivision);
-    connect(holder, &H::signalConnectionRemovedSubdivision, this, &W::slotConnectionRemovedSubdivision);
-    connect(holder, &H::signalConnectionDeletedDevice, this, &W::slotConnectionDeletedDevice);
-    connect(holder, &H::signalConnectionDeletedData, this, &W::slotConnectionDeletedData);
-    connect(holder, &H::signalConnectionDeletedBrigadeFromTree, this, &W::slotConnectionDeletedBrigadeFromTree);
+    connectArchiveNotices(this);
 }
 
 // --- connections -------------------------------------------------------------

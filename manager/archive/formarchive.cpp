@@ -23,6 +23,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "archive/archivenotices.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "connectionholder.h"
@@ -462,27 +463,7 @@ void CFormArchive::wireConnections()
             &W::slotConnectionGettedKvt80ArchiveChannelsInfo);
     connect(holder, &H::signalConnectionGettedKvt80ArchiveChannelsInfoForExport, this,
             &W::slotConnectionGettedKvt80ArchiveChannelsInfoForExport);
-    connect(holder, &H::signalConnectionSystemDeinitialized, this, &W::slotConnectionSystemDeinitialized);
-    connect(holder, &H::signalConnectionSystemInitialized, this, &W::slotConnectionSystemInitialized);
-    connect(holder, &H::signalConnectionChangedName, this, &W::slotConnectionChangedName);
-    connect(holder, &H::signalConnectionChangedOXTObject, this, &W::slotConnectionChangedOXTObject);
-    connect(holder, &H::signalConnectionAddedBrigade, this, &W::slotConnectionAddedBrigade);
-    connect(holder, &H::signalConnectionAddedWork, this, &W::slotConnectionAddedWork);
-    connect(holder, &H::signalConnectionRemovedBrigade, this, &W::slotConnectionRemovedBrigade);
-    connect(holder, &H::signalConnectionRemovedWork, this, &W::slotConnectionRemovedWork);
-    connect(holder, &H::signalConnectionAddedField, this, &W::slotConnectionAddedField);
-    connect(holder, &H::signalConnectionRemovedField, this, &W::slotConnectionRemovedField);
-    connect(holder, &H::signalConnectionAddedCluster, this, &W::slotConnectionAddedCluster);
-    connect(holder, &H::signalConnectionRemovedCluster, this, &W::slotConnectionRemovedCluster);
-    connect(holder, &H::signalConnectionAddedWell, this, &W::slotConnectionAddedWell);
-    connect(holder, &H::signalConnectionRemovedWell, this, &W::slotConnectionRemovedWell);
-    connect(holder, &H::signalConnectionSettedCodesIndicatingAbsenceOfGeoObject, this,
-            &W::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject);
-    connect(holder, &H::signalConnectionAddedSubdivision, this, &W::slotConnectionAddedSubdivision);
-    connect(holder, &H::signalConnectionRemovedSubdivision, this, &W::slotConnectionRemovedSubdivision);
-    connect(holder, &H::signalConnectionDeletedDevice, this, &W::slotConnectionDeletedDevice);
-    connect(holder, &H::signalConnectionDeletedData, this, &W::slotConnectionDeletedData);
-    connect(holder, &H::signalConnectionDeletedBrigadeFromTree, this, &W::slotConnectionDeletedBrigadeFromTree);
+    connectArchiveNotices(this);
 
     connect(codesTreeTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
     connect(chartChannelsTimer, &QTimer::timeout, this, &W::slotUpdateChartChannelsTimeout);

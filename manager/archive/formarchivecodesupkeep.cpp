@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "archive/archivedirectorychange.h"
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/kvt80archivedata.h"
@@ -29,11 +30,7 @@ bool isPlaceholderItem(const QStandardItem *item)
 // Every code of the item's map is in the record with the same trimmed value.
 bool codesMatchTrimmed(const TMapKVT80CodeTypeString &itemCodes, const TMapKVT80CodeTypeString &codes)
 {
-    for (auto it = itemCodes.cbegin(); it != itemCodes.cend(); ++it) {
-        if (!codes.contains(it.key()) || codes.value(it.key()).trimmed() != it.value().trimmed())
-            return false;
-    }
-    return true;
+    return matchesCodeMap(codes, itemCodes);
 }
 
 bool sameTrimmed(const TMapKVT80CodeTypeString &a, const TMapKVT80CodeTypeString &b)

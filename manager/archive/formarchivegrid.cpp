@@ -395,22 +395,8 @@ void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth
         chartCells.append(createChartCell(chart, chartCells.size(), true));
     }
 
-    const int width = ui->scrollAreaChartsTableWidgetContents->width();
-    for (int row = 0; row < newHeight; ++row) {
-        QSplitter *rowSplitter = createRowSplitter();
-        QList<int> sizes;
-        for (int column = 0; column < newWidth; ++column) {
-            const int index = row * newWidth + column;
-            charts.at(index)->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
-            QGroupBox *cell = chartCells.at(index);
-            cell->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
-            rowSplitter->addWidget(cell);
-            cell->show();
-            styleLastHandle(rowSplitter);
-            sizes.append(width / newWidth);
-        }
-        rowSplitter->setSizes(sizes);
-    }
+    placeCellsInRows(charts, chartCells, newWidth, newHeight, ui->scrollAreaChartsTableWidgetContents->width(),
+                     [this] { return createRowSplitter(); }, QLatin1String(kHandleStyle));
     for (QSplitter *rowSplitter : qAsConst(rowSplitters))
         connect(rowSplitter, &QSplitter::splitterMoved, this, &CFormArchive::slotHorizontalSplitterMoved);
     for (CChannelsChart *chart : qAsConst(charts))
