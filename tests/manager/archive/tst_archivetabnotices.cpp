@@ -483,6 +483,14 @@ void tst_ArchiveTabNotices::connectionsAreListedAgain()
     openTab(tab, Brigade);
     QComboBox *servers = tab.form->comboBoxServerConnection;
     QCOMPARE(servers->currentText(), QStringLiteral("A"));
+    // Renamed by the operator: listed again under the new name, still
+    // chosen; as the only connection the tab starts afresh on it.
+    const quint32 asked = tab.codesRequestId;
+    m_a->setName(QStringLiteral("Field office"));
+    QCOMPARE(servers->currentText(), QStringLiteral("Field office"));
+    QVERIFY(tab.codesRequestId != asked);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, m_first, kFirstDay), kWaitMs);
+    m_a->setName(QStringLiteral("A"));
     // The connection goes: nothing left to offer, the tree starts afresh.
     m_a->disconnectFromServer();
     QTRY_COMPARE_WITH_TIMEOUT(servers->currentText(), QStringLiteral("No available server connections"), kWaitMs);
