@@ -669,6 +669,9 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
     fillTwoDevices(tab);
     QStandardItem *day = top(tab)->child(0);
     QStandardItem *second = day->child(1);
+    // Read before any deletion: the service's notice takes the row away.
+    const QUuid firstListed = day->child(0)->data(Qt::UserRole).value<QUuid>();
+    const QUuid secondListed = second->data(Qt::UserRole).value<QUuid>();
     m_tap->clear();
 
     // Cancel sends nothing.
@@ -685,17 +688,17 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
     COXTMessage *deleted = m_tap->sentOfType(48).first();
     QCOMPARE(deleted->messageType(), 0x200030);
     QCOMPARE(deleted->operation(), 26);
-    QCOMPARE(deleted->parameter<QUuid>(0), day->child(0)->data(Qt::UserRole).value<QUuid>());
+    QCOMPARE(deleted->parameter<QUuid>(0), firstListed);
     QCOMPARE(deleted->parameter<QDate>(1), m_day);
 
     // Choosing the day row shows its first device; with the second device
     // shown instead, the second one's day goes.
     QCOMPARE(tab.currentRequest.deviceGuid, m_device);
-    tab.currentRequest.deviceGuid = second->data(Qt::UserRole).value<QUuid>();
+    tab.currentRequest.deviceGuid = secondListed;
     OXTTest::answerBox(nullptr, QMessageBox::Yes);
     tab.slotActionDeleteDate();
     QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 2, kWaitMs);
-    QCOMPARE(m_tap->sentOfType(48).last()->parameter<QUuid>(0), second->data(Qt::UserRole).value<QUuid>());
+    QCOMPARE(m_tap->sentOfType(48).last()->parameter<QUuid>(0), secondListed);
     // The rows go with the service's notices, not before: the emptied day
     // row goes too.
     QTRY_COMPARE_WITH_TIMEOUT(top(tab)->rowCount(), 1, kWaitMs);

@@ -3,6 +3,8 @@
 // writes (pages counted with pdfinfo, texts read with pdftotext, pages
 // rasterised with pdftoppm), the chart files of the pass and what the pass
 // does to the chart.
+#include <memory>
+
 #include "adminconnection.h"
 #include "model/channel.h"
 #include "model/states.h"
@@ -154,13 +156,22 @@ QCheckBox *channelBox(const CManagerPrintDialog &dialog, int row)
     return qobject_cast<QCheckBox *>(list->itemWidget(list->item(row)));
 }
 
-// Answers the next modal dialog with the given action, once it shows.
-template <typename T, typename F>
-void whenModal(F action, int timeoutMs = 4000)
+// The answers still waiting for their dialog; each case's cleanup drops them.
+QObject *pendingAnswers()
 {
-    auto *timer = new QTimer;
+    static QObject holder;
+    return &holder;
+}
+
+// Answers the next modal dialog with the given action, once it shows. A
+// loaded machine may take long to show a file dialog: the answer waits for
+// it up to the limit, or until the case ends.
+template <typename T, typename F>
+void whenModal(F action, int timeoutMs = 60000)
+{
+    auto *timer = new QTimer(pendingAnswers());
     timer->setInterval(20);
-    auto *elapsed = new QElapsedTimer;
+    auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, [=] {
         if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
@@ -170,7 +181,6 @@ void whenModal(F action, int timeoutMs = 4000)
         if (!timer->isActive() || elapsed->elapsed() > timeoutMs) {
             timer->stop();
             timer->deleteLater();
-            delete elapsed;
         }
     });
     timer->start();
@@ -240,6 +250,7 @@ void TestManagerPrintDialog::init()
 
 void TestManagerPrintDialog::cleanup()
 {
+    qDeleteAll(pendingAnswers()->children());
     qunsetenv("APPDATA");
     delete root;
     root = nullptr;
