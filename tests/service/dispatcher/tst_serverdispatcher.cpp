@@ -513,11 +513,18 @@ void tst_ServerDispatcher::identificationWritesTheConnectLine()
     while (identification->parameterCount() < parameters)
         identification->appendParameter(QString());
     op->send(identification);
-    waitQuietly();
-    QFile journal(path);
-    const QString text = journal.open(QIODevice::ReadOnly) ? QString::fromUtf8(journal.readAll()) : QString();
     const QString expected = QStringLiteral(": Connect Operator, ") + user + QStringLiteral("\\nfake, 10.0.0.7\n");
-    QCOMPARE(text.count(expected), written ? 1 : 0);
+    const auto lines = [&path, &expected] {
+        QFile journal(path);
+        return journal.open(QIODevice::ReadOnly) ? QString::fromUtf8(journal.readAll()).count(expected) : 0;
+    };
+    // A loaded machine writes the line later: wait for it where it is due.
+    if (written) {
+        QTRY_COMPARE_WITH_TIMEOUT(lines(), 1, 2000);
+    } else {
+        waitQuietly();
+        QCOMPARE(lines(), 0);
+    }
 }
 
 void tst_ServerDispatcher::codesIndicatingAbsence_data()
