@@ -42,6 +42,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "platform/allocator.h"
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
 #include "processmemory.h"
@@ -226,6 +227,8 @@ bool addDevice(quint16 port, const QUuid &subdivision, QUuid &deviceGuid)
 
 int main(int argc, char **argv)
 {
+    // The manager's side runs here, with the manager's allocator settings.
+    OXTPlatform::tuneAllocator();
     QCoreApplication app(argc, argv);
     QTemporaryDir appData;
     QTemporaryDir files;
