@@ -6,7 +6,8 @@
 // threads that kept busiest. Three rounds; the best figure of each kind
 // makes the ratios, so that both sides are measured alike.
 //
-// Usage: bench_largetransfers [megabytes]
+// Usage: bench_largetransfers [megabytes] [fetch|upload]
+// (one direction alone, for a profiler; both by default)
 
 #include "rawpingpong.h"
 
@@ -19,6 +20,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +42,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "platform/allocator.h"
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
 #include "processmemory.h"
@@ -154,6 +158,25 @@ bool writeRandomFile(const QString &path, qint64 size)
     return true;
 }
 
+// The time the disk takes to write a file of that size in packets and sync
+// it, as the receiving side of a transfer does.
+double writeAndSyncSeconds(const QString &path, qint64 size)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 0;
+    const QByteArray piece(kPacketSize, 'v');
+    for (qint64 written = 0; written < size; written += piece.size())
+        file.write(piece);
+    file.flush();
+    ::fdatasync(file.handle());
+    const double elapsed = seconds(clock);
+    file.remove();
+    return elapsed;
+}
+
 // Waits in the event loop, without spinning, until the condition holds or
 // the time is up.
 bool waitUntil(const std::function<bool()> &done, int ms = kWaitMs)
@@ -204,11 +227,16 @@ bool addDevice(quint16 port, const QUuid &subdivision, QUuid &deviceGuid)
 
 int main(int argc, char **argv)
 {
+    // The manager's side runs here, with the manager's allocator settings.
+    OXTPlatform::tuneAllocator();
     QCoreApplication app(argc, argv);
     QTemporaryDir appData;
     QTemporaryDir files;
     qputenv("APPDATA", appData.path().toUtf8());
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const bool doFetch = only != "upload";
+    const bool doUpload = only != "fetch";
     const qint64 size = megabytes * 1000 * 1000;
     const double fileMb = double(size) / 1e6;
 
@@ -261,6 +289,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
         return 1;
     }
+    const double diskSeconds = writeAndSyncSeconds(QDir(files.path()).filePath(QStringLiteral("disk")), size);
     int fetched = 0;
     int fetchFailed = 0;
     QObject::connect(connection, &CClientConnection::signalDispatcherGetMediaFile, [&] { ++fetched; });
@@ -282,23 +311,29 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     for (int round = 1; round <= kRounds; ++round) {
         const double rawBefore = rawMbpsOf(packets);
-        const int fetchedBefore = fetched;
-        memory.start(service.processId());
-        busy.start(service.processId());
-        clock.start();
-        std::unique_ptr<COXTMessage> request(createGetMediaFileMessage(uint(round), device, fetchName, 1));
-        connection->sendMessage(request.get());
-        waitUntil([&] { return fetched + fetchFailed > fetchedBefore; });
-        const double fetchSeconds = seconds(clock);
-        const double fetchMbps = fileMb / fetchSeconds;
-        allDone = allDone && fetched > fetchedBefore && fetchFailed == 0;
-        std::printf("round %d: raw ping-pong %.1f MB/s; media fetch of %.0f MB %s %.2f s, %.1f MB/s (%.2f of raw)\n",
-                    round, rawBefore, fileMb, fetchFailed ? "FAILED after" : "in", fetchSeconds, fetchMbps,
-                    fetchMbps / rawBefore);
-        memory.report();
-        busy.report(fetchSeconds);
-        QFile::remove(QDir(OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), kSerialHex, 1))
-                          .filePath(fetchName));
+        bestRaw = qMax(bestRaw, rawBefore);
+        if (doFetch) {
+            const int fetchedBefore = fetched;
+            memory.start(service.processId());
+            busy.start(service.processId());
+            clock.start();
+            std::unique_ptr<COXTMessage> request(createGetMediaFileMessage(uint(round), device, fetchName, 1));
+            connection->sendMessage(request.get());
+            waitUntil([&] { return fetched + fetchFailed > fetchedBefore; });
+            const double fetchSeconds = seconds(clock);
+            const double fetchMbps = fileMb / fetchSeconds;
+            allDone = allDone && fetched > fetchedBefore && fetchFailed == 0;
+            std::printf("round %d: raw ping-pong %.1f MB/s; media fetch of %.0f MB %s %.2f s, %.1f MB/s (%.2f of raw)\n",
+                        round, rawBefore, fileMb, fetchFailed ? "FAILED after" : "in", fetchSeconds, fetchMbps,
+                        fetchMbps / rawBefore);
+            memory.report();
+            busy.report(fetchSeconds);
+            QFile::remove(QDir(OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), kSerialHex, 1))
+                              .filePath(fetchName));
+            bestFetch = qMax(bestFetch, fetchMbps);
+        }
+        if (!doUpload)
+            continue;
 
         // The same file uploaded as a video under a name of its own.
         const QString uploadName = QStringLiteral("2024-03-15T13.00.0%1_1_2_3_4_5.mp4").arg(round);
@@ -323,13 +358,15 @@ int main(int argc, char **argv)
         busy.report(uploadSeconds);
         QFile::remove(QDir(mediaFolder).filePath(uploadName));
 
-        bestRaw = qMax(bestRaw, qMax(rawBefore, rawAfter));
-        bestFetch = qMax(bestFetch, fetchMbps);
+        bestRaw = qMax(bestRaw, rawAfter);
         bestUpload = qMax(bestUpload, uploadMbps);
     }
     std::printf("best of %d: raw ping-pong %.1f MB/s; media fetch %.1f MB/s (%.2f of raw); upload %.1f MB/s "
                 "(%.2f of raw)\n",
                 kRounds, bestRaw, bestFetch, bestFetch / bestRaw, bestUpload, bestUpload / bestRaw);
+    std::printf("the disk alone writes and syncs the file in %.2f s (%.1f MB/s); each side syncs what it "
+                "received before reporting it in place\n",
+                diskSeconds, fileMb / diskSeconds);
 
     CClientConnectionHolder::destroyInstance();
     service.stop();

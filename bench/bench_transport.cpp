@@ -10,6 +10,7 @@
 // Usage: bench_transport [round trips] [packets]
 
 #include "rawpingpong.h"
+#include "platform/allocator.h"
 #include "transport/interaction.h"
 
 #include <QCoreApplication>
@@ -153,6 +154,8 @@ void report(const char *what, double conversation, double raw, const char *unit)
 
 int main(int argc, char **argv)
 {
+    // Both ends run here, with the programs' allocator settings.
+    OXTPlatform::tuneAllocator();
     QCoreApplication app(argc, argv);
     QTemporaryDir logs;
     qputenv("OXT_DATA_DIR", logs.path().toUtf8());

@@ -237,7 +237,7 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
             return;
         }
     }
-    if (it->file->write(chunk) != chunk.size()) {
+    if (OXTPlatform::writePiece(*it->file, chunk) != chunk.size()) {
         failMediaReception(requestId, deviceGuid, fileName,
                            tr("The media file cannot be written: %1", "ClientDispatcher").arg(it->file->errorString()));
         return;

@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include "platform/allocator.h"
 #include "shell/window/mainform.h"
 #include "shell/window/managerstartup.h"
 
 int main(int argc, char *argv[])
 {
+    OXTPlatform::tuneAllocator();
     auto *application = new QApplication(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/OXTManager/Images/foreman.png")));
     const QList<QTranslator *> translators = OXTGui::installTranslators(OXTGui::translationsFolder());

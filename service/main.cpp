@@ -1,8 +1,10 @@
 #include "host/serverservice.h"
 #include "model/object.h"
+#include "platform/allocator.h"
 
 int main(int argc, char **argv)
 {
+    OXTPlatform::tuneAllocator();
     int code = 0;
     {
         OXTServer::CServerService service(argc, argv);

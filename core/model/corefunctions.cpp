@@ -11,7 +11,12 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include <array>
+#include <limits>
 #include <tuple>
 
 namespace OXTCore {
@@ -95,13 +100,101 @@ quint16 crc16Modbus(const QByteArray &data)
     return crc16Modbus(data.constData(), data.size());
 }
 
-// zlib's CRC-32 is the same IEEE checksum, several times faster than a
-// byte-wise table on the large frames of the transport.
-quint32 crc32(const char *data, int size)
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Carry-less multiplication folds 64 bytes at a time (four lanes of 16),
+// then to 16, then Barrett-reduces to 32 bits: the same IEEE checksum at
+// many times zlib's speed. The constants are powers of x modulo the
+// reflected polynomial, the last pair the polynomial and its Barrett factor.
+// Takes the checksum register as it stands (not inverted), at least 64
+// bytes, a multiple of 16.
+inline __m128i load(const uchar *at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
+}
+
+__attribute__((target("pclmul,sse4.1"))) quint32 foldedCrc32(quint32 crc, const uchar *data, qsizetype size)
+{
+    alignas(16) static const quint64 k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const quint64 k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const quint64 k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const quint64 poly[] = {0x01db710641, 0x01f7011641};
+    __m128i x1 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(int(crc)));
+    __m128i x2 = load(data + 16);
+    __m128i x3 = load(data + 32);
+    __m128i x4 = load(data + 48);
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i *>(k1k2));
+    data += 64;
+    size -= 64;
+    for (; size >= 64; data += 64, size -= 64) {
+        x1 = fold(x1, k, load(data));
+        x2 = fold(x2, k, load(data + 16));
+        x3 = fold(x3, k, load(data + 32));
+        x4 = fold(x4, k, load(data + 48));
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i *>(k3k4));
+    x1 = fold(x1, k, x2);
+    x1 = fold(x1, k, x3);
+    x1 = fold(x1, k, x4);
+    for (; size >= 16; data += 16, size -= 16)
+        x1 = fold(x1, k, load(data));
+    // 128 bits to 64, then Barrett's reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), x2);
+    k = _mm_load_si128(reinterpret_cast<const __m128i *>(poly));
+    x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10), low32);
+    x2 = _mm_clmulepi64_si128(x2, k, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return quint32(_mm_extract_epi32(x1, 1));
+}
+
+bool canFoldCrc32()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+#endif
+
+} // namespace
+
+// zlib's CRC-32 for short pieces and processors without carry-less
+// multiplication; the fold above for the long frames of the transport.
+quint32 crc32Update(quint32 crc, const char *data, qsizetype size)
 {
     if (size <= 0)
-        return 0;
-    return quint32(::crc32(0L, reinterpret_cast<const Bytef *>(data), uInt(size)));
+        return crc;
+    auto *bytes = reinterpret_cast<const uchar *>(data);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    constexpr qsizetype kFoldFrom = 256;
+    if (size >= kFoldFrom && canFoldCrc32()) {
+        const qsizetype folded = size & ~qsizetype(15);
+        crc = ~foldedCrc32(~crc, bytes, folded);
+        bytes += folded;
+        size -= folded;
+    }
+#endif
+    while (size > 0) {
+        const uInt piece = uInt(qMin<qsizetype>(size, std::numeric_limits<int>::max()));
+        crc = quint32(::crc32(uLong(crc), bytes, piece));
+        bytes += piece;
+        size -= piece;
+    }
+    return crc;
+}
+
+quint32 crc32(const char *data, int size)
+{
+    return crc32Update(0, data, size);
 }
 
 quint32 crc32(const QByteArray &data)

@@ -63,6 +63,9 @@ quint16 crc16Modbus(const char *data, int size);
 // CRC-32 (IEEE): reflected 0xEDB88320, initial and final XOR 0xFFFFFFFF.
 quint32 crc32(const QByteArray &data);
 quint32 crc32(const char *data, int size);
+// The checksum of the bytes before, carried on over these (crc32(a + b) ==
+// crc32Update(crc32(a), b)); 0 starts it.
+quint32 crc32Update(quint32 crc, const char *data, qsizetype size);
 
 // The login's password digest: the 20 raw SHA-1 bytes read as UTF-8 text.
 QString sha1Hash(const QString &text);

@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include <cstring>
 #include <limits>
@@ -89,11 +92,75 @@ const SBase64Tables &base64Tables()
     return tables;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OXT_BASE64_SSSE3 1
+// Twelve bytes to sixteen characters and back with byte shuffles: the
+// bytes are spread into four 6-bit fields per three, and the fields are
+// turned into characters by adding an offset per range (A-Z, a-z, 0-9, +,
+// /); on the way in, two nibble tables flag any character outside the
+// alphabet, and a block holding one is left to the plain loop.
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Whole blocks of twelve bytes while sixteen can be read; the bytes done.
+__attribute__((target("ssse3"))) int writeBase64Blocks(char *&out, const uchar *in, int size)
+{
+    const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+    const __m128i offsets = _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    int i = 0;
+    for (; i + 16 <= size; i += 12, out += 16) {
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)), spread);
+        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+        const __m128i low = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+        v = _mm_or_si128(high, low);
+        __m128i range = _mm_subs_epu8(v, _mm_set1_epi8(51));
+        range = _mm_sub_epi8(range, _mm_cmpgt_epi8(v, _mm_set1_epi8(25)));
+        v = _mm_add_epi8(v, _mm_shuffle_epi8(offsets, range));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+    }
+    return i;
+}
+
+// Whole blocks of sixteen characters while sixteen bytes can be written and
+// the block is all alphabet; the characters done.
+__attribute__((target("ssse3"))) int readBase64Blocks(const uchar *in, int size, uchar *&out, const uchar *outEnd)
+{
+    const __m128i lowTable = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                           0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i highTable = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                            0x10, 0x10, 0x10, 0x10);
+    const __m128i rolls = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i mask2F = _mm_set1_epi8(0x2F);
+    const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 16 <= size && outEnd - out >= 16; i += 16, out += 12) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i highNibbles = _mm_and_si128(_mm_srli_epi32(v, 4), mask2F);
+        const __m128i lowNibbles = _mm_and_si128(v, mask2F);
+        const __m128i flags = _mm_and_si128(_mm_shuffle_epi8(lowTable, lowNibbles), _mm_shuffle_epi8(highTable, highNibbles));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi8(flags, _mm_setzero_si128())) != 0)
+            break;
+        const __m128i roll = _mm_shuffle_epi8(rolls, _mm_add_epi8(_mm_cmpeq_epi8(v, mask2F), highNibbles));
+        v = _mm_add_epi8(v, roll);
+        v = _mm_madd_epi16(_mm_maddubs_epi16(v, _mm_set1_epi32(0x01400140)), _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(v, pack));
+    }
+    return i;
+}
+#endif
+
 char *writeBase64(char *out, const char *in, int size)
 {
     const auto &pairs = base64Tables().pairs;
     const auto *bytes = reinterpret_cast<const uchar *>(in);
     int i = 0;
+#ifdef OXT_BASE64_SSSE3
+    if (hasSsse3())
+        i = writeBase64Blocks(out, bytes, size);
+#endif
     for (; i + 3 <= size; i += 3) {
         const quint32 v = quint32(bytes[i]) << 16 | quint32(bytes[i + 1]) << 8 | bytes[i + 2];
         std::memcpy(out, pairs[v >> 12], 2);
@@ -124,7 +191,15 @@ bool readBase64(const char *text, int size, QByteArray &out)
     out.resize(groups * 3 + (rest > 1 ? rest - 1 : 0));
     auto *o = reinterpret_cast<uchar *>(out.data());
     quint32 bad = 0;
-    for (int g = 0; g < groups; ++g, in += 4, o += 3) {
+    int g = 0;
+#ifdef OXT_BASE64_SSSE3
+    if (hasSsse3()) {
+        const int done = readBase64Blocks(in, groups * 4, o, o + out.size());
+        in += done;
+        g = done / 4;
+    }
+#endif
+    for (; g < groups; ++g, in += 4, o += 3) {
         const quint32 v = shifted[0][in[0]] | shifted[1][in[1]] | shifted[2][in[2]] | shifted[3][in[3]];
         bad |= v;
         o[0] = uchar(v >> 16);
@@ -371,6 +446,18 @@ bool cutLongTexts(const QByteArray &text, QByteArray &reduced, QVector<QByteArra
 }
 
 } // namespace
+
+QByteArray base64Text(const QByteArray &bytes)
+{
+    QByteArray text(base64Length(bytes.size()), Qt::Uninitialized);
+    writeBase64(text.data(), bytes.constData(), bytes.size());
+    return text;
+}
+
+bool bytesOfBase64(const QByteArray &text, QByteArray &bytes)
+{
+    return readBase64(text.constData(), text.size(), bytes);
+}
 
 QString dateTimeToText(const QDateTime &value)
 {

@@ -91,6 +91,11 @@ QJsonDocument objectToJsonDocument(const COXTObject *root);
 // objects a tree holds.
 void visitObjectGraph(const COXTObject *root, const std::function<void(const COXTObject *)> &visit);
 QByteArray objectToJson(const COXTObject *root);
+// The base64 text of bytes, as QByteArray::toBase64 writes it, and the bytes
+// of a text of the alphabet with '=' only at its end (false for any other
+// text): the forms the long byte values of a graph take.
+QByteArray base64Text(const QByteArray &bytes);
+bool bytesOfBase64(const QByteArray &text, QByteArray &bytes);
 QByteArray objectToJsonIndented(const COXTObject *root);
 QByteArray objectToJsonBinary(const COXTObject *root);
 

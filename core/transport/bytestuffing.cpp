@@ -59,6 +59,32 @@ int nextSpecial(const char *data, int size)
     return i;
 }
 
+// Long runs copied sixteen bytes at a time: the C library's copy of this
+// system turns slow (ten times and more) on some processors for a
+// destination that is not 32-byte aligned, as the data of a QByteArray is.
+void copyRun(char *out, const char *data, int size)
+{
+#if defined(__SSE2__)
+    constexpr int kLongRun = 1024;
+    if (size >= kLongRun) {
+        int i = 0;
+        for (; i + 64 <= size; i += 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 32));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 48));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 16), b);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 32), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 48), d);
+        }
+        memcpy(out + i, data + i, size_t(size - i));
+        return;
+    }
+#endif
+    memcpy(out, data, size_t(size));
+}
+
 char escapeCode(char byte)
 {
     if (byte == FrameStart)
@@ -111,7 +137,7 @@ char *writeEscaped(char *out, const char *data, int size)
     while (i < size) {
         const int run = nextSpecial(data + i, size - i);
         if (run > 0) {
-            memcpy(out, data + i, size_t(run));
+            copyRun(out, data + i, run);
             out += run;
             i += run;
             continue;
@@ -147,7 +173,7 @@ QByteArray unescaped(const char *data, int size)
         if (*data != FrameEscape) {
             const void *found = memchr(data, quint8(FrameEscape), size_t(end - data));
             const char *escape = found ? static_cast<const char *>(found) : end;
-            memcpy(out, data, size_t(escape - data));
+            copyRun(out, data, int(escape - data));
             out += escape - data;
             data = escape;
             continue;

@@ -4,8 +4,6 @@
 #include <QTimer>
 #include <QtEndian>
 
-#include <zlib.h>
-
 #include <cstring>
 #include <limits>
 
@@ -31,11 +29,9 @@ QByteArray frameOf(quint32 packetId, const QByteArray &data)
     char head[kHeaderSize];
     qToBigEndian<quint16>(CInteraction::FrameKind, head);
     qToBigEndian<quint32>(packetId, head + 2);
-    uLong crc = ::crc32(0L, reinterpret_cast<const Bytef *>(head), kHeaderSize);
-    if (!data.isEmpty())
-        crc = ::crc32(crc, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
+    const quint32 crc = crc32Update(crc32(head, kHeaderSize), data.constData(), data.size());
     char tail[kCrcSize];
-    qToBigEndian<quint32>(quint32(crc), tail);
+    qToBigEndian<quint32>(crc, tail);
     const qint64 size = qint64(ByteStuffing::escapedSize(head, kHeaderSize)) + ByteStuffing::escapedSize(data.constData(), data.size())
         + ByteStuffing::escapedSize(tail, kCrcSize) + 2;
     QByteArray frame(int(qMin<qint64>(size, std::numeric_limits<int>::max())), Qt::Uninitialized);
@@ -588,9 +584,8 @@ void CInteraction::processAckFrame(QByteArray &frame)
 bool CInteraction::processDataFrame(const char *head, QByteArray &rest)
 {
     const int dataSize = rest.size() - kCrcSize;
-    uLong crc = ::crc32(0L, reinterpret_cast<const Bytef *>(head), kHeaderSize);
-    crc = ::crc32(crc, reinterpret_cast<const Bytef *>(rest.constData()), uInt(dataSize));
-    if (quint32(crc) != qFromBigEndian<quint32>(rest.constData() + dataSize)
+    const quint32 crc = crc32Update(crc32(head, kHeaderSize), rest.constData(), dataSize);
+    if (crc != qFromBigEndian<quint32>(rest.constData() + dataSize)
         || qFromBigEndian<quint16>(head) != FrameKind)
         return true;
     rest.chop(kCrcSize);

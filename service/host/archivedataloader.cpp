@@ -386,7 +386,7 @@ bool CArchiveDataLoader::openVideoFile()
 
 void CArchiveDataLoader::writeVideoPacket(const QByteArray &data)
 {
-    if (m_videoFile && m_videoFile->write(data) != data.size())
+    if (m_videoFile && OXTPlatform::writePiece(*m_videoFile, data) != data.size())
         m_videoFile->cancelWriting();
 }
 

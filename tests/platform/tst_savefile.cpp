@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSaveFile>
 #include <QtTest>
 
 #include "smalldisk.h"
@@ -47,6 +48,8 @@ private slots:
     void cleanupTestCase();
     void writes_data();
     void writes();
+    void piecewise_data();
+    void piecewise();
 
 private:
     QTemporaryDir m_dir;
@@ -142,6 +145,44 @@ void tst_SaveFile::writes()
     // The bool form agrees.
     if (failure == ESaveFailure::None)
         QVERIFY(writeFileAtomically(path, bytes, nullptr, ownerOnly));
+}
+
+// A long file written in packets, its write-back started as it grows: the
+// file in place holds every piece in order; on a disk too small, the piece
+// or the commit fails and the file from before stays.
+void tst_SaveFile::piecewise_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("past several write-backs") << 300 << false;
+    QTest::newRow("one piece") << 1 << false;
+    QTest::newRow("full disk") << 8 << true;
+}
+
+void tst_SaveFile::piecewise()
+{
+    QFETCH(int, pieces);
+    QFETCH(bool, fullDisk);
+    if (fullDisk && !m_mounted)
+        QSKIP("mounting a small tmpfs needs root");
+    const QString path = QDir(fullDisk ? m_mount.path() : m_dir.path()).filePath(QStringLiteral("video.mp4"));
+    const QByteArray before("the file from before");
+    writePlain(path, before);
+    QByteArray expected;
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    bool written = true;
+    for (int i = 0; i < pieces && written; ++i) {
+        const QByteArray piece(102400, char('a' + i % 26));
+        written = writePiece(file, piece) == piece.size();
+        expected += piece;
+    }
+    QString error;
+    const bool committed = written && commitSaveFile(file, &error);
+    if (!written)
+        file.cancelWriting();
+    QCOMPARE(committed, !fullDisk);
+    QCOMPARE(readAll(path), fullDisk ? before : expected);
 }
 
 QTEST_GUILESS_MAIN(tst_SaveFile)

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <zlib.h>
 
 using namespace OXTCore;
 
@@ -17,6 +20,8 @@ private slots:
     void checksums_data();
     void checksums();
     void crcPointerFormMatches();
+    void crc32LongPieces_data();
+    void crc32LongPieces();
     void sha1HashDecodesDigestAsUtf8_data();
     void sha1HashDecodesDigestAsUtf8();
 
@@ -92,6 +97,40 @@ void tst_CoreFunctions::crcPointerFormMatches()
     framed.append(char(crc & 0xFF));
     framed.append(char(crc >> 8));
     QCOMPARE(crc16Modbus(framed), quint16(0));
+}
+
+// Long pieces take the folded path where the processor has it: every length
+// around its bounds, at every alignment, whole and carried on from a split,
+// against zlib's own checksum.
+void tst_CoreFunctions::crc32LongPieces_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {63, 255, 256, 257, 271, 1000, 4099, 137000, (1 << 20) + 7})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+void tst_CoreFunctions::crc32LongPieces()
+{
+    QFETCH(int, size);
+    QByteArray data(size + 16, Qt::Uninitialized);
+    QRandomGenerator random{quint32(size)};
+    for (char &byte : data)
+        byte = char(random.generate());
+    for (int offset = 0; offset < 16; offset += 5) {
+        const auto *bytes = reinterpret_cast<const Bytef *>(data.constData() + offset);
+        const quint32 expected = quint32(::crc32(0L, bytes, uInt(size)));
+        QCOMPARE(OXTCore::crc32(data.constData() + offset, size), expected);
+        const int split = size / 3 + offset;
+        const quint32 head = crc32Update(0, data.constData() + offset, split);
+        QCOMPARE(head, quint32(::crc32(0L, bytes, uInt(split))));
+        QCOMPARE(crc32Update(head, data.constData() + offset + split, size - split), expected);
+    }
+    // Runs of one byte, where a wrong fold constant would cancel out least.
+    for (const char fill : {char(0), char(0xFF)}) {
+        const QByteArray same(size, fill);
+        QCOMPARE(OXTCore::crc32(same),
+                 quint32(::crc32(0L, reinterpret_cast<const Bytef *>(same.constData()), uInt(same.size()))));
+    }
 }
 
 void tst_CoreFunctions::sha1HashDecodesDigestAsUtf8_data()

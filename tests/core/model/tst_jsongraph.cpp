@@ -116,6 +116,8 @@ private slots:
     void init() { afterDeserializeOrder().clear(); }
 
     void valuesRoundTrip();
+    void base64Forms();
+    void base64RefusesOutsideAlphabet();
     void entryShape();
     void integersTravelAsSigned32_data();
     void integersTravelAsSigned32();
@@ -737,6 +739,48 @@ void tst_JsonGraph::longTextsReadAsBefore()
     QFETCH(QByteArray, text);
     const QByteArray expected = readThroughDocument(text);
     QVERIFY(readThroughText(text) == expected);
+}
+
+// Every length around the blocks of the fast paths, and a chunk's: the text
+// Qt writes, and back the same bytes.
+void tst_JsonGraph::base64Forms()
+{
+    QList<int> sizes;
+    for (int size = 0; size <= 100; ++size)
+        sizes.append(size);
+    sizes << 102400 << 102401 << 102402;
+    for (const int size : qAsConst(sizes)) {
+        const QByteArray bytes = randomBytes(size);
+        const QByteArray text = base64Text(bytes);
+        QCOMPARE(text, bytes.toBase64());
+        QByteArray back;
+        QVERIFY(bytesOfBase64(text, back));
+        QCOMPARE(back, bytes);
+    }
+}
+
+// Any byte outside the alphabet, anywhere in a long text, makes the text
+// unreadable here (and so left to Qt's reader); '=' only at the end is padding.
+void tst_JsonGraph::base64RefusesOutsideAlphabet()
+{
+    const QByteArray alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    const QByteArray text = base64Text(randomBytes(48));
+    for (int at = 0; at < text.size(); at += 7) {
+        for (int c = 0; c < 256; ++c) {
+            QByteArray changed = text;
+            changed[at] = char(c);
+            QByteArray bytes;
+            const bool read = bytesOfBase64(changed, bytes);
+            const bool padding = c == '=' && at == text.size() - 1;
+            if (read != (alphabet.contains(char(c)) || padding))
+                QFAIL(qPrintable(QStringLiteral("byte %1 at %2").arg(c).arg(at)));
+            if (read && !padding)
+                QCOMPARE(bytes, QByteArray::fromBase64(changed));
+        }
+    }
+    QByteArray bytes;
+    QVERIFY(bytesOfBase64(base64Text(randomBytes(47)), bytes));
+    QCOMPARE(bytes.size(), 47);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonGraph)

@@ -182,6 +182,23 @@ void tst_Interaction::escaping_data()
     QTest::newRow("escape before its codes") << bytes({0xDB, 0xDC, 0xDB, 0xDE}) << bytes({0xDB, 0xDD, 0xDC, 0xDB, 0xDD, 0xDE});
     QTest::newRow("all three") << bytes({0xC1, 0x00, 0xC0, 0xDB}) << bytes({0xDB, 0xDE, 0x00, 0xDB, 0xDC, 0xDB, 0xDD});
     QTest::newRow("empty") << QByteArray() << QByteArray();
+    // Long runs between special bytes, around the length from which runs are
+    // copied in blocks, with the escaped form made byte by byte.
+    for (const int size : {1023, 1024, 1087, 4096 + 17, 137000}) {
+        QByteArray plain(size, Qt::Uninitialized);
+        QByteArray escaped;
+        for (int i = 0; i < size; ++i) {
+            const int pick = i % 1500 == 1499 ? 0xC0 : i == size - 1 ? 0xDB : (i * 7 + 3) % 192;
+            plain[i] = char(pick);
+            if (pick == 0xC0)
+                escaped.append(char(0xDB)).append(char(0xDC));
+            else if (pick == 0xDB)
+                escaped.append(char(0xDB)).append(char(0xDD));
+            else
+                escaped.append(char(pick));
+        }
+        QTest::newRow(qPrintable(QStringLiteral("long runs, %1 bytes").arg(size))) << plain << escaped;
+    }
 }
 
 void tst_Interaction::escaping()

@@ -1,0 +1,21 @@
+#include "allocator.h"
+
+#include <QtGlobal>
+
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace OXTPlatform {
+
+void tuneAllocator()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    constexpr int kKeptFreeBytes = 16 * 1024 * 1024;
+    constexpr int kMappedApartBytes = 4 * 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+    mallopt(M_MMAP_THRESHOLD, kMappedApartBytes);
+#endif
+}
+
+} // namespace OXTPlatform

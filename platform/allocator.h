@@ -1,0 +1,16 @@
+#pragma once
+
+// The memory allocator's settings for the programs that move large packets.
+namespace OXTPlatform {
+
+// glibc gives the free top of a heap back to the system once a few hundred
+// kilobytes lie there. A transfer makes its 100 KB packets in one thread
+// (the service's dispatcher) and frees them in another (the socket's, once
+// sent), so that every window of packets came in fresh pages, faulted in
+// and cleared on first touch: encoding a chunk took twice as long as in
+// memory already in use. Up to 16 MB of freed memory now stay with each
+// heap for the next packets; single blocks of 4 MB and more are still
+// mapped apart and given back when freed. Called first thing in main().
+void tuneAllocator();
+
+} // namespace OXTPlatform
