@@ -120,6 +120,17 @@ T *child(QWidget *parent, const char *name)
 }
 
 // Types the text into the named line edit in place of what it held.
+// Types a file's whole path into a file dialog's name box, as an operator
+// may. selectFile alone can lose the name when the folder's listing comes in
+// after it, on a loaded machine.
+inline void typeFileName(QFileDialog *files, const QString &path)
+{
+    if (auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->setText(path);
+    else
+        files->selectFile(path);
+}
+
 inline void setText(QWidget *dialog, const char *name, const QString &text)
 {
     auto *edit = child<QLineEdit>(dialog, name);

@@ -29,6 +29,7 @@
 #include "archive/formarchiveui.h"
 #include "charts/channelcurvedata.h"
 #include "charts/chartsettingsdialogs.h"
+#include "modalsteps.h"
 #include "charts/managerprintdialog.h"
 #include "charts/plotmarkers.h"
 #include "clientconnection.h"
@@ -708,8 +709,7 @@ void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
         suggested = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-        dialog->setDirectory(m_files.path());
-        dialog->selectFile(path);
+        OXTTest::typeFileName(dialog, path);
         static_cast<QDialog *>(dialog)->accept();
     });
     QTest::mouseClick(cellButtons(window.chartCells.at(1)).at(2), Qt::LeftButton);

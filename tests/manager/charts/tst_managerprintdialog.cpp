@@ -5,7 +5,10 @@
 // does to the chart.
 #include <memory>
 
+#include <QPointer>
+
 #include "adminconnection.h"
+#include "modalsteps.h"
 #include "model/channel.h"
 #include "model/states.h"
 #include "chartfixtures.h"
@@ -164,21 +167,38 @@ QObject *pendingAnswers()
 }
 
 // Answers the next modal dialog with the given action, once it shows. A
-// loaded machine may take long to show a file dialog: the answer waits for
-// it up to the limit, or until the case ends.
+// loaded machine may take long to show a file dialog, and its directory,
+// read in the background, may come in after the answer was typed: a dialog
+// still open a second after its answer is answered again. The answer waits up
+// to the limit, or until the case ends.
 template <typename T, typename F>
 void whenModal(F action, int timeoutMs = 60000)
 {
     auto *timer = new QTimer(pendingAnswers());
     timer->setInterval(20);
     auto elapsed = std::make_shared<QElapsedTimer>();
+    auto sinceAnswer = std::make_shared<QElapsedTimer>();
+    auto answered = std::make_shared<QPointer<T>>();
+    auto everAnswered = std::make_shared<bool>(false);
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, [=] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            action(dialog);
+        // The dialog shown, whether or not the platform calls it the
+        // active modal widget yet.
+        T *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!dialog && widget->isVisible())
+                dialog = qobject_cast<T *>(widget);
         }
-        if (!timer->isActive() || elapsed->elapsed() > timeoutMs) {
+        bool done = elapsed->elapsed() > timeoutMs;
+        if (dialog && (dialog != answered->data() || sinceAnswer->elapsed() > 1000)) {
+            *answered = dialog;
+            *everAnswered = true;
+            sinceAnswer->start();
+            action(dialog);
+        } else if (!dialog && *everAnswered) {
+            done = true;
+        }
+        if (done) {
             timer->stop();
             timer->deleteLater();
         }
@@ -237,6 +257,9 @@ private:
 
 void TestManagerPrintDialog::initTestCase()
 {
+    // The file dialog keeps its history in the user's Qt settings: a folder of
+    // this run's own, so that runs side by side do not share it.
+    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
     loadGlyphFont();
     qRegisterMetaType<QPrinter *>();
     QVERIFY(!QStandardPaths::findExecutable("pdfinfo").isEmpty());
@@ -698,7 +721,7 @@ void TestManagerPrintDialog::saveThroughTheDialog()
             okText = box->button(QMessageBox::Ok)->text();
             box->button(QMessageBox::Ok)->click();
         });
-        files->selectFile(folder.filePath(typed));
+        OXTTest::typeFileName(files, folder.filePath(typed));
         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
     });
     QTest::mouseClick(dialog.form().pushButtonLoadToPdf, Qt::LeftButton);
@@ -730,7 +753,7 @@ void TestManagerPrintDialog::unwritableFileIsAnError()
             text = box->text();
             box->button(QMessageBox::Ok)->click();
         });
-        files->selectFile(file);
+        OXTTest::typeFileName(files, file);
         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
     });
     QTest::mouseClick(dialog.form().pushButtonLoadToPdf, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "directories/directoriesexport.h"
 #include "directories/formdirectories.h"
 #include "directoryfixture.h"
+#include "modalsteps.h"
 #include "model/devicetypes.h"
 
 using OXTClient::CClientConnection;
@@ -243,7 +244,7 @@ void tst_DirectoriesExport::exportButtonSavesAndReports()
     QString caption;
     whenShown<QFileDialog>([&caption, path](QFileDialog *dialog) {
         caption = dialog->windowTitle();
-        dialog->selectFile(path);
+        OXTTest::typeFileName(dialog, path);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
     QString shown;

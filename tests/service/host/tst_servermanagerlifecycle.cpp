@@ -127,7 +127,9 @@ void tst_ServerManagerLifecycle::startReachesWorkingWithBothListeners()
 void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
 {
     const QString user = QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 5000);
+    // The port probes of the case before go as the service notices them,
+    // later on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 15000);
     QUuid guid;
     {
         OXTTest::CClientConversation client(m_clientsPort);
