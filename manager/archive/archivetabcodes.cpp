@@ -147,6 +147,29 @@ void removeRowsOf(QStandardItemModel *model, QStandardItem *parent, QList<int> r
     }
 }
 
+// A codes row of a subdivision: a top row of brigade or work codes, or a
+// device's entry under a day.
+bool isCodesRow(const QStandardItem *item, const QUuid &subdivisionGuid, const TMapKVT80CodeTypeString &codes,
+                const QStringList &names)
+{
+    return item && item->data(kSubdivisionRole).value<QUuid>() == subdivisionGuid
+           && item->data(kCodesRole).value<TMapKVT80CodeTypeString>() == codes
+           && item->data(kNamesRole).toStringList() == names;
+}
+
+QStandardItem *newCodesRow(const QUuid &subdivisionGuid, const TMapKVT80CodeTypeString &codes, const QStringList &names)
+{
+    auto *item = new QStandardItem;
+    item->setData(QVariant::fromValue(subdivisionGuid), kSubdivisionRole);
+    item->setData(QVariant::fromValue(codes), kCodesRole);
+    item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
+    item->setData(names, kNamesRole);
+    item->setData(names, kNameSortRole);
+    item->setData(sortKeyInKeyOrder(codes), kCodeSortRole);
+    item->setEditable(false);
+    return item;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ requests
@@ -363,19 +386,10 @@ QStandardItem *CArchiveTabWidget::findOrAddStuffTopItem(int type, const QUuid &s
 {
     for (int row = 0; row < codesModel->rowCount(); ++row) {
         QStandardItem *item = codesModel->item(row);
-        if (item->data(kSubdivisionRole).value<QUuid>() == subdivisionGuid &&
-            item->data(kCodesRole).value<TMapKVT80CodeTypeString>() == codes &&
-            item->data(kNamesRole).toStringList() == names)
+        if (isCodesRow(item, subdivisionGuid, codes, names))
             return item;
     }
-    auto *item = new QStandardItem;
-    item->setData(QVariant::fromValue(subdivisionGuid), kSubdivisionRole);
-    item->setData(QVariant::fromValue(codes), kCodesRole);
-    item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
-    item->setData(names, kNamesRole);
-    item->setData(names, kNameSortRole);
-    item->setData(sortKeyInKeyOrder(codes), kCodeSortRole);
-    item->setEditable(false);
+    QStandardItem *item = newCodesRow(subdivisionGuid, codes, names);
     codesModel->appendRow(item);
     const QModelIndex proxy = codesProxy->mapFromSource(item->index());
     if (proxy.isValid())
@@ -441,21 +455,11 @@ QStandardItem *CArchiveTabWidget::findOrAddDeviceItem(QStandardItem *dayRow, int
         return nullptr;
     for (int row = 0; row < dayRow->rowCount(); ++row) {
         QStandardItem *child = dayRow->child(row);
-        if (child && child->data(kDeviceRole).value<QUuid>() == deviceGuid &&
-            child->data(kSubdivisionRole).value<QUuid>() == subdivisionGuid &&
-            child->data(kCodesRole).value<TMapKVT80CodeTypeString>() == codes &&
-            child->data(kNamesRole).toStringList() == names)
+        if (isCodesRow(child, subdivisionGuid, codes, names) && child->data(kDeviceRole).value<QUuid>() == deviceGuid)
             return child;
     }
-    auto *item = new QStandardItem;
+    QStandardItem *item = newCodesRow(subdivisionGuid, codes, names);
     item->setData(QVariant::fromValue(deviceGuid), kDeviceRole);
-    item->setData(QVariant::fromValue(subdivisionGuid), kSubdivisionRole);
-    item->setData(QVariant::fromValue(codes), kCodesRole);
-    item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
-    item->setData(names, kNamesRole);
-    item->setData(names, kNameSortRole);
-    item->setData(sortKeyInKeyOrder(codes), kCodeSortRole);
-    item->setEditable(false);
     dayRow->appendRow(item);
     const QModelIndex proxy = codesProxy->mapFromSource(item->index());
     if (proxy.isValid())
