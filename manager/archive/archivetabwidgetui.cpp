@@ -19,23 +19,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "widgets/formbuilding.h"
+
 namespace OXTGui {
 
 namespace {
-
-template <class T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
-void setPolicy(QWidget *widget, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
-{
-    QSizePolicy policy(horizontal, vertical);
-    policy.setHeightForWidth(widget->sizePolicy().hasHeightForWidth());
-    widget->setSizePolicy(policy);
-}
 
 QLabel *headerLabel(QWidget *parent, const char *name)
 {

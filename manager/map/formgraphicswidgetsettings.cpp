@@ -23,6 +23,7 @@
 #include "formaddchangecoordinatepixmap.h"
 #include "graphicssingleton.h"
 #include "mappreview.h"
+#include "widgets/formbuilding.h"
 
 namespace OXTGui {
 
@@ -33,13 +34,6 @@ constexpr int ColumnCount = 5;
 QString formText(const char *text)
 {
     return QCoreApplication::translate("DialogGraphicsWidgetSettings", text);
-}
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 QString degreesText(double value)
