@@ -17,7 +17,10 @@
 #include "model/message.h"
 #include "transport/basedispatcher.h"
 
-class QSaveFile;
+
+namespace OXTPlatform {
+class CPieceSaveFile;
+}
 
 namespace OXTCore {
 class CClientInteractionManager;
@@ -145,7 +148,7 @@ private:
         quint32 nextChunkIndex = 0;
         qint64 receivedBytes = 0;
         // Written as the chunks come; put in place by the last one.
-        QSharedPointer<QSaveFile> file;
+        QSharedPointer<OXTPlatform::CPieceSaveFile> file;
         quint64 startedAt = 0;   // order of the announcements
     };
 
@@ -199,7 +202,7 @@ private:
     void processMediaChunk(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     // The file a media download is written to; null (with the reason) when
     // there is no place for it.
-    QSharedPointer<QSaveFile> openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera,
+    QSharedPointer<OXTPlatform::CPieceSaveFile> openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera,
                                             const QString &fileName, QString &error) const;
     void failMediaReception(quint32 requestId, const QUuid &deviceGuid, const QString &fileName, const QString &text);
     // Uploads.

@@ -8,7 +8,6 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QScopedPointer>
 
 #include <algorithm>
@@ -26,7 +25,7 @@
 #include "model/system.h"
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
-#include "platform/savefile.h"
+#include "platform/piecesavefile.h"
 
 namespace OXTClient {
 
@@ -237,7 +236,7 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
             return;
         }
     }
-    if (OXTPlatform::writePiece(*it->file, chunk) != chunk.size()) {
+    if (it->file->writePiece(chunk) != chunk.size()) {
         failMediaReception(requestId, deviceGuid, fileName,
                            tr("The media file cannot be written: %1", "ClientDispatcher").arg(it->file->errorString()));
         return;
@@ -246,10 +245,10 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
     ++it->nextChunkIndex;
     if (it->nextChunkIndex != it->mediaChunkCount)
         return;
-    const QSharedPointer<QSaveFile> file = it->file;
+    const QSharedPointer<OXTPlatform::CPieceSaveFile> file = it->file;
     m_mediaReceptions.erase(it);
     QString error;
-    if (!OXTPlatform::commitSaveFile(*file, &error)) {
+    if (!file->commit(&error)) {
         emit signalMediaFileFailed(requestId, deviceGuid, fileName,
                                    tr("The media file cannot be written: %1", "ClientDispatcher").arg(error));
         return;
@@ -257,7 +256,7 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
     emit signalGetMediaFileMessage(requestId, deviceGuid, fileName, camera);
 }
 
-QSharedPointer<QSaveFile> CClientDispatcher::openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid,
+QSharedPointer<OXTPlatform::CPieceSaveFile> CClientDispatcher::openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid,
                                                            quint8 camera, const QString &fileName,
                                                            QString &error) const
 {
@@ -284,8 +283,8 @@ QSharedPointer<QSaveFile> CClientDispatcher::openMediaFile(const QUuid &interact
     // The joined path must stay in the camera's folder.
     if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
         return {};
-    QSharedPointer<QSaveFile> file(new QSaveFile(path));
-    if (!file->open(QIODevice::WriteOnly)) {
+    QSharedPointer<OXTPlatform::CPieceSaveFile> file(new OXTPlatform::CPieceSaveFile(path));
+    if (!file->open()) {
         error = tr("The media file cannot be written: %1", "ClientDispatcher").arg(file->errorString());
         return {};
     }

@@ -19,10 +19,11 @@ using namespace OXTCore;
 namespace {
 
 // Packets kept in flight and queued on the conversation; the next ones are
-// read and queued while the last two still wait, so that the conversation
-// always has a framed packet ready when an acknowledgement comes.
-constexpr int kUploadWindowPackets = 4;
-constexpr int kUploadRefillMark = 2;
+// read and queued while the last eight still wait, so that the conversation
+// always has a framed packet ready when an acknowledgement comes, even when
+// this thread wakes late (the conversation runs in a thread of its own).
+constexpr int kUploadWindowPackets = 16;
+constexpr int kUploadRefillMark = 8;
 
 } // namespace
 
@@ -176,12 +177,11 @@ void CClientDispatcher::sendUploadPackets()
     if (!interaction)
         return;
     interaction->setRefillMark(kUploadRefillMark);
-    // A conversation that takes nothing more (not connected) ends the loop too.
-    for (int before = -1; before < interaction->outstandingPacketCount()
-                          && interaction->outstandingPacketCount() < kUploadWindowPackets;) {
-        before = interaction->outstandingPacketCount();
-        if (!sendNextUploadPackets(manager))
-            break;
+    // Every packet asked for counts as outstanding at once, whether the
+    // conversation is connected or not, while acknowledgements lower the
+    // figure meanwhile from the socket's thread: the loop goes on by what it
+    // queued, not by how the figure moved.
+    while (interaction->outstandingPacketCount() < kUploadWindowPackets && sendNextUploadPackets(manager)) {
     }
 }
 

@@ -2,9 +2,6 @@
 
 #include <QSaveFile>
 
-#if defined(Q_OS_LINUX)
-#include <fcntl.h>
-#endif
 
 namespace OXTPlatform {
 
@@ -18,26 +15,7 @@ ESaveFailure failWith(QSaveFile &file, ESaveFailure failure, const QString &reas
     return failure;
 }
 
-// How much a long file grows between two write-backs started.
-constexpr qint64 kWriteBackStep = 8 * 1024 * 1024;
-
 } // namespace
-
-qint64 writePiece(QFileDevice &file, const QByteArray &piece)
-{
-    const qint64 before = file.pos();
-    const qint64 written = file.write(piece);
-    if (written <= 0 || (before + written) / kWriteBackStep == before / kWriteBackStep)
-        return written;
-#if defined(Q_OS_LINUX)
-    // Only what has reached the system can be written back; a failed flush
-    // shows again at the commit.
-    const qint64 upTo = (before + written) / kWriteBackStep * kWriteBackStep;
-    if (file.flush() && file.handle() >= 0)
-        ::sync_file_range(file.handle(), upTo - kWriteBackStep, kWriteBackStep, SYNC_FILE_RANGE_WRITE);
-#endif
-    return written;
-}
 
 ESaveFailure saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly)
 {

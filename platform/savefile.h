@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QFileDevice;
 class QSaveFile;
 
 // Whole-file writes that never leave a short file in place. QSaveFile writes
@@ -29,12 +28,5 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // disk is seen before the rename; on failure the temporary file is removed
 // and the file from before stays. error receives the reason of a failure.
 bool commitSaveFile(QSaveFile &file, QString *error = nullptr);
-
-// Writes one piece of a long file written piece by piece (a video as its
-// packets come) and returns what write() returns. Each time the file passes
-// another few megabytes, the disk is set to writing what came before,
-// without waiting for it: the sync at the commit then waits for the last
-// few megabytes only, not for the whole file at once.
-qint64 writePiece(QFileDevice &file, const QByteArray &piece);
 
 } // namespace OXTPlatform

@@ -167,7 +167,12 @@ void appendEscaped(QByteArray &target, char byte)
 QByteArray unescaped(const char *data, int size)
 {
     QByteArray result(size, Qt::Uninitialized);
-    char *out = result.data();
+    result.resize(int(writeUnescaped(result.data(), data, size) - result.constData()));
+    return result;
+}
+
+char *writeUnescaped(char *out, const char *data, int size)
+{
     const char *end = data + size;
     while (data < end) {
         if (*data != FrameEscape) {
@@ -183,8 +188,7 @@ QByteArray unescaped(const char *data, int size)
         *out++ = known ? byte : *data;
         data += known ? 2 : 1;
     }
-    result.resize(int(out - result.constData()));
-    return result;
+    return out;
 }
 
 } // namespace ByteStuffing

@@ -36,6 +36,8 @@ char unescapedByte(char code, bool &ok);
 // The bytes the escaped range stands for. An unknown sequence, or an escape as
 // the last byte, stays as it is.
 QByteArray unescaped(const char *data, int size);
+// Writes them at out, which must hold size bytes; returns the position after them.
+char *writeUnescaped(char *out, const char *data, int size);
 inline QByteArray unescaped(const QByteArray &data)
 {
     return unescaped(data.constData(), data.size());

@@ -11,6 +11,10 @@ namespace OXTCore {
 
 namespace {
 constexpr unsigned long kPauseBeforeConnectMs = 1000;
+// What the conversation may have handed to this thread and not yet had
+// handled; beyond it the service's packets wait in the network, not in our
+// memory.
+constexpr qint64 kDeliveryBoundBytes = 8 * 1024 * 1024;
 }
 
 CClientInteractionManager::CClientInteractionManager() = default;
@@ -18,6 +22,12 @@ CClientInteractionManager::CClientInteractionManager() = default;
 CClientInteractionManager::~CClientInteractionManager()
 {
     stopInternal(EDeletion::Immediate);
+    if (m_socketThread) {
+        m_socketThread->quit();
+        m_socketThread->wait();
+        delete m_socketThread;
+        m_socketThread = nullptr;
+    }
 }
 
 void CClientInteractionManager::setWaitAnswerTimeout(int ms)
@@ -99,11 +109,21 @@ void CClientInteractionManager::adoptConnection(QTcpSocket *socket)
 {
     m_socket = socket;
     m_interaction = new CInteraction(socket, nullptr);
-    m_interaction->setWaitAnswerTimeout(uint(m_waitAnswerTimeout));
-    m_interaction->setWaitWriteDataTimeout(uint(m_waitWriteDataTimeout));
-    m_interaction->setAttemptsOfResendData(m_attemptsOfResendData);
+    // Set while both are still this thread's, so that they hold from the first frame.
+    m_interaction->slotSetWaitAnswerTimeout(uint(m_waitAnswerTimeout));
+    m_interaction->slotSetWaitWriteDataTimeout(uint(m_waitWriteDataTimeout));
+    m_interaction->slotSetAttemptsOfResendData(m_attemptsOfResendData);
+    m_interaction->setDeliveryBound(kDeliveryBoundBytes);
     CLogger::instance()->writeLog(QStringLiteral("CClientInteractionManager::startInternal() _interaction connect"), CLogger::PublicDocuments);
     connectInteraction();
+    if (!m_socketThread) {
+        m_socketThread = new QThread;
+        m_socketThread->setObjectName(QStringLiteral("ClientSocket"));
+    }
+    if (!m_socketThread->isRunning())
+        m_socketThread->start();
+    socket->moveToThread(m_socketThread);
+    m_interaction->moveToThread(m_socketThread);
     m_state = Started;
     emit signalStarted(m_port);
     emit signalInteractionAdded(m_interaction->interactionGuid());
@@ -115,18 +135,31 @@ void CClientInteractionManager::connectInteraction()
             &CClientInteractionManager::slotRemoveInteraction);
     connect(m_interaction, &CInteraction::signalInteractionError, this,
             &CClientInteractionManager::slotInteractionError);
+    // Queued into this thread; what a conversation that went meanwhile
+    // reported is dropped.
+    const QUuid guid = m_interaction->interactionGuid();
     connect(m_interaction, &CInteraction::signalCommandReceived, this,
-            &CInteractionManager::signalInteractionCommandReceived);
+            [this, guid](const QUuid &, const QByteArray &data) { relayCommand(guid, data); });
     connect(m_interaction, &CInteraction::signalLostConnection, this,
             &CClientInteractionManager::slotInteractionLostConnection);
     connect(m_interaction, &CInteraction::signalInteractionWasStuckInClosingState, this,
             &CClientInteractionManager::slotInteractionWasStuckInClosingState);
     connect(m_interaction, &CInteraction::signalRestoreConnection, this,
             &CClientInteractionManager::slotInteractionRestoreConnection);
-    connect(m_interaction, &CInteraction::signalSendQueueDrained, this, [this] {
-        if (fromLiveInteraction())
-            emit signalInteractionSendQueueDrained(m_interaction->interactionGuid());
+    connect(m_interaction, &CInteraction::signalSendQueueDrained, this, [this, guid] {
+        if (isLive(guid))
+            emit signalInteractionSendQueueDrained(guid);
     });
+}
+
+void CClientInteractionManager::relayCommand(const QUuid &interactionGuid, const QByteArray &data)
+{
+    if (!isLive(interactionGuid))
+        return;
+    emit signalInteractionCommandReceived(interactionGuid, data);
+    // Looked up again: handling the message may have ended the conversation.
+    if (isLive(interactionGuid))
+        m_interaction->commandHandled(data.size());
 }
 
 void CClientInteractionManager::slotTryRestart()
@@ -151,14 +184,19 @@ void CClientInteractionManager::stopInternal(EDeletion deletion)
         QTcpSocket *socket = m_socket;
         m_interaction = nullptr;
         m_socket = nullptr;
-        if (deletion == EDeletion::Deferred) {
-            socket->deleteLater();
-            interaction->deleteLater();
-        } else {
+        // Both end in the socket thread, after whatever it is doing now; a
+        // stop waits for that, so that the service sees the socket close.
+        const auto end = [socket, interaction] {
             socket->disconnectFromHost();
             delete socket;
             delete interaction;
-        }
+        };
+        if (!m_socketThread || !m_socketThread->isRunning())
+            end();
+        else
+            QMetaObject::invokeMethod(interaction, end,
+                                      deletion == EDeletion::Deferred ? Qt::QueuedConnection
+                                                                      : Qt::BlockingQueuedConnection);
         emit signalInteractionRemoved(guid);
     }
     m_state = Stopped;
@@ -167,9 +205,18 @@ void CClientInteractionManager::stopInternal(EDeletion deletion)
 
 void CClientInteractionManager::slotRemoveInteraction()
 {
+    // A conversation stopped and replaced meanwhile may still report its end.
+    if (sender() && !fromLiveInteraction())
+        return;
     stopInternal(EDeletion::Deferred);
 }
 
+bool CClientInteractionManager::isLive(const QUuid &interactionGuid) const
+{
+    return m_interaction && m_interaction->interactionGuid() == interactionGuid;
+}
+
+// The reports below come queued from the socket thread.
 bool CClientInteractionManager::fromLiveInteraction() const
 {
     return m_interaction && sender() == m_interaction;

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QTcpSocket;
+class QThread;
 
 namespace OXTCore {
 
@@ -13,6 +14,13 @@ class CInteraction;
 // The manager's side of one server connection: connects, retries until it
 // succeeds, then runs exactly one conversation. It does not reconnect by
 // itself after a live connection ends.
+//
+// The conversation and its socket run in a socket thread of their own, as
+// the service's do: framing, checksums and acknowledgements never wait
+// behind the handling of a message (a media chunk written to disk, the next
+// upload packet read and encoded), which would hold the peer's next packet
+// up. What the manager's thread has been handed and not yet handled is
+// bounded, as on the service.
 class CClientInteractionManager : public CInteractionManager
 {
     Q_OBJECT
@@ -33,6 +41,7 @@ public:
     void setConnectionTimeout(int ms) { m_connectionTimeout = ms; }
     // The live conversation's GUID, or a null GUID.
     QUuid interactionGuid() const;
+    // It lives in the socket thread: from here, only its thread-safe calls.
     CInteraction *interaction() const { return m_interaction; }
 
 public slots:
@@ -51,11 +60,14 @@ private:
     void adoptConnection(QTcpSocket *socket);
     void connectInteraction();
     void stopInternal(EDeletion deletion);
+    bool isLive(const QUuid &interactionGuid) const;
     bool fromLiveInteraction() const;
+    void relayCommand(const QUuid &interactionGuid, const QByteArray &data);
 
     int m_connectionTimeout = 10000;
     CInteraction *m_interaction = nullptr;
     QTcpSocket *m_socket = nullptr;
+    QThread *m_socketThread = nullptr;
 };
 
 } // namespace OXTCore

@@ -44,22 +44,6 @@ QByteArray frameOf(quint32 packetId, const QByteArray &data)
     return frame;
 }
 
-// Unescapes a frame's body: its first bytes (kind and id) into head, the
-// rest (data and CRC) into rest, so the data never moves again.
-int unescapeFrame(const char *data, int size, char *head, QByteArray &rest)
-{
-    int headSize = 0;
-    const char *end = data + size;
-    while (data < end && headSize < kHeaderSize) {
-        bool known = false;
-        const char byte = *data == CInteraction::FrameEscape && data + 1 < end ? ByteStuffing::unescapedByte(data[1], known) : 0;
-        head[headSize++] = known ? byte : *data;
-        data += known ? 2 : 1;
-    }
-    rest = ByteStuffing::unescaped(data, int(end - data));
-    return headSize;
-}
-
 // memchr, where QByteArray::indexOf walks byte by byte.
 int findByte(const QByteArray &buffer, char byte, int from)
 {
@@ -177,7 +161,7 @@ CInteraction::CInteraction(QAbstractSocket *socket, QObject *parent)
     m_waitAnswerTimer->setInterval(kDefaultWaitAnswerTimeout);
     m_waitAnswerTimer->setSingleShot(false);
 
-    connect(this, &CInteraction::signalSendCommand, this, &CInteraction::slotSendCommand);
+    connect(this, &CInteraction::signalSendCommand, this, &CInteraction::slotQueueCommand);
     connect(this, &CInteraction::signalSetWaitAnswerTimeout, this, &CInteraction::slotSetWaitAnswerTimeout);
     connect(this, &CInteraction::signalSetWaitWriteDataTimeout, this, &CInteraction::slotSetWaitWriteDataTimeout);
     connect(this, &CInteraction::signalSetAttemptsOfResendData, this, &CInteraction::slotSetAttemptsOfResendData);
@@ -200,6 +184,9 @@ CInteraction::~CInteraction()
 
 void CInteraction::sendCommand(const QByteArray &data, bool highestPriority)
 {
+    // Counted at once, so that a sender in another thread never takes a
+    // packet still on its way here for an acknowledged one.
+    m_outstandingPackets.ref();
     emit signalSendCommand(data, highestPriority);
 }
 
@@ -258,11 +245,23 @@ void CInteraction::writeFrame(const QByteArray &frame)
 
 void CInteraction::slotSendCommand(const QByteArray &data, bool highestPriority)
 {
+    m_outstandingPackets.ref();
+    queuePacket(data, highestPriority);
+}
+
+void CInteraction::slotQueueCommand(const QByteArray &data, bool highestPriority)
+{
+    queuePacket(data, highestPriority);
+}
+
+void CInteraction::queuePacket(const QByteArray &data, bool highestPriority)
+{
     auto *packet = new CInteractionPacket;
     packet->id = ++m_packetCounter;
     packet->data = data;
     m_sendQueue.enqueue(packet, highestPriority);
-    if (m_refillMark > 0 && outstandingPacketCount() > m_refillMark)
+    const int mark = refillMark();
+    if (mark > 0 && outstandingPacketCount() > mark)
         m_aboveRefillMark = true;
     // Only a packet in flight that has already waited a whole interval makes
     // the queue behind it count: a peer that acknowledges takes it all in time.
@@ -286,6 +285,12 @@ void CInteraction::prepareNextFrame()
     m_nextFrameReady = true;
 }
 
+void CInteraction::dropQueuedPackets()
+{
+    m_outstandingPackets.fetchAndSubOrdered(m_sendQueue.size());
+    m_sendQueue.clear();
+}
+
 void CInteraction::dropNextFrame()
 {
     m_nextFrame = QByteArray();
@@ -298,7 +303,7 @@ bool CInteraction::cutStuckPeer()
         return false;
     const QString text = QStringLiteral("The peer takes no packets: %1 bytes waiting, the connection is closed")
                              .arg(m_sendQueue.bytes());
-    m_sendQueue.clear();
+    dropQueuedPackets();
     dropNextFrame();
     CLogger::instance()->writeLog(QStringLiteral("CInteraction ") + m_interactionGuid.toString() + QStringLiteral(": ")
                                       + text,
@@ -428,11 +433,9 @@ void CInteraction::slotReadComingData()
         }
         if (!appendReadableBytes())
             return;
-        char head[kHeaderSize];
-        int headSize = 0;
-        QByteArray rest;
-        while (!deliveryBoundReached() && takeNextFrame(head, headSize, rest)) {
-            const bool goOn = processFrame(head, headSize, rest);
+        CReceivedFrame::SBody body;
+        while (!deliveryBoundReached() && takeNextFrame(body)) {
+            const bool goOn = processFrame(body);
             if (!self)
                 return;
             if (!goOn) {
@@ -446,7 +449,7 @@ void CInteraction::slotReadComingData()
     } while (deliveryBoundReached() || (m_socket && m_socket->bytesAvailable() > 0));
     sendNextPacket();
     const int outstanding = outstandingPacketCount();
-    if (m_acknowledgedSinceDrain && (outstanding == 0 || (m_aboveRefillMark && outstanding <= m_refillMark))) {
+    if (m_acknowledgedSinceDrain && (outstanding == 0 || (m_aboveRefillMark && outstanding <= refillMark()))) {
         m_acknowledgedSinceDrain = false;
         m_aboveRefillMark = false;
         emit signalSendQueueDrained();
@@ -470,11 +473,11 @@ bool CInteraction::appendReadableBytes()
     } catch (...) {
         m_receiveBuffer.clear();
         m_readOffset = 0;
-        m_endSearchFrom = 0;
+        m_frame.close();
         CLogger::instance()->writeLog(QStringLiteral("CInteraction::slotReadComingData() try-catch return"), CLogger::PublicDocuments);
         return false;
     }
-    if (m_receiveBuffer.size() - m_readOffset > kMaxReceiveBufferBytes)
+    if (heldBytes() > kMaxReceiveBufferBytes)
         dropOversizedBuffer();
     return true;
 }
@@ -482,10 +485,10 @@ bool CInteraction::appendReadableBytes()
 void CInteraction::dropOversizedBuffer()
 {
     const QString peer = m_socket ? m_socket->peerAddress().toString() : QString();
-    const int dropped = m_receiveBuffer.size() - m_readOffset;
+    const qint64 dropped = heldBytes();
     emptyReceiveBuffer();
     m_readOffset = 0;
-    m_endSearchFrom = 0;
+    m_frame.close();
     CLogger::instance()->writeLog(
         QStringLiteral("CInteraction::slotReadComingData() receive buffer over %1 bytes, %2 bytes from %3 dropped")
             .arg(kMaxReceiveBufferBytes)
@@ -496,28 +499,30 @@ void CInteraction::dropOversizedBuffer()
                                     .arg(kMaxReceiveBufferBytes));
 }
 
-// Bytes before the first start byte can never belong to a frame, so they are
-// passed over at once, whether or not an end byte stands among them.
-bool CInteraction::takeNextFrame(char *head, int &headSize, QByteArray &rest)
+// A frame runs from the first start byte to the first end byte after it.
+// Its bytes are unescaped and checked as they come, so that a long frame is
+// acknowledged soon after its last piece arrives. Bytes before the first
+// start byte can never belong to a frame, so they are passed over at once,
+// whether or not an end byte stands among them.
+bool CInteraction::takeNextFrame(CReceivedFrame::SBody &body)
 {
     const int size = m_receiveBuffer.size();
-    const int start = findByte(m_receiveBuffer, FrameStart, m_readOffset);
-    if (start < 0) {
-        m_readOffset = size;
-        m_endSearchFrom = size;
-        return false;
+    if (!m_frame.isOpen()) {
+        const int start = findByte(m_receiveBuffer, FrameStart, m_readOffset);
+        if (start < 0) {
+            m_readOffset = size;
+            return false;
+        }
+        m_frame.open();
+        m_readOffset = start + 1;
     }
-    if (start != m_readOffset || m_endSearchFrom <= start)
-        m_endSearchFrom = start + 1;
-    m_readOffset = start;
-    const int end = findByte(m_receiveBuffer, FrameEnd, m_endSearchFrom);
-    if (end < 0) {
-        m_endSearchFrom = size;
+    const int end = findByte(m_receiveBuffer, FrameEnd, m_readOffset);
+    const int upTo = end < 0 ? size : end;
+    m_readOffset += m_frame.append(m_receiveBuffer.constData() + m_readOffset, upTo - m_readOffset, end >= 0);
+    if (end < 0)
         return false;
-    }
-    headSize = unescapeFrame(m_receiveBuffer.constData() + start + 1, end - start - 1, head, rest);
     m_readOffset = end + 1;
-    m_endSearchFrom = m_readOffset;
+    body = m_frame.take();
     return true;
 }
 
@@ -539,26 +544,24 @@ void CInteraction::compactReceiveBuffer()
     if (m_readOffset >= m_receiveBuffer.size()) {
         emptyReceiveBuffer();
         m_readOffset = 0;
-        m_endSearchFrom = 0;
         return;
     }
     if (m_readOffset == 0 || m_readOffset < m_receiveBuffer.size() - m_readOffset)
         return;
     m_receiveBuffer.remove(0, m_readOffset);
-    m_endSearchFrom -= m_readOffset;
     m_readOffset = 0;
 }
 
-bool CInteraction::processFrame(const char *head, int headSize, QByteArray &rest)
+bool CInteraction::processFrame(CReceivedFrame::SBody &body)
 {
-    const int size = headSize + rest.size();
+    const int size = body.headSize + body.rest.size();
     if (size == AckBodySize) {
-        QByteArray frame = QByteArray(head, headSize) + rest;
+        QByteArray frame = QByteArray(body.head, body.headSize) + body.rest;
         processAckFrame(frame);
         return true;
     }
     if (size > AckBodySize)
-        return processDataFrame(head, rest);
+        return processDataFrame(body);
     return true;
 }
 
@@ -573,6 +576,7 @@ void CInteraction::processAckFrame(QByteArray &frame)
     m_waitAnswerTimer->stop();
     delete m_pendingPacket;
     m_pendingPacket = nullptr;
+    m_outstandingPackets.deref();
     m_acknowledgedSinceDrain = true;
     if (m_connectionLost) {
         m_connectionLost = 0;
@@ -580,18 +584,19 @@ void CInteraction::processAckFrame(QByteArray &frame)
     }
 }
 
-// head holds the kind and the id; rest the data, then the CRC of all.
-bool CInteraction::processDataFrame(const char *head, QByteArray &rest)
+// The head holds the kind and the id; rest the data, then the CRC of all,
+// whose checksum was taken as the frame came.
+bool CInteraction::processDataFrame(CReceivedFrame::SBody &body)
 {
+    QByteArray &rest = body.rest;
     const int dataSize = rest.size() - kCrcSize;
-    const quint32 crc = crc32Update(crc32(head, kHeaderSize), rest.constData(), dataSize);
-    if (crc != qFromBigEndian<quint32>(rest.constData() + dataSize)
-        || qFromBigEndian<quint16>(head) != FrameKind)
+    if (body.crc != qFromBigEndian<quint32>(rest.constData() + dataSize)
+        || qFromBigEndian<quint16>(body.head) != FrameKind)
         return true;
     rest.chop(kCrcSize);
     QByteArray frame;
     frame.swap(rest);
-    const quint32 id = qFromBigEndian<quint32>(head + 2);
+    const quint32 id = qFromBigEndian<quint32>(body.head + 2);
     if (id == m_lastReceivedPacketId)
         return true;
     m_lastReceivedPacketId = id;

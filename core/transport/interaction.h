@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "transport/bytestuffing.h"
+#include "transport/receivedframe.h"
 
 class QTimer;
 
@@ -105,11 +106,13 @@ public:
     // (and framed) before the last goes: signalSendQueueDrained then comes
     // once as an acknowledgement leaves at most this many packets in flight
     // and queued, and again once nothing is left. 0, the default, reports
-    // only the empty queue. Set in the interaction's thread.
-    void setRefillMark(int packets) { m_refillMark = qMax(0, packets); }
-    int refillMark() const { return m_refillMark; }
-    // Packets in flight and queued.
-    int outstandingPacketCount() const { return m_sendQueue.size() + (m_pendingPacket ? 1 : 0); }
+    // only the empty queue. Thread-safe.
+    void setRefillMark(int packets) { m_refillMark.storeRelease(qMax(0, packets)); }
+    int refillMark() const { return m_refillMark.loadAcquire(); }
+    // Packets asked for and not yet acknowledged (nor dropped): in flight,
+    // queued, and those a sendCommand from another thread is still bringing.
+    // Thread-safe.
+    int outstandingPacketCount() const { return m_outstandingPackets.loadAcquire(); }
 
     // State, read in the interaction's thread.
     int waitAnswerTimeout() const;
@@ -161,8 +164,12 @@ public slots:
 
 private slots:
     void slotResumeReading();
+    // sendCommand's request, already counted as outstanding.
+    void slotQueueCommand(const QByteArray &data, bool highestPriority);
 
 private:
+    void queuePacket(const QByteArray &data, bool highestPriority);
+    void dropQueuedPackets();
     bool deliveryBoundReached() const { return m_deliveryBound > 0 && unhandledBytes() > m_deliveryBound; }
     void pauseReading();
     bool socketConnected() const;
@@ -177,15 +184,16 @@ private:
 
     bool appendReadableBytes();
     void dropOversizedBuffer();
-    // Cuts the next complete frame out of the receive buffer, its kind and id
-    // into head, the rest into rest; false when none is complete.
-    bool takeNextFrame(char *head, int &headSize, QByteArray &rest);
+    // Takes the received bytes into the frame they belong to; true when a
+    // frame is complete, then in body.
+    bool takeNextFrame(CReceivedFrame::SBody &body);
+    qint64 heldBytes() const { return qint64(m_receiveBuffer.size() - m_readOffset) + m_frame.size(); }
     void compactReceiveBuffer();
     void emptyReceiveBuffer();
     // false when the frame ended the reading (the conversation went away or cannot answer).
-    bool processFrame(const char *head, int headSize, QByteArray &rest);
+    bool processFrame(CReceivedFrame::SBody &body);
     void processAckFrame(QByteArray &frame);
-    bool processDataFrame(const char *head, QByteArray &rest);
+    bool processDataFrame(CReceivedFrame::SBody &body);
 
     QUuid m_interactionGuid;
     CInteractionPacketQueue m_sendQueue;
@@ -200,8 +208,8 @@ private:
     // so cutting frames stays linear in the bytes received.
     QByteArray m_receiveBuffer;
     int m_readOffset = 0;
-    // Where the search for the end byte of the frame begun at m_readOffset resumes.
-    int m_endSearchFrom = 0;
+    // The frame whose start byte has come and whose end byte has not.
+    CReceivedFrame m_frame;
     // Kept for the settings that carry it; writes do not block on it.
     int m_waitWriteDataTimeout = 3000;
     quint16 m_attemptsOfResendData = 3;
@@ -209,7 +217,8 @@ private:
     bool m_lowDelaySet = false;
     // An acknowledgement arrived since the queue last drained.
     bool m_acknowledgedSinceDrain = false;
-    int m_refillMark = 0;
+    QAtomicInt m_refillMark = 0;
+    QAtomicInt m_outstandingPackets = 0;
     // More than the refill mark was outstanding since it was last reported.
     bool m_aboveRefillMark = false;
     qint64 m_deliveryBound = 0;

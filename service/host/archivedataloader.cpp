@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QReadLocker>
 #include <QReadWriteLock>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QWriteLocker>
@@ -25,7 +24,7 @@
 #include "model/system.h"
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
-#include "platform/savefile.h"
+#include "platform/piecesavefile.h"
 
 namespace OXTServer {
 
@@ -371,8 +370,8 @@ bool CArchiveDataLoader::openVideoFile()
                                       CLogger::Main);
         return false;
     }
-    m_videoFile = new QSaveFile(path);
-    if (!m_videoFile->open(QIODevice::WriteOnly)) {
+    m_videoFile = new OXTPlatform::CPieceSaveFile(path);
+    if (!m_videoFile->open()) {
         CLogger::instance()->writeLog(uploadLogPrefix(function, m_deviceGuid) + QStringLiteral("cannot write ")
                                           + path,
                                       CLogger::Main);
@@ -386,15 +385,15 @@ bool CArchiveDataLoader::openVideoFile()
 
 void CArchiveDataLoader::writeVideoPacket(const QByteArray &data)
 {
-    if (m_videoFile && OXTPlatform::writePiece(*m_videoFile, data) != data.size())
-        m_videoFile->cancelWriting();
+    if (m_videoFile && m_videoFile->writePiece(data) != data.size())
+        m_videoFile->cancel();
 }
 
 void CArchiveDataLoader::finishVideo()
 {
     if (!m_videoFile)
         return;
-    if (!OXTPlatform::commitSaveFile(*m_videoFile)) {
+    if (!m_videoFile->commit()) {
         CLogger::instance()->writeLog(uploadLogPrefix(QStringLiteral("processVideoData"), m_deviceGuid)
                                           + QStringLiteral("cannot write ") + m_videoFilePath,
                                       CLogger::Main);

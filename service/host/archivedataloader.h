@@ -13,9 +13,12 @@
 
 class QDataStream;
 class QJsonObject;
-class QSaveFile;
 class QThread;
 class QTimer;
+
+namespace OXTPlatform {
+class CPieceSaveFile;
+}
 
 namespace OXTCore {
 class COXTChannelHolder;
@@ -221,7 +224,7 @@ private:
     QString m_videoFileName;
     QByteArray m_videoDeviceId;
     quint8 m_videoCameraNumber = 0;
-    QSaveFile *m_videoFile = nullptr;
+    OXTPlatform::CPieceSaveFile *m_videoFile = nullptr;
     QString m_videoFilePath;
 };
 

@@ -3,6 +3,7 @@
 // full-disk row mounts a small tmpfs, which needs root; elsewhere it is skipped.
 
 #include "platform/savefile.h"
+#include "platform/piecesavefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,42 +148,57 @@ void tst_SaveFile::writes()
         QVERIFY(writeFileAtomically(path, bytes, nullptr, ownerOnly));
 }
 
-// A long file written in packets, its write-back started as it grows: the
-// file in place holds every piece in order; on a disk too small, the piece
-// or the commit fails and the file from before stays.
+// A long file written in packets, its write-back and its syncs started as it
+// grows: the file in place holds every piece in order; on a disk too small,
+// the piece or the commit fails and the file from before stays; a file never
+// committed, or cancelled, leaves the file from before and no temporary.
 void tst_SaveFile::piecewise_data()
 {
     QTest::addColumn<int>("pieces");
     QTest::addColumn<bool>("fullDisk");
-    QTest::newRow("past several write-backs") << 300 << false;
-    QTest::newRow("one piece") << 1 << false;
-    QTest::newRow("full disk") << 8 << true;
+    QTest::addColumn<QString>("end");
+    QTest::newRow("past several syncs") << 600 << false << "commit";
+    QTest::newRow("one piece") << 1 << false << "commit";
+    QTest::newRow("full disk") << 8 << true << "commit";
+    QTest::newRow("cancelled during a sync") << 170 << false << "cancel";
+    QTest::newRow("never committed") << 170 << false << "drop";
 }
 
 void tst_SaveFile::piecewise()
 {
     QFETCH(int, pieces);
     QFETCH(bool, fullDisk);
+    QFETCH(QString, end);
     if (fullDisk && !m_mounted)
         QSKIP("mounting a small tmpfs needs root");
-    const QString path = QDir(fullDisk ? m_mount.path() : m_dir.path()).filePath(QStringLiteral("video.mp4"));
+    const QString folder = fullDisk ? m_mount.path() : m_dir.path();
+    const QString path = QDir(folder).filePath(QStringLiteral("video.mp4"));
     const QByteArray before("the file from before");
     writePlain(path, before);
     QByteArray expected;
-    QSaveFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    bool written = true;
-    for (int i = 0; i < pieces && written; ++i) {
-        const QByteArray piece(102400, char('a' + i % 26));
-        written = writePiece(file, piece) == piece.size();
-        expected += piece;
+    bool committed = false;
+    {
+        CPieceSaveFile file(path);
+        QVERIFY(file.open());
+        bool written = true;
+        for (int i = 0; i < pieces && written; ++i) {
+            const QByteArray piece(102400, char('a' + i % 26));
+            written = file.writePiece(piece) == piece.size();
+            expected += piece;
+        }
+        QString error;
+        if (end == QLatin1String("commit"))
+            committed = written && file.commit(&error);
+        else if (end == QLatin1String("cancel"))
+            file.cancel();
+        if (!written)
+            file.cancel();
     }
-    QString error;
-    const bool committed = written && commitSaveFile(file, &error);
-    if (!written)
-        file.cancelWriting();
-    QCOMPARE(committed, !fullDisk);
-    QCOMPARE(readAll(path), fullDisk ? before : expected);
+    const bool kept = end == QLatin1String("commit") && !fullDisk;
+    QCOMPARE(committed, kept);
+    QCOMPARE(readAll(path), kept ? expected : before);
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("video.mp4*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("video.mp4")});
 }
 
 QTEST_GUILESS_MAIN(tst_SaveFile)

@@ -3,6 +3,7 @@
 #include "transport/clientinteractionmanager.h"
 #include "transport/interaction.h"
 
+#include <QElapsedTimer>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -63,6 +64,7 @@ private slots:
     void stopWhenStoppedEmitsNothing();
     void startAfterStopConnectsAgain();
     void relaysLossAndRestoration();
+    void acknowledgesWhileTheManagerIsBusy();
 
 private:
     QTemporaryDir m_dir;
@@ -258,6 +260,43 @@ void tst_ClientInteractionManager::relaysLossAndRestoration()
     QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, kConnectWait);
     QCOMPARE(restored.at(0).at(0).toUuid(), manager.interactionGuid());
     raw->readAll();
+}
+
+// The conversation runs in a thread of its own: while this thread is still
+// handling one message (a media chunk written to disk), the service's next
+// packet is acknowledged at once, and delivered once this thread is free.
+void tst_ClientInteractionManager::acknowledgesWhileTheManagerIsBusy()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    CClientInteractionManager manager;
+    useShortTimeouts(manager);
+    manager.start(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(server.waitForNewConnection(kConnectWait));
+    QScopedPointer<QTcpSocket> raw(server.nextPendingConnection());
+    raw->setParent(nullptr);
+
+    const QByteArray secondAck = CInteraction::makeAckFrame(2);
+    QByteArray acks;
+    bool ackedWhileBusy = false;
+    QList<QByteArray> handled;
+    connect(&manager, &CInteractionManager::signalInteractionCommandReceived, this,
+            [&](const QUuid &, const QByteArray &data) {
+                handled << data;
+                if (data != "first")
+                    return;
+                raw->write(CInteraction::makeDataFrame({2, "second"}));
+                QElapsedTimer clock;
+                clock.start();
+                while (!acks.contains(secondAck) && clock.elapsed() < kConnectWait) {
+                    if (raw->waitForReadyRead(20))
+                        acks += raw->readAll();
+                }
+                ackedWhileBusy = acks.contains(secondAck) && handled.size() == 1;
+            });
+    raw->write(CInteraction::makeDataFrame({1, "first"}));
+    QTRY_COMPARE_WITH_TIMEOUT(handled, (QList<QByteArray>{"first", "second"}), kConnectWait);
+    QVERIFY(ackedWhileBusy);
 }
 
 QTEST_GUILESS_MAIN(tst_ClientInteractionManager)

@@ -1,0 +1,101 @@
+#include "receivedframe.h"
+
+#include <cstring>
+
+#include "model/corefunctions.h"
+#include "transport/bytestuffing.h"
+
+namespace OXTCore {
+
+namespace {
+constexpr int kFirstRestCapacity = 64 * 1024;
+}
+
+void CReceivedFrame::open()
+{
+    close();
+    m_open = true;
+}
+
+void CReceivedFrame::close()
+{
+    m_open = false;
+    m_headSize = 0;
+    m_rest = QByteArray();
+    m_restSize = 0;
+    m_crc = 0;
+    m_crcStarted = false;
+    m_crcUpTo = 0;
+}
+
+int CReceivedFrame::append(const char *data, int size, bool complete)
+{
+    const char *end = data + size;
+    const char *at = appendHead(data, end, complete);
+    int rest = int(end - at);
+    if (rest > 0 && !complete && at[rest - 1] == ByteStuffing::FrameEscape)
+        --rest;
+    if (rest > 0)
+        appendRest(at, rest);
+    updateCrc();
+    return int(at - data) + rest;
+}
+
+// The kind and the id byte by byte, as an escape may stand among them.
+const char *CReceivedFrame::appendHead(const char *data, const char *end, bool complete)
+{
+    while (data < end && m_headSize < HeadSize) {
+        if (*data != ByteStuffing::FrameEscape) {
+            m_head[m_headSize++] = *data++;
+            continue;
+        }
+        if (data + 1 == end && !complete)
+            break;
+        bool known = false;
+        const char byte = data + 1 < end ? ByteStuffing::unescapedByte(data[1], known) : 0;
+        m_head[m_headSize++] = known ? byte : *data;
+        data += known ? 2 : 1;
+    }
+    return data;
+}
+
+void CReceivedFrame::appendRest(const char *data, int size)
+{
+    // Unescaped, the bytes take at most as much room as they came in.
+    const int needed = m_restSize + size;
+    if (m_rest.size() < needed)
+        m_rest.resize(qMax(needed, qMax(kFirstRestCapacity, m_rest.size() + m_rest.size() / 2)));
+    char *out = m_rest.data() + m_restSize;
+    m_restSize = int(ByteStuffing::writeUnescaped(out, data, size) - m_rest.constData());
+}
+
+// The last four bytes may be the CRC itself: they wait for the next bytes,
+// or for the end.
+void CReceivedFrame::updateCrc()
+{
+    if (m_headSize < HeadSize)
+        return;
+    if (!m_crcStarted) {
+        m_crc = crc32(m_head, HeadSize);
+        m_crcStarted = true;
+    }
+    const int stable = m_restSize - CrcSize;
+    if (stable <= m_crcUpTo)
+        return;
+    m_crc = crc32Update(m_crc, m_rest.constData() + m_crcUpTo, stable - m_crcUpTo);
+    m_crcUpTo = stable;
+}
+
+CReceivedFrame::SBody CReceivedFrame::take()
+{
+    SBody body;
+    std::memcpy(body.head, m_head, size_t(m_headSize));
+    body.headSize = m_headSize;
+    m_rest.resize(m_restSize);
+    body.rest.swap(m_rest);
+    body.crc = m_crc;
+    close();
+    return body;
+}
+
+} // namespace OXTCore
