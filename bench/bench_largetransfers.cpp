@@ -3,8 +3,10 @@
 // bytes by default), in MB/s of file bytes next to a raw QTcpSocket
 // stop-and-wait ping-pong of 102 400-byte packets, the peak resident memory
 // of both sides above their idle figure while the file moves, and the
-// threads that kept busiest. Three rounds; the best figure of each kind
-// makes the ratios, so that both sides are measured alike.
+// threads that kept busiest. Five rounds, each transfer next to a raw run of
+// its own; the summary gives the best figure of each kind and the ratios of
+// the bests, and, since the machine's speed drifts from run to run, the
+// median of the rounds' own ratios.
 //
 // Usage: bench_largetransfers [megabytes] [fetch|upload]
 // (one direction alone, for a profiler; both by default)
@@ -20,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVector>
 
 #include <unistd.h>
 
@@ -177,6 +180,15 @@ double writeAndSyncSeconds(const QString &path, qint64 size)
     return elapsed;
 }
 
+double median(QVector<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const int middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
 // Waits in the event loop, without spinning, until the condition holds or
 // the time is up.
 bool waitUntil(const std::function<bool()> &done, int ms = kWaitMs)
@@ -301,7 +313,9 @@ int main(int argc, char **argv)
     QObject::connect(connection, &CClientConnection::signalDispatcherUploadFailed, [&] { ++uploadFailed; });
     QObject::connect(connection, &CClientConnection::signalDispatcherArchiveIsFullyDownloaded, [&] { ++processed; });
 
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
+    QVector<double> fetchRatios;
+    QVector<double> uploadRatios;
     double bestRaw = 0;
     double bestFetch = 0;
     double bestUpload = 0;
@@ -331,6 +345,7 @@ int main(int argc, char **argv)
             QFile::remove(QDir(OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), kSerialHex, 1))
                               .filePath(fetchName));
             bestFetch = qMax(bestFetch, fetchMbps);
+            fetchRatios.append(fetchMbps / rawBefore);
         }
         if (!doUpload)
             continue;
@@ -360,10 +375,13 @@ int main(int argc, char **argv)
 
         bestRaw = qMax(bestRaw, rawAfter);
         bestUpload = qMax(bestUpload, uploadMbps);
+        uploadRatios.append(uploadMbps / rawAfter);
     }
     std::printf("best of %d: raw ping-pong %.1f MB/s; media fetch %.1f MB/s (%.2f of raw); upload %.1f MB/s "
                 "(%.2f of raw)\n",
                 kRounds, bestRaw, bestFetch, bestFetch / bestRaw, bestUpload, bestUpload / bestRaw);
+    std::printf("median of the rounds' own ratios: media fetch %.2f of raw, upload %.2f of raw\n",
+                median(fetchRatios), median(uploadRatios));
     std::printf("the disk alone writes and syncs the file in %.2f s (%.1f MB/s); each side syncs what it "
                 "received before reporting it in place\n",
                 diskSeconds, fileMb / diskSeconds);

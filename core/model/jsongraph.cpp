@@ -150,6 +150,74 @@ __attribute__((target("ssse3"))) int readBase64Blocks(const uchar *in, int size,
     }
     return i;
 }
+
+// The same steps on twenty-four bytes and thirty-two characters at a time.
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Each load starts four bytes before its block, so that both halves of the
+// register hold their twelve bytes where the shuffle finds them: the first
+// block goes by sixteen. The bytes done.
+__attribute__((target("avx2"))) int writeBase64BlocksAvx2(char *&out, const uchar *in, int size)
+{
+    if (size < 40)
+        return 0;
+    int i = writeBase64Blocks(out, in, 16);
+    const __m256i spread = _mm256_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1, 14, 15, 13, 14, 11,
+                                           12, 10, 11, 8, 9, 7, 8, 5, 6, 4, 5);
+    const __m256i offsets = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0, 65, 71,
+                                             -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    for (; i + 28 <= size; i += 24, out += 32) {
+        __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i - 4)), spread);
+        const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi32(0x0FC0FC00)),
+                                                _mm256_set1_epi32(0x04000040));
+        const __m256i low = _mm256_mullo_epi16(_mm256_and_si256(v, _mm256_set1_epi32(0x003F03F0)),
+                                               _mm256_set1_epi32(0x01000010));
+        v = _mm256_or_si256(high, low);
+        __m256i range = _mm256_subs_epu8(v, _mm256_set1_epi8(51));
+        range = _mm256_sub_epi8(range, _mm256_cmpgt_epi8(v, _mm256_set1_epi8(25)));
+        v = _mm256_add_epi8(v, _mm256_shuffle_epi8(offsets, range));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
+    }
+    return i;
+}
+
+// Each half packs its twelve bytes to its front, and a permutation closes the
+// gap between them; a store writes thirty-two bytes, so it needs that room.
+__attribute__((target("avx2"))) int readBase64BlocksAvx2(const uchar *in, int size, uchar *&out, const uchar *outEnd)
+{
+    const __m256i lowTable = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                              0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                              0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highTable = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
+                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08,
+                                               0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i rolls = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                           -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i mask2F = _mm256_set1_epi8(0x2F);
+    const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                          10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    int i = 0;
+    for (; i + 32 <= size && outEnd - out >= 32; i += 32, out += 24) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
+        const __m256i lowNibbles = _mm256_and_si256(v, mask2F);
+        const __m256i flags = _mm256_and_si256(_mm256_shuffle_epi8(lowTable, lowNibbles),
+                                               _mm256_shuffle_epi8(highTable, highNibbles));
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi8(flags, _mm256_setzero_si256())) != 0)
+            break;
+        const __m256i roll = _mm256_shuffle_epi8(rolls, _mm256_add_epi8(_mm256_cmpeq_epi8(v, mask2F), highNibbles));
+        v = _mm256_add_epi8(v, roll);
+        v = _mm256_madd_epi16(_mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140)), _mm256_set1_epi32(0x00011000));
+        v = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pack), gather);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
+    }
+    return i;
+}
 #endif
 
 char *writeBase64(char *out, const char *in, int size)
@@ -158,8 +226,10 @@ char *writeBase64(char *out, const char *in, int size)
     const auto *bytes = reinterpret_cast<const uchar *>(in);
     int i = 0;
 #ifdef OXT_BASE64_SSSE3
+    if (hasAvx2())
+        i = writeBase64BlocksAvx2(out, bytes, size);
     if (hasSsse3())
-        i = writeBase64Blocks(out, bytes, size);
+        i += writeBase64Blocks(out, bytes + i, size - i);
 #endif
     for (; i + 3 <= size; i += 3) {
         const quint32 v = quint32(bytes[i]) << 16 | quint32(bytes[i + 1]) << 8 | bytes[i + 2];
@@ -193,10 +263,16 @@ bool readBase64(const char *text, int size, QByteArray &out)
     quint32 bad = 0;
     int g = 0;
 #ifdef OXT_BASE64_SSSE3
-    if (hasSsse3()) {
-        const int done = readBase64Blocks(in, groups * 4, o, o + out.size());
+    const uchar *outEnd = o + out.size();
+    if (hasAvx2()) {
+        const int done = readBase64BlocksAvx2(in, groups * 4, o, outEnd);
         in += done;
         g = done / 4;
+    }
+    if (hasSsse3()) {
+        const int done = readBase64Blocks(in, (groups - g) * 4, o, outEnd);
+        in += done;
+        g += done / 4;
     }
 #endif
     for (; g < groups; ++g, in += 4, o += 3) {
