@@ -17,7 +17,6 @@
 #include "model/message.h"
 #include "transport/basedispatcher.h"
 
-
 namespace OXTPlatform {
 class CPieceSaveFile;
 }
@@ -202,8 +201,9 @@ private:
     void processMediaChunk(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     // The file a media download is written to; null (with the reason) when
     // there is no place for it.
-    QSharedPointer<OXTPlatform::CPieceSaveFile> openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid, quint8 camera,
-                                            const QString &fileName, QString &error) const;
+    QSharedPointer<OXTPlatform::CPieceSaveFile> openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid,
+                                                              quint8 camera, const QString &fileName,
+                                                              QString &error) const;
     void failMediaReception(quint32 requestId, const QUuid &deviceGuid, const QString &fileName, const QString &text);
     // Uploads.
     void sendUploadPackets();

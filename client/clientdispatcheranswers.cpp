@@ -256,9 +256,10 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
     emit signalGetMediaFileMessage(requestId, deviceGuid, fileName, camera);
 }
 
-QSharedPointer<OXTPlatform::CPieceSaveFile> CClientDispatcher::openMediaFile(const QUuid &interactionGuid, const QUuid &deviceGuid,
-                                                           quint8 camera, const QString &fileName,
-                                                           QString &error) const
+QSharedPointer<OXTPlatform::CPieceSaveFile> CClientDispatcher::openMediaFile(const QUuid &interactionGuid,
+                                                                             const QUuid &deviceGuid, quint8 camera,
+                                                                             const QString &fileName,
+                                                                             QString &error) const
 {
     error = tr("There is no place for the media file", "ClientDispatcher");
     const QString baseName = mediaFileBaseName(fileName);

@@ -36,9 +36,7 @@ public:
     // Drops what was written; the file from before stays.
     void cancel();
 
-    QString fileName() const { return m_file.fileName(); }
     QString errorString() const { return m_file.errorString(); }
-    qint64 size() const { return m_file.pos(); }
 
 private:
     void startWriteBack(qint64 before, qint64 written);

@@ -1,5 +1,6 @@
 #include "clientinteractionmanager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -23,6 +24,11 @@ CClientInteractionManager::~CClientInteractionManager()
 {
     stopInternal(EDeletion::Immediate);
     if (m_socketThread) {
+        // A conversation that ended before (the service closed it) ends in
+        // that thread's queue: it goes before the thread does.
+        QAbstractEventDispatcher *queue = QAbstractEventDispatcher::instance(m_socketThread);
+        if (queue && m_socketThread->isRunning())
+            QMetaObject::invokeMethod(queue, [] {}, Qt::BlockingQueuedConnection);
         m_socketThread->quit();
         m_socketThread->wait();
         delete m_socketThread;
