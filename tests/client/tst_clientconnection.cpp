@@ -382,12 +382,11 @@ void tst_ClientConnection::lostLinkComesBack()
     QVERIFY(connectAndWait(connection));
     QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
     QTest::qWait(100);
-    const pid_t pid = pid_t(m_service->processId());
-    ::kill(pid, SIGSTOP);
+    QVERIFY(m_service->pause());
     QScopedPointer<COXTMessage> request(createGetComPortsMessage(QUuid::createUuid()));
     connection->sendMessage(request.data());
     QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::NoConnection, kWaitMs);
-    ::kill(pid, SIGCONT);
+    m_service->resume();
     QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
     QCOMPARE(newStates(states), (QList<int>{6, 5}));
     QCOMPARE(states.at(0).at(1).value<State>(), CClientConnection::Connected);

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -143,6 +144,28 @@ public:
         return m_output;
     }
     qint64 processId() const { return m_process.processId(); }
+
+    // SIGSTOP, then waits until every thread of the program has stopped: the
+    // signal stops the threads one by one as each gets the processor, so on a
+    // loaded machine one of them can still answer for a while after kill().
+    bool pause(int timeoutMs = 5000)
+    {
+        const pid_t pid = pid_t(m_process.processId());
+        if (pid <= 0 || ::kill(pid, SIGSTOP) != 0)
+            return false;
+        QDeadlineTimer deadline(timeoutMs);
+        while (!allThreadsStopped(pid)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
+    void resume()
+    {
+        if (m_process.processId() > 0)
+            ::kill(pid_t(m_process.processId()), SIGCONT);
+    }
     QProcess &process() { return m_process; }
 
     // A port nothing listens on right now (different from avoid).
@@ -158,6 +181,26 @@ public:
     }
 
 private:
+    // The state letter of /proc/<pid>/task/<tid>/stat follows the name in
+    // parentheses; 'T' is stopped by a signal.
+    static bool allThreadsStopped(pid_t pid)
+    {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (threads.isEmpty())
+            return false;
+        for (const QString &thread : threads) {
+            QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const int end = line.lastIndexOf(')');
+            if (end < 0 || line.size() < end + 3 || line.at(end + 2) != 'T')
+                return false;
+        }
+        return true;
+    }
+
     void readOutput() { m_output += QString::fromUtf8(m_process.readAll()); }
 
     QString m_program;

@@ -18,6 +18,8 @@
 #include "charts/channelcurvedata.h"
 #include "model/channel.h"
 #include "model/logger.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
 #include "model/kvt80serialnumber.h"
 #include "passwordprotector.h"
 #include "devices/channeltitle.h"
@@ -79,6 +81,7 @@ private slots:
 
 private:
     void ensureProject();
+    bool serviceCaughtUp();
     QString extendedLog() const;
     int logLines(const char *event) const;
     QString tabPath() const { return CTrendsTabWidget::settingsPath(); }
@@ -123,8 +126,29 @@ void tst_TrendContainers::init()
 {
     QFile::remove(tabPath());
     QFile::remove(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormTrends")));
-    if (QByteArray(QTest::currentTestFunction()) != "groupWindowWaitsForItsFirstConnection")
-        ensureProject();
+    if (QByteArray(QTest::currentTestFunction()) == "groupWindowWaitsForItsFirstConnection")
+        return;
+    ensureProject();
+    // The last test's stop may still be on its way to the service's log.
+    QVERIFY(serviceCaughtUp());
+}
+
+// The service handles one connection's messages in the order they came: once
+// it has answered a request sent now, what was sent before is in its log.
+bool tst_TrendContainers::serviceCaughtUp()
+{
+    const QUuid request = QUuid::createUuid();
+    QSignalSpy answers(m_connection, &CClientConnection::signalDispatcherGettedAvailableComPorts);
+    QScopedPointer<COXTMessage> message(createGetComPortsMessage(request));
+    m_connection->sendMessage(message.data());
+    return QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant> &answer : qAsConst(answers))
+                if (answer.at(1).toUuid() == request)
+                    return true;
+            return false;
+        },
+        kWaitMs);
 }
 
 void tst_TrendContainers::ensureProject()
@@ -285,10 +309,10 @@ void tst_TrendContainers::periodChangeReachesEveryCellAndTheServer()
 void tst_TrendContainers::containersShareTheServersWatch()
 {
     const int stops = logLines("Stop");
-    auto *tab = new CTrendsTabWidget(false);
+    QScopedPointer<CTrendsTabWidget> tab(new CTrendsTabWidget(false));
     tab->grid()->trendsCells().first()->setTimeout(2000);
     QVERIFY(selectDevice(tab->grid()->trendsCells().first()));
-    auto *window = new CFormTrends(nullptr);
+    QScopedPointer<CFormTrends> window(new CFormTrends(nullptr));
     QTRY_VERIFY_WITH_TIMEOUT(window->settingsLoaded(), kWaitMs);
     CTrendsWidget *cell = window->grid()->trendsCells().first();
     cell->setTimeout(1000);
@@ -299,13 +323,13 @@ void tst_TrendContainers::containersShareTheServersWatch()
     QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 1000u);
 
     window->done(QDialog::Rejected);
-    delete window;
+    window.reset();
     QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 1);
     QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 2000u);
     QTest::qWait(500);
     QCOMPARE(logLines("Stop"), stops);
 
-    delete tab;
+    tab.reset();
     QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 0);
     QTRY_COMPARE_WITH_TIMEOUT(logLines("Stop"), stops + 1, kWaitMs);
 }

@@ -223,8 +223,11 @@ void tst_MediaPlayerWidget::pauseService(bool paused)
 {
     if (paused == m_servicePaused || m_service->processId() <= 0)
         return;
-    ::kill(pid_t(m_service->processId()), paused ? SIGSTOP : SIGCONT);
     m_servicePaused = paused;
+    if (paused)
+        QVERIFY(m_service->pause());
+    else
+        m_service->resume();
 }
 
 QString tst_MediaPlayerWidget::localPath(const QString &name, const QString &serial, int camera) const
