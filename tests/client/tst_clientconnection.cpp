@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include <csignal>
 
 #include "adminconnection.h"
 #include "clientconnection.h"
@@ -185,8 +184,7 @@ void tst_ClientConnection::cleanup()
 {
     CClientConnectionHolder::destroyInstance();
     // A test that failed while the service was paused must not leave it so.
-    if (m_service->processId() > 0)
-        ::kill(pid_t(m_service->processId()), SIGCONT);
+    m_service->resume();
     m_service->stop();
     delete m_service;
     m_service = nullptr;
