@@ -31,28 +31,43 @@ QUuid installModel14Device(COXTKVT80Model14ArchiveState *archive)
     return deviceGuid;
 }
 
-bool CKernelHarness::runModel14Kernel(const SModel14Interview &interview, EKernelType kind, const QVariantList &args,
-                                      QList<SFollowUpKernel> &followUps)
+namespace {
+
+void setUpModel14(COXTKVT80Model14KernelInfo &info, const SModel14Interview &interview)
 {
-    COXTTcpConnectionInfo connectionInfo;
-    connectionInfo.setHostAddress(QStringLiteral("127.0.0.1"));
-    connectionInfo.setPort(interview.port);
-    connectionInfo.setConnectionTimeout(1000);
-    COXTKVT80Model14KernelInfo info;
     info.setNetAddress(1);
     info.setTimeout(500);
     info.setSendAttempt(2);
     info.setAskGeoInformation(interview.askGeoInformation);
-    CBaseKernel *kernel =
-        createKernel(&info, interview.deviceGuid, kind, args, createConnection(&connectionInfo), QString());
+}
+
+} // namespace
+
+bool CKernelHarness::runModel14Kernel(const SModel14Interview &interview, EKernelType kind, const QVariantList &args,
+                                      QList<SFollowUpKernel> &followUps)
+{
+    COXTKVT80Model14KernelInfo info;
+    setUpModel14(info, interview);
+    return runKernel(info, interview.deviceGuid, interview.port, kind, args, followUps, interview.inspect);
+}
+
+bool CKernelHarness::runKernel(COXTBaseKernelInfo &info, const QUuid &deviceGuid, quint16 port, EKernelType kind,
+                               const QVariantList &args, QList<SFollowUpKernel> &followUps,
+                               const std::function<void(const QList<COXTMessage *> &)> &inspect)
+{
+    COXTTcpConnectionInfo connectionInfo;
+    connectionInfo.setHostAddress(QStringLiteral("127.0.0.1"));
+    connectionInfo.setPort(port);
+    connectionInfo.setConnectionTimeout(1000);
+    CBaseKernel *kernel = createKernel(&info, deviceGuid, kind, args, createConnection(&connectionInfo), QString());
     if (!kernel)
         return false;
-    QScopedPointer<CBaseKernelResponceAnalyzer> analyzer(createResponceAnalyzer(&info, interview.deviceGuid));
+    QScopedPointer<CBaseKernelResponceAnalyzer> analyzer(createResponceAnalyzer(&info, deviceGuid));
     bool delivered = false;
     connect(kernel, &CBaseKernel::signalResponces, this, [&](QVector<CKernelResponce *> list) {
         const QList<COXTMessage *> messages = analyzer->analyzeResponces(list);
-        if (interview.inspect)
-            interview.inspect(messages);
+        if (inspect)
+            inspect(messages);
         qDeleteAll(messages);
         delivered = true;
         emit kernel->signalStopWork();
@@ -75,12 +90,20 @@ bool CKernelHarness::runModel14Kernel(const SModel14Interview &interview, EKerne
 
 int CKernelHarness::interviewModel14(const SModel14Interview &interview, int maxKernels)
 {
+    COXTKVT80Model14KernelInfo info;
+    setUpModel14(info, interview);
+    return this->interview(info, interview.deviceGuid, interview.port, maxKernels, interview.inspect);
+}
+
+int CKernelHarness::interview(COXTBaseKernelInfo &info, const QUuid &deviceGuid, quint16 port, int maxKernels,
+                              const std::function<void(const QList<COXTMessage *> &)> &inspect)
+{
     QList<SFollowUpKernel> queue{{MainInterview, {}}};
     int kernels = 0;
     while (!queue.isEmpty() && kernels < maxKernels) {
         const SFollowUpKernel next = queue.takeFirst();
         QList<SFollowUpKernel> followUps;
-        if (!runModel14Kernel(interview, next.kind, next.arguments, followUps))
+        if (!runKernel(info, deviceGuid, port, next.kind, next.arguments, followUps, inspect))
             return -1;
         ++kernels;
         queue += followUps;

@@ -22,6 +22,7 @@ struct SResponceCopy
 };
 
 namespace OXTCore {
+class COXTBaseKernelInfo;
 class COXTKVT80Model14ArchiveState;
 }
 
@@ -89,6 +90,13 @@ public:
     // A main interview and every follow-up, one kernel at a time, at most
     // maxKernels: how many ran, or -1 when one failed.
     int interviewModel14(const SModel14Interview &interview, int maxKernels);
+    // The same for any KVT-80 device reached over loopback TCP on the port,
+    // with the kernel info given (its net address among it).
+    bool runKernel(OXTCore::COXTBaseKernelInfo &info, const QUuid &deviceGuid, quint16 port,
+                   OXTCore::EKernelType kind, const QVariantList &args, QList<OXTCore::SFollowUpKernel> &followUps,
+                   const std::function<void(const QList<OXTCore::COXTMessage *> &)> &inspect = {});
+    int interview(OXTCore::COXTBaseKernelInfo &info, const QUuid &deviceGuid, quint16 port, int maxKernels,
+                  const std::function<void(const QList<OXTCore::COXTMessage *> &)> &inspect = {});
 
 private:
     QThreadPool m_pool;
