@@ -110,8 +110,9 @@ private slots:
     void wrongPasswordLeavesTheServiceAtWork();
 
 private:
-    // Starts the service once, its export configured with the password.
-    bool ensureService(const QString &password);
+    // Starts the service once, its export configured with the password;
+    // answers what went wrong, or nothing.
+    QString ensureService(const QString &password);
     QUuid addPolledDevice();
     bool upload(uint uploadId, const QByteArray &file, const QString &name);
     int storedDays(const QDate &date) const;
@@ -171,29 +172,48 @@ void tst_OracleExportService::cleanupTestCase()
     COXTConfigOracle::setFolder(QString());
 }
 
-bool tst_OracleExportService::ensureService(const QString &password)
+QString tst_OracleExportService::ensureService(const QString &password)
 {
     if (m_service)
-        return m_servicePassword == password;
+        return m_servicePassword == password ? QString() : QStringLiteral("the service runs with another password");
     const QJsonObject settings = m_db.configuration({{QStringLiteral("password"), password},
                                                      {QStringLiteral("vng"), 1},
                                                      {QStringLiteral("countPoints"), 100},
                                                      {QStringLiteral("countBlocks"), 1},
                                                      {QStringLiteral("path"), m_configFolder.path()}});
     if (!COracleStandIn::writeConfiguration(m_configFolder.path(), settings))
-        return false;
+        return QStringLiteral("the export configuration was not written");
     m_servicePassword = password;
     m_service = new CServerService(1, m_argv);
     m_service->start();
     if (m_service->manager()->state() != CServerManager::StateWorking)
-        return false;
-    m_client = new CClientConversation(m_clientsPort);
+        return QStringLiteral("the service did not start");
+    // The clients' listener opens in its own thread, maybe after start() is back.
+    const bool accepted = QTest::qWaitFor(
+        [this] {
+            delete m_client;
+            m_client = new CClientConversation(m_clientsPort);
+            return m_client->isConnected();
+        },
+        kWaitMs);
+    if (!accepted)
+        return QStringLiteral("the clients' port does not accept");
     m_client->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
     // Logged in once both the account (3) and the identification request (56) are in.
-    if (!m_client->waitFor(56, kWaitMs) || !m_client->waitFor(3, kWaitMs))
-        return false;
+    if (!m_client->waitFor(56, kWaitMs))
+        return QStringLiteral("no identification request after the login");
+    if (!m_client->waitFor(3, kWaitMs))
+        return QStringLiteral("no account after the login");
     m_device = addPolledDevice();
-    return !m_device.isNull();
+    if (!m_device.isNull())
+        return QString();
+    QStringList types;
+    for (qint32 type : m_client->receivedTypes())
+        types.append(QString::number(type));
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    return QStringLiteral("the instrument was not added; subdivisions %1, received %2")
+        .arg(CServerSharedDataStorage::instance()->system()->stuffHolder()->subdivisions().size())
+        .arg(types.join(QLatin1Char(' ')));
 }
 
 // The instrument as a manager adds it: reached over TCP, polled every 300 ms.
@@ -266,7 +286,7 @@ void tst_OracleExportService::checkServiceAtWork(const QDate &date)
 
 void tst_OracleExportService::uploadedArcFileReachesTheTables()
 {
-    QVERIFY(ensureService(m_db.server().password()));
+    QCOMPARE(ensureService(m_db.server().password()), QString());
     const SArcDay day(QDate(2024, 4, 2));
     QVERIFY(upload(1, day.file, QStringLiteral("day.arc")));
     QVERIFY(QTest::qWaitFor(
@@ -282,7 +302,7 @@ void tst_OracleExportService::uploadedArcFileReachesTheTables()
 // failure is the Oracle log's prepare line.
 void tst_OracleExportService::missingProcedureLeavesTheServiceAtWork()
 {
-    QVERIFY(ensureService(m_db.server().password()));
+    QCOMPARE(ensureService(m_db.server().password()), QString());
     QVERIFY(m_db.server().exec(QStringLiteral("DROP FUNCTION addintolistcode")));
     const int valuesBefore = m_db.count(QStringLiteral("channels_values"));
     const QDate date(2024, 4, 3);
@@ -303,7 +323,7 @@ void tst_OracleExportService::wrongPasswordLeavesTheServiceAtWork()
     const QString wrong = QStringLiteral("not-") + m_db.server().password();
     if (m_service && m_servicePassword != wrong)
         QSKIP("the service of this process runs with the right password: run this case alone");
-    QVERIFY(ensureService(wrong));
+    QCOMPARE(ensureService(wrong), QString());
     const QDate date(2024, 4, 4);
     QVERIFY(upload(3, SArcDay(date).file, QStringLiteral("third.arc")));
     const QStringList failure{QStringLiteral(" open()._sqlDb.open(): "), QStringLiteral("password authentication failed"),
