@@ -9,6 +9,7 @@
 #include "model/device.h"
 #include "model/kernelinfo.h"
 #include "model/shareddatastorage.h"
+#include "model/states.h"
 #include "model/system.h"
 
 using namespace OXTCore;
@@ -33,15 +34,44 @@ QUuid installModel14Device(COXTKVT80Model14ArchiveState *archive)
 
 namespace {
 
-void setUpModel14(COXTKVT80Model14KernelInfo &info, const SModel14Interview &interview)
+void setUpModel14Link(COXTKVT80Model14KernelInfo &info)
 {
     info.setNetAddress(1);
     info.setTimeout(500);
     info.setSendAttempt(2);
+}
+
+void setUpLoopback(COXTTcpConnectionInfo &info, quint16 port)
+{
+    info.setHostAddress(QStringLiteral("127.0.0.1"));
+    info.setPort(port);
+    info.setConnectionTimeout(1000);
+}
+
+void setUpModel14(COXTKVT80Model14KernelInfo &info, const SModel14Interview &interview)
+{
+    setUpModel14Link(info);
     info.setAskGeoInformation(interview.askGeoInformation);
 }
 
 } // namespace
+
+COXTDevice *newPolledModel14Device(const QUuid &subdivision, quint16 port)
+{
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    device->interviewInfo()->setActive(true);
+    device->interviewInfo()->setTimeout(300);
+    auto *connection = new COXTTcpConnectionInfo;
+    setUpLoopback(*connection, port);
+    device->setConnectionInfo(connection);
+    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
+    setUpModel14Link(*kernelInfo);
+    device->setKernelInfo(kernelInfo);
+    return device;
+}
 
 bool CKernelHarness::runModel14Kernel(const SModel14Interview &interview, EKernelType kind, const QVariantList &args,
                                       QList<SFollowUpKernel> &followUps)
@@ -56,9 +86,7 @@ bool CKernelHarness::runKernel(COXTBaseKernelInfo &info, const QUuid &deviceGuid
                                const std::function<void(const QList<COXTMessage *> &)> &inspect)
 {
     COXTTcpConnectionInfo connectionInfo;
-    connectionInfo.setHostAddress(QStringLiteral("127.0.0.1"));
-    connectionInfo.setPort(port);
-    connectionInfo.setConnectionTimeout(1000);
+    setUpLoopback(connectionInfo, port);
     CBaseKernel *kernel = createKernel(&info, deviceGuid, kind, args, createConnection(&connectionInfo), QString());
     if (!kernel)
         return false;

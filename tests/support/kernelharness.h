@@ -23,12 +23,17 @@ struct SResponceCopy
 
 namespace OXTCore {
 class COXTBaseKernelInfo;
+class COXTDevice;
 class COXTKVT80Model14ArchiveState;
 }
 
 // Installs a project of one model 14 device with the archive state given in
 // the service's shared storage, which owns both; the device's GUID.
 QUuid installModel14Device(OXTCore::COXTKVT80Model14ArchiveState *archive);
+
+// A model 14 device as a manager adds it to the subdivision: reached over TCP
+// on the loopback port, net address 1, polled every 300 ms. The caller owns it.
+OXTCore::COXTDevice *newPolledModel14Device(const QUuid &subdivision, quint16 port);
 
 // A model 14 instrument listening on the loopback port, and what an interview
 // of it is told: the messages of every kernel's analysis go to inspect (when

@@ -1,5 +1,7 @@
 #include "oraclestandin.h"
 
+#include "archive/oracleconfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,13 @@ bool COracleStandIn::start()
 {
     m_error.clear();
     return m_server.start() && resetSchema();
+}
+
+bool COracleStandIn::startWithFolder(const QString &folder)
+{
+    qputenv("OXT_DATA_DIR", folder.toUtf8());
+    OXTCore::COXTConfigOracle::setFolder(folder);
+    return start();
 }
 
 bool COracleStandIn::resetSchema()

@@ -22,6 +22,9 @@ public:
 
     // Starts the server and loads the schema; false with error().
     bool start();
+    // Starts as start() does, the process's data folder and the folder of its
+    // ConfigurationOracle both set to folder.
+    bool startWithFolder(const QString &folder);
     // Drops everything the export wrote and loads the schema again.
     bool resetSchema();
     QString error() const { return m_error.isEmpty() ? m_server.error() : m_error; }

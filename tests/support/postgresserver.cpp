@@ -1,5 +1,7 @@
 #include "postgresserver.h"
 
+#include "sqlrows.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QThread>
 #include <QTimeZone>
 #include <QUuid>
@@ -228,6 +229,16 @@ bool CPostgresServer::start()
     return true;
 }
 
+QSqlDatabase CPostgresServer::addSession(const QString &name, const QString &database) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(socketFolder());
+    db.setDatabaseName(database);
+    db.setUserName(userName());
+    db.setPassword(m_password);
+    return db;
+}
+
 // Until a session opens: the server answers on its socket only once it can
 // take sessions.
 bool CPostgresServer::waitUntilReady(int timeoutMs)
@@ -235,11 +246,7 @@ bool CPostgresServer::waitUntilReady(int timeoutMs)
     const QString name = m_connectionName + QStringLiteral("-probe");
     bool ready = false;
     {
-        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        probe.setHostName(socketFolder());
-        probe.setDatabaseName(QStringLiteral("postgres"));
-        probe.setUserName(userName());
-        probe.setPassword(m_password);
+        QSqlDatabase probe = addSession(name, QStringLiteral("postgres"));
         QDeadlineTimer deadline(timeoutMs);
         while (!ready && isRunning() && !deadline.hasExpired()) {
             ready = probe.open();
@@ -260,11 +267,7 @@ bool CPostgresServer::createDatabase()
     const QString name = m_connectionName + QStringLiteral("-admin");
     bool created = false;
     {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        admin.setHostName(socketFolder());
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        admin.setUserName(userName());
-        admin.setPassword(m_password);
+        QSqlDatabase admin = addSession(name, QStringLiteral("postgres"));
         QSqlQuery query(admin);
         created = admin.open() && query.exec(QStringLiteral("CREATE DATABASE %1").arg(databaseName()));
         if (!created)
@@ -293,17 +296,10 @@ bool CPostgresServer::stop()
 
 QSqlDatabase CPostgresServer::connection()
 {
-    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
-                          ? QSqlDatabase::database(m_connectionName, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
-    if (!db.isOpen()) {
-        db.setHostName(socketFolder());
-        db.setDatabaseName(databaseName());
-        db.setUserName(userName());
-        db.setPassword(m_password);
-        if (!db.open())
-            m_error = db.lastError().text();
-    }
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? QSqlDatabase::database(m_connectionName, false)
+                                                               : addSession(m_connectionName, databaseName());
+    if (!db.isOpen() && !db.open())
+        m_error = db.lastError().text();
     return db;
 }
 
@@ -330,13 +326,7 @@ QVector<QVariantList> CPostgresServer::rows(const QString &sql, const QVariantLi
         m_error = query.lastError().text();
         return result;
     }
-    while (query.next()) {
-        QVariantList row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row.append(query.value(i));
-        result.append(row);
-    }
-    return result;
+    return fetchedRows(query);
 }
 
 QVariant CPostgresServer::value(const QString &sql, const QVariantList &values)

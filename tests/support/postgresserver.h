@@ -54,6 +54,8 @@ public:
     QVariant value(const QString &sql, const QVariantList &values = {});
 
 private:
+    // A session of the user on the socket, not opened yet.
+    QSqlDatabase addSession(const QString &name, const QString &database) const;
     bool initialise();
     bool runTool(const QString &tool, const QStringList &arguments);
     bool waitUntilReady(int timeoutMs);

@@ -156,9 +156,7 @@ void tst_OracleConnectorPostgres::initTestCase()
     const QString reason = COracleStandIn::unavailableReason();
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
-    qputenv("OXT_DATA_DIR", m_dir.path().toUtf8());
-    QVERIFY2(m_db.start(), qPrintable(m_db.error()));
-    COXTConfigOracle::setFolder(m_dir.path());
+    QVERIFY2(m_db.startWithFolder(m_dir.path()), qPrintable(m_db.error()));
 }
 
 void tst_OracleConnectorPostgres::init()

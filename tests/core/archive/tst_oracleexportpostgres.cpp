@@ -202,9 +202,7 @@ void tst_OracleExportPostgres::initTestCase()
     const QString reason = COracleStandIn::unavailableReason();
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
-    qputenv("OXT_DATA_DIR", m_dir.path().toUtf8());
-    QVERIFY2(m_db.start(), qPrintable(m_db.error()));
-    COXTConfigOracle::setFolder(m_dir.path());
+    QVERIFY2(m_db.startWithFolder(m_dir.path()), qPrintable(m_db.error()));
     setOracleConnectorFactory(COracleStandIn::factory());
 }
 

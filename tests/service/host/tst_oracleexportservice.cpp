@@ -16,14 +16,13 @@
 #include "archivedataloaderfixtures.h"
 #include "clientconversation.h"
 #include "dbfixtures.h"
+#include "kernelharness.h"
 #include "oraclestandin.h"
 #include "serviceprocess.h"
 
 #include "archive/oracleconfig.h"
 #include "archive/oracleconnector.h"
-#include "model/connectioninfo.h"
 #include "model/device.h"
-#include "model/kernelinfo.h"
 #include "model/messagefactory.h"
 #include "model/shareddatastorage.h"
 #include "model/stuff.h"
@@ -224,22 +223,7 @@ QUuid tst_OracleExportService::addPolledDevice()
         QReadLocker locker(CServerSharedDataStorage::lock());
         subdivision = CServerSharedDataStorage::instance()->system()->stuffHolder()->subdivisions().firstKey();
     }
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(subdivision);
-    device->afterDeserialize();
-    device->interviewInfo()->setActive(true);
-    device->interviewInfo()->setTimeout(300);
-    auto *connection = new COXTTcpConnectionInfo;
-    connection->setHostAddress(QStringLiteral("127.0.0.1"));
-    connection->setPort(m_link.port());
-    connection->setConnectionTimeout(1000);
-    device->setConnectionInfo(connection);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(1);
-    kernelInfo->setTimeout(500);
-    kernelInfo->setSendAttempt(2);
-    device->setKernelInfo(kernelInfo);
+    COXTDevice *device = newPolledModel14Device(subdivision, m_link.port());
     const QUuid guid = device->objectGuid();
     m_client->send(createAddDeviceMessage(device));
     const bool added = QTest::qWaitFor(
