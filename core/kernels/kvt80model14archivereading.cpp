@@ -14,7 +14,7 @@
 #include "archive/kvt80archivedata.h"
 #include "kerneltask.h"
 #include "kvt80model14decoding.h"
-#include "pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/corefunctions.h"
 #include "model/device.h"

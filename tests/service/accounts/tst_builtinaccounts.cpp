@@ -1,4 +1,4 @@
-#include "host/builtinaccounts.h"
+#include "accounts/builtinaccounts.h"
 
 #include "model/account.h"
 #include "model/accountholder.h"

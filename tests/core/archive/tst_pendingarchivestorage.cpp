@@ -2,7 +2,7 @@
 
 #include "archive/archivedatablock.h"
 #include "archive/kvt80archivedata.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/device.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
