@@ -24,7 +24,7 @@
 #include "passwordprotector.h"
 #include "benchservice.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
 
 using namespace OXTCore;

@@ -7,8 +7,8 @@
 #include "mirrorlocker.h"
 #include "model/device.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
-#include "shell/frontsystemsregistry.h"
+#include "state/frontsystem.h"
+#include "state/frontsystemsregistry.h"
 
 namespace OXTClient {
 

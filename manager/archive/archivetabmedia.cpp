@@ -26,8 +26,8 @@
 #include "model/mediainfo.h"
 #include "model/states.h"
 #include "model/system.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/frontsystem.h"
 #include "video/mediaplayerwidget.h"
 #include "widgets/tablesizeselector.h"
 

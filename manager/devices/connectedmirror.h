@@ -8,7 +8,7 @@
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 
 namespace OXTGui {
 

@@ -10,7 +10,7 @@
 #include "model/device.h"
 #include "model/message.h"
 #include "model/states.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 #include "map/graphicssingleton.h"
 
 namespace OXTGui {

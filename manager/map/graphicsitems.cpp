@@ -11,7 +11,7 @@
 #include "graphicsscene.h"
 #include "graphicssingleton.h"
 #include "model/interactionaccountregistry.h"
-#include "shell/deviceicons.h"
+#include "state/deviceicons.h"
 
 namespace OXTGui {
 

@@ -10,7 +10,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "shell/mapviewstate.h"
+#include "state/mapviewstate.h"
 
 namespace OXTGui {
 

@@ -41,7 +41,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "platform/folders.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 
 namespace OXTGui {
 

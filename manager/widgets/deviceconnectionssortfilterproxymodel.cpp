@@ -3,7 +3,7 @@
 #include "channelsitemdelegate.h"
 #include "codessortfilterproxymodel.h"
 #include "connectionholder.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 
 namespace OXTGui {
 

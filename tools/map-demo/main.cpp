@@ -34,7 +34,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 
 using namespace OXTCore;
 using OXTClient::CMirrorLocker;

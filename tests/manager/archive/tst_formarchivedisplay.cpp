@@ -33,8 +33,8 @@
 #include "model/kvt80serialnumber.h"
 #include "model/mediainfo.h"
 #include "model/states.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/frontsystem.h"
 #include "video/mediaplayerwidget.h"
 #include "widgets/codessortfilterproxymodel.h"
 

@@ -34,7 +34,7 @@
 #include "model/states.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"

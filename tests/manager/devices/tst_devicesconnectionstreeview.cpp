@@ -20,7 +20,7 @@
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 #include "widgets/channelsitemdelegate.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
 

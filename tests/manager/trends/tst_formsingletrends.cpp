@@ -13,8 +13,8 @@
 
 #include "charts/channelcurvedata.h"
 #include "passwordprotector.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/frontsystem.h"
 #include "trends/formsingletrends.h"
 #include "trends/trendsheader.h"
 #include "trends/trendswidget.h"

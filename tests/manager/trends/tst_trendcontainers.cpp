@@ -23,7 +23,7 @@
 #include "model/kvt80serialnumber.h"
 #include "passwordprotector.h"
 #include "devices/channeltitle.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 #include "simlinks.h"
 #include "siminstrument.h"
 #include "simmodel14.h"

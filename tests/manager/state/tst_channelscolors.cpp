@@ -1,4 +1,4 @@
-#include "shell/channelscolors.h"
+#include "state/channelscolors.h"
 
 #include "model/jsongraph.h"
 

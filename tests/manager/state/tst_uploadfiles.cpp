@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "shell/uploadfiles.h"
+#include "state/uploadfiles.h"
 
 using namespace OXTGui;
 using OXTCore::COXTKVT80SerialNumber;

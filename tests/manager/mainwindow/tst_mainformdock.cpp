@@ -21,7 +21,7 @@
 #include "model/messagefactory.h"
 #include "model/states.h"
 #include "model/stuff.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "map/graphicssingleton.h"

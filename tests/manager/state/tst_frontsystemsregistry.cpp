@@ -1,8 +1,8 @@
-#include "shell/frontsystemsregistry.h"
+#include "state/frontsystemsregistry.h"
 
-#include "shell/chartdisplaystate.h"
-#include "shell/deviceicons.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/deviceicons.h"
+#include "state/frontsystem.h"
 
 #include "model/device.h"
 #include "model/jsongraph.h"

@@ -44,9 +44,9 @@
 #include "passwordprotector.h"
 #include "platform/mediafolders.h"
 #include "serviceprocess.h"
-#include "shell/frontsystemsregistry.h"
-#include "shell/window/mainform.h"
-#include "shell/window/uploadsession.h"
+#include "state/frontsystemsregistry.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/uploadsession.h"
 #include "widgets/popupnotification.h"
 #include "widgets/treecombobox.h"
 

@@ -1,4 +1,4 @@
-#include "shell/deviceicons.h"
+#include "state/deviceicons.h"
 
 #include <QtTest>
 

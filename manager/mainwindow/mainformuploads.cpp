@@ -30,7 +30,7 @@
 #include "model/message.h"
 #include "model/messagefactory.h"
 #include "model/system.h"
-#include "shell/uploadfiles.h"
+#include "state/uploadfiles.h"
 #include "uploadsession.h"
 #include "archive/formarchive.h"
 #include "video/convertervideo.h"

@@ -22,7 +22,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "shell/window/directoriesimport.h"
+#include "mainwindow/directoriesimport.h"
 #include "devconfig/formselectconnection.h"
 
 using OXTClient::CClientConnection;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 #include "model/objectregistry.h"
 #include "model/properties.h"
 

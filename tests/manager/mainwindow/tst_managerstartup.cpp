@@ -4,7 +4,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include "shell/window/managerstartup.h"
+#include "mainwindow/managerstartup.h"
 
 // The manager's start-up pieces that need no window: the title and the
 // translators.

@@ -1,4 +1,4 @@
-#include "shell/mapviewstate.h"
+#include "state/mapviewstate.h"
 
 #include "model/jsongraph.h"
 

@@ -1,4 +1,4 @@
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 
 #include "model/jsongraph.h"
 

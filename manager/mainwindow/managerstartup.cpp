@@ -29,9 +29,9 @@
 #include "model/objectregistry.h"
 #include "model/processenvironment.h"
 #include "platform/folders.h"
-#include "shell/channelscolors.h"
-#include "shell/deviceicons.h"
-#include "shell/frontsystemsregistry.h"
+#include "state/channelscolors.h"
+#include "state/deviceicons.h"
+#include "state/frontsystemsregistry.h"
 #include "map/graphicssingleton.h"
 #include "widgets/colorgenerator.h"
 

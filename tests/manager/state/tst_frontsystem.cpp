@@ -1,7 +1,7 @@
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 
-#include "shell/chartdisplaystate.h"
-#include "shell/deviceicons.h"
+#include "state/chartdisplaystate.h"
+#include "state/deviceicons.h"
 
 #include "model/device.h"
 #include "model/jsongraph.h"
