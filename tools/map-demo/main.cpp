@@ -34,6 +34,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
 
 using namespace OXTCore;
@@ -282,7 +283,7 @@ private:
         card->active = texts.active;
         card->available = texts.available;
         card->goodConnect = texts.goodConnect;
-        if (const COXTFrontDevice *front = m_connection->frontSystem()->frontDevice(texts.guid))
+        if (const COXTFrontDevice *front = frontSystemOf(m_connection)->frontDevice(texts.guid))
             card->iconIndex = front->graphicsState()->iconIndex();
         m_scene->addItem(bundle->linkItem);
         m_scene->addItem(bundle->positionItem);

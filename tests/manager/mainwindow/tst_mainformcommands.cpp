@@ -35,6 +35,7 @@
 #include "devices/deviceconnectionswidget.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
+#include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
 #include "state/frontsystemsregistry.h"
 #include "mainwindow/mainform.h"
@@ -50,6 +51,7 @@
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
+using OXTGui::frontSystemOf;
 using OXTGui::COXTManagerMainForm;
 using Form = COXTManagerMainForm;
 
@@ -640,7 +642,7 @@ void tst_MainFormCommands::deviceMenuFollowsTheDeviceType()
         row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(devices->selectedDevice(), qMakePair(connection->guid(), device));
     devices->commandAction(OXTGui::CDeviceConnectionsWidget::ActionChannels)->setChecked(true);
-    QVERIFY(connection->frontSystem()->frontDevice(device)->graphicsState()->showChannelsRow());
+    QVERIFY(frontSystemOf(connection)->frontDevice(device)->graphicsState()->showChannelsRow());
 }
 
 // ------------------------------------------------------------ device commands

@@ -21,6 +21,7 @@
 #include "model/messagefactory.h"
 #include "model/states.h"
 #include "model/stuff.h"
+#include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
 #include "siminstrument.h"
 #include "simlinks.h"
@@ -30,6 +31,7 @@
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 using OXTClient::CMirrorLocker;
+using OXTGui::frontSystemOf;
 using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
@@ -213,7 +215,7 @@ void tst_MainFormDock::dockListsInstrumentsAndAddsADeviceForOne()
                                           return d && d->interviewInfo() && d->interviewInfo()->active();
                                       }),
                              kWaitMs);
-    const OXTGui::COXTFrontDevice *front = connection->frontSystem()->frontDevice(device);
+    const OXTGui::COXTFrontDevice *front = frontSystemOf(connection)->frontDevice(device);
     QVERIFY(front);
     // Sent at the simple map's centre; the open map tab then arranges a
     // card found at the centre among the others, inside the scene.
@@ -344,7 +346,7 @@ void tst_MainFormDock::addDeviceFromTheDevicesTab()
     QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     const QUuid device = added.first().at(1).toUuid();
     QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
-    const OXTGui::COXTFrontDevice *front = connection->frontSystem()->frontDevice(device);
+    const OXTGui::COXTFrontDevice *front = frontSystemOf(connection)->frontDevice(device);
     QVERIFY(front);
     // Placed by the tab, not left for the map view to place.
     QVERIFY(!front->graphicsState()->placementPending());
@@ -360,13 +362,13 @@ void tst_MainFormDock::cancelledAddDeviceSendsNothing()
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
     Form *window = openWindow();
-    const int frontDevices = connection->frontSystem()->frontDeviceHolder()->devices().size();
+    const int frontDevices = frontSystemOf(connection)->frontDeviceHolder()->devices().size();
     OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([](OXTGui::CFormAddChangeDevice *form) { form->reject(); });
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
     window->devicesWidget()->commandAction(OXTGui::CDeviceConnectionsWidget::ActionAddDevice)->trigger();
     QTest::qWait(300);
     QCOMPARE(added.count(), 0);
-    QCOMPARE(connection->frontSystem()->frontDeviceHolder()->devices().size(), frontDevices);
+    QCOMPARE(frontSystemOf(connection)->frontDeviceHolder()->devices().size(), frontDevices);
 }
 
 void tst_MainFormDock::look()
