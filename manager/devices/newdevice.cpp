@@ -12,7 +12,7 @@
 #include "model/states.h"
 #include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 
 namespace OXTGui {
 

@@ -33,7 +33,7 @@
 #include "devices/deviceconnectionswidget.h"
 #include "directories/formdirectories.h"
 #include "devconfig/formselectconnection.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "map/graphicswidget.h"
 #include "trends/formsingletrends.h"
 #include "trends/formtrends.h"

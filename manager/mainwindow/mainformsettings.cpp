@@ -11,7 +11,7 @@
 
 #include "mainformui.h"
 #include "devices/deviceconnectionswidget.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "widgets/clikingslider.h"
 
 namespace OXTGui {

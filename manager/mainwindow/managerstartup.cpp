@@ -32,7 +32,7 @@
 #include "state/channelscolors.h"
 #include "state/deviceicons.h"
 #include "state/frontsystemsregistry.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "widgets/colorgenerator.h"
 
 namespace OXTGui {

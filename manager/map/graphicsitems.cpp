@@ -9,7 +9,7 @@
 
 #include "connectionholder.h"
 #include "graphicsscene.h"
-#include "graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "model/interactionaccountregistry.h"
 #include "state/deviceicons.h"
 

@@ -9,7 +9,7 @@
 #include "charts/channelcurvedata.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
-#include "devices/channeltitle.h"
+#include "state/channeltitle.h"
 #include "mirrorlocker.h"
 #include "model/channel.h"
 #include "model/device.h"

@@ -23,7 +23,7 @@
 #include "connectionholder.h"
 #include "map/graphicsitems.h"
 #include "map/graphicsscene.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "map/graphicsview.h"
 #include "mirrorlocker.h"
 #include "model/device.h"

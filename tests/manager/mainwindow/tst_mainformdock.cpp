@@ -25,7 +25,7 @@
 #include "state/frontsystem.h"
 #include "siminstrument.h"
 #include "simlinks.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "widgets/treecombobox.h"
 
 using OXTClient::CClientConnection;

@@ -33,7 +33,7 @@
 #include "map/formgraphicswidgetsettings.h"
 #include "map/graphicsitems.h"
 #include "map/graphicsscene.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "map/graphicsview.h"
 #include "map/graphicswidget.h"
 #include "map/formaddchangecoordinatepixmap.h"

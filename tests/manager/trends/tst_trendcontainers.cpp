@@ -22,7 +22,7 @@
 #include "model/messagefactory.h"
 #include "model/kvt80serialnumber.h"
 #include "passwordprotector.h"
-#include "devices/channeltitle.h"
+#include "state/channeltitle.h"
 #include "state/chartdisplaystate.h"
 #include "simlinks.h"
 #include "siminstrument.h"

@@ -1,4 +1,4 @@
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 
 #include <QFile>
 #include <QSignalSpy>

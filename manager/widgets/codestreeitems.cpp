@@ -1,4 +1,4 @@
-#include "archive/codestreeitems.h"
+#include "widgets/codestreeitems.h"
 
 #include <QStandardItemModel>
 

@@ -1,4 +1,4 @@
-#include "devices/channeltitle.h"
+#include "state/channeltitle.h"
 
 namespace OXTGui {
 
