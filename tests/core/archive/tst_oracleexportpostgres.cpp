@@ -20,7 +20,7 @@
 #include "archive/oracleexport.h"
 #include "archive/oraclepool.h"
 #include "kernelharness.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestate.h"
 #include "model/archivestateholder.h"
 #include "model/device.h"
