@@ -1,6 +1,7 @@
 // Encodes and decodes a message carrying a graph of 10 000 objects, next to
 // Qt's own JSON serialise and parse of the same text, in the same run.
 
+#include "benchmemory.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
 #include "model/properties.h"
@@ -115,5 +116,6 @@ int main(int argc, char **argv)
     report("QJsonDocument parse", qtParse, objects, bytes.size());
     std::printf("encode / serialise: %.2fx   decode / parse: %.2fx   (goal: at most 3x)\n", encode / qtSerialise,
                 decode / qtParse);
+    OXTBench::printPeakResident();
     return 0;
 }

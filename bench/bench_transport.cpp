@@ -9,6 +9,7 @@
 //
 // Usage: bench_transport [round trips] [packets]
 
+#include "benchmemory.h"
 #include "rawpingpong.h"
 #include "platform/allocator.h"
 #include "transport/interaction.h"
@@ -195,5 +196,6 @@ int main(int argc, char **argv)
     std::printf("%d frames of 64 bytes in one write: %.1f ms (%.0f frames/s, each acknowledged)\n", burst,
                 burstTime * 1e3, burst / burstTime);
     worstCaseEscaping();
+    OXTBench::printPeakResident();
     return 0;
 }
