@@ -587,7 +587,7 @@ QJsonObject SJsonWriteContext::buildEntry(const SJsonObjectCopy &copy, bool root
     entry.insert(kRootObject, root);
     if (root && copy.message)
         entry.insert(kParameterWeb, copy.parameterWeb);
-    for (const std::unique_ptr<SJsonFieldCopy> &field : copy.fields)
+    for (const SJsonFieldCopy *field : copy.fields)
         field->write(*this, entry);
     return entry;
 }
@@ -670,9 +670,10 @@ struct SWrittenFieldCopy final : SJsonFieldCopy
     }
 };
 
-SJsonObjectCopy *copyObject(const COXTObject *object)
+SJsonObjectCopy *copyObject(const COXTObject *object, std::pmr::memory_resource &arena)
 {
-    auto *copy = new SJsonObjectCopy;
+    void *place = arena.allocate(sizeof(SJsonObjectCopy), alignof(SJsonObjectCopy));
+    auto *copy = new (place) SJsonObjectCopy(&arena);
     copy->guid = object->objectGuid();
     copy->info = object->classInfo();
     if (!copy->info)
@@ -686,19 +687,25 @@ SJsonObjectCopy *copyObject(const COXTObject *object)
     for (const SClassInfo *cls = copy->info; cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
         for (const SPropertyInfo *property : cls->properties) {
             if (property->copy) {
-                copy->fields.emplace_back(property->copy(object));
+                copy->fields.push_back(property->copy(object, arena));
                 continue;
             }
-            auto *written = new SWrittenFieldCopy;
+            auto *written = static_cast<SWrittenFieldCopy *>(placeFieldCopy<SWrittenFieldCopy>(arena));
             SJsonWriteContext scratch;
             property->writer(scratch, written->written, object);
-            copy->fields.emplace_back(written);
+            copy->fields.push_back(written);
         }
     }
     return copy;
 }
 
 } // namespace
+
+SJsonObjectCopy::~SJsonObjectCopy()
+{
+    for (SJsonFieldCopy *field : fields)
+        field->~SJsonFieldCopy();
+}
 
 CJsonGraphSnapshot::CJsonGraphSnapshot(const COXTObject *root)
     : m_root(root)
@@ -715,17 +722,18 @@ CJsonGraphSnapshot::CJsonGraphSnapshot(const COXTObject *root)
     m_copies.insert(root, nullptr);
     while (!pending.isEmpty()) {
         const COXTObject *object = pending.takeLast();
-        SJsonObjectCopy *copy = copyObject(object);
+        SJsonObjectCopy *copy = copyObject(object, m_arena);
         m_copies.insert(object, copy);
-        for (const std::unique_ptr<SJsonFieldCopy> &field : copy->fields)
+        m_order.push_back(copy);
+        for (const SJsonFieldCopy *field : copy->fields)
             field->references(meet);
     }
 }
 
 CJsonGraphSnapshot::~CJsonGraphSnapshot()
 {
-    for (const SJsonObjectCopy *copy : qAsConst(m_copies))
-        delete copy;
+    for (SJsonObjectCopy *copy : m_order)
+        copy->~SJsonObjectCopy();
 }
 
 QJsonDocument CJsonGraphSnapshot::document() const

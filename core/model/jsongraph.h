@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "object.h"
@@ -36,7 +37,12 @@ struct SJsonObjectCopy
     const SClassInfo *info = nullptr;
     QJsonValue parameterWeb;  // a message's
     bool message = false;
-    std::vector<std::unique_ptr<SJsonFieldCopy>> fields;  // in the writer's order
+    explicit SJsonObjectCopy(std::pmr::memory_resource *arena)
+        : fields(arena)
+    {
+    }
+    ~SJsonObjectCopy();
+    std::pmr::vector<SJsonFieldCopy *> fields;  // in the writer's order, in the arena
 };
 using TJsonObjectCopies = QHash<const COXTObject *, const SJsonObjectCopy *>;
 
@@ -122,7 +128,10 @@ public:
 
 private:
     const COXTObject *m_root = nullptr;
+    // Many small copies: one arena for all, freed at once.
+    std::pmr::monotonic_buffer_resource m_arena{1 << 20};
     TJsonObjectCopies m_copies;
+    std::vector<SJsonObjectCopy *> m_order;
 };
 
 // Every object the document of root would hold, root first, each once, without

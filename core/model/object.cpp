@@ -229,7 +229,9 @@ void COXTObject::createClassInfo()
         entry.insert(QStringLiteral("ObjectGuid"), object->objectGuid().toString());
     };
     guid->reader = [](SJsonReadContext &, const QJsonObject &, COXTObject *) {};
-    guid->copy = [](const COXTObject *object) -> SJsonFieldCopy * { return new SGuidCopy{object->objectGuid()}; };
+    guid->copy = [](const COXTObject *object, std::pmr::memory_resource &arena) {
+        return placeFieldCopy<SGuidCopy>(arena, object->objectGuid());
+    };
     info->addProperty(guid);
     registerClassInfo(info);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory_resource>
 
 class QJsonObject;
 
@@ -18,6 +19,7 @@ struct SJsonReadContext;
 
 // The value of one property copied out of an object, so that it can be
 // written later without the object (a snapshot of a graph taken under a lock).
+// Copies live in the snapshot's arena: they are destroyed, never deleted.
 struct SJsonFieldCopy
 {
     using Visit = std::function<void(const COXTObject *referenced)>;
@@ -26,6 +28,13 @@ struct SJsonFieldCopy
     // The objects the copied value refers to.
     virtual void references(const Visit &) const {}
 };
+
+template <class T, class... A>
+SJsonFieldCopy *placeFieldCopy(std::pmr::memory_resource &arena, A &&...arguments)
+{
+    void *place = arena.allocate(sizeof(T), alignof(T));
+    return new (place) T(std::forward<A>(arguments)...);
+}
 
 // One property of one persistent class: its JSON key, its stable id (which
 // travels in change records), how it is written, read, changed and freed.
@@ -37,7 +46,7 @@ struct SPropertyInfo
     using Deleter = std::function<void(COXTObject *object)>;
     using Visit = std::function<void(const COXTObject *referenced)>;
     using Referencer = std::function<void(const COXTObject *object, const Visit &visit)>;
-    using Copier = std::function<SJsonFieldCopy *(const COXTObject *object)>;
+    using Copier = std::function<SJsonFieldCopy *(const COXTObject *object, std::pmr::memory_resource &arena)>;
 
     QString name;
     int propertyId = 0;
