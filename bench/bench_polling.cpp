@@ -162,7 +162,20 @@ void runCount(int count, int seconds, quint32 periodMs, CSimFarm *farm, CKernelM
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
+    // How full the kernel pool is, looked at ten times a second.
+    int poolSamples = 0;
+    qint64 poolSum = 0;
+    int poolMax = 0;
+    QTimer poolWatch;
+    QObject::connect(&poolWatch, &QTimer::timeout, [&] {
+        const int active = kernels->pool()->activeThreadCount();
+        ++poolSamples;
+        poolSum += active;
+        poolMax = qMax(poolMax, active);
+    });
+    poolWatch.start(100);
     waitMs(seconds * 1000);
+    poolWatch.stop();
     const double elapsed = clock.elapsed() / 1000.0;
     const int interviews = farm->interviews.loadAcquire() - interviewsBefore;
     const int requests = farm->requests.loadAcquire() - requestsBefore;
@@ -179,6 +192,8 @@ void runCount(int count, int seconds, quint32 periodMs, CSimFarm *farm, CKernelM
                 "%.3f ms CPU per interview, peak RSS %.1f MB\n",
                 count, periodMs, interviews / elapsed, wanted, interviews / elapsed / wanted, requests / elapsed,
                 interviews > 0 ? cpu * 1000.0 / interviews : 0.0, OXTBench::peakResidentMb());
+    std::printf("        kernels running in the pool: %.1f on average, %d at most, of %d\n",
+                poolSamples > 0 ? double(poolSum) / poolSamples : 0.0, poolMax, kernels->pool()->maxThreadCount());
     std::fflush(stdout);
 }
 
@@ -230,6 +245,10 @@ int main(int argc, char *argv[])
     kernels->setWriteInterviewLogs(false);
     kernels->setSaveArchiveData(false);
 
+    // For trying other pool sizes by hand; the service's default otherwise.
+    const int poolSize = qEnvironmentVariableIntValue("BENCH_POLLING_POOL");
+    if (poolSize > 0)
+        kernels->pool()->setMaxThreadCount(poolSize);
     std::printf("bench_polling: %d s per count, %d threads in the pool, %d cores\n", seconds,
                 kernels->pool()->maxThreadCount(), QThread::idealThreadCount());
     for (const auto &row : qAsConst(rows))
