@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSpacerItem;
+class QSettings;
 class QSortFilterProxyModel;
 class QStandardItem;
 class QStandardItemModel;
@@ -232,6 +233,7 @@ private:
     // Window settings.
     void loadSettings();
     void saveSettings();
+    void restoreTabs(QSettings &settings);
     void restoreStartWindow(int window);
 
     // Server connections.

@@ -297,7 +297,8 @@ void tst_GraphicsWidget::oneCardPerSubdivisionAndBrigadeCode()
 
 // Eleven devices added while the tab is open, visible height 360 at the
 // simple zoom 2: ten rows of 36 pixels, the eleventh card in row 0 of
-// column 1.
+// column 1; the first column 60 pixels in from the visible left edge, so
+// that the short cards stand whole inside the view.
 void tst_GraphicsWidget::newCardsAreArrangedInColumns()
 {
     CGraphicsWidget widget;
@@ -309,12 +310,12 @@ void tst_GraphicsWidget::newCardsAreArrangedInColumns()
     }
     const QUuid connectionGuid = m_connection->guid();
     QTRY_COMPARE_WITH_TIMEOUT(widget.connectionItems().value(connectionGuid)->items.size(), 11, WaitMs);
-    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(0))->deviceItem->pos(), QPointF(0, 24));
-    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(1))->deviceItem->pos(), QPointF(0, 60));
-    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(9))->deviceItem->pos(), QPointF(0, 9 * 36 + 24));
+    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(0))->deviceItem->pos(), QPointF(60, 24));
+    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(1))->deviceItem->pos(), QPointF(60, 60));
+    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(9))->deviceItem->pos(), QPointF(60, 9 * 36 + 24));
     const QPointF eleventh = itemsOf(widget, connectionGuid, devices.at(10))->deviceItem->pos();
     QCOMPARE(eleventh.y(), 24.0);
-    QVERIFY(qAbs(eleventh.x() - 4 * 0.12 * 300) < 1e-9);
+    QVERIFY(qAbs(eleventh.x() - (60 + 4 * 0.12 * 300)) < 1e-9);
     // Kept in the front system.
     QCOMPARE(graphicsOf(m_connection, devices.at(10))->ySimpleType(), 24.0);
     QVERIFY(!graphicsOf(m_connection, devices.at(10))->placementPending());
