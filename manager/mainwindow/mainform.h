@@ -234,6 +234,7 @@ private:
     void loadSettings();
     void saveSettings();
     void restoreTabs(QSettings &settings);
+    void fitInstrumentColumns();
     void restoreStartWindow(int window);
 
     // Server connections.
@@ -288,6 +289,8 @@ private:
     QUuid m_autoReconnectGuid;
     int m_tabIndexToRestore = 0;
     bool m_connectionsHeaderRestored = false;
+    bool m_instrumentHeaderRestored = false;
+    bool m_windowStateRestored = false;
     QUuid m_selectedConnectionGuid;
     QUuid m_selectedDeviceGuid;
     QUuid m_pressedSubdivisionGuid;

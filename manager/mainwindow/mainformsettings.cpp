@@ -34,7 +34,8 @@ void restoreBytes(QSettings &settings, const QString &key, const std::function<v
 void COXTManagerMainForm::loadSettings()
 {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    restoreBytes(settings, QStringLiteral("MainWindow/WindowState"), [this](const QByteArray &b) { restoreState(b); });
+    restoreBytes(settings, QStringLiteral("MainWindow/WindowState"),
+                 [this](const QByteArray &b) { m_windowStateRestored = restoreState(b); });
     restoreBytes(settings, QStringLiteral("MainWindow/WindowGeometry"),
                  [this](const QByteArray &b) { restoreGeometry(b); });
 
@@ -67,7 +68,9 @@ void COXTManagerMainForm::loadSettings()
         m_connectionsHeaderRestored = true;
     });
     restoreBytes(settings, QStringLiteral("TreeViewKVT80TcpServerConnections/HeaderState"),
-                 [this](const QByteArray &b) { ui->treeViewKVT80TcpServerConnections->header()->restoreState(b); });
+                 [this](const QByteArray &b) {
+                     m_instrumentHeaderRestored = ui->treeViewKVT80TcpServerConnections->header()->restoreState(b);
+                 });
 }
 
 // Opens the tabs that were open when the window last closed, in the order

@@ -97,7 +97,7 @@ QLabel *rowLabel(QWidget *parent, const char *name)
 
 QComboBox *rowComboBox(QWidget *parent, const char *name, int minimumWidth, bool adjustToContents)
 {
-    auto *combo = new QComboBox(parent);
+    auto *combo = new CElidedComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->setMinimumWidth(minimumWidth);
     combo->setMaximumHeight(20);
