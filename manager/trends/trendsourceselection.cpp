@@ -21,6 +21,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "widgets/clikingslider.h"
+#include "widgets/elidedcombobox.h"
 #include "widgets/codessortfilterproxymodel.h"
 
 // The trends library is static: its pictures are registered by hand.

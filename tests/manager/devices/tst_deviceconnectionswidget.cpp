@@ -761,13 +761,8 @@ void tst_DeviceConnectionsWidget::look()
     widget.resize(1600, 360);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-    // Widths the operator would give the rich cells (the saved header state
-    // is the tab's commands' business).
-    const QMap<int, int> widths{{W::ColumnServerConnection, 175}, {W::ColumnBrigade, 155}, {W::ColumnField, 125},
-                                {W::ColumnCluster, 80},           {W::ColumnWell, 90},     {W::ColumnWork, 80},
-                                {W::ColumnArchive, 190},          {W::ColumnDevice, 195},  {W::ColumnDeviceConnection, 150}};
-    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
-        widget.treeView()->setColumnWidth(it.key(), it.value());
+    // The widths are the tab's own at first start.
+    widget.loadSettings();
     QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 1, kWaitMs);
     QTest::qWait(300);
     QVERIFY(widget.grab().save(file));
