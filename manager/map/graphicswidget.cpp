@@ -76,7 +76,7 @@ enum {
 
 constexpr double RowHeight = 36.0;
 // Room kept between an arranged card and the edge of the visible area.
-constexpr double CardMargin = 4.0;
+constexpr double CardMargin = 3.0;
 constexpr double LinkZValue = 1000.0;
 constexpr double MarkerZValue = 2000.0;
 constexpr double ZStep = 0.000001;

@@ -220,8 +220,8 @@ void drawHaloText(QPainter &painter, const QPointF &baseline, const QString &tex
 }
 
 // Each town's name goes beside its dot where it covers no other name and no
-// other dot, trying right, left, above and below in turn; a name that finds
-// no room is left out and said on stderr.
+// other dot, trying right, left, above and below in turn; a town whose name
+// finds no room is left out and said on stderr.
 void drawTowns(QPainter &painter, const QList<STown> &towns, QList<QRectF> &taken, int size)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -266,8 +266,11 @@ void drawTowns(QPainter &painter, const QList<STown> &towns, QList<QRectF> &take
             placed = true;
             break;
         }
-        if (!placed)
+        // A dot without its name would only puzzle.
+        if (!placed) {
             std::fprintf(stderr, "no room for the name of %s\n", qPrintable(town.name));
+            continue;
+        }
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(kTownDot);
         painter.drawEllipse(p, radius, radius);

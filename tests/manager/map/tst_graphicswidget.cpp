@@ -477,7 +477,8 @@ void tst_GraphicsWidget::menusFollowTheDevice()
                 button->click();
     });
     widget.slotActionRedrawItems();
-    QCOMPARE(graphicsOf(m_connection, fourteen)->xSimpleType(), 0.0);
+    // Back in the first column, 60 pixels in from the visible left edge.
+    QCOMPARE(graphicsOf(m_connection, fourteen)->xSimpleType(), 60.0);
 }
 
 // In the coordinate map, dragging a marker moves its card and sends the
