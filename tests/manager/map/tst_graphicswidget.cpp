@@ -844,9 +844,21 @@ void tst_GraphicsWidget::look()
         QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), translations));
         QCoreApplication::installTranslator(&russian);
     }
+    // Three at Khanty-Mansiysk, Surgut and Nizhnevartovsk, three without a place.
+    const QList<QPointF> places{{69.019, 61.0042}, {73.3962, 61.254}, {76.5697, 60.9398}};
     for (int i = 1; i <= 6; ++i)
         addDevice(m_connection, i % 2 ? DeviceTypeKvt80Model14 : DeviceTypeKvt80Model7,
-                  QStringLiteral("%1").arg(i * 11), i <= 3 ? QPointF(70 + i, 60 + i * 0.5) : QPointF());
+                  QStringLiteral("%1").arg(i * 11), i <= 3 ? places.at(i - 1) : QPointF());
+    // The first view of the simple map, about as large as in the maximised
+    // main window: the placed cards on their towns, the others inside the view.
+    {
+        CGraphicsWidget simple;
+        simple.resize(1350, 860);
+        simple.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&simple));
+        QTest::qWait(300);
+        simple.grab().save(folder + QStringLiteral("/map-simple.png"));
+    }
     CGraphicsSingleton::instance()->setCurrentType(CoordinateType);
     CGraphicsSingleton::instance()->setZoom(6);
     CGraphicsWidget widget;
