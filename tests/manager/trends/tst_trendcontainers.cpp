@@ -570,13 +570,17 @@ void tst_TrendContainers::look()
     const QString translations = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/Translations"));
     QTranslator manager;
     QTranslator core;
-    if (manager.load(QStringLiteral("oxtmanager_ru"), translations))
+    // OXT_TRENDS_LOOK_ENGLISH set: the source texts; OXT_TRENDS_LOOK_SIZE
+    // ("1150x780", the tab beside the docks of the maximised main window).
+    const bool english = qEnvironmentVariableIsSet("OXT_TRENDS_LOOK_ENGLISH");
+    if (!english && manager.load(QStringLiteral("oxtmanager_ru"), translations))
         QCoreApplication::installTranslator(&manager);
-    if (core.load(QStringLiteral("oxtcore_ru"), translations))
+    if (!english && core.load(QStringLiteral("oxtcore_ru"), translations))
         QCoreApplication::installTranslator(&core);
 
     CTrendsTabWidget tab(false);
-    tab.resize(1600, 950);
+    const QStringList size = qEnvironmentVariable("OXT_TRENDS_LOOK_SIZE").split(QLatin1Char('x'));
+    tab.resize(size.size() == 2 ? QSize(size.at(0).toInt(), size.at(1).toInt()) : QSize(1600, 950));
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
     CTrendsGrid *grid = tab.grid();
