@@ -24,6 +24,8 @@ done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# GMT keeps a history file in the folder it runs in: let that be the scratch one.
+cd "$work"
 region="$("$tool" --print-region)"
 step=0.05
 echo "Reading GSHHG and DCW over $region ..."
