@@ -11,7 +11,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-build="${1:-${OXT_BUILD_DIR:-$repo/build}}"
+build="$(cd "${1:-${OXT_BUILD_DIR:-$repo/build}}" && pwd)"
 tool="$build/bin/oxt-map-backdrop"
 out="$repo/manager/state/images/mapRussia.jpg"
 
