@@ -425,7 +425,7 @@ void tst_TrendContainers::tabSettingsRoundTrip()
     QList<int> rowSizes;
     {
         CTrendsTabWidget tab(false);
-        tab.resize(1400, 700);
+        tab.resize(2200, 700);
         tab.show();
         CTrendsGrid *grid = tab.grid();
         grid->trendsCells().first()->setTimeout(4000);
@@ -433,7 +433,11 @@ void tst_TrendContainers::tabSettingsRoundTrip()
         grid->tableSizeSelector()->setCurrentSize(2, 2);
         QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), 2, kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
-        grid->rowSplitters().first()->setSizes({700, 300});
+        grid->rowSplitters().first()->setSizes({1250, 900});
+        // Wider than two cells' minimum widths, so the columns can differ;
+        // what is saved is what the operator sees: the sizes once the
+        // layouts have taken those minimum widths into account.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         rowSizes = grid->rowSplitters().first()->sizes();
         CTrendsWidget *cell = grid->trendsCells().at(2);
         SChannelCurveData *curve = cell->channelDataAt(1);
@@ -451,7 +455,7 @@ void tst_TrendContainers::tabSettingsRoundTrip()
         tab.saveSettings();
     }
     CTrendsTabWidget tab(true);
-    tab.resize(1400, 700);
+    tab.resize(2200, 700);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
     CTrendsGrid *grid = tab.grid();
