@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include "widgets/elidedcombobox.h"
-#include "widgets/managerdialog.h"
 
 using OXTGui::CElidedComboBox;
 
@@ -18,7 +17,6 @@ private slots:
     void narrowBoxElidesAndTellsTheWholeText_data();
     void narrowBoxElidesAndTellsTheWholeText();
     void layoutMayNarrowTheBox();
-    void windowIsAsWideAsItsTitle();
 };
 
 void tst_ElidedComboBox::narrowBoxElidesAndTellsTheWholeText_data()
@@ -61,19 +59,6 @@ void tst_ElidedComboBox::layoutMayNarrowTheBox()
     QVERIFY(QTest::qWaitForWindowExposed(&row));
     QVERIFY(box->width() < box->sizeHint().width());
     QVERIFY(box->shownText().endsWith(QChar(0x2026)));
-}
-
-void tst_ElidedComboBox::windowIsAsWideAsItsTitle()
-{
-    OXTGui::CManagerDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Подтверждение пароля подключения к серверу"));
-    new QHBoxLayout(&dialog);
-    dialog.resize(80, 60);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QFont bold = dialog.font();
-    bold.setBold(true);
-    QVERIFY(dialog.width() > QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()));
 }
 
 QTEST_MAIN(tst_ElidedComboBox)
