@@ -331,6 +331,7 @@ int main(int argc, char **argv)
         << finalBlobs.first().channels.size() << " bytes): median " << latencies.at(latencies.size() / 2)
         << " ms, min " << latencies.first() << " ms, max " << latencies.last() << " ms over " << latencies.size()
         << " runs\n";
+    out.flush();
     OXTBench::printPeakResident();
     return 0;
 }

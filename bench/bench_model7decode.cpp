@@ -57,6 +57,7 @@ int main(int argc, char **argv)
         << " MB/s (plain output), failures " << failures << "\n";
     out << "record walk and decoding: " << QString::number(mbPerSecond(plainBytes, decodeNs), 'f', 1)
         << " MB/s, " << records << " records\n";
+    out.flush();
     OXTBench::printPeakResident();
     return failures == 0 ? 0 : 1;
 }
