@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -461,6 +462,12 @@ void tst_FormServerSettings::portsSayWhatTheServiceUses()
     QVERIFY(note);
     QCOMPARE(note->text(), QStringLiteral("used unless the service was started with another"));
     QVERIFY(note->toolTip().contains(QStringLiteral("A port given to the service at its start")));
+    // Not a check: with OXT_ADMIN_LOOK_DIR set (under Xvfb), the page drawn into a PNG there.
+    const QString folder = qEnvironmentVariable("OXT_ADMIN_LOOK_DIR");
+    if (!folder.isEmpty()) {
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.grab().save(QDir(folder).filePath(QStringLiteral("serversettings-ports.png"))));
+    }
     form.reject();
 }
 

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -713,6 +714,10 @@ void tst_DeviceActionsFunctions::model14ShowsAndKeepsThresholdsOutOfOrder()
     onChannel(m_polledPlain14, 0, [&](CFormChannelsSettings *form) {
         for (QDoubleSpinBox *box : boxes(form))
             shown.append(box->value());
+        // Not a check: with OXT_DEVCONFIG_LOOK_DIR set (under Xvfb), the dialog drawn into a PNG there.
+        const QString folder = qEnvironmentVariable("OXT_DEVCONFIG_LOOK_DIR");
+        if (!folder.isEmpty() && QTest::qWaitForWindowExposed(form))
+            form->grab().save(QDir(folder).filePath(QStringLiteral("channelsettings-model14.png")));
         type(boxes(form).at(3), QStringLiteral("0.9"));
         click(form, "pushButtonOK");
     });
