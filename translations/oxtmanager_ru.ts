@@ -5029,11 +5029,6 @@ Necessary information isn&apos;t collected.</source>
         <translation>Порт, заданный серверу при запуске, используется вместо этого, пока сервер не будет перезапущен без него.</translation>
     </message>
     <message>
-        <source>used unless the service was started with another</source>
-        <comment>CFormServerSettings</comment>
-        <translation>если сервер не запущен с другим</translation>
-    </message>
-    <message>
         <source>in use: %1</source>
         <comment>CFormServerSettings</comment>
         <translation>используется: %1</translation>

@@ -286,6 +286,8 @@ QWidget *CFormServerSettings::buildPage(int tab)
         auto *grid = new QGridLayout;
         for (int r = 0; r < rows.size(); ++r)
             addControlRow(page, grid, r, rows.at(r));
+        if (m_labelKVT80PortNote && m_labelKVT80PortNote->parentWidget() == page)
+            grid->addWidget(m_labelKVT80PortNote, rows.size(), 0, 1, 3);
         grid->setColumnStretch(1, 1);
         pageLayout->addLayout(grid);
     }
@@ -350,9 +352,14 @@ void CFormServerSettings::addPortNote(QWidget *page, QGridLayout *grid, int row,
     (*label)->setObjectName(label == &m_labelClientsPortInUse ? QStringLiteral("labelClientsPortInUse")
                                                               : QStringLiteral("labelKVT80PortNote"));
     (*label)->setToolTip(override);
-    if (label == &m_labelKVT80PortNote)
-        (*label)->setText(QObject::tr("used unless the service was started with another", "CFormServerSettings"));
-    grid->addWidget(*label, row, 2);
+    if (label == &m_labelClientsPortInUse) {
+        grid->addWidget(*label, row, 2);
+        return;
+    }
+    // The service does not say which instrument port it listens on: the
+    // note goes on a row of its own, below the page's settings.
+    (*label)->setText(override);
+    (*label)->setWordWrap(true);
 }
 
 void CFormServerSettings::showClientsPortInUse(const CClientConnection *connection)

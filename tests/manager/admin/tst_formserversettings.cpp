@@ -460,13 +460,17 @@ void tst_FormServerSettings::portsSayWhatTheServiceUses()
     QCOMPARE(inUse->text(), QStringLiteral("in use: %1").arg(m_service->clientsPort()));
     QLabel *note = control<QLabel>(form, "labelKVT80PortNote");
     QVERIFY(note);
-    QCOMPARE(note->text(), QStringLiteral("used unless the service was started with another"));
-    QVERIFY(note->toolTip().contains(QStringLiteral("A port given to the service at its start")));
+    QCOMPARE(note->text(), QStringLiteral("A port given to the service at its start is used instead of this one "
+                                          "until the service restarts without it."));
     // Not a check: with OXT_ADMIN_LOOK_DIR set (under Xvfb), the page drawn into a PNG there.
     const QString folder = qEnvironmentVariable("OXT_ADMIN_LOOK_DIR");
     if (!folder.isEmpty()) {
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(form.grab().save(QDir(folder).filePath(QStringLiteral("serversettings-ports.png"))));
+        auto *tabs = control<QTabWidget>(form, "tabWidget");
+        for (const char *tab : {"tabClients", "tabKVT80"}) {
+            tabs->setCurrentWidget(control<QWidget>(form, tab));
+            QVERIFY(form.grab().save(QDir(folder).filePath(QLatin1String(tab) + QStringLiteral(".png"))));
+        }
     }
     form.reject();
 }
