@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +23,7 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
+#include "modalsteps.h"
 #include "model/changeinfo.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
@@ -462,14 +462,13 @@ void tst_FormServerSettings::portsSayWhatTheServiceUses()
     QVERIFY(note);
     QCOMPARE(note->text(), QStringLiteral("A port given to the service at its start is used instead of this one "
                                           "until the service restarts without it."));
-    // Not a check: with OXT_ADMIN_LOOK_DIR set (under Xvfb), the page drawn into a PNG there.
-    const QString folder = qEnvironmentVariable("OXT_ADMIN_LOOK_DIR");
-    if (!folder.isEmpty()) {
+    // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), pictures of both pages.
+    if (qEnvironmentVariableIsSet("OXT_SCREENSHOT_DIR")) {
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto *tabs = control<QTabWidget>(form, "tabWidget");
         for (const char *tab : {"tabClients", "tabKVT80"}) {
             tabs->setCurrentWidget(control<QWidget>(form, tab));
-            QVERIFY(form.grab().save(QDir(folder).filePath(QLatin1String(tab) + QStringLiteral(".png"))));
+            OXTTest::keepPicture(&form, QStringLiteral("serversettings-") + QLatin1String(tab));
         }
     }
     form.reject();

@@ -2,7 +2,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -271,7 +270,7 @@ private:
     bool startPlainModel14();
     // Opens the channels dialog, chooses the channel whose name starts with
     // the text and runs the step on it.
-    void onChannel(const QUuid &device, int row, std::function<void(CFormChannelsSettings *)> step);
+    void onChannel(const QUuid &device, const QString &name, std::function<void(CFormChannelsSettings *)> step);
 
     QTemporaryDir m_appData;
     QTranslator m_qtTranslator;
@@ -667,23 +666,30 @@ bool tst_DeviceActionsFunctions::startPlainModel14()
     m_polledPlain14 = addDevice(m_connection, DeviceTypeKvt80Model14, m_plain14->link.port(), 7);
     // Once the service has read the channels' names and thresholds.
     const qint32 highLimit = m_plain14->model.channels.at(0).limitHigh;
+    // The mirror keeps the channels in an order of its own.
     return !m_polledPlain14.isNull()
            && QTest::qWaitFor([&] { return mirrored(m_connection, m_polledPlain14, [&](const COXTDevice *d) {
-                                        const auto *c = objectCast<COXTKVT80Model14Channel>(channelsOf(d).value(0));
-                                        return channelsOf(d).size() == 2 && c && c->limitHigh() == highLimit
-                                               && !c->name().isEmpty();
+                                        bool read = false;
+                                        for (const auto *channel : channelsOf(d)) {
+                                            const auto *c = objectCast<COXTKVT80Model14Channel>(channel);
+                                            if (!c || c->name().isEmpty())
+                                                return false;
+                                            read = read || c->limitHigh() == highLimit;
+                                        }
+                                        return channelsOf(d).size() == 2 && read;
                                     }); },
                               2 * kFirstPollMs);
 }
 
-void tst_DeviceActionsFunctions::onChannel(const QUuid &device, int row,
+void tst_DeviceActionsFunctions::onChannel(const QUuid &device, const QString &name,
                                            std::function<void(CFormChannelsSettings *)> step)
 {
     bool ran = false;
     OXTTest::whenShown<CFormChannelsSettings>([&](CFormChannelsSettings *form) {
         auto *combo = child<QComboBox>(form, "comboBoxChannel");
+        const int row = combo->findText(name, Qt::MatchStartsWith);
         combo->setCurrentIndex(row);
-        ran = combo->currentIndex() == row;
+        ran = row >= 0 && combo->currentIndex() == row;
         step(form);
         if (form->isVisible())
             form->reject();
@@ -711,13 +717,10 @@ void tst_DeviceActionsFunctions::model14ShowsAndKeepsThresholdsOutOfOrder()
 
     // Only the high alarm changes, to 0.90: the word keeps its own low bits (4).
     QList<double> shown;
-    onChannel(m_polledPlain14, 0, [&](CFormChannelsSettings *form) {
+    onChannel(m_polledPlain14, QStringLiteral("Pressure"), [&](CFormChannelsSettings *form) {
         for (QDoubleSpinBox *box : boxes(form))
             shown.append(box->value());
-        // Not a check: with OXT_DEVCONFIG_LOOK_DIR set (under Xvfb), the dialog drawn into a PNG there.
-        const QString folder = qEnvironmentVariable("OXT_DEVCONFIG_LOOK_DIR");
-        if (!folder.isEmpty() && QTest::qWaitForWindowExposed(form))
-            form->grab().save(QDir(folder).filePath(QStringLiteral("channelsettings-model14.png")));
+        OXTTest::keepPicture(form, QStringLiteral("channelsettings-model14"));
         type(boxes(form).at(3), QStringLiteral("0.9"));
         click(form, "pushButtonOK");
     });
@@ -740,7 +743,7 @@ void tst_DeviceActionsFunctions::model14ShowsAndKeepsThresholdsOutOfOrder()
     QString warning;
     QWidget *focused = nullptr;
     double kept = 0;
-    onChannel(m_polledPlain14, 0, [&](CFormChannelsSettings *form) {
+    onChannel(m_polledPlain14, QStringLiteral("Pressure"), [&](CFormChannelsSettings *form) {
         // Enter in the box presses OK already.
         OXTTest::answerBox(&warning);
         type(boxes(form).at(3), QStringLiteral("0.5"));
