@@ -3,7 +3,10 @@
 // new value written into the mirror, as the connection's thread does, then
 // its notification), against the 300 proxy invalidations a flush would cost
 // if each change re-sorted the table; and a full repaint of the tab, against
-// a plain tree view of the same rows.
+// a plain tree view of the same rows. Then the drop of a connection of
+// 20 000 devices (40 000 rows), written into its mirror as its thread would,
+// beside a second connection whose rows stay, and a device renamed to
+// 16 MiB.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,6 +41,8 @@ constexpr int kChannels = 8;
 constexpr int kChanges = 300;
 constexpr int kRounds = 10;
 constexpr int kRepaints = 20;
+constexpr int kDroppedDevices = 20000;
+constexpr int kLongNameLength = 16 * 1024 * 1024;
 
 qint32 word(int value)
 {
@@ -204,6 +209,77 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
     std::fflush(stdout);
 }
 
+// Devices written straight into the mirror until it holds total, with their
+// front devices, as the connection's thread mirrors a login answer.
+void fillMirror(CClientConnection *connection, int total)
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
+    COXTSystem *system = mirror.storage()->system();
+    const QUuid subdivision = system->stuffHolder()->subdivisions().firstKey();
+    for (int i = system->deviceHolder()->devices().size(); i < total; ++i)
+        system->deviceHolder()->insertDevice(newDevice(subdivision, i));
+    connection->frontSystem()->synchronizeDevices(system);
+}
+
+void measureDrop(CClientConnection *dropped, CClientConnection *staying)
+{
+    fillMirror(dropped, kDroppedDevices);
+    QElapsedTimer timer;
+    timer.start();
+    CDeviceConnectionsWidget widget;
+    widget.refreshTimer()->stop();
+    const double fill = ms(timer);
+    widget.resize(1600, 1000);
+    widget.show();
+    QTest::qWaitForWindowExposed(&widget, 5000);
+    QCoreApplication::processEvents();
+    const int before = widget.model()->rowCount();
+    timer.restart();
+    widget.slotConnectionSystemDeinitialized(dropped->guid());
+    const double drop = ms(timer);
+    int kept = 0;
+    for (int row = 0; row < widget.model()->rowCount(); ++row)
+        kept += widget.model()->item(row, 0)->data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid()
+                == staying->guid();
+    std::printf("%5d devices dropped of %d rows, %d rows of the other connection kept\n", kDroppedDevices, before,
+                kept);
+    std::printf("  rows of both connections built:  %8.2f ms\n", fill);
+    std::printf("  the connection's rows removed:   %8.2f ms (goal under 100 ms)\n", drop);
+    std::fflush(stdout);
+}
+
+// A device renamed to 16 MiB, as the connection's thread applies a 4: the
+// change, the repaint after it and the device column fitted to its texts.
+void measureLongName(CClientConnection *connection, const QList<QUuid> &devices)
+{
+    CDeviceConnectionsWidget widget;
+    widget.refreshTimer()->stop();
+    widget.resize(1600, 1000);
+    widget.show();
+    QTest::qWaitForWindowExposed(&widget, 5000);
+    QCoreApplication::processEvents();
+    const QUuid renamed = devices.first();
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        mirror.storage()->system()->device(renamed)->setDeviceName(QString(kLongNameLength, QLatin1Char('W')));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    widget.slotConnectionChangedOXTObject(connection->guid(), renamed, 21, 72, renamed, QVariant());
+    QCoreApplication::processEvents();
+    widget.treeView()->viewport()->repaint();
+    const double shown = ms(timer);
+    timer.restart();
+    widget.treeView()->resizeColumnToContents(CDeviceConnectionsWidget::ColumnDevice);
+    const double fitted = ms(timer);
+    std::printf("a device renamed to %d MiB among %d devices\n", kLongNameLength >> 20, int(devices.size()));
+    std::printf("  the change and the repaint:      %8.2f ms\n", shown);
+    std::printf("  the device column fitted:        %8.2f ms\n", fitted);
+    std::fflush(stdout);
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
+    mirror.storage()->system()->device(renamed)->setDeviceName(QStringLiteral("Rig 0"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -225,7 +301,15 @@ int main(int argc, char **argv)
         }
         measure(connection, devices);
     }
+    measureLongName(connection, devices);
+    CServiceProcess other;
+    CClientConnection *staying = OXTBench::connectToNewService(other);
+    if (!staying)
+        return 1;
+    fillMirror(staying, 200);
+    measureDrop(connection, staying);
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
+    other.stop();
     return 0;
 }
