@@ -4,9 +4,10 @@
 // its notification), against the 300 proxy invalidations a flush would cost
 // if each change re-sorted the table; and a full repaint of the tab, against
 // a plain tree view of the same rows. Then the drop of a connection of
-// 20 000 devices (40 000 rows), written into its mirror as its thread would,
-// beside a second connection whose rows stay, and a device renamed to
-// 16 MiB.
+// 10 000 and 20 000 devices (20 000 and 40 000 rows), written into its
+// mirror as its thread would, beside a second connection whose rows stay,
+// with the current row among those that go; and a device renamed to 16 MiB.
+// "bench_devicestab drop" measures the drops alone.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "adminconnection.h"
 #include "devices/deviceconnectionswidget.h"
@@ -41,7 +43,6 @@ constexpr int kChannels = 8;
 constexpr int kChanges = 300;
 constexpr int kRounds = 10;
 constexpr int kRepaints = 20;
-constexpr int kDroppedDevices = 20000;
 constexpr int kLongNameLength = 16 * 1024 * 1024;
 
 qint32 word(int value)
@@ -138,6 +139,15 @@ double ms(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The calling thread's CPU time, in ms: on a loaded machine the wall clock
+// also counts the time other processes had the CPU.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 void measure(CClientConnection *connection, const QList<QUuid> &devices)
 {
     CDeviceConnectionsWidget widget;
@@ -221,9 +231,9 @@ void fillMirror(CClientConnection *connection, int total)
     connection->frontSystem()->synchronizeDevices(system);
 }
 
-void measureDrop(CClientConnection *dropped, CClientConnection *staying)
+void measureDrop(CClientConnection *dropped, CClientConnection *staying, int devices)
 {
-    fillMirror(dropped, kDroppedDevices);
+    fillMirror(dropped, devices);
     QElapsedTimer timer;
     timer.start();
     CDeviceConnectionsWidget widget;
@@ -234,17 +244,30 @@ void measureDrop(CClientConnection *dropped, CClientConnection *staying)
     QTest::qWaitForWindowExposed(&widget, 5000);
     QCoreApplication::processEvents();
     const int before = widget.model()->rowCount();
+    // The operator's current row is one of the connection that drops.
+    QAbstractItemModel *shown = widget.treeView()->model();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const QModelIndex index = shown->index(row, 0);
+        if (index.data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid() == dropped->guid()) {
+            widget.treeView()->setCurrentIndex(index);
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
     timer.restart();
+    const double cpuBefore = threadCpuMs();
     widget.slotConnectionSystemDeinitialized(dropped->guid());
     const double drop = ms(timer);
+    const double dropCpu = threadCpuMs() - cpuBefore;
     int kept = 0;
     for (int row = 0; row < widget.model()->rowCount(); ++row)
         kept += widget.model()->item(row, 0)->data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid()
                 == staying->guid();
-    std::printf("%5d devices dropped of %d rows, %d rows of the other connection kept\n", kDroppedDevices, before,
+    std::printf("%5d devices dropped of %d rows, %d rows of the other connection kept\n", devices, before,
                 kept);
     std::printf("  rows of both connections built:  %8.2f ms\n", fill);
-    std::printf("  the connection's rows removed:   %8.2f ms (goal under 100 ms)\n", drop);
+    std::printf("  the connection's rows removed:   %8.2f ms, %8.2f ms of CPU (goal under 100 ms); %d rows left\n",
+                drop, dropCpu, widget.model()->rowCount());
     std::fflush(stdout);
 }
 
@@ -292,8 +315,12 @@ int main(int argc, char **argv)
     CClientConnection *connection = OXTBench::connectToNewService(service);
     if (!connection)
         return 1;
+    // "drop": only the drop of the large connection.
+    const bool dropOnly = app.arguments().contains(QStringLiteral("drop"));
     QList<QUuid> devices;
     for (int count : {200, 1000}) {
+        if (dropOnly)
+            break;
         devices = addDevices(connection, count - devices.size(), count);
         if (devices.size() < count) {
             std::fprintf(stderr, "the service listed %d devices of %d\n", int(devices.size()), count);
@@ -301,13 +328,15 @@ int main(int argc, char **argv)
         }
         measure(connection, devices);
     }
-    measureLongName(connection, devices);
+    if (!dropOnly)
+        measureLongName(connection, devices);
     CServiceProcess other;
     CClientConnection *staying = OXTBench::connectToNewService(other);
     if (!staying)
         return 1;
     fillMirror(staying, 200);
-    measureDrop(connection, staying);
+    for (int devices : {10000, 20000})
+        measureDrop(connection, staying, devices);
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
     other.stop();

@@ -23,6 +23,7 @@
 #include "model/jsongraph.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "platform/allocator.h"
 #include "processmemory.h"
 
 using namespace OXTCore;
@@ -65,6 +66,8 @@ int runCase(const QString &frame, const QString &path)
     const QByteArray text = frame == QLatin1String("array") ? arrayFrame() : recordsFrame();
     const qint64 pid = QCoreApplication::applicationPid();
     QScopedPointer<OXTClient::CClientDispatcher> dispatcher(new OXTClient::CClientDispatcher);
+    // What building the frame left on the heap is not the message's.
+    OXTPlatform::releaseFreeMemory();
     const qint64 before = OXTTest::statusBytes(pid, "VmRSS:");
     OXTTest::resetPeak(pid);
     QElapsedTimer clock;

@@ -4,6 +4,8 @@
 
 #include "devices/deviceconnectionswidget.h"
 
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 #include "devices/connectedmirror.h"
@@ -199,9 +201,15 @@ bool CDeviceConnectionsWidget::isRowOfConnection(int row, const QUuid &connectio
 // together): each run goes in one removal, from the end so that the rows
 // before it keep their numbers. One removal a row held the GUI thread for
 // seconds with thousands of devices, as the proxy and the view followed
-// every one.
+// every one. When the current row goes, the view moves the current index
+// past the removed rows and, told so by the selection model, measures every
+// row on the way there (each a laid-out HTML cell): minutes with tens of
+// thousands of rows. The selection model tells nobody while the rows go;
+// the view lays out and repaints after the removal anyway, and whoever needs
+// the selection reads it when it does.
 void CDeviceConnectionsWidget::removeConnectionRows(const QUuid &connectionGuid)
 {
+    const QSignalBlocker quiet(m_treeView ? m_treeView->selectionModel() : nullptr);
     for (int row = m_model->rowCount() - 1; row >= 0; --row) {
         if (!isRowOfConnection(row, connectionGuid))
             continue;
