@@ -20,10 +20,6 @@ namespace OXTCore {
 class COXTMessage;
 } // namespace OXTCore
 
-namespace OXTGui {
-class COXTFrontSystem;
-} // namespace OXTGui
-
 namespace OXTClient {
 class CClientDispatcher;
 class COXTConnectionCore;
@@ -113,7 +109,6 @@ public:
     void setIdleCheckInterval(quint32 ms);
     void setIdleCheckAnswerTimeout(quint32 ms);
 
-    OXTGui::COXTFrontSystem *frontSystem() const;
     void saveFrontSystem(bool drop);
 
 signals:

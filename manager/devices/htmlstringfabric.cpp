@@ -7,7 +7,7 @@
 #include "model/channel.h"
 #include "model/corefunctions.h"
 #include "model/presentobjects.h"
-#include "shell/deviceicons.h"
+#include "state/deviceicons.h"
 #include "widgets/boundedtext.h"
 
 namespace OXTGui {

@@ -36,7 +36,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 #include "widgets/subdivisionitems.h"
 
 using namespace OXTCore;
