@@ -7,7 +7,7 @@
 // 10 000 and 20 000 devices (20 000 and 40 000 rows), written into its
 // mirror as its thread would, beside a second connection whose rows stay,
 // with the current row among those that go; and a device renamed to 16 MiB.
-// "bench_devicestab drop" measures the drops alone.
+// "bench_devicestab drop" measures the drops alone, "rename" the rename.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -229,7 +229,7 @@ void fillMirror(CClientConnection *connection, int total)
     const QUuid subdivision = system->stuffHolder()->subdivisions().firstKey();
     for (int i = system->deviceHolder()->devices().size(); i < total; ++i)
         system->deviceHolder()->insertDevice(newDevice(subdivision, i));
-    connection->frontSystem()->synchronizeDevices(system);
+    frontSystemOf(connection)->synchronizeDevices(system);
 }
 
 void measureDrop(CClientConnection *dropped, CClientConnection *staying, int devices)
@@ -283,6 +283,15 @@ void measureLongName(CClientConnection *connection, const QList<QUuid> &devices)
     QTest::qWaitForWindowExposed(&widget, 5000);
     QCoreApplication::processEvents();
     const QUuid renamed = devices.first();
+    // Its row in view, where the operator sees it.
+    QAbstractItemModel *rows = widget.treeView()->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->index(row, 0).data(CDeviceConnectionsWidget::DeviceGuidRole).toUuid() == renamed) {
+            widget.treeView()->scrollTo(rows->index(row, 0));
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
     {
         CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
         mirror.storage()->system()->device(renamed)->setDeviceName(QString(kLongNameLength, QLatin1Char('W')));
@@ -290,13 +299,22 @@ void measureLongName(CClientConnection *connection, const QList<QUuid> &devices)
     QElapsedTimer timer;
     timer.start();
     widget.slotConnectionChangedOXTObject(connection->guid(), renamed, 21, 72, renamed, QVariant());
+    // The refresh tick applies what the batch holds.
+    widget.slotUpdateTimerTimeout();
     QCoreApplication::processEvents();
     widget.treeView()->viewport()->repaint();
     const double shown = ms(timer);
+    int cellLength = 0;
+    for (int row = 0; row < widget.model()->rowCount(); ++row) {
+        const QStandardItem *item = widget.model()->item(row, CDeviceConnectionsWidget::ColumnDevice);
+        if (widget.model()->item(row, 0)->data(CDeviceConnectionsWidget::DeviceGuidRole).toUuid() == renamed && item)
+            cellLength = qMax(cellLength, item->text().size());
+    }
     timer.restart();
     widget.treeView()->resizeColumnToContents(CDeviceConnectionsWidget::ColumnDevice);
     const double fitted = ms(timer);
-    std::printf("a device renamed to %d MiB among %d devices\n", kLongNameLength >> 20, int(devices.size()));
+    std::printf("a device renamed to %d MiB among %d devices (its cell holds %d characters)\n", kLongNameLength >> 20,
+                int(devices.size()), cellLength);
     std::printf("  the change and the repaint:      %8.2f ms\n", shown);
     std::printf("  the device column fitted:        %8.2f ms\n", fitted);
     std::fflush(stdout);
@@ -316,8 +334,10 @@ int main(int argc, char **argv)
     CClientConnection *connection = OXTBench::connectToNewService(service);
     if (!connection)
         return 1;
-    // "drop": only the drop of the large connection.
+    // "drop": only the drops of the large connection; "rename": only the
+    // device renamed to 16 MiB.
     const bool dropOnly = app.arguments().contains(QStringLiteral("drop"));
+    const bool renameOnly = app.arguments().contains(QStringLiteral("rename"));
     QList<QUuid> devices;
     for (int count : {200, 1000}) {
         if (dropOnly)
@@ -327,10 +347,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the service listed %d devices of %d\n", int(devices.size()), count);
             return 1;
         }
-        measure(connection, devices);
+        if (!renameOnly)
+            measure(connection, devices);
     }
     if (!dropOnly)
         measureLongName(connection, devices);
+    if (renameOnly) {
+        OXTClient::CClientConnectionHolder::destroyInstance();
+        service.stop();
+        return 0;
+    }
     CServiceProcess other;
     CClientConnection *staying = OXTBench::connectToNewService(other);
     if (!staying)
