@@ -9,6 +9,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/logger.h"
 #include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "model/objecttexts.h"
 
 namespace OXTServer {
@@ -18,8 +19,10 @@ using namespace OXTCore;
 bool refusedForLongText(CServerDispatcher &dispatcher, const QUuid &interactionGuid, const COXTMessage *message)
 {
     // Before login only the login and the identification answer arrive;
-    // their handlers refuse or cut what does not fit.
-    if (!CInteractionAccountRegistry::instance()->contains(interactionGuid))
+    // their handlers refuse or cut what does not fit. The identification
+    // answer (57) is only written to the log, cut, at any time.
+    if (message->code() == MsgClientIdentification
+        || !CInteractionAccountRegistry::instance()->contains(interactionGuid))
         return false;
     const int longest = longestTextOf(message);
     if (longest <= kMaxTextFieldLength)
