@@ -180,6 +180,8 @@ void CClientConnection::connectToServer()
     pushSettings();
     connectDispatcher();
     m_dispatcher->moveToThread(m_thread);
+    // The last thing the worker thread runs, before the dispatcher is deleted here.
+    connect(m_thread, &QThread::finished, m_dispatcher, &CClientDispatcher::stopLinkWatch, Qt::DirectConnection);
     m_thread->start(QThread::InheritPriority);
     QTimer::singleShot(0, this, &CClientConnection::slotConnectInternal);
 }

@@ -88,6 +88,11 @@ void CClientDispatcher::setLinkWatchBounds(const CLinkWatch::SBounds &bounds)
     QMetaObject::invokeMethod(m_linkWatch, [watch = m_linkWatch, bounds] { watch->setBounds(bounds); });
 }
 
+void CClientDispatcher::stopLinkWatch()
+{
+    m_linkWatch->stop();
+}
+
 void CClientDispatcher::sendLinkCheck()
 {
     QScopedPointer<COXTMessage> check(createLinkCheckMessage());

@@ -69,6 +69,9 @@ public:
     void cancelUpload(uint uploadId);
     // The bounds of the link watch (see linkwatch.h); thread-safe.
     void setLinkWatchBounds(const CLinkWatch::SBounds &bounds);
+    // Stops the link watch, in the dispatcher's thread: its timer cannot be
+    // stopped from the thread that deletes the dispatcher afterwards.
+    void stopLinkWatch();
 
 signals:
     void signalSetConnectionTimeout(uint timeout);
