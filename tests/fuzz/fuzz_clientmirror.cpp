@@ -18,6 +18,7 @@
 #include "devices/devicerowcells.h"
 #include "directories/directoriesexport.h"
 #include "dispatcher/serverreplyfactory.h"
+#include "documentedits.h"
 #include "fuzzsupport.h"
 #include "mirrorlocker.h"
 #include "model/account.h"
@@ -44,6 +45,7 @@ using namespace OXTGui;
 using OXTClient::CClientDispatcher;
 using OXTClient::CClientSharedDataStorageHolder;
 using OXTClient::CMirrorLocker;
+using OXTTest::named;
 
 namespace {
 
@@ -113,15 +115,6 @@ void walkMirror(const QUuid &interaction)
 
 // ------------------------------------------------------------ seeds
 
-template <class T>
-T *named(const QString &name, const QString &code)
-{
-    auto *object = new T;
-    object->setName(name);
-    object->setCode(code);
-    return object;
-}
-
 struct SSeedProject
 {
     QUuid top;
@@ -186,20 +179,13 @@ QByteArray loginAnswer(SSeedProject &p)
     return textOf(OXTServer::createLoginAcceptedMessage(current, accounts, seedSystem(p), new COXTServerSettings));
 }
 
-// The login answer with the top subdivision's first child named by a GUID
-// that no entry of the document holds.
+// The login answer with one more child of the top subdivision, named by a
+// GUID that no entry of the document holds.
 QByteArray withDanglingChild(const QByteArray &answer, const QUuid &top)
 {
     QJsonArray document = QJsonDocument::fromJson(answer).array();
-    const QString dangling = QUuid::createUuid().toString();
-    for (int i = 0; i < document.size(); ++i) {
-        QJsonObject entry = document.at(i).toObject();
-        if (QUuid(entry.value(QStringLiteral("ObjectGuid")).toString()) != top)
-            continue;
-        entry.insert(QStringLiteral("Subdivisions"),
-                     QJsonArray{QJsonObject{{QStringLiteral("Key"), dangling}, {QStringLiteral("Value"), dangling}}});
-        document[i] = entry;
-    }
+    const QUuid dangling = QUuid::createUuid();
+    OXTTest::appendPair(document, top, QStringLiteral("Subdivisions"), dangling, dangling);
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 

@@ -20,6 +20,7 @@
 #include "devconfig/formsetcodes.h"
 #include "devices/deviceconnectionswidget.h"
 #include "directories/directoriesexport.h"
+#include "documentedits.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "mainwindowfixture.h"
 #include "mirrorlocker.h"
@@ -41,6 +42,8 @@ using namespace OXTCore;
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 using OXTClient::CMirrorLocker;
+using OXTTest::appendPair;
+using OXTTest::editEntry;
 
 namespace {
 
@@ -107,27 +110,6 @@ QJsonArray loginAnswer(SProject &p)
     QScopedPointer<COXTMessage> answer(
         OXTServer::createLoginAcceptedMessage(current, accounts, buildSystem(p), new COXTServerSettings));
     return QJsonDocument::fromJson(objectToJson(answer.data())).array();
-}
-
-// The entry of the object, changed by edit.
-void editEntry(QJsonArray &document, const QUuid &guid, const std::function<void(QJsonObject &)> &edit)
-{
-    for (int i = 0; i < document.size(); ++i) {
-        QJsonObject entry = document.at(i).toObject();
-        if (QUuid(entry.value(QStringLiteral("ObjectGuid")).toString()) != guid)
-            continue;
-        edit(entry);
-        document[i] = entry;
-    }
-}
-
-void appendPair(QJsonArray &document, const QUuid &owner, const QString &map, const QUuid &key, const QUuid &value)
-{
-    editEntry(document, owner, [&](QJsonObject &entry) {
-        QJsonArray pairs = entry.value(map).toArray();
-        pairs.append(QJsonObject{{QStringLiteral("Key"), key.toString()}, {QStringLiteral("Value"), value.toString()}});
-        entry.insert(map, pairs);
-    });
 }
 
 using TFault = std::function<void(QJsonArray &, const SProject &)>;

@@ -4,6 +4,7 @@
 #include "serviceprocess.h"
 
 #include "clientconversation.h"
+#include "documentedits.h"
 #include "dbfixtures.h"
 
 #include "archive/kvt80archivedata.h"
@@ -337,15 +338,8 @@ void tst_OXTService::foreignSubdivisionsLeaveNoHoleAfterARestart()
     const QUuid addedGuid = added->objectGuid();
     QScopedPointer<COXTMessage> message(createAddSubdivisionMessage(added, top));
     QJsonArray document = QJsonDocument::fromJson(objectToJson(message.data())).array();
-    const QString missing = QUuid::createUuid().toString();
-    for (int i = 0; i < document.size(); ++i) {
-        QJsonObject entry = document.at(i).toObject();
-        if (QUuid(entry.value(QStringLiteral("ObjectGuid")).toString()) != addedGuid)
-            continue;
-        entry.insert(QStringLiteral("Subdivisions"),
-                     QJsonArray{QJsonObject{{QStringLiteral("Key"), missing}, {QStringLiteral("Value"), missing}}});
-        document[i] = entry;
-    }
+    const QUuid missing = QUuid::createUuid();
+    OXTTest::appendPair(document, addedGuid, QStringLiteral("Subdivisions"), missing, missing);
     admin->sendText(QJsonDocument(document).toJson(QJsonDocument::Compact));
     QVERIFY(admin->waitFor(15));
     auto *again = new COXTSubdivision;
