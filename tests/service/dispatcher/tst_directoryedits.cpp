@@ -539,9 +539,11 @@ void tst_DirectoryEdits::addedObjectsMustBeNew()
     QCOMPARE(report.droppedReferences, 0);
     // The tree as it was: the top subdivision and what it held are where they were.
     QCOMPARE(stuff()->subdivisions().size(), added ? 2 : 1);
-    QVERIFY(stuff()->subdivisions().contains(held.top));
-    QVERIFY(top()->brigades().contains(held.brigade));
-    QVERIFY(top()->works().contains(held.work));
+    // By its GUID: an added top subdivision may sort before it.
+    const COXTSubdivision *heldTop = stuff()->subdivisions().value(held.top);
+    QVERIFY(heldTop);
+    QVERIFY(heldTop->brigades().contains(held.brigade));
+    QVERIFY(heldTop->works().contains(held.work));
     QVERIFY(geo()->findField(held.field) && geo()->findField(held.field)->clusters().contains(held.cluster));
 }
 
