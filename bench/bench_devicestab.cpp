@@ -3,7 +3,11 @@
 // new value written into the mirror, as the connection's thread does, then
 // its notification), against the 300 proxy invalidations a flush would cost
 // if each change re-sorted the table; and a full repaint of the tab, against
-// a plain tree view of the same rows.
+// a plain tree view of the same rows. Then the drop of a connection of
+// 10 000 and 20 000 devices (20 000 and 40 000 rows), written into its
+// mirror as its thread would, beside a second connection whose rows stay,
+// with the current row among those that go; and a device renamed to 16 MiB.
+// "bench_devicestab drop" measures the drops alone, "rename" the rename.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "adminconnection.h"
 #include "devices/deviceconnectionswidget.h"
@@ -39,6 +44,7 @@ constexpr int kChannels = 8;
 constexpr int kChanges = 300;
 constexpr int kRounds = 10;
 constexpr int kRepaints = 20;
+constexpr int kLongNameLength = 16 * 1024 * 1024;
 
 qint32 word(int value)
 {
@@ -134,6 +140,15 @@ double ms(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The calling thread's CPU time, in ms: on a loaded machine the wall clock
+// also counts the time other processes had the CPU.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 void measure(CClientConnection *connection, const QList<QUuid> &devices)
 {
     CDeviceConnectionsWidget widget;
@@ -205,6 +220,108 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
     std::fflush(stdout);
 }
 
+// Devices written straight into the mirror until it holds total, with their
+// front devices, as the connection's thread mirrors a login answer.
+void fillMirror(CClientConnection *connection, int total)
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
+    COXTSystem *system = mirror.storage()->system();
+    const QUuid subdivision = system->stuffHolder()->subdivisions().firstKey();
+    for (int i = system->deviceHolder()->devices().size(); i < total; ++i)
+        system->deviceHolder()->insertDevice(newDevice(subdivision, i));
+    frontSystemOf(connection)->synchronizeDevices(system);
+}
+
+void measureDrop(CClientConnection *dropped, CClientConnection *staying, int devices)
+{
+    fillMirror(dropped, devices);
+    QElapsedTimer timer;
+    timer.start();
+    CDeviceConnectionsWidget widget;
+    widget.refreshTimer()->stop();
+    const double fill = ms(timer);
+    widget.resize(1600, 1000);
+    widget.show();
+    QTest::qWaitForWindowExposed(&widget, 5000);
+    QCoreApplication::processEvents();
+    const int before = widget.model()->rowCount();
+    // The operator's current row is one of the connection that drops.
+    QAbstractItemModel *shown = widget.treeView()->model();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const QModelIndex index = shown->index(row, 0);
+        if (index.data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid() == dropped->guid()) {
+            widget.treeView()->setCurrentIndex(index);
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    timer.restart();
+    const double cpuBefore = threadCpuMs();
+    widget.slotConnectionSystemDeinitialized(dropped->guid());
+    const double drop = ms(timer);
+    const double dropCpu = threadCpuMs() - cpuBefore;
+    int kept = 0;
+    for (int row = 0; row < widget.model()->rowCount(); ++row)
+        kept += widget.model()->item(row, 0)->data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid()
+                == staying->guid();
+    std::printf("%5d devices dropped of %d rows, %d rows of the other connection kept\n", devices, before,
+                kept);
+    std::printf("  rows of both connections built:  %8.2f ms\n", fill);
+    std::printf("  the connection's rows removed:   %8.2f ms, %8.2f ms of CPU (goal under 100 ms); %d rows left\n",
+                drop, dropCpu, widget.model()->rowCount());
+    std::fflush(stdout);
+}
+
+// A device renamed to 16 MiB, as the connection's thread applies a 4: the
+// change, the repaint after it and the device column fitted to its texts.
+void measureLongName(CClientConnection *connection, const QList<QUuid> &devices)
+{
+    CDeviceConnectionsWidget widget;
+    widget.refreshTimer()->stop();
+    widget.resize(1600, 1000);
+    widget.show();
+    QTest::qWaitForWindowExposed(&widget, 5000);
+    QCoreApplication::processEvents();
+    const QUuid renamed = devices.first();
+    // Its row in view, where the operator sees it.
+    QAbstractItemModel *rows = widget.treeView()->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->index(row, 0).data(CDeviceConnectionsWidget::DeviceGuidRole).toUuid() == renamed) {
+            widget.treeView()->scrollTo(rows->index(row, 0));
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        mirror.storage()->system()->device(renamed)->setDeviceName(QString(kLongNameLength, QLatin1Char('W')));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    widget.slotConnectionChangedOXTObject(connection->guid(), renamed, 21, 72, renamed, QVariant());
+    // The refresh tick applies what the batch holds.
+    widget.slotUpdateTimerTimeout();
+    QCoreApplication::processEvents();
+    widget.treeView()->viewport()->repaint();
+    const double shown = ms(timer);
+    int cellLength = 0;
+    for (int row = 0; row < widget.model()->rowCount(); ++row) {
+        const QStandardItem *item = widget.model()->item(row, CDeviceConnectionsWidget::ColumnDevice);
+        if (widget.model()->item(row, 0)->data(CDeviceConnectionsWidget::DeviceGuidRole).toUuid() == renamed && item)
+            cellLength = qMax(cellLength, item->text().size());
+    }
+    timer.restart();
+    widget.treeView()->resizeColumnToContents(CDeviceConnectionsWidget::ColumnDevice);
+    const double fitted = ms(timer);
+    std::printf("a device renamed to %d MiB among %d devices (its cell holds %d characters)\n", kLongNameLength >> 20,
+                int(devices.size()), cellLength);
+    std::printf("  the change and the repaint:      %8.2f ms\n", shown);
+    std::printf("  the device column fitted:        %8.2f ms\n", fitted);
+    std::fflush(stdout);
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
+    mirror.storage()->system()->device(renamed)->setDeviceName(QStringLiteral("Rig 0"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -217,16 +334,38 @@ int main(int argc, char **argv)
     CClientConnection *connection = OXTBench::connectToNewService(service);
     if (!connection)
         return 1;
+    // "drop": only the drops of the large connection; "rename": only the
+    // device renamed to 16 MiB.
+    const bool dropOnly = app.arguments().contains(QStringLiteral("drop"));
+    const bool renameOnly = app.arguments().contains(QStringLiteral("rename"));
     QList<QUuid> devices;
     for (int count : {200, 1000}) {
+        if (dropOnly)
+            break;
         devices = addDevices(connection, count - devices.size(), count);
         if (devices.size() < count) {
             std::fprintf(stderr, "the service listed %d devices of %d\n", int(devices.size()), count);
             return 1;
         }
-        measure(connection, devices);
+        if (!renameOnly)
+            measure(connection, devices);
     }
+    if (!dropOnly)
+        measureLongName(connection, devices);
+    if (renameOnly) {
+        OXTClient::CClientConnectionHolder::destroyInstance();
+        service.stop();
+        return 0;
+    }
+    CServiceProcess other;
+    CClientConnection *staying = OXTBench::connectToNewService(other);
+    if (!staying)
+        return 1;
+    fillMirror(staying, 200);
+    for (int devices : {10000, 20000})
+        measureDrop(connection, staying, devices);
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
+    other.stop();
     return 0;
 }

@@ -1,12 +1,15 @@
 #!/bin/sh
 # The load run under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# transport and kernel tests under ThreadSanitizer, each in a build folder of
-# its own next to the sources. Started by hand; it takes a while.
+# transport, kernel and client tests under ThreadSanitizer, each in a build
+# folder of its own next to the sources. Started by hand; it takes a while.
+# The client tests watch the mirror's locking between the GUI thread and the
+# connection's dispatcher thread; the connection test runs the service program
+# built with ThreadSanitizer too.
 #
 #   bench/sanitizer_runs.sh [load seconds] [instruments] [clients]
 #
-# Qt itself is not built with ThreadSanitizer, so its own locking is not seen;
-# bench/tsan-qt.supp silences reports that lie wholly inside Qt, and
+# Qt and glib are not built with ThreadSanitizer, so their own locking is not
+# seen; bench/tsan-qt.supp silences reports that lie wholly inside them, and
 # bench/lsan.supp the class registry that lives as long as the process.
 # SANITIZE=address,undefined adds UBSan; with GCC 12 the service then crashes
 # in its start sequence (the step loop's index is clobbered), so it is not
@@ -32,7 +35,8 @@ cmake -S "$source_dir" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 tests=$(cd "$source_dir/tests" && ls core/transport/tst_*.cpp core/kernels/tst_*.cpp service/host/tst_kernelmanager*.cpp \
-    | sed 's|.*/||; s|\.cpp$||')
+    client/tst_clientdispatcher.cpp client/tst_clientconnection.cpp client/tst_clientshareddata.cpp \
+    client/tst_connectionholder.cpp | sed 's|.*/||; s|\.cpp$||')
 ninja -C "$tsan_dir" -j "$jobs" $tests
 pattern=$(echo $tests | sed 's/ /$|^/g')
 TSAN_OPTIONS="suppressions=$source_dir/bench/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1" \

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <utility>
 
 #include "clientdispatcher.h"
 #include "clientshareddata.h"
@@ -85,6 +86,12 @@ quint32 CClientConnection::connectionTimeout() const { return m_settings->connec
 quint32 CClientConnection::waitAnswerTimeout() const { return m_settings->waitAnswerTimeout(); }
 quint32 CClientConnection::waitWriteDataTimeout() const { return m_settings->waitWriteDataTimeout(); }
 quint16 CClientConnection::attemptsOfResendData() const { return m_settings->attemptsOfResendData(); }
+quint32 CClientConnection::loginAnswerTimeout() const { return m_settings->loginAnswerTimeout(); }
+quint32 CClientConnection::idleCheckInterval() const { return m_settings->idleCheckInterval(); }
+quint32 CClientConnection::idleCheckAnswerTimeout() const { return m_settings->idleCheckAnswerTimeout(); }
+void CClientConnection::setLoginAnswerTimeout(quint32 ms) { m_settings->setLoginAnswerTimeout(ms); }
+void CClientConnection::setIdleCheckInterval(quint32 ms) { m_settings->setIdleCheckInterval(ms); }
+void CClientConnection::setIdleCheckAnswerTimeout(quint32 ms) { m_settings->setIdleCheckAnswerTimeout(ms); }
 
 QString CClientConnection::autoConnectionText() const
 {
@@ -173,6 +180,8 @@ void CClientConnection::connectToServer()
     pushSettings();
     connectDispatcher();
     m_dispatcher->moveToThread(m_thread);
+    // The last thing the worker thread runs, before the dispatcher is deleted here.
+    connect(m_thread, &QThread::finished, m_dispatcher, &CClientDispatcher::stopLinkWatch, Qt::DirectConnection);
     m_thread->start(QThread::InheritPriority);
     QTimer::singleShot(0, this, &CClientConnection::slotConnectInternal);
 }
@@ -185,6 +194,7 @@ void CClientConnection::pushSettings()
     emit m_dispatcher->signalSetWaitAnswerTimeout(waitAnswerTimeout());
     emit m_dispatcher->signalSetWaitWriteDataTimeout(waitWriteDataTimeout());
     emit m_dispatcher->signalSetAttemptOfResendData(attemptsOfResendData());
+    m_dispatcher->setLinkWatchBounds({loginAnswerTimeout(), idleCheckInterval(), idleCheckAnswerTimeout()});
 }
 
 void CClientConnection::connectDispatcher()
@@ -205,6 +215,7 @@ void CClientConnection::connectDispatcher()
     connect(d, &CClientDispatcher::signalAutorizationResult, this, &CClientConnection::slotDispatcherAutorizationResult);
     connect(d, &CClientDispatcher::signalAddedDevice, this, &CClientConnection::slotDispatcherAddedDevice);
     connect(d, &CClientDispatcher::signalDeletedDevice, this, &CClientConnection::slotDispatcherDeletedDevice);
+    connect(d, &CClientDispatcher::signalServiceSilent, this, &CClientConnection::slotDispatcherServiceSilent);
     relayDispatcherSignals();
 }
 
@@ -404,6 +415,17 @@ void CClientConnection::slotDispatcherAutorizationResult(bool flag)
     }
 }
 
+// A service that lets the login answer's bound, or an idle link's check, pass
+// is dropped as one that dropped the link: the reconnection setting decides
+// what follows.
+void CClientConnection::slotDispatcherServiceSilent(const QString &text)
+{
+    if (!m_thread || !m_dispatcher || m_state == Disconnecting)
+        return;
+    m_silenceReport = text;
+    stopDispatcher();
+}
+
 void CClientConnection::slotDispatcherInteractionRemoved(const QUuid &interactionGuid)
 {
     if (interactionGuid != m_interactionGuid)
@@ -423,9 +445,12 @@ void CClientConnection::slotDispatcherStopped()
     if (!m_dispatcher && !m_thread)
         return;
     const EConnectionState previous = m_state;
+    const QString silence = std::exchange(m_silenceReport, QString());
     setState(Disconnected, previous);
-    if (previous == Autorization || previous == Connected || previous == NoConnection)
-        emit signalConnectionError(tr("Server disconnects.", "ClientConnection"));
+    if (previous == Autorization || previous == Connected || previous == NoConnection) {
+        const QString drop = tr("Server disconnects.", "ClientConnection");
+        emit signalConnectionError(silence.isEmpty() ? drop : silence + QLatin1Char(' ') + drop);
+    }
     if (m_thread && m_dispatcher)
         emit signalSystemDeinitialized();
     releaseWorker();

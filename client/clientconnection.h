@@ -85,6 +85,9 @@ public:
     quint32 waitAnswerTimeout() const;
     quint32 waitWriteDataTimeout() const;
     quint16 attemptsOfResendData() const;
+    quint32 loginAnswerTimeout() const;
+    quint32 idleCheckInterval() const;
+    quint32 idleCheckAnswerTimeout() const;
     QString autoConnectionText() const;
     QString autoReconnectionText() const;
 
@@ -101,6 +104,10 @@ public:
     void setWaitAnswerTimeout(quint32 ms);
     void setWaitWriteDataTimeout(quint32 ms);
     void setAttemptsOfResendData(quint16 count);
+    // Apply at the next connect.
+    void setLoginAnswerTimeout(quint32 ms);
+    void setIdleCheckInterval(quint32 ms);
+    void setIdleCheckAnswerTimeout(quint32 ms);
 
     void saveFrontSystem(bool drop);
 
@@ -177,6 +184,7 @@ public slots:
     void slotDispatcherAutorizationResult(bool flag);
     void slotDispatcherAddedDevice(const QUuid &deviceGuid);
     void slotDispatcherDeletedDevice(const QUuid &deviceGuid);
+    void slotDispatcherServiceSilent(const QString &text);
 
 private:
     void setState(EConnectionState state, EConnectionState reportedOld, const QString &info = QString());
@@ -199,6 +207,9 @@ private:
     // The transport runs only once the host has an address; until then the
     // connection itself retries the lookup and reports the stop.
     bool m_transportStarted = false;
+    // Why the manager dropped a service that stopped answering; said with
+    // the drop's own report.
+    QString m_silenceReport;
     QTimer *m_lookupRetryTimer = nullptr;
     int m_lookupAttempts = 0;
 };

@@ -1,6 +1,7 @@
 #include "clientdispatcher.h"
 
 #include <QMetaType>
+#include <QScopedPointer>
 #include <QWriteLocker>
 
 #include <limits>
@@ -10,6 +11,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/mediainfo.h"
 #include "model/message.h"
+#include "model/messagefactory.h"
 #include "transport/clientinteractionmanager.h"
 
 namespace OXTClient {
@@ -39,6 +41,11 @@ CClientDispatcher::CClientDispatcher()
     connect(this, &CClientDispatcher::signalSetConnectionTimeout, this, &CClientDispatcher::slotSetConnectionTimeout);
     connect(this, &CClientDispatcher::signalStartUpload, this, &CClientDispatcher::slotStartUpload);
     connect(this, &CClientDispatcher::signalCancelUpload, this, &CClientDispatcher::slotCancelUpload);
+    m_linkWatch = new CLinkWatch(this);
+    connect(this, &CClientDispatcher::signalInteractionAdded, m_linkWatch, &CLinkWatch::watchLogin);
+    connect(this, &CClientDispatcher::signalInteractionRemoved, m_linkWatch, &CLinkWatch::stop);
+    connect(m_linkWatch, &CLinkWatch::signalCheckLink, this, &CClientDispatcher::sendLinkCheck);
+    connect(m_linkWatch, &CLinkWatch::signalServiceSilent, this, &CClientDispatcher::signalServiceSilent);
 }
 
 CClientDispatcher::~CClientDispatcher()
@@ -76,10 +83,27 @@ void CClientDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
     delete holder->removeStorage(interactionGuid);
 }
 
+void CClientDispatcher::setLinkWatchBounds(const CLinkWatch::SBounds &bounds)
+{
+    QMetaObject::invokeMethod(m_linkWatch, [watch = m_linkWatch, bounds] { watch->setBounds(bounds); });
+}
+
+void CClientDispatcher::stopLinkWatch()
+{
+    m_linkWatch->stop();
+}
+
+void CClientDispatcher::sendLinkCheck()
+{
+    QScopedPointer<COXTMessage> check(createLinkCheckMessage());
+    sendMessage(check.data(), QUuid(), false);
+}
+
 void CClientDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message)
         return;
+    m_linkWatch->noteReceived(message->code());
     if (!processMirrorMessage(interactionGuid, message))
         processAnswerMessage(interactionGuid, message);
 }

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include "archive/dbarchiveinfo.h"
+#include "linkwatch.h"
 #include "model/corefunctions.h"
 #include "model/mediainfo.h"
 #include "model/message.h"
@@ -66,6 +67,11 @@ public:
                      const QByteArray &serial = QByteArray(), int camera = 0);
     // Stops sending at once and tells the service (45).
     void cancelUpload(uint uploadId);
+    // The bounds of the link watch (see linkwatch.h); thread-safe.
+    void setLinkWatchBounds(const CLinkWatch::SBounds &bounds);
+    // Stops the link watch, in the dispatcher's thread: its timer cannot be
+    // stopped from the thread that deletes the dispatcher afterwards.
+    void stopLinkWatch();
 
 signals:
     void signalSetConnectionTimeout(uint timeout);
@@ -122,6 +128,8 @@ signals:
     void signalUploadSent(uint uploadId);
     // The upload stopped before all was sent (not after a cancel).
     void signalUploadFailed(uint uploadId, const QString &text);
+    // The service let the login answer's bound, or an idle link's check, pass.
+    void signalServiceSilent(const QString &text);
 
 public slots:
     void slotFreeRelatedObjects(const QUuid &interactionGuid) override;
@@ -212,6 +220,9 @@ private:
     void endAllUploads(const QString &failure);
     void processIdentificationRequest(const QUuid &interactionGuid);
 
+    void sendLinkCheck();
+
+    CLinkWatch *m_linkWatch = nullptr;
     QMap<quint32, SMediaReception> m_mediaReceptions;   // by request id
     quint64 m_mediaReceptionsStarted = 0;
     // The uploads being sent, in the order they began; each has at most one

@@ -100,6 +100,8 @@ bool CClientDispatcher::processAnswerMessage(const QUuid &interactionGuid, COXTM
         if (message->hasShape(0, 0))
             processIdentificationRequest(interactionGuid);
         break;
+    // The answer to the link watch's check; the watch saw it arrive.
+    case MsgClientIdentification: break;
     case MsgArchiveChannelsForSelectEvents: processArchiveChannelsForOne(message, false); break;
     case MsgPopUpNote:
         if (message->hasShape(1, 0))

@@ -59,6 +59,9 @@ void COXTConnectionCore::createClassInfo()
     addProperty(info, "WaitAnswerTimeout", 56, &COXTConnectionCore::m_waitAnswerTimeout, EChange::No);
     addProperty(info, "WaitWriteDataTimeout", 60, &COXTConnectionCore::m_waitWriteDataTimeout, EChange::No);
     addProperty(info, "AttemptsOfResendData", 64, &COXTConnectionCore::m_attemptsOfResendData, EChange::No);
+    addProperty(info, "LoginAnswerTimeout", 68, &COXTConnectionCore::m_loginAnswerTimeout, EChange::No);
+    addProperty(info, "IdleCheckInterval", 72, &COXTConnectionCore::m_idleCheckInterval, EChange::No);
+    addProperty(info, "IdleCheckAnswerTimeout", 76, &COXTConnectionCore::m_idleCheckAnswerTimeout, EChange::No);
     registerClassInfo(info);
 }
 

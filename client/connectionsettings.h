@@ -50,6 +50,16 @@ public:
     void setWaitWriteDataTimeout(quint32 ms) { m_waitWriteDataTimeout = ms; }
     quint16 attemptsOfResendData() const { return m_attemptsOfResendData; }
     void setAttemptsOfResendData(quint16 count) { m_attemptsOfResendData = count; }
+    // How the manager tells a service that stopped answering from a quiet one:
+    // the longest wait for the login answer; on an idle link, the quiet time
+    // after which a 56 asks whether the service still answers, and the
+    // longest wait for its 57 (0 in either: no such check).
+    quint32 loginAnswerTimeout() const { return m_loginAnswerTimeout; }
+    void setLoginAnswerTimeout(quint32 ms) { m_loginAnswerTimeout = ms; }
+    quint32 idleCheckInterval() const { return m_idleCheckInterval; }
+    void setIdleCheckInterval(quint32 ms) { m_idleCheckInterval = ms; }
+    quint32 idleCheckAnswerTimeout() const { return m_idleCheckAnswerTimeout; }
+    void setIdleCheckAnswerTimeout(quint32 ms) { m_idleCheckAnswerTimeout = ms; }
 
 private:
     static void addPasswordProperty(OXTCore::SClassInfo *info);
@@ -68,6 +78,9 @@ private:
     quint32 m_waitAnswerTimeout = 10000;
     quint32 m_waitWriteDataTimeout = 3000;
     quint16 m_attemptsOfResendData = 3;
+    quint32 m_loginAnswerTimeout = 60000;
+    quint32 m_idleCheckInterval = 20000;
+    quint32 m_idleCheckAnswerTimeout = 40000;
 };
 
 // The root of the Connections file: every configured connection by GUID. The

@@ -18,4 +18,11 @@ void tuneAllocator()
 #endif
 }
 
+void releaseFreeMemory()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace OXTPlatform

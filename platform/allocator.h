@@ -13,4 +13,9 @@ namespace OXTPlatform {
 // mapped apart and given back when freed. Called first thing in main().
 void tuneAllocator();
 
+// Gives the free memory of every heap back to the system (glibc's
+// malloc_trim): after an outsized message, whose parse spread over the heap
+// what the allocator would otherwise keep. Costs a few milliseconds.
+void releaseFreeMemory();
+
 } // namespace OXTPlatform

@@ -1009,6 +1009,17 @@
     </message>
 </context>
 <context>
+    <name>OXTClient::CLinkWatch</name>
+    <message>
+        <source>The service did not answer the login within %1 s.</source>
+        <translation>Служба не ответила на вход за %1 с.</translation>
+    </message>
+    <message>
+        <source>The service has not answered for %1 s.</source>
+        <translation>Служба не отвечает %1 с.</translation>
+    </message>
+</context>
+<context>
     <name>OXTClient::CClientDispatcher</name>
     <message>
         <source>The connection to the service was lost</source>
@@ -5829,6 +5840,11 @@ Necessary information isn&apos;t collected.</source>
 </context>
 <context>
     <name>OXTGui::CFormAddChangeDevice</name>
+    <message>
+        <source>The service sent this device incomplete: it cannot be changed here.</source>
+        <comment>FormAddChangeDevice</comment>
+        <translation>Служба прислала это устройство не полностью: здесь его изменить нельзя.</translation>
+    </message>
     <message>
         <source>Please, wait.
 Information about available COM ports is collecting...</source>

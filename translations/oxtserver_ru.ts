@@ -218,4 +218,11 @@
         <translation>Приложение остановлено!</translation>
     </message>
 </context>
+<context>
+    <name>ServerDispatcher</name>
+    <message>
+        <source>The service refused the request: one of its texts is longer than %1 characters.</source>
+        <translation>Служба отклонила запрос: один из его текстов длиннее %1 символов.</translation>
+    </message>
+</context>
 </TS>

@@ -932,7 +932,7 @@ COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expe
 
 namespace {
 
-COXTObject *readDocument(SJsonReadContext &ctx, const QJsonDocument &document, int flags, QString *error)
+COXTObject *readGraph(SJsonReadContext &ctx, const QJsonDocument &document, int flags, QString *error)
 {
     auto failWith = [error](const QString &text) -> COXTObject * {
         if (error)
@@ -994,15 +994,24 @@ COXTObject *readDocument(SJsonReadContext &ctx, const QJsonDocument &document, i
     return root;
 }
 
-} // namespace
-
-COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QString *error)
+COXTObject *readDocument(SJsonReadContext &ctx, const QJsonDocument &document, int flags, QString *error,
+                         SJsonReadReport *report)
 {
-    SJsonReadContext ctx;
-    return readDocument(ctx, document, flags, error);
+    COXTObject *root = readGraph(ctx, document, flags, error);
+    if (report)
+        report->droppedReferences = root ? ctx.droppedReferences : 0;
+    return root;
 }
 
-COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error)
+} // namespace
+
+COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QString *error, SJsonReadReport *report)
+{
+    SJsonReadContext ctx;
+    return readDocument(ctx, document, flags, error, report);
+}
+
+COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error, SJsonReadReport *report)
 {
     if (bytes.size() > kMaxJsonDocumentBytes) {
         if (error)
@@ -1015,13 +1024,13 @@ COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error)
     QByteArray reduced;
     const bool cut = bytes.size() >= kDirectBytesThreshold && cutLongTexts(bytes, reduced, ctx.longTexts);
     QString parseError;
-    const QJsonDocument document = parseJsonText(cut ? reduced : bytes, &parseError);
+    const QJsonDocument document = parseJsonText(cut ? reduced : bytes, &parseError, kMaxJsonDocumentObjects);
     if (document.isNull()) {
         if (error)
             *error = parseError;
         return nullptr;
     }
-    return readDocument(ctx, document, flags, error);
+    return readDocument(ctx, document, flags, error, report);
 }
 
 } // namespace OXTCore

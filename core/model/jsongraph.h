@@ -85,6 +85,8 @@ struct SJsonReadContext
     QSet<const COXTObject *> owned;           // objects that already have their owner
     QSet<QUuid> rejected;                     // entries that cannot be objects of the graph
     int depth = 0;
+    // Map entries left out because their reference resolved to nothing.
+    int droppedReferences = 0;
     bool failed = false;
     QString error;
     // Long texts cut out of the text before it was parsed, in the order of
@@ -147,15 +149,25 @@ bool bytesOfBase64(const QByteArray &text, QByteArray &bytes);
 QByteArray objectToJsonIndented(const COXTObject *root);
 QByteArray objectToJsonBinary(const COXTObject *root);
 
-// Both return a new graph the caller owns, or null. error, when given, says why.
-COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QString *error = nullptr);
-COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error = nullptr);
+// What a read left out of the graph it returned.
+struct SJsonReadReport
+{
+    // Map entries whose reference resolved to nothing.
+    int droppedReferences = 0;
+};
+
+// Both return a new graph the caller owns, or null. error, when given, says
+// why; report, when given, what was left out.
+COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QString *error = nullptr,
+                                   SJsonReadReport *report = nullptr);
+COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error = nullptr,
+                           SJsonReadReport *report = nullptr);
 
 // Reads a document whose root must be a T; any other root is deleted.
 template <class T>
-T *objectFromJsonAs(const QByteArray &bytes, int flags, QString *error = nullptr)
+T *objectFromJsonAs(const QByteArray &bytes, int flags, QString *error = nullptr, SJsonReadReport *report = nullptr)
 {
-    COXTObject *root = objectFromJson(bytes, flags, error);
+    COXTObject *root = objectFromJson(bytes, flags, error, report);
     T *typed = objectCast<T>(root);
     if (!typed) {
         if (root && error)

@@ -122,11 +122,15 @@ struct SScanFrame
     QSet<QByteArray> containerKeys;
 };
 
-} // namespace
+enum class EScanResult { Clean, RepeatsContainerKey, TooManyEntries };
 
-bool jsonRepeatsContainerKey(const QByteArray &text)
+// One pass over the text, before any document exists: a repeated container
+// key, and more than maxEntries elements in a top-level array (0: no bound),
+// stop it at once.
+EScanResult scanJsonText(const QByteArray &text, int maxEntries)
 {
     QVector<SScanFrame> frames;
+    qint64 topLevelCommas = 0;
     // Set after a key's colon: the next value is that key's.
     bool valueOfKey = false;
     QByteArray key;
@@ -149,9 +153,9 @@ bool jsonRepeatsContainerKey(const QByteArray &text)
         case '{':
         case '[':
             if (valueStarts(true))
-                return true;
+                return EScanResult::RepeatsContainerKey;
             if (frames.size() >= kMaxScannedDepth)
-                return false;
+                return EScanResult::Clean;
             frames.append(SScanFrame());
             frames.last().object = c == '{';
             frames.last().expectKey = c == '{';
@@ -166,6 +170,8 @@ bool jsonRepeatsContainerKey(const QByteArray &text)
         case ',':
             if (!frames.isEmpty() && frames.last().object)
                 frames.last().expectKey = true;
+            else if (frames.size() == 1 && maxEntries > 0 && ++topLevelCommas >= maxEntries)
+                return EScanResult::TooManyEntries;
             ++at;
             break;
         case ':':
@@ -174,15 +180,15 @@ bool jsonRepeatsContainerKey(const QByteArray &text)
         case '"': {
             if (!frames.isEmpty() && frames.last().object && frames.last().expectKey) {
                 if (!readString(text, at, &key))
-                    return false;
+                    return EScanResult::Clean;
                 frames.last().expectKey = false;
                 valueOfKey = true;
                 break;
             }
             if (valueStarts(false))
-                return true;
+                return EScanResult::RepeatsContainerKey;
             if (!readString(text, at, nullptr))
-                return false;
+                return EScanResult::Clean;
             break;
         }
         case ' ':
@@ -194,22 +200,36 @@ bool jsonRepeatsContainerKey(const QByteArray &text)
         default:
             // A number, true, false or null.
             if (valueStarts(false))
-                return true;
+                return EScanResult::RepeatsContainerKey;
             do
                 ++at;
             while (at < size && !endsWord(text.at(at)));
             break;
         }
     }
-    return false;
+    return EScanResult::Clean;
 }
 
-QJsonDocument parseJsonText(const QByteArray &text, QString *error)
+} // namespace
+
+bool jsonRepeatsContainerKey(const QByteArray &text)
 {
-    if (jsonRepeatsContainerKey(text)) {
+    return scanJsonText(text, 0) == EScanResult::RepeatsContainerKey;
+}
+
+QJsonDocument parseJsonText(const QByteArray &text, QString *error, int maxEntries)
+{
+    switch (scanJsonText(text, maxEntries)) {
+    case EScanResult::RepeatsContainerKey:
         if (error)
             *error = QStringLiteral("an object repeats a key whose first value is an array or an object");
         return QJsonDocument();
+    case EScanResult::TooManyEntries:
+        if (error)
+            *error = QStringLiteral("the document holds more than %1 objects").arg(maxEntries);
+        return QJsonDocument();
+    case EScanResult::Clean:
+        break;
     }
     QJsonParseError parseError;
     QJsonDocument document = QJsonDocument::fromJson(text, &parseError);

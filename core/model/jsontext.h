@@ -14,7 +14,9 @@ bool jsonRepeatsContainerKey(const QByteArray &text);
 
 // QJsonDocument::fromJson for text from outside: refuses, with a reason, the
 // text above, and gives the reader's own reason for text it cannot read. A
-// null document on refusal.
-QJsonDocument parseJsonText(const QByteArray &text, QString *error = nullptr);
+// null document on refusal. With maxEntries above 0, a top-level array of
+// more elements is refused while the text is scanned, before a document
+// (of some hundred bytes an element) is built.
+QJsonDocument parseJsonText(const QByteArray &text, QString *error = nullptr, int maxEntries = 0);
 
 } // namespace OXTCore

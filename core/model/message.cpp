@@ -36,9 +36,9 @@ QByteArray COXTMessage::encode() const
     return objectToJson(this);
 }
 
-COXTMessage *COXTMessage::decode(const QByteArray &bytes, QString *error)
+COXTMessage *COXTMessage::decode(const QByteArray &bytes, QString *error, SJsonReadReport *report)
 {
-    return objectFromJsonAs<COXTMessage>(bytes, ReadPlain, error);
+    return objectFromJsonAs<COXTMessage>(bytes, ReadPlain, error, report);
 }
 
 void COXTMessage::createClassInfo()

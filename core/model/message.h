@@ -9,6 +9,8 @@
 
 namespace OXTCore {
 
+struct SJsonReadReport;
+
 // Routing bits of MessageType, above the 20 bits of the code.
 enum EMessageRouting : qint32 {
     MessageCodeMask = 0xFFFFF,
@@ -98,7 +100,7 @@ public:
     QByteArray encode() const;
     // A message decoded from received bytes (flags 0), or null when the bytes
     // hold anything else.
-    static COXTMessage *decode(const QByteArray &bytes, QString *error = nullptr);
+    static COXTMessage *decode(const QByteArray &bytes, QString *error = nullptr, SJsonReadReport *report = nullptr);
 
 private:
     qint32 m_messageType = 0;

@@ -101,8 +101,10 @@ QVector<SMessageCodeInfo> buildCatalogue()
         // Archive data like 31 and 59, so it needs the archive right.
         rowWithRight(MsgGetArchiveChannelsForExport, MS, N, 1, OperationBrowseArchive, "channel data for export"),
         row(MsgArchiveChannelsForExport, SM, N, 1, "answer to 54"),
-        row(MsgIdentifyClient, SM, N, 1, "asks the manager to identify itself"),
-        beforeLogin(row(MsgClientIdentification, MS, N, 1, "answer to 56")),
+        // A manager's 56 asks, on an idle link, whether the service still
+        // answers; the service's 57 answers it.
+        row(MsgIdentifyClient, D::Both, N, 1, "asks the other end to identify itself"),
+        beforeLogin(row(MsgClientIdentification, D::Both, N, 1, "answer to 56")),
         row(MsgArchiveRequestLog, MS, N, 1, "the service journals an archive request"),
         row(MsgGetArchiveChannelsForSelectEvents, MS, N, OperationBrowseArchive, "channel data for the event search"),
         row(MsgArchiveChannelsForSelectEvents, SM, N, 1, "answer to 59"),

@@ -396,6 +396,11 @@ COXTMessage *createGetArchiveChannelsForExportMessage(uint requestId, const QUui
     return requestForDatesMessage(MsgGetArchiveChannelsForExport, requestId, deviceGuid, dates);
 }
 
+COXTMessage *createLinkCheckMessage()
+{
+    return newMessage(MsgIdentifyClient);
+}
+
 COXTMessage *createClientIdentificationMessage(const QString &userName, const QString &address)
 {
     COXTMessage *message = newMessage(MsgClientIdentification);

@@ -114,6 +114,9 @@ COXTMessage *createMoveSubdivisionMessage(const QUuid &subdivisionGuid, const QU
 // 54
 COXTMessage *createGetArchiveChannelsForExportMessage(uint requestId, const QUuid &deviceGuid,
                                                       const QStringList &dates);
+// 56, from a manager on an idle link: whether the service still answers
+// (with a 57).
+COXTMessage *createLinkCheckMessage();
 // 57: the user name and the IPv4 address text.
 COXTMessage *createClientIdentificationMessage(const QString &userName, const QString &address);
 // 58

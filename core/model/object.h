@@ -55,6 +55,8 @@ struct SPropertyInfo
     Changer change;   // empty: no change record can set the property
     Deleter deleter;  // set for properties that own the objects they reference
     Referencer references;  // set for properties that hold references: visits each non-null one
+    // Set for properties that hold texts: the length of the longest, in characters.
+    std::function<int(const COXTObject *object)> longestText;
     Copier copy;  // empty: a snapshot keeps what the writer writes
 };
 

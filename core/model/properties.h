@@ -6,6 +6,7 @@
 
 #include "jsongraph.h"
 #include "object.h"
+#include "objecttexts.h"
 #include "variantcodec.h"
 
 #include <QColor>
@@ -333,9 +334,26 @@ struct SJsonCodec<QMap<K, V>>
                 continue;
             V value{};
             SJsonCodec<V>::read(ctx, pair.value(QLatin1String("Value")), value, ownership);
+            // A reference that resolves to nothing (no GUID, no entry, an
+            // object of the wrong class or with an owner already) is left
+            // out: whoever walks the map finds only objects.
+            if (isNullReference(value)) {
+                ++ctx.droppedReferences;
+                continue;
+            }
             map.insert(key, value);
         }
         return true;
+    }
+
+private:
+    template <class T>
+    static bool isNullReference(const T &value)
+    {
+        if constexpr (std::is_pointer<T>::value)
+            return value == nullptr;
+        else
+            return false;
     }
 };
 
@@ -612,6 +630,66 @@ bool applyChange(T &field, const QVariant &newValue, QVariant &oldValue)
     return true;
 }
 
+// ------------------------------------------------------------ texts
+
+// The longest text a field holds, for the bounds on texts from outside.
+template <class T, class Enable = void>
+struct STextMeasure
+{
+    static constexpr bool measures = false;
+    static int longest(const T &) { return 0; }
+};
+
+template <>
+struct STextMeasure<QString>
+{
+    static constexpr bool measures = true;
+    static int longest(const QString &v) { return v.size(); }
+};
+
+template <>
+struct STextMeasure<QVariant>
+{
+    static constexpr bool measures = true;
+    static int longest(const QVariant &v) { return longestTextOfVariant(v); }
+};
+
+template <class L>
+struct STextListMeasure
+{
+    using E = typename L::value_type;
+    static constexpr bool measures = STextMeasure<E>::measures;
+    static int longest(const L &list)
+    {
+        int longest = 0;
+        for (const E &element : list)
+            longest = qMax(longest, STextMeasure<E>::longest(element));
+        return longest;
+    }
+};
+
+template <class E>
+struct STextMeasure<QList<E>> : STextListMeasure<QList<E>>
+{
+};
+template <class E>
+struct STextMeasure<QVector<E>> : STextListMeasure<QVector<E>>
+{
+};
+
+template <class K, class V>
+struct STextMeasure<QMap<K, V>>
+{
+    static constexpr bool measures = STextMeasure<K>::measures || STextMeasure<V>::measures;
+    static int longest(const QMap<K, V> &map)
+    {
+        int longest = 0;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            longest = qMax(longest, qMax(STextMeasure<K>::longest(it.key()), STextMeasure<V>::longest(it.value())));
+        return longest;
+    }
+};
+
 // ------------------------------------------------------------ snapshots
 
 // A field's value as it was; implicitly shared containers make the copy
@@ -679,6 +757,11 @@ SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChan
     if constexpr (SReferenceWalker<T>::walks) {
         property->references = [member](const COXTObject *object, const SPropertyInfo::Visit &visit) {
             SReferenceWalker<T>::walk(static_cast<const C *>(object)->*member, visit);
+        };
+    }
+    if constexpr (STextMeasure<T>::measures) {
+        property->longestText = [member](const COXTObject *object) {
+            return STextMeasure<T>::longest(static_cast<const C *>(object)->*member);
         };
     }
     property->copy = [name, member](const COXTObject *object, std::pmr::memory_resource &arena) {

@@ -9,12 +9,16 @@
 #include "model/changeinfo.h"
 #include "model/interactionaccountregistry.h"
 #include "model/jsongraph.h"
+#include "model/logger.h"
 #include "model/message.h"
+#include "platform/allocator.h"
 
 namespace OXTCore {
 
 namespace {
 
+// Messages at least this long give the heap back after they are handled.
+constexpr int kOutsizedCommandBytes = 16 * 1024 * 1024;
 constexpr qint32 kOperationDropped = 0;
 constexpr qint32 kOperationAlwaysAllowed = 1;
 
@@ -181,9 +185,26 @@ void CBaseDispatcher::slotInteractionRemoved(const QUuid &interactionGuid)
 
 // ------------------------------------------------------------ receiving
 
+// The parse of a large message leaves its memory spread over the heap, where
+// the allocator keeps it; it is given back once the message is gone, so that
+// one outsized frame does not hold its size for the rest of the session.
 void CBaseDispatcher::slotReceivedCommand(const QUuid &interactionGuid, const QByteArray &command)
 {
-    QScopedPointer<COXTMessage> message(COXTMessage::decode(command));
+    dispatchReceived(interactionGuid, command);
+    if (command.size() >= kOutsizedCommandBytes)
+        OXTPlatform::releaseFreeMemory();
+}
+
+void CBaseDispatcher::dispatchReceived(const QUuid &interactionGuid, const QByteArray &command)
+{
+    SJsonReadReport report;
+    QScopedPointer<COXTMessage> message(COXTMessage::decode(command, nullptr, &report));
+    if (message && report.droppedReferences > 0)
+        CLogger::instance()->writeLog(QStringLiteral("CBaseDispatcher::slotReceivedCommand() message %1: %2 "
+                                                     "references that resolve to no object left out")
+                                          .arg(message->code())
+                                          .arg(report.droppedReferences),
+                                      CLogger::PublicDocuments);
     if (!message || message->operation() == kOperationDropped)
         return;
     if (!hasAccess(interactionGuid, message.data()))

@@ -94,6 +94,7 @@ private:
     void connectOwnRequests();
     void connectManager();
     void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route);
+    void dispatchReceived(const QUuid &interactionGuid, const QByteArray &command);
     bool managerStarted() const;
 
     CInteractionManager *m_interactionManager = nullptr;

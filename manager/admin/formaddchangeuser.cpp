@@ -23,6 +23,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
 namespace OXTGui {
@@ -61,15 +62,9 @@ const COXTAccount *findAccount(const COXTAccountHolder *holder, const QUuid &acc
     return holder->userDefinedAccounts().value(accountGuid);
 }
 
-// The subdivision and its descendants, depth first, children in map order.
-QStandardItem *subdivisionItem(const COXTSubdivision *subdivision)
+void makeReadOnly(QStandardItem *item)
 {
-    auto *item = new QStandardItem(subdivision->name());
     item->setEditable(false);
-    item->setData(QVariant::fromValue(subdivision->objectGuid()), CFormAddChangeUser::SortRole);
-    for (const COXTSubdivision *child : subdivision->subdivisions())
-        item->appendRow(subdivisionItem(child));
-    return item;
 }
 
 QModelIndex findGuid(const QStandardItemModel *model, const QModelIndex &parent, const QUuid &guid)
@@ -201,10 +196,9 @@ void CFormAddChangeUser::fillSubdivisions()
         {
             CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
             const COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
-            if (system && system->stuffHolder()) {
-                for (const COXTSubdivision *subdivision : system->stuffHolder()->subdivisions())
-                    m_subdivisionModel->appendRow(subdivisionItem(subdivision));
-            }
+            if (system && system->stuffHolder())
+                appendSubdivisionItemTrees(m_subdivisionModel->invisibleRootItem(),
+                                           system->stuffHolder()->subdivisions(), SortRole, makeReadOnly);
         }
         if (ownSubdivision.isNull()) {
             auto *none = new QStandardItem(QString());

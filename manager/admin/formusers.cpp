@@ -29,6 +29,7 @@
 #include "model/changeinfo.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 #include "model/stuff.h"
 #include "model/system.h"
 
@@ -247,9 +248,9 @@ void CFormUsers::fillUsers()
     const COXTStuffHolder *stuff = stuffOf(mirror);
     if (!holder || !stuff)
         return;
-    for (const COXTAccount *account : holder->systemAccounts())
+    for (const COXTAccount *account : OXTCore::presentObjects(holder->systemAccounts()))
         m_model->appendRow(userRow(account, stuff));
-    for (const COXTAccount *account : holder->userDefinedAccounts())
+    for (const COXTAccount *account : OXTCore::presentObjects(holder->userDefinedAccounts()))
         m_model->appendRow(userRow(account, stuff));
 }
 

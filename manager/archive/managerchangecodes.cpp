@@ -15,8 +15,10 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
+#include "model/presentobjects.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
 namespace OXTGui {
@@ -80,11 +82,11 @@ void collectBrigades(const COXTSubdivision *subdivision, QList<SBrigadeEntry> &e
 {
     if (!subdivision)
         return;
-    for (const OXTCore::COXTBrigade *brigade : subdivision->brigades()) {
+    for (const OXTCore::COXTBrigade *brigade : OXTCore::presentObjects(subdivision->brigades())) {
         if (brigade)
             entries.append({brigade->name(), brigade->code()});
     }
-    for (const COXTSubdivision *child : subdivision->subdivisions())
+    for (const COXTSubdivision *child : OXTCore::presentObjects(subdivision->subdivisions()))
         collectBrigades(child, entries);
 }
 
@@ -189,25 +191,13 @@ CManagerChangeCodes::~CManagerChangeCodes()
     delete ui;
 }
 
-void CManagerChangeCodes::appendSubdivision(QStandardItem *parent, const COXTSubdivision *subdivision)
-{
-    if (!subdivision)
-        return;
-    auto *item = new QStandardItem(subdivision->name());
-    item->setData(QVariant::fromValue(subdivision->objectGuid()), kGuidRole);
-    parent->appendRow(item);
-    for (const COXTSubdivision *child : subdivision->subdivisions())
-        appendSubdivision(item, child);
-}
-
 void CManagerChangeCodes::fillSubdivisionCombo()
 {
     {
         CStuffReader reader(m_connectionGuid);
         if (!reader.stuff())
             return;
-        for (const COXTSubdivision *subdivision : reader.stuff()->subdivisions())
-            appendSubdivision(m_subdivisionModel->invisibleRootItem(), subdivision);
+        appendSubdivisionItemTrees(m_subdivisionModel->invisibleRootItem(), reader.stuff()->subdivisions(), kGuidRole);
     }
     m_subdivisionModel->sort(0, Qt::AscendingOrder);
     auto *all = new QStandardItem(QStringLiteral("- ") + QObject::tr("All", "FormArchive") + QStringLiteral(" -"));
@@ -228,7 +218,7 @@ void CManagerChangeCodes::fillBrigadeCombo(const QUuid &subdivisionGuid)
         if (const COXTSubdivision *chosen = reader.stuff()->findSubdivision(subdivisionGuid)) {
             collectBrigades(chosen, entries);
         } else {
-            for (const COXTSubdivision *subdivision : reader.stuff()->subdivisions())
+            for (const COXTSubdivision *subdivision : OXTCore::presentObjects(reader.stuff()->subdivisions()))
                 collectBrigades(subdivision, entries);
         }
     }

@@ -78,7 +78,6 @@ public slots:
 
 private:
     void fillSubdivisionCombo();
-    void appendSubdivision(QStandardItem *parent, const OXTCore::COXTSubdivision *subdivision);
     void fillBrigadeCombo(const QUuid &subdivisionGuid);
     void appendBrigades(const OXTCore::COXTSubdivision *subdivision);
 

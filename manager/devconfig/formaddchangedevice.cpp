@@ -34,6 +34,7 @@
 #include "model/kvt80serialnumber.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -41,6 +42,7 @@
 #include "state/frontsystem.h"
 #include "state/frontsystemsregistry.h"
 #include "widgets/spinboxguard.h"
+#include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
 using namespace OXTCore;
@@ -272,6 +274,14 @@ void CFormAddChangeDevice::buildForm()
 
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    m_incompleteNote = new QLabel(tr("The service sent this device incomplete: it cannot be changed here.",
+                                     "FormAddChangeDevice"),
+                                  this);
+    m_incompleteNote->setObjectName(QStringLiteral("labelIncompleteDevice"));
+    m_incompleteNote->setTextFormat(Qt::PlainText);
+    m_incompleteNote->setWordWrap(true);
+    m_incompleteNote->hide();
+    buttons->addWidget(m_incompleteNote, 1);
     buttons->addStretch();
     m_ok = new QPushButton(formText("OK"), this);
     m_ok->setObjectName(QStringLiteral("pushButtonOK"));
@@ -357,15 +367,6 @@ void CFormAddChangeDevice::fillServerConnections()
     m_serverConnection->setCurrentIndex(0);
 }
 
-void CFormAddChangeDevice::appendSubdivisionItems(QStandardItem *parent, COXTSubdivision *subdivision)
-{
-    auto *item = new QStandardItem(subdivision->name());
-    item->setData(QVariant::fromValue(subdivision->objectGuid()), GuidRole);
-    parent->appendRow(item);
-    for (COXTSubdivision *child : subdivision->subdivisions())
-        appendSubdivisionItems(item, child);
-}
-
 void CFormAddChangeDevice::fillSubdivisions()
 {
     m_subdivisionModel->clear();
@@ -374,8 +375,8 @@ void CFormAddChangeDevice::fillSubdivisions()
         CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
         COXTSystem *system = mirroredSystem(mirror);
         if (system && system->stuffHolder()) {
-            for (COXTSubdivision *subdivision : system->stuffHolder()->subdivisions())
-                appendSubdivisionItems(m_subdivisionModel->invisibleRootItem(), subdivision);
+            appendSubdivisionItemTrees(m_subdivisionModel->invisibleRootItem(), system->stuffHolder()->subdivisions(),
+                                       GuidRole);
             filled = m_subdivisionModel->rowCount() > 0;
         }
     }
@@ -480,9 +481,12 @@ void CFormAddChangeDevice::loadDevice()
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     COXTSystem *system = mirroredSystem(mirror);
     COXTDevice *device = system ? system->device(m_deviceGuid) : nullptr;
-    if (!device || !device->connectionInfo() || !device->interviewInfo() || !device->kernelInfo()
-        || !device->geoState())
+    if (!device)
         return;
+    if (!device->connectionInfo() || !device->interviewInfo() || !device->kernelInfo() || !device->geoState()) {
+        showIncompleteDevice();
+        return;
+    }
 
     m_reactToConnectionType = false;
     const int serverIndex = m_serverConnection->findData(QVariant::fromValue(m_connectionGuid));
@@ -741,8 +745,20 @@ void CFormAddChangeDevice::setLocation(const QPointF &point)
     m_latitude->setValue(point.y());
 }
 
+// A device the service sent without one of its parts is shown as such: the
+// form cannot show what it lacks, and saving would write defaults over it.
+void CFormAddChangeDevice::showIncompleteDevice()
+{
+    m_incompleteDevice = true;
+    m_incompleteNote->show();
+    m_tabs->setEnabled(false);
+    m_ok->setEnabled(false);
+}
+
 void CFormAddChangeDevice::accept()
 {
+    if (m_incompleteDevice)
+        return;
     if (!CSpinBoxRangeGuard::check(this))
         return;
     if (m_parametersWidget && !m_parametersWidget->checkParameters())
@@ -770,7 +786,7 @@ void CFormAddChangeDevice::accept()
     const auto *login = objectCast<COXTAuthRequestConnectionInfo>(info.get());
     auto *receiver = qobject_cast<CTcpThroughReceiverParametersWidget *>(m_parametersWidget);
     const quint32 receiverSerial = receiver ? receiver->getSerialNumber() : 0;
-    for (const COXTDevice *device : system->deviceHolder()->devices()) {
+    for (const COXTDevice *device : OXTCore::presentObjects(system->deviceHolder()->devices())) {
         const COXTBaseConnectionInfo *stored = device->connectionInfo();
         if (!stored || stored->connectionType() != type)
             continue;

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 class QStandardItem;
@@ -86,8 +87,8 @@ private:
     void refreshSubdivisions();
     void refillServerConnections(bool deinitialized);
     bool findSubdivisionIndex(const QUuid &guid, QModelIndex *found) const;
-    void appendSubdivisionItems(QStandardItem *parent, OXTCore::COXTSubdivision *subdivision);
     void loadDevice();
+    void showIncompleteDevice();
     void selectComboData(QComboBox *combo, int data);
     void selectComboText(QComboBox *combo, const QString &text);
     void rebuildParametersWidget();
@@ -126,6 +127,8 @@ private:
     QCheckBox *m_useGeoObjectsData = nullptr;
     QComboBox *m_icon = nullptr;
     QPushButton *m_ok = nullptr;
+    QLabel *m_incompleteNote = nullptr;
+    bool m_incompleteDevice = false;
     CBaseParametersWidget *m_parametersWidget = nullptr;
     CBaseInterviewWidget *m_interviewWidget = nullptr;
 };

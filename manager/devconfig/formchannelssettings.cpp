@@ -20,6 +20,7 @@
 #include "model/device.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/system.h"
 
@@ -116,7 +117,7 @@ void CFormChannelsSettings::loadChannels()
         const COXTChannelHolder *holder = state ? state->channelHolder() : nullptr;
         if (!holder)
             return;
-        for (const COXTBaseChannel *channel : holder->channels()) {
+        for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
             COXTBaseChannelSettings *reference = channel->createSettings();
             COXTBaseChannelSettings *working = channel->createSettings();
             m_channel->addItem(channel->displayName());

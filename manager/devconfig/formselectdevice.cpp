@@ -44,9 +44,11 @@
 #include "model/kernelinfo.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
 namespace OXTGui {
@@ -454,19 +456,6 @@ void CFormSelectDevice::fillServerConnections()
     m_form->comboBoxServerConnections->setCurrentIndex(0);
 }
 
-void CFormSelectDevice::appendSubdivisionItems(const COXTSubdivision *subdivision, QStandardItem *parent)
-{
-    auto *item = new QStandardItem(subdivision->name());
-    item->setData(QVariant::fromValue(subdivision->objectGuid()), SubdivisionGuidRole);
-    item->setEditable(false);
-    if (parent)
-        parent->appendRow(item);
-    else
-        m_subdivisionModel->appendRow(item);
-    for (const COXTSubdivision *child : subdivision->subdivisions())
-        appendSubdivisionItems(child, item);
-}
-
 void CFormSelectDevice::fillSubdivisions()
 {
     m_subdivisionModel->removeRows(0, m_subdivisionModel->rowCount());
@@ -476,8 +465,8 @@ void CFormSelectDevice::fillSubdivisions()
         CConnectedProject project(currentConnectionGuid());
         if (!project.system() || !project.system()->stuffHolder())
             return;
-        for (const COXTSubdivision *subdivision : project.system()->stuffHolder()->subdivisions())
-            appendSubdivisionItems(subdivision, nullptr);
+        appendSubdivisionItemTrees(m_subdivisionModel->invisibleRootItem(), project.system()->stuffHolder()->subdivisions(),
+                                   SubdivisionGuidRole, [](QStandardItem *item) { item->setEditable(false); });
     }
     m_subdivisionModel->sort(0, Qt::AscendingOrder);
     m_subdivisionCombo->setCurrentModelIndex(m_subdivisionModel->index(0, 0));
@@ -547,7 +536,7 @@ void CFormSelectDevice::fillDevices()
         COXTSystem *system = project.system();
         if (!system || !system->deviceHolder() || !system->stuffHolder())
             return;
-        for (const COXTDevice *device : system->deviceHolder()->devices()) {
+        for (const COXTDevice *device : OXTCore::presentObjects(system->deviceHolder()->devices())) {
             if (isSuitableDevice(device)) {
                 suitable = true;
                 appendDeviceRow(device, system->stuffHolder());

@@ -107,7 +107,6 @@ private:
     void fillServerConnections();
     void refillConnections(bool initialized);
     void fillSubdivisions();
-    void appendSubdivisionItems(const OXTCore::COXTSubdivision *subdivision, QStandardItem *parent);
     void selectSubdivision(const QUuid &subdivisionGuid);
     bool isSuitableDevice(const OXTCore::COXTDevice *device);
     void fillDevices();

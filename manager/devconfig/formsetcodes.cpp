@@ -23,6 +23,7 @@
 #include "model/device.h"
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -492,11 +493,11 @@ void CFormSetCodes::fillBrigades(const COXTSubdivision *subdivision)
     QComboBox *combo = m_form->comboBoxBrigade;
     combo->clear();
     std::function<void(const COXTSubdivision *)> walk = [&](const COXTSubdivision *branch) {
-        for (const COXTBrigade *brigade : branch->brigades()) {
+        for (const COXTBrigade *brigade : OXTCore::presentObjects(branch->brigades())) {
             if (isCodeValid(KVT80CodeBrigade, brigade->code()))
                 appendEntry(combo, brigade->name(), brigade->objectGuid(), brigade->code());
         }
-        for (const COXTSubdivision *child : branch->subdivisions())
+        for (const COXTSubdivision *child : OXTCore::presentObjects(branch->subdivisions()))
             walk(child);
     };
     if (subdivision)
@@ -510,7 +511,7 @@ void CFormSetCodes::fillWorks(const COXTSubdivision *subdivision)
     QComboBox *combo = m_form->comboBoxWork;
     combo->clear();
     if (subdivision) {
-        for (const COXTWork *work : subdivision->works()) {
+        for (const COXTWork *work : OXTCore::presentObjects(subdivision->works())) {
             if (isCodeValid(KVT80CodeWork, work->code()))
                 appendEntry(combo, work->name(), work->objectGuid(), work->code());
         }

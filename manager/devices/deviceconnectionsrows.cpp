@@ -4,6 +4,8 @@
 
 #include "devices/deviceconnectionswidget.h"
 
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 #include "devices/connectedmirror.h"
@@ -13,6 +15,7 @@
 #include "model/archivestate.h"
 #include "model/device.h"
 #include "model/geoobjectsholder.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "widgets/channelsitemdelegate.h"
@@ -47,11 +50,6 @@ bool isVideoUnit(const COXTDevice *device)
     return device->deviceType() == DeviceTypeVideoreg10 || device->deviceType() == DeviceTypeVideoreg11;
 }
 
-bool isHiddenDevice(const COXTDevice *device, const COXTKVT80DeviceState *state)
-{
-    return state->brigadeCode() == QLatin1String(" ") || device->hiden();
-}
-
 } // namespace
 
 void CDeviceConnectionsWidget::fillConnectedRows()
@@ -76,7 +74,7 @@ void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
         return;
     const QString name = connection->name();
     const QUuid guid = connection->guid();
-    for (const COXTDevice *device : devices->devices()) {
+    for (const COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         if (!device)
             continue;
         if (isVideoUnit(device)) {
@@ -96,52 +94,36 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
                                              const COXTStuffHolder *stuff, const COXTGeoObjectsHolder *geo,
                                              const QString &connectionName, const QUuid &connectionGuid)
 {
-    if (!device || !stuff || !geo || !frontDevice)
+    if (!device || !passesSubdivisionFilter(device))
         return;
-    const COXTSubdivision *subdivision = stuff->findSubdivision(device->subDivisionGuid());
-    if (!subdivision || !device->deviceState() || !device->geoState() || !device->archiveState()
-        || !device->interviewInfo() || !frontDevice->graphicsState())
+    DeviceRowCells::SDeviceRow cells;
+    if (!DeviceRowCells::readDeviceRow(device, frontDevice, stuff, geo, connectionName, m_treeView->font(),
+                                       m_showHiddenDevices, cells))
         return;
-    if (!passesSubdivisionFilter(device))
-        return;
-    const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
-    const COXTChannelHolder *channels = state ? state->channelHolder() : nullptr;
-    if (!channels || !state->serialNumber() || !objectCast<COXTKVT80BaseArchiveState>(device->archiveState()))
-        return;
-    if (isHiddenDevice(device, state) && !m_showHiddenDevices)
-        return;
-
-    const QFont font = m_treeView->font();
-    const QString suffix = DeviceRowCells::sortSuffix(state);
-    SDeviceCell archive;
-    DeviceRowCells::archiveCell(device->archiveState(), font, suffix, archive);
-    SDeviceCell geoCells[3];
-    DeviceRowCells::geoCells(state, geo, suffix, geoCells);
-    const int signaling = getChannelHolderSignalingState(channels);
 
     QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
-    guidItem->setData(suffix, SortSuffixRole);
-    QStandardItem *signalingItem = newItem(DeviceRowCells::signalingCell(signaling, channels, suffix));
-    signalingItem->setData(signaling, SignalingStateRole);
+    guidItem->setData(cells.suffix, SortSuffixRole);
+    QStandardItem *signalingItem = newItem(cells.signalingCell);
+    signalingItem->setData(cells.signaling, SignalingStateRole);
     // A device already in alarm sounds at its first refresh.
-    signalingItem->setData(signaling == SignalingAlarm, AlarmPendingRole);
+    signalingItem->setData(cells.signaling == SignalingAlarm, AlarmPendingRole);
     const QList<QStandardItem *> row{
         guidItem,
-        newItem(DeviceRowCells::connectionCell(connectionName, suffix)),
-        newItem(DeviceRowCells::brigadeCell(device, state, subdivision, stuff, font)),
-        newItem(geoCells[0]),
-        newItem(geoCells[1]),
-        newItem(geoCells[2]),
-        newItem(DeviceRowCells::workCell(state, subdivision, suffix)),
-        newItem(archive),
-        newItem(DeviceRowCells::deviceCell(device, state, frontDevice, font)),
+        newItem(cells.connection),
+        newItem(cells.brigade),
+        newItem(cells.geo[0]),
+        newItem(cells.geo[1]),
+        newItem(cells.geo[2]),
+        newItem(cells.work),
+        newItem(cells.archive),
+        newItem(cells.device),
         signalingItem,
-        newItem(DeviceRowCells::gpsCell(state->haveGps(), suffix)),
-        newItem(DeviceRowCells::videoCell(state->haveVideo(), suffix)),
-        newItem(DeviceRowCells::interviewCell(device, suffix)),
+        newItem(cells.gps),
+        newItem(cells.video),
+        newItem(cells.interview),
     };
     m_model->appendRow(row);
-    addChannelsRow(row.at(ColumnServerConnection)->index(), channels, connectionGuid, device->objectGuid());
+    addChannelsRow(row.at(ColumnServerConnection)->index(), cells.channels, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
@@ -209,16 +191,32 @@ QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionG
     return row < 0 ? nullptr : m_model->item(row, column);
 }
 
+bool CDeviceConnectionsWidget::isRowOfConnection(int row, const QUuid &connectionGuid) const
+{
+    const QStandardItem *item = m_model->item(row, ColumnChannels);
+    return item && item->data(ConnectionGuidRole).toUuid() == connectionGuid;
+}
+
+// The connection's rows lie in a few runs (each connection's are added
+// together): each run goes in one removal, from the end so that the rows
+// before it keep their numbers. One removal a row held the GUI thread for
+// seconds with thousands of devices, as the proxy and the view followed
+// every one. When the current row goes, the view moves the current index
+// past the removed rows and, told so by the selection model, measures every
+// row on the way there (each a laid-out HTML cell): minutes with tens of
+// thousands of rows. The selection model tells nobody while the rows go;
+// the view lays out and repaints after the removal anyway, and whoever needs
+// the selection reads it when it does.
 void CDeviceConnectionsWidget::removeConnectionRows(const QUuid &connectionGuid)
 {
-    const int rows = m_model->rowCount();
-    int removed = 0;
-    for (int row = 0; row < rows; ++row) {
-        const QStandardItem *item = m_model->item(row - removed, ColumnChannels);
-        if (item && item->data(ConnectionGuidRole).toUuid() == connectionGuid) {
-            m_model->removeRow(row - removed);
-            ++removed;
-        }
+    const QSignalBlocker quiet(m_treeView ? m_treeView->selectionModel() : nullptr);
+    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
+        if (!isRowOfConnection(row, connectionGuid))
+            continue;
+        const int last = row;
+        while (row > 0 && isRowOfConnection(row - 1, connectionGuid))
+            --row;
+        m_model->removeRows(row, last - row + 1);
     }
 }
 

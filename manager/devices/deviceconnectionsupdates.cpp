@@ -14,6 +14,7 @@
 #include "devices/devicesconnectionstreeview.h"
 #include "model/device.h"
 #include "model/geoobjectsholder.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
@@ -503,7 +504,7 @@ void CDeviceConnectionsWidget::updateGeoCells(const QUuid &connectionGuid, const
     if (!devices || !system->geoObjectsHolder())
         return;
     bool changed = false;
-    for (const COXTDevice *device : devices->devices()) {
+    for (const COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         if (device)
             updateGeoCellsOfDevice(connectionGuid, system, device, changed);
     }
@@ -532,7 +533,7 @@ void CDeviceConnectionsWidget::updateBrigadeWorkCells(const QUuid &connectionGui
     if (!devices || !changedSubdivision)
         return;
     bool changed = false;
-    for (const COXTDevice *device : devices->devices()) {
+    for (const COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         SKvt80Device d;
         if (!device || !d.read(system, device))
             continue;

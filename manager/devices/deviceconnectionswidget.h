@@ -262,6 +262,7 @@ private:
                         const QUuid &connectionGuid, const QUuid &deviceGuid);
     bool passesSubdivisionFilter(const OXTCore::COXTDevice *device) const;
     void removeConnectionRows(const QUuid &connectionGuid);
+    bool isRowOfConnection(int row, const QUuid &connectionGuid) const;
 
     // Live updates.
     void applyBatchedChanges();

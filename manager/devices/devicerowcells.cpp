@@ -4,6 +4,7 @@
 #include <QStandardItem>
 
 #include "devices/htmlstringfabric.h"
+#include "devices/signaling.h"
 #include "model/archivestate.h"
 #include "model/camera.h"
 #include "model/connectioninfo.h"
@@ -252,6 +253,40 @@ SDeviceCell videoUnitInterviewCell(const COXTDevice *device)
 {
     return {Html::makeDeviceConnectionHtml(isActive(device), isAvailable(device), isGoodConnect(device)),
             Html::makeDeviceConnectionToolTip(interviewStatus(device)), videoUnitHost(device)};
+}
+
+bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice, const COXTStuffHolder *stuff,
+                   const COXTGeoObjectsHolder *geo, const QString &connectionName, const QFont &font,
+                   bool showHidden, SDeviceRow &row)
+{
+    if (!device || !stuff || !geo || !frontDevice)
+        return false;
+    const COXTSubdivision *subdivision = stuff->findSubdivision(device->subDivisionGuid());
+    if (!subdivision || !device->deviceState() || !device->geoState() || !device->archiveState()
+        || !device->interviewInfo() || !frontDevice->graphicsState())
+        return false;
+    const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+    const COXTChannelHolder *channels = state ? state->channelHolder() : nullptr;
+    if (!channels || !state->serialNumber() || !objectCast<COXTKVT80BaseArchiveState>(device->archiveState()))
+        return false;
+    if (!showHidden && (state->brigadeCode() == QLatin1String(" ") || device->hiden()))
+        return false;
+
+    row.state = state;
+    row.channels = channels;
+    row.suffix = sortSuffix(state);
+    row.signaling = getChannelHolderSignalingState(channels);
+    row.connection = connectionCell(connectionName, row.suffix);
+    row.brigade = brigadeCell(device, state, subdivision, stuff, font);
+    geoCells(state, geo, row.suffix, row.geo);
+    row.work = workCell(state, subdivision, row.suffix);
+    archiveCell(device->archiveState(), font, row.suffix, row.archive);
+    row.device = deviceCell(device, state, frontDevice, font);
+    row.signalingCell = signalingCell(row.signaling, channels, row.suffix);
+    row.gps = gpsCell(state->haveGps(), row.suffix);
+    row.video = videoCell(state->haveVideo(), row.suffix);
+    row.interview = interviewCell(device, row.suffix);
+    return true;
 }
 
 } // namespace DeviceRowCells

@@ -77,6 +77,33 @@ SDeviceCell videoUnitBrigadeCell(const OXTCore::COXTDevice *device, const QFont 
 SDeviceCell videoUnitDeviceCell(const OXTCore::COXTDevice *device, const QFont &font);
 SDeviceCell videoUnitInterviewCell(const OXTCore::COXTDevice *device);
 
+// Everything the row of a KVT-80 device shows, read from the mirror.
+struct SDeviceRow
+{
+    const OXTCore::COXTKVT80DeviceState *state = nullptr;
+    const OXTCore::COXTChannelHolder *channels = nullptr;
+    QString suffix;
+    int signaling = 0;
+    SDeviceCell connection;
+    SDeviceCell brigade;
+    SDeviceCell geo[3];
+    SDeviceCell work;
+    SDeviceCell archive;
+    SDeviceCell device;
+    SDeviceCell signalingCell;
+    SDeviceCell gps;
+    SDeviceCell video;
+    SDeviceCell interview;
+};
+
+// False for a device that lacks a part its row shows (its subdivision, its
+// states, interview, channels or serial number, its front state): the mirror
+// may hold what a service of another build sent, and such a device gets no
+// row. False too for a hidden device unless showHidden.
+bool readDeviceRow(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
+                   const OXTCore::COXTStuffHolder *stuff, const OXTCore::COXTGeoObjectsHolder *geo,
+                   const QString &connectionName, const QFont &font, bool showHidden, SDeviceRow &row);
+
 } // namespace DeviceRowCells
 
 } // namespace OXTGui

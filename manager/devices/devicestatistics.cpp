@@ -15,6 +15,7 @@
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
 #include "model/logger.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/system.h"
 #include "platform/folders.h"
@@ -51,7 +52,7 @@ void appendDeviceLines(QString &text, OXTCore::COXTSystem *system, const QSet<QU
 {
     if (!system || !system->deviceHolder())
         return;
-    for (OXTCore::COXTDevice *device : system->deviceHolder()->devices()) {
+    for (OXTCore::COXTDevice *device : OXTCore::presentObjects(system->deviceHolder()->devices())) {
         if (!subdivisionFilter.isEmpty() && !subdivisionFilter.contains(device->subDivisionGuid()))
             continue;
         auto *state = dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState());

@@ -6,7 +6,9 @@
 #include "devices/signaling.h"
 #include "model/channel.h"
 #include "model/corefunctions.h"
+#include "model/presentobjects.h"
 #include "state/deviceicons.h"
+#include "widgets/boundedtext.h"
 
 namespace OXTGui {
 namespace HTMLStringFabric {
@@ -20,9 +22,10 @@ QString tr(const char *source)
     return QObject::tr(source, "HTMLStringFabric");
 }
 
+// Texts from the service, shown bounded.
 QString esc(const QString &text)
 {
-    return text.toHtmlEscaped();
+    return elidedText(text).toHtmlEscaped();
 }
 
 // "<b>label:</b> value", the value inserted as given.
@@ -293,7 +296,7 @@ QString makeSignalingToolTip(int state, const COXTChannelHolder *holder)
         return head;
     QString alarmText;
     QString limitText;
-    for (const COXTBaseChannel *channel : holder->channels()) {
+    for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
         if (!objectCast<COXTKVT80BaseChannel>(channel))
             continue;
         switch (getChannelSignalingState(channel)) {

@@ -5,6 +5,7 @@
 
 #include "devices/htmlstringfabric.h"
 #include "model/channel.h"
+#include "model/presentobjects.h"
 
 namespace OXTGui {
 
@@ -56,7 +57,7 @@ int getChannelHolderSignalingState(const COXTChannelHolder *holder)
     if (!holder)
         return SignalingNormal;
     int state = SignalingNormal;
-    for (const COXTBaseChannel *channel : holder->channels()) {
+    for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
         if (channel)
             state = qMax(state, getChannelSignalingState(channel));
     }
@@ -82,7 +83,7 @@ void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate:
     list.clear();
     if (!holder)
         return;
-    for (const COXTBaseChannel *channel : holder->channels()) {
+    for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
         const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
         if (!kvt80)
             continue;

@@ -15,6 +15,7 @@
 #include "model/kvt80serialnumber.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/system.h"
 
@@ -92,7 +93,7 @@ void CDevicesTree::fillTree()
     model()->removeRows(0, model()->rowCount());
     CDirectoryReader reader(connectionGuid());
     if (const OXTCore::COXTDeviceHolder *devices = reader.deviceHolder()) {
-        for (const COXTDevice *device : devices->devices())
+        for (const COXTDevice *device : OXTCore::presentObjects(devices->devices()))
             appendDeviceRow(device);
     }
     view()->expandAll();

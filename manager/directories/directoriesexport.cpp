@@ -10,6 +10,7 @@
 #include "model/device.h"
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -24,7 +25,7 @@ using TSubdivisionList = QList<QPair<QUuid, const COXTSubdivision *>>;
 
 void appendDescendants(TSubdivisionList &list, const COXTSubdivision *subdivision)
 {
-    for (const COXTSubdivision *child : subdivision->subdivisions()) {
+    for (const COXTSubdivision *child : OXTCore::presentObjects(subdivision->subdivisions())) {
         list.append({subdivision->objectGuid(), child});
         appendDescendants(list, child);
     }
@@ -45,22 +46,22 @@ void writeGeoObject(QXmlStreamWriter &xml, const char *element, const OXTCore::C
 void writeCluster(QXmlStreamWriter &xml, const OXTCore::COXTCluster *cluster)
 {
     writeGeoObject(xml, "Cluster", cluster);
-    for (const OXTCore::COXTWell *well : cluster->wells()) {
+    for (const OXTCore::COXTWell *well : OXTCore::presentObjects(cluster->wells())) {
         writeGeoObject(xml, "Well", well);
         xml.writeEndElement();
     }
     xml.writeEndElement();
 }
 
-// Writes what the system holds; false when a holder is missing (the file
-// keeps what was written before).
+} // namespace
+
 bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
 {
     const OXTCore::COXTStuffHolder *stuff = system->stuffHolder();
     if (!stuff)
         return false;
     TSubdivisionList subdivisions;
-    for (const COXTSubdivision *top : stuff->subdivisions()) {
+    for (const COXTSubdivision *top : OXTCore::presentObjects(stuff->subdivisions())) {
         subdivisions.append({QUuid(), top});
         appendDescendants(subdivisions, top);
     }
@@ -88,7 +89,7 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
 
     xml.writeStartElement(QStringLiteral("BrigadeDirectory"));
     for (const auto &pair : qAsConst(subdivisions)) {
-        for (const OXTCore::COXTBrigade *brigade : pair.second->brigades()) {
+        for (const OXTCore::COXTBrigade *brigade : OXTCore::presentObjects(pair.second->brigades())) {
             xml.writeStartElement(QStringLiteral("Brigade"));
             xml.writeAttribute(QStringLiteral("Idx"), combinedIndex(brigade->objectGuid(), pair.second->objectGuid()));
             xml.writeAttribute(QStringLiteral("Code"), brigade->code());
@@ -99,7 +100,7 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("WorkDirectory"));
     for (const auto &pair : qAsConst(subdivisions)) {
-        for (const OXTCore::COXTWork *work : pair.second->works()) {
+        for (const OXTCore::COXTWork *work : OXTCore::presentObjects(pair.second->works())) {
             xml.writeStartElement(QStringLiteral("Work"));
             xml.writeAttribute(QStringLiteral("Idx"), combinedIndex(work->objectGuid(), pair.second->objectGuid()));
             xml.writeAttribute(QStringLiteral("Code"), work->code());
@@ -114,19 +115,19 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
     if (!geo)
         return false;
     xml.writeStartElement(QStringLiteral("ObjectDirectory"));
-    for (const OXTCore::COXTField *field : geo->fields()) {
+    for (const OXTCore::COXTField *field : OXTCore::presentObjects(geo->fields())) {
         writeGeoObject(xml, "Field", field);
-        for (const OXTCore::COXTCluster *cluster : field->clusters())
+        for (const OXTCore::COXTCluster *cluster : OXTCore::presentObjects(field->clusters()))
             writeCluster(xml, cluster);
-        for (const OXTCore::COXTWell *well : field->wells()) {
+        for (const OXTCore::COXTWell *well : OXTCore::presentObjects(field->wells())) {
             writeGeoObject(xml, "Well", well);
             xml.writeEndElement();
         }
         xml.writeEndElement();
     }
-    for (const OXTCore::COXTCluster *cluster : geo->clusters())
+    for (const OXTCore::COXTCluster *cluster : OXTCore::presentObjects(geo->clusters()))
         writeCluster(xml, cluster);
-    for (const OXTCore::COXTWell *well : geo->wells()) {
+    for (const OXTCore::COXTWell *well : OXTCore::presentObjects(geo->wells())) {
         writeGeoObject(xml, "Well", well);
         xml.writeEndElement();
     }
@@ -136,7 +137,7 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
     const OXTCore::COXTDeviceHolder *devices = system->deviceHolder();
     if (!devices)
         return false;
-    for (const OXTCore::COXTDevice *device : devices->devices()) {
+    for (const OXTCore::COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         const auto *state = OXTCore::objectCast<OXTCore::COXTKVT80DeviceState>(device->deviceState());
         const OXTCore::COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
         if (!serial)
@@ -153,8 +154,6 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
     xml.writeEndDocument();
     return true;
 }
-
-} // namespace
 
 QString directoriesExportFileName(const QString &chosen)
 {

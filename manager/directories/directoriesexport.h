@@ -5,11 +5,21 @@
 
 #include <functional>
 
+class QXmlStreamWriter;
+
+namespace OXTCore {
+class COXTSystem;
+} // namespace OXTCore
+
 namespace OXTGui {
 
 // Writes the mirrored directory of one connection (divisions, brigades,
 // works, geo-objects and KVT-80 meters) to a .lst file: XML in Windows-1251.
 enum class EDirectoriesExportResult { Nothing, Saved, Failed };
+
+// The file's content below its root element, from what the system holds:
+// false when a holder is missing (the writer keeps what was written before).
+bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system);
 
 // The name the file is written under: ".lst" is appended when the name does
 // not contain it anywhere (in any case).

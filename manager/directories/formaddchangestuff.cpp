@@ -18,6 +18,7 @@
 #include "connectionholder.h"
 #include "directories/directoryaccess.h"
 #include "model/stuff.h"
+#include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
 namespace OXTGui {
@@ -62,19 +63,6 @@ QString trimmedText(const QLineEdit *edit)
     return edit ? edit->text().trimmed() : QString();
 }
 
-// The subdivision's row and, below it, its children's, leaving out the
-// excluded subdivision with all it holds.
-void appendSubdivisionItem(QStandardItem *parent, const COXTSubdivision *subdivision, const QUuid &excluded)
-{
-    if (!subdivision || subdivision->objectGuid() == excluded)
-        return;
-    auto *item = new QStandardItem(subdivision->name());
-    item->setData(QVariant::fromValue(subdivision->objectGuid()), Qt::UserRole);
-    item->setEditable(false);
-    parent->appendRow(item);
-    for (const COXTSubdivision *child : subdivision->subdivisions())
-        appendSubdivisionItem(item, child, excluded);
-}
 
 } // namespace
 
@@ -300,10 +288,11 @@ void CFormAddChangeStuff::fillParentSubdivisions()
     m_subdivisionModel->clear();
     {
         CDirectoryReader reader(m_connectionGuid);
-        if (const COXTStuffHolder *holder = reader.stuffHolder()) {
-            for (const COXTSubdivision *subdivision : holder->subdivisions())
-                appendSubdivisionItem(m_subdivisionModel->invisibleRootItem(), subdivision, m_subdivisionGuid);
-        }
+        // Leaving out the edited subdivision with all it holds.
+        if (const COXTStuffHolder *holder = reader.stuffHolder())
+            appendSubdivisionItemTrees(
+                m_subdivisionModel->invisibleRootItem(), holder->subdivisions(), Qt::UserRole,
+                [](QStandardItem *item) { item->setEditable(false); }, m_subdivisionGuid);
     }
     if (!m_subdivisionGuid.isNull()) {
         auto *topLevel = new QStandardItem(QString());

@@ -16,6 +16,7 @@
 #include "model/geoobjectsholder.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 
 namespace OXTGui {
 
@@ -188,18 +189,18 @@ void CGeoObjectsTree::appendRow(QStandardItem *parent, const QList<QStandardItem
 
 void CGeoObjectsTree::addClusterChildren(QStandardItem *clusterItem, const COXTCluster *cluster)
 {
-    for (const COXTWell *well : cluster->wells())
+    for (const COXTWell *well : OXTCore::presentObjects(cluster->wells()))
         appendRow(clusterItem, makeGeoRow(well, GeoItemWell));
 }
 
 void CGeoObjectsTree::addFieldChildren(QStandardItem *fieldItem, const COXTField *field)
 {
-    for (const COXTCluster *cluster : field->clusters()) {
+    for (const COXTCluster *cluster : OXTCore::presentObjects(field->clusters())) {
         const QList<QStandardItem *> row = makeGeoRow(cluster, GeoItemCluster);
         appendRow(fieldItem, row);
         addClusterChildren(row.first(), cluster);
     }
-    for (const COXTWell *well : field->wells())
+    for (const COXTWell *well : OXTCore::presentObjects(field->wells()))
         appendRow(fieldItem, makeGeoRow(well, GeoItemWell));
 }
 
@@ -212,17 +213,17 @@ void CGeoObjectsTree::fillTree()
     const COXTGeoObjectsHolder *holder = reader.geoObjectsHolder();
     if (!holder)
         return;
-    for (const COXTField *field : holder->fields()) {
+    for (const COXTField *field : OXTCore::presentObjects(holder->fields())) {
         const QList<QStandardItem *> row = makeGeoRow(field, GeoItemField);
         appendRow(nullptr, row);
         addFieldChildren(row.first(), field);
     }
-    for (const COXTCluster *cluster : holder->clusters()) {
+    for (const COXTCluster *cluster : OXTCore::presentObjects(holder->clusters())) {
         const QList<QStandardItem *> row = makeGeoRow(cluster, GeoItemCluster);
         appendRow(nullptr, row);
         addClusterChildren(row.first(), cluster);
     }
-    for (const COXTWell *well : holder->wells())
+    for (const COXTWell *well : OXTCore::presentObjects(holder->wells()))
         appendRow(nullptr, makeGeoRow(well, GeoItemWell));
 }
 

@@ -18,6 +18,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 #include "model/stuff.h"
 #include "model/system.h"
 
@@ -94,7 +95,7 @@ QList<const COXTBrigade *> brigadesOfSubtree(const COXTSubdivision *subdivision)
     QList<COXTSubdivision *> subtree = subdivision->allSubdivisions();
     subtree.prepend(const_cast<COXTSubdivision *>(subdivision));
     for (const COXTSubdivision *each : qAsConst(subtree)) {
-        for (const COXTBrigade *brigade : each->brigades())
+        for (const COXTBrigade *brigade : OXTCore::presentObjects(each->brigades()))
             brigades.append(brigade);
     }
     return brigades;
@@ -182,7 +183,7 @@ void CSubdivisionsTree::fillTree()
     model()->removeRows(0, model()->rowCount());
     CDirectoryReader reader(connectionGuid());
     if (const COXTStuffHolder *holder = reader.stuffHolder()) {
-        for (const COXTSubdivision *subdivision : holder->subdivisions())
+        for (const COXTSubdivision *subdivision : OXTCore::presentObjects(holder->subdivisions()))
             addSubdivision(subdivision, nullptr);
     }
 }
@@ -203,11 +204,11 @@ void CSubdivisionsTree::addSubdivision(const COXTSubdivision *subdivision, QStan
     item->appendRow(makeRow(brigades));
     item->appendRow(makeRow(works));
     (parentItem ? parentItem : model()->invisibleRootItem())->appendRow(row);
-    for (const COXTBrigade *brigade : subdivision->brigades())
+    for (const COXTBrigade *brigade : OXTCore::presentObjects(subdivision->brigades()))
         addBrigadeRow(brigade, brigades);
-    for (const COXTWork *work : subdivision->works())
+    for (const COXTWork *work : OXTCore::presentObjects(subdivision->works()))
         addWorkRow(work, works);
-    for (const COXTSubdivision *child : subdivision->subdivisions())
+    for (const COXTSubdivision *child : OXTCore::presentObjects(subdivision->subdivisions()))
         addSubdivision(child, item);
 }
 
@@ -612,7 +613,7 @@ bool CSubdivisionsTree::refuseTakenCode(bool brigades, const QString &code, cons
                     taken = true;
             }
         } else if (const COXTSubdivision *target = holder ? holder->findSubdivision(targetGuid) : nullptr) {
-            for (const COXTWork *work : target->works()) {
+            for (const COXTWork *work : OXTCore::presentObjects(target->works())) {
                 if (work->objectGuid() != ownGuid && work->code().trimmed() == trimmed)
                     taken = true;
             }

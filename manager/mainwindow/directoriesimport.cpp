@@ -20,6 +20,7 @@
 #include "model/kvt80serialnumber.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -323,7 +324,7 @@ bool CDirectoriesFileReader::readMeters()
         return false;
     }
     QHash<QByteArray, const OXTCore::COXTDevice *> devices;
-    for (const OXTCore::COXTDevice *device : holder->devices()) {
+    for (const OXTCore::COXTDevice *device : OXTCore::presentObjects(holder->devices())) {
         const auto *state = device ? OXTCore::objectCast<OXTCore::COXTKVT80DeviceState>(device->deviceState()) : nullptr;
         if (state && state->serialNumber())
             devices.insert(state->serialNumber()->toByteArray(), device);

@@ -36,10 +36,12 @@ QMessageBox *warningBox(QWidget *parent, const QString &text)
     return box;
 }
 
+// The drop's report may follow why the manager itself dropped a service
+// that stopped answering.
 bool isServerDropText(const QString &error)
 {
-    return error == QLatin1String("Server disconnects.") || error == QStringLiteral("Сервер отключился.")
-           || error == CClientConnection::tr("Server disconnects.", "ClientConnection");
+    return error.endsWith(QLatin1String("Server disconnects.")) || error.endsWith(QStringLiteral("Сервер отключился."))
+           || error.endsWith(CClientConnection::tr("Server disconnects.", "ClientConnection"));
 }
 
 } // namespace

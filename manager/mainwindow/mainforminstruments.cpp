@@ -27,9 +27,11 @@
 #include "model/devicecandidate.h"
 #include "model/interactionaccountregistry.h"
 #include "model/kvt80serialnumber.h"
+#include "model/presentobjects.h"
 #include "model/stuff.h"
 #include "model/system.h"
 #include "trends/trendstabwidget.h"
+#include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
 namespace OXTGui {
@@ -67,7 +69,7 @@ COXTKVT80DeviceCandidate *candidateOfInteraction(const OXTCore::COXTDeviceHolder
 {
     if (!holder)
         return nullptr;
-    for (COXTKVT80DeviceCandidate *candidate : holder->kvt80DeviceCandidates()) {
+    for (COXTKVT80DeviceCandidate *candidate : OXTCore::presentObjects(holder->kvt80DeviceCandidates())) {
         if (candidate && candidate->intercationGuid() == interactionGuid)
             return candidate;
     }
@@ -87,15 +89,10 @@ QStandardItem *instrumentItem(const QString &text, const QVariant &sortKey)
     return item;
 }
 
-void appendSubdivisionItems(QStandardItem *parent, const OXTCore::COXTSubdivision *subdivision)
+void makeCheckable(QStandardItem *item)
 {
-    auto *item = new QStandardItem(subdivision->name());
-    item->setData(QVariant::fromValue(subdivision->objectGuid()), Qt::UserRole);
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setCheckState(Qt::Unchecked);
-    parent->appendRow(item);
-    for (const OXTCore::COXTSubdivision *child : subdivision->subdivisions())
-        appendSubdivisionItems(item, child);
 }
 
 } // namespace
@@ -158,7 +155,7 @@ void COXTManagerMainForm::slotComboBoxServerConnectionsIndexChanged(int index)
     const OXTCore::COXTDeviceHolder *holder = deviceHolder(mirror);
     if (!holder)
         return;
-    for (const COXTKVT80DeviceCandidate *candidate : holder->kvt80DeviceCandidates())
+    for (const COXTKVT80DeviceCandidate *candidate : OXTCore::presentObjects(holder->kvt80DeviceCandidates()))
         addCandidateRow(candidate);
 }
 
@@ -302,8 +299,7 @@ void COXTManagerMainForm::refreshSubdivisionFilter()
         top->setData(QVariant::fromValue(QUuid()), Qt::UserRole);
         top->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         // Built before it joins the model: its children raise no itemChanged.
-        for (const OXTCore::COXTSubdivision *subdivision : system->stuffHolder()->subdivisions())
-            appendSubdivisionItems(top, subdivision);
+        appendSubdivisionItemTrees(top, system->stuffHolder()->subdivisions(), Qt::UserRole, makeCheckable);
         m_subdivisionModel->appendRow(top);
     }
     m_subdivisionModel->sort(0, Qt::AscendingOrder);

@@ -15,6 +15,7 @@
 #include "model/device.h"
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -85,7 +86,7 @@ QString boldCell(const QString &text)
 QMap<QString, QString> channelValues(const COXTChannelHolder *holder)
 {
     QMap<QString, QString> values;
-    for (const COXTBaseChannel *channel : holder->channels()) {
+    for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
         if (!channel)
             continue;
         values.insert(channel->displayName(), channel->isDefinedValue()

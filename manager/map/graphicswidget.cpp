@@ -37,6 +37,7 @@
 #include "model/interactionaccountregistry.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -815,7 +816,7 @@ void CGraphicsWidget::slotConnectionSystemInitialized(const QUuid &connectionGui
         // Positions stored at other zooms are carried to the current ones. A
         // record whose device has gone is left as it is.
         if (front->frontDeviceHolder()) {
-            for (COXTFrontDevice *frontDevice : front->frontDeviceHolder()->devices()) {
+            for (COXTFrontDevice *frontDevice : OXTCore::presentObjects(front->frontDeviceHolder()->devices())) {
                 COXTBaseFrontGraphicsState *graphics = frontDevice ? frontDevice->graphicsState() : nullptr;
                 if (!graphics || graphics->placementPending())
                     continue;
@@ -849,7 +850,7 @@ void CGraphicsWidget::slotConnectionSystemInitialized(const QUuid &connectionGui
 
         // One device per subdivision and brigade code, the last in GUID order.
         if (COXTStuffHolder *stuff = system->stuffHolder()) {
-            for (COXTSubdivision *top : stuff->subdivisions()) {
+            for (COXTSubdivision *top : OXTCore::presentObjects(stuff->subdivisions())) {
                 if (!top)
                     continue;
                 QList<COXTSubdivision *> all{top};
@@ -865,7 +866,7 @@ void CGraphicsWidget::slotConnectionSystemInitialized(const QUuid &connectionGui
         if (m_placedCount == 0)
             m_brigadeDeviceCount = 1;
         if (system->deviceHolder()) {
-            for (const COXTDevice *device : system->deviceHolder()->devices()) {
+            for (const COXTDevice *device : OXTCore::presentObjects(system->deviceHolder()->devices())) {
                 const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
                 if (!state || !byBrigade.contains(device->subDivisionGuid()))
                     continue;

@@ -14,6 +14,7 @@
 #include "model/channel.h"
 #include "model/device.h"
 #include "model/jsongraph.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/system.h"
 #include "state/channelscolors.h"
@@ -335,7 +336,7 @@ bool CTrendWatchRegistry::curvesFromMirror(const QUuid &connectionGuid, const QU
         return false;
     CColorGenerator::instance()->reset();
     const double x = double(now.toMSecsSinceEpoch());
-    for (const COXTBaseChannel *channel : mirror.holder()->channels()) {
+    for (const COXTBaseChannel *channel : OXTCore::presentObjects(mirror.holder()->channels())) {
         if (!channel || curveKey(channel).trimmed().isEmpty())
             continue;
         SChannelCurveData *curve = newCurve(sampleOf(channel));
@@ -505,7 +506,7 @@ void CTrendWatchRegistry::updateWatch(const QUuid &connectionGuid, STrendDeviceW
         locked.start();
         polled = mirror.polled();
         samples.reserve(mirror.holder()->channels().size());
-        for (const COXTBaseChannel *channel : mirror.holder()->channels())
+        for (const COXTBaseChannel *channel : OXTCore::presentObjects(mirror.holder()->channels()))
             if (channel)
                 samples.append(sampleOf(channel));
         mirror.release();

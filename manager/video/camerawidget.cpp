@@ -16,6 +16,7 @@
 #include "model/camera.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
+#include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/system.h"
 #include "rtspthread.h"
@@ -239,7 +240,7 @@ void CCameraWidget::fillVideoregs()
         if (!system.deviceHolder())
             return;
         QMap<QUuid, const OXTCore::COXTDevice *> units;
-        for (const OXTCore::COXTDevice *device : system.deviceHolder()->devices()) {
+        for (const OXTCore::COXTDevice *device : OXTCore::presentObjects(system.deviceHolder()->devices())) {
             if (isVideoregType(device))
                 units.insert(device->objectGuid(), device);
         }

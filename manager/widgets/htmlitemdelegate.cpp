@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "alignmentitemdelegate.h"
+#include "boundedtext.h"
 #include "channelsitemdelegate.h"
 
 namespace OXTGui {
@@ -56,7 +57,7 @@ void CHTMLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
     QTextDocument document;
-    document.setHtml(item.text);
+    document.setHtml(boundedHtml(item.text));
     item.text.clear();
 
     paintDeviceRowDecoration(painter, option.rect, shaded, showChannelsRow);
@@ -82,7 +83,7 @@ QSize CHTMLItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
     QTextDocument document;
-    document.setHtml(item.text);
+    document.setHtml(boundedHtml(item.text));
     document.setTextWidth(item.rect.width());
     return QSize(int(document.idealWidth()), int(document.size().height()));
 }

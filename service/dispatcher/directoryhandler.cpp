@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QWriteLocker>
 
+#include "dispatcher/addedobjectcheck.h"
 #include "dispatcher/serversharedata.h"
 #include "model/accountholder.h"
 #include "model/corefunctions.h"
@@ -114,7 +115,7 @@ struct SSubdivisionPlace
         parent = findSubdivision(holder, guid);
         return parent != nullptr;
     }
-    bool admits(const COXTSubdivision *) const { return true; }
+    bool admits(const COXTSubdivision *subdivision) const { return isNewToDirectory(holder, subdivision); }
     void insert(COXTSubdivision *subdivision)
     {
         if (parent)
@@ -138,9 +139,9 @@ struct SSubdivisionPartPlace
         return subdivision != nullptr;
     }
     template <class T>
-    bool admits(const T *) const
+    bool admits(const T *object) const
     {
-        return true;
+        return isNewToDirectory(stuffHolder(), object);
     }
     bool knows(const QUuid &) const { return true; }
 };
@@ -177,7 +178,8 @@ struct SFieldPlace
     }
     bool admits(const COXTField *field) const
     {
-        return !isAbsenceCode(holder->codesIndicatingAbsenceOfField(), field->code());
+        return !isAbsenceCode(holder->codesIndicatingAbsenceOfField(), field->code())
+            && isNewToDirectory(holder, field);
     }
     bool knows(const QUuid &) const { return true; }
     bool contains(const QUuid &guid) const { return holder->fields().contains(guid); }
@@ -208,7 +210,8 @@ struct SClusterPlace
     }
     bool admits(const COXTCluster *cluster) const
     {
-        return !isAbsenceCode(holder->codesIndicatingAbsenceOfCluster(), cluster->code());
+        return !isAbsenceCode(holder->codesIndicatingAbsenceOfCluster(), cluster->code())
+            && isNewToDirectory(holder, cluster);
     }
     bool knows(const QUuid &guid) const { return holder->findCluster(guid) != nullptr; }
     bool contains(const QUuid &guid) const
@@ -254,7 +257,7 @@ struct SWellPlace
     }
     bool admits(const COXTWell *well) const
     {
-        return !isAbsenceCode(holder->codesIndicatingAbsenceOfWell(), well->code());
+        return !isAbsenceCode(holder->codesIndicatingAbsenceOfWell(), well->code()) && isNewToDirectory(holder, well);
     }
     bool knows(const QUuid &guid) const { return holder->findWell(guid) != nullptr; }
     bool contains(const QUuid &wellGuid) const

@@ -47,6 +47,7 @@ CDispatcherHandler::THandler CLoginHandler::handlerFor(int code)
     switch (code) {
     case MsgLogin: return bind(&CLoginHandler::processLogin);
     case MsgClientIdentification: return bind(&CLoginHandler::processClientIdentification);
+    case MsgIdentifyClient: return bind(&CLoginHandler::processIdentifyRequest);
     case MsgAddUser: return bind(&CLoginHandler::processAddUser);
     case MsgRemoveUser: return bind(&CLoginHandler::processRemoveUser);
     case MsgChangeUser: return bind(&CLoginHandler::processChangeUser);
@@ -181,6 +182,14 @@ void CLoginHandler::processClientIdentification(const QUuid &interactionGuid, co
     sessions->setClientUserName(interactionGuid, user);
     sessions->setClientAddress(interactionGuid, address);
     writeConnectLines(interactionGuid, user, address);
+}
+
+// A manager asks on an idle link whether the service still answers; the
+// answer goes ahead of anything queued for it.
+void CLoginHandler::processIdentifyRequest(const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (message->hasShape(0, 0))
+        sendToOne(createServiceIdentificationMessage(), interactionGuid, true);
 }
 
 // Client texts are escaped, and the log line names the socket's own peer

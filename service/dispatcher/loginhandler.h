@@ -36,6 +36,7 @@ private:
     QString peerAddressOf(const QUuid &interactionGuid) const;
     void acceptLogin(const QUuid &interactionGuid, const OXTCore::COXTAccount *account);
     void processClientIdentification(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processIdentifyRequest(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address);
     void processAddUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
     void broadcastAddedUser(const OXTCore::COXTAccount *account);

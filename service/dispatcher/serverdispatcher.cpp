@@ -13,6 +13,7 @@
 #include "dispatcher/mediahandler.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serversharedata.h"
+#include "dispatcher/textbound.h"
 #include "dispatcher/trendhandler.h"
 #include "dispatcher/uploadhandler.h"
 #include "uploads/archivedataloader.h"
@@ -178,6 +179,8 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
 {
     m_applied = false;
     m_forwardScoped = false;
+    if (refusedForLongText(*this, interactionGuid, message))
+        return;
     const auto handler = m_handlers.constFind(message->code());
     if (handler != m_handlers.constEnd())
         handler.value()(interactionGuid, message);

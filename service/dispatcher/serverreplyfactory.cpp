@@ -145,6 +145,21 @@ COXTMessage *createIdentificationRequestMessage()
     return reply(MsgIdentifyClient);
 }
 
+COXTMessage *createPopUpNoteMessage(const QString &text)
+{
+    COXTMessage *message = reply(MsgPopUpNote);
+    message->appendParameter(text);
+    return message;
+}
+
+COXTMessage *createServiceIdentificationMessage()
+{
+    COXTMessage *message = reply(MsgClientIdentification);
+    message->appendParameter(QString());
+    message->appendParameter(QString());
+    return message;
+}
+
 COXTMessage *createArchiveChannelsForSelectEventsMessage(uint clientDbRequestId, COXTObject *channelsInfo)
 {
     return channelsReply(MsgArchiveChannelsForSelectEvents, clientDbRequestId, channelsInfo);

@@ -41,6 +41,7 @@
 #include "passwordprotector.h"
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
+#include "scriptedservice.h"
 #include "serviceprocess.h"
 #include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
@@ -49,6 +50,8 @@
 #include "simlinks.h"
 #include "simmodel14.h"
 #include "transport/interaction.h"
+#include "dispatcher/serverreplyfactory.h"
+#include "model/serversettings.h"
 #include "unithttpserver.h"
 
 using namespace OXTCore;
@@ -146,6 +149,9 @@ private slots:
     void secondConnectionToTheSameServiceIsRefused();
     void connectTwiceDoesNothing();
     void lostLinkComesBack();
+    void unansweredLoginIsDropped();
+    void serviceThatStopsAnsweringIsDropped();
+    void serviceThatNeverAnswersChecksStaysConnected();
     void clearPasswordFromTheFileLogsIn();
     void frontSystemIsSavedAndReadBack();
     void mirrorFollowsAnotherManager();
@@ -390,6 +396,81 @@ void tst_ClientConnection::lostLinkComesBack()
     QCOMPARE(newStates(states), (QList<int>{6, 5}));
     QCOMPARE(states.at(0).at(1).value<State>(), CClientConnection::Connected);
     QCOMPARE(states.at(1).at(1).value<State>(), CClientConnection::NoConnection);
+}
+
+// A login whose answer does not come within its bound ends the conversation
+// as a service that dropped it: the error says why, the reconnection
+// setting decides what follows.
+void tst_ClientConnection::unansweredLoginIsDropped()
+{
+    CClientConnection *connection = makeConnection();
+    connection->setLoginAnswerTimeout(1500);
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QSignalSpy reconnect(connection, &CClientConnection::signalAutoReconnectToServer);
+    // The paused service's socket still takes the connection; nothing answers.
+    QVERIFY(m_service->pause());
+    connection->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(CClientConnection::Autorization), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("The service did not answer the login within 2 s. "
+                                                       "Server disconnects.")});
+    QCOMPARE(reconnect.count(), 1);
+    m_service->resume();
+    QVERIFY(connectAndWait(connection));
+}
+
+// On an idle link the manager asks (56) and the service answers (57); a
+// service that answered once and then lets the bound pass is dropped.
+void tst_ClientConnection::serviceThatStopsAnsweringIsDropped()
+{
+    CClientConnection *connection = makeConnection();
+    connection->setIdleCheckInterval(300);
+    connection->setIdleCheckAnswerTimeout(1000);
+    QVERIFY(connectAndWait(connection));
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QSignalSpy reconnect(connection, &CClientConnection::signalAutoReconnectToServer);
+    // A quiet service that answers stays connected through many checks.
+    QTest::qWait(3000);
+    QCOMPARE(connection->state(), CClientConnection::Connected);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(m_service->pause());
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("The service has not answered for 2 s. Server disconnects.")});
+    QCOMPARE(newStates(states).last(), int(CClientConnection::Disconnected));
+    QCOMPARE(reconnect.count(), 1);
+    m_service->resume();
+    QVERIFY(connectAndWait(connection));
+}
+
+// A service that never answers a check (one built before the checks) is
+// not dropped for it: the manager still asks, the transport still watches.
+void tst_ClientConnection::serviceThatNeverAnswersChecksStaysConnected()
+{
+    m_service->stop();
+    auto *accounts = new COXTAccountHolder;
+    auto *current = new COXTCurrentAccount;
+    current->setLogin(CServiceProcess::adminLogin());
+    current->setAccessTable(COXTAccessTable::createFullAccessTable());
+    QScopedPointer<COXTMessage> answer(OXTServer::createLoginAcceptedMessage(
+        current, accounts, COXTSystem::createDefault(), new COXTServerSettings));
+    CScriptedService service;
+    service.setLoginAnswer(objectToJson(answer.data()));
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    connection->setIdleCheckInterval(200);
+    connection->setIdleCheckAnswerTimeout(300);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QVERIFY(connectAndWait(connection));
+    QTest::qWait(2000);
+    QCOMPARE(connection->state(), CClientConnection::Connected);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(service.receivedCodes().count(56) >= 2);
+    QVERIFY(disconnectAndWait(connection));
 }
 
 // An older file with the password in the clear still logs in.

@@ -10,6 +10,7 @@
 #include "clientdispatcher.h"
 #include "clientshareddata.h"
 #include "dispatcher/serverreplyfactory.h"
+#include "documentedits.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
@@ -37,6 +38,7 @@
 
 using namespace OXTCore;
 using namespace OXTClient;
+using OXTTest::named;
 
 namespace {
 
@@ -59,15 +61,6 @@ struct SProject
     QUuid video;
     QUuid user;
 };
-
-template <class T>
-T *named(const QString &name, const QString &code)
-{
-    auto *object = new T;
-    object->setName(name);
-    object->setCode(code);
-    return object;
-}
 
 COXTSystem *buildSystem(SProject &p)
 {

@@ -365,7 +365,10 @@ void tst_LargeTransfers::cancelStopsAnUploadAtOnce()
 {
     const QString name = QStringLiteral("2024-03-15T14.00.00_1_2_3_4_5.mp4");
     const QString source = m_files->filePath(name);
-    QVERIFY(writeSparseFile(source, 50 * kMegabyte));
+    // Large enough that the upload cannot end before the cancel: loopback
+    // sends about 200 MB a second, and a loaded machine may hold this
+    // thread, which sees the progress late, for longer than 50 MB take.
+    QVERIFY(writeSparseFile(source, 2000 * kMegabyte));
     QSignalSpy progress(m_connection, &CClientConnection::signalDispatcherUploadProgress);
     QSignalSpy sent(m_connection, &CClientConnection::signalDispatcherUploadSent);
     QSignalSpy failed(m_connection, &CClientConnection::signalDispatcherUploadFailed);

@@ -1,6 +1,9 @@
 #include "fuzzsupport.h"
 
 #include <QCoreApplication>
+#ifdef OXT_FUZZ_WIDGETS
+#include <QApplication>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +46,11 @@ void setUpProcess()
     static int argc = 1;
     static char name[] = "oxt-fuzz";
     static char *argv[] = {name, nullptr};
+#ifdef OXT_FUZZ_WIDGETS
+    new QApplication(argc, argv);
+#else
     new QCoreApplication(argc, argv);
+#endif
 }
 
 QString dataRoot()

@@ -23,8 +23,10 @@ public:
         m_interaction = new OXTCore::CInteraction(&m_socket, this);
         connect(m_interaction, &OXTCore::CInteraction::signalCommandReceived, this,
                 [this](const QUuid &, const QByteArray &data) {
-                    if (OXTCore::COXTMessage *message = OXTCore::COXTMessage::decode(data))
+                    if (OXTCore::COXTMessage *message = OXTCore::COXTMessage::decode(data)) {
                         m_received.append(message);
+                        m_texts.append(data);
+                    }
                 });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         m_connected = m_socket.waitForConnected(2000);
@@ -46,6 +48,8 @@ public:
         delete message;
         m_interaction->sendCommand(json);
     }
+    // Sends the text as it stands, for messages no factory would build.
+    void sendText(const QByteArray &text) { m_interaction->sendCommand(text); }
     void login(const QString &login, const QString &password)
     {
         send(OXTCore::createLoginMessage(login, OXTCore::sha1Hash(password)));
@@ -60,6 +64,15 @@ public:
         return types;
     }
     int countOf(qint32 messageType) const { return receivedTypes().count(messageType); }
+    // The text of the first message of the type as it arrived, before decoding.
+    QByteArray firstText(qint32 messageType) const
+    {
+        for (int i = 0; i < m_received.size(); ++i) {
+            if (m_received.at(i)->messageType() == messageType)
+                return m_texts.at(i);
+        }
+        return QByteArray();
+    }
     OXTCore::COXTMessage *first(qint32 messageType) const
     {
         for (OXTCore::COXTMessage *message : m_received) {
@@ -80,12 +93,14 @@ public:
     {
         qDeleteAll(m_received);
         m_received.clear();
+        m_texts.clear();
     }
 
 private:
     QTcpSocket m_socket;
     OXTCore::CInteraction *m_interaction = nullptr;
     QList<OXTCore::COXTMessage *> m_received;
+    QList<QByteArray> m_texts;
     bool m_connected = false;
 };
 

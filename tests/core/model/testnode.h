@@ -44,6 +44,7 @@ public:
     TNode *link2 = nullptr;          // not owned
     QList<TNode *> children;         // owned
     QMap<QUuid, TNode *> byGuid;     // owned
+    QMap<QUuid, TNode *> linksByGuid;  // not owned
     QMap<int, bool> access;
     QList<QString> texts;
 };
@@ -81,6 +82,7 @@ inline void TNode::createClassInfo()
     addProperty(info, "ByGuid", 92, &TNode::byGuid, EChange::No);
     addProperty(info, "Access", 96, &TNode::access, EChange::No);
     addProperty(info, "Texts", 100, &TNode::texts, EChange::No);
+    addProperty(info, "LinksByGuid", 104, &TNode::linksByGuid, EChange::No, EOwnership::Shared);
     registerClassInfo(info);
 }
 

@@ -138,6 +138,8 @@ private slots:
     void notADocument();
     void listsAndMaps();
     void repeatedObjectKeyKeepsFirst();
+    void unresolvedMapReferencesLeftOut_data();
+    void unresolvedMapReferencesLeftOut();
     void failedReadFreesSharedObjects();
     void copyOfLiveObjectStaysUnregistered();
     void messageParameterWeb();
@@ -566,6 +568,93 @@ void tst_JsonGraph::repeatedObjectKeyKeepsFirst()
         QCOMPARE(back->byGuid.value(QUuid())->objectGuid(), first);
         QCOMPARE(back->byGuid.value(QUuid())->name, QStringLiteral("first"));
         QVERIFY(!CObjectRegistry::instance()->object(second));
+    }
+    QCOMPARE(CObjectRegistry::instance()->count(), before);
+}
+
+// A map of references never holds a null: an entry whose reference resolves
+// to nothing is left out and counted. The map sits on M, the root's second
+// child; A, the first, owns B.
+void tst_JsonGraph::unresolvedMapReferencesLeftOut_data()
+{
+    QTest::addColumn<QString>("mapKey");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("kept");
+
+    const struct
+    {
+        const char *target;
+        bool keptByOwner;
+        bool keptByLink;
+    } targets[] = {
+        {"null guid", false, false},
+        {"dangling", false, false},
+        {"unknown class", false, false},
+        {"self", false, true},
+        {"second owner", false, true},
+        {"root", false, true},
+    };
+    for (const auto &row : targets) {
+        QTest::newRow(qPrintable(QStringLiteral("owned, %1").arg(QLatin1String(row.target))))
+            << QStringLiteral("ByGuid") << QString::fromLatin1(row.target) << row.keptByOwner;
+        QTest::newRow(qPrintable(QStringLiteral("shared, %1").arg(QLatin1String(row.target))))
+            << QStringLiteral("LinksByGuid") << QString::fromLatin1(row.target) << row.keptByLink;
+    }
+}
+
+void tst_JsonGraph::unresolvedMapReferencesLeftOut()
+{
+    QFETCH(QString, mapKey);
+    QFETCH(QString, target);
+    QFETCH(bool, kept);
+
+    const QUuid r = QUuid::createUuid(), a = QUuid::createUuid(), b = QUuid::createUuid(), m = QUuid::createUuid();
+    const QUuid missing = QUuid::createUuid(), strange = QUuid::createUuid(), sibling = QUuid::createUuid();
+    const QMap<QString, QUuid> guidOf{{"null guid", QUuid()}, {"dangling", missing}, {"unknown class", strange},
+                                      {"self", m},          {"second owner", b},    {"root", r}};
+    const QUuid pointed = guidOf.value(target);
+
+    QJsonObject root = nodeEntry(r, true);
+    root.insert("Child", a.toString());
+    root.insert("Children", QJsonArray{QJsonObject{{"Key", 0}, {"Value", m.toString()}}});
+    QJsonObject aEntry = nodeEntry(a, false);
+    aEntry.insert("Child", b.toString());
+    QJsonObject mEntry = nodeEntry(m, false);
+    // A sound entry beside the bad one stays: a new object in the owning
+    // map, one owned elsewhere in the other.
+    const QUuid sound = mapKey == QLatin1String("ByGuid") ? sibling : a;
+    mEntry.insert(mapKey, QJsonArray{QJsonObject{{"Key", pointed.toString()}, {"Value", pointed.toString()}},
+                                     QJsonObject{{"Key", sound.toString()}, {"Value", sound.toString()}}});
+    QJsonObject strangeEntry = nodeEntry(strange, false, 9999);
+    const QJsonArray doc{nodeEntry(b, false), aEntry, nodeEntry(sibling, false), strangeEntry, mEntry, root};
+
+    const int before = CObjectRegistry::instance()->count();
+    {
+        SJsonReadReport report;
+        QScopedPointer<TNode> back(objectFromJsonAs<TNode>(text(doc), ReadPlain, nullptr, &report));
+        QVERIFY(back);
+        QCOMPARE(back->children.size(), 1);
+        const TNode *holder = back->children.first();
+        QVERIFY(holder);
+        QCOMPARE(holder->objectGuid(), m);
+        const QMap<QUuid, TNode *> &map = mapKey == QLatin1String("ByGuid") ? holder->byGuid : holder->linksByGuid;
+        for (const TNode *value : map)
+            QVERIFY(value);
+        QCOMPARE(map.size(), kept ? 2 : 1);
+        QCOMPARE(map.contains(pointed), kept);
+        QVERIFY(map.contains(sound));
+        QCOMPARE(report.droppedReferences, kept ? 0 : 1);
+        // Written back, the map names only objects of the graph.
+        const QJsonObject written = entryOf(documentOf(back.data()), m);
+        for (const QJsonValue &pair : written.value(mapKey).toArray())
+            QVERIFY(!QUuid(pair.toObject().value("Value").toString()).isNull());
+        if (kept && target == QLatin1String("root"))
+            QCOMPARE(map.value(pointed), back.data());
+        // Whatever M's map holds, the objects owned elsewhere stay with their owner.
+        QVERIFY(back->child && back->child->child);
+        QCOMPARE(back->child->child->objectGuid(), b);
+        if (kept && target == QLatin1String("second owner"))
+            QCOMPARE(map.value(pointed), back->child->child);
     }
     QCOMPARE(CObjectRegistry::instance()->count(), before);
 }

@@ -15,6 +15,8 @@ private slots:
     void repeatedKeys();
     void parseGivesTheReadersReason();
     void largeDocumentsPass();
+    void entriesCountedBeforeParsing_data();
+    void entriesCountedBeforeParsing();
 };
 
 void tst_JsonText::repeatedKeys_data()
@@ -90,6 +92,34 @@ void tst_JsonText::largeDocumentsPass()
     text += "],\"Name\":\"x\"}";
     QVERIFY(!jsonRepeatsContainerKey(text));
     QCOMPARE(parseJsonText(text).object().value("Values").toArray().size(), 1000000);
+}
+
+// The elements of a top-level array are bounded while the text is scanned;
+// nested arrays, commas in texts and objects count for nothing.
+void tst_JsonText::entriesCountedBeforeParsing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("at the bound") << QByteArray(R"([{"a":1},{"b":2},{"c":3}])") << 3 << false;
+    QTest::newRow("one over") << QByteArray(R"([{"a":1},{"b":2},{"c":3},{}])") << 3 << true;
+    QTest::newRow("plain values") << QByteArray("[1, 2, 3, 4]") << 3 << true;
+    QTest::newRow("nested arrays") << QByteArray(R"([{"a":[1,2,3,4,5,6]},[7,8,9,10]])") << 3 << false;
+    QTest::newRow("commas inside texts") << QByteArray(R"(["a,b,c,d,e", "f"])") << 2 << false;
+    QTest::newRow("an object at the top") << QByteArray(R"({"a":1,"b":2,"c":3,"d":4})") << 2 << false;
+    QTest::newRow("no bound") << QByteArray("[1,2,3,4,5]") << 0 << false;
+    QTest::newRow("empty array") << QByteArray("[]") << 1 << false;
+}
+
+void tst_JsonText::entriesCountedBeforeParsing()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, bound);
+    QFETCH(bool, refused);
+    QString error;
+    const QJsonDocument document = parseJsonText(text, &error, bound);
+    QCOMPARE(document.isNull(), refused);
+    QCOMPARE(error.contains(QLatin1String("holds more than")), refused);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonText)

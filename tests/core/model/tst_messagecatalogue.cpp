@@ -37,8 +37,8 @@ const SExpectedRow kExpected[] = {
     {41, SM, false, 1, 1},    {42, SM, false, 1, 1},    {43, MS, false, 25, 25},  {44, MS, false, 25, 25},
     {45, MS, false, 25, 25},  {46, MS, false, 25, 25},  {47, MS, false, 25, 25},  {48, MS, true, 26, 26},
     {49, MS, true, 26, 26},   {50, MS, false, 25, 25},  {51, SM, false, 1, 1},    {52, SM, false, 1, 1},
-    {53, Both, false, 19, 19}, {54, MS, false, 1, 20},  {55, SM, false, 1, 1},    {56, SM, false, 1, 1},
-    {57, MS, false, 1, 1},    {58, MS, false, 1, 1},    {59, MS, false, 20, 20},  {60, SM, false, 1, 1},
+    {53, Both, false, 19, 19}, {54, MS, false, 1, 20},  {55, SM, false, 1, 1},    {56, Both, false, 1, 1},
+    {57, Both, false, 1, 1},  {58, MS, false, 1, 1},    {59, MS, false, 20, 20},  {60, SM, false, 1, 1},
     {61, MS, false, 26, 26},  {62, MS, false, 1, 1},    {63, MS, false, 1, 24},   {64, SM, false, 1, 1},
     {65, MS, false, 14, 14},  {66, MS, false, 25, 25},  {67, SM, false, 1, 1},
     {100, EMessageDirection::OtherClientToService, false, OperationSetBySender, 20},
@@ -179,6 +179,9 @@ void tst_MessageCatalogue::directions()
     QVERIFY(findMessageCodeInfo(100)->sentToService());
     QVERIFY(findMessageCodeInfo(101)->sentToClients());
     QVERIFY(!findMessageCodeInfo(101)->sentToService());
+    // A manager asks with 56 on an idle link; the service answers with 57.
+    QVERIFY(findMessageCodeInfo(56)->sentToService());
+    QVERIFY(findMessageCodeInfo(57)->sentToClients());
 }
 
 QTEST_GUILESS_MAIN(tst_MessageCatalogue)

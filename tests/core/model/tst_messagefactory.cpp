@@ -140,6 +140,7 @@ QList<SFactoryCase> factoryCases()
         {"createGetArchiveChannelsForExportMessage",
          [] { return createGetArchiveChannelsForExportMessage(10u, kDevice, {"2024-05-17", "2024-05-18"}); }, 54, 1,
          {UInt, Guid, Texts}, 0},
+        {"createLinkCheckMessage", [] { return createLinkCheckMessage(); }, 56, 1, {}, 0},
         {"createClientIdentificationMessage", [] { return createClientIdentificationMessage("ivanov", "10.0.0.5"); },
          57, 1, {Text, Text}, 0},
         {"createArchiveRequestLogMessage", [] { return createArchiveRequestLogMessage(1, "a", "b", "c"); }, 58, 1,

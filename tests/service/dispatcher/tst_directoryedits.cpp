@@ -1,6 +1,11 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QWriteLocker>
 #include <QtTest>
+
+#include <functional>
 
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
@@ -10,6 +15,8 @@
 #include "model/device.h"
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
+#include "model/jsongraph.h"
+#include "model/message.h"
 #include "model/shareddatastorage.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -46,7 +53,56 @@ T *named(const QString &code)
     return object;
 }
 
+template <class T>
+T *withGuid(T *object, const QUuid &guid)
+{
+    object->setObjectGuid(guid);
+    return object;
+}
+
+// The message's text with the "Key" of every pair under `key` in the entry
+// of `owner` set to `newKey`.
+QByteArray withMapKey(COXTMessage *message, const QUuid &owner, const QString &key, const QUuid &newKey)
+{
+    QJsonArray document = QJsonDocument::fromJson(objectToJson(message)).array();
+    delete message;
+    for (int i = 0; i < document.size(); ++i) {
+        QJsonObject entry = document.at(i).toObject();
+        if (QUuid(entry.value("ObjectGuid").toString()) != owner)
+            continue;
+        QJsonArray pairs = entry.value(key).toArray();
+        for (int j = 0; j < pairs.size(); ++j) {
+            QJsonObject pair = pairs.at(j).toObject();
+            pair.insert("Key", newKey.toString());
+            pairs[j] = pair;
+        }
+        entry.insert(key, pairs);
+        document[i] = entry;
+    }
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+// What an add test sends, built from the objects the project holds.
+struct SHeld
+{
+    QUuid top;
+    QUuid brigade;
+    QUuid work;
+    QUuid field;
+    QUuid cluster;
+};
+using TAddText = std::function<QByteArray(const SHeld &)>;
+
+QByteArray textOf(COXTMessage *message)
+{
+    const QByteArray text = objectToJson(message);
+    delete message;
+    return text;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(TAddText)
 
 class tst_DirectoryEdits : public QObject
 {
@@ -74,6 +130,8 @@ private slots:
     void removeWell();
     void coordinates_data();
     void coordinates();
+    void addedObjectsMustBeNew_data();
+    void addedObjectsMustBeNew();
 
 private:
     void expectForwarded(int code, bool forwarded);
@@ -386,6 +444,107 @@ void tst_DirectoryEdits::coordinates()
     m_admin->send(createSetGeoObjectCoordinatesMessage(cluster->objectGuid(), list, quint8(kind)));
     expectForwarded(27, applied);
     QCOMPARE(cluster->coordinates(), applied ? list : QList<QPointF>{QPointF(9, 9)});
+}
+
+// An added object, and everything it holds, must be new to its directory:
+// one already in the tree would be held twice and read back as nothing.
+void tst_DirectoryEdits::addedObjectsMustBeNew_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<TAddText>("build");
+    QTest::addColumn<bool>("added");
+
+    QTest::newRow("15, a new subtree") << 15 << TAddText([](const SHeld &) {
+        auto *subdivision = new COXTSubdivision;
+        auto *child = new COXTSubdivision;
+        child->insertBrigade(named<COXTBrigade>(QStringLiteral("41")));
+        subdivision->insertSubdivision(child);
+        subdivision->insertWork(named<COXTWork>(QStringLiteral("5")));
+        return textOf(createAddSubdivisionMessage(subdivision, QUuid()));
+    }) << true;
+    QTest::newRow("15, the top subdivision itself") << 15 << TAddText([](const SHeld &held) {
+        return textOf(createAddSubdivisionMessage(withGuid(new COXTSubdivision, held.top), QUuid()));
+    }) << false;
+    QTest::newRow("15, holding the top subdivision") << 15 << TAddText([](const SHeld &held) {
+        auto *subdivision = new COXTSubdivision;
+        subdivision->insertSubdivision(withGuid(new COXTSubdivision, held.top));
+        return textOf(createAddSubdivisionMessage(subdivision, held.top));
+    }) << false;
+    QTest::newRow("15, holding a brigade of the tree") << 15 << TAddText([](const SHeld &held) {
+        auto *subdivision = new COXTSubdivision;
+        subdivision->insertBrigade(withGuid(named<COXTBrigade>(QStringLiteral("77")), held.brigade));
+        return textOf(createAddSubdivisionMessage(subdivision, QUuid()));
+    }) << false;
+    QTest::newRow("15, a child under another GUID") << 15 << TAddText([](const SHeld &) {
+        auto *subdivision = new COXTSubdivision;
+        subdivision->insertSubdivision(new COXTSubdivision);
+        const QUuid owner = subdivision->objectGuid();
+        return withMapKey(createAddSubdivisionMessage(subdivision, QUuid()), owner, "Subdivisions",
+                          QUuid::createUuid());
+    }) << false;
+    QTest::newRow("17, a brigade of the tree") << 17 << TAddText([](const SHeld &held) {
+        return textOf(
+            createAddBrigadeMessage(withGuid(named<COXTBrigade>(QStringLiteral("77")), held.brigade), held.top));
+    }) << false;
+    QTest::newRow("17, the top subdivision's GUID") << 17 << TAddText([](const SHeld &held) {
+        return textOf(createAddBrigadeMessage(withGuid(named<COXTBrigade>(QStringLiteral("77")), held.top), held.top));
+    }) << false;
+    QTest::newRow("19, a work of the tree") << 19 << TAddText([](const SHeld &held) {
+        return textOf(createAddWorkMessage(withGuid(named<COXTWork>(QStringLiteral("8")), held.work), held.top));
+    }) << false;
+    QTest::newRow("21, holding a cluster of the tree") << 21 << TAddText([](const SHeld &held) {
+        auto *field = named<COXTField>(QStringLiteral("9"));
+        field->insertCluster(withGuid(named<COXTCluster>(QStringLiteral("10")), held.cluster));
+        return textOf(createAddFieldMessage(field));
+    }) << false;
+    QTest::newRow("23, the field's GUID") << 23 << TAddText([](const SHeld &held) {
+        return textOf(createAddClusterMessage(withGuid(named<COXTCluster>(QStringLiteral("10")), held.field), QUuid()));
+    }) << false;
+}
+
+void tst_DirectoryEdits::addedObjectsMustBeNew()
+{
+    QFETCH(int, code);
+    QFETCH(TAddText, build);
+    QFETCH(bool, added);
+    SHeld held;
+    QByteArray text;
+    int before = 0;
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        auto *brigade = named<COXTBrigade>(QStringLiteral("12"));
+        auto *work = named<COXTWork>(QStringLiteral("3"));
+        auto *field = named<COXTField>(QStringLiteral("1"));
+        auto *cluster = named<COXTCluster>(QStringLiteral("2"));
+        top()->insertBrigade(brigade);
+        top()->insertWork(work);
+        field->insertCluster(cluster);
+        geo()->insertField(field);
+        held = {top()->objectGuid(), brigade->objectGuid(), work->objectGuid(), field->objectGuid(),
+                cluster->objectGuid()};
+        visitObjectGraph(data()->system(), [&before](const COXTObject *) { ++before; });
+    }
+    text = build(held);
+    m_admin->sendText(text);
+    expectForwarded(code, added);
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    int after = 0;
+    visitObjectGraph(data()->system(), [&after](const COXTObject *) { ++after; });
+    QCOMPARE(after > before, added);
+    // Saved and read back, as a restart or the next login reads it, the
+    // project names no object that resolves to nothing.
+    SJsonReadReport report;
+    QScopedPointer<COXTObject> readBack(objectFromJson(objectToJson(data()->system()), ReadPlain, nullptr, &report));
+    QVERIFY(readBack);
+    QCOMPARE(report.droppedReferences, 0);
+    // The tree as it was: the top subdivision and what it held are where they were.
+    QCOMPARE(stuff()->subdivisions().size(), added ? 2 : 1);
+    // By its GUID: an added top subdivision may sort before it.
+    const COXTSubdivision *heldTop = stuff()->subdivisions().value(held.top);
+    QVERIFY(heldTop);
+    QVERIFY(heldTop->brigades().contains(held.brigade));
+    QVERIFY(heldTop->works().contains(held.work));
+    QVERIFY(geo()->findField(held.field) && geo()->findField(held.field)->clusters().contains(held.cluster));
 }
 
 QTEST_GUILESS_MAIN(tst_DirectoryEdits)

@@ -3,18 +3,25 @@
 
 #include "serviceprocess.h"
 
+#include "clientconversation.h"
+#include "documentedits.h"
 #include "dbfixtures.h"
 
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
 #include "host/servermanager.h"
+#include "model/stuff.h"
+#include "model/system.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QtTest>
+
+#include <memory>
 
 using namespace OXTCore;
 using namespace OXTServer;
@@ -100,6 +107,49 @@ QByteArray withSystemGuid(QByteArray configuration, const QString &from, const Q
     return configuration.replace(from.toLatin1(), to.toLatin1());
 }
 
+// The pairs of a document's maps whose value names no object: the null
+// GUID, or a GUID that no entry of the document holds.
+int unresolvedMapValues(const QByteArray &document)
+{
+    const QJsonArray entries = QJsonDocument::fromJson(document).array();
+    QSet<QString> guids;
+    for (const QJsonValue &value : entries)
+        guids.insert(QUuid(value.toObject().value(QStringLiteral("ObjectGuid")).toString()).toString());
+    int unresolved = 0;
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        for (const QString &key : {QStringLiteral("Subdivisions"), QStringLiteral("Brigades"), QStringLiteral("Works")}) {
+            for (const QJsonValue &pair : entry.value(key).toArray()) {
+                const QUuid guid(pair.toObject().value(QStringLiteral("Value")).toString());
+                if (guid.isNull() || !guids.contains(guid.toString()))
+                    ++unresolved;
+            }
+        }
+    }
+    return unresolved;
+}
+
+// The administrator logged in; null when the login was not answered.
+std::unique_ptr<OXTTest::CClientConversation> adminConversation(const CServiceProcess &service)
+{
+    auto conversation = std::make_unique<OXTTest::CClientConversation>(service.clientsPort());
+    if (!conversation->isConnected())
+        return nullptr;
+    conversation->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    if (!conversation->waitFor(3, 15000))
+        return nullptr;
+    return conversation;
+}
+
+const COXTSystem *systemOf(const COXTMessage *message)
+{
+    for (const COXTObject *object : message->objects()) {
+        if (const auto *system = objectCast<COXTSystem>(object))
+            return system;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class tst_OXTService : public QObject
@@ -115,6 +165,7 @@ private slots:
     void sigtermDuringTheStartStopsOnceWorking();
     void defaultProjectGetsItsDatabaseRow();
     void oracleBacklogIsSavedAtStopAndTakenAtStart();
+    void foreignSubdivisionsLeaveNoHoleAfterARestart();
 
 private:
     QByteArray m_baseConfiguration;
@@ -266,6 +317,61 @@ void tst_OXTService::oracleBacklogIsSavedAtStopAndTakenAtStart()
     QVERIFY(!QFile::exists(backlog));
     QCOMPARE(service.stop(), 0);
     QVERIFY(QFile::exists(backlog));
+}
+
+// A code 15 whose subdivision names a subdivision the message does not hold,
+// and one that adds the top subdivision again: what the service keeps,
+// saves and sends at the next login after a restart names only objects, and
+// the manager's reader has nothing to leave out of it.
+void tst_OXTService::foreignSubdivisionsLeaveNoHoleAfterARestart()
+{
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    std::unique_ptr<OXTTest::CClientConversation> admin = adminConversation(service);
+    QVERIFY(admin);
+    const COXTSystem *system = systemOf(admin->first(3));
+    QVERIFY(system && system->stuffHolder() && !system->stuffHolder()->subdivisions().isEmpty());
+    const QUuid top = system->stuffHolder()->subdivisions().firstKey();
+
+    auto *added = new COXTSubdivision;
+    added->setName(QStringLiteral("Added"));
+    const QUuid addedGuid = added->objectGuid();
+    QScopedPointer<COXTMessage> message(createAddSubdivisionMessage(added, top));
+    QJsonArray document = QJsonDocument::fromJson(objectToJson(message.data())).array();
+    const QUuid missing = QUuid::createUuid();
+    OXTTest::appendPair(document, addedGuid, QStringLiteral("Subdivisions"), missing, missing);
+    admin->sendText(QJsonDocument(document).toJson(QJsonDocument::Compact));
+    QVERIFY(admin->waitFor(15));
+    auto *again = new COXTSubdivision;
+    again->setObjectGuid(top);
+    again->setName(QStringLiteral("Again"));
+    admin->send(createAddSubdivisionMessage(again, QUuid()));
+    QTest::qWait(300);
+    QCOMPARE(admin->countOf(15), 1);
+    admin.reset();
+    QCOMPARE(service.stop(), 0);
+    const QByteArray saved = readAll(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
+    QVERIFY(saved.contains(addedGuid.toString().toLatin1()));
+    QCOMPARE(unresolvedMapValues(saved), 0);
+
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    admin = adminConversation(service);
+    QVERIFY(admin);
+    const QByteArray login = admin->firstText(3);
+    QCOMPARE(unresolvedMapValues(login), 0);
+    SJsonReadReport report;
+    QScopedPointer<COXTMessage> read(COXTMessage::decode(login, nullptr, &report));
+    QVERIFY(read);
+    QCOMPARE(report.droppedReferences, 0);
+    const COXTSystem *restarted = systemOf(read.data());
+    QVERIFY(restarted);
+    QCOMPARE(restarted->stuffHolder()->subdivisions().keys(), QList<QUuid>{top});
+    const COXTSubdivision *topAfter = restarted->stuffHolder()->subdivisions().value(top);
+    QVERIFY(topAfter && topAfter->subdivisions().contains(addedGuid));
+    QVERIFY(topAfter->subdivisions().value(addedGuid)->subdivisions().isEmpty());
+    QVERIFY(topAfter->name() != QStringLiteral("Again"));
+    admin.reset();
+    QCOMPARE(service.stop(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_OXTService)

@@ -1,0 +1,122 @@
+#include "addedobjectcheck.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include "model/geoobject.h"
+#include "model/geoobjectsholder.h"
+#include "model/jsongraph.h"
+#include "model/logger.h"
+#include "model/stuff.h"
+
+namespace OXTServer {
+
+using namespace OXTCore;
+
+namespace {
+
+// The GUIDs of an added tree as they are met, against those of the directory.
+class CAddedGuids
+{
+public:
+    explicit CAddedGuids(const COXTObject *directory)
+    {
+        visitObjectGraph(directory, [this](const COXTObject *object) { m_directory.insert(object->objectGuid()); });
+    }
+
+    // False for a null GUID, one met before, or one of the directory.
+    bool take(const COXTObject *object)
+    {
+        const QUuid guid = object->objectGuid();
+        if (guid.isNull() || m_directory.contains(guid) || m_added.contains(guid))
+            return false;
+        m_added.insert(guid);
+        return true;
+    }
+
+    // Every object of the map under its own GUID, each taken with what it holds.
+    template <class T, class Holds>
+    bool takeAll(const QMap<QUuid, T *> &map, const Holds &holds)
+    {
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (!it.value() || it.key() != it.value()->objectGuid() || !take(it.value()) || !holds(it.value()))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QSet<QUuid> m_directory;
+    QSet<QUuid> m_added;
+};
+
+bool nothingMore(const COXTObject *) { return true; }
+
+bool takeSubdivision(CAddedGuids &guids, const COXTSubdivision *subdivision)
+{
+    const auto below = [&guids](const COXTSubdivision *child) { return takeSubdivision(guids, child); };
+    return guids.takeAll(subdivision->brigades(), nothingMore) && guids.takeAll(subdivision->works(), nothingMore)
+        && guids.takeAll(subdivision->subdivisions(), below);
+}
+
+bool takeCluster(CAddedGuids &guids, const COXTCluster *cluster)
+{
+    return guids.takeAll(cluster->wells(), nothingMore);
+}
+
+bool takeField(CAddedGuids &guids, const COXTField *field)
+{
+    const auto wellsOf = [&guids](const COXTCluster *cluster) { return takeCluster(guids, cluster); };
+    return guids.takeAll(field->clusters(), wellsOf) && guids.takeAll(field->wells(), nothingMore);
+}
+
+template <class Directory, class T, class Holds>
+bool checkAdded(const Directory *holder, const T *added, const Holds &holds)
+{
+    if (!holder || !added)
+        return false;
+    CAddedGuids guids(holder);
+    if (guids.take(added) && holds(guids, added))
+        return true;
+    CLogger::instance()->writeLog(QStringLiteral("CServerDispatcher: an added %1 refused: it, or an object it "
+                                                 "holds, has no GUID of its own or is in the directory already")
+                                      .arg(added->classInfo() ? added->classInfo()->className : QString()),
+                                  CLogger::PublicDocuments);
+    return false;
+}
+
+bool holdsNothing(CAddedGuids &, const COXTObject *) { return true; }
+
+} // namespace
+
+bool isNewToDirectory(const COXTStuffHolder *holder, const COXTSubdivision *added)
+{
+    return checkAdded(holder, added, takeSubdivision);
+}
+
+bool isNewToDirectory(const COXTStuffHolder *holder, const COXTBrigade *added)
+{
+    return checkAdded(holder, added, holdsNothing);
+}
+
+bool isNewToDirectory(const COXTStuffHolder *holder, const COXTWork *added)
+{
+    return checkAdded(holder, added, holdsNothing);
+}
+
+bool isNewToDirectory(const COXTGeoObjectsHolder *holder, const COXTField *added)
+{
+    return checkAdded(holder, added, takeField);
+}
+
+bool isNewToDirectory(const COXTGeoObjectsHolder *holder, const COXTCluster *added)
+{
+    return checkAdded(holder, added, takeCluster);
+}
+
+bool isNewToDirectory(const COXTGeoObjectsHolder *holder, const COXTWell *added)
+{
+    return checkAdded(holder, added, holdsNothing);
+}
+
+} // namespace OXTServer
