@@ -97,6 +97,8 @@ void CFormArchive::buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chart
         tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
         ui->horizontalLayoutHeaderChart->addWidget(tableSizeSelector, 0);
     }
+    // Clearing the display after a deletion hid it; every grid offers it again.
+    tableSizeSelector->show();
     const QPoint stored = chartStateHolder ? chartStateHolder->chartsTableSize() : QPoint(1, 1);
     disconnect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
                &CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged);

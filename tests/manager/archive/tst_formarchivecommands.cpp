@@ -40,7 +40,9 @@
 #include "model/system.h"
 #include "servicearchivedays.h"
 #include "mainwindow/uploadsession.h"
+#include "managerpeer.h"
 #include "widgets/codessortfilterproxymodel.h"
+#include "widgets/tablesizeselector.h"
 
 using namespace OXTCore;
 using namespace OXTGui;
@@ -209,6 +211,7 @@ private slots:
     void deleteDayTakesEveryDeviceOfTheDay();
     void deleteCodeItemRunsDayByDay();
     void reloadAndChangeCodesGoToTheService();
+    void headerAndPickerFollowTheOtherManager();
     void treeFollowsDirectoryChanges();
     void look();
 
@@ -229,6 +232,7 @@ private:
     QUuid m_subdivision;
     QString m_subdivisionName;
     QUuid m_brigade;
+    QScopedPointer<CManagerPeer> m_peer;
 };
 
 void tst_FormArchiveCommands::initTestCase()
@@ -257,10 +261,13 @@ void tst_FormArchiveCommands::initTestCase()
     QScopedPointer<COXTMessage> message(createAddBrigadeMessage(brigade, m_subdivision));
     m_connection->sendMessage(message.data());
     QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty(), kWaitMs);
+    m_peer.reset(new CManagerPeer(QStringLiteral(OXT_MANAGER_PEER)));
+    QVERIFY2(m_peer->start(*m_service, kConnectMs), qPrintable(m_peer->errors()));
 }
 
 void tst_FormArchiveCommands::cleanupTestCase()
 {
+    m_peer.reset();
     CClientConnectionHolder::destroyInstance();
     delete m_service;
     qunsetenv("APPDATA");
@@ -635,6 +642,50 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     window.actionChangeCodes->trigger();
     QTest::qWait(1300);
     QCOMPARE(window.codesRequest.requestId, before);
+}
+
+// Another manager renames the brigade of the day on show, then deletes that
+// day: the header names the brigade anew at once, and after the deletion the
+// next day chosen brings the grid back with its size picker.
+void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
+{
+    CFormArchive window;
+    openOnStoredDays(window);
+    const auto showDay = [&](const QString &brigade, const QDate &day) {
+        QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
+        QVERIFY(group);
+        window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+        QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
+        QVERIFY(dayItem);
+        QStandardItem *entry = nullptr;
+        for (int row = 0; row < dayItem->rowCount(); ++row) {
+            if (dayItem->child(row)->data(Qt::UserRole).toUuid() == m_first)
+                entry = dayItem->child(row);
+        }
+        QVERIFY(entry);
+        select(window, entry);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.charts.isEmpty()
+                                     && window.sentChannelsRequest.request.dates == QList<QDate>{day},
+                                 kWaitMs);
+    };
+    showDay(QStringLiteral("Brigade 7"), kSecondDay);
+    QVERIFY(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")));
+    QVERIFY(window.tableSizeSelector && window.tableSizeSelector->isVisible());
+
+    const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
+    QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QStringList back = rename;
+    back[4] = QStringLiteral("Brigade 7");
+    QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+
+    QCOMPARE(m_peer->command({"delete-day", m_first.toString(), kSecondDay.toString(Qt::ISODate)}, kWaitMs),
+             QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.charts.isEmpty(), kWaitMs);
+    QVERIFY(!window.tableSizeSelector->isVisible());
+    showDay(QStringLiteral("Brigade 7"), kFirstDay);
+    QVERIFY(window.tableSizeSelector->isVisible());
 }
 
 void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
