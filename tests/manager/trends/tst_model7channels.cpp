@@ -4,12 +4,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <QtEndian>
 #include <QtTest>
 
 #include "trendfixtures.h"
 
 #include "archive/formarchive.h"
+#include "clientshareddata.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "charts/channelcurve.h"
@@ -104,6 +106,33 @@ QUuid addPolledModel7Through(CProjectEditor &editor, const QUuid &subdivision, q
     if (!QTest::qWaitFor([&]() { return !channels.isEmpty(); }, kPollMs))
         return QUuid();
     return guid;
+}
+
+// Asks the service for the day until its answer holds it: the instrument's
+// ring is read in the background, and a window asked too early waits for
+// an answer of that day.
+bool serviceHoldsDay(CClientConnection *connection, const QUuid &device, const QDate &day, int timeoutMs)
+{
+    bool held = false;
+    uint asked = 0;
+    const QMetaObject::Connection answers = QObject::connect(
+        CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo,
+        [&](const QUuid &, uint requestId, COXTDBKVT80ArchiveChannelsInfo *info, COXTDBKVT80ArchiveChannelsInfo *,
+            COXTMediaInfo *) {
+            if (requestId == asked && info && info->getDates().contains(day))
+                held = true;
+        });
+    QElapsedTimer clock;
+    clock.start();
+    while (!held && clock.elapsed() < timeoutMs) {
+        asked = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+        std::unique_ptr<COXTMessage> message(
+            createGetArchiveChannelsMessage(asked, device, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
+        connection->sendMessage(message.get());
+        QTest::qWaitFor([&] { return held; }, 1000);
+    }
+    QObject::disconnect(answers);
+    return held;
 }
 
 SChannelCurveData *curveNamed(const CFormArchive &window, const QString &name)
@@ -207,21 +236,15 @@ void tst_Model7Channels::chartsAndTrends()
         request.windowBegin = QDateTime(kRingStart.date(), QTime(0, 0));
         request.windowEnd = QDateTime(kRingStart.date(), QTime(23, 59, 59, 999));
         request.itemCount = 1;
-        // Asked until the ring has been read into the service.
-        SChannelCurveData *curve = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                if (window.isWaiting())
-                    return false;
-                curve = curveNamed(window, first);
-                if (curve && curve->xValues.size() >= records.size())
-                    return true;
-                window.channelsRequest = request;
-                window.shiftWindowRequest = true;
-                window.requestArchiveChannels(false);
-                return false;
-            }(),
-            kPollMs);
+        // Asked once the ring has been read into the service.
+        QVERIFY(serviceHoldsDay(connection, device, kRingStart.date(), kPollMs));
+        window.channelsRequest = request;
+        window.shiftWindowRequest = true;
+        window.requestArchiveChannels(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
+        SChannelCurveData *curve = curveNamed(window, first);
+        QVERIFY(curve);
+        QCOMPARE(curve->xValues.size(), records.size());
         for (int i = 0; i < records.size(); ++i) {
             // Records 10 s apart; the first channel's raw value in bytes 6 and 7, one decimal.
             const double x = double(kRingStart.addSecs(10 * i).toMSecsSinceEpoch());
