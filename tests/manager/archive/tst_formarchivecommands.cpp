@@ -649,6 +649,17 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
 // next day chosen brings the grid back with its size picker.
 void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
 {
+    // A third day of the first device whose record carries brigade 7, the
+    // brigade the header then names.
+    const QDate shownDay(2024, 3, 6);
+    {
+        auto *block = parametersBlock(blockIndex(7, 1), msecsAt(9), {{2, 0x320}});
+        block->setCodes({"7", "3", "", "", ""});
+        QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(2, "Pressure", "P", "MPa")}, {stream(7, {block})}));
+        d->setDate(shownDay);
+        QVERIFY(storeServiceDay(*m_service, kChannel, m_first, shownDay, d->channelsData(true)));
+        QVERIFY(storeServiceDay(*m_service, kCodes, m_first, shownDay, codesDayData({{"7", "3", "", "", ""}})));
+    }
     CFormArchive window;
     openOnStoredDays(window);
     const auto showDay = [&](const QString &brigade, const QDate &day) {
@@ -668,7 +679,7 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
                                      && window.sentChannelsRequest.request.dates == QList<QDate>{day},
                                  kWaitMs);
     };
-    showDay(QStringLiteral("Brigade 7"), kSecondDay);
+    showDay(QStringLiteral("Brigade 7"), shownDay);
     QVERIFY(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")));
     QVERIFY(window.tableSizeSelector && window.tableSizeSelector->isVisible());
 
@@ -680,7 +691,7 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
 
-    QCOMPARE(m_peer->command({"delete-day", m_first.toString(), kSecondDay.toString(Qt::ISODate)}, kWaitMs),
+    QCOMPARE(m_peer->command({"delete-day", m_first.toString(), shownDay.toString(Qt::ISODate)}, kWaitMs),
              QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(window.charts.isEmpty(), kWaitMs);
     QVERIFY(!window.tableSizeSelector->isVisible());
