@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 #include <QStandardItemModel>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -98,8 +97,6 @@ void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
         tab.addCodesInfoItem(system, entry.deviceGuid, entry.codes, entry.date, entry.topExpanded, entry.dayExpanded,
                              entry.selection.second ? entry.selection.first : 0);
     tab.treeUpdateGuard = false;
-    for (const SRefiledRow &entry : qAsConst(refiled))
-        tab.refreshAfterDirectoryChange(entry.deviceGuid, entry.date);
 }
 
 int typeOfInformation(const CArchiveTabWidget &tab)
@@ -122,21 +119,6 @@ QModelIndex findSubdivisionItem(const QStandardItemModel *model, const QModelInd
 }
 
 } // namespace
-
-void CArchiveTabWidget::refreshAfterDirectoryChange(const QUuid &deviceGuid, const QDate &date)
-{
-    const SArchiveChannelsRequest &shown = pendingChannelsRequest.request;
-    if (directoryRefreshQueued || charts.isEmpty() || shown.deviceGuid != deviceGuid || !shown.dates.contains(date))
-        return;
-    // Queued: the handling holds the mirror's lock, and one change may
-    // refile many rows.
-    directoryRefreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        directoryRefreshQueued = false;
-        if (!charts.isEmpty())
-            sendChannelsRequest(true);
-    });
-}
 
 void CArchiveTabWidget::updateDeviceSubdivision(COXTSystem *system, const QUuid &deviceGuid)
 {

@@ -275,11 +275,6 @@ public:
     QMenu *registratorMenu = nullptr;
     bool sortingGuard = false;
     bool treeUpdateGuard = false;
-    // The shown days are asked for again once the directory handling that
-    // refiled their rows has ended, so that the header and the markers name
-    // brigades, works and places by the current directory.
-    void refreshAfterDirectoryChange(const QUuid &deviceGuid, const QDate &date);
-    bool directoryRefreshQueued = false;
     QAction *actionSortByCodes = nullptr;
     QAction *actionSortByNames = nullptr;
     QAction *actionLoadArchiveReg = nullptr;

@@ -3,6 +3,7 @@
 // the picker, the column widths and the marker buttons are kept in step, and
 // one cell at a time can take the whole window.
 #include "formarchive.h"
+#include "charts/plotmarkers.h"
 
 #include <algorithm>
 
@@ -211,6 +212,9 @@ QSet<quint16> CFormArchive::refreshCharts(bool loadGiven, const QMap<quint16, SC
             chart->mergeChannel(record, flags);
         }
         chart->refreshCurves(0, true);
+        // The lines stay; their names follow the directory.
+        chart->relabelStraights(StraightWork, displayedWorkNames);
+        chart->relabelStraights(StraightGeo, geoMarkerTexts);
         if (loadGiven)
             chart->addStraights(warningMarkerTimes, warningMarkerTexts, 4, warningChannelIds);
     }

@@ -439,12 +439,7 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     QVERIFY(tree->isExpanded(tab.codesProxy->mapFromSource(first->parent()->parent()->index())));
     QVERIFY(tree->isExpanded(tab.codesProxy->mapFromSource(first->parent()->index())));
     QCOMPARE(tab.selectedSourceIndex(), first->index());
-    // The selection was not made again: the shown day is at most asked for
-    // once more as an update, so that it is named by the directory.
-    const SArchiveChannelsRequest shown = tab.pendingChannelsRequest.request;
-    QVERIFY(tab.pendingChannelsRequest.requestId == asked
-            || (tab.pendingChannelsRequest.update && shown.deviceGuid == m_first
-                && shown.dates == QList<QDate>{kFirstDay}));
+    QCOMPARE(tab.pendingChannelsRequest.requestId, asked);
     QVERIFY(!tab.treeUpdateGuard);
     second = deviceRow(tab, m_second, kFirstDay);
     QVERIFY(second);

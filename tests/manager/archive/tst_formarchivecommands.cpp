@@ -22,6 +22,9 @@
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
+#include "charts/channelschart.h"
+#include "charts/multiaxisplot.h"
+#include <qwt_plot_marker.h>
 #include "archive/formarchivecommands.h"
 #include "archive/formarchiveui.h"
 #include "archive/managerchangecodes.h"
@@ -690,6 +693,23 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     back[4] = QStringLiteral("Brigade 7");
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+
+    // Work 3 is not in the directory: its marker shows the code until the
+    // other manager adds it.
+    const auto workMarkerTexts = [&window] {
+        QStringList texts;
+        for (CChannelsChart *chart : qAsConst(window.charts))
+            for (const QwtPlotItem *item : chart->plotWidget()->itemList(QwtPlotItem::Rtti_PlotMarker))
+                texts << static_cast<const QwtPlotMarker *>(item)->label().text();
+        return texts.join(QLatin1Char('|'));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
+    const QUuid work = m_peer->added({"add-work", m_subdivision.toString(), "3", "Drilling"}, kWaitMs);
+    QVERIFY(!work.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("Drilling")), kWaitMs);
+    QCOMPARE(m_peer->command({"remove-work", work.toString(), m_subdivision.toString()}, kWaitMs).left(2),
+             QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
 
     QCOMPARE(m_peer->command({"delete-day", m_first.toString(), shownDay.toString(Qt::ISODate)}, kWaitMs),
              QStringLiteral("ok"));
