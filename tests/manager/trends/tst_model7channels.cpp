@@ -217,6 +217,14 @@ void tst_Model7Channels::chartsAndTrends()
                 return std::any_of(values.cbegin(), values.cend(), [](double v) { return qFuzzyCompare(v, 12.3); });
             };
             QTRY_VERIFY_WITH_TIMEOUT(charted(), kPollMs);
+            // Under Xvfb with OXT_LOOK_FOLDER: the trend cell as the operator sees it.
+            if (!qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER")) {
+                tab.resize(900, 600);
+                tab.show();
+                QTest::qWait(1500);
+                QVERIFY(tab.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER"))
+                                            .filePath(QStringLiteral("model7-trend-%1.png").arg(QTest::currentDataTag()))));
+            }
         }
 
         // The archive day: channel code 1's records, one curve of one segment.
