@@ -4165,11 +4165,6 @@ Necessary information isn&apos;t collected.</source>
         <translation>Данные успешно сохранены</translation>
     </message>
     <message>
-        <source>Error</source>
-        <comment>FormArchive</comment>
-        <translation>Ошибка</translation>
-    </message>
-    <message>
         <source>The export was cancelled</source>
         <comment>FormArchive</comment>
         <translation>Экспорт отменён</translation>
@@ -5048,6 +5043,351 @@ Necessary information isn&apos;t collected.</source>
         <source>Another upload is running. Press OK again once it has finished.</source>
         <comment>mainformoxtmanager</comment>
         <translation>Выполняется другая загрузка. Нажмите OK ещё раз, когда она завершится.</translation>
+    </message>
+    <message>
+        <source>Gear shift into: %1. Channel: %2</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Переключение передачи: %1. Канал: %2</translation>
+    </message>
+    <message>
+        <source>low</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>пониженная</translation>
+    </message>
+    <message>
+        <source>high</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>повышенная</translation>
+    </message>
+    <message>
+        <source>lower alarm</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>нижняя аварийная</translation>
+    </message>
+    <message>
+        <source>lower limit</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>нижняя предельная</translation>
+    </message>
+    <message>
+        <source>higher limit</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>верхняя предельная</translation>
+    </message>
+    <message>
+        <source>higher alarm</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>верхняя аварийная</translation>
+    </message>
+    <message>
+        <source>Change the settings of the lock relay. Channel: %1. Relay %2. Limit: %3. State: %4</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменение настроек реле блокировки. Канал: %1. Реле %2. Уставка: %3. Состояние: %4</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>вкл.</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>выкл.</translation>
+    </message>
+    <message>
+        <source>Switching state channel %1: %2</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Переключение состояния канала %1: %2</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>норма</translation>
+    </message>
+    <message>
+        <source>limit</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>предел</translation>
+    </message>
+    <message>
+        <source>alarm</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>авария</translation>
+    </message>
+    <message>
+        <source>Exceeding the alarm value on channel %1: %2 (Alarm: %3)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Превышение аварийного значения на канале %1: %2 (авария: %3)</translation>
+    </message>
+    <message>
+        <source>Exceeding the limit value on channel %1: %2 (Limit: %3)</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Превышение предельного значения на канале %1: %2 (предел: %3)</translation>
+    </message>
+    <message>
+        <source>Channel (%1) value returned to normal: %2</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Значение канала (%1) вернулось в норму: %2</translation>
+    </message>
+    <message>
+        <source>Set new overpull limit: %1 tf</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Установлен новый предел затяжки: %1 тс</translation>
+    </message>
+    <message>
+        <source>Set new landing limit: %1 tf</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Установлен новый предел посадки: %1 тс</translation>
+    </message>
+    <message>
+        <source>Hook weight %1 tf more than overpull limit</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Вес на крюке %1 тс больше предела затяжки</translation>
+    </message>
+    <message>
+        <source>Hook weight %1 tf less than landing limit</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Вес на крюке %1 тс меньше предела посадки</translation>
+    </message>
+    <message>
+        <source>: the monitor displays a message about exceeding</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>: на мониторе сообщение о превышении</translation>
+    </message>
+    <message>
+        <source>: &quot;Acknowledge&quot; button pressed</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>: нажата кнопка «Квитировать»</translation>
+    </message>
+    <message>
+        <source>Rotor selection %1</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Выбор ротора %1</translation>
+    </message>
+    <message>
+        <source>Edited parameter &quot;Cordage hours&quot; %1</source>
+        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
+        <translation>Изменён параметр «Наработка каната» %1</translation>
+    </message>
+    <message>
+        <source>System errors of measuring modules</source>
+        <comment>EventKindLabel</comment>
+        <translation>Системные ошибки измерительных модулей</translation>
+    </message>
+    <message>
+        <source>Changing lock relay of a channel</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение реле блокировки канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение значения канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel limit value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение уставки предела канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel alarm value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение аварийной уставки канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel point position</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение положения точки канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel type</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение типа канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel delay</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение задержки канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel relay setting by the limit value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение уставки реле канала по пределу</translation>
+    </message>
+    <message>
+        <source>Change of a channel relay setting by the alarm value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение уставки реле канала по аварии</translation>
+    </message>
+    <message>
+        <source>Installation 0 on a channel</source>
+        <comment>EventKindLabel</comment>
+        <translation>Установка 0 на канале</translation>
+    </message>
+    <message>
+        <source>Change of a channel calibration table</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение таблицы тарировки канала</translation>
+    </message>
+    <message>
+        <source>Channel calibration by a table</source>
+        <comment>EventKindLabel</comment>
+        <translation>Тарировка канала по таблице</translation>
+    </message>
+    <message>
+        <source>Change of a channel lever size</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение размера плеча канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel sensor type</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение типа датчика канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel relay inversion</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение инверсии реле канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel boundary value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение граничного значения канала</translation>
+    </message>
+    <message>
+        <source>Resetting the device settings</source>
+        <comment>EventKindLabel</comment>
+        <translation>Сброс настроек прибора</translation>
+    </message>
+    <message>
+        <source>Saving a configuration</source>
+        <comment>EventKindLabel</comment>
+        <translation>Сохранение конфигурации</translation>
+    </message>
+    <message>
+        <source>Restoring a configuration</source>
+        <comment>EventKindLabel</comment>
+        <translation>Восстановление конфигурации</translation>
+    </message>
+    <message>
+        <source>Automatic transition to summer or winter time</source>
+        <comment>EventKindLabel</comment>
+        <translation>Автоматический переход на летнее или зимнее время</translation>
+    </message>
+    <message>
+        <source>Change of the clock transfer mode</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение режима перевода часов</translation>
+    </message>
+    <message>
+        <source>Change of a menu level</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение уровня меню</translation>
+    </message>
+    <message>
+        <source>Change of the scoreboard lock</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение блокировки табло</translation>
+    </message>
+    <message>
+        <source>Change of a channel correction factor</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение коэффициента коррекции канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel correction factor function</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение функции коэффициента коррекции канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel zero level</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение уровня нуля канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel zero setting limit</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение предела установки нуля канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel initial value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение начального значения канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel stabilization value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение значения стабилизации канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel stabilization option</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение режима стабилизации канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel zero auto installation option</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение автоустановки нуля канала</translation>
+    </message>
+    <message>
+        <source>Change of channel limit values</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение уставок канала</translation>
+    </message>
+    <message>
+        <source>Remote change of a channel configuration</source>
+        <comment>EventKindLabel</comment>
+        <translation>Удалённое изменение конфигурации канала</translation>
+    </message>
+    <message>
+        <source>Channel calibration table</source>
+        <comment>EventKindLabel</comment>
+        <translation>Таблица тарировки канала</translation>
+    </message>
+    <message>
+        <source>Saving a channel calibration</source>
+        <comment>EventKindLabel</comment>
+        <translation>Сохранение тарировки канала</translation>
+    </message>
+    <message>
+        <source>Switching channel calibration tables</source>
+        <comment>EventKindLabel</comment>
+        <translation>Переключение таблиц тарировки канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel lower limit value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение нижней уставки предела канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel higher limit value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение верхней уставки предела канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel lower alarm value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение нижней аварийной уставки канала</translation>
+    </message>
+    <message>
+        <source>Change of a channel higher alarm value</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение верхней аварийной уставки канала</translation>
+    </message>
+    <message>
+        <source>Change of the lock relay settings of a channel</source>
+        <comment>EventKindLabel</comment>
+        <translation>Изменение настроек реле блокировки канала</translation>
+    </message>
+    <message>
+        <source>Key selection</source>
+        <comment>EventKindLabel</comment>
+        <translation>Выбор ключа</translation>
+    </message>
+    <message>
+        <source>Anchor test</source>
+        <comment>EventKindLabel</comment>
+        <translation>Испытание якоря</translation>
     </message>
 </context>
 <context>

@@ -217,6 +217,41 @@
         <comment>ServerManagerMessages</comment>
         <translation>Приложение остановлено!</translation>
     </message>
+    <message>
+        <source>The codes of %1 were not changed: %2.</source>
+        <comment>ChangeCodes</comment>
+        <translation>Коды за %1 не изменены: %2.</translation>
+    </message>
+    <message>
+        <source>the service holds no archive of that day</source>
+        <comment>ChangeCodes</comment>
+        <translation>на сервере нет архива за этот день</translation>
+    </message>
+    <message>
+        <source>the stored day could not be read</source>
+        <comment>ChangeCodes</comment>
+        <translation>сохранённый день не удалось прочитать</translation>
+    </message>
+    <message>
+        <source>the stored part of the day could not be read</source>
+        <comment>ChangeCodes</comment>
+        <translation>сохранённую часть дня не удалось прочитать</translation>
+    </message>
+    <message>
+        <source>The archive of %1 - %2 was not reloaded: %3.</source>
+        <comment>ReloadArchive</comment>
+        <translation>Архив за %1 - %2 не перезагружен: %3.</translation>
+    </message>
+    <message>
+        <source>the device keeps no archive of its own</source>
+        <comment>ReloadArchive</comment>
+        <translation>у устройства нет собственного архива</translation>
+    </message>
+    <message>
+        <source>the instrument&apos;s archive has not been read yet</source>
+        <comment>ReloadArchive</comment>
+        <translation>архив прибора ещё не прочитан</translation>
+    </message>
 </context>
 <context>
     <name>ServerDispatcher</name>

@@ -165,6 +165,8 @@ signals:
     // version: the row's F_VER, the byte order of compressData's stream.
     void signalChangeCodes(QUuid interactionGuid, int deviceId, QUuid deviceGuid, QDate date,
                            QByteArray compressData, int version);
+    // The code change found no stored channels row of the day.
+    void signalChangeCodesWithoutStoredDay(QUuid interactionGuid, QUuid deviceGuid, QDate date);
     void signalCameraInfoResponce(QStringList ipList, QStringList linkList);
 
 public slots:

@@ -319,6 +319,8 @@ void CDBManager::processStoreCodesResponce(CDBSqlResponceWaiter *waiter, CDBSqlR
     const QUuid deviceGuid = parameterIs<QUuid>(p, 1) ? parameter<QUuid>(p, 1) : QUuid();
     if (!archiveWaiter || !responce->success || !parameterIs<QUuid>(p, 0) || responce->rows.isEmpty()) {
         finishCodeChange(deviceGuid);
+        if (archiveWaiter && parameterIs<QUuid>(p, 0))
+            emit signalChangeCodesWithoutStoredDay(parameter<QUuid>(p, 0), deviceGuid, archiveWaiter->date);
         return;
     }
     const QVector<QVariant> &row = responce->rows.first();

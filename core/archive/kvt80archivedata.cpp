@@ -230,6 +230,13 @@ void COXTKVT80ArchiveDataDayItem::addArchiveDataCodesInfo(COXTKVT80ArchiveDataCo
         m_archiveDataCodesInfos.append(info);
 }
 
+QList<COXTKVT80ArchiveDataCodesInfo *> COXTKVT80ArchiveDataDayItem::takeArchiveDataCodesInfos()
+{
+    QList<COXTKVT80ArchiveDataCodesInfo *> infos;
+    infos.swap(m_archiveDataCodesInfos);
+    return infos;
+}
+
 void COXTKVT80ArchiveDataDayItem::addArchiveDataChannelInfo(COXTKVT80ArchiveDataChannelInfo *info)
 {
     if (!info)

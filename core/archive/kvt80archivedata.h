@@ -133,6 +133,8 @@ public:
 
     const QList<COXTKVT80ArchiveDataCodesInfo *> &codesInfos() const { return m_archiveDataCodesInfos; }
     void addArchiveDataCodesInfo(COXTKVT80ArchiveDataCodesInfo *info);
+    // The codes infos, handed to the caller; the day is left without any.
+    QList<COXTKVT80ArchiveDataCodesInfo *> takeArchiveDataCodesInfos();
     const QMap<quint16, COXTKVT80ArchiveDataChannelInfo *> &channelInfos() const { return m_archiveDataChannelsInfos; }
     // Takes ownership; an info of the same Id is replaced and deleted.
     void addArchiveDataChannelInfo(COXTKVT80ArchiveDataChannelInfo *info);

@@ -288,7 +288,9 @@ void CKVT80Model14ResponceAnalyzer::applyRecord(COXTDevice *device, COXTKVT80Mod
                 COXTKVT80ArchiveDataStream::blockIndex(sector, offset));
             block->setTime(time.time());
             block->setEvent(parsed.eventCode);
-            block->setParameters(block->parameters() + parsed.parameters);
+            // A record read again (a reload of a day still waiting for the
+            // store) has the same parameters, not more of them.
+            block->setParameters(parsed.parameters);
             if (databaseCopy)
                 store->addDatabaseSizeBound(device->objectGuid(), 8 + block->serializedSize());
             continue;

@@ -121,6 +121,20 @@ bool lookupKVT80Channel(quint32 code, SKVT80ChannelText &text)
     return lookup && (*lookup)(code, text);
 }
 
+SKVT80ChannelText kvt80ChannelTextOrCode(quint32 code)
+{
+    SKVT80ChannelText text;
+    if (lookupKVT80Channel(code, text))
+        return text;
+    // Records name their channels in a byte: the names of those are kept.
+    thread_local QByteArray unknown[256];
+    if (code >= 256)
+        return SKVT80ChannelText{"<" + QByteArray::number(code) + ">", QByteArray(), QByteArray()};
+    if (unknown[code].isNull())
+        unknown[code] = "<" + QByteArray::number(code) + ">";
+    return SKVT80ChannelText{unknown[code], QByteArray(), QByteArray()};
+}
+
 bool CKVT80Model7ArchiveDecoder::decompressSector(const QByteArray &input, QByteArray &output)
 {
     output.clear();
@@ -427,13 +441,7 @@ void CKVT80Model7ArchiveDecoder::setBlockChannelValues(COXTKVT80ArchiveDataDayIt
     values.resize(record.channelCount);
     for (int i = 0; i < record.channelCount; ++i) {
         const quint8 code = record.codes.at(i);
-        SKVT80ChannelText text;
-        if (!lookupKVT80Channel(code, text)) {
-            thread_local QByteArray unknown[256];
-            if (unknown[code].isNull())
-                unknown[code] = "<" + QByteArray::number(code) + ">";
-            text = SKVT80ChannelText{unknown[code], QByteArray(), QByteArray()};
-        }
+        const SKVT80ChannelText text = kvt80ChannelTextOrCode(code);
         COXTKVT80ArchiveDataChannelInfo *info = day->findArchiveDataChannelInfo(text.name, text.symbol, text.measure);
         if (!info) {
             info = new COXTKVT80ArchiveDataChannelInfo;

@@ -24,6 +24,10 @@ struct SKVT80ChannelText
 using TKVT80ChannelLookup = std::function<bool(quint32 code, SKVT80ChannelText &text)>;
 void setKVT80ChannelLookup(const TKVT80ChannelLookup &lookup);
 bool lookupKVT80Channel(quint32 code, SKVT80ChannelText &text);
+// The dictionary's texts of the code; a code it does not know is named by
+// itself, "<" code ">", with no symbol or unit, so that charts and trends
+// still tell the channels apart.
+SKVT80ChannelText kvt80ChannelTextOrCode(quint32 code);
 
 // How decoded records reach the pending archive store.
 struct SKVT80Model7HandOver

@@ -235,8 +235,7 @@ void CKVT80Model7ResponceAnalyzer::analyzeChannelTable(COXTDevice *device, QList
     QList<COXTKVT80Model7Channel *> created;
     for (int i = 0; i < count; ++i) {
         const quint16 code = u16At(data, 2 * i);
-        SKVT80ChannelText text;
-        lookupKVT80Channel(code, text);
+        const SKVT80ChannelText text = kvt80ChannelTextOrCode(code);
         const QString name = QString::fromUtf8(text.name);
         const QString symbol = QString::fromUtf8(text.symbol);
         const QString measure = QString::fromUtf8(text.measure);

@@ -76,15 +76,14 @@ void SAnalysisProductivityUi::setupUi(QDialog *dialog)
 
 void SAnalysisProductivityUi::retranslateUi(QDialog *dialog)
 {
-    const char *context = "CAnalysisProductivity";
-    dialog->setWindowTitle(QCoreApplication::translate(context, "Analysis of productivity"));
-    label->setText(QCoreApplication::translate(context, "Unproductive is the time at which:"));
-    label_2->setText(QCoreApplication::translate(context, "Weight less:"));
-    label_4->setText(QCoreApplication::translate(context, "ts"));
-    label_3->setText(QCoreApplication::translate(context, "Duration more:"));
-    label_5->setText(QCoreApplication::translate(context, "sec"));
-    pushButtonOk->setText(QCoreApplication::translate(context, "Ok"));
-    pushButtonCancel->setText(QCoreApplication::translate(context, "Cancel"));
+    dialog->setWindowTitle(QCoreApplication::translate("CAnalysisProductivity", "Analysis of productivity"));
+    label->setText(QCoreApplication::translate("CAnalysisProductivity", "Unproductive is the time at which:"));
+    label_2->setText(QCoreApplication::translate("CAnalysisProductivity", "Weight less:"));
+    label_4->setText(QCoreApplication::translate("CAnalysisProductivity", "ts"));
+    label_3->setText(QCoreApplication::translate("CAnalysisProductivity", "Duration more:"));
+    label_5->setText(QCoreApplication::translate("CAnalysisProductivity", "sec"));
+    pushButtonOk->setText(QCoreApplication::translate("CAnalysisProductivity", "Ok"));
+    pushButtonCancel->setText(QCoreApplication::translate("CAnalysisProductivity", "Cancel"));
 }
 
 CAnalysisProductivity::CAnalysisProductivity(double weightValue, quint16 durationValue, QWidget *parent)

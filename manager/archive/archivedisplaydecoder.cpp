@@ -48,6 +48,28 @@ SChannelCurveData *newArchiveCurveRecord(const QByteArray &name, const QByteArra
     return record;
 }
 
+QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QDate &lastSampleDate,
+                         const QDateTime &deviceTime, bool moreDatesFollow, const QDateTime &now)
+{
+    const QTime dayEnd(23, 59, 59, 999);
+    const QDate today = now.date();
+    const bool clockOnTheDate = deviceTime.isValid() && deviceTime.date() == date;
+    QTime end;
+    if (!deviceTime.isValid() && lastSampleDate == today)
+        end = moreDatesFollow ? dayEnd : lastBlockTime;
+    else if (date == today && !clockOnTheDate && !moreDatesFollow)
+        end = lastBlockTime;
+    else if (!clockOnTheDate)
+        end = dayEnd;
+    else
+        end = deviceTime.time();
+    if (date < today || !end.isValid())
+        return end;
+    // Nothing is drawn past the present, nor past a block of a later date.
+    const QTime limit = date == today ? qMax(now.time(), lastBlockTime) : lastBlockTime;
+    return qMin(end, limit);
+}
+
 CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, OXTCore::COXTSubdivision *deviceSubdivision,
                                                OXTCore::COXTGeoObjectsHolder *geoObjectsHolder,
                                                const QDateTime &time)
@@ -485,13 +507,8 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
 {
     const QDateTime lastTime = analysis.lastSample.time;
     const QTime dayEnd(23, 59, 59, 999);
-    QTime endTime;
-    if (!deviceTime.isValid() && lastTime.date() == QDate::currentDate())
-        endTime = moreDatesFollow ? dayEnd : blockTime;
-    else if (!deviceTime.isValid() || date != deviceTime.date())
-        endTime = dayEnd;
-    else
-        endTime = deviceTime.time();
+    const QTime endTime = archiveDateEndTime(date, blockTime, lastTime.date(), deviceTime, moreDatesFollow,
+                                             QDateTime::currentDateTime());
 
     const bool model14 = lastBlockType == kModel14Parameters || lastBlockType == kModel14Event;
     const bool model7 = lastBlockType == kModel7Common || lastBlockType == kModel7Event;

@@ -27,6 +27,14 @@ struct SChannelCurveData;
 // generator's next one.
 SChannelCurveData *newArchiveCurveRecord(const QByteArray &name, const QByteArray &symbol, const QByteArray &measure);
 
+// The time of day up to which the lines of a date run once its last block is
+// read: a past day to its last moment, the device's own day to the device's
+// time, the last block when the device's time is unknown. A date of today
+// never runs past the present: on a device whose clock stands on another day
+// it ends at its last block, and no later than now either way.
+QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QDate &lastSampleDate,
+                         const QDateTime &deviceTime, bool moreDatesFollow, const QDateTime &now);
+
 // One decode of the shown days of a device into curve records, the window's
 // marker lists, the events and the productivity analysis. The window's
 // request (window, codes, days), its type of information and its analysis

@@ -8,19 +8,6 @@ namespace OXTGui {
 
 namespace {
 
-const char *const kModel7 = "KVT80Model7ResponceAnalyzerConstant";
-const char *const kModel14 = "KVT80Model14ResponceAnalyzerConstant";
-
-QString tr7(const char *text)
-{
-    return model7EventTr(text);
-}
-
-QString tr14(const char *text)
-{
-    return model14EventTr(text);
-}
-
 QString falseTrue(quint32 value)
 {
     return value == 0 ? QStringLiteral("FALSE") : value == 1 ? QStringLiteral("TRUE") : QString();
@@ -125,32 +112,22 @@ const SNoop *findText(const SFixedText (&table)[N], int code)
 // MI-n for each set bit n-1 of a - 128, as model 14 encodes its module errors.
 QString systemErrorsText(quint16 a)
 {
-    QString text = tr7("System errors: ");
+    QString text = QObject::tr("System errors: ", "KVT80Model7ResponceAnalyzerConstant");
     if (a < 128)
         return text + QString::number(a);
-    text += tr7("MI-%1").arg(0);
+    text += QObject::tr("MI-%1", "KVT80Model7ResponceAnalyzerConstant").arg(0);
     const int mask = a - 128;
     for (int module = 1; module <= 4; ++module)
         if (mask & (1 << (module - 1)))
-            text += QStringLiteral(", ") + tr7("MI-%1").arg(module);
+            text += QStringLiteral(", ") + QObject::tr("MI-%1", "KVT80Model7ResponceAnalyzerConstant").arg(module);
     return text;
 }
 
 } // namespace
 
-QString model7EventTr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text, kModel7);
-}
-
-QString model14EventTr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text, kModel14);
-}
-
 QString archiveCodeChangeCompletion(const QString &newCode)
 {
-    return tr14(" to %1").arg(newCode);
+    return QObject::tr(" to %1", "KVT80Model14ResponceAnalyzerConstant").arg(newCode);
 }
 
 QString relayListText(quint32 mask)
@@ -182,47 +159,66 @@ QString model7ArchiveEventText(quint16 code, quint16 a, quint32 b, quint16 c, co
         return trNoop(*text).arg(a);
     switch (code) {
     case 80:
-        return tr7("Menu level %1 was changed to %2").arg(QString::number(a), QString::number(b));
+        return QObject::tr("Menu level %1 was changed to %2", "KVT80Model7ResponceAnalyzerConstant")
+            .arg(QString::number(a), QString::number(b));
     case 2:
-        return tr7("Switching off the device") + (a == 1 ? tr7(" (emergency)") : QString());
+        return QObject::tr("Switching off the device", "KVT80Model7ResponceAnalyzerConstant")
+            + (a == 1 ? QObject::tr(" (emergency)", "KVT80Model7ResponceAnalyzerConstant") : QString());
     case 6:
         return systemErrorsText(a);
     case 7:
-        return a == 1 ? tr7("Switching lock relay") : a == 2 ? tr7("Switching inversion relay") : QString();
+        return a == 1 ? QObject::tr("Switching lock relay", "KVT80Model7ResponceAnalyzerConstant")
+            : a == 2  ? QObject::tr("Switching inversion relay", "KVT80Model7ResponceAnalyzerConstant")
+                      : QString();
     case 27: {
-        const QString sensor = b == 0 ? tr7("CURRENT") : b == 1 ? tr7("TENSOMETRIC") : QStringLiteral("x");
-        return tr7("On channel %1 the sensor type was changed to %2").arg(channels.label(a), sensor);
+        const QString sensor = b == 0 ? QObject::tr("CURRENT", "KVT80Model7ResponceAnalyzerConstant")
+            : b == 1                  ? QObject::tr("TENSOMETRIC", "KVT80Model7ResponceAnalyzerConstant")
+                                      : QStringLiteral("x");
+        return QObject::tr("On channel %1 the sensor type was changed to %2", "KVT80Model7ResponceAnalyzerConstant")
+            .arg(channels.label(a), sensor);
     }
     case 63: {
-        const QString season = a == 0 ? tr7("WINTER") : a == 1 ? tr7("SUMMER") : QStringLiteral("x");
-        return tr7("Automatic transition to %1 time").arg(season);
+        const QString season = a == 0 ? QObject::tr("WINTER", "KVT80Model7ResponceAnalyzerConstant")
+            : a == 1                  ? QObject::tr("SUMMER", "KVT80Model7ResponceAnalyzerConstant")
+                                      : QStringLiteral("x");
+        return QObject::tr("Automatic transition to %1 time", "KVT80Model7ResponceAnalyzerConstant").arg(season);
     }
     case 64:
-        return tr7("Change the mode of transferring the clock to state %1").arg(falseTrue(a));
+        return QObject::tr("Change the mode of transferring the clock to state %1",
+                           "KVT80Model7ResponceAnalyzerConstant")
+            .arg(falseTrue(a));
     case 96:
-        return tr7("On channel %1 the stabilization option was changed to %2").arg(channels.label(a), falseTrue(b));
+        return QObject::tr("On channel %1 the stabilization option was changed to %2",
+                           "KVT80Model7ResponceAnalyzerConstant")
+            .arg(channels.label(a), falseTrue(b));
     case 97:
-        return tr7("On channel %1 auto installation option of zero was changed to %2").arg(channels.label(a), falseTrue(b));
+        return QObject::tr("On channel %1 auto installation option of zero was changed to %2",
+                           "KVT80Model7ResponceAnalyzerConstant")
+            .arg(channels.label(a), falseTrue(b));
     case 76:
         if (b == 0)
-            return tr7("Changing the brigade code");
+            return QObject::tr("Changing the brigade code", "KVT80Model7ResponceAnalyzerConstant");
         if (c == 0)
-            return tr7("Changing the brigade code from %1").arg(b);
-        return tr7("Changing the brigade code from %1 to %2").arg(QString::number(b), QString::number(c));
+            return QObject::tr("Changing the brigade code from %1", "KVT80Model7ResponceAnalyzerConstant").arg(b);
+        return QObject::tr("Changing the brigade code from %1 to %2", "KVT80Model7ResponceAnalyzerConstant")
+            .arg(QString::number(b), QString::number(c));
     case 77:
-        return b == 0 ? tr7("Changing the field code") : tr7("Changing the field code from %1").arg(b);
+        return b == 0 ? QObject::tr("Changing the field code", "KVT80Model7ResponceAnalyzerConstant")
+                      : QObject::tr("Changing the field code from %1", "KVT80Model7ResponceAnalyzerConstant").arg(b);
     case 78:
-        return b == 0 ? tr7("Changing the cluster code") : tr7("Changing the cluster code from %1").arg(b);
+        return b == 0 ? QObject::tr("Changing the cluster code", "KVT80Model7ResponceAnalyzerConstant")
+                      : QObject::tr("Changing the cluster code from %1", "KVT80Model7ResponceAnalyzerConstant").arg(b);
     case 79:
-        return b == 0 ? tr7("Changing the well code") : tr7("Changing the well code from %1").arg(b);
+        return b == 0 ? QObject::tr("Changing the well code", "KVT80Model7ResponceAnalyzerConstant")
+                      : QObject::tr("Changing the well code from %1", "KVT80Model7ResponceAnalyzerConstant").arg(b);
     case 205: {
         // The source text has no place marker: the key shows only where a
         // translation gives one.
-        const QString text = tr7("Key selection ");
+        const QString text = QObject::tr("Key selection ", "KVT80Model7ResponceAnalyzerConstant");
         return text.contains(QLatin1String("%1")) ? text.arg(a) : text;
     }
     case 206: {
-        const QString text = tr7("Key selection ");
+        const QString text = QObject::tr("Key selection ", "KVT80Model7ResponceAnalyzerConstant");
         return text.contains(QLatin1String("%2")) ? text.arg(channels.label(a), QString::number(b))
                : text.contains(QLatin1String("%1")) ? text.arg(channels.label(a))
                                                     : text;
@@ -313,39 +309,54 @@ QString model14ChannelKindText(quint32 kind, quint32 n, const QList<quint32> &pa
     switch (kind) {
     case 3:
         if (n == 1)
-            return tr14("Entering correct PIN-code") + tr14(" (level of drilling master)");
+            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr(" (level of drilling master)", "KVT80Model14ResponceAnalyzerConstant");
         if (n == 2)
-            return tr14("Entering correct PIN-code") + tr14(" (level of specialist of the service KiP)");
+            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr(" (level of specialist of the service KiP)", "KVT80Model14ResponceAnalyzerConstant");
         if (n == 3)
-            return tr14("Entering correct PIN-code") + tr14(" (level of administrator)");
+            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr(" (level of administrator)", "KVT80Model14ResponceAnalyzerConstant");
         return QString();
     case 8:
-        return tr14("Saving calibration: channel ") + channels.label(channel) + tr14(", table ")
-               + QString::number(quint64(p0) + 1);
+        return QObject::tr("Saving calibration: channel ", "KVT80Model14ResponceAnalyzerConstant")
+            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
+            + QString::number(quint64(p0) + 1);
     case 9:
-        return tr14("Switching calibration tables: channel ") + channels.label(channel) + tr14(", table ")
-               + QString::number(quint64(p0) + 1);
+        return QObject::tr("Switching calibration tables: channel ", "KVT80Model14ResponceAnalyzerConstant")
+            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
+            + QString::number(quint64(p0) + 1);
     case 18:
-        return tr14("Channel calibration table: ") + channels.label(channel) + tr14(", table ")
-               + QString::number(quint64(p0) + 1);
+        return QObject::tr("Channel calibration table: ", "KVT80Model14ResponceAnalyzerConstant")
+            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
+            + QString::number(quint64(p0) + 1);
     case 10:
-        return tr14("Change of the lower limit value of channel %1 by %2 %3")
+        return QObject::tr("Change of the lower limit value of channel %1 by %2 %3",
+                           "KVT80Model14ResponceAnalyzerConstant")
             .arg(channels.label(channel), valueText(p0), channels.unit(channel));
     case 11:
-        return tr14("Change of the higher limit value of channel %1 by %2 %3")
+        return QObject::tr("Change of the higher limit value of channel %1 by %2 %3",
+                           "KVT80Model14ResponceAnalyzerConstant")
             .arg(channels.label(channel), valueText(p0), channels.unit(channel));
     case 12:
-        return tr14("Change of the lower alarm value of channel %1 by %2 %3")
+        return QObject::tr("Change of the lower alarm value of channel %1 by %2 %3",
+                           "KVT80Model14ResponceAnalyzerConstant")
             .arg(channels.label(channel), valueText(p0), channels.unit(channel));
     case 13:
-        return tr14("Change of the higher alarm value of channel %1 by %2 %3")
+        return QObject::tr("Change of the higher alarm value of channel %1 by %2 %3",
+                           "KVT80Model14ResponceAnalyzerConstant")
             .arg(channels.label(channel), valueText(p0), channels.unit(channel));
     case 14:
-        return tr14("Change the settings of the lock relay: channel %1 (lower: alarm %2, limit %3; higher: alarm %4, limit %5)")
+        return QObject::tr("Change the settings of the lock relay: channel %1 (lower: alarm %2, limit %3; higher: "
+                           "alarm %4, limit %5)",
+                           "KVT80Model14ResponceAnalyzerConstant")
             .arg(channels.label(channel), bitStringText(quint8(p0 >> 16)), bitStringText(quint8(p0)),
                  bitStringText(quint8(p0 >> 24)), bitStringText(quint8(p0 >> 8)));
     case 19:
-        return tr14("Gear shift into: %1. Channel: %2").arg(p0 == 0 ? tr14("low") : tr14("high"), channels.label(channel));
+        return QObject::tr("Gear shift into: %1. Channel: %2", "KVT80Model14ResponceAnalyzerConstant")
+            .arg(p0 == 0 ? QObject::tr("low", "KVT80Model14ResponceAnalyzerConstant")
+                         : QObject::tr("high", "KVT80Model14ResponceAnalyzerConstant"),
+                 channels.label(channel));
     case 20: {
         static const SNoop limits[] = {
             QT_TRANSLATE_NOOP3("QObject", "lower alarm", "KVT80Model14ResponceAnalyzerConstant"),
@@ -353,37 +364,55 @@ QString model14ChannelKindText(quint32 kind, quint32 n, const QList<quint32> &pa
             QT_TRANSLATE_NOOP3("QObject", "higher limit", "KVT80Model14ResponceAnalyzerConstant"),
             QT_TRANSLATE_NOOP3("QObject", "higher alarm", "KVT80Model14ResponceAnalyzerConstant"),
         };
-        return tr14("Change the settings of the lock relay. Channel: %1. Relay %2. Limit: %3. State: %4")
+        return QObject::tr("Change the settings of the lock relay. Channel: %1. Relay %2. Limit: %3. State: %4",
+                           "KVT80Model14ResponceAnalyzerConstant")
             .arg(channels.label(channel), QString::number(p0 & 0xFF), trNoop(limits[(p0 >> 8) & 3]),
-                 (p0 & (1u << 10)) ? tr14("on") : tr14("off"));
+                 (p0 & (1u << 10)) ? QObject::tr("on", "KVT80Model14ResponceAnalyzerConstant")
+                                   : QObject::tr("off", "KVT80Model14ResponceAnalyzerConstant"));
     }
     case 22:
-        return tr14("Switching state channel %1: %2")
-            .arg(channels.label(channel), p0 == 0 ? tr14("normal") : p0 == 1 ? tr14("limit") : tr14("alarm"));
+        return QObject::tr("Switching state channel %1: %2", "KVT80Model14ResponceAnalyzerConstant")
+            .arg(channels.label(channel),
+                 p0 == 0       ? QObject::tr("normal", "KVT80Model14ResponceAnalyzerConstant")
+                     : p0 == 1 ? QObject::tr("limit", "KVT80Model14ResponceAnalyzerConstant")
+                               : QObject::tr("alarm", "KVT80Model14ResponceAnalyzerConstant"));
     case 23:
     case 24: {
         const QString value = valueText(p0) + channels.unit(channel);
         const QString bound = params.size() == 2 ? valueText(params.at(1)) + channels.unit(channel) : QString();
-        return (kind == 23 ? tr14("Exceeding the alarm value on channel %1: %2 (Alarm: %3)")
-                           : tr14("Exceeding the limit value on channel %1: %2 (Limit: %3)"))
+        return (kind == 23 ? QObject::tr("Exceeding the alarm value on channel %1: %2 (Alarm: %3)",
+                                         "KVT80Model14ResponceAnalyzerConstant")
+                           : QObject::tr("Exceeding the limit value on channel %1: %2 (Limit: %3)",
+                                         "KVT80Model14ResponceAnalyzerConstant"))
             .arg(channels.label(channel), value, bound);
     }
     case 25:
-        return tr14("Channel (%1) value returned to normal: %2")
+        return QObject::tr("Channel (%1) value returned to normal: %2", "KVT80Model14ResponceAnalyzerConstant")
             .arg(channels.label(channel), valueText(p0) + channels.unit(channel));
     case 26:
         switch (n) {
-        case 0: return tr14("Set new overpull limit: %1 tf").arg(valueText(p0));
-        case 1: return tr14("Set new landing limit: %1 tf").arg(valueText(p0));
-        case 2: return tr14("Hook weight %1 tf more than overpull limit").arg(valueText(p0));
-        case 3: return tr14("Hook weight %1 tf less than landing limit").arg(valueText(p0));
+        case 0:
+            return QObject::tr("Set new overpull limit: %1 tf", "KVT80Model14ResponceAnalyzerConstant")
+                .arg(valueText(p0));
+        case 1:
+            return QObject::tr("Set new landing limit: %1 tf", "KVT80Model14ResponceAnalyzerConstant")
+                .arg(valueText(p0));
+        case 2:
+            return QObject::tr("Hook weight %1 tf more than overpull limit", "KVT80Model14ResponceAnalyzerConstant")
+                .arg(valueText(p0));
+        case 3:
+            return QObject::tr("Hook weight %1 tf less than landing limit", "KVT80Model14ResponceAnalyzerConstant")
+                .arg(valueText(p0));
         default: return QString();
         }
     case 29:
         if (p0 == 0)
-            return channels.label(channel) + tr14(": the monitor displays a message about exceeding");
+            return channels.label(channel)
+                + QObject::tr(": the monitor displays a message about exceeding",
+                              "KVT80Model14ResponceAnalyzerConstant");
         if (p0 == 1)
-            return channels.label(channel) + tr14(": \"Acknowledge\" button pressed");
+            return channels.label(channel)
+                + QObject::tr(": \"Acknowledge\" button pressed", "KVT80Model14ResponceAnalyzerConstant");
         return QString();
     default:
         return QString();
@@ -406,25 +435,31 @@ QString model14ArchiveEventText(quint32 code, const QList<quint32> &params, cons
         return p0 < 10 && kSwitchOn[p0].source ? trNoop(kSwitchOn[p0]) : QString();
     case 1:
         if (p0 == 11)
-            return tr14("Switching off the device (normal)");
+            return QObject::tr("Switching off the device (normal)", "KVT80Model14ResponceAnalyzerConstant");
         if (p0 >= 1 && p0 <= 10)
-            return tr14("Error: ") + trNoop(kErrors[p0]);
+            return QObject::tr("Error: ", "KVT80Model14ResponceAnalyzerConstant") + trNoop(kErrors[p0]);
         if (p0 >= 128 && p0 <= 143)
-            return tr14("Error: ") + trNoop(kModules[p0 - 128]);
+            return QObject::tr("Error: ", "KVT80Model14ResponceAnalyzerConstant") + trNoop(kModules[p0 - 128]);
         return QString();
     case 2:
-        return tr14("Entering incorrect PIN-code");
+        return QObject::tr("Entering incorrect PIN-code", "KVT80Model14ResponceAnalyzerConstant");
     case 4:
-        return tr14("Installation 0 on channel %1").arg(channels.label(quint16(p0)));
+        return QObject::tr("Installation 0 on channel %1", "KVT80Model14ResponceAnalyzerConstant")
+            .arg(channels.label(quint16(p0)));
     case 5:
-        return tr14("Switching state lock relays. Relays in the on state: ") + relayListText(p0);
+        return QObject::tr("Switching state lock relays. Relays in the on state: ",
+                           "KVT80Model14ResponceAnalyzerConstant")
+            + relayListText(p0);
     case 6:
-        return tr14("Switching inversion relays. Inverted relays: ") + relayListText(p0);
+        return QObject::tr("Switching inversion relays. Inverted relays: ", "KVT80Model14ResponceAnalyzerConstant")
+            + relayListText(p0);
     case 7: {
         if (p0 < sizeof(kSettings) / sizeof(kSettings[0]) && kSettings[p0].source) {
-            QString text = tr14("Change settings: ") + trNoop(kSettings[p0]);
+            QString text
+                = QObject::tr("Change settings: ", "KVT80Model14ResponceAnalyzerConstant") + trNoop(kSettings[p0]);
             if (p0 <= 4 && !currentCodes.isEmpty()) {
-                text += tr14(" from %1").arg(currentCodes.value(kSettingsCodeKey[p0]));
+                text += QObject::tr(" from %1", "KVT80Model14ResponceAnalyzerConstant")
+                            .arg(currentCodes.value(kSettingsCodeKey[p0]));
                 if (p0 <= 1)
                     pendingCode = int(p0);
             }
@@ -432,19 +467,22 @@ QString model14ArchiveEventText(quint32 code, const QList<quint32> &params, cons
         }
         // The lock test: its relays are the bits above the kind byte.
         if ((p0 & 0xFF) == 19)
-            return tr14("Change settings: ") + tr14("check locks for 3 sec. Checked relays: ") + relayListText(p0 >> 8);
+            return QObject::tr("Change settings: ", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr("check locks for 3 sec. Checked relays: ", "KVT80Model14ResponceAnalyzerConstant")
+                + relayListText(p0 >> 8);
         return QString();
     }
     case 15:
-        return tr14("Archive record");
+        return QObject::tr("Archive record", "KVT80Model14ResponceAnalyzerConstant");
     case 16:
-        return tr14("Key selection %1").arg(p0);
+        return QObject::tr("Key selection %1", "KVT80Model14ResponceAnalyzerConstant").arg(p0);
     case 21:
-        return tr14("Rotor selection %1").arg(p0);
+        return QObject::tr("Rotor selection %1", "KVT80Model14ResponceAnalyzerConstant").arg(p0);
     case 27:
-        return tr14("Edited parameter \"Cordage hours\" %1").arg(p0);
+        return QObject::tr("Edited parameter \"Cordage hours\" %1", "KVT80Model14ResponceAnalyzerConstant").arg(p0);
     case 100:
-        return tr14("Anchor test (with pull ") + QString::number(p0) + QStringLiteral(")");
+        return QObject::tr("Anchor test (with pull ", "KVT80Model14ResponceAnalyzerConstant") + QString::number(p0)
+            + QStringLiteral(")");
     default:
         return model14ChannelKindText(code & 0xFF, code >> 8, params, channels);
     }

@@ -26,12 +26,6 @@ QString model7ArchiveEventText(quint16 code, quint16 a, quint32 b, quint16 c, co
 QString model14ArchiveEventText(quint32 code, const QList<quint32> &params, const QMap<int, QString> &currentCodes,
                                 const SArchiveChannelLabels &channels, int &pendingCode);
 
-// The translations of the device analysers' texts ("QObject" with the
-// disambiguation "KVT80Model7ResponceAnalyzerConstant" or
-// "KVT80Model14ResponceAnalyzerConstant").
-QString model7EventTr(const char *text);
-QString model14EventTr(const char *text);
-
 // What the text of a model 14 code change gets once the next parameters
 // block shows the new code.
 QString archiveCodeChangeCompletion(const QString &newCode);

@@ -211,6 +211,8 @@ void CArchiveTabWidget::buildChartGrid(const COXTFrontDisplayArchiveChartStateHo
         tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
         form->horizontalLayoutHeaderChart->addWidget(tableSizeSelector);
     }
+    // Clearing the display after a deletion hid it; every grid offers it again.
+    tableSizeSelector->show();
     const QPoint stored = holder ? holder->chartsTableSize() : QPoint(1, 1);
     // Set without coming back into the tab.
     disconnect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,

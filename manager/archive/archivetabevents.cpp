@@ -13,16 +13,6 @@ namespace OXTGui {
 
 namespace {
 
-QString tr7(const char *text)
-{
-    return model7EventTr(text);
-}
-
-QString tr14(const char *text)
-{
-    return model14EventTr(text);
-}
-
 SArchiveChannelLabels labelsOf(const QMap<quint16, SChannelCurveData *> &curves)
 {
     SArchiveChannelLabels labels;
@@ -77,14 +67,17 @@ bool archiveTabModel7EventText(quint16 event, quint16 tag1, quint32 tag2, quint1
     switch (event) {
     case 7:
         // A relay the tab does not name still gets its (empty) row.
-        text = tag1 == 1 ? tr7("Switching lock relay") : tag1 == 2 ? tr7("Switching inversion relay") : QString();
+        text = tag1 == 1 ? QObject::tr("Switching lock relay", "KVT80Model7ResponceAnalyzerConstant")
+            : tag1 == 2  ? QObject::tr("Switching inversion relay", "KVT80Model7ResponceAnalyzerConstant")
+                         : QString();
         return true;
     case 23:
-        text = tr7("Channel %1 changed the calibration table for %2")
+        text = QObject::tr("Channel %1 changed the calibration table for %2", "KVT80Model7ResponceAnalyzerConstant")
                    .arg(curves.value(tag1)->name, QString::number(quint64(tag2) + 1));
         return true;
     case 24:
-        text = tr7("Channel %1 calibrated to %2 table").arg(curves.value(tag1)->name, QString::number(quint64(tag2) + 1));
+        text = QObject::tr("Channel %1 calibrated to %2 table", "KVT80Model7ResponceAnalyzerConstant")
+                   .arg(curves.value(tag1)->name, QString::number(quint64(tag2) + 1));
         return true;
     default:
         text = model7ArchiveEventText(event, tag1, tag2, tag3, labelsOf(curves));
@@ -106,11 +99,14 @@ bool archiveTabModel14EventText(quint32 event, const QList<quint32> &parameters,
         break;
     case 1:
         if (p0 >= 128) {
-            text = tr14("Error: ") + tr14("Not working MI") + QLatin1Char(' ') + QString::number(p0 - 128);
+            text = QObject::tr("Error: ", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr("Not working MI", "KVT80Model14ResponceAnalyzerConstant") + QLatin1Char(' ')
+                + QString::number(p0 - 128);
             return true;
         }
         if (p0 == 0 || p0 >= 12) {
-            text = tr14("Error: ") + tr14("Critical error: ") + QString::number(p0);
+            text = QObject::tr("Error: ", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr("Critical error: ", "KVT80Model14ResponceAnalyzerConstant") + QString::number(p0);
             return true;
         }
         break;
@@ -121,14 +117,16 @@ bool archiveTabModel14EventText(quint32 event, const QList<quint32> &parameters,
         break;
     }
     case 5:
-        text = tr14("Switching state lock relays. Relays in the on state: ");
+        text = QObject::tr("Switching state lock relays. Relays in the on state: ",
+                           "KVT80Model14ResponceAnalyzerConstant");
         return true;
     case 6:
-        text = tr14("Switching inversion relays. Inverted relays: ");
+        text = QObject::tr("Switching inversion relays. Inverted relays: ", "KVT80Model14ResponceAnalyzerConstant");
         return true;
     case 7:
         if (p0 == 19) {
-            text = tr14("Change settings: ") + tr14("check locks for 3 sec. Checked relays: ");
+            text = QObject::tr("Change settings: ", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr("check locks for 3 sec. Checked relays: ", "KVT80Model14ResponceAnalyzerConstant");
             return true;
         }
         if (p0 > 18)

@@ -199,28 +199,27 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
 
 void SArchiveTabWidgetUi::retranslateUi(QWidget *form)
 {
-    auto tr = [](const char *text) { return QCoreApplication::translate("CArchiveTabWidget", text); };
-    form->setWindowTitle(tr("Form"));
-    labelServerConnection->setText(tr("Server connection:"));
-    groupBoxDateInterval->setTitle(tr("Interval of dates:"));
-    radioButtonDateIntervalStandard->setText(tr("Standard"));
-    radioButtonDateIntevalCustom->setText(tr("Custom"));
-    labelDateIntervalFrom->setText(tr("From:"));
-    labelDateIntervalTo->setText(tr("To:"));
+    form->setWindowTitle(QCoreApplication::translate("CArchiveTabWidget", "Form"));
+    labelServerConnection->setText(QCoreApplication::translate("CArchiveTabWidget", "Server connection:"));
+    groupBoxDateInterval->setTitle(QCoreApplication::translate("CArchiveTabWidget", "Interval of dates:"));
+    radioButtonDateIntervalStandard->setText(QCoreApplication::translate("CArchiveTabWidget", "Standard"));
+    radioButtonDateIntevalCustom->setText(QCoreApplication::translate("CArchiveTabWidget", "Custom"));
+    labelDateIntervalFrom->setText(QCoreApplication::translate("CArchiveTabWidget", "From:"));
+    labelDateIntervalTo->setText(QCoreApplication::translate("CArchiveTabWidget", "To:"));
     pushButtonDateOk->setText(QString());
-    labelTypeOfInformation->setText(tr("Type of information:"));
-    labelSubdivision->setText(tr("Subdivision:"));
-    labelDateHeader->setText(tr("Date:"));
-    labelBrigadeHeader->setText(tr("Brigade:"));
-    labelWorkHeader->setText(tr("Work:"));
-    labelFieldHeader->setText(tr("Field:"));
-    labelClusterHeader->setText(tr("Cluster:"));
-    labelWellHeader->setText(tr("Well:"));
+    labelTypeOfInformation->setText(QCoreApplication::translate("CArchiveTabWidget", "Type of information:"));
+    labelSubdivision->setText(QCoreApplication::translate("CArchiveTabWidget", "Subdivision:"));
+    labelDateHeader->setText(QCoreApplication::translate("CArchiveTabWidget", "Date:"));
+    labelBrigadeHeader->setText(QCoreApplication::translate("CArchiveTabWidget", "Brigade:"));
+    labelWorkHeader->setText(QCoreApplication::translate("CArchiveTabWidget", "Work:"));
+    labelFieldHeader->setText(QCoreApplication::translate("CArchiveTabWidget", "Field:"));
+    labelClusterHeader->setText(QCoreApplication::translate("CArchiveTabWidget", "Cluster:"));
+    labelWellHeader->setText(QCoreApplication::translate("CArchiveTabWidget", "Well:"));
     for (QLabel *value : {labelDate, labelBrigade, labelWork, labelField, labelCluster, labelWell})
-        value->setText(tr("-"));
+        value->setText(QCoreApplication::translate("CArchiveTabWidget", "-"));
     checkBoxShowWork->setText(QString());
     checkBoxShowDate->setText(QString());
-    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(Events), tr("Events"));
+    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(Events), QCoreApplication::translate("CArchiveTabWidget", "Events"));
 }
 
 } // namespace OXTGui

@@ -21,6 +21,68 @@ struct SSubRow
     QString text;
 };
 
+// The kinds list's own names of the kinds whose texts take values: what is
+// left of such a text without its values ends in the words that led to them.
+struct SKindLabel
+{
+    int deviceType;
+    int code;
+    // QT_TRANSLATE_NOOP3 gives both as a pair.
+    struct
+    {
+        const char *source;
+        const char *comment;
+    } text;
+};
+
+const SKindLabel kKindLabels[] = {
+    {kModel7, 6, QT_TRANSLATE_NOOP3("QObject", "System errors of measuring modules", "EventKindLabel")},
+    {kModel7, 8, QT_TRANSLATE_NOOP3("QObject", "Changing lock relay of a channel", "EventKindLabel")},
+    {kModel7, 9, QT_TRANSLATE_NOOP3("QObject", "Change of a channel value", "EventKindLabel")},
+    {kModel7, 10, QT_TRANSLATE_NOOP3("QObject", "Change of a channel limit value", "EventKindLabel")},
+    {kModel7, 12, QT_TRANSLATE_NOOP3("QObject", "Change of a channel alarm value", "EventKindLabel")},
+    {kModel7, 14, QT_TRANSLATE_NOOP3("QObject", "Change of a channel point position", "EventKindLabel")},
+    {kModel7, 16, QT_TRANSLATE_NOOP3("QObject", "Change of a channel type", "EventKindLabel")},
+    {kModel7, 18, QT_TRANSLATE_NOOP3("QObject", "Change of a channel delay", "EventKindLabel")},
+    {kModel7, 20, QT_TRANSLATE_NOOP3("QObject", "Change of a channel relay setting by the limit value", "EventKindLabel")},
+    {kModel7, 21, QT_TRANSLATE_NOOP3("QObject", "Change of a channel relay setting by the alarm value", "EventKindLabel")},
+    {kModel7, 22, QT_TRANSLATE_NOOP3("QObject", "Installation 0 on a channel", "EventKindLabel")},
+    {kModel7, 23, QT_TRANSLATE_NOOP3("QObject", "Change of a channel calibration table", "EventKindLabel")},
+    {kModel7, 24, QT_TRANSLATE_NOOP3("QObject", "Channel calibration by a table", "EventKindLabel")},
+    {kModel7, 25, QT_TRANSLATE_NOOP3("QObject", "Change of a channel lever size", "EventKindLabel")},
+    {kModel7, 27, QT_TRANSLATE_NOOP3("QObject", "Change of a channel sensor type", "EventKindLabel")},
+    {kModel7, 29, QT_TRANSLATE_NOOP3("QObject", "Change of a channel relay inversion", "EventKindLabel")},
+    {kModel7, 38, QT_TRANSLATE_NOOP3("QObject", "Change of a channel boundary value", "EventKindLabel")},
+    {kModel7, 40, QT_TRANSLATE_NOOP3("QObject", "Resetting the device settings", "EventKindLabel")},
+    {kModel7, 44, QT_TRANSLATE_NOOP3("QObject", "Saving a configuration", "EventKindLabel")},
+    {kModel7, 45, QT_TRANSLATE_NOOP3("QObject", "Restoring a configuration", "EventKindLabel")},
+    {kModel7, 63, QT_TRANSLATE_NOOP3("QObject", "Automatic transition to summer or winter time", "EventKindLabel")},
+    {kModel7, 64, QT_TRANSLATE_NOOP3("QObject", "Change of the clock transfer mode", "EventKindLabel")},
+    {kModel7, 80, QT_TRANSLATE_NOOP3("QObject", "Change of a menu level", "EventKindLabel")},
+    {kModel7, 81, QT_TRANSLATE_NOOP3("QObject", "Change of the scoreboard lock", "EventKindLabel")},
+    {kModel7, 90, QT_TRANSLATE_NOOP3("QObject", "Change of a channel correction factor", "EventKindLabel")},
+    {kModel7, 91, QT_TRANSLATE_NOOP3("QObject", "Change of a channel correction factor function", "EventKindLabel")},
+    {kModel7, 92, QT_TRANSLATE_NOOP3("QObject", "Change of a channel zero level", "EventKindLabel")},
+    {kModel7, 93, QT_TRANSLATE_NOOP3("QObject", "Change of a channel zero setting limit", "EventKindLabel")},
+    {kModel7, 94, QT_TRANSLATE_NOOP3("QObject", "Change of a channel initial value", "EventKindLabel")},
+    {kModel7, 95, QT_TRANSLATE_NOOP3("QObject", "Change of a channel stabilization value", "EventKindLabel")},
+    {kModel7, 96, QT_TRANSLATE_NOOP3("QObject", "Change of a channel stabilization option", "EventKindLabel")},
+    {kModel7, 97, QT_TRANSLATE_NOOP3("QObject", "Change of a channel zero auto installation option", "EventKindLabel")},
+    {kModel7, 200, QT_TRANSLATE_NOOP3("QObject", "Change of channel limit values", "EventKindLabel")},
+    {kModel7, 201, QT_TRANSLATE_NOOP3("QObject", "Remote change of a channel configuration", "EventKindLabel")},
+    {kModel7, 206, QT_TRANSLATE_NOOP3("QObject", "Channel calibration table", "EventKindLabel")},
+    {kModel14, 4, QT_TRANSLATE_NOOP3("QObject", "Installation 0 on a channel", "EventKindLabel")},
+    {kModel14, 8, QT_TRANSLATE_NOOP3("QObject", "Saving a channel calibration", "EventKindLabel")},
+    {kModel14, 9, QT_TRANSLATE_NOOP3("QObject", "Switching channel calibration tables", "EventKindLabel")},
+    {kModel14, 10, QT_TRANSLATE_NOOP3("QObject", "Change of a channel lower limit value", "EventKindLabel")},
+    {kModel14, 11, QT_TRANSLATE_NOOP3("QObject", "Change of a channel higher limit value", "EventKindLabel")},
+    {kModel14, 12, QT_TRANSLATE_NOOP3("QObject", "Change of a channel lower alarm value", "EventKindLabel")},
+    {kModel14, 13, QT_TRANSLATE_NOOP3("QObject", "Change of a channel higher alarm value", "EventKindLabel")},
+    {kModel14, 14, QT_TRANSLATE_NOOP3("QObject", "Change of the lock relay settings of a channel", "EventKindLabel")},
+    {kModel14, 16, QT_TRANSLATE_NOOP3("QObject", "Key selection", "EventKindLabel")},
+    {kModel14, 100, QT_TRANSLATE_NOOP3("QObject", "Anchor test", "EventKindLabel")},
+};
+
 QList<SKindRow> model7Rows()
 {
     return {
@@ -231,6 +293,24 @@ const TEventKindTable *eventKindTable()
         buildEventKindTable(*table);
     }
     return table;
+}
+
+QString eventKindLabel(const SEventKindInfo &row)
+{
+    for (const SKindLabel &label : kKindLabels) {
+        if (label.deviceType == row.deviceType && label.code == row.code && row.param1 == -1)
+            return QObject::tr(label.text.source, label.text.comment);
+    }
+    QString text = row.text();
+    for (const QString &placeholder : {QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3")}) {
+        const int at = text.indexOf(placeholder);
+        if (at >= 0)
+            text.remove(at, placeholder.size());
+    }
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        text.remove(colon, 1);
+    return text;
 }
 
 const SEventKindInfo *findEventKind(const TEventKindTable *table, int code, int param1, int param2, int param3,

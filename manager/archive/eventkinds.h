@@ -38,6 +38,10 @@ const TEventKindTable *eventKindTable();
 // arguments (-1 is compared like any other value); null when none does.
 const SEventKindInfo *findEventKind(const TEventKindTable *table, int code, int param1, int param2, int param3,
                                     int deviceType);
+// The name of a top-level row in the event search's kinds list: a name of
+// its own where the row's text takes values, else the text without its
+// first %1, %2 and %3 and its first colon.
+QString eventKindLabel(const SEventKindInfo &row);
 // Appends every row to the list, in table order.
 void buildEventKindTable(TEventKindTable &table);
 

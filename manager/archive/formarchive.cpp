@@ -99,8 +99,6 @@ struct SText
     QString translated() const { return source[0] ? QObject::tr(source, comment) : QString(); }
 };
 
-#define FORM_TEXT(text) QT_TRANSLATE_NOOP3("QObject", text, "FormArchive")
-
 // Table headers: the translated texts, seven blanks in front of the first.
 void setHeaders(QStandardItemModel *model, std::initializer_list<SText> texts)
 {
@@ -297,15 +295,15 @@ void CFormArchive::buildActionsAndMenus()
 void CFormArchive::buildTableModels()
 {
     eventsModel->setColumnCount(3);
-    setHeaders(eventsModel, {FORM_TEXT("Date"), FORM_TEXT("Time"), FORM_TEXT("Event")});
+    setHeaders(eventsModel, {QT_TRANSLATE_NOOP3("QObject", "Date", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Time", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Event", "FormArchive")});
     worksModel->setColumnCount(4);
-    setHeaders(worksModel, {FORM_TEXT("Date"), FORM_TEXT("Time"), FORM_TEXT("Work"), FORM_TEXT("Duration")});
+    setHeaders(worksModel, {QT_TRANSLATE_NOOP3("QObject", "Date", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Time", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Work", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Duration", "FormArchive")});
     // Four columns, then five header items: start date and time, finish date
     // and time, duration.
     timeModel->setColumnCount(4);
-    setHeaders(timeModel, {FORM_TEXT("Start"), {"", ""}, FORM_TEXT("Finish"), {"", ""}, FORM_TEXT("Duration")});
+    setHeaders(timeModel, {QT_TRANSLATE_NOOP3("QObject", "Start", "FormArchive"), {"", ""}, QT_TRANSLATE_NOOP3("QObject", "Finish", "FormArchive"), {"", ""}, QT_TRANSLATE_NOOP3("QObject", "Duration", "FormArchive")});
     analysisModel->setColumnCount(2);
-    setHeaders(analysisModel, {FORM_TEXT("Parameter"), FORM_TEXT("Value")});
+    setHeaders(analysisModel, {QT_TRANSLATE_NOOP3("QObject", "Parameter", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Value", "FormArchive")});
 
     const QList<QPair<QTreeView *, QStandardItemModel *>> views{{ui->treeViewEvents, eventsModel},
                                                                  {ui->treeViewWorks, worksModel},
@@ -321,9 +319,9 @@ void CFormArchive::buildTableModels()
 void CFormArchive::fillCombos()
 {
     static const SText standardIntervals[] = {
-        FORM_TEXT("Today"),         FORM_TEXT("Yesterday"),     FORM_TEXT("Current week"),
-        FORM_TEXT("Previous week"), FORM_TEXT("Current month"), FORM_TEXT("Previous month"),
-        FORM_TEXT("Current year"),  FORM_TEXT("Previous year"), FORM_TEXT("All the time")};
+        QT_TRANSLATE_NOOP3("QObject", "Today", "FormArchive"),         QT_TRANSLATE_NOOP3("QObject", "Yesterday", "FormArchive"),     QT_TRANSLATE_NOOP3("QObject", "Current week", "FormArchive"),
+        QT_TRANSLATE_NOOP3("QObject", "Previous week", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Current month", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Previous month", "FormArchive"),
+        QT_TRANSLATE_NOOP3("QObject", "Current year", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "Previous year", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "All the time", "FormArchive")};
     int data = 0;
     for (const SText &text : standardIntervals)
         ui->comboBoxDateIntervalStandard->addItem(text.translated(), data++);
@@ -353,12 +351,12 @@ void CFormArchive::fillCombos()
         ui->comboBoxStartShift->addItem(hourText(qint8(hour)), hour);
     ui->comboBoxStartShift->setCurrentIndex(0);
     static const SText durations[] = {
-        FORM_TEXT("1 hour"),   FORM_TEXT("2 hours"),  FORM_TEXT("3 hours"),  FORM_TEXT("4 hours"),
-        FORM_TEXT("5 hours"),  FORM_TEXT("6 hours"),  FORM_TEXT("7 hours"),  FORM_TEXT("8 hours"),
-        FORM_TEXT("9 hours"),  FORM_TEXT("10 hours"), FORM_TEXT("11 hours"), FORM_TEXT("12 hours"),
-        FORM_TEXT("13 hours"), FORM_TEXT("14 hours"), FORM_TEXT("15 hours"), FORM_TEXT("16 hours"),
-        FORM_TEXT("17 hours"), FORM_TEXT("18 hours"), FORM_TEXT("19 hours"), FORM_TEXT("20 hours"),
-        FORM_TEXT("21 hours"), FORM_TEXT("22 hours"), FORM_TEXT("23 hours"), FORM_TEXT("24 hours")};
+        QT_TRANSLATE_NOOP3("QObject", "1 hour", "FormArchive"),   QT_TRANSLATE_NOOP3("QObject", "2 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "3 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "4 hours", "FormArchive"),
+        QT_TRANSLATE_NOOP3("QObject", "5 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "6 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "7 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "8 hours", "FormArchive"),
+        QT_TRANSLATE_NOOP3("QObject", "9 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "10 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "11 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "12 hours", "FormArchive"),
+        QT_TRANSLATE_NOOP3("QObject", "13 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "14 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "15 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "16 hours", "FormArchive"),
+        QT_TRANSLATE_NOOP3("QObject", "17 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "18 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "19 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "20 hours", "FormArchive"),
+        QT_TRANSLATE_NOOP3("QObject", "21 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "22 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "23 hours", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "24 hours", "FormArchive")};
     data = 1;
     for (const SText &text : durations)
         ui->comboBoxDurationShift->addItem(text.translated(), data++);
@@ -396,12 +394,12 @@ void CFormArchive::prepareButtons()
         int pixelSize;
     };
     const SGlyphButton glyphButtons[] = {
-        {ui->pushButtonMinimizeTree, FORM_TEXT("Minimize codes tree"), 0xF100, 22},
-        {ui->pushButtonShowHour, FORM_TEXT("Show each hour on time axis"), 0xF017, 16},
-        {ui->pushButtonShowGeo, FORM_TEXT("Show all geo object on the plot"), 0xF041, 16},
-        {ui->pushButtonShowWork, FORM_TEXT("Show all works on the plot"), 0xF0AD, 16},
-        {ui->pushButtonShowWarning, FORM_TEXT("Show all warnings on the plot"), 0xF056, 14},
-        {ui->pushButtonShowDate, FORM_TEXT("Show all dates on the plot"), 0xF133, 14},
+        {ui->pushButtonMinimizeTree, QT_TRANSLATE_NOOP3("QObject", "Minimize codes tree", "FormArchive"), 0xF100, 22},
+        {ui->pushButtonShowHour, QT_TRANSLATE_NOOP3("QObject", "Show each hour on time axis", "FormArchive"), 0xF017, 16},
+        {ui->pushButtonShowGeo, QT_TRANSLATE_NOOP3("QObject", "Show all geo object on the plot", "FormArchive"), 0xF041, 16},
+        {ui->pushButtonShowWork, QT_TRANSLATE_NOOP3("QObject", "Show all works on the plot", "FormArchive"), 0xF0AD, 16},
+        {ui->pushButtonShowWarning, QT_TRANSLATE_NOOP3("QObject", "Show all warnings on the plot", "FormArchive"), 0xF056, 14},
+        {ui->pushButtonShowDate, QT_TRANSLATE_NOOP3("QObject", "Show all dates on the plot", "FormArchive"), 0xF133, 14},
     };
     for (const SGlyphButton &row : glyphButtons) {
         styleChartButton(row.button, row.toolTip.translated());

@@ -112,6 +112,11 @@ public:
     // What the codes tree, the channels request and the display give.
     QWidget *createCodesViewWidget(int typeOfInformation, int level, const QStringList &texts);
     void clearArchiveDisplay();
+    // The shown days are built again from what the window holds, once the
+    // directory handling that asks for it has ended: the header and the
+    // markers name brigades, works and places by the current directory.
+    void rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates);
+    bool directoryRebuildQueued = false;
     void requestArchiveCodes(bool periodic);
     // Files the infos of an answer under their devices (the window owns them).
     void keepCodesInfos(const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos);

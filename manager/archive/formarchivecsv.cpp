@@ -26,11 +26,6 @@ namespace {
 // "No data" inside the aligned table.
 constexpr double kAbsent = 2147483647.0;
 
-QString formText(const char *text)
-{
-    return QObject::tr(text, "FormArchive");
-}
-
 // A spreadsheet takes a field that begins like a formula for one, and a
 // separator or quote breaks the line: such a header is written quoted, as
 // text.
@@ -136,10 +131,10 @@ void CFormArchive::alignCurvesForExport(const QList<SChannelCurveData *> &curves
 
 QString CFormArchive::chartCsvText(const QList<SChannelCurveData *> &curves)
 {
-    QString text = QStringLiteral("       ") + formText("Date") + QLatin1Char(';') + formText("Time") + QStringLiteral("; ");
+    QString text = QStringLiteral("       ") + QObject::tr("Date", "FormArchive") + QLatin1Char(';') + QObject::tr("Time", "FormArchive") + QStringLiteral("; ");
     for (const SChannelCurveData *curve : curves)
         text += headerField(curve->name + QStringLiteral(" (") + curve->unit + QLatin1Char(')')) + QLatin1Char(';');
-    text += formText("Duration") + QStringLiteral(";\n");
+    text += QObject::tr("Duration", "FormArchive") + QStringLiteral(";\n");
 
     QList<quint64> rowTimes;
     QList<QList<double>> columns;
@@ -169,12 +164,12 @@ void CFormArchive::slotClickedExcel()
         return;
 
     QString suggested = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/')
-                        + formText("Archive") + QLatin1Char(' ') + fileNamePart(ui->labelBrigade->text())
+                        + QObject::tr("Archive", "FormArchive") + QLatin1Char(' ') + fileNamePart(ui->labelBrigade->text())
                         + QLatin1Char(' ') + fileNamePart(ui->labelDate->text()) + QStringLiteral(".csv");
     suggested.remove(QLatin1Char('<'));
     suggested.remove(QLatin1Char('>'));
     holdCellForDialog(index);
-    const QString path = QFileDialog::getSaveFileName(this, formText("Saving"), suggested, QStringLiteral("(*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(this, QObject::tr("Saving", "FormArchive"), suggested, QStringLiteral("(*.csv)"));
     releaseCellOfDialog();
     // The curves are read after the dialog: an answer may have rebuilt the
     // grid meanwhile, and then the cell shows the new data.

@@ -37,11 +37,6 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-QString formText(const char *text)
-{
-    return QObject::tr(text, "FormArchive");
-}
-
 void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
              const QString &detail = QString())
 {
@@ -133,10 +128,10 @@ bool CArchiveExportRun::start()
     }
 
     const int total = m_days.size();
-    m_progress = new QProgressDialog(formText("Packets was saved: %1 from %2.").arg(0).arg(total),
-                                     formText("Cancel"), 0, total, m_window, Qt::Window | Qt::WindowTitleHint);
+    m_progress = new QProgressDialog(QObject::tr("Packets was saved: %1 from %2.", "FormArchive").arg(0).arg(total),
+                                     QObject::tr("Cancel", "FormArchive"), 0, total, m_window, Qt::Window | Qt::WindowTitleHint);
     m_progress->setObjectName(QStringLiteral("exportProgress"));
-    m_progress->setWindowTitle(formText("Data saved"));
+    m_progress->setWindowTitle(QObject::tr("Data saved", "FormArchive"));
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
@@ -174,7 +169,7 @@ void CArchiveExportRun::slotWriteNextDay()
     }
     ++m_next;
     const int total = m_days.size();
-    m_progress->setLabelText(formText("Packets was saved: %1 from %2.").arg(m_next).arg(total));
+    m_progress->setLabelText(QObject::tr("Packets was saved: %1 from %2.", "FormArchive").arg(m_next).arg(total));
     m_progress->setValue(m_next);
     m_pause.start();
 }
@@ -280,7 +275,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
 
     QString target;
     if (!forServer) {
-        target = QFileDialog::getSaveFileName(this, formText("Saving"), QString(), QStringLiteral("(*.oxt3)"));
+        target = QFileDialog::getSaveFileName(this, QObject::tr("Saving", "FormArchive"), QString(), QStringLiteral("(*.oxt3)"));
         if (target.isEmpty()) {
             restartTimers();
             return;
@@ -310,12 +305,12 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
                 }
                 emit signalLoadOXT3(path);
             } else {
-                showBox(this, QMessageBox::Information, formText("Saving"), formText("Successfully saved data"));
+                showBox(this, QMessageBox::Information, QObject::tr("Saving", "FormArchive"), QObject::tr("Successfully saved data", "FormArchive"));
             }
         } else if (end == CArchiveExportRun::Failed) {
             showWriteErrorMessage(QString());
         } else {
-            showBox(this, QMessageBox::Information, formText("Saving"), formText("The export was cancelled"));
+            showBox(this, QMessageBox::Information, QObject::tr("Saving", "FormArchive"), QObject::tr("The export was cancelled", "FormArchive"));
         }
     });
     if (!run->start()) {

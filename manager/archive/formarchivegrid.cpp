@@ -3,6 +3,7 @@
 // the picker, the column widths and the marker buttons are kept in step, and
 // one cell at a time can take the whole window.
 #include "formarchive.h"
+#include "charts/plotmarkers.h"
 
 #include <algorithm>
 
@@ -97,6 +98,8 @@ void CFormArchive::buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chart
         tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
         ui->horizontalLayoutHeaderChart->addWidget(tableSizeSelector, 0);
     }
+    // Clearing the display after a deletion hid it; every grid offers it again.
+    tableSizeSelector->show();
     const QPoint stored = chartStateHolder ? chartStateHolder->chartsTableSize() : QPoint(1, 1);
     disconnect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
                &CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged);
@@ -209,6 +212,9 @@ QSet<quint16> CFormArchive::refreshCharts(bool loadGiven, const QMap<quint16, SC
             chart->mergeChannel(record, flags);
         }
         chart->refreshCurves(0, true);
+        // The lines stay; their names follow the directory.
+        chart->relabelStraights(StraightWork, displayedWorkNames);
+        chart->relabelStraights(StraightGeo, geoMarkerTexts);
         if (loadGiven)
             chart->addStraights(warningMarkerTimes, warningMarkerTexts, 4, warningChannelIds);
     }

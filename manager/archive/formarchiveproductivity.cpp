@@ -8,11 +8,13 @@ namespace OXTGui {
 void CFormArchive::processChannelSample(SProductivityAnalysis &analysis, const QDateTime &time, double value,
                                         bool breakFlag)
 {
-    // Samples come in time order; one that is not later than the last (a
-    // repeated hour at the change of clocks, a duplicate time) is not part of
-    // any curve and would make a run end before it began.
+    // Samples come in time order; an earlier one (a repeated hour at the
+    // change of clocks) would make a run end before it began, and a second
+    // one of the same moment adds nothing. A break at the moment of the last
+    // sample still counts: it closes the interval there, as the end of a day
+    // and a switching-off at the time of a record do.
     const bool anySample = !analysis.intervalStartFlags.isEmpty() || analysis.isRunOpen();
-    if (anySample && time <= analysis.lastSample.time)
+    if (anySample && (time < analysis.lastSample.time || (time == analysis.lastSample.time && !breakFlag)))
         return;
 
     if (analysis.intervalStartFlags.isEmpty() || !analysis.isRunOpen()) {

@@ -365,41 +365,40 @@ void SDialogArchiveUi::setupUi(QDialog *window)
 
 void SDialogArchiveUi::retranslateUi(QDialog *window)
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("DialogArchive", text); };
-    window->setWindowTitle(tr("Archive"));
-    labelServerConnection->setText(tr("Server connection:"));
-    groupBoxDateInterval->setTitle(tr("Interval of dates"));
+    window->setWindowTitle(QCoreApplication::translate("DialogArchive", "Archive"));
+    labelServerConnection->setText(QCoreApplication::translate("DialogArchive", "Server connection:"));
+    groupBoxDateInterval->setTitle(QCoreApplication::translate("DialogArchive", "Interval of dates"));
     radioButtonDateIntervalStandard->setText(QString());
     radioButtonDateIntevalCustom->setText(QString());
-    labelDateIntervalFrom->setText(tr("From:"));
-    labelDateIntervalTo->setText(tr("To:"));
+    labelDateIntervalFrom->setText(QCoreApplication::translate("DialogArchive", "From:"));
+    labelDateIntervalTo->setText(QCoreApplication::translate("DialogArchive", "To:"));
     pushButtonDateOk->setText(QString());
-    labelTypeOfInformation->setText(tr("Type of information:"));
-    labelSubdivision->setText(tr("Subdivision:"));
-    groupBoxShift->setTitle(tr("Shift"));
-    label->setText(tr("Start:"));
-    label_2->setText(tr("Duration:"));
+    labelTypeOfInformation->setText(QCoreApplication::translate("DialogArchive", "Type of information:"));
+    labelSubdivision->setText(QCoreApplication::translate("DialogArchive", "Subdivision:"));
+    groupBoxShift->setTitle(QCoreApplication::translate("DialogArchive", "Shift"));
+    label->setText(QCoreApplication::translate("DialogArchive", "Start:"));
+    label_2->setText(QCoreApplication::translate("DialogArchive", "Duration:"));
     labelShift->setText(QString());
-    labelDateHeader->setText(tr("Date:"));
-    labelDate->setText(tr("-"));
-    labelBrigadeHeader->setText(tr("Brigade:"));
-    labelBrigade->setText(tr("-"));
-    labelWorkHeader->setText(tr("Work:"));
-    labelWork->setText(tr("-"));
-    labelFieldHeader->setText(tr("Field:"));
-    labelField->setText(tr("-"));
-    labelClusterHeader->setText(tr("Cluster:"));
-    labelCluster->setText(tr("-"));
-    labelWellHeader->setText(tr("Well:"));
-    labelWell->setText(tr("-"));
+    labelDateHeader->setText(QCoreApplication::translate("DialogArchive", "Date:"));
+    labelDate->setText(QCoreApplication::translate("DialogArchive", "-"));
+    labelBrigadeHeader->setText(QCoreApplication::translate("DialogArchive", "Brigade:"));
+    labelBrigade->setText(QCoreApplication::translate("DialogArchive", "-"));
+    labelWorkHeader->setText(QCoreApplication::translate("DialogArchive", "Work:"));
+    labelWork->setText(QCoreApplication::translate("DialogArchive", "-"));
+    labelFieldHeader->setText(QCoreApplication::translate("DialogArchive", "Field:"));
+    labelField->setText(QCoreApplication::translate("DialogArchive", "-"));
+    labelClusterHeader->setText(QCoreApplication::translate("DialogArchive", "Cluster:"));
+    labelCluster->setText(QCoreApplication::translate("DialogArchive", "-"));
+    labelWellHeader->setText(QCoreApplication::translate("DialogArchive", "Well:"));
+    labelWell->setText(QCoreApplication::translate("DialogArchive", "-"));
     for (QPushButton *button : {pushButtonMinimizeTree, pushButtonShowWarning, pushButtonShowWork, pushButtonShowGeo,
                                 pushButtonShowDate, pushButtonShowHour, pushButtonShowGrid})
         button->setText(QString());
-    labelCameraNumber->setText(tr("Camera number"));
-    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(Events), tr("Events"));
-    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(tabWorks), tr("Works"));
-    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(tabTime), tr("Time"));
-    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(tabAnalysis), tr("Analysis"));
+    labelCameraNumber->setText(QCoreApplication::translate("DialogArchive", "Camera number"));
+    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(Events), QCoreApplication::translate("DialogArchive", "Events"));
+    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(tabWorks), QCoreApplication::translate("DialogArchive", "Works"));
+    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(tabTime), QCoreApplication::translate("DialogArchive", "Time"));
+    tabWidgetEvents->setTabText(tabWidgetEvents->indexOf(tabAnalysis), QCoreApplication::translate("DialogArchive", "Analysis"));
 }
 
 } // namespace OXTGui

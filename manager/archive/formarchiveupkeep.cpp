@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -278,6 +279,8 @@ private:
         walk.remove();
         walk.addAgain(m_system);
         w.selectionUpdating = false;
+        for (const SEntryRefresh &entry : qAsConst(walk.entries))
+            w.rebuildAfterDirectoryChange(entry.deviceGuid, {entry.date});
     }
 
     CFormArchive &w;
@@ -511,6 +514,25 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionG
 }
 
 // --- the chart area ------------------------------------------------------------------
+
+void CFormArchive::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
+{
+    const SArchiveChannelsRequest &shown = sentChannelsRequest.request;
+    if (directoryRebuildQueued || !shownChannelsInfo || charts.isEmpty() || shown.deviceGuid != deviceGuid)
+        return;
+    const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
+                                      [&](const QDate &date) { return shown.dates.contains(date); });
+    if (!shownDay)
+        return;
+    // Queued: the handling holds the mirror's lock, and one change may
+    // touch many entries.
+    directoryRebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        directoryRebuildQueued = false;
+        if (shownChannelsInfo && !isWaiting())
+            buildArchiveDisplay(shownChannelsInfo, true, false, {0});
+    });
+}
 
 void CFormArchive::clearArchiveDisplay()
 {

@@ -180,20 +180,6 @@ void fillEventResults(QStandardItemModel *results, const QVector<SFoundEvent> &e
     }
 }
 
-QString eventKindLabel(const QString &text)
-{
-    QString label = text;
-    for (const QString &placeholder : {QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3")}) {
-        const int at = label.indexOf(placeholder);
-        if (at >= 0)
-            label.remove(at, placeholder.size());
-    }
-    const int colon = label.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        label.remove(colon, 1);
-    return label;
-}
-
 // ------------------------------------------------------------------ form
 
 void SFormEventSearchUi::setupUi(QDialog *dialog)
@@ -366,7 +352,7 @@ void CFormEventSearch::fillKindsList()
     for (const SEventKindInfo *row : *eventKindTable()) {
         if (!row || row->deviceType != m_deviceType || row->param1 != -1)
             continue;
-        auto *item = new QStandardItem(eventKindLabel(row->text()));
+        auto *item = new QStandardItem(eventKindLabel(*row));
         item->setCheckable(true);
         item->setEditable(false);
         item->setCheckState(Qt::Unchecked);

@@ -45,9 +45,6 @@ QVector<SFoundEvent> collectFoundEvents(const OXTCore::COXTDBKVT80ArchiveChannel
 // Replaces the rows of the results model (Date, Time, Event) with the events;
 // the date shows on the first row of each date.
 void fillEventResults(QStandardItemModel *results, const QVector<SFoundEvent> &events);
-// The kinds list label of a vocabulary row: without its first %1, %2 and %3,
-// then without its first colon.
-QString eventKindLabel(const QString &text);
 
 // The layout of the event search (form "CFormEventSearch").
 struct SFormEventSearchUi

@@ -1074,6 +1074,27 @@ void CChannelsChart::addStraights(const QList<QDateTime> &times, const QStringLi
     }
 }
 
+void CChannelsChart::relabelStraights(int kind, const QStringList &labels)
+{
+    const QList<CCustomPlotMarker *> &markers = kind == StraightDate ? dateMarkers
+        : kind == StraightWork                                       ? workMarkers
+                                                                     : geoMarkers;
+    if ((kind != StraightDate && kind != StraightWork && kind != StraightGeo) || markers.size() != labels.size())
+        return;
+    bool changed = false;
+    for (int i = 0; i < markers.size(); ++i) {
+        if (markers.at(i)->fullText() == labels.at(i))
+            continue;
+        markers.at(i)->setKindAndText(kind, labels.at(i));
+        markers.at(i)->setFontSizeAndLineWidth(PlotFontSize, 0);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    updateStraightsVisibility();
+    plot->replot();
+}
+
 QList<CCustomPlotMarker *> CChannelsChart::visibleWarningMarkers() const
 {
     struct SPair

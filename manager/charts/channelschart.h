@@ -92,6 +92,9 @@ public:
     // Marker lines.
     void addStraights(const QList<QDateTime> &times, const QStringList &labels, int kind,
                       const QList<quint16> &codes);
+    // The date, work or place lines named anew where they stand (the
+    // directory changed); nothing when the number of texts differs.
+    void relabelStraights(int kind, const QStringList &labels);
     QList<CCustomPlotMarker *> visibleWarningMarkers() const;
     void updateStraightsVisibility(int widthChange = 0, int heightChange = 0);
     void layoutStraightsLabels(const QList<CCustomPlotMarker *> &shown, int widthChange, int heightChange);

@@ -24,7 +24,6 @@ namespace OXTGui {
 
 namespace {
 
-const char kContext[] = "CFormChannelsDisplaySettings";
 const char kTabsGroup[] = "Tabs";
 const char kCurrentTabKey[] = "CurrentTab";
 
@@ -68,11 +67,6 @@ SChannelDisplayInfo recordOf(const QVariant &data)
 const int kMetaTypeId = qRegisterMetaType<SChannelDisplayInfo>("CFormChannelsDisplaySettings::SChannelDisplayInfo");
 const int kQualifiedMetaTypeId =
     qRegisterMetaType<SChannelDisplayInfo>("OXTGui::CFormChannelsDisplaySettings::SChannelDisplayInfo");
-
-QString formText(const char *text)
-{
-    return QCoreApplication::translate("DialogChannelsDisplaySettings", text);
-}
 
 } // namespace
 
@@ -214,25 +208,25 @@ void SChannelsDisplaySettingsForm::setupUi(QDialog *dialog)
 
 void SChannelsDisplaySettingsForm::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(formText("Display settings of channels"));
-    labelChannel->setText(formText("Channel:"));
-    checkBoxAutomaticAdjustment->setText(formText("Automatic adjustment"));
-    labelMaximum->setText(formText("Maximum:"));
-    labelMinimum->setText(formText("Minimum:"));
-    labelMajorTicksCount->setText(formText("Major ticks count:"));
-    labelMediumTicksCount->setText(formText("Medium ticks count:"));
-    labelMinorTicksCount->setText(formText("Minor ticks count:"));
-    tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabAxis), formText("Axis"));
-    labelColor->setText(formText("Color:"));
-    pushButtonSelectColor->setText(formText("Select color..."));
-    labelThickness->setText(formText("Thickness:"));
-    label->setText(formText("Transparency:"));
-    checkBoxShowLinePoints->setText(formText("Show line points"));
-    labelPointSymbol->setText(formText("Point symbol:"));
-    labelPointSymbolSize->setText(formText("Point symbol size:"));
-    tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabLine), formText("Line"));
-    pushButtonOK->setText(formText("OK"));
-    pushButtonCancel->setText(formText("Cancel"));
+    dialog->setWindowTitle(QCoreApplication::translate("DialogChannelsDisplaySettings", "Display settings of channels"));
+    labelChannel->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Channel:"));
+    checkBoxAutomaticAdjustment->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Automatic adjustment"));
+    labelMaximum->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Maximum:"));
+    labelMinimum->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Minimum:"));
+    labelMajorTicksCount->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Major ticks count:"));
+    labelMediumTicksCount->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Medium ticks count:"));
+    labelMinorTicksCount->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Minor ticks count:"));
+    tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabAxis), QCoreApplication::translate("DialogChannelsDisplaySettings", "Axis"));
+    labelColor->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Color:"));
+    pushButtonSelectColor->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Select color..."));
+    labelThickness->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Thickness:"));
+    label->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Transparency:"));
+    checkBoxShowLinePoints->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Show line points"));
+    labelPointSymbol->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Point symbol:"));
+    labelPointSymbolSize->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Point symbol size:"));
+    tabWidgetSettings->setTabText(tabWidgetSettings->indexOf(tabLine), QCoreApplication::translate("DialogChannelsDisplaySettings", "Line"));
+    pushButtonOK->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "OK"));
+    pushButtonCancel->setText(QCoreApplication::translate("DialogChannelsDisplaySettings", "Cancel"));
 }
 
 CFormChannelsDisplaySettings::CFormChannelsDisplaySettings(QWidget *parent, Qt::WindowFlags flags)
@@ -245,7 +239,7 @@ CFormChannelsDisplaySettings::CFormChannelsDisplaySettings(QWidget *parent, Qt::
     for (const SPointSymbol &symbol : kPointSymbols)
         m_ui->comboBoxPointSymbol->addItem(QObject::tr(symbol.text.source, symbol.text.comment), symbol.style);
     m_ui->comboBoxPointSymbol->model()->sort(0, Qt::AscendingOrder);
-    m_ui->comboBoxChannel->addItem(QObject::tr("No available channels", kContext), QVariant());
+    m_ui->comboBoxChannel->addItem(QObject::tr("No available channels", "CFormChannelsDisplaySettings"), QVariant());
     m_ui->tabAxis->setEnabled(false);
     m_ui->tabLine->setEnabled(false);
     m_ui->pushButtonOK->setEnabled(false);
@@ -470,7 +464,7 @@ void CFormChannelsDisplaySettings::slotSpinBoxThicknessValueChanged(int i)
 void CFormChannelsDisplaySettings::slotPushButtonSelectColorClicked(bool)
 {
     SChannelDisplayInfo record = currentRecord();
-    const QString title = QObject::tr("Select color", kContext);
+    const QString title = QObject::tr("Select color", "CFormChannelsDisplaySettings");
     const QColor chosen = g_colorChooser ? g_colorChooser(record.color, this, title)
                                          : QColorDialog::getColor(record.color, this, title);
     if (!chosen.isValid())

@@ -150,6 +150,35 @@ void chartGroups(SChartSettingsForm &ui, QWidget *selected, QWidget *general, co
                QT_TRANSLATE_NOOP("ManagerSettingsArchive", "Always right"), context);
 }
 
+// The groups above translate their texts in the context of the form that
+// carries them, which is the single-trends form's as well; lupdate reads
+// that form's texts, and both forms' buttons, here.
+[[maybe_unused]] const char *const kSharedFormTexts[] = {
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Time axis interval, min"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Value axis size"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Standard"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Narrow"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Legend"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "On top"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "On bottom"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "On left"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "On right"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Orientation"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Horizontal"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Vertical"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Chart background"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Light"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Dark"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Orientation of markers' text"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Alignment of markers' text"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Adaptive"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Always right"),
+    QT_TRANSLATE_NOOP("ManagerSettingsArchive", "OK"),
+    QT_TRANSLATE_NOOP("ManagerSettingsArchive", "Cancel"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "OK"),
+    QT_TRANSLATE_NOOP("ManagerSettingsSingleTrends", "Cancel"),
+};
+
 void buttons(SChartSettingsForm &ui, QDialog *dialog, int y, int okX, int cancelX, const char *context)
 {
     ui.pushButtonOK = make<QPushButton>(dialog, "pushButtonOK", QRect(okX, y, 75, 23));
@@ -164,7 +193,7 @@ void setupArchiveForm(SChartSettingsForm &ui, QDialog *dialog)
 {
     const char *c = kArchiveContext;
     dialog->setObjectName(QLatin1String(c));
-    dialog->setWindowTitle(QCoreApplication::translate(c, "Settings"));
+    dialog->setWindowTitle(QCoreApplication::translate("ManagerSettingsArchive", "Settings"));
     dialog->resize(502, 640);
     dialog->setMinimumSize(502, 640);
     dialog->setMaximumSize(502, 640);
@@ -176,7 +205,7 @@ void setupArchiveForm(SChartSettingsForm &ui, QDialog *dialog)
     chartGroups(ui, ui.selectedChartGroupBox, ui.generalGroupBox, c);
     sizeGroup(ui, ui.selectedChartGroupBox, QRect(250, 20, 211, 61), c);
     ui.label = label(ui.selectedChartGroupBox, "label", QRect(20, 143, 200, 20),
-                     QCoreApplication::translate(c, "Channels"));
+                     QCoreApplication::translate("ManagerSettingsArchive", "Channels"));
     ui.listWidgetChannels = make<QListWidget>(ui.selectedChartGroupBox, "listWidgetChannels", QRect(20, 170, 441, 171));
 
     ui.groupBoxFontSize = groupBox(ui.generalGroupBox, "groupBoxFontSize", QRect(20, 20, 211, 61), c,
@@ -191,20 +220,20 @@ void setupArchiveForm(SChartSettingsForm &ui, QDialog *dialog)
     // Its own row across the dialog, so that the longer Russian text fits too.
     ui.checkBoxApplyToAll = make<QCheckBox>(dialog, "checkBoxApplyToAll", QRect(20, 570, 471, 21));
     ui.checkBoxApplyToAll->setText(
-        QCoreApplication::translate(c, "Apply the settings of the selected chart to all"));
+        QCoreApplication::translate("ManagerSettingsArchive", "Apply the settings of the selected chart to all"));
     buttons(ui, dialog, 602, 320, 410, c);
     // Below the window's edge: never seen, they keep what the form carries.
     ui.checkBoxLegend = make<QCheckBox>(dialog, "checkBoxLegend", QRect(20, 650, 181, 17));
-    ui.checkBoxLegend->setText(QCoreApplication::translate(c, "Show legend"));
+    ui.checkBoxLegend->setText(QCoreApplication::translate("ManagerSettingsArchive", "Show legend"));
     ui.checkBoxFullScreen = make<QCheckBox>(dialog, "checkBoxFullScreen", QRect(20, 680, 191, 17));
-    ui.checkBoxFullScreen->setText(QCoreApplication::translate(c, "Full screen"));
+    ui.checkBoxFullScreen->setText(QCoreApplication::translate("ManagerSettingsArchive", "Full screen"));
 }
 
 void setupSingleTrendsForm(SChartSettingsForm &ui, QDialog *dialog)
 {
     const char *c = kSingleContext;
     dialog->setObjectName(QLatin1String(c));
-    dialog->setWindowTitle(QCoreApplication::translate(c, "Settings"));
+    dialog->setWindowTitle(QCoreApplication::translate("ManagerSettingsSingleTrends", "Settings"));
     dialog->resize(1391, 420);
     const char *listNames[] = {"listWidgetChannels",   "listWidgetChannels_2", "listWidgetChannels_3",
                                "listWidgetChannels_4", "listWidgetChannels_5", "listWidgetChannels_6"};
@@ -212,7 +241,7 @@ void setupSingleTrendsForm(SChartSettingsForm &ui, QDialog *dialog)
     for (int k = 0; k < 6; ++k) {
         const int x = 10 + 230 * k;
         ui.sectorLabels.append(label(dialog, labelNames[k], QRect(x, 10, 220, k < 2 ? 16 : 13),
-                                     QCoreApplication::translate(c, "Channels")));
+                                     QCoreApplication::translate("ManagerSettingsSingleTrends", "Channels")));
         auto *list = make<QListWidget>(dialog, listNames[k], QRect(x, 30, 220, 200));
         list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         list->setMidLineWidth(0);
@@ -227,9 +256,9 @@ void setupSingleTrendsForm(SChartSettingsForm &ui, QDialog *dialog)
     // The chart dialog's other controls, never shown here.
     chartGroups(ui, dialog, dialog, c);
     ui.checkBoxLegend = make<QCheckBox>(dialog, "checkBoxLegend", QRect(250, 240, 181, 17));
-    ui.checkBoxLegend->setText(QCoreApplication::translate(c, "Legend"));
+    ui.checkBoxLegend->setText(QCoreApplication::translate("ManagerSettingsSingleTrends", "Legend"));
     ui.labelFontSize = label(dialog, "labelFontSize", QRect(250, 270, 200, 16),
-                             QCoreApplication::translate(c, "Font size of labels and markers"));
+                             QCoreApplication::translate("ManagerSettingsSingleTrends", "Font size of labels and markers"));
     ui.spinBoxFontSize = make<QSpinBox>(dialog, "spinBoxFontSize", QRect(250, 290, 51, 21));
 }
 

@@ -537,8 +537,9 @@ void CDeviceConnectionsWidget::updateBrigadeWorkCells(const QUuid &connectionGui
         SKvt80Device d;
         if (!device || !d.read(system, device))
             continue;
-        if (device->subDivisionGuid() != subdivisionGuid
-            && !changedSubdivision->findSubdivision(device->subDivisionGuid()))
+        // A device's codes are looked up in its subdivision and below, so an
+        // entry added there or in a subdivision under it may name them.
+        if (device->subDivisionGuid() != subdivisionGuid && !d.subdivision->findSubdivision(subdivisionGuid))
             continue;
         QStandardItem *brigade = findDeviceItem(connectionGuid, device->objectGuid(), ColumnBrigade);
         QStandardItem *work = findDeviceItem(connectionGuid, device->objectGuid(), ColumnWork);

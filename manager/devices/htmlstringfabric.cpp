@@ -17,11 +17,6 @@ using namespace OXTCore;
 
 namespace {
 
-QString tr(const char *source)
-{
-    return QObject::tr(source, "HTMLStringFabric");
-}
-
 // Texts from the service, shown bounded.
 QString esc(const QString &text)
 {
@@ -29,14 +24,14 @@ QString esc(const QString &text)
 }
 
 // "<b>label:</b> value", the value inserted as given.
-QString labelLine(const char *label, const QString &value)
+QString labelLine(const QString &label, const QString &value)
 {
-    return QStringLiteral("<b>%1:</b> %2").arg(tr(label), value);
+    return QStringLiteral("<b>%1:</b> %2").arg(label, value);
 }
 
 QString directoryWarning()
 {
-    return QStringLiteral("<br/><b><font color=\"red\">%1</font></b>").arg(tr("Insert code in directories!"));
+    return QStringLiteral("<br/><b><font color=\"red\">%1</font></b>").arg(QObject::tr("Insert code in directories!", "HTMLStringFabric"));
 }
 
 QString fontStyle(const QFont &font, int sizeDelta, bool bold = false)
@@ -102,10 +97,10 @@ QString versionPart(const QString &version)
     return version.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(esc(version));
 }
 
-QString placeToolTip(const char *label, const char *notSpecified, const QString &name, bool found, bool absent)
+QString placeToolTip(const QString &label, const QString &notSpecified, const QString &name, bool found, bool absent)
 {
     if (absent)
-        return tr(notSpecified);
+        return notSpecified;
     return labelLine(label, esc(name)) + (found ? QString() : directoryWarning());
 }
 
@@ -200,77 +195,77 @@ QString makeSignalingIconHtml(int state)
 
 QString makeArchiveLoadToolTip(double size, int unit, double loadPercent)
 {
-    return labelLine("Archive size", esc(sizeText(size, unit))) + QStringLiteral("<br/>")
-           + labelLine("Archive load", esc(loadText(loadPercent)));
+    return labelLine(QObject::tr("Archive size", "HTMLStringFabric"), esc(sizeText(size, unit))) + QStringLiteral("<br/>")
+           + labelLine(QObject::tr("Archive load", "HTMLStringFabric"), esc(loadText(loadPercent)));
 }
 
 QString makeBrigadeToolTip(const QString &brigade, const QString &subdivision, bool found)
 {
-    return labelLine("Brigade", esc(brigade)) + QStringLiteral("<br/>") + labelLine("Subdivision", esc(subdivision))
+    return labelLine(QObject::tr("Brigade", "HTMLStringFabric"), esc(brigade)) + QStringLiteral("<br/>") + labelLine(QObject::tr("Subdivision", "HTMLStringFabric"), esc(subdivision))
            + (found ? QString() : directoryWarning());
 }
 
 QString makeWorkToolTip(const QString &work, bool found)
 {
-    return labelLine("Work", esc(work)) + (found ? QString() : directoryWarning());
+    return labelLine(QObject::tr("Work", "HTMLStringFabric"), esc(work)) + (found ? QString() : directoryWarning());
 }
 
 QString makeFieldToolTip(const QString &name, bool found, bool absent)
 {
-    return placeToolTip("Field", "Field is not specify", name, found, absent);
+    return placeToolTip(QObject::tr("Field", "HTMLStringFabric"), QObject::tr("Field is not specify", "HTMLStringFabric"), name, found, absent);
 }
 
 QString makeClusterToolTip(const QString &name, bool found, bool absent)
 {
-    return placeToolTip("Cluster", "Cluster is not specify", name, found, absent);
+    return placeToolTip(QObject::tr("Cluster", "HTMLStringFabric"), QObject::tr("Cluster is not specify", "HTMLStringFabric"), name, found, absent);
 }
 
 QString makeWellToolTip(const QString &name, bool found, bool absent)
 {
-    return placeToolTip("Well", "Well is not specify", name, found, absent);
+    return placeToolTip(QObject::tr("Well", "HTMLStringFabric"), QObject::tr("Well is not specify", "HTMLStringFabric"), name, found, absent);
 }
 
 QString makeDeviceConnectionToolTip(const QString &stateText)
 {
-    return labelLine("Device connection", esc(stateText));
+    return labelLine(QObject::tr("Device connection", "HTMLStringFabric"), esc(stateText));
 }
 
 QString makeGpsToolTip(const QString &text)
 {
-    return labelLine("GPS/GLONASS", esc(text));
+    return labelLine(QObject::tr("GPS/GLONASS", "HTMLStringFabric"), esc(text));
 }
 
 QString makeVideoToolTip(const QString &text)
 {
-    return labelLine("Video", esc(text));
+    return labelLine(QObject::tr("Video", "HTMLStringFabric"), esc(text));
 }
 
 QString makeServerConnectionToolTip(const QString &connectionName)
 {
-    return labelLine("Server connection", esc(connectionName));
+    return labelLine(QObject::tr("Server connection", "HTMLStringFabric"), esc(connectionName));
 }
 
 QString makeDeviceToolTip(const QString &version, const QString &serial, const QString &time, const QDateTime &added)
 {
-    return labelLine("Version", esc(version)) + QStringLiteral("<br/>") + labelLine("Time of adding", addedText(added))
-           + QStringLiteral("<br/>") + labelLine("Serial number", esc(serial)) + QStringLiteral("<br/>")
-           + labelLine("Time", esc(time));
+    return labelLine(QObject::tr("Version", "HTMLStringFabric"), esc(version)) + QStringLiteral("<br/>") + labelLine(QObject::tr("Time of adding", "HTMLStringFabric"), addedText(added))
+           + QStringLiteral("<br/>") + labelLine(QObject::tr("Serial number", "HTMLStringFabric"), esc(serial)) + QStringLiteral("<br/>")
+           + labelLine(QObject::tr("Time", "HTMLStringFabric"), esc(time));
 }
 
 QString makeNumberedDeviceToolTip(const QString &version, const QString &serial, const QString &time,
                                   const QString &number, const QDateTime &added)
 {
-    return labelLine("Version", esc(version)) + QStringLiteral("<br/>") + labelLine("Time of adding", addedText(added))
-           + QStringLiteral("<br/>") + labelLine("Serial number", esc(serial)) + QStringLiteral("<br/>")
-           + labelLine("Device number", number) + QStringLiteral("<br/>") + labelLine("Time", esc(time));
+    return labelLine(QObject::tr("Version", "HTMLStringFabric"), esc(version)) + QStringLiteral("<br/>") + labelLine(QObject::tr("Time of adding", "HTMLStringFabric"), addedText(added))
+           + QStringLiteral("<br/>") + labelLine(QObject::tr("Serial number", "HTMLStringFabric"), esc(serial)) + QStringLiteral("<br/>")
+           + labelLine(QObject::tr("Device number", "HTMLStringFabric"), number) + QStringLiteral("<br/>") + labelLine(QObject::tr("Time", "HTMLStringFabric"), esc(time));
 }
 
 QString makeVideoUnitToolTip(const QString &address, const QStringList &cameras, const QDateTime &added)
 {
-    QString text = QStringLiteral("<b>ip:</b> %1<br>").arg(esc(address)) + labelLine("Time of adding", addedText(added))
+    QString text = QStringLiteral("<b>ip:</b> %1<br>").arg(esc(address)) + labelLine(QObject::tr("Time of adding", "HTMLStringFabric"), addedText(added))
                    + QStringLiteral("<br/>");
     if (!cameras.isEmpty()) {
-        text += QStringLiteral("<b>%1:</b>").arg(tr("Camera list"));
+        text += QStringLiteral("<b>%1:</b>").arg(QObject::tr("Camera list", "HTMLStringFabric"));
         for (const QString &camera : cameras)
             text += QStringLiteral("<br>") + esc(camera);
     }
@@ -279,17 +274,16 @@ QString makeVideoUnitToolTip(const QString &address, const QStringList &cameras,
 
 QString makeSignalingToolTip(int state, const COXTChannelHolder *holder)
 {
-    const auto headline = [](const char *text, int colourState) {
-        return QStringLiteral("<b><font color = \"%1\">%2</font></b>")
-            .arg(getSignalingColor(colourState).name(), tr(text));
+    const auto headline = [](const QString &text, int colourState) {
+        return QStringLiteral("<b><font color = \"%1\">%2</font></b>").arg(getSignalingColor(colourState).name(), text);
     };
-    QString head = QStringLiteral("<b>%1:</b> ").arg(tr("Signaling"));
+    QString head = QStringLiteral("<b>%1:</b> ").arg(QObject::tr("Signaling", "HTMLStringFabric"));
     if (state == SignalingLimit)
-        head += headline("Exceeding limit values!", SignalingLimit);
+        head += headline(QObject::tr("Exceeding limit values!", "HTMLStringFabric"), SignalingLimit);
     else if (state == SignalingAlarm)
-        head += headline("Exceeding alarm values!", SignalingAlarm);
+        head += headline(QObject::tr("Exceeding alarm values!", "HTMLStringFabric"), SignalingAlarm);
     else
-        head += tr("OK");
+        head += QObject::tr("OK", "HTMLStringFabric");
     if (state == SignalingNormal)
         return head + QStringLiteral("<br/>");
     if (!holder)
@@ -313,7 +307,7 @@ QString makeSignalingToolTip(int state, const COXTChannelHolder *holder)
         }
     }
     if (!limitText.isEmpty() && state == SignalingAlarm)
-        limitText.prepend(headline("Exceeding limit values!", SignalingLimit) + QStringLiteral("<br/>"));
+        limitText.prepend(headline(QObject::tr("Exceeding limit values!", "HTMLStringFabric"), SignalingLimit) + QStringLiteral("<br/>"));
     return head + alarmText + QStringLiteral("<br/>") + limitText;
 }
 
@@ -330,8 +324,8 @@ QString makeChannelToolTip(const COXTBaseChannel *channel)
     if (!channel)
         return QString();
     const QString title = formatChannelTitle(channel->name(), channel->symbol(), channel->measure());
-    QString text = labelLine("Channel", esc(title)) + QStringLiteral("<br/>")
-                   + labelLine("Value", esc(channelValueText(channel)));
+    QString text = labelLine(QObject::tr("Channel", "HTMLStringFabric"), esc(title)) + QStringLiteral("<br/>")
+                   + labelLine(QObject::tr("Value", "HTMLStringFabric"), esc(channelValueText(channel)));
     // The thresholds are tested against the stored value, defined or not.
     const double value = channel->value();
     if (const auto *model7 = objectCast<COXTKVT80Model7Channel>(channel)) {
@@ -364,13 +358,13 @@ QString makeSignalingExcessHtml(double value, double threshold, int point, int s
 {
     QString label;
     if (state == SignalingLimit)
-        label = tr("Limit value");
+        label = QObject::tr("Limit value", "HTMLStringFabric");
     else if (state == SignalingAlarm)
-        label = tr("Alarm value");
+        label = QObject::tr("Alarm value", "HTMLStringFabric");
     else
         return QString();
     return QStringLiteral("<br/><b>%1:</b> %2<br/><font color = \"%3\"><b>%4:</b> %5</font>")
-        .arg(label, QString::number(threshold, 'f', point), getSignalingColor(state).name(), tr("Excess"),
+        .arg(label, QString::number(threshold, 'f', point), getSignalingColor(state).name(), QObject::tr("Excess", "HTMLStringFabric"),
              QString::number(value - threshold, 'f', point));
 }
 

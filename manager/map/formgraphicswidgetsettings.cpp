@@ -76,9 +76,9 @@ CFormGraphicsWidgetSettings::CFormGraphicsWidgetSettings(QWidget *parent, Qt::Wi
     connect(m_pushButtonClear, &QPushButton::clicked, this,
             QOverload<bool>::of(&CFormGraphicsWidgetSettings::slotClearButtonClicked));
 
-    m_actionAdd = new QAction(QObject::tr("Add pixmap...", "Actions"), this);
-    m_actionChange = new QAction(QObject::tr("Change pixmap...", "Actions"), this);
-    m_actionRemove = new QAction(QObject::tr("Remove pixmap", "Actions"), this);
+    m_actionAdd = new QAction(QCoreApplication::translate("Actions", "Add pixmap..."), this);
+    m_actionChange = new QAction(QCoreApplication::translate("Actions", "Change pixmap..."), this);
+    m_actionRemove = new QAction(QCoreApplication::translate("Actions", "Remove pixmap"), this);
     m_menu = new QMenu(this);
     m_menu->addAction(m_actionAdd);
     m_menu->addAction(m_actionChange);

@@ -253,6 +253,9 @@ void CArchiveHandler::processChangeCodes(const QUuid &interactionGuid, const COX
     if (!deviceReachable(interactionGuid, deviceGuid))
         return;
     m_codeChanges.insert(interactionGuid, SCodeChange{fromCodes, toCodes});
+    // A day still waiting for the store takes the change there; the store
+    // re-codes its own copy, and its answer tells what became of the change.
+    rewritePendingCodes(interactionGuid, deviceGuid, day, fromCodes, toCodes);
     CDBManager *db = CDBManager::instance();
     QMetaObject::invokeMethod(db, [=]() { db->changeCodes(interactionGuid, deviceGuid, day, codesData); },
                               Qt::QueuedConnection);

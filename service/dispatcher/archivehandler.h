@@ -37,6 +37,9 @@ public:
     // the client's code change and hands it back to the store.
     void changeCodes(const QUuid &interactionGuid, int deviceId, const QUuid &deviceGuid, const QDate &date,
                      const QByteArray &compressData, int version);
+    // The store holds no channels row of the re-coded day: the change stands
+    // when it applied to the day waiting for the store, else the client is told.
+    void codesChangedWithoutStoredDay(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date);
 
 private:
     void processGetArchiveCodes(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
@@ -59,6 +62,16 @@ private:
     };
     // The last code change each interaction asked for (code 61).
     QHash<QUuid, SCodeChange> m_codeChanges;
+    // Code changes on their way through the store, by interaction, device and
+    // day, in the order asked: whether each applied to a day waiting for the
+    // store.
+    QHash<QString, QList<bool>> m_codeChangesUnderway;
+    static QString codeChangeKey(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date);
+    void rewritePendingCodes(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date,
+                             const QStringList &fromCodes, const QStringList &toCodes);
+    bool takeCodeChangeUnderway(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date);
+    void tellCodesNotChanged(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date,
+                             const QString &reason) const;
 };
 
 } // namespace OXTServer

@@ -7,11 +7,13 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QReadLocker>
+#include <QWriteLocker>
 
 #include "archive/archiveblockstream.h"
 #include "archive/archivedatablock.h"
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
+#include "archive/pendingarchivestorage.h"
 #include "dispatcher/dispatcherjournal.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
@@ -20,6 +22,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "serverreplyfactory.h"
 
 namespace OXTServer {
 
@@ -281,6 +284,90 @@ bool codeChangeEvent(const QUuid &interactionGuid, const QUuid &deviceGuid, cons
     return true;
 }
 
+// ------------------------------------------------------------ pending days
+
+bool codesMatch(const SCodeRewrite &rewrite, const QByteArray codes[])
+{
+    for (auto it = rewrite.match.constBegin(); it != rewrite.match.constEnd(); ++it) {
+        if (QString::fromUtf8(codes[it.key()]) != it.value())
+            return false;
+    }
+    return true;
+}
+
+// The codes of a block, or of a codes info, by kind, rewritten in place when
+// they match; whether they did.
+bool rewriteCodes(const SCodeRewrite &rewrite, QByteArray codes[])
+{
+    if (!codesMatch(rewrite, codes))
+        return false;
+    for (int kind = 0; kind < kCodeKinds; ++kind) {
+        const QString to = rewrite.toCode(kind);
+        if (!to.isEmpty())
+            codes[kind] = to.toUtf8();
+    }
+    return true;
+}
+
+template <class Block>
+bool rewriteBlockCodes(const SCodeRewrite &rewrite, COXTKVT80BaseArchiveDataBlock *base)
+{
+    auto *block = objectCast<Block>(base);
+    if (!block)
+        return false;
+    const SKVT80BlockCodes old = block->codes();
+    QByteArray codes[kCodeKinds] = {old.brigade, old.work, old.field, old.cluster, old.well};
+    if (!rewriteCodes(rewrite, codes))
+        return false;
+    block->setCodes(SKVT80BlockCodes{codes[0], codes[1], codes[2], codes[3], codes[4]});
+    return true;
+}
+
+// The day's blocks and its list of codes, each set of codes once.
+void rewriteDayCodes(COXTKVT80ArchiveDataDayItem *day, const SCodeRewrite &rewrite)
+{
+    for (COXTKVT80ArchiveDataStream *stream : day->streams()) {
+        for (COXTKVT80BaseArchiveDataBlock *block : stream->blocks()) {
+            if (!rewriteBlockCodes<COXTKVT80Model7ArchiveCommonDataBlock>(rewrite, block))
+                rewriteBlockCodes<COXTKVT80Model14ArchiveParametersDataBlock>(rewrite, block);
+        }
+    }
+    for (COXTKVT80ArchiveDataCodesInfo *info : day->takeArchiveDataCodesInfos()) {
+        QByteArray codes[kCodeKinds];
+        for (int kind = 0; kind < kCodeKinds; ++kind)
+            codes[kind] = info->getCodeValue(kind);
+        if (rewriteCodes(rewrite, codes)) {
+            for (int kind = 0; kind < kCodeKinds; ++kind)
+                info->setCodeValue(kind, codes[kind]);
+        }
+        if (day->findArchiveDataCodesInfo(info->codeValues()))
+            delete info;
+        else
+            day->addArchiveDataCodesInfo(info);
+    }
+}
+
+// The day of the device still waiting for the store, in the database's copy
+// and in the export's, re-coded; whether the database's copy holds the day.
+bool rewritePendingDayCodes(const QUuid &deviceGuid, const QDate &date, const SCodeRewrite &rewrite)
+{
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    if (!lock)
+        return false;
+    QWriteLocker locker(lock);
+    COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+    const auto dayOf = [&](const COXTKVT80PendingArchiveStorage::TPendingMap &map) {
+        const auto *data = objectCast<COXTKVT80ArchiveData>(map.value(deviceGuid, nullptr));
+        return data ? data->getDayItem(date) : nullptr;
+    };
+    COXTKVT80ArchiveDataDayItem *stored = dayOf(store->pendingForDatabase());
+    if (stored)
+        rewriteDayCodes(stored, rewrite);
+    if (COXTKVT80ArchiveDataDayItem *exported = dayOf(store->pendingForExport()))
+        rewriteDayCodes(exported, rewrite);
+    return stored != nullptr;
+}
+
 void abandonRow(int channelRowId)
 {
     CDBManager *db = CDBManager::instance();
@@ -295,11 +382,18 @@ void abandonRow(int channelRowId)
 void CArchiveHandler::changeCodes(const QUuid &interactionGuid, int deviceId, const QUuid &deviceGuid,
                                   const QDate &date, const QByteArray &compressData, int version)
 {
+    const bool pending = takeCodeChangeUnderway(interactionGuid, deviceGuid, date);
     const SCodeChange change = m_codeChanges.value(interactionGuid);
     QByteArray rewritten;
-    if (change.fromCodes.isEmpty()
-        || !rewriteChannels(compressData, version, codeRewrite(change.fromCodes, change.toCodes), rewritten)) {
+    if (change.fromCodes.isEmpty()) {
         abandonRow(deviceId);
+        return;
+    }
+    if (!rewriteChannels(compressData, version, codeRewrite(change.fromCodes, change.toCodes), rewritten)) {
+        abandonRow(deviceId);
+        tellCodesNotChanged(interactionGuid, deviceGuid, date,
+                            pending ? QObject::tr("the stored part of the day could not be read", "ChangeCodes")
+                                    : QObject::tr("the stored day could not be read", "ChangeCodes"));
         return;
     }
     QString event;
@@ -316,6 +410,62 @@ void CArchiveHandler::changeCodes(const QUuid &interactionGuid, int deviceId, co
     CDBManager *db = CDBManager::instance();
     QMetaObject::invokeMethod(db, [db, deviceId, date, compressed]() { db->changeChannels(deviceId, date, compressed); },
                               Qt::QueuedConnection);
+}
+
+void CArchiveHandler::codesChangedWithoutStoredDay(const QUuid &interactionGuid, const QUuid &deviceGuid,
+                                                   const QDate &date)
+{
+    if (!takeCodeChangeUnderway(interactionGuid, deviceGuid, date)) {
+        tellCodesNotChanged(interactionGuid, deviceGuid, date,
+                            QObject::tr("the service holds no archive of that day", "ChangeCodes"));
+        return;
+    }
+    // Only the day waiting for the store was re-coded: its journal line.
+    const SCodeChange change = m_codeChanges.value(interactionGuid);
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    QString event;
+    if (codeChangeEvent(interactionGuid, deviceGuid, date, change.fromCodes, change.toCodes, event))
+        writeClientEvent(interactionGuid, event);
+}
+
+// Re-codes the day where it waits for the store, and notes for the store's
+// answer whether it did.
+void CArchiveHandler::rewritePendingCodes(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date,
+                                          const QStringList &fromCodes, const QStringList &toCodes)
+{
+    const bool pending = !fromCodes.isEmpty()
+                         && rewritePendingDayCodes(deviceGuid, date, codeRewrite(fromCodes, toCodes));
+    m_codeChangesUnderway[codeChangeKey(interactionGuid, deviceGuid, date)].append(pending);
+}
+
+QString CArchiveHandler::codeChangeKey(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date)
+{
+    return interactionGuid.toString() + deviceGuid.toString() + date.toString(Qt::ISODate);
+}
+
+bool CArchiveHandler::takeCodeChangeUnderway(const QUuid &interactionGuid, const QUuid &deviceGuid,
+                                             const QDate &date)
+{
+    const QString key = codeChangeKey(interactionGuid, deviceGuid, date);
+    auto it = m_codeChangesUnderway.find(key);
+    if (it == m_codeChangesUnderway.end() || it->isEmpty())
+        return false;
+    const bool pending = it->takeFirst();
+    if (it->isEmpty())
+        m_codeChangesUnderway.erase(it);
+    return pending;
+}
+
+void CArchiveHandler::tellCodesNotChanged(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date,
+                                          const QString &reason) const
+{
+    CLogger::instance()->writeLog(QStringLiteral("Change Codes not applied. Date:")
+                                      + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(". DeviceGuid: ")
+                                      + deviceGuid.toString() + QStringLiteral(". ") + reason,
+                                  CLogger::Main);
+    sendToOne(createPopUpNoteMessage(QObject::tr("The codes of %1 were not changed: %2.", "ChangeCodes")
+                                         .arg(date.toString(QStringLiteral("dd.MM.yyyy")), reason)),
+              interactionGuid);
 }
 
 } // namespace OXTServer

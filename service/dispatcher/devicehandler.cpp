@@ -621,15 +621,26 @@ void CDeviceHandler::processReloadArchive(const QUuid &interactionGuid, const CO
     COXTArchiveStateHolder *states = CServerSharedDataStorage::instance()->archiveStateHolder();
     if (!device || !states)
         return;
+    // The operator learns why a reload asked for does not start.
+    const auto notReloaded = [&](const QString &reason) {
+        sendToOne(createPopUpNoteMessage(QObject::tr("The archive of %1 - %2 was not reloaded: %3.", "ReloadArchive")
+                                             .arg(begin.toString(QStringLiteral("dd.MM.yyyy")),
+                                                  end.toString(QStringLiteral("dd.MM.yyyy")), reason)),
+                  interactionGuid);
+    };
     auto *state = objectCast<COXTKVT80BaseArchiveState>(states->archiveState(device->archiveStateGuid()));
-    if (!state)
+    if (!state) {
+        notReloaded(QObject::tr("the device keeps no archive of its own", "ReloadArchive"));
         return;
+    }
     TKVT80DatePairs reloads = state->daysReloadList();
     if (reloads.contains(qMakePair(begin, end)))
         return;
     const QVariant startSector = reloadStartSector(device, state);
-    if (!startSector.isValid())
+    if (!startSector.isValid()) {
+        notReloaded(QObject::tr("the instrument's archive has not been read yet", "ReloadArchive"));
         return;
+    }
     reloads.append(qMakePair(begin, end));
     state->setDaysReloadList(reloads);
     emit dispatcher().signalPerformKernel(deviceGuid, ArchiveReload,

@@ -99,6 +99,8 @@ CServerDispatcher::CServerDispatcher()
     connect(db, &CDBManager::signalKvt80ArchiveChannelsInfoResponceForSelectEvents, this,
             &CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponceForSelectEvents);
     connect(db, &CDBManager::signalChangeCodes, this, &CServerDispatcher::slotChangeCodes);
+    connect(db, &CDBManager::signalChangeCodesWithoutStoredDay, this,
+            &CServerDispatcher::slotChangeCodesWithoutStoredDay);
     connect(db, &CDBManager::signalCameraInfoResponce, this, &CServerDispatcher::slotCameraInfoResponce);
 }
 
@@ -343,6 +345,11 @@ void CServerDispatcher::slotChangeCodes(QUuid interactionGuid, int deviceId, QUu
                                         QByteArray compressData, int version)
 {
     m_archive->changeCodes(interactionGuid, deviceId, deviceGuid, date, compressData, version);
+}
+
+void CServerDispatcher::slotChangeCodesWithoutStoredDay(QUuid interactionGuid, QUuid deviceGuid, QDate date)
+{
+    m_archive->codesChangedWithoutStoredDay(interactionGuid, deviceGuid, date);
 }
 
 void CServerDispatcher::slotCameraInfoResponce(QStringList ipList, QStringList linkList)

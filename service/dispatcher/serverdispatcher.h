@@ -116,6 +116,9 @@ public slots:
     // the client's code change and hands it back to the store.
     void slotChangeCodes(QUuid interactionGuid, int deviceId, QUuid deviceGuid, QDate date, QByteArray compressData,
                          int version);
+    // The store holds no such day: the change applied to the days waiting
+    // for the store, or the client is told it was not applied.
+    void slotChangeCodesWithoutStoredDay(QUuid interactionGuid, QUuid deviceGuid, QDate date);
     void slotCameraInfoResponce(QStringList ipList, QStringList linkList);
     // Media files go on to the client as it acknowledges their chunks.
     void slotInteractionSendQueueDrained(const QUuid &interactionGuid) override;

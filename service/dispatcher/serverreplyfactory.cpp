@@ -135,6 +135,13 @@ COXTMessage *createUploadProcessedMessage(const QString &fileName)
     return message;
 }
 
+COXTMessage *createPopUpNoteMessage(const QString &text)
+{
+    COXTMessage *message = reply(MsgPopUpNote);
+    message->appendParameter(text);
+    return message;
+}
+
 COXTMessage *createArchiveChannelsForExportMessage(uint clientDbRequestId, COXTObject *channelsInfo)
 {
     return channelsReply(MsgArchiveChannelsForExport, clientDbRequestId, channelsInfo);

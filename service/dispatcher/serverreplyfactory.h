@@ -37,6 +37,8 @@ OXTCore::COXTMessage *createMediaFileChunkMessage(uint requestId, uint chunkInde
                                                   const QByteArray &chunk);
 OXTCore::COXTMessage *createMediaFileBeginMessage(uint requestId, uint chunkCount);
 OXTCore::COXTMessage *createUploadProcessedMessage(const QString &fileName);
+// A text the manager shows as a pop-up note (code 64).
+OXTCore::COXTMessage *createPopUpNoteMessage(const QString &text);
 OXTCore::COXTMessage *createArchiveChannelsForExportMessage(uint clientDbRequestId, OXTCore::COXTObject *channelsInfo);
 OXTCore::COXTMessage *createIdentificationRequestMessage();
 OXTCore::COXTMessage *createArchiveChannelsForSelectEventsMessage(uint clientDbRequestId,

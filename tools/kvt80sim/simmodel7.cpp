@@ -66,7 +66,7 @@ QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 r
     b[11] = char(2);
     b[12] = char(1); // channel codes
     b[13] = char(2);
-    putU16(b, 14, 0x0011); // status
+    putU16(b, 14, 0x0010); // status: no event bit 0 (a start), so the lines run on
     putU16(b, 16, 12);     // brigade
     putU16(b, 18, 5);      // cluster
     putU16(b, 20, 6);      // well

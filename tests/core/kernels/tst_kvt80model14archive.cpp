@@ -325,6 +325,23 @@ void tst_kvt80model14archive::reloadUnmarksClusters()
     // The next interview fetched the un-marked sectors again and decoded them.
     QCOMPARE(m_archive->readedSectorsCount(), int(m_sim->head()));
     QCOMPARE(decodedBlockKeys(), simulatorRecordKeys());
+    // Every event read again holds the two parameters the instrument wrote,
+    // once, wherever its day is.
+    QList<COXTBaseArchiveData *> all = m_toDatabase;
+    all += COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase().values();
+    int events = 0;
+    for (COXTBaseArchiveData *base : all) {
+        for (const COXTKVT80ArchiveDataDayItem *day : objectCast<COXTKVT80ArchiveData>(base)->dayItems())
+            for (const COXTKVT80ArchiveDataStream *stream : day->streams())
+                for (const COXTKVT80BaseArchiveDataBlock *block : stream->blocks()) {
+                    if (const auto *event = objectCast<COXTKVT80Model14ArchiveEventDataBlock>(block)) {
+                        ++events;
+                        QCOMPARE(event->parameters().size(), 2);
+                        QCOMPARE(event->parameters().at(1), quint32(7));
+                    }
+                }
+    }
+    QVERIFY(events > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80model14archive)

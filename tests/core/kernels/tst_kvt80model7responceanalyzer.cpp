@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "kernels/kerneltask.h"
+#include "kernels/kvt80model7decoder.h"
 #include "kernels/kvt80model7responceanalyzer.h"
 #include "archive/pendingarchivestorage.h"
 #include "kvt80model7records.h"
@@ -56,6 +57,8 @@ private slots:
     void currentValues();
     void channelTableShrinks();
     void channelTableUnchanged();
+    void channelNames_data();
+    void channelNames();
     void limitsIgnoreExtraValues();
     void firstReadPlan_data();
     void firstReadPlan();
@@ -299,6 +302,7 @@ void tst_kvt80model7responceanalyzer::channelTableUnchanged()
     COXTChannelHolder *holder = m_state->channelHolder();
     auto *channel = new COXTKVT80Model7Channel;
     channel->setCode(7);
+    channel->setName(QStringLiteral("<7>")); // a code the dictionary does not know
     holder->insertChannel(channel);
     holder->setChannelPosition(0, channel->objectGuid());
     CKVT80Model7ResponceAnalyzer analyzer(m_device->objectGuid());
@@ -307,6 +311,46 @@ void tst_kvt80model7responceanalyzer::channelTableUnchanged()
     QVERIFY(changes(messages).isEmpty());
     for (COXTMessage *message : messages)
         QVERIFY(message->code() != 13);
+}
+
+// A channel the dictionary knows takes its texts; any other is named by its
+// code, so that trends and charts can still list it.
+void tst_kvt80model7responceanalyzer::channelNames_data()
+{
+    QTest::addColumn<bool>("dictionary");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("measures");
+    QTest::newRow("without a dictionary") << false << QStringList{"<1>", "<12>"} << QStringList{"", ""};
+    QTest::newRow("code 12 in the dictionary") << true << QStringList{"<1>", "Weight"} << QStringList{"", "t"};
+}
+
+void tst_kvt80model7responceanalyzer::channelNames()
+{
+    QFETCH(bool, dictionary);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, measures);
+    if (dictionary)
+        setKVT80ChannelLookup([](quint32 code, SKVT80ChannelText &text) {
+            if (code != 12)
+                return false;
+            text = {"Weight", "W", "t"};
+            return true;
+        });
+    CKVT80Model7ResponceAnalyzer analyzer(m_device->objectGuid());
+    run(analyzer, CKernelTask::createGetChannelsDescriptionTask(), QByteArray::fromHex("0100 0c00"));
+    setKVT80ChannelLookup(nullptr);
+    COXTChannelHolder *holder = m_state->channelHolder();
+    QCOMPARE(holder->channels().size(), 2);
+    QStringList shownNames;
+    QStringList shownMeasures;
+    for (int position = 0; position < 2; ++position) {
+        const COXTBaseChannel *channel = holder->channel(holder->channelsPositions().value(position));
+        QVERIFY(channel);
+        shownNames << channel->name();
+        shownMeasures << channel->measure();
+    }
+    QCOMPARE(shownNames, names);
+    QCOMPARE(shownMeasures, measures);
 }
 
 void tst_kvt80model7responceanalyzer::limitsIgnoreExtraValues()

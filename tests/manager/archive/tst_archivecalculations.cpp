@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "archive/channeldisplaystate.h"
+#include "archive/archivedisplaydecoder.h"
 #include "archive/channelvaluestream.h"
 #include "archive/formarchive.h"
 #include "charts/channelcurvedata.h"
@@ -57,6 +58,9 @@ private slots:
     void productivityRuns();
     void breaksCloseAndOpenIntervals();
     void samplesNotLaterThanTheLastAreSkipped();
+    void breakAtTheLastSamplesMomentClosesTheInterval();
+    void endOfADate_data();
+    void endOfADate();
     void channelValuesInAStream();
     void dateListsAndNames_data();
     void dateListsAndNames();
@@ -159,6 +163,71 @@ void tst_ArchiveCalculations::samplesNotLaterThanTheLastAreSkipped()
     QCOMPARE(analysis.lastSample.value, 2.0);
     form->processChannelSample(analysis, at("03:31:00"), 2.0, false);
     QCOMPARE(analysis.unproductiveTime, quint64(30 * 60000));
+}
+
+// The day's end feeds a closing sample at the moment of the last one, with
+// the break flag: the interval closes there and the open run is rated.
+void tst_ArchiveCalculations::breakAtTheLastSamplesMomentClosesTheInterval()
+{
+    CFormArchive *form = window();
+    SProductivityAnalysis analysis;
+    form->processChannelSample(analysis, at("01:00:00"), 15.0, false);
+    form->processChannelSample(analysis, at("02:00:00"), 16.0, false);
+    form->processChannelSample(analysis, at("23:59:59"), 16.0, false);
+    analysis.breakTime = at("23:59:59");
+    form->processChannelSample(analysis, at("23:59:59"), 16.0, true);
+    QCOMPARE(analysis.intervalBounds, (QList<QDateTime>{at("01:00:00"), at("23:59:59"), at("23:59:59")}));
+    QCOMPARE(analysis.intervalStartFlags, (QList<bool>{true, false, true}));
+    // 01:00-02:00 (3600 s) and 02:00-23:59:59 (79 199 s), both above 1200 s.
+    QCOMPARE(analysis.unproductiveTime, quint64((3600 + 79199) * 1000));
+    // A second sample of that moment without the flag adds nothing.
+    form->processChannelSample(analysis, at("23:59:59"), 3.0, false);
+    QCOMPARE(analysis.lastSample.value, 16.0);
+    QCOMPARE(analysis.intervalBounds.size(), 3);
+}
+
+void tst_ArchiveCalculations::endOfADate_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("lastBlock");
+    QTest::addColumn<QDateTime>("deviceTime");
+    QTest::addColumn<bool>("moreDatesFollow");
+    QTest::addColumn<QTime>("end");
+    const QDate today(2026, 12, 17);
+    const QDate yesterday = today.addDays(-1);
+    // now: today 18:45.
+    QTest::newRow("past day, clock on today") << yesterday << QTime(12, 0) << QDateTime(today, QTime(18, 40)) << false
+                                              << QTime(23, 59, 59, 999);
+    QTest::newRow("past day, clock unknown") << yesterday << QTime(12, 0) << QDateTime() << false
+                                             << QTime(23, 59, 59, 999);
+    QTest::newRow("device's own past day") << yesterday << QTime(12, 0) << QDateTime(yesterday, QTime(15, 30))
+                                           << false << QTime(15, 30);
+    QTest::newRow("today, clock on today") << today << QTime(18, 0) << QDateTime(today, QTime(18, 40)) << false
+                                           << QTime(18, 40);
+    // The device's clock runs ahead of the present: the line stops at now.
+    QTest::newRow("today, clock ahead of now") << today << QTime(18, 0) << QDateTime(today, QTime(22, 4)) << false
+                                               << QTime(18, 45);
+    // The clock stands on another day: the last record, not midnight.
+    QTest::newRow("today, clock on yesterday") << today << QTime(18, 0) << QDateTime(yesterday, QTime(22, 4))
+                                               << false << QTime(18, 0);
+    QTest::newRow("today, clock on tomorrow") << today << QTime(18, 0) << QDateTime(today.addDays(1), QTime(1, 0))
+                                              << false << QTime(18, 0);
+    QTest::newRow("today, clock unknown") << today << QTime(18, 0) << QDateTime() << false << QTime(18, 0);
+    // A later date follows: today's lines may run on to it, never past now.
+    QTest::newRow("today, clock unknown, more dates") << today << QTime(18, 0) << QDateTime() << true
+                                                      << QTime(18, 45);
+}
+
+void tst_ArchiveCalculations::endOfADate()
+{
+    QFETCH(QDate, date);
+    QFETCH(QTime, lastBlock);
+    QFETCH(QDateTime, deviceTime);
+    QFETCH(bool, moreDatesFollow);
+    QFETCH(QTime, end);
+    const QDateTime now(QDate(2026, 12, 17), QTime(18, 45));
+    const QDate lastSampleDate = date;
+    QCOMPARE(archiveDateEndTime(date, lastBlock, lastSampleDate, deviceTime, moreDatesFollow, now), end);
 }
 
 void tst_ArchiveCalculations::channelValuesInAStream()

@@ -69,7 +69,7 @@ const QString kCodes = QStringLiteral("T_CODE");
 
 // The first device's first day as its instrument stored it: weight and
 // pressure every ten minutes under the codes the tree shows for it.
-QByteArray storedFirstDay()
+QByteArray storedDayOf(const QDate &day)
 {
     QList<COXTKVT80BaseArchiveDataBlock *> blocks;
     for (int step = 0; step < 60; ++step) {
@@ -79,9 +79,14 @@ QByteArray storedFirstDay()
         block->setCodes({"7", "3", "12", "5", ""});
         blocks << block;
     }
-    return OXTTest::storedDay(kFirstDay,
+    return OXTTest::storedDay(day,
                               {OXTTest::channelInfo(1, "Weight", "W", "tf"), OXTTest::channelInfo(2, "Pressure", "P", "MPa")},
                               blocks);
+}
+
+QByteArray storedFirstDay()
+{
+    return storedDayOf(kFirstDay);
 }
 
 // Type-of-information item data.
@@ -161,6 +166,8 @@ private slots:
     void subdivisionsFollowTheService();
     void connectionsAreListedAgain();
     void deletionsClearOnlyTheirOwnDisplay();
+    void headerFollowsTheDirectory();
+    void pickerComesBackAfterTheShownDayGoes();
 
     void tableSizeReusesCells();
     void tableSizeOfTheShownRecord();
@@ -578,6 +585,57 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
     QTRY_VERIFY_WITH_TIMEOUT(!tab.codesInfos.contains(shown), kWaitMs);
     QVERIFY(!deviceRow(tab, shown, kSecondDay));
     QVERIFY(deviceRow(tab, m_first, kFirstDay));
+}
+
+// The header names the brigade by the directory as it is now: renamed by
+// the other manager, the name changes at once, not at the next refresh.
+void tst_ArchiveTabNotices::headerFollowsTheDirectory()
+{
+    CArchiveTabWidget tab;
+    openTab(tab, Brigade);
+    showFirstDay(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QVERIFY(tab.channelsRefreshTimer->remainingTime() > kWaitMs);
+    QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
+             QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "Brigade 7", m_subdivision.toString()}),
+             QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+}
+
+// The other manager deletes the day on show: the grid and its size picker
+// go; the next day chosen brings both back.
+void tst_ArchiveTabNotices::pickerComesBackAfterTheShownDayGoes()
+{
+    using OXTTest::codesDayData;
+    using OXTTest::storeServiceDay;
+    const QUuid device = addDeviceThroughService(m_a, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!device.isNull());
+    for (const QDate &day : {kFirstDay, kSecondDay}) {
+        QVERIFY(storeServiceDay(m_service, kCodes, device, day, codesDayData({{"7", "3", "12", "5", ""}})));
+        QVERIFY(OXTTest::storeDayInService(m_service, device, day, storedDayOf(day), kWaitMs));
+    }
+    CArchiveTabWidget tab;
+    openTab(tab, Brigade);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, device, kSecondDay), kWaitMs);
+    const auto choose = [&](const QDate &day) {
+        QStandardItem *row = deviceRow(tab, device, day);
+        QVERIFY(row);
+        tab.codesSelectionModel->select(tab.codesProxy->mapFromSource(row->index()),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.charts.isEmpty() && tab.charts.first()->channelDataAt(1)
+                                     && tab.pendingChannelsRequest.request.dates == QList<QDate>{day},
+                                 kWaitMs);
+    };
+    choose(kFirstDay);
+    QVERIFY(tab.tableSizeSelector && tab.tableSizeSelector->isVisible());
+    QCOMPARE(peer({"delete-day", device.toString(), kFirstDay.toString(Qt::ISODate)}), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.charts.isEmpty(), kWaitMs);
+    QVERIFY(!tab.tableSizeSelector->isVisible());
+    choose(kSecondDay);
+    QVERIFY(tab.tableSizeSelector->isVisible());
+    QCOMPARE(peer({"delete-device", device.toString()}), QStringLiteral("ok"));
 }
 
 // ------------------------------------------------------------------ the grid

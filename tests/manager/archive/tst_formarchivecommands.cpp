@@ -22,6 +22,9 @@
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
+#include "charts/channelschart.h"
+#include "charts/multiaxisplot.h"
+#include <qwt_plot_marker.h>
 #include "archive/formarchivecommands.h"
 #include "archive/formarchiveui.h"
 #include "archive/managerchangecodes.h"
@@ -40,7 +43,9 @@
 #include "model/system.h"
 #include "servicearchivedays.h"
 #include "mainwindow/uploadsession.h"
+#include "managerpeer.h"
 #include "widgets/codessortfilterproxymodel.h"
+#include "widgets/tablesizeselector.h"
 
 using namespace OXTCore;
 using namespace OXTGui;
@@ -209,6 +214,7 @@ private slots:
     void deleteDayTakesEveryDeviceOfTheDay();
     void deleteCodeItemRunsDayByDay();
     void reloadAndChangeCodesGoToTheService();
+    void headerAndPickerFollowTheOtherManager();
     void treeFollowsDirectoryChanges();
     void look();
 
@@ -229,6 +235,7 @@ private:
     QUuid m_subdivision;
     QString m_subdivisionName;
     QUuid m_brigade;
+    QScopedPointer<CManagerPeer> m_peer;
 };
 
 void tst_FormArchiveCommands::initTestCase()
@@ -257,10 +264,13 @@ void tst_FormArchiveCommands::initTestCase()
     QScopedPointer<COXTMessage> message(createAddBrigadeMessage(brigade, m_subdivision));
     m_connection->sendMessage(message.data());
     QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty(), kWaitMs);
+    m_peer.reset(new CManagerPeer(QStringLiteral(OXT_MANAGER_PEER)));
+    QVERIFY2(m_peer->start(*m_service, kConnectMs), qPrintable(m_peer->errors()));
 }
 
 void tst_FormArchiveCommands::cleanupTestCase()
 {
+    m_peer.reset();
     CClientConnectionHolder::destroyInstance();
     delete m_service;
     qunsetenv("APPDATA");
@@ -635,6 +645,78 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     window.actionChangeCodes->trigger();
     QTest::qWait(1300);
     QCOMPARE(window.codesRequest.requestId, before);
+}
+
+// Another manager renames the brigade of the day on show, then deletes that
+// day: the header names the brigade anew at once, and after the deletion the
+// next day chosen brings the grid back with its size picker.
+void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
+{
+    // A third day of the first device whose record carries brigade 7, the
+    // brigade the header then names.
+    const QDate shownDay(2024, 3, 6);
+    {
+        auto *block = parametersBlock(blockIndex(7, 1), msecsAt(9), {{2, 0x320}});
+        block->setCodes({"7", "3", "", "", ""});
+        QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(2, "Pressure", "P", "MPa")}, {stream(7, {block})}));
+        d->setDate(shownDay);
+        QVERIFY(storeServiceDay(*m_service, kChannel, m_first, shownDay, d->channelsData(true)));
+        QVERIFY(storeServiceDay(*m_service, kCodes, m_first, shownDay, codesDayData({{"7", "3", "", "", ""}})));
+    }
+    CFormArchive window;
+    openOnStoredDays(window);
+    const auto showDay = [&](const QString &brigade, const QDate &day) {
+        QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
+        QVERIFY(group);
+        window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+        QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
+        QVERIFY(dayItem);
+        QStandardItem *entry = nullptr;
+        for (int row = 0; row < dayItem->rowCount(); ++row) {
+            if (dayItem->child(row)->data(Qt::UserRole).toUuid() == m_first)
+                entry = dayItem->child(row);
+        }
+        QVERIFY(entry);
+        select(window, entry);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.charts.isEmpty()
+                                     && window.sentChannelsRequest.request.dates == QList<QDate>{day},
+                                 kWaitMs);
+    };
+    showDay(QStringLiteral("Brigade 7"), shownDay);
+    QVERIFY(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")));
+    QVERIFY(window.tableSizeSelector && window.tableSizeSelector->isVisible());
+
+    const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
+    QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QStringList back = rename;
+    back[4] = QStringLiteral("Brigade 7");
+    QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+
+    // Work 3 is not in the directory: its marker shows the code until the
+    // other manager adds it.
+    const auto workMarkerTexts = [&window] {
+        QStringList texts;
+        for (CChannelsChart *chart : qAsConst(window.charts))
+            for (const QwtPlotItem *item : chart->plotWidget()->itemList(QwtPlotItem::Rtti_PlotMarker))
+                texts << static_cast<const QwtPlotMarker *>(item)->label().text();
+        return texts.join(QLatin1Char('|'));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
+    const QUuid work = m_peer->added({"add-work", m_subdivision.toString(), "3", "Drilling"}, kWaitMs);
+    QVERIFY(!work.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("Drilling")), kWaitMs);
+    QCOMPARE(m_peer->command({"remove-work", work.toString(), m_subdivision.toString()}, kWaitMs).left(2),
+             QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
+
+    QCOMPARE(m_peer->command({"delete-day", m_first.toString(), shownDay.toString(Qt::ISODate)}, kWaitMs),
+             QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.charts.isEmpty(), kWaitMs);
+    QVERIFY(!window.tableSizeSelector->isVisible());
+    showDay(QStringLiteral("Brigade 7"), kFirstDay);
+    QVERIFY(window.tableSizeSelector->isVisible());
 }
 
 void tst_FormArchiveCommands::treeFollowsDirectoryChanges()

@@ -12,7 +12,9 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
+#include <cmath>
 #include <QtTest>
 
 #include <functional>
@@ -53,6 +55,7 @@ constexpr int kConnectMs = 15000;
 const QDate kDay(2024, 3, 4);
 const QDate kNextDay(2024, 3, 5);
 const QDate kEmptyDay(2024, 3, 6);
+const QDate kOwnDay(2024, 3, 7);
 
 QStringList rowTexts(const QStandardItemModel *model)
 {
@@ -113,6 +116,8 @@ private slots:
     void eventTexts();
     void tables();
     void model14DayBecomesCurvesEventsAndTables();
+    void wholeDaysInTheTablesAndTheReport_data();
+    void wholeDaysInTheTablesAndTheReport();
     void equalRefreshDoesNotRedraw();
     void loadingAChannelDecodesOnlyIt();
     void shiftAcrossMidnightAsksForTheNextDay();
@@ -125,6 +130,7 @@ private slots:
     void mediaFilesBecomeCameraLists();
     void displayStateIsKept();
     void look();
+    void lookOverAWeek();
 
 private:
     // A window on the service's connection showing that request.
@@ -138,6 +144,8 @@ private:
     QUuid m_model14;
     QUuid m_model7;
     QUuid m_empty;
+    // A model 14 whose clock the tests set.
+    QUuid m_clocked;
 };
 
 void tst_FormArchiveDisplay::initTestCase()
@@ -151,7 +159,8 @@ void tst_FormArchiveDisplay::initTestCase()
     m_model14 = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
     m_model7 = addDeviceThroughService(m_connection, DeviceTypeKvt80Model7, kWaitMs);
     m_empty = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
-    for (const QUuid &device : {m_model14, m_model7, m_empty}) {
+    m_clocked = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    for (const QUuid &device : {m_model14, m_model7, m_empty, m_clocked}) {
         QVERIFY(!device.isNull());
         frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(device));
     }
@@ -191,6 +200,21 @@ void tst_FormArchiveDisplay::initTestCase()
     QVERIFY(storeDayInService(*m_service, m_model7, kDay, storedDay(kDay, {channelInfo(0, "Weight", "W", "t")}, model7),
                               kWaitMs));
     QVERIFY(storeDayInService(*m_service, m_empty, kEmptyDay, storedDay(kEmptyDay, {}, {}), kWaitMs));
+
+    // The clocked model 14: Weight at 08:00, 08:10 and 08:20 of a past day,
+    // and at the first ten seconds of today.
+    QVERIFY(storeDayInService(*m_service, m_clocked, kOwnDay,
+                              storedDay(kOwnDay, {channelInfo(0, "Weight", "W", "tf")},
+                                        {parametersBlock(blockIndex(3, 1), msecsAt(8), {{0, packedTenths(100)}}),
+                                         parametersBlock(blockIndex(3, 2), msecsAt(8, 10), {{0, packedTenths(110)}}),
+                                         parametersBlock(blockIndex(3, 3), msecsAt(8, 20), {{0, packedTenths(120)}})}),
+                              kWaitMs));
+    const QDate today = QDate::currentDate();
+    QVERIFY(storeDayInService(*m_service, m_clocked, today,
+                              storedDay(today, {channelInfo(0, "Weight", "W", "tf")},
+                                        {parametersBlock(blockIndex(4, 1), msecsAt(0), {{0, packedTenths(100)}}),
+                                         parametersBlock(blockIndex(4, 2), msecsAt(0, 0, 10), {{0, packedTenths(110)}})}),
+                              kWaitMs));
 }
 
 void tst_FormArchiveDisplay::cleanupTestCase()
@@ -340,11 +364,114 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     QCOMPARE(events, QStringList({"04.03.2024 | 08:25:00 | Change of the lower limit value of channel Weight by 12.3 tf",
                                   " | 10:00:00 | Switching off the device (normal)",
                                   " | 10:25:00 | Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(window.worksModel->rowCount(), 1);
-    QCOMPARE(window.worksModel->item(0, 1)->text(), QStringLiteral("08:00:00"));
-    QCOMPARE(window.analysisModel->rowCount(), 3);
-    QVERIFY(window.timeModel->rowCount() >= 1);
+    QCOMPARE(rowTexts(window.worksModel), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"});
+    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 15:49:59", "Productive time | 03:50:00",
+                                                          "Unproductive time | 11:59:59"}));
+    QCOMPARE(rowTexts(window.timeModel), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
+                                                      "10:10:00 |  | 23:59:59 |  | 13:49:59"}));
+    // The report lists the same events.
+    QCOMPARE(window.printReport.eventTexts,
+             QStringList({"Change of the lower limit value of channel Weight by 12.3 tf",
+                          "Switching off the device (normal)", "Change settings: brigade code from 12 to 12"}));
+    QCOMPARE(window.printReport.eventTimes, QStringList({"08:25:00", "10:00:00", "10:25:00"}));
     QCOMPARE(window.ui->labelDate->text(), QStringLiteral("04.03.2024"));
+}
+
+void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport_data()
+{
+    QTest::addColumn<bool>("clocked");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDateTime>("deviceTime");
+    QTest::addColumn<QStringList>("timeRows");
+    QTest::addColumn<QStringList>("analysis");
+    QTest::addColumn<QStringList>("works");
+    // Where the Weight line ends.
+    QTest::addColumn<QTime>("lineEnd");
+    const QDate today = QDate::currentDate();
+    const QString todayText = today.toString(QStringLiteral("dd.MM.yyyy"));
+
+    // 08:00-12:00 every 10 minutes, switched off at 10:00 at the time of a
+    // record: 08:00-10:00, then from 10:10 to the day's last moment. The runs
+    // last 600 s but the held value's run 12:00-23:59:59.999.
+    QTest::newRow("past day with a switching-off") << false << kDay << QDateTime()
+        << QStringList{"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
+                       "10:10:00 |  | 23:59:59 |  | 13:49:59"}
+        << QStringList{"15:49:59", "03:50:00", "11:59:59"}
+        << QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"} << QTime(23, 59, 59, 999);
+    // 01:00 and 02:00: one interval to the day's end, both runs above 1200 s.
+    QTest::newRow("past day of two records") << false << kNextDay << QDateTime()
+        << QStringList{"01:00:00 | 05.03.2024 | 23:59:59 | 05.03.2024 | 22:59:59"}
+        << QStringList{"22:59:59", "00:00:00", "22:59:59"}
+        << QStringList{"05.03.2024 | 01:00:00 | <3> | 22:59:59"} << QTime(23, 59, 59, 999);
+    // The device's own day ends at its clock, 15:30: the runs 08:00-08:10
+    // and 08:10-08:20 are productive, 08:20-15:30 (25 800 s) is not.
+    QTest::newRow("the device's own day") << true << kOwnDay << QDateTime(kOwnDay, QTime(15, 30))
+        << QStringList{"08:00:00 | 07.03.2024 | 15:30:00 | 07.03.2024 | 07:30:00"}
+        << QStringList{"07:30:00", "00:20:00", "07:10:00"}
+        << QStringList{"07.03.2024 | 08:00:00 | <3> | 15:59:59"} << QTime(15, 30);
+    // Today on a device whose clock stands on yesterday: the last record.
+    QTest::newRow("today, the clock on another day") << true << today << QDateTime(today.addDays(-1), QTime(22, 4))
+        << QStringList{"00:00:00 | " + todayText + " | 00:00:10 | " + todayText + " | 00:00:10"}
+        << QStringList{"00:00:10", "00:00:10", "00:00:00"}
+        << QStringList{todayText + " | 00:00:00 | <3> | 00:00:10"} << QTime(0, 0, 10);
+    // Today with the clock on today at 00:00:30: the line runs to it.
+    QTest::newRow("today, the clock on today") << true << today << QDateTime(today, QTime(0, 0, 30))
+        << QStringList{"00:00:00 | " + todayText + " | 00:00:30 | " + todayText + " | 00:00:30"}
+        << QStringList{"00:00:30", "00:00:30", "00:00:00"}
+        << QStringList{todayText + " | 00:00:00 | <3> | 23:59:59"} << QTime(0, 0, 30);
+}
+
+// Whole days as the Time, Analysis and Works tables and the report show
+// them, by the rules of the analysis and of the day's end.
+void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport()
+{
+    QFETCH(bool, clocked);
+    QFETCH(QDate, day);
+    QFETCH(QDateTime, deviceTime);
+    QFETCH(QStringList, timeRows);
+    QFETCH(QStringList, analysis);
+    QFETCH(QStringList, works);
+    QFETCH(QTime, lineEnd);
+    // Today's records lie in its first ten seconds; the clock of the last
+    // row is half a minute into the day.
+    QVERIFY(QTest::qWaitFor([] { return QTime::currentTime() >= QTime(0, 1); }, 70000));
+    const QUuid device = clocked ? m_clocked : m_model14;
+    {
+        OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Write);
+        auto *state = dynamic_cast<COXTKVT80DeviceState *>(mirror.storage()->system()->device(device)->deviceState());
+        QVERIFY(state && state->serialNumber());
+        state->setDeviceTime(deviceTime);
+    }
+    CFormArchive window;
+    window.show();
+    request(window, device, {day});
+    QCOMPARE(rowTexts(window.timeModel), timeRows);
+    const QStringList labels{"Total time", "Productive time", "Unproductive time"};
+    QStringList analysisRows;
+    for (int i = 0; i < 3; ++i)
+        analysisRows << labels.at(i) + QStringLiteral(" | ") + analysis.at(i);
+    QCOMPARE(rowTexts(window.analysisModel), analysisRows);
+    QCOMPARE(rowTexts(window.worksModel), works);
+    SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    QCOMPARE(weight->xValues.last(), double(QDateTime(day, lineEnd).toMSecsSinceEpoch()));
+
+    // The report gets the same figures.
+    const SPrintReportData &report = window.printReport;
+    QStringList reportRows;
+    for (int i = 0; i < report.timeDurations.size(); ++i)
+        reportRows << QStringList{report.timeStartTimes.value(i), report.timeStartDates.value(i),
+                                  report.timeFinishTimes.value(i), report.timeFinishDates.value(i),
+                                  report.timeDurations.value(i)}
+                          .join(QStringLiteral(" | "));
+    QCOMPARE(reportRows, timeRows);
+    QCOMPARE(report.analysisValues, analysis);
+    QCOMPARE(report.workDurations, QStringList{works.first().section(QStringLiteral(" | "), 3)});
+    {
+        OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Write);
+        auto *state = dynamic_cast<COXTKVT80DeviceState *>(mirror.storage()->system()->device(device)->deviceState());
+        state->setDeviceTime(QDateTime());
+    }
 }
 
 void tst_FormArchiveDisplay::equalRefreshDoesNotRedraw()
@@ -607,7 +734,7 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    const QString unproductiveBefore = window.analysisModel->item(2, 1)->text();
+    QCOMPARE(window.analysisModel->item(2, 1)->text(), QStringLiteral("11:59:59"));
 
     // Defaults shown, a bad weight refused, then 25 tf and 60 s accepted.
     QString shownWeight;
@@ -636,8 +763,10 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     QCOMPARE(warning, QStringLiteral("Incorrect value of weight."));
     QCOMPARE(window.productivityWeight, 25.0);
     QCOMPARE(window.productivityDuration, quint16(60));
-    // Every Weight sample lies between 20 and 25.9 tf: now below 25 for long.
-    QVERIFY(window.analysisModel->item(2, 1)->text() != unproductiveBefore);
+    // Every run lasts 600 s or more, longer than 60 s: all of the data time
+    // is unproductive now.
+    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
+                                                          "Unproductive time | 15:49:59"}));
 }
 
 void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
@@ -737,6 +866,80 @@ void tst_FormArchiveDisplay::look()
     request(window, m_model14, {kDay});
     QTest::qWait(300);
     QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-display.png")));
+}
+
+// Under Xvfb with OXT_LOOK_FOLDER: a week of a model 14 as its instrument
+// records it, 07:00 to 19:00 every ten minutes with its events, shown at
+// once; one picture for each of the Events, Time and Analysis tabs.
+// OXT_ARCHIVE_LOOK_RUSSIAN with OXT_BINARY_DIR: in Russian.
+void tst_FormArchiveDisplay::lookOverAWeek()
+{
+    if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))
+        QSKIP("set OXT_LOOK_FOLDER to save the screenshots");
+    QTranslator manager;
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"),
+                             qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+        QCoreApplication::installTranslator(&manager);
+    }
+    const QUuid week = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!week.isNull());
+    frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(week));
+    QList<QDate> days;
+    for (int d = 0; d < 7; ++d) {
+        const QDate day = QDate(2024, 3, 11).addDays(d);
+        days << day;
+        QList<COXTKVT80BaseArchiveDataBlock *> blocks;
+        quint32 offset = 1;
+        blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(7), 0, {0}));
+        for (int minute = 7 * 60; minute <= 19 * 60; minute += 10) {
+            const double phase = (minute - 7 * 60) / 60.0;
+            const int weight = int(150 + 60 * std::sin(phase) + 10 * d);
+            const int pressure = int(80 + 25 * std::cos(phase / 2));
+            if (minute == 9 * 60)
+                blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(9), 0x000A, {1969}));
+            if (minute == 13 * 60)
+                blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(13), 0x0118, {3200, 3000}));
+            if (minute == 15 * 60 && d % 2 == 0)
+                blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(15), 7, {1}));
+            const bool calibrated = !(minute >= 11 * 60 && minute < 12 * 60);
+            blocks.append(parametersBlock(blockIndex(10 + d, offset++), msecsAt(minute / 60, minute % 60),
+                                          {{0, packedTenths(weight, calibrated)}, {1, packedTenths(pressure)}}));
+        }
+        blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(19, 0, 1), 1, {11}));
+        QVERIFY(storeDayInService(*m_service, week, day,
+                                  storedDay(day, {channelInfo(0, "Weight", "W", "tf"),
+                                                  channelInfo(1, "Pressure", "P", "MPa")},
+                                            blocks),
+                                  kWaitMs));
+    }
+    frontSystemOf(m_connection)->frontDevice(week)->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(1, 2));
+    CFormArchive window;
+    window.setWindowTitle(QStringLiteral("Archive"));
+    window.resize(1600, 1000);
+    window.show();
+    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    SArchiveChannelsRequest request;
+    request.deviceGuid = week;
+    request.dates = days;
+    request.codes = recordedCodes();
+    request.windowBegin = QDateTime(days.first(), QTime(0, 0));
+    request.windowEnd = QDateTime(days.last(), QTime(23, 59, 59, 999));
+    request.itemCount = days.size();
+    window.channelsRequest = request;
+    window.shiftWindowRequest = true;
+    window.requestArchiveChannels(false);
+    QVERIFY(answered(window));
+    QVERIFY(window.eventsModel->rowCount() > 0);
+    const QDir folder(qEnvironmentVariable("OXT_LOOK_FOLDER"));
+    const QStringList names{"archive-week-events.png", "archive-week-works.png", "archive-week-time.png",
+                            "archive-week-analysis.png"};
+    for (int tab = 0; tab < window.ui->tabWidgetEvents->count() && tab < names.size(); ++tab) {
+        window.ui->tabWidgetEvents->setCurrentIndex(tab);
+        QTest::qWait(300);
+        QVERIFY(window.grab().save(folder.filePath(names.at(tab))));
+    }
+    QCoreApplication::removeTranslator(&manager);
 }
 
 QTEST_MAIN(tst_FormArchiveDisplay)

@@ -239,11 +239,11 @@ void tst_FormEventSearch::kindsFollowTheDeviceType_data()
     QTest::addColumn<QStringList>("firstLabels");
     QTest::newRow("model 14") << 0 << 20 << 2
                               << QStringList{"Switching-on the device ", "Error ", "Entering incorrect PIN-code",
-                                             "Entering correct PIN-code", "Installation 0 on channel "};
+                                             "Entering correct PIN-code", "Installation 0 on a channel"};
     QTest::newRow("model 7") << 1 << 63 << 1
                              << QStringList{"Start device", "Switching off the device", "System errors",
-                                            "System errors MI-", "Switching lock relay or Switching inversion relay",
-                                            "Changing lock relay of channel "};
+                                            "System errors of measuring modules", "Switching lock relay or Switching inversion relay",
+                                            "Changing lock relay of a channel"};
     QTest::newRow("portable memory unit") << 2 << 63 << 1 << QStringList{"Start device"};
     QTest::newRow("video unit") << 3 << 0 << 5 << QStringList{};
     QTest::newRow("unknown device") << 4 << 0 << 0 << QStringList{};
@@ -262,7 +262,7 @@ void tst_FormEventSearch::kindsFollowTheDeviceType()
     QCOMPARE(labels.size(), count);
     QCOMPARE(labels.mid(0, firstLabels.size()), firstLabels);
     if (type == 1)
-        QVERIFY(labels.contains(QStringLiteral("On channel  the zero level was changed to ")));
+        QVERIFY(labels.contains(QStringLiteral("Change of a channel zero level")));
     if (type == 0)
         QCOMPARE(dialog.resultsModel()->columnCount(), 0);
     for (int row = 0; row < dialog.kindsModel()->rowCount(); ++row) {

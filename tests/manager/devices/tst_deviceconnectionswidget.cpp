@@ -639,6 +639,45 @@ void tst_DeviceConnectionsWidget::directoryAndCodesFollowTheService()
     const QString suffix = field->data(W::SortKeyRole).toString().mid(5);
     QCOMPARE(suffix, QStringLiteral(" 123400560007000E"));
 
+    // The device's codes are looked up below its subdivision too: a brigade
+    // and a work added in a subdivision under it name its cells at once.
+    QStandardItem *work = cell(widget, m_polled, W::ColumnWork);
+    QVERIFY(work);
+    const QString insertCode = QStringLiteral("Insert code in directories!");
+    QVERIFY(brigade->toolTip().contains(insertCode));
+    QString workCode;
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const COXTDevice *device = mirror.storage()->system()->device(m_polled);
+        const auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+        QVERIFY(state);
+        workCode = state->workCode();
+    }
+    QVERIFY(work->toolTip().contains(insertCode));
+    QUuid crews;
+    {
+        const SUnregisteredCreationScope unregistered;
+        auto *subdivision = new COXTSubdivision;
+        subdivision->setName(QStringLiteral("Crews"));
+        crews = subdivision->objectGuid();
+        send(m_connection, createAddSubdivisionMessage(subdivision, topSubdivision(m_connection)));
+        auto *crew12 = new COXTBrigade;
+        crew12->setName(QStringLiteral("Crew 12"));
+        crew12->setCode(QStringLiteral("123"));
+        send(m_connection, createAddBrigadeMessage(crew12, crews));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 12")), kPollMs);
+    QVERIFY(!brigade->toolTip().contains(insertCode));
+    {
+        const SUnregisteredCreationScope unregistered;
+        auto *drilling = new COXTWork;
+        drilling->setName(QStringLiteral("Drilling"));
+        drilling->setCode(workCode);
+        send(m_connection, createAddWorkMessage(drilling, crews));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(work->text().trimmed(), QStringLiteral("Drilling"), kPollMs);
+    QVERIFY(!work->toolTip().contains(insertCode));
+
     auto *crew = new COXTBrigade;
     crew->setName(QStringLiteral("Crew 5"));
     crew->setCode(QStringLiteral("123"));

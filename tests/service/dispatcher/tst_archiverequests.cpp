@@ -152,6 +152,8 @@ private slots:
     void changeCodes_data();
     void changeCodes();
     void changeCodesLogLine();
+    void changeCodesOfADayWaitingForTheStore_data();
+    void changeCodesOfADayWaitingForTheStore();
     void journalLines_data();
     void journalLines();
     void blankSettingListsTheUploadFolder_data();
@@ -547,6 +549,72 @@ void tst_ArchiveRequests::changeCodesLogLine()
     m_archivist->send(createChangeCodesMessage(m_deviceA, date, newCodes.codesData(true), from, to));
     QTRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, event), before + 1, 5000);
     QVERIFY(logHasLineEndingWith(CLogger::Main, QStringLiteral(". From 1 2 to 3 . DeviceGuid: ") + m_deviceA.toString()));
+}
+
+void tst_ArchiveRequests::changeCodesOfADayWaitingForTheStore_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("only waiting for the store") << false << true;
+    QTest::newRow("stored and waiting") << true << true;
+    QTest::newRow("nowhere") << false << false;
+}
+
+// Brigade 12 becomes 15 wherever the day is: in the store, in the copy that
+// waits for it, or the operator is told that nothing was changed.
+void tst_ArchiveRequests::changeCodesOfADayWaitingForTheStore()
+{
+    QFETCH(bool, stored);
+    QFETCH(bool, pending);
+    const QDate date = dayOf(50 + (stored ? 1 : 0) + (pending ? 2 : 0));
+    if (stored)
+        storeDays(m_deviceA, {mixedDay(date)});
+    if (pending)
+        putPending(m_deviceA, {mixedDay(date)});
+    COXTKVT80ArchiveDataDayItem newCodes;
+    newCodes.addArchiveDataCodesInfo(codesInfo("15"));
+    const QStringList from{QStringLiteral("12"), QString(), QString(), QString(), QString()};
+    const QStringList to{QStringLiteral("15"), QString(), QString(), QString(), QString()};
+    const QString journal = QStringLiteral("archivist |  |  Change of the codes. Device: 0001000200030004 [North]. "
+                                           "Dates: ")
+                          + date.toString(QStringLiteral("dd.MM.yyyy"));
+    const int journalBefore = logCount(CLogger::Extended, journal);
+    m_archivist->send(createChangeCodesMessage(m_deviceA, date, newCodes.codesData(true), from, to));
+    const QMap<quint64, QByteArray> expected{{blockIndex(1, 10), "15"},
+                                             {blockIndex(1, 20), "13"},
+                                             {blockIndex(1, 30), "15"},
+                                             {blockIndex(1, 40), "event"}};
+    if (!pending && !stored) {
+        QVERIFY(m_archivist->waitFor(64));
+        QCOMPARE(m_archivist->first(64)->parameter<QString>(0),
+                 QStringLiteral("The codes of ") + date.toString(QStringLiteral("dd.MM.yyyy"))
+                     + QStringLiteral(" were not changed: the service holds no archive of that day."));
+        QCOMPARE(logCount(CLogger::Extended, journal), journalBefore);
+        return;
+    }
+    // One journal line for the day, wherever it was changed.
+    QTRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, journal), journalBefore + 1, 5000);
+    if (stored) {
+        const auto rewritten = [&] {
+            QScopedPointer<COXTKVT80ArchiveDataDayItem> d(readBack(plainOf(storedChannels(m_deviceA, date))));
+            return brigadesByIndex(d.data()) == expected;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rewritten(), 5000);
+    }
+    QVERIFY(waitIdle(CDBManager::instance()));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_archivist->countOf(64), 0);
+    QCOMPARE(logCount(CLogger::Extended, journal), journalBefore + 1);
+    QReadLocker locker(COXTKVT80PendingArchiveStorage::lockIfAlive());
+    auto *data = objectCast<COXTKVT80ArchiveData>(
+        COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase().value(m_deviceA));
+    QVERIFY(data);
+    const COXTKVT80ArchiveDataDayItem *waiting = data->getDayItem(date);
+    QVERIFY(waiting);
+    QCOMPARE(brigadesByIndex(waiting), expected);
+    // Its list of codes names the new brigade once, the old one no more.
+    QCOMPARE(waiting->codesInfos().size(), 1);
+    QCOMPARE(waiting->codesInfos().first()->getCodeValue(0), QByteArray("15"));
 }
 
 void tst_ArchiveRequests::journalLines_data()

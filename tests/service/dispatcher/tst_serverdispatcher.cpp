@@ -364,9 +364,13 @@ void tst_ServerDispatcher::reloadArchive_data()
     QTest::addColumn<int>("sectorsPerCluster");
     QTest::addColumn<int>("kernels");
     QTest::addColumn<QVariant>("startSector");
-    QTest::newRow("model 14") << int(DeviceTypeKvt80Model14) << 16 << 1 << QVariant(quint32(992));
-    QTest::newRow("model 14, geometry unknown") << int(DeviceTypeKvt80Model14) << 0 << 0 << QVariant();
-    QTest::newRow("model 7") << int(DeviceTypeKvt80Model7) << 0 << 1 << QVariant(qint32(896));
+    // What the operator is told when the reload does not start.
+    QTest::addColumn<QString>("note");
+    QTest::newRow("model 14") << int(DeviceTypeKvt80Model14) << 16 << 1 << QVariant(quint32(992)) << QString();
+    QTest::newRow("model 14, geometry unknown")
+        << int(DeviceTypeKvt80Model14) << 0 << 0 << QVariant()
+        << "The archive of 01.03.2026 - 01.03.2026 was not reloaded: the instrument's archive has not been read yet.";
+    QTest::newRow("model 7") << int(DeviceTypeKvt80Model7) << 0 << 1 << QVariant(qint32(896)) << QString();
 }
 
 void tst_ServerDispatcher::reloadArchive()
@@ -375,6 +379,7 @@ void tst_ServerDispatcher::reloadArchive()
     QFETCH(int, sectorsPerCluster);
     QFETCH(int, kernels);
     QFETCH(QVariant, startSector);
+    QFETCH(QString, note);
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     auto *device = new COXTDevice;
     device->setDeviceType(deviceType);
@@ -403,6 +408,10 @@ void tst_ServerDispatcher::reloadArchive()
         const QVariantList parameters = performed.first().at(2).toList();
         QCOMPARE(parameters.value(0), startSector);
     }
+    // Once for each of the two requests that did not start.
+    QCOMPARE(admin->countOf(64), note.isEmpty() ? 0 : 2);
+    if (!note.isEmpty())
+        QCOMPARE(admin->first(64)->parameter<QString>(0), note);
 }
 
 void tst_ServerDispatcher::deviceRequestsOutsideScopeAreDropped()
