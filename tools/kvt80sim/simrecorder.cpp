@@ -19,14 +19,6 @@ void putU32(QByteArray &b, int at, quint32 v)
 }
 
 // The record's last byte: the 8-bit sum of all the others.
-void sealModel7Record(QByteArray &b)
-{
-    quint8 sum = 0;
-    for (int i = 0; i < b.size() - 1; ++i)
-        sum = quint8(sum + quint8(b.at(i)));
-    b[b.size() - 1] = char(sum);
-}
-
 double epochSeconds(const QDateTime &time)
 {
     return double(time.toMSecsSinceEpoch()) / 1000.0;
@@ -337,23 +329,7 @@ QByteArray CSimModel7Recorder::channelRecord(const QDateTime &time, const QVecto
     for (int i = 0; i < 5; ++i)
         putU16(b, 4 * n + 8 + 2 * i, codes.value(i));
     b[4 * n + 22] = char(key ? 0x80 : 0x00);
-    sealModel7Record(b);
-    return b;
-}
-
-QByteArray CSimModel7Recorder::eventRecord(const QDateTime &time, quint16 event, quint16 tag1, quint32 tag2,
-                                           quint16 tag3, quint16 brigade)
-{
-    QByteArray b(24, '\0');
-    b[0] = char(24);
-    b.replace(2, 4, simModel7PackedTime(time));
-    putU16(b, 6, event);
-    putU16(b, 8, tag1);
-    putU32(b, 10, tag2);
-    putU16(b, 14, tag3);
-    putU16(b, 16, brigade);
-    b[22] = char(0x80);
-    sealModel7Record(b);
+    simModel7SealRecord(b);
     return b;
 }
 
@@ -419,7 +395,13 @@ void CSimModel7Recorder::clockWasSet(const QDateTime &time)
 
 void CSimModel7Recorder::writeEvent(const QDateTime &time, quint16 event, quint16 tag1, quint32 tag2, quint16 tag3)
 {
-    writeRecord(eventRecord(time, event, tag1, tag2, tag3, m_model->codes.value(0)), true);
+    SSimModel7Event record;
+    record.event = event;
+    record.tag1 = tag1;
+    record.tag2 = tag2;
+    record.tag3 = tag3;
+    record.brigade = m_model->codes.value(0);
+    writeRecord(simModel7EventRecord(time, record), true);
 }
 
 void CSimModel7Recorder::writeChannels(const QDateTime &time, const QVector<qint16> &raws)

@@ -167,9 +167,6 @@ public:
     // (brigade, cluster, well, work, field) and the flag byte.
     static QByteArray channelRecord(const QDateTime &time, const QVector<SSimModel7Channel> &channels,
                                     const QVector<qint16> &raws, const QVector<quint16> &codes, bool key);
-    // An event record (no channels) with its three tags.
-    static QByteArray eventRecord(const QDateTime &time, quint16 event, quint16 tag1, quint32 tag2, quint16 tag3,
-                                  quint16 brigade);
 
 protected:
     QDateTime instrumentClock() const override { return m_model->currentClock(); }
