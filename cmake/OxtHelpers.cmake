@@ -46,3 +46,22 @@ function(oxt_add_test_folder)
         endif()
     endforeach()
 endfunction()
+
+# oxt_side_file(SOURCE <file> DESTINATION <path> [ALSO_IN <folder> ...] [GENERATED])
+# A data file that the programs read from beside themselves (dictionaries, the
+# web map page, the manual). It is copied to <path> under the build's bin/
+# (and under each ALSO_IN folder, for tests and benches that read it beside
+# themselves); a GENERATED file is one that a build rule already writes
+# there. Every side file is listed in the global property OXT_SIDE_FILES as
+# "<file>|<path>", so that one loop can install them all:
+#   get_property(files GLOBAL PROPERTY OXT_SIDE_FILES)
+function(oxt_side_file)
+    cmake_parse_arguments(S "GENERATED" "SOURCE;DESTINATION" "ALSO_IN" ${ARGN})
+    get_filename_component(source ${S_SOURCE} ABSOLUTE)
+    if(NOT S_GENERATED)
+        foreach(folder ${OXT_OUTPUT_DIR} ${S_ALSO_IN})
+            configure_file(${source} ${folder}/${S_DESTINATION} COPYONLY)
+        endforeach()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY OXT_SIDE_FILES "${source}|${S_DESTINATION}")
+endfunction()

@@ -317,9 +317,11 @@ void COXTManagerMainForm::slotActionHelp()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         return;
     }
+    // The box names the file it looked for, so that a site knows what is missing where.
     QMessageBox box;
     box.setWindowTitle(QObject::tr("Help", "mainformoxtmanager"));
     box.setText(tr("File is not found"));
+    box.setInformativeText(QDir::toNativeSeparators(path));
     box.exec();
 }
 

@@ -11,6 +11,8 @@
 #include "simmemoryunit.h"
 #include "simmodel14.h"
 #include "simmodel7.h"
+#include "simfieldprofile.h"
+#include "simrecorder.h"
 
 using namespace OXTSim;
 
@@ -114,21 +116,19 @@ bool startDial(const QCommandLineParser &parser, CSimInstrument &instrument)
     return true;
 }
 
-// Two days of records, one cluster each: a key frame with both channels, then
-// deltas changing one channel at a time, and an event now and then.
-void fillModel14Ring(CSimModel14 &model14, const QDate &firstDay)
+// The archive a field instrument holds when it is switched on here: from
+// midnight the given days back up to now, then recorded live.
+template <class Recorder>
+void recordArchive(Recorder &recorder, const QCommandLineParser &parser, int defaultRhythmSeconds)
 {
-    for (int day = 0; day < 2; ++day) {
-        const QDateTime start(firstDay.addDays(day), QTime(8, 0));
-        model14.appendRecord(CSimModel14Records::keyFrameParameters(start, model14.codes, {1000 + day, -25}));
-        for (int i = 1; i < 40; ++i) {
-            if (i % 10 == 0)
-                model14.appendRecord(CSimModel14Records::deltaEvent(quint16(i * 10), 3, {i, 7}));
-            else
-                model14.appendRecord(CSimModel14Records::deltaParameters(quint16(i * 10), {{i % 2, 1000 + i}}, 2));
-        }
-        model14.closeCluster();
-    }
+    const double rhythm = parser.isSet(QStringLiteral("record-every"))
+                              ? parser.value(QStringLiteral("record-every")).toDouble()
+                              : double(defaultRhythmSeconds);
+    recorder.setRhythmMs(int(rhythm * 1000.0));
+    const int days = parser.value(QStringLiteral("archive-days")).toInt();
+    if (days > 0)
+        recorder.recordHistory(QDateTime(QDate::currentDate().addDays(-days), QTime(0, 0)));
+    recorder.start();
 }
 
 // "1=sine:0.7:0.3:60" for every --waveform given.
@@ -172,9 +172,17 @@ int main(int argc, char *argv[])
     addOptions(parser);
     parser.addOptions({
         {QStringLiteral("archive-format"), QStringLiteral("Model 7 archive sectors: 1 plain with deltas, 2 LZ."),
-         QStringLiteral("n"), QStringLiteral("2")},
+         QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("memory-unit"), QStringLiteral("Play a portable memory unit instead of an instrument.")},
-        {QStringLiteral("model14"), QStringLiteral("Model 14 with its commands and a small archive ring.")},
+        {QStringLiteral("model14"), QStringLiteral("Model 14 with its commands and its recorded archive.")},
+        {QStringLiteral("archive-days"),
+         QStringLiteral("With --model14 or --model 7: days of archive recorded before now (from midnight), "
+                        "0 for none."),
+         QStringLiteral("n"), QStringLiteral("7")},
+        {QStringLiteral("record-every"),
+         QStringLiteral("With --model14 or --model 7: seconds between archive records (1 for model 14, 2 for "
+                        "model 7)."),
+         QStringLiteral("s")},
         {QStringLiteral("waveform"),
          QStringLiteral("Channel value over time, in the channel's units; repeat for each channel "
                         "(model 14 and model 7). Shapes: constant, sine, triangle, square, sawtooth."),
@@ -200,15 +208,21 @@ int main(int argc, char *argv[])
         return 2;
     logTraffic(instrument);
     // Model 7, the memory unit and the model 14 mode come with archive records.
-    const QDateTime archiveStart = QDateTime::currentDateTime().addDays(-1);
     QScopedPointer<CSimModel7> model7;
     QScopedPointer<CSimMemoryUnit> memoryUnit;
     QScopedPointer<CSimModel14> model14;
+    QScopedPointer<CSimRecorder> recorder;
     if (model14Mode) {
-        model14.reset(new CSimModel14(&instrument, 64, 8));
-        fillModel14Ring(*model14, archiveStart.date());
+        // 16 MB of flash in clusters of 4 KB: more than a week at one record a second.
+        model14.reset(new CSimModel14(&instrument, 32768, 8));
+        applyFieldProfile(*model14);
+        model14->setKeepWrittenRecords(parser.isSet(QStringLiteral("corrupt-record")));
         if (!applyWaveforms(waves, model14->channels))
             return 2;
+        auto *recording = new CSimModel14Recorder(model14.data());
+        recording->schedule = fieldSchedule14();
+        recorder.reset(recording);
+        recordArchive(*recording, parser, 1);
         if (parser.isSet(QStringLiteral("corrupt-record"))
             && !model14->corruptRecord(parser.value(QStringLiteral("corrupt-record")).toInt())) {
             out() << "no archive record " << parser.value(QStringLiteral("corrupt-record")) << Qt::endl;
@@ -216,13 +230,19 @@ int main(int argc, char *argv[])
         }
     } else if (parser.isSet(QStringLiteral("memory-unit"))) {
         memoryUnit.reset(new CSimMemoryUnit(&instrument));
-        memoryUnit->fill(9, archiveStart);
+        memoryUnit->fill(9, QDateTime::currentDateTime().addDays(-1));
     } else if (instrument.serialNumber().modelNumber() == 7) {
         model7.reset(new CSimModel7(&instrument));
-        model7->buildRing(parser.value(QStringLiteral("archive-format")) == QLatin1String("1") ? 1 : 2, 64, 512, 5,
-                          true, archiveStart);
+        applyFieldProfile(*model7);
         if (!applyWaveforms(waves, model7->channels))
             return 2;
+        // 16 384 sectors of 512 bytes.
+        model7->setRingShape(parser.value(QStringLiteral("archive-format")) == QLatin1String("2") ? 2 : 1, 16384,
+                             512);
+        auto *recording = new CSimModel7Recorder(model7.data());
+        recording->schedule = fieldSchedule7();
+        recorder.reset(recording);
+        recordArchive(*recording, parser, 2);
     }
     if (!waves.isEmpty() && !model14 && !model7) {
         out() << "--waveform goes with --model14 or --model 7" << Qt::endl;

@@ -1,6 +1,5 @@
 #include "simlz.h"
 
-#include <QHash>
 #include <QVector>
 
 namespace OXTSim {
@@ -18,12 +17,17 @@ quint32 prefixOf(const QByteArray &plain, int position)
     return quint8(plain.at(position)) | (quint8(plain.at(position + 1)) << 8) | (quint8(plain.at(position + 2)) << 16);
 }
 
-// Earlier positions of each 3-byte prefix, newest last; a bounded look back
-// keeps the simulator fast on whole rings.
+// Earlier positions of each 3-byte prefix, newest first, chained through a
+// small hash table; a bounded look back keeps the simulator fast on whole rings.
 class CMatchFinder
 {
 public:
-    explicit CMatchFinder(const QByteArray &plain) : m_plain(plain) {}
+    explicit CMatchFinder(const QByteArray &plain)
+        : m_plain(plain)
+        , m_head(1 << HashBits, -1)
+        , m_previous(plain.size(), -1)
+    {
+    }
 
     void longestMatch(int position, int &bestLength, int &bestDistance) const
     {
@@ -31,15 +35,20 @@ public:
         bestDistance = 0;
         if (position + MinMatch > m_plain.size())
             return;
-        const QVector<int> candidates = m_positions.value(prefixOf(m_plain, position));
+        const quint32 prefix = prefixOf(m_plain, position);
         const int limit = qMin(MaxMatch, m_plain.size() - position);
+        const char *data = m_plain.constData();
         int checked = 0;
-        for (int i = candidates.size() - 1; i >= 0 && checked < MaxCandidates; --i, ++checked) {
-            const int distance = position - candidates.at(i);
+        for (int candidate = m_head.at(hashOf(prefix)); candidate >= 0 && checked < MaxCandidates;
+             candidate = m_previous.at(candidate)) {
+            const int distance = position - candidate;
             if (distance > MaxDistance)
                 break;
+            if (prefixOf(m_plain, candidate) != prefix)
+                continue; // another prefix with the same hash
+            ++checked;
             int length = 0;
-            while (length < limit && m_plain.at(position + length) == m_plain.at(position + length - distance))
+            while (length < limit && data[position + length] == data[position + length - distance])
                 ++length;
             if (length > bestLength) {
                 bestLength = length;
@@ -52,13 +61,21 @@ public:
 
     void add(int position)
     {
-        if (position + MinMatch <= m_plain.size())
-            m_positions[prefixOf(m_plain, position)].append(position);
+        if (position + MinMatch > m_plain.size())
+            return;
+        int &head = m_head[hashOf(prefixOf(m_plain, position))];
+        m_previous[position] = head;
+        head = position;
     }
 
 private:
+    static constexpr int HashBits = 12;
+
+    static int hashOf(quint32 prefix) { return int((prefix * 2654435761u) >> (32 - HashBits)); }
+
     const QByteArray &m_plain;
-    QHash<quint32, QVector<int>> m_positions;
+    QVector<int> m_head;
+    QVector<int> m_previous;
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
+
 #include "siminstrument.h"
 
 namespace OXTSim {
@@ -81,30 +83,32 @@ public:
                 }
             }
         }
-        QByteArray out;
+        total = 0;
+        for (const SField &field : m_fields)
+            total += bitsOf(field);
+        QByteArray out((total + 7) / 8, '\0');
+        quint8 *bytes = reinterpret_cast<quint8 *>(out.data());
         int position = 0;
         for (const SField &field : m_fields) {
             if (!field.headerless) {
-                write(out, position, quint32(field.width), 5);
-                write(out, position, field.sign ? 1 : 0, 1);
+                write(bytes, position, quint32(field.width), 5);
+                write(bytes, position, field.sign ? 1 : 0, 1);
             }
-            write(out, position, field.bits, field.width);
+            write(bytes, position, field.bits, field.width);
         }
         return out;
     }
 
 private:
     static int bitsOf(const SField &field) { return field.headerless ? field.width : 6 + field.width; }
-    static void write(QByteArray &out, int &position, quint32 value, int width)
+    static void write(quint8 *bytes, int &position, quint32 value, int width)
     {
         for (int i = 0; i < width; ++i, ++position) {
-            if (position / 8 >= out.size())
-                out.append('\0');
             if (value & (1u << i))
-                out[position / 8] = char(quint8(out.at(position / 8)) | (1u << (position % 8)));
+                bytes[position / 8] |= quint8(1u << (position % 8));
         }
     }
-    QList<SField> m_fields;
+    QVector<SField> m_fields;
 };
 
 quint32 packedWord(const QByteArray &text, int from)
@@ -278,9 +282,10 @@ void CSimModel14::installHandlers(CSimInstrument *instrument)
         return true;
     });
     instrument->setHandler(0x0B, [this](const QByteArray &, QByteArray &answer) {
-        const QDate date = clock.date();
+        const QDateTime now = currentClock();
+        const QDate date = now.date();
         putU16(answer, quint16(((date.year() - 2000) << 9) | (date.month() << 5) | date.day()));
-        putU24(answer, quint32(clock.time().msecsSinceStartOfDay() / 1000));
+        putU24(answer, quint32(now.time().msecsSinceStartOfDay() / 1000));
         return true;
     });
     instrument->setHandler(0x0C, [this](const QByteArray &request, QByteArray &answer) {
@@ -289,6 +294,8 @@ void CSimModel14::installHandlers(CSimInstrument *instrument)
         const quint16 word = getU16(request, 0);
         const quint32 seconds = getU16(request, 2) | (quint32(quint8(request.at(4))) << 16);
         clock = QDateTime(QDate(2000 + (word >> 9), (word >> 5) & 0x0F, word & 0x1F), QTime(0, 0)).addSecs(seconds);
+        if (runningClock)
+            clockOffsetMs = QDateTime::currentDateTime().msecsTo(clock);
         answer.clear();
         return true;
     });
@@ -358,15 +365,24 @@ void CSimModel14::installHandlers(CSimInstrument *instrument)
 
 quint32 CSimModel14::currentValueWord(int channel) const
 {
+    return valueWordAt(channel, waveClock.seconds());
+}
+
+quint32 CSimModel14::valueWordAt(int channel, double seconds) const
+{
     const SSimChannel &c = channels.at(channel);
     if (!c.waveform.isSet())
         return c.valueWord;
     // 28 bits of signed value above the valid bit 3 and the decimal point
     // in bits 0 to 2.
     const int point = c.point & 0x7;
-    const qint64 raw = qBound<qint64>(-(qint64(1) << 27), c.waveform.rawAt(waveClock.seconds(), point),
-                                      (qint64(1) << 27) - 1);
+    const qint64 raw = qBound<qint64>(-(qint64(1) << 27), c.waveform.rawAt(seconds, point), (qint64(1) << 27) - 1);
     return (quint32(qint32(raw)) << 4) | 0x8 | quint32(point);
+}
+
+QDateTime CSimModel14::currentClock() const
+{
+    return runningClock ? QDateTime::currentDateTime().addMSecs(clockOffsetMs) : clock;
 }
 
 QByteArray CSimModel14::channelRecord(const SSimChannel &channel) const
@@ -456,16 +472,24 @@ void CSimModel14::advanceHead()
     }
 }
 
+int CSimModel14::roomInHeadCluster() const
+{
+    const quint32 sectorsLeft = m_sectorsPerCluster - m_head % m_sectorsPerCluster;
+    return int(sectorsLeft) * SectorSize - m_headOffset;
+}
+
 void CSimModel14::appendRecord(const QByteArray &record)
 {
-    m_written.append({m_head, m_headOffset, record});
+    if (m_keepWritten)
+        m_written.append({m_head, m_headOffset, record});
     int used = 0;
     while (used < record.size()) {
-        QByteArray sector = sectorData(m_head);
+        auto sector = m_sectors.find(m_head);
+        if (sector == m_sectors.end())
+            sector = m_sectors.insert(m_head, QByteArray(SectorSize, '\0'));
         const int room = SectorSize - m_headOffset;
         const int take = qMin(room, record.size() - used);
-        sector.replace(m_headOffset, take, record.mid(used, take));
-        m_sectors.insert(m_head, sector);
+        std::copy(record.constData() + used, record.constData() + used + take, sector->data() + m_headOffset);
         used += take;
         m_headOffset += take;
         if (m_headOffset == SectorSize)

@@ -77,12 +77,24 @@ public:
     // times 10^point shifted left by 4, the valid bit 3 and the point in bits
     // 0 to 2; or the fixed valueWord.
     quint32 currentValueWord(int channel) const;
+    // The same word at a time on the waveforms' clock; the archive records
+    // values in this form too.
+    quint32 valueWordAt(int channel, double seconds) const;
+
+    // A running clock goes on from what it was set to (its offset from the
+    // local time), as a real instrument's does; otherwise clock stays put.
+    bool runningClock = false;
+    qint64 clockOffsetMs = 0;
+    QDateTime currentClock() const;
 
     // The ring. Head is the sector being written; tail the first sector of the oldest cluster.
     quint32 sectorsCount() const { return m_sectorsCount; }
     quint16 sectorsPerCluster() const { return m_sectorsPerCluster; }
     quint32 tail() const { return m_tail; }
     quint32 head() const { return m_head; }
+    int headOffset() const { return m_headOffset; }
+    // Bytes a record may still take in the head's cluster.
+    int roomInHeadCluster() const;
     // Places the ring's ends, e.g. for a fresh instrument past a wrap.
     void setRing(quint32 tail, quint32 head, int headOffset = 0);
     // Writes the record at the head, crossing sectors as needed; a full ring
@@ -106,6 +118,9 @@ public:
         QByteArray record;
     };
     QList<SWritten> writtenRecords() const { return m_written; }
+    // An instrument that records for days need not remember every record it
+    // wrote (writtenRecords and corruptRecord then know only the later ones).
+    void setKeepWrittenRecords(bool keep) { m_keepWritten = keep; }
     int sectorReads() const { return m_sectorReads; }
 
 private:
@@ -124,6 +139,7 @@ private:
     QHash<quint32, QByteArray> m_sectors;
     QHash<quint32, int> m_damagedReads;
     QList<SWritten> m_written;
+    bool m_keepWritten = true;
     int m_sectorReads = 0;
 };
 

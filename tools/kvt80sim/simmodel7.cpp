@@ -44,7 +44,9 @@ QByteArray packedTime(const QDateTime &time)
     return b;
 }
 
-void sealRecord(QByteArray &b)
+} // namespace
+
+void simModel7SealRecord(QByteArray &b)
 {
     quint8 sum = 0;
     for (int i = 0; i < b.size() - 1; ++i)
@@ -52,7 +54,10 @@ void sealRecord(QByteArray &b)
     b[b.size() - 1] = char(sum);
 }
 
-} // namespace
+QByteArray simModel7PackedTime(const QDateTime &time)
+{
+    return packedTime(time);
+}
 
 QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 raw1, bool key, bool signedValues)
 {
@@ -73,7 +78,7 @@ QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 r
     putU16(b, 22, 3);      // work
     putU16(b, 24, 4);      // field
     b[30] = char((key ? 0x80 : 0x00) | (signedValues ? 0x01 : 0x00));
-    sealRecord(b);
+    simModel7SealRecord(b);
     return b;
 }
 
@@ -89,7 +94,7 @@ QByteArray simModel7EventRecord(const QDateTime &time, const SSimModel7Event &ev
     putU16(b, 14, event.tag3);
     putU16(b, 16, event.brigade);
     b[22] = char(0x80);
-    sealRecord(b);
+    simModel7SealRecord(b);
     return b;
 }
 
@@ -113,7 +118,7 @@ void CSimModel7::installHandlers(CSimInstrument *instrument)
             putU16(b, 2 * i, codes.value(i));
         return b;
     });
-    answerWith(0xD0, [this] { return packedTime(clock); });
+    answerWith(0xD0, [this] { return packedTime(currentClock()); });
     answerWith(0x21, [this] { return channelWords(&SSimModel7Channel::code); });
     answerWith(0x15, [this] { return channelWords(&SSimModel7Channel::limit); });
     answerWith(0x17, [this] { return channelWords(&SSimModel7Channel::alarm); });
@@ -146,6 +151,8 @@ void CSimModel7::installWriteHandlers(CSimInstrument *instrument)
         if (!date.isValid() || !time.isValid())
             return false;
         clock = QDateTime(date, time);
+        if (runningClock)
+            clockOffsetMs = QDateTime::currentDateTime().msecsTo(clock);
         answer.clear();
         return true;
     });
@@ -199,11 +206,21 @@ void CSimModel7::setChannelWords(const QByteArray &data, quint16 SSimModel7Chann
 
 qint16 CSimModel7::currentRaw(int channel) const
 {
+    return rawAt(channel, waveClock.seconds());
+}
+
+qint16 CSimModel7::rawAt(int channel, double seconds) const
+{
     const SSimModel7Channel &c = channels.at(channel);
     if (!c.waveform.isSet())
         return c.raw;
     // 0x7FFF would read as "no value".
-    return qint16(qBound<qint64>(-0x8000, c.waveform.rawAt(waveClock.seconds(), qint16(c.point)), 0x7FFE));
+    return qint16(qBound<qint64>(-0x8000, c.waveform.rawAt(seconds, qint16(c.point)), 0x7FFE));
+}
+
+QDateTime CSimModel7::currentClock() const
+{
+    return runningClock ? QDateTime::currentDateTime().addMSecs(clockOffsetMs) : clock;
 }
 
 QByteArray CSimModel7::archiveState() const
@@ -212,6 +229,7 @@ QByteArray CSimModel7::archiveState() const
     putU16(b, 2, m_sectorSize);
     putU32(b, 4, m_sectorsCount);
     putU32(b, 8, m_currentSector);
+    putU16(b, 12, m_currentOffset);
     b[47] = char((m_wrapped ? 0x02 : 0x00) | (m_format << 2));
     return b;
 }
@@ -228,6 +246,25 @@ QByteArray CSimModel7::readMemory(const QByteArray &request)
     header[1] = request.at(8);
     putU32(header, 2, sector);
     return header + m_sectors.value(sector).mid(offset, length);
+}
+
+void CSimModel7::setRingShape(int format, quint32 sectorsCount, quint16 sectorSize)
+{
+    m_format = format;
+    m_sectorsCount = sectorsCount;
+    m_sectorSize = sectorSize;
+    m_currentSector = 0;
+    m_currentOffset = 0;
+    m_wrapped = false;
+    m_sectors.clear();
+    m_records.clear();
+}
+
+void CSimModel7::setWritePosition(quint32 sector, quint16 offset, bool wrapped)
+{
+    m_currentSector = sector;
+    m_currentOffset = offset;
+    m_wrapped = wrapped;
 }
 
 void CSimModel7::buildRing(int format, quint32 sectorsCount, quint16 sectorSize, quint32 currentSector, bool wrapped,

@@ -39,6 +39,11 @@ struct SSimModel7Record
     bool signedValues = false;
 };
 
+// The instrument's clock packing, also that of a record's header.
+QByteArray simModel7PackedTime(const QDateTime &time);
+// Sets a record's last byte to the sum of the bytes before it.
+void simModel7SealRecord(QByteArray &record);
+
 // Builds model 7 archive records: channel records of two channels with the
 // record header's time packing and checksum.
 QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 raw1, bool key,
@@ -81,6 +86,14 @@ public:
 
     // The raw value the instrument reports for the channel now.
     qint16 currentRaw(int channel) const;
+    // The same at a time on the waveforms' clock, as the archive records it.
+    qint16 rawAt(int channel, double seconds) const;
+
+    // A running clock goes on from what it was set to, as a real
+    // instrument's does; otherwise clock stays put.
+    bool runningClock = false;
+    qint64 clockOffsetMs = 0;
+    QDateTime currentClock() const;
 
     // Written into a format 1 ring by buildRing, one after each of its first
     // key records (and that record's delta), 5 s after it.
@@ -92,6 +105,16 @@ public:
     // oldest first, records 10 s apart from the start time.
     void buildRing(int format, quint32 sectorsCount, quint16 sectorSize, quint32 currentSector, bool wrapped,
                    const QDateTime &start);
+
+    // An empty ring of the format that a recording instrument then writes
+    // sector by sector (every sector reads as erased flash until written).
+    void setRingShape(int format, quint32 sectorsCount, quint16 sectorSize);
+    void setSectorBytes(quint32 sector, const QByteArray &bytes) { m_sectors.insert(sector, bytes); }
+    void setWritePosition(quint32 sector, quint16 offset, bool wrapped);
+    int format() const { return m_format; }
+    quint32 sectorsCount() const { return m_sectorsCount; }
+    quint16 sectorSize() const { return m_sectorSize; }
+    bool isWrapped() const { return m_wrapped; }
 
     const QVector<SSimModel7Record> &records() const { return m_records; }
     QByteArray sectorBytes(quint32 sector) const { return m_sectors.value(sector); }
@@ -115,6 +138,7 @@ private:
     quint32 m_sectorsCount = 0;
     quint16 m_sectorSize = 512;
     quint32 m_currentSector = 0;
+    quint16 m_currentOffset = 0;
     bool m_wrapped = false;
     QMap<quint32, QByteArray> m_sectors;
     QVector<SSimModel7Record> m_records;

@@ -1,6 +1,7 @@
 #include "simwaveform.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QtMath>
 
@@ -19,7 +20,7 @@ double phaseOf(double seconds, double period)
 
 } // namespace
 
-double SSimWaveform::valueAt(double seconds) const
+double SSimWaveShape::valueAt(double seconds) const
 {
     const double phase = phaseOf(seconds, periodSeconds);
     switch (shape) {
@@ -38,6 +39,14 @@ double SSimWaveform::valueAt(double seconds) const
     return offset;
 }
 
+double SSimWaveform::valueAt(double seconds) const
+{
+    double value = SSimWaveShape::valueAt(seconds);
+    for (const SSimWaveShape &more : added)
+        value += more.valueAt(seconds);
+    return value;
+}
+
 qint64 SSimWaveform::rawAt(double seconds, int point) const
 {
     return qRound64(valueAt(seconds) * qPow(10.0, point));
@@ -45,13 +54,31 @@ qint64 SSimWaveform::rawAt(double seconds, int point) const
 
 bool SSimWaveform::fromText(const QString &text, SSimWaveform &out)
 {
+    // A "+" starts a further shape only before a shape's name, so that "1e+3" stays a number.
+    static const QRegularExpression join(QStringLiteral("\\+(?=[A-Za-z])"));
+    const QStringList parts = text.split(join);
+    SSimWaveform wave;
+    if (!SSimWaveShape::fromText(parts.first(), wave))
+        return false;
+    for (int i = 1; i < parts.size(); ++i) {
+        SSimWaveShape more;
+        if (!SSimWaveShape::fromText(parts.at(i), more) || more.shape == None)
+            return false;
+        wave.added.append(more);
+    }
+    out = wave;
+    return true;
+}
+
+bool SSimWaveShape::fromText(const QString &text, SSimWaveShape &out)
+{
     const QStringList parts = text.split(QLatin1Char(':'));
     static const QStringList shapes{QStringLiteral("none"), QStringLiteral("constant"), QStringLiteral("sine"),
                                     QStringLiteral("triangle"), QStringLiteral("square"), QStringLiteral("sawtooth")};
     const int shape = shapes.indexOf(parts.value(0).trimmed().toLower());
     if (shape < 0 || parts.size() > 4 || (shape > Constant && parts.size() < 3))
         return false;
-    SSimWaveform wave;
+    SSimWaveShape wave;
     wave.shape = EShape(shape);
     bool ok = true;
     if (parts.size() > 1)

@@ -855,6 +855,18 @@ void tst_FormArchiveDisplay::look()
 {
     if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))
         QSKIP("set OXT_LOOK_FOLDER to save the screenshot");
+    // OXT_ARCHIVE_LOOK_RUSSIAN=1 OXT_BINARY_DIR=build: in Russian.
+    QTranslator qt, manager, core;
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
+        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
+        if (qt.load(QStringLiteral("qt_ru"), translations))
+            QCoreApplication::installTranslator(&qt);
+        if (core.load(QStringLiteral("oxtcore_ru"), translations))
+            QCoreApplication::installTranslator(&core);
+        QCoreApplication::installTranslator(&manager);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     holder->setChartsTableSize(QPoint(2, 2));

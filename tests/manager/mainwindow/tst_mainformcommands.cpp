@@ -80,7 +80,8 @@ QStringList boxesShownBy(const std::function<void()> &command)
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&seen]() {
         for (QMessageBox *box : visibleBoxes()) {
-            seen.append(box->windowTitle() + QStringLiteral(" | ") + box->text());
+            seen.append(box->windowTitle() + QStringLiteral(" | ") + box->text()
+                        + (box->informativeText().isEmpty() ? QString() : QStringLiteral(" | ") + box->informativeText()));
             box->button(QMessageBox::Ok)->click();
         }
     });
@@ -443,7 +444,7 @@ void tst_MainFormCommands::helpOpensThePdfOrSaysItIsMissing()
     const QString help = OXTPlatform::programFolder() + QStringLiteral("/Help.pdf");
     QFile::remove(help);
     QCOMPARE(boxesShownBy([window]() { window->action(Form::ActionHelp)->trigger(); }),
-             QStringList{QStringLiteral("Help | File is not found")});
+             QStringList{QStringLiteral("Help | File is not found | ") + QDir::toNativeSeparators(help)});
     QVERIFY(sink.opened.isEmpty());
 
     QFile file(help);

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "admin/formconnections.h"
+#include "admin/formconnectionsconfirmpassword.h"
 #include "adminconnection.h"
 #include "devconfig/formaddchangedevice.h"
 #include "devices/deviceconnectionswidget.h"
@@ -413,6 +415,35 @@ void tst_MainFormDock::look()
     if (QWidget *popup = QApplication::activePopupWidget())
         OXTTest::keepPicture(popup, QStringLiteral("look-subdivision-filter"));
     window->subdivisionFilter()->hidePopup();
+
+    // The manual's pictures of the same session: the add device form preset
+    // for the free instrument, the connections window and the password prompt.
+    QTreeView *tree = window->instrumentTree();
+    const QList<QStandardItem *> freeRow = window->instrumentModel()->findItems(QStringLiteral("5"), Qt::MatchExactly, 3);
+    QCOMPARE(freeRow.size(), 1);
+    tree->selectionModel()->select(window->instrumentModel()->index(freeRow.first()->row(), 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([](OXTGui::CFormAddChangeDevice *form) {
+        OXTTest::keepPicture(form, QStringLiteral("look-add-device"));
+        form->reject();
+    });
+    window->action(Form::ActionAddDevice)->trigger();
+    {
+        OXTGui::CFormConnections connections(window->connectionsModel(), window);
+        connections.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&connections));
+        QTest::qWait(300);
+        OXTTest::keepPicture(&connections, QStringLiteral("look-connections"));
+    }
+    {
+        OXTGui::CFormConnectionsConfirmPassword prompt(window);
+        prompt.setConnectionName(QStringLiteral("Service"));
+        prompt.setAction(OXTGui::CFormConnectionsConfirmPassword::ActionConnect);
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        OXTTest::keepPicture(&prompt, QStringLiteral("look-password"));
+    }
+
     // The View menu with all four tabs open from it, the tabs themselves and
     // the Data menu with the video archive window.
     window->action(Form::ActionArchiveTab)->trigger();

@@ -33,7 +33,9 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+// Bounds a hang only: every wait returns when its event comes, and a loaded
+// 2-core machine may take seconds to start the service and log in.
+constexpr int kWaitMs = 20000;
 const QString kWindowFile = QStringLiteral("FormSingleTrends");
 
 QList<bool> visibility(const CTrendsWidget *chart)

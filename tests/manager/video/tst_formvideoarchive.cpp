@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include "charts/channelschart.h"
@@ -262,12 +263,21 @@ void tst_FormVideoArchive::splitterStateIsKept()
 }
 
 // OXT_VIDEO_LOOK_DIR=<folder> xvfb-run -a build/tests/bin/tst_formvideoarchive look:
-// the window playing a file from 00:04:00, saved as video-archive.png.
+// the window playing a file from 00:04:00, saved as video-archive.png
+// (OXT_VIDEO_LOOK_RUSSIAN=1 OXT_BINARY_DIR=build: in Russian).
 void tst_FormVideoArchive::look()
 {
     const QString folder = qEnvironmentVariable("OXT_VIDEO_LOOK_DIR");
     if (folder.isEmpty())
         QSKIP("OXT_VIDEO_LOOK_DIR is not set");
+    QTranslator manager, core;
+    if (qEnvironmentVariableIntValue("OXT_VIDEO_LOOK_RUSSIAN") == 1) {
+        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
+        QVERIFY(core.load(QStringLiteral("oxtcore_ru"), translations));
+        QCoreApplication::installTranslator(&manager);
+        QCoreApplication::installTranslator(&core);
+    }
     QFile::remove(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormVideoArchive")));
     setFolder(m_videos.path());
     QTemporaryDir videos;

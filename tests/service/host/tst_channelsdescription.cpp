@@ -1,8 +1,12 @@
 #include "host/channelsdescription.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "siminstrument.h"
+#include "simfieldprofile.h"
 
 using namespace OXTServer;
 
@@ -19,6 +23,8 @@ private slots:
     void notAnArrayLoadsNothing();
     void firstDescriptionWinsAcrossFiles();
     void releaseGivesNewEmptyRegistry();
+    void shippedDictionaryNamesTheSimulatorsChannels_data();
+    void shippedDictionaryNamesTheSimulatorsChannels();
 
 private:
     QString writeFile(const QByteArray &bytes);
@@ -112,6 +118,51 @@ void tst_ChannelsDescription::releaseGivesNewEmptyRegistry()
     releaseChannelsDescriptionRegistry();
     QCOMPARE(channelsDescriptionRegistry()->count(), 0);
     QVERIFY(!channelsDescriptionRegistry()->description(1));
+}
+
+// The dictionary the build puts beside the programs, as the service loads
+// it: Russian names, symbols and units for every channel code of both
+// simulated field instruments, and for model 14 the same name and unit its
+// own channel table carries.
+void tst_ChannelsDescription::shippedDictionaryNamesTheSimulatorsChannels_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("source") << qEnvironmentVariable("OXT_SOURCE_DIR")
+                                   + QStringLiteral("/service/host/ChannelsDescription/KVT80ChannelsDescription_ru");
+    QTest::newRow("beside the programs")
+        << qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/ChannelsDescription/KVT80ChannelsDescription_ru");
+}
+
+void tst_ChannelsDescription::shippedDictionaryNamesTheSimulatorsChannels()
+{
+    QFETCH(QString, path);
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    loadChannelsDescriptionFile(path);
+    CChannelsDescriptionRegistry *registry = channelsDescriptionRegistry();
+    QVERIFY(registry->count() >= 20);
+    const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    for (quint32 code = 1; code <= 24; ++code) {
+        const SChannelDescription *description = registry->description(code);
+        QVERIFY2(description, qPrintable(QString::number(code)));
+        QVERIFY2(description->Name.contains(cyrillic), qPrintable(description->Name));
+        QVERIFY(!description->Symbol.isEmpty());
+        QVERIFY(!description->Measure.isEmpty());
+    }
+    OXTSim::CSimInstrument instrument;
+    OXTSim::CSimModel14 model14(&instrument, 64, 8);
+    OXTSim::CSimModel7 model7(&instrument);
+    OXTSim::applyFieldProfile(model14);
+    OXTSim::applyFieldProfile(model7);
+    for (const OXTSim::SSimChannel &channel : qAsConst(model14.channels)) {
+        const SChannelDescription *description = registry->description(channel.code);
+        QVERIFY2(description, qPrintable(QString::number(channel.code)));
+        QCOMPARE(channel.text, description->Name + QStringLiteral(", ") + description->Measure);
+    }
+    for (const OXTSim::SSimModel7Channel &channel : qAsConst(model7.channels)) {
+        // A model 7 record carries the code in one byte.
+        QVERIFY(channel.code < 256);
+        QVERIFY2(registry->contains(channel.code), qPrintable(QString::number(channel.code)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ChannelsDescription)

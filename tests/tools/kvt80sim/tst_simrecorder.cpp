@@ -1,0 +1,577 @@
+#include <QtTest>
+
+#include <QtMath>
+
+#include <cmath>
+#include <functional>
+
+#include "adminconnection.h"
+#include "servicearchivedays.h"
+#include "serviceprocess.h"
+#include "storedrecords.h"
+
+#include "archive/archivedatablock.h"
+#include "archive/kvt80archivedata.h"
+#include "model/archivestate.h"
+#include "model/channel.h"
+#include "simfieldprofile.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simrecorder.h"
+
+using namespace OXTCore;
+using namespace OXTSim;
+
+namespace {
+
+constexpr int kConnectMs = 60000;
+// Reading hours of archive over loopback takes seconds; the bound only stops a hang.
+constexpr int kReadMs = 240000;
+
+// The test's own reading of a waveform text's shapes, in long double: what
+// the simulator's channel should have measured at a time.
+struct SShape
+{
+    QString shape;
+    long double offset, amplitude, period;
+};
+
+long double shapeAt(const SShape &s, long double seconds)
+{
+    const long double turns = seconds / s.period;
+    const long double phase = turns - std::floor(turns);
+    if (s.shape == QLatin1String("sine"))
+        return s.offset + s.amplitude * std::sin(2.0L * 3.14159265358979323846264338327950288L * phase);
+    if (s.shape == QLatin1String("triangle"))
+        return s.offset + s.amplitude * (phase < 0.5L ? 4.0L * phase - 1.0L : 3.0L - 4.0L * phase);
+    if (s.shape == QLatin1String("square"))
+        return s.offset + (phase < 0.5L ? s.amplitude : -s.amplitude);
+    return s.offset;
+}
+
+long double waveAt(const QList<SShape> &shapes, const QDateTime &time)
+{
+    const long double seconds = (long double)time.toMSecsSinceEpoch() / 1000.0L;
+    long double value = 0;
+    for (const SShape &s : shapes)
+        value += shapeAt(s, seconds);
+    return value;
+}
+
+// A stored raw value is the instrument's rounding of what the waveform gave.
+bool isRoundingOf(qint64 raw, long double value, int point)
+{
+    return std::fabs((long double)raw - value * std::pow(10.0L, point)) <= 0.5L + 1e-6L;
+}
+
+// One channel of a test instrument: the waveform as text for the simulator
+// and as shapes for the test.
+struct SChannelPlan
+{
+    QString name;
+    QString unit;
+    quint16 code;
+    int point;
+    QString waveform;
+    QList<SShape> shapes;
+    double limit, alarm; // upper thresholds; model 14 lower ones lie below every value
+};
+
+// Blocks of the stored days, as the service decoded them from the instrument.
+struct SStoredBlock
+{
+    QDateTime time;
+    int type = 0;
+    QMap<QString, qint64> raws;  // by channel name
+    QMap<QString, int> points;
+    QByteArray brigade, work, field, cluster, well;
+    qint64 event = -1;
+    QList<quint32> parameters;
+    quint16 tag1 = 0;
+    qint64 tag2 = 0;
+    quint16 tag3 = 0;
+    QString eventChannel;        // the name of the channel the event's id names
+};
+
+using TStored = QMap<QPair<QDateTime, quint64>, SStoredBlock>;
+
+// The day's date comes with it: a day read back from the database has none of its own.
+void collect(const QDate &date, const COXTKVT80ArchiveDataDayItem &day, TStored &stored)
+{
+    auto nameOf = [&day](quint16 id) {
+        const COXTKVT80ArchiveDataChannelInfo *info = day.channelInfos().value(id, nullptr);
+        return info ? QString::fromUtf8(info->getName()) : QString();
+    };
+    for (const COXTKVT80ArchiveDataStream *stream : day.streams()) {
+        for (auto it = stream->blocks().constBegin(); it != stream->blocks().constEnd(); ++it) {
+            const COXTKVT80BaseArchiveDataBlock *base = it.value();
+            SStoredBlock block;
+            block.time = QDateTime(date, base->time());
+            block.type = base->type();
+            if (const auto *p = dynamic_cast<const COXTKVT80Model14ArchiveParametersDataBlock *>(base)) {
+                for (const SKVT80Model14ChannelValue &value : p->values()) {
+                    block.raws.insert(nameOf(value.channelId), value.packed >> 4);
+                    block.points.insert(nameOf(value.channelId), value.isFlagSet() ? value.precision() : -1);
+                }
+                const SKVT80BlockCodes codes = p->codes();
+                block.brigade = codes.brigade, block.work = codes.work, block.field = codes.field;
+                block.cluster = codes.cluster, block.well = codes.well;
+            } else if (const auto *c = dynamic_cast<const COXTKVT80Model7ArchiveCommonDataBlock *>(base)) {
+                for (const SKVT80Model7ChannelValue &value : c->values()) {
+                    block.raws.insert(nameOf(value.channelId), value.raw);
+                    block.points.insert(nameOf(value.channelId), (value.mode & 0x20) ? -1 : value.precision());
+                }
+                const SKVT80BlockCodes codes = c->codes();
+                block.brigade = codes.brigade, block.work = codes.work, block.field = codes.field;
+                block.cluster = codes.cluster, block.well = codes.well;
+            } else if (const auto *e = dynamic_cast<const COXTKVT80Model14ArchiveEventDataBlock *>(base)) {
+                block.event = e->event();
+                block.parameters = e->parameters();
+                block.eventChannel = nameOf(quint16(quint32(e->event()) >> 8));
+            } else if (const auto *e7 = dynamic_cast<const COXTKVT80Model7ArchiveEventsDataBlock *>(base)) {
+                block.event = e7->event();
+                block.tag1 = e7->tag1();
+                block.tag2 = e7->tag2();
+                block.tag3 = e7->tag3();
+                block.brigade = e7->brigadeCode();
+                block.eventChannel = nameOf(e7->tag1());
+            }
+            stored.insert({block.time, it.key()}, block);
+        }
+    }
+}
+
+} // namespace
+
+// The simulated instruments' archives, read and decoded by the real service
+// into its database, hold what the instruments' waveforms gave at every
+// record time, with the events their limits, alarms and the crew's codes
+// call for; the field profile moves between polls and stays mostly normal;
+// the stored model 7 channels carry the names of the shipped dictionary.
+class tst_simrecorder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase();
+    void fieldProfileMovesAndStaysMostlyNormal_data();
+    void fieldProfileMovesAndStaysMostlyNormal();
+    void model14ArchiveReachesTheServiceAsRecorded();
+    void model7ArchiveReachesTheServiceAsRecorded_data();
+    void model7ArchiveReachesTheServiceAsRecorded();
+
+private:
+    // Runs the service over the instrument until it has read every sector
+    // below the first one (or through the reading), stops it and gives what
+    // its database and its unsaved data hold.
+    bool readThroughService(CSimInstrument &instrument, int deviceType, const std::function<bool(int)> &allRead,
+                            TStored &stored, int &databaseRows, QStringList &mirrorChannelNames);
+};
+
+void tst_simrecorder::cleanupTestCase()
+{
+    OXTClient::CClientConnectionHolder::destroyInstance();
+}
+
+// Polls at the manager's shortest period (10 s) and its default (60 s): a
+// channel's value differs from the poll before at nearly every poll. Over
+// a week at one second a device is normal most of the time, now and then
+// past a limit, rarely past an alarm, and its values stay in the ranges of
+// their units.
+void tst_simrecorder::fieldProfileMovesAndStaysMostlyNormal_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QList<double>>("ranges"); // low, high per channel
+    QTest::newRow("model 14") << 14 << QList<double>{0, 60, 0, 12, 0, 20, 0, 100};
+    QTest::newRow("model 7") << 7 << QList<double>{0, 60, 0, 12, 0, 30};
+}
+
+void tst_simrecorder::fieldProfileMovesAndStaysMostlyNormal()
+{
+    QFETCH(int, model);
+    QFETCH(QList<double>, ranges);
+    CSimInstrument instrument;
+    CSimModel14 model14(&instrument, 64, 8);
+    CSimModel7 model7(&instrument);
+    applyFieldProfile(model14);
+    applyFieldProfile(model7);
+    const int channels = model == 14 ? model14.channels.size() : model7.channels.size();
+    QCOMPARE(channels * 2, ranges.size());
+    // value(channel, seconds) in the channel's units; state(channel, seconds)
+    auto value = [&](int channel, double seconds) {
+        if (model == 14) {
+            const qint32 word = qint32(model14.valueWordAt(channel, seconds));
+            return double(word >> 4) / qPow(10.0, word & 7);
+        }
+        return double(model7.rawAt(channel, seconds)) / qPow(10.0, model7.channels.at(channel).point);
+    };
+    auto state = [&](int channel, double seconds) {
+        if (model == 14)
+            return simModel14ChannelState(model14.channels.at(channel), qint32(model14.valueWordAt(channel, seconds)) >> 4);
+        return simModel7ChannelState(model7.channels.at(channel), model7.rawAt(channel, seconds));
+    };
+    const double start = double(QDateTime(QDate(2026, 3, 2), QTime(0, 0)).toMSecsSinceEpoch()) / 1000.0;
+    for (int channel = 0; channel < channels; ++channel) {
+        for (int period : {10, 60}) {
+            int moved = 0;
+            const int polls = 3600 * 6 / period;
+            for (int poll = 1; poll <= polls; ++poll)
+                moved += value(channel, start + poll * period) != value(channel, start + (poll - 1) * period);
+            QVERIFY2(moved >= polls * 9 / 10, qPrintable(QStringLiteral("channel %1 at %2 s: %3 of %4 polls moved")
+                                                              .arg(channel).arg(period).arg(moved).arg(polls)));
+        }
+    }
+    int limit = 0, alarm = 0;
+    const int seconds = 7 * 86400;
+    for (int t = 0; t < seconds; ++t) {
+        int device = 0;
+        for (int channel = 0; channel < channels; ++channel) {
+            const double v = value(channel, start + t);
+            QVERIFY2(v >= ranges.at(2 * channel) && v <= ranges.at(2 * channel + 1),
+                     qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(v)));
+            device = qMax(device, state(channel, start + t));
+        }
+        limit += device >= 1;
+        alarm += device == 2;
+    }
+    QVERIFY2(limit > 0 && limit < seconds / 8, qPrintable(QString::number(limit * 100.0 / seconds) + "% past a limit"));
+    QVERIFY2(alarm > 0 && alarm < seconds / 100, qPrintable(QString::number(alarm * 100.0 / seconds) + "% past an alarm"));
+}
+
+bool tst_simrecorder::readThroughService(CSimInstrument &instrument, int deviceType,
+                                         const std::function<bool(int)> &allRead, TStored &stored,
+                                         int &databaseRows, QStringList &mirrorChannelNames)
+{
+    CSimTcpListenLink link(&instrument);
+    if (!link.listen(QHostAddress::LocalHost, 0))
+        return false;
+    CServiceProcess service;
+    if (!service.start()) {
+        qWarning() << service.log();
+        return false;
+    }
+    OXTClient::CClientConnection *connection = connectAsAdministrator(service, QStringLiteral("Rig"), kConnectMs);
+    if (!connection)
+        return false;
+    QUuid subdivision;
+    {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+    }
+    // Polled every 300 ms, so that hours of archive are read in seconds.
+    auto *device = new COXTDevice;
+    device->setDeviceType(deviceType);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    device->interviewInfo()->setActive(true);
+    device->interviewInfo()->setTimeout(300);
+    auto *tcp = new COXTTcpConnectionInfo;
+    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+    tcp->setPort(link.port());
+    tcp->setConnectionTimeout(2000);
+    device->setConnectionInfo(tcp);
+    COXTKVT80BaseKernelInfo *kernel = deviceType == DeviceTypeKvt80Model14
+                                          ? static_cast<COXTKVT80BaseKernelInfo *>(new COXTKVT80Model14KernelInfo)
+                                          : new COXTKVT80Model7KernelInfo;
+    kernel->setNetAddress(instrument.address());
+    kernel->setTimeout(3000);
+    kernel->setSendAttempt(3);
+    device->setKernelInfo(kernel);
+    const QUuid guid = device->objectGuid();
+    COXTMessage *message = createAddDeviceMessage(device);
+    connection->sendMessage(message);
+    delete message;
+    // Every sector the instrument held when the service came is read (the
+    // mirror's copy of the read map follows the service's).
+    const bool read = QTest::qWaitFor(
+        [&]() {
+            OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+            const COXTDevice *mirrored = mirror.storage() ? mirror.storage()->system()->device(guid) : nullptr;
+            const auto *state = mirrored ? objectCast<COXTKVT80BaseArchiveState>(mirrored->archiveState()) : nullptr;
+            if (!state)
+                return false;
+            for (int sector = 0; allRead(sector) == false; ++sector) {
+                if (!state->isSectorReaded(quint32(sector)))
+                    return false;
+            }
+            return true;
+        },
+        kReadMs);
+    {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        const COXTDevice *mirrored = mirror.storage()->system()->device(guid);
+        const COXTChannelHolder *holder =
+            mirrored && mirrored->deviceState() ? mirrored->deviceState()->channelHolder() : nullptr;
+        for (int i = 0; holder && holder->channelAt(i); ++i)
+            mirrorChannelNames << holder->channelAt(i)->name();
+    }
+    OXTClient::CClientConnectionHolder::instance()->removeConnection(connection->guid());
+    if (service.stop() != 0 || !read) {
+        qWarning() << (read ? "the service did not stop" : "the archive was not read") << service.log().right(3000);
+        return false;
+    }
+    databaseRows = 0;
+    OXTTest::visitDatabaseDays(OXTTest::serviceDatabasePath(service), guid,
+                               [&](const QUuid &, const QDate &date, const COXTKVT80ArchiveDataDayItem &day) {
+                                   ++databaseRows;
+                                   collect(date, day, stored);
+                               });
+    OXTTest::visitUnsavedDays(
+        QDir(service.serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("ArchiveUnsavedData")), guid,
+        [&](const QUuid &, const QDate &date, const COXTKVT80ArchiveDataDayItem &day) { collect(date, day, stored); });
+    return true;
+}
+
+// Three hours of a two-channel model 14 at one record a second, the clock
+// at noon: values, codes (the work changes at 10:00 and 11:00) and events
+// as the instrument's waveforms and thresholds call for them.
+void tst_simrecorder::model14ArchiveReachesTheServiceAsRecorded()
+{
+    const QList<SChannelPlan> plans{
+        {QStringLiteral("Вес на крюке"), QStringLiteral("т"), 1, 1, QStringLiteral("sine:25:15:97"),
+         {{QStringLiteral("sine"), 25, 15, 97}}, 37.0, 39.0},
+        {QStringLiteral("Давление"), QStringLiteral("МПа"), 2, 2, QStringLiteral("triangle:5:3:61+sine:0:1:1301"),
+         {{QStringLiteral("triangle"), 5, 3, 61}, {QStringLiteral("sine"), 0, 1, 1301}}, 7.5, 8.6},
+    };
+    CSimInstrument instrument;
+    instrument.setAddress(3);
+    CSimModel14 model(&instrument, 4096, 8);
+    model.channels.clear();
+    for (const SChannelPlan &plan : plans) {
+        SSimChannel channel;
+        channel.text = plan.name + QStringLiteral(", ") + plan.unit;
+        channel.code = plan.code;
+        channel.point = quint8(plan.point);
+        channel.limitLow = simModel14ThresholdWord(-100, plan.point);
+        channel.alarmLow = simModel14ThresholdWord(-200, plan.point);
+        channel.limitHigh = simModel14ThresholdWord(plan.limit, plan.point);
+        channel.alarmHigh = simModel14ThresholdWord(plan.alarm, plan.point);
+        QVERIFY(SSimWaveform::fromText(plan.waveform, channel.waveform));
+        model.channels.append(channel);
+    }
+    model.codes = {41, 8, "7", "301", "TST"};
+    const QDate today = QDate::currentDate();
+    CSimModel14Recorder recorder(&model);
+    recorder.schedule.works = {{QTime(10, 0), 7}, {QTime(11, 0), 8}};
+    model.clockOffsetMs = QDateTime::currentDateTime().msecsTo(QDateTime(today, QTime(12, 0)));
+    recorder.recordHistory(QDateTime(today, QTime(9, 0)));
+    recorder.start();
+    const int head = int(model.head());
+    // Every cluster begins with a key frame, also after one filled to its last byte.
+    for (quint32 base = 0; base <= model.head(); base += model.sectorsPerCluster()) {
+        const QByteArray first = model.sectorData(base);
+        QVERIFY2(quint8(first.at(1)) & 0x80, qPrintable(QStringLiteral("cluster at sector %1").arg(base)));
+    }
+
+    TStored stored;
+    int rows = 0;
+    QStringList names;
+    QVERIFY(readThroughService(instrument, DeviceTypeKvt80Model14, [head](int sector) { return sector >= head; },
+                               stored, rows, names));
+    // Three hours of two channels stay below the size at which the service
+    // stores a day while reading: they reach the set-aside days at its stop.
+    QCOMPARE(names, QStringList({plans.at(0).name, plans.at(1).name}));
+
+    const QDateTime from(today, QTime(9, 0)), until(today, QTime(11, 45));
+    auto expectedWork = [](const QDateTime &t) { return t.time() >= QTime(10, 0) && t.time() < QTime(11, 0) ? "7" : "8"; };
+    QList<SStoredBlock> values, events;
+    for (const SStoredBlock &block : qAsConst(stored)) {
+        if (block.time < from || block.time > until)
+            continue;
+        (block.event >= 0 ? events : values).append(block);
+    }
+    QVERIFY(values.size() > 3 * 3600 / 2);
+    QCOMPARE(values.first().time, from);
+    QVERIFY(values.last().time > until.addSecs(-10));
+    // Each record holds every channel as the waveform gave it; the seconds
+    // without a record are those whose values did not change.
+    const SStoredBlock *before = nullptr;
+    QList<int> states{0, 0};
+    QList<SStoredBlock> expectedEvents;
+    for (const SStoredBlock &block : qAsConst(values)) {
+        QCOMPARE(block.work, QByteArray(expectedWork(block.time)));
+        QCOMPARE(block.brigade + "/" + block.cluster + "/" + block.well + "/" + block.field, QByteArray("41/7/301/TST"));
+        for (int c = 0; c < plans.size(); ++c) {
+            const SChannelPlan &plan = plans.at(c);
+            QVERIFY2(block.raws.contains(plan.name), qPrintable(block.time.toString()));
+            QCOMPARE(block.points.value(plan.name), plan.point);
+            QVERIFY2(isRoundingOf(block.raws.value(plan.name), waveAt(plan.shapes, block.time), plan.point),
+                     qPrintable(QStringLiteral("%1 at %2: %3").arg(plan.name, block.time.toString())
+                                    .arg(block.raws.value(plan.name))));
+            if (before) {
+                for (QDateTime t = before->time.addSecs(1); t < block.time; t = t.addSecs(1))
+                    QVERIFY2(isRoundingOf(before->raws.value(plan.name), waveAt(plan.shapes, t), plan.point),
+                             qPrintable(QStringLiteral("no record of %1 at %2").arg(plan.name, t.toString())));
+                const qint64 raw = block.raws.value(plan.name);
+                const qint64 limit = qRound64(plan.limit * qPow(10, plan.point));
+                const qint64 alarm = qRound64(plan.alarm * qPow(10, plan.point));
+                const int state = raw >= alarm ? 2 : raw >= limit ? 1 : 0;
+                if (state != states.at(c)) {
+                    SStoredBlock event;
+                    event.time = block.time;
+                    event.event = (state == 2 ? 23 : state == 1 ? 24 : 25) | (c << 8);
+                    const quint32 word = quint32(raw << 4) | 8 | quint32(plan.point);
+                    event.parameters = {word};
+                    if (state > 0)
+                        event.parameters << (quint32((state == 2 ? alarm : limit) << 4) | 8 | quint32(plan.point));
+                    event.eventChannel = plan.name;
+                    expectedEvents << event;
+                }
+                states[c] = state;
+            } else {
+                const qint64 raw = block.raws.value(plan.name);
+                states[c] = raw >= qRound64(plan.alarm * qPow(10, plan.point)) ? 2
+                            : raw >= qRound64(plan.limit * qPow(10, plan.point)) ? 1 : 0;
+            }
+        }
+        before = &block;
+    }
+    QVERIFY2(expectedEvents.size() > 10, "the waveforms should cross their limits in three hours");
+    QList<SStoredBlock> stateEvents;
+    int switchedOn = 0;
+    QList<QDateTime> workChanges;
+    for (const SStoredBlock &event : qAsConst(events)) {
+        const qint64 kind = event.event & 0xFF;
+        if (kind == 23 || kind == 24 || kind == 25)
+            stateEvents << event;
+        else if (event.event == 0 && event.parameters == QList<quint32>{0})
+            switchedOn += event.time == from;
+        else if (event.event == 7 && event.parameters == QList<quint32>{1})
+            workChanges << event.time;
+    }
+    QCOMPARE(switchedOn, 1);
+    QCOMPARE(workChanges, QList<QDateTime>({QDateTime(today, QTime(10, 0)), QDateTime(today, QTime(11, 0))}));
+    QCOMPARE(stateEvents.size(), expectedEvents.size());
+    for (int i = 0; i < stateEvents.size(); ++i) {
+        QCOMPARE(stateEvents.at(i).time, expectedEvents.at(i).time);
+        QCOMPARE(stateEvents.at(i).event, expectedEvents.at(i).event);
+        QCOMPARE(stateEvents.at(i).parameters, expectedEvents.at(i).parameters);
+        QCOMPARE(stateEvents.at(i).eventChannel, expectedEvents.at(i).eventChannel);
+    }
+}
+
+void tst_simrecorder::model7ArchiveReachesTheServiceAsRecorded_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("key records with deltas") << 1;
+    QTest::newRow("compressed sectors") << 2;
+}
+
+// Six hours of the model 7 of the field profile at one record in 2 s, the
+// clock at noon: its channels named from the shipped dictionary, values as
+// the waveforms gave them, the brigade taking over at 08:00, the lock relay
+// events of its alarms.
+void tst_simrecorder::model7ArchiveReachesTheServiceAsRecorded()
+{
+    QFETCH(int, format);
+    // The names and units of the dictionary beside the service for codes 1, 2 and 6.
+    const QList<SChannelPlan> plans{
+        {QStringLiteral("Вес на крюке"), QStringLiteral("т"), 1, 1, QStringLiteral("triangle:22:13:173+sine:0:4:2203"),
+         {{QStringLiteral("triangle"), 22, 13, 173}, {QStringLiteral("sine"), 0, 4, 2203}}, 30.0, 34.0},
+        {QStringLiteral("Давление на манифольде"), QStringLiteral("МПа"), 2, 2, QStringLiteral("sine:4.2:2.5:71"),
+         {{QStringLiteral("sine"), 4.2L, 2.5L, 71}}, 6.0, 6.5},
+        {QStringLiteral("Расход на входе"), QStringLiteral("л/с"), 6, 1, QStringLiteral("square:12:6:251"),
+         {{QStringLiteral("square"), 12, 6, 251}}, 19.4, 21.0},
+    };
+    CSimInstrument instrument;
+    instrument.setAddress(4);
+    SSimSerialNumber serial;
+    serial.model = 7;
+    instrument.setSerialNumber(serial);
+    CSimModel7 model(&instrument);
+    model.channels.clear();
+    for (const SChannelPlan &plan : plans) {
+        SSimModel7Channel channel;
+        channel.code = plan.code;
+        channel.point = quint16(plan.point);
+        channel.limit = quint16(qRound(plan.limit * qPow(10, plan.point)));
+        channel.alarm = quint16(qRound(plan.alarm * qPow(10, plan.point)));
+        QVERIFY(SSimWaveform::fromText(plan.waveform, channel.waveform));
+        model.channels.append(channel);
+    }
+    model.codes = {15, 21, 2107, 2, 4};
+    model.setRingShape(format, 16384, 512);
+    const QDate today = QDate::currentDate();
+    CSimModel7Recorder recorder(&model);
+    recorder.schedule.brigades = {15, 16};
+    recorder.schedule.brigadeDays = 1;
+    model.clockOffsetMs = QDateTime::currentDateTime().msecsTo(QDateTime(today, QTime(12, 0)));
+    recorder.recordHistory(QDateTime(today, QTime(6, 0)));
+    recorder.start();
+    const int current = int(model.currentSector());
+    // The brigade of a shift day, counted from 08:00.
+    auto brigadeAt = [](const QDateTime &t) {
+        const qint64 day = t.date().toJulianDay() - (t.time() < QTime(8, 0) ? 1 : 0);
+        return QByteArray::number(day % 2 == 0 ? 15 : 16);
+    };
+
+    TStored stored;
+    int rows = 0;
+    QStringList names;
+    QVERIFY(readThroughService(instrument, DeviceTypeKvt80Model7,
+                               [current](int sector) { return sector >= current; }, stored, rows, names));
+    // Six hours of three channels are enough for the service to store the day while it reads.
+    QVERIFY2(rows > 0, "no day reached the database");
+    QCOMPARE(names, QStringList({plans.at(0).name, plans.at(1).name, plans.at(2).name}));
+
+    const QDateTime from(today, QTime(6, 0)), until(today, QTime(11, 45));
+    QList<SStoredBlock> values, events;
+    for (const SStoredBlock &block : qAsConst(stored)) {
+        if (block.time >= from && block.time <= until)
+            (block.event >= 0 ? events : values).append(block);
+    }
+    // A record every 2 s, none lost.
+    QCOMPARE(values.first().time, from);
+    QCOMPARE(values.size(), int(from.secsTo(until) / 2) + 1);
+    QList<int> alarmed;
+    QList<SStoredBlock> expectedEvents;
+    for (int i = 0; i < values.size(); ++i) {
+        const SStoredBlock &block = values.at(i);
+        QCOMPARE(block.time, from.addSecs(2 * i));
+        QCOMPARE(block.brigade, brigadeAt(block.time));
+        QCOMPARE(block.work + "/" + block.field + "/" + block.cluster + "/" + block.well, QByteArray("2/4/21/2107"));
+        for (int c = 0; c < plans.size(); ++c) {
+            const SChannelPlan &plan = plans.at(c);
+            QCOMPARE(block.points.value(plan.name, -2), plan.point);
+            const qint64 raw = block.raws.value(plan.name, -1);
+            QVERIFY2(isRoundingOf(raw, waveAt(plan.shapes, block.time), plan.point),
+                     qPrintable(QStringLiteral("%1 at %2: %3").arg(plan.name, block.time.toString()).arg(raw)));
+            const bool alarm = raw >= qRound64(plan.alarm * qPow(10, plan.point));
+            if (i == 0) {
+                alarmed << alarm;
+            } else if (alarm != bool(alarmed.at(c))) {
+                SStoredBlock event;
+                event.time = block.time;
+                event.event = 8;
+                event.tag1 = quint16(c);
+                event.eventChannel = plan.name;
+                expectedEvents << event;
+                alarmed[c] = alarm;
+            }
+        }
+    }
+    QVERIFY2(expectedEvents.size() > 4, "the waveforms should cross their alarms in six hours");
+    QList<SStoredBlock> relays;
+    QStringList others;
+    for (const SStoredBlock &event : qAsConst(events)) {
+        if (event.event == 8)
+            relays << event;
+        else
+            others << QStringLiteral("%1 %2 %3 %4 %5").arg(event.time.toString(QStringLiteral("hh:mm:ss")))
+                          .arg(event.event).arg(event.tag2).arg(event.tag3).arg(QString::fromLatin1(event.brigade));
+    }
+    // Switched on with the first record; the next crew keys its brigade in at 08:00.
+    QCOMPARE(others, QStringList({QStringLiteral("06:00:00 1 0 0 ") + QString::fromLatin1(brigadeAt(from)),
+                                  QStringLiteral("08:00:00 76 %1 %2 %1")
+                                      .arg(QString::fromLatin1(brigadeAt(from)),
+                                           QString::fromLatin1(brigadeAt(QDateTime(today, QTime(8, 0)))))}));
+    QCOMPARE(relays.size(), expectedEvents.size());
+    for (int i = 0; i < relays.size(); ++i) {
+        QCOMPARE(relays.at(i).time, expectedEvents.at(i).time);
+        QCOMPARE(relays.at(i).tag1, expectedEvents.at(i).tag1);
+        QCOMPARE(relays.at(i).eventChannel, expectedEvents.at(i).eventChannel);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_simrecorder)
+#include "tst_simrecorder.moc"

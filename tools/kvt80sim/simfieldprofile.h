@@ -1,0 +1,24 @@
+#pragma once
+
+#include "simrecorder.h"
+
+namespace OXTSim {
+
+// The instruments as a crew has them on its rig: channels named in Russian
+// with the codes of the channel dictionary, values in plausible ranges that
+// move between two polls, limits and alarms that they cross now and then,
+// and the crew's codes changing over the days.
+//
+// Model 14: hook weight (t), manifold pressure (MPa), tong torque (kN·m) and
+// rotor speed (rpm). Model 7: hook weight (t), manifold pressure (MPa) and
+// inlet flow (l/s).
+void applyFieldProfile(CSimModel14 &model);
+void applyFieldProfile(CSimModel7 &model);
+SSimCrewSchedule fieldSchedule14();
+SSimCrewSchedule fieldSchedule7();
+
+// The threshold word of a model 14 channel: the value in units of 10^-point
+// above the calibrated bit and the point, as the instrument keeps it.
+qint32 simModel14ThresholdWord(double value, int point);
+
+} // namespace OXTSim
