@@ -152,13 +152,6 @@ COXTMessage *createIdentificationRequestMessage()
     return reply(MsgIdentifyClient);
 }
 
-COXTMessage *createPopUpNoteMessage(const QString &text)
-{
-    COXTMessage *message = reply(MsgPopUpNote);
-    message->appendParameter(text);
-    return message;
-}
-
 COXTMessage *createServiceIdentificationMessage()
 {
     COXTMessage *message = reply(MsgClientIdentification);

@@ -45,8 +45,6 @@ OXTCore::COXTMessage *createArchiveChannelsForSelectEventsMessage(uint clientDbR
                                                                   OXTCore::COXTObject *channelsInfo);
 // The whole payload travels as the ParameterWeb text.
 OXTCore::COXTMessage *createSystemInfoMessage(const QString &json);
-// A note the manager shows as it stands (64).
-OXTCore::COXTMessage *createPopUpNoteMessage(const QString &text);
 // The answer to a manager's 56 on an idle link (57), with empty texts: the
 // service names nobody.
 OXTCore::COXTMessage *createServiceIdentificationMessage();
