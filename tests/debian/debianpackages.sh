@@ -15,7 +15,7 @@ for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-
     command -v "$tool" >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
 done
 for p in oxt-common oxt-service oxt-manager; do
-    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q installed; then
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -qE 'ok (installed|config-files)$'; then
         skip "the package $p is installed on this machine already; the test would remove it"
     fi
 done
@@ -33,7 +33,7 @@ mkdir -p "$work"
 service_pid=""
 cleanup() {
     [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq oxt-service oxt-manager oxt-common >/dev/null 2>&1
+    dpkg --purge oxt-service oxt-manager oxt-common >/dev/null 2>&1
     [ "$user_existed" -eq 1 ] || { userdel oxt 2>/dev/null; groupdel oxt 2>/dev/null; }
     rm -rf "$work"
 }
@@ -58,7 +58,7 @@ changes="$(ls "$work"/oxt_*.changes)"
 debs=("$work"/oxt-common_*.deb "$work"/oxt-service_*.deb "$work"/oxt-manager_*.deb)
 
 # lintian: no error; its warnings are shown.
-lintian --fail-on error --no-tag-display-limit "$changes" >"$work/lintian.log" 2>&1
+lintian --fail-on error --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
 lintian_code=$?
 grep -v '^N: ' "$work/lintian.log"
 [ "$lintian_code" -eq 0 ] || fail "lintian found errors"
@@ -71,7 +71,7 @@ fi
 check "desktop-file-validate" desktop-file-validate /usr/share/applications/ru.oxt.manager.desktop \
     /etc/xdg/autostart/oxt-servercontroller.desktop
 check "appstreamcli validate" appstreamcli validate --no-net /usr/share/metainfo/ru.oxt.manager.metainfo.xml
-check "no system user oxt" getent passwd oxt
+check "no system user oxt" bash -c "getent passwd oxt >/dev/null"
 check "/var/lib/oxt is not the user oxt's" test "$(stat -c %U /var/lib/oxt 2>/dev/null)" = oxt
 check "no unit in /lib/systemd/system" test -f /lib/systemd/system/oxt-service.service
 check "the unit is not enabled" test -L /etc/systemd/system/multi-user.target.wants/oxt-service.service
@@ -149,15 +149,17 @@ check "remove left /usr/lib/oxt" test ! -e /usr/lib/oxt
 check "remove left /usr/bin/OXTService" test ! -e /usr/bin/OXTService
 check "remove left the unit" test ! -e /lib/systemd/system/oxt-service.service
 check "remove deleted the data" test -f /var/lib/oxt/R-7092/kept
-check "remove deleted the user oxt" getent passwd oxt
+check "remove deleted the user oxt" bash -c "getent passwd oxt >/dev/null"
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq oxt-service oxt-manager oxt-common >"$work/purge.log" 2>&1 ||
-    fail "apt-get purge: $(tail -5 "$work/purge.log")"
+# dpkg, as apt knows packages that were installed from files only while they
+# are installed: a removed package without configuration files is gone for it.
+dpkg --purge oxt-service oxt-manager oxt-common >"$work/purge.log" 2>&1 ||
+    fail "dpkg --purge: $(tail -5 "$work/purge.log")"
 check "purge left /var/lib/oxt" test ! -e /var/lib/oxt
 check "purge left the unit enabled" test ! -e /etc/systemd/system/multi-user.target.wants/oxt-service.service
 check "purge left the autostart entry" test ! -e /etc/xdg/autostart/oxt-servercontroller.desktop
 for p in oxt-common oxt-service oxt-manager; do
-    check "$p is still known to dpkg" bash -c "! dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -q installed"
+    check "$p is still known to dpkg" bash -c "! dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -qE 'ok (installed|config-files)\$'"
 done
 
 if [ "$failures" -ne 0 ]; then
