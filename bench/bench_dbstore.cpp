@@ -4,6 +4,7 @@
 // inserting the same final blobs with plain QSqlQuery in one transaction.
 // Then the latency of a one-month channels query for one device among 100.
 
+#include "benchmemory.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/dbconnectionpool.h"
 #include "archive/dbmanager.h"
@@ -330,5 +331,7 @@ int main(int argc, char **argv)
         << finalBlobs.first().channels.size() << " bytes): median " << latencies.at(latencies.size() / 2)
         << " ms, min " << latencies.first() << " ms, max " << latencies.last() << " ms over " << latencies.size()
         << " runs\n";
+    out.flush();
+    OXTBench::printPeakResident();
     return 0;
 }

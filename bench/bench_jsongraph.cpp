@@ -1,6 +1,7 @@
 // Encodes and decodes a message carrying a graph of 10 000 objects, next to
 // Qt's own JSON serialise and parse of the same text, in the same run.
 
+#include "benchmemory.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
 #include "model/properties.h"
@@ -9,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 
+#include <QVector>
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -82,6 +86,36 @@ double bestOf(int rounds, const std::function<void()> &work)
     return best;
 }
 
+double timeOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QString pairRatios(int pairs, const std::function<void()> &ours, const std::function<void()> &baseline)
+{
+    QVector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double a = 0;
+        double b = 0;
+        if (i % 2 == 0) {
+            a = timeOf(ours);
+            b = timeOf(baseline);
+        } else {
+            b = timeOf(baseline);
+            a = timeOf(ours);
+        }
+        ratios.append(a / b);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return QStringLiteral("%1 / %2 / %3x")
+        .arg(ratios.first(), 0, 'f', 2)
+        .arg(ratios.at(ratios.size() / 2), 0, 'f', 2)
+        .arg(ratios.last(), 0, 'f', 2);
+}
+
 void report(const char *what, double seconds, int objects, qint64 bytes)
 {
     std::printf("%-28s %9.2f ms %12.0f objects/s %9.1f MB/s\n", what, seconds * 1e3, objects / seconds,
@@ -99,6 +133,13 @@ int main(int argc, char **argv)
 
     QScopedPointer<COXTMessage> message(buildMessage(objects));
     QByteArray bytes;
+    // bench_jsongraph decode: decoding alone, for perf record.
+    if (argc > 1 && qstrcmp(argv[1], "decode") == 0) {
+        bytes = message->encode();
+        for (int i = 0; i < 40; ++i)
+            delete COXTMessage::decode(bytes);
+        return 0;
+    }
     const double encode = bestOf(rounds, [&] { bytes = message->encode(); });
     const double decode = bestOf(rounds, [&] { delete COXTMessage::decode(bytes); });
 
@@ -113,7 +154,16 @@ int main(int argc, char **argv)
     report("QJsonDocument serialise", qtSerialise, objects, bytes.size());
     report("OXT decode", decode, objects, bytes.size());
     report("QJsonDocument parse", qtParse, objects, bytes.size());
-    std::printf("encode / serialise: %.2fx   decode / parse: %.2fx   (goal: at most 3x)\n", encode / qtSerialise,
+    std::printf("encode / serialise: %.2fx   decode / parse: %.2fx   (bests)\n", encode / qtSerialise,
                 decode / qtParse);
+    // The same ratios over alternating pairs of single runs, so that a busy
+    // machine weighs on both sides of each alike.
+    std::printf("pairs: encode / serialise %s   decode / parse %s   (min / median / max of %d; goal at most 2.5x)\n",
+                qPrintable(pairRatios(rounds, [&] { bytes = message->encode(); },
+                                      [&] { qtBytes = document.toJson(QJsonDocument::Compact); })),
+                qPrintable(pairRatios(rounds, [&] { delete COXTMessage::decode(bytes); },
+                                      [&] { (void)QJsonDocument::fromJson(bytes); })),
+                rounds);
+    OXTBench::printPeakResident();
     return 0;
 }

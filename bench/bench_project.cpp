@@ -5,6 +5,7 @@
 // tree holds: by walking the references, and by writing each device's
 // document as it was once done.
 
+#include "benchmemory.h"
 #include "model/archivestate.h"
 #include "model/channel.h"
 #include "model/connectioninfo.h"
@@ -144,5 +145,6 @@ int main(int argc, char **argv)
     });
     std::printf("objects of every device's tree: %d walked in %.1f ms, %d written as documents in %.1f ms\n", walked,
                 walk * 1e3, written, write * 1e3);
+    OXTBench::printPeakResident();
     return devicesRead == kDevices && walked == written ? 0 : 1;
 }

@@ -5003,6 +5003,41 @@ Necessary information isn&apos;t collected.</source>
         <comment>KVT80Model14ResponceAnalyzerConstant</comment>
         <translation>Испытание якоря (с натяжением </translation>
     </message>
+    <message>
+        <source>The thresholds must keep this order: low alarm value ≤ low limit value &lt; high limit value ≤ high alarm value.</source>
+        <comment>FormChannelsSettings</comment>
+        <translation>Пороги должны идти в таком порядке: нижнее значение аварии ≤ нижнее значение предела &lt; верхнее значение предела ≤ верхнее значение аварии.</translation>
+    </message>
+    <message>
+        <source>The limit value must be from 0 up to the alarm value.</source>
+        <comment>FormChannelsSettings</comment>
+        <translation>Значение предела должно быть от 0 до значения аварии.</translation>
+    </message>
+    <message>
+        <source>Enter a value from %1 to %2.</source>
+        <comment>SpinBoxRangeGuard</comment>
+        <translation>Введите значение от %1 до %2.</translation>
+    </message>
+    <message>
+        <source>Enter a valid value.</source>
+        <comment>SpinBoxRangeGuard</comment>
+        <translation>Введите допустимое значение.</translation>
+    </message>
+    <message>
+        <source>A port given to the service at its start is used instead of this one until the service restarts without it.</source>
+        <comment>CFormServerSettings</comment>
+        <translation>Порт, заданный серверу при запуске, используется вместо этого, пока сервер не будет перезапущен без него.</translation>
+    </message>
+    <message>
+        <source>in use: %1</source>
+        <comment>CFormServerSettings</comment>
+        <translation>используется: %1</translation>
+    </message>
+    <message>
+        <source>Another upload is running. Press OK again once it has finished.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Выполняется другая загрузка. Нажмите OK ещё раз, когда она завершится.</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>

@@ -11,7 +11,7 @@ namespace OXTGui {
 
 int execServerSettings(QWidget *parent, const QUuid &connectionGuid)
 {
-    CFormServerSettings form(parent);
+    CFormServerSettings form(parent, Qt::WindowCloseButtonHint);
     form.selectConnection(connectionGuid);
     return form.exec();
 }
@@ -24,7 +24,7 @@ int execErrorReport(QWidget *parent)
 
 int execUpdateCheck(QWidget *parent)
 {
-    CFormUpdate form(parent);
+    CFormUpdate form(parent, Qt::WindowCloseButtonHint);
     return form.exec();
 }
 

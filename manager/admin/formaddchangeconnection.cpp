@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "widgets/spinboxguard.h"
+
 namespace OXTGui {
 
 namespace {
@@ -131,6 +133,7 @@ CFormAddChangeConnection::CFormAddChangeConnection(bool addressEditable, QWidget
                            static_cast<QWidget *>(m_confirmPassword)})
         field->setEnabled(addressEditable);
     setFocusField(FieldName);
+    CSpinBoxRangeGuard::watch(this);
 }
 
 QString CFormAddChangeConnection::name() const { return m_name->text().trimmed(); }
@@ -213,6 +216,8 @@ void CFormAddChangeConnection::accept()
         return refuse(message("Not specified host."), m_host);
     if (!isAcceptedHost(m_host->text()))
         return refuse(message("Incorrect host."), m_host);
+    if (!CSpinBoxRangeGuard::check(this))
+        return;
     if (login().isEmpty())
         return refuse(message("Not specified login."), m_login);
     if (password().isEmpty())

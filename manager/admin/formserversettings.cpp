@@ -27,6 +27,7 @@
 #include "model/messagefactory.h"
 #include "model/serversettings.h"
 #include "platform/folders.h"
+#include "widgets/spinboxguard.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -203,6 +204,7 @@ CFormServerSettings::CFormServerSettings(QWidget *parent, Qt::WindowFlags flags)
     fillServerConnections();
     slotServerConnectionComboCurrentIndexChanged(m_comboBoxServerConnection->currentIndex());
     connectControls();
+    CSpinBoxRangeGuard::watch(this);
 }
 
 CFormServerSettings::~CFormServerSettings() = default;
@@ -284,6 +286,8 @@ QWidget *CFormServerSettings::buildPage(int tab)
         auto *grid = new QGridLayout;
         for (int r = 0; r < rows.size(); ++r)
             addControlRow(page, grid, r, rows.at(r));
+        if (m_labelKVT80PortNote && m_labelKVT80PortNote->parentWidget() == page)
+            grid->addWidget(m_labelKVT80PortNote, rows.size(), 0, 1, 3);
         grid->setColumnStretch(1, 1);
         pageLayout->addLayout(grid);
     }
@@ -324,11 +328,44 @@ void CFormServerSettings::addControlRow(QWidget *page, QGridLayout *grid, int ro
     }
     }
     control->setObjectName(QLatin1String(setting.objectName));
+    addPortNote(page, grid, row, setting.offset);
     if (setting.toolTip)
         control->setToolTip(formText(setting.toolTip));
     label->setBuddy(control);
     grid->addWidget(control, row, 1);
     m_controls[index] = control;
+}
+
+// The service may listen on ports given at its start for that run only
+// (OXT_CLIENTS_PORT, OXT_KVT80_PORT), whatever its settings say.
+void CFormServerSettings::addPortNote(QWidget *page, QGridLayout *grid, int row, int offset)
+{
+    const QString override = QObject::tr("A port given to the service at its start is used instead of this one "
+                                         "until the service restarts without it.",
+                                         "CFormServerSettings");
+    QLabel **label = offset == COXTServerSettings::ClientsPortPropertyId ? &m_labelClientsPortInUse
+                     : offset == COXTServerSettings::Kvt80PortPropertyId ? &m_labelKVT80PortNote
+                                                                          : nullptr;
+    if (!label)
+        return;
+    *label = new QLabel(page);
+    (*label)->setObjectName(label == &m_labelClientsPortInUse ? QStringLiteral("labelClientsPortInUse")
+                                                              : QStringLiteral("labelKVT80PortNote"));
+    (*label)->setToolTip(override);
+    if (label == &m_labelClientsPortInUse) {
+        grid->addWidget(*label, row, 2);
+        return;
+    }
+    // The service does not say which instrument port it listens on: the
+    // note goes on a row of its own, below the page's settings.
+    (*label)->setText(override);
+    (*label)->setWordWrap(true);
+}
+
+void CFormServerSettings::showClientsPortInUse(const CClientConnection *connection)
+{
+    m_labelClientsPortInUse->setText(
+        connection ? QObject::tr("in use: %1", "CFormServerSettings").arg(connection->port()) : QString());
 }
 
 void CFormServerSettings::connectControls()
@@ -436,6 +473,7 @@ void CFormServerSettings::slotServerConnectionComboCurrentIndexChanged(int index
         if (mirror.storage() && mirror.storage()->serverSettings())
             loadSettings(mirror.storage()->serverSettings());
     }
+    showClientsPortInUse(connection);
     rememberShownValues();
     m_pushButtonApply->setEnabled(false);
 }
@@ -513,6 +551,8 @@ CFormServerSettings::ESendResult CFormServerSettings::sendChanges()
     CClientConnection *connection = chosenConnection();
     if (!connection)
         return ESendResult::NothingSent;
+    if (!CSpinBoxRangeGuard::check(this))
+        return ESendResult::Refused;
     const QString relative = relativePathLabel();
     if (!relative.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"),

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -88,6 +89,8 @@ private:
     QString relativePathLabel() const;
     void showConfirmation(const QString &text);
     void browseInto(QLineEdit *edit);
+    void addPortNote(QWidget *page, QGridLayout *grid, int row, int offset);
+    void showClientsPortInUse(const OXTClient::CClientConnection *connection);
 
     QComboBox *m_comboBoxServerConnection = nullptr;
     QTabWidget *m_tabWidget = nullptr;
@@ -97,6 +100,10 @@ private:
     QPushButton *m_pushButtonSaveConfiguration = nullptr;
     QPushButton *m_pushButtonDataBaseBrowsePath = nullptr;
     QPushButton *m_pushButtonMediaArchiveBrowsePath = nullptr;
+    // Beside the configured ports: the clients port this connection reached
+    // the service on, and what a start-up override means for the other.
+    QLabel *m_labelClientsPortInUse = nullptr;
+    QLabel *m_labelKVT80PortNote = nullptr;
     // One control per row of the settings table, in its order.
     QList<QWidget *> m_controls;
     // What each control showed after the last load or send.

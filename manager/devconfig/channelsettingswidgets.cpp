@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QVector>
 
 #include <cmath>
 
@@ -52,6 +53,15 @@ void setScale(QDoubleSpinBox *box, int point)
 {
     box->setDecimals(qMax(0, point));
     box->setSingleStep(stepOf(point));
+}
+
+// The editor's range, widened to take in a stored value beyond it, so that
+// the box shows what the instrument holds rather than its nearer end.
+void showExactly(QDoubleSpinBox *box, int point, double value, double minimum, double maximum)
+{
+    setScale(box, point);
+    box->setRange(qMin(minimum, value), qMax(maximum, value));
+    box->setValue(value);
 }
 
 } // namespace
@@ -132,29 +142,16 @@ void CKVT80Model14ChannelSettingsWidget::setChannelSettings(COXTBaseChannelSetti
     if (!model14)
         return;
     const int point = model14->point();
-    const double step = stepOf(point);
     const double bound = valueBound(point);
-    const double limitLow = shownValue(model14->limitLow(), point);
-    const double limitHigh = shownValue(model14->limitHigh(), point);
-    const double alarmLow = shownValue(model14->alarmLow(), point);
-    const double alarmHigh = shownValue(model14->alarmHigh(), point);
-    // Loading is not editing: thresholds the editor's rules would clamp
-    // stay as stored until the operator changes them.
+    // Shown as the instrument holds them, in whatever order: the order is
+    // checked when OK is pressed, for what the operator changed.
     const QSignalBlocker b1(m_limitLow), b2(m_limitHigh), b3(m_alarmLow), b4(m_alarmHigh);
-    for (QDoubleSpinBox *box : {m_limitLow, m_limitHigh, m_alarmLow, m_alarmHigh})
-        setScale(box, point);
-    m_alarmHigh->setMaximum(bound);
-    m_alarmHigh->setMinimum(limitHigh);
-    m_alarmHigh->setValue(alarmHigh);
-    m_limitHigh->setMaximum(alarmHigh);
-    m_limitHigh->setMinimum(limitLow + step);
-    m_limitHigh->setValue(limitHigh);
-    m_limitLow->setMaximum(limitHigh - step);
-    m_limitLow->setMinimum(alarmLow);
-    m_limitLow->setValue(limitLow);
-    m_alarmLow->setMaximum(limitLow);
-    m_alarmLow->setMinimum(-bound);
-    m_alarmLow->setValue(alarmLow);
+    const QList<QPair<QDoubleSpinBox *, qint32>> boxes{{m_limitLow, model14->limitLow()},
+                                                       {m_limitHigh, model14->limitHigh()},
+                                                       {m_alarmLow, model14->alarmLow()},
+                                                       {m_alarmHigh, model14->alarmHigh()}};
+    for (const auto &box : boxes)
+        showExactly(box.first, point, shownValue(box.second, point), -bound, bound);
 }
 
 QList<QWidget *> CKVT80Model14ChannelSettingsWidget::getInputWidgets() const
@@ -168,8 +165,6 @@ void CKVT80Model14ChannelSettingsWidget::slotLimitLowDoubleSpinBoxValueChanged(d
     if (!model14)
         return;
     model14->setLimitLow(storedWord(value, model14->point(), model14->limitLow()));
-    m_alarmLow->setMaximum(value);
-    m_limitHigh->setMinimum(value + stepOf(model14->point()));
 }
 
 void CKVT80Model14ChannelSettingsWidget::slotLimitHighDoubleSpinBoxValueChanged(double value)
@@ -178,8 +173,6 @@ void CKVT80Model14ChannelSettingsWidget::slotLimitHighDoubleSpinBoxValueChanged(
     if (!model14)
         return;
     model14->setLimitHigh(storedWord(value, model14->point(), model14->limitHigh()));
-    m_limitLow->setMaximum(value - stepOf(model14->point()));
-    m_alarmHigh->setMinimum(value);
 }
 
 void CKVT80Model14ChannelSettingsWidget::slotAlarmLowDoubleSpinBoxValueChanged(double value)
@@ -188,7 +181,6 @@ void CKVT80Model14ChannelSettingsWidget::slotAlarmLowDoubleSpinBoxValueChanged(d
     if (!model14)
         return;
     model14->setAlarmLow(storedWord(value, model14->point(), model14->alarmLow()));
-    m_limitLow->setMinimum(value);
 }
 
 void CKVT80Model14ChannelSettingsWidget::slotAlarmHighDoubleSpinBoxValueChanged(double value)
@@ -197,7 +189,6 @@ void CKVT80Model14ChannelSettingsWidget::slotAlarmHighDoubleSpinBoxValueChanged(
     if (!model14)
         return;
     model14->setAlarmHigh(storedWord(value, model14->point(), model14->alarmHigh()));
-    m_limitHigh->setMaximum(value);
 }
 
 // ------------------------------------------------------------ model 7
@@ -229,12 +220,8 @@ void CKVT80Model7ChannelSettingsWidget::setChannelSettings(COXTBaseChannelSettin
     const int point = model7->point();
     const double step = stepOf(point);
     const QSignalBlocker b1(m_limit), b2(m_alarm);
-    setScale(m_alarm, point);
-    m_alarm->setMaximum(kModel7MaxSteps * step);
-    m_alarm->setValue(model7->alarm() * step);
-    setScale(m_limit, point);
-    m_limit->setMaximum(m_alarm->value());
-    m_limit->setValue(model7->limit() * step);
+    showExactly(m_alarm, point, model7->alarm() * step, 0, kModel7MaxSteps * step);
+    showExactly(m_limit, point, model7->limit() * step, 0, kModel7MaxSteps * step);
 }
 
 QList<QWidget *> CKVT80Model7ChannelSettingsWidget::getInputWidgets() const
@@ -255,7 +242,71 @@ void CKVT80Model7ChannelSettingsWidget::slotAlarmDoubleSpinBoxValueChanged(doubl
     if (!model7)
         return;
     model7->setAlarm(int(stepsOf(value, model7->point())));
-    m_limit->setMaximum(value);
+}
+
+// ------------------------------------------------------------ order on OK
+
+namespace {
+
+struct SOrderRule
+{
+    int lower;
+    int upper;
+    qint64 gap; // steps the upper value must be above the lower one
+};
+
+int firstFault(const QVector<qint64> &steps, const QVector<bool> &changed, const QList<SOrderRule> &rules)
+{
+    for (const SOrderRule &rule : rules) {
+        if (!changed.at(rule.lower) && !changed.at(rule.upper))
+            continue;
+        if (steps.at(rule.lower) + rule.gap > steps.at(rule.upper))
+            return changed.at(rule.lower) ? rule.lower : rule.upper;
+    }
+    return -1;
+}
+
+} // namespace
+
+int thresholdOrderFault(const COXTBaseChannelSettings *reference, const COXTBaseChannelSettings *edited)
+{
+    if (const auto *after = objectCast<COXTKVT80Model14ChannelSettings>(edited)) {
+        const auto *before = objectCast<COXTKVT80Model14ChannelSettings>(reference);
+        if (!before)
+            return -1;
+        // In the editor's order: low limit, high limit, low alarm, high alarm.
+        const QVector<qint32> was{before->limitLow(), before->limitHigh(), before->alarmLow(), before->alarmHigh()};
+        const QVector<qint32> is{after->limitLow(), after->limitHigh(), after->alarmLow(), after->alarmHigh()};
+        QVector<qint64> steps;
+        QVector<bool> changed;
+        for (int i = 0; i < is.size(); ++i) {
+            steps.append(is.at(i) >> 4);
+            changed.append(is.at(i) != was.at(i));
+        }
+        return firstFault(steps, changed, {{2, 0, 0}, {0, 1, 1}, {1, 3, 0}});
+    }
+    if (const auto *after = objectCast<COXTKVT80Model7ChannelSettings>(edited)) {
+        const auto *before = objectCast<COXTKVT80Model7ChannelSettings>(reference);
+        if (!before)
+            return -1;
+        const bool limitChanged = after->limit() != before->limit();
+        const bool alarmChanged = after->alarm() != before->alarm();
+        if (limitChanged && after->limit() < 0)
+            return 0;
+        if (alarmChanged && after->alarm() < 0)
+            return 1;
+        return firstFault({after->limit(), after->alarm()}, {limitChanged, alarmChanged}, {{0, 1, 0}});
+    }
+    return -1;
+}
+
+QString thresholdOrderText(const COXTBaseChannelSettings *settings)
+{
+    if (objectCast<COXTKVT80Model14ChannelSettings>(settings))
+        return QObject::tr("The thresholds must keep this order: low alarm value ≤ low limit value < high limit "
+                           "value ≤ high alarm value.",
+                           "FormChannelsSettings");
+    return QObject::tr("The limit value must be from 0 up to the alarm value.", "FormChannelsSettings");
 }
 
 } // namespace OXTGui

@@ -64,7 +64,7 @@ private:
 };
 
 // One limit and one alarm of a model 7 channel, whole steps of 10^-Point,
-// never negative; the limit stays at or below the alarm.
+// not below zero.
 class CKVT80Model7ChannelSettingsWidget : public CBaseChannelSettingsWidget
 {
     Q_OBJECT
@@ -86,5 +86,16 @@ private:
 
 // value / 10^-decimals to the nearest whole step, a half going upward.
 qint64 stepsOf(double value, int decimals);
+
+// Where edited thresholds break the order the editors keep (model 14: low
+// alarm <= low limit < high limit <= high alarm; model 7: 0 <= limit <=
+// alarm), judged only for pairs in which a value differs from the reference:
+// what the instrument holds and the operator left alone is never refused.
+// The index of the value to correct among the editor's getInputWidgets(),
+// or -1 when the order holds.
+int thresholdOrderFault(const OXTCore::COXTBaseChannelSettings *reference,
+                        const OXTCore::COXTBaseChannelSettings *edited);
+// The rule thresholdOrderFault found broken, for the operator.
+QString thresholdOrderText(const OXTCore::COXTBaseChannelSettings *settings);
 
 } // namespace OXTGui

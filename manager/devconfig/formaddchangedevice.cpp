@@ -40,6 +40,7 @@
 #include "state/deviceicons.h"
 #include "state/frontsystem.h"
 #include "state/frontsystemsregistry.h"
+#include "widgets/spinboxguard.h"
 #include "widgets/treecombobox.h"
 
 using namespace OXTCore;
@@ -294,6 +295,7 @@ void CFormAddChangeDevice::buildForm()
 void CFormAddChangeDevice::initForm()
 {
     buildForm();
+    CSpinBoxRangeGuard::watch(this);
     fillServerConnections();
     fillSubdivisions();
     fillDeviceTypes();
@@ -548,6 +550,7 @@ void CFormAddChangeDevice::slotDeviceTypeComboCurrentIndexChanged(int index)
         m_attempts->setValue(video ? 1 : 3);
     }
     m_interviewParameters->insertWidget(0, m_interviewWidget);
+    CSpinBoxRangeGuard::watch(this);
     QWidget *previous = m_attempts;
     for (QWidget *input : m_interviewWidget->getInputWidgets()) {
         setTabOrder(previous, input);
@@ -588,6 +591,7 @@ void CFormAddChangeDevice::slotConnectionComboCurrentIndexChanged(int index)
         return;
     delete m_parametersWidget;
     m_parametersWidget = CBaseParametersWidget::create(type, m_serialNumber, this);
+    CSpinBoxRangeGuard::watch(this);
     if (type == ConnectionTypeCom) {
         m_ok->setEnabled(false);
         auto *com = static_cast<CComParametersWidget *>(m_parametersWidget);
@@ -739,6 +743,8 @@ void CFormAddChangeDevice::setLocation(const QPointF &point)
 
 void CFormAddChangeDevice::accept()
 {
+    if (!CSpinBoxRangeGuard::check(this))
+        return;
     if (m_parametersWidget && !m_parametersWidget->checkParameters())
         return;
     if (m_interviewWidget && !m_interviewWidget->checkParameters())

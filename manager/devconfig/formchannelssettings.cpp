@@ -1,10 +1,12 @@
 #include "formchannelssettings.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -162,6 +164,32 @@ COXTMessage *CFormChannelsSettings::createMessage() const
     if (changed.isEmpty())
         return nullptr;
     return createChangeChannelSettingsMessage(m_deviceGuid, changed);
+}
+
+void CFormChannelsSettings::accept()
+{
+    for (int i = 0; i < m_channel->count(); ++i) {
+        const COXTBaseChannelSettings *working = settingsAt(i, WorkingCopyRole);
+        const int field = thresholdOrderFault(settingsAt(i, ReferenceRole), working);
+        if (field < 0)
+            continue;
+        m_channel->setCurrentIndex(i);
+        QMessageBox box(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"),
+                        m_channel->itemText(i) + QStringLiteral(": ") + thresholdOrderText(working), QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Ok)->setText(QObject::tr("OK", "MessageBox"));
+        box.exec();
+        if (m_editor && field < m_editor->getInputWidgets().size()) {
+            auto *input = qobject_cast<QAbstractSpinBox *>(m_editor->getInputWidgets().at(field));
+            if (input) {
+                input->selectAll();
+                input->setFocus();
+            }
+        }
+        return;
+    }
+    CManagerSavedGeometryDialog::accept();
 }
 
 void CFormChannelsSettings::slotLoadSettings()

@@ -40,6 +40,9 @@ public:
     QString formName() const override { return QStringLiteral("FormChannelsSettings"); }
 
 public slots:
+    // Refuses, saying why, edited thresholds out of the editors' order; the
+    // channel and the value to correct are shown.
+    void accept() override;
     void slotLoadSettings() override;
     void slotChannelCurrentIndexChanged(int index);
     void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);

@@ -411,6 +411,13 @@ bool CFormSelectDevice::readMediaIdentity()
     return true;
 }
 
+void CFormSelectDevice::accept()
+{
+    if (m_acceptCheck && !m_acceptCheck())
+        return;
+    CManagerSavedGeometryDialog::accept();
+}
+
 void CFormSelectDevice::slotDataFileNotExists()
 {
     QMessageBox::warning(this, QObject::tr("Warning", "MessageBox"), ownText("Selected file does not exist."),

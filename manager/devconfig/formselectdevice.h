@@ -68,8 +68,12 @@ public:
     // Called, from the event loop, each time a dialog has been shown: tests
     // answer the dialog through it as the operator would.
     static void setShownHook(std::function<void(CFormSelectDevice *)> hook);
+    // Asked when OK is pressed: false keeps the dialog open with the
+    // operator's choice (the opener says why).
+    void setAcceptCheck(std::function<bool()> check) { m_acceptCheck = std::move(check); }
 
 public slots:
+    void accept() override;
     void slotDataFileNotExists();
     void slotCouldNotOpenDataFile();
     void slotBadFormatOfDataFile();
@@ -128,6 +132,7 @@ private:
     QUuid m_addDeviceConnection;
     bool m_ready = false;
     bool m_waitingConversion = false;
+    std::function<bool()> m_acceptCheck;
 };
 
 } // namespace OXTGui

@@ -100,8 +100,9 @@ bool fullMatch(const QString &pattern, const QString &text)
 
 QMap<int, QString> &defaultHosts()
 {
-    static QMap<int, QString> hosts{{ConnectionTypeSsh, QStringLiteral("192.168.1.10")},
-                                    {ConnectionTypeApi, QStringLiteral("192.168.1.10")}};
+    // Nothing proposed: a unit's address is the operator's to give, and a
+    // guessed one would poll a stranger's machine.
+    static QMap<int, QString> hosts{{ConnectionTypeSsh, QString()}, {ConnectionTypeApi, QString()}};
     return hosts;
 }
 

@@ -45,6 +45,16 @@ void sendTo(const QUuid &connectionGuid, OXTCore::COXTMessage *message)
     delete message;
 }
 
+// A device of a connected mirror: a command on no selection, or on a device
+// gone meanwhile, opens nothing.
+bool isShownDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    if (deviceGuid.isNull())
+        return false;
+    CConnectedMirror mirror(connectionGuid);
+    return mirror.isValid() && mirror.system()->device(deviceGuid);
+}
+
 OXTCore::COXTMessage *hiddenChange(const QUuid &deviceGuid, bool hidden)
 {
     OXTCore::COXTMessage *message =
@@ -144,6 +154,9 @@ void CDeviceActionsFunctions::restoreDevice(const QUuid &connectionGuid, const Q
 
 void CDeviceActionsFunctions::showProperties(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent)
 {
+    // Null GUIDs would make the dialog an add form.
+    if (!isShownDevice(connectionGuid, deviceGuid))
+        return;
     CFormAddChangeDevice form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
     form.setWindowTitle(QObject::tr("Properties", "DeviceActionsFunctions"));
     if (form.exec() != QDialog::Accepted)
@@ -176,6 +189,8 @@ void CDeviceActionsFunctions::showProperties(const QUuid &connectionGuid, const 
 void CDeviceActionsFunctions::openChannelsSettings(const QUuid &connectionGuid, const QUuid &deviceGuid,
                                                    QWidget *parent)
 {
+    if (!isShownDevice(connectionGuid, deviceGuid))
+        return;
     CFormChannelsSettings form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
     if (form.exec() != QDialog::Accepted || !connectedConnection(connectionGuid))
         return;
@@ -185,6 +200,8 @@ void CDeviceActionsFunctions::openChannelsSettings(const QUuid &connectionGuid, 
 
 void CDeviceActionsFunctions::setCodes(const QUuid &connectionGuid, const QUuid &deviceGuid, QWidget *parent)
 {
+    if (!isShownDevice(connectionGuid, deviceGuid))
+        return;
     CFormSetCodes form(connectionGuid, deviceGuid, parent, kCloseButtonOnly);
     if (form.exec() != QDialog::Accepted)
         return;

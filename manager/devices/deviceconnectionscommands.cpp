@@ -5,6 +5,7 @@
 #include "devices/deviceconnectionswidget.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -316,8 +317,30 @@ void CDeviceConnectionsWidget::keyPressEvent(QKeyEvent *event)
         slotActionDeviceProperties();
         break;
     default:
-        break;
+        // F1, Ctrl+T and the rest belong to the window.
+        event->ignore();
+        return;
     }
+    event->accept();
+}
+
+bool CDeviceConnectionsWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // P would otherwise start the rows' type-ahead search.
+    if (watched == m_treeView && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_P) {
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    if (watched == m_treeView && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key opens Properties of the selected device, as it does
+        // where it arrives as a key; the mouse keeps the row menu.
+        event->accept();
+        slotActionDeviceProperties();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace OXTGui

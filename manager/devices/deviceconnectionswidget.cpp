@@ -211,6 +211,7 @@ void CDeviceConnectionsWidget::setupTreeView()
     m_treeView->sortByColumn(ColumnServerConnection, Qt::AscendingOrder);
     m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_treeView->installEventFilter(this);
     m_treeView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     m_treeView->setRootIsDecorated(false);
     m_treeView->setIconSize(QSize(40, 40));
@@ -317,8 +318,12 @@ void CDeviceConnectionsWidget::slotActionAddDevice()
 
 void CDeviceConnectionsWidget::slotActionDeviceProperties()
 {
+    if (m_showingProperties)
+        return;
     const QPair<QUuid, QUuid> device = selectedDevice();
+    m_showingProperties = true;
     CDeviceActionsFunctions::instance()->showProperties(device.first, device.second, this);
+    m_showingProperties = false;
 }
 
 void CDeviceConnectionsWidget::slotActionInterview(bool checked)

@@ -225,6 +225,10 @@ public slots:
     void slotSpeedSliderValueChanged(int value);
 
 protected:
+    // The menu key over the rows, as X11 delivers it: a keyboard context menu.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The tab's own keys (P, Delete, the menu key); every other key goes on
+    // to the window.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -316,6 +320,9 @@ private:
     bool m_fittingColumns = false;
     bool m_flushing = false;
     bool m_invalidatePending = false;
+    // Properties is open: the menu key that X11 sends after its context
+    // menu event opens no second one.
+    bool m_showingProperties = false;
     mutable QHash<QPair<QUuid, QUuid>, int> m_rowIndex;
     mutable bool m_rowIndexValid = false;
 };

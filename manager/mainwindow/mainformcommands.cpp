@@ -406,6 +406,8 @@ void COXTManagerMainForm::slotActionServerSettings()
 
 void COXTManagerMainForm::slotActionCheckUpdate()
 {
+    // Saved first: an installer started from the dialog ends the program.
+    saveConnectionsAndFrontSystems();
     execUpdateCheck(this);
 }
 

@@ -275,7 +275,10 @@ void COXTManagerMainForm::slotConnectionError(const QUuid &connectionGuid, const
     CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection)
         return;
-    if (!connection->autoReconnection()) {
+    // Automatic reconnection answers only the server's drop: any other
+    // failure (a second connection to the same service refused, a login
+    // refused) is told whatever that setting.
+    if (!connection->autoReconnection() || !isServerDropText(error)) {
         // Not modal for the program: the report arrives from inside the
         // connection's own stop, which must run to its end.
         QMessageBox *box = warningBox(

@@ -448,6 +448,14 @@ void COXTManagerMainForm::slotActionLoadVideoReg()
     auto *form = new CFormSelectDevice(files.first(), nullptr, Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
                                        files);
     m_videoDeviceForm = form;
+    // The form is modeless: its OK can come while another upload runs. The
+    // choice stays on screen until the operator can send it.
+    form->setAcceptCheck([this, form] {
+        if (!m_uploadSession || !m_uploadSession->isRunning())
+            return true;
+        showWarning(form, text("Another upload is running. Press OK again once it has finished."));
+        return false;
+    });
     connect(form, &QDialog::finished, this, &COXTManagerMainForm::slotOpenDialogFinished);
     connect(converter, &CConverterVideo::signalConversionFinished, form, &CFormSelectDevice::slotConversionFinished);
     // The form has no parent: it goes with the window.

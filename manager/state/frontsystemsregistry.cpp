@@ -6,6 +6,7 @@
 #include "frontsystem.h"
 #include "jsonfile.h"
 #include "model/jsongraph.h"
+#include "model/logger.h"
 #include "model/system.h"
 #include "platform/folders.h"
 #include "platform/savefile.h"
@@ -25,6 +26,12 @@ CFrontSystemsRegistry *CFrontSystemsRegistry::instance()
 
 void CFrontSystemsRegistry::destroy()
 {
+    if (s_instance) {
+        s_instance->saveUnsaved();
+        for (const COXTFrontSystem *lost : qAsConst(s_instance->m_unsaved))
+            CLogger::instance()->writeLog(QStringLiteral("Front system ") + lost->oxtSystemGuid().toString()
+                                          + QStringLiteral(" is lost: its file could not be written"));
+    }
     delete s_instance;
     s_instance = nullptr;
 }
@@ -32,6 +39,7 @@ void CFrontSystemsRegistry::destroy()
 CFrontSystemsRegistry::~CFrontSystemsRegistry()
 {
     qDeleteAll(m_frontSystems);
+    qDeleteAll(m_unsaved);
 }
 
 COXTFrontSystem *CFrontSystemsRegistry::frontSystem(const QUuid &interactionGuid) const
@@ -61,7 +69,10 @@ COXTFrontSystem *CFrontSystemsRegistry::loadFrontSystem(const QUuid &interaction
 {
     if (!system)
         return nullptr;
-    COXTFrontSystem *frontSystem = readFrontSystemFile(system->objectGuid());
+    // What could not be written last time is newer than the file.
+    COXTFrontSystem *frontSystem = m_unsaved.take(system->objectGuid());
+    if (!frontSystem)
+        frontSystem = readFrontSystemFile(system->objectGuid());
     frontSystem->synchronizeDevices(system);
     insertFrontSystem(interactionGuid, frontSystem);
     return frontSystem;
@@ -69,13 +80,37 @@ COXTFrontSystem *CFrontSystemsRegistry::loadFrontSystem(const QUuid &interaction
 
 bool CFrontSystemsRegistry::saveFrontSystem(const QUuid &interactionGuid, bool drop)
 {
-    const COXTFrontSystem *frontSystem = this->frontSystem(interactionGuid);
+    saveUnsaved();
+    COXTFrontSystem *frontSystem = this->frontSystem(interactionGuid);
     if (!frontSystem)
         return false;
     const bool written = writeFrontSystemFile(frontSystem);
-    if (drop)
-        removeFrontSystem(interactionGuid);
-    return written;
+    if (!written)
+        CLogger::instance()->writeLog(QStringLiteral("Front system ") + frontSystem->oxtSystemGuid().toString()
+                                      + QStringLiteral(" not saved: its file could not be written in ")
+                                      + frontSystemsFolder());
+    if (!drop)
+        return written;
+    m_frontSystems.remove(interactionGuid);
+    if (written) {
+        delete frontSystem;
+        return true;
+    }
+    delete m_unsaved.value(frontSystem->oxtSystemGuid(), nullptr);
+    m_unsaved.insert(frontSystem->oxtSystemGuid(), frontSystem);
+    return false;
+}
+
+void CFrontSystemsRegistry::saveUnsaved()
+{
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
+        if (writeFrontSystemFile(it.value())) {
+            delete it.value();
+            it = m_unsaved.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 QString CFrontSystemsRegistry::frontSystemsFolder()

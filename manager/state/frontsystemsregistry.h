@@ -19,7 +19,8 @@ class CFrontSystemsRegistry
 public:
     // Created empty on first use (GUI thread, no lock).
     static CFrontSystemsRegistry *instance();
-    // Deletes every front system still held, without saving, then the registry.
+    // Deletes every front system still held, without saving, then the
+    // registry; those kept aside after a failed write get a last try first.
     static void destroy();
 
     const QMap<QUuid, COXTFrontSystem *> &frontSystems() const { return m_frontSystems; }
@@ -40,10 +41,14 @@ public:
     // system is null.
     COXTFrontSystem *loadFrontSystem(const QUuid &interactionGuid, const OXTCore::COXTSystem *system);
     // The save sequence: writes the connection's front system to its file and,
-    // with drop set, then removes and deletes it, written or not: the
-    // connection lets go of its link right after, and nothing could reach a
-    // front system kept under that link again. True when written.
+    // with drop set, then removes it from the connections' entries. One that
+    // could not be written is not lost with its link: it is kept aside under
+    // its server system, logged, written again at every later save, and is
+    // what the next login to that system gets instead of the older file.
+    // True when written.
     bool saveFrontSystem(const QUuid &interactionGuid, bool drop);
+    // Front systems kept aside because their file could not be written.
+    int unsavedCount() const { return m_unsaved.size(); }
 
     // "<%APPDATA%>/R-7092/FrontSystems".
     static QString frontSystemsFolder();
@@ -61,8 +66,12 @@ private:
     ~CFrontSystemsRegistry();
 
     static COXTFrontSystem *readStoredFrontSystem(const QString &path);
+    // Writes what was kept aside; what is written leaves the list.
+    void saveUnsaved();
 
     QMap<QUuid, COXTFrontSystem *> m_frontSystems;
+    // By server system GUID.
+    QMap<QUuid, COXTFrontSystem *> m_unsaved;
 
     static CFrontSystemsRegistry *s_instance;
 };

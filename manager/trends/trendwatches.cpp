@@ -430,8 +430,11 @@ void CTrendWatchRegistry::unwatchAllTrends()
     const QMap<QUuid, STrendConnectionWatch *> watches = m_watches;
     m_watches.clear();
     for (STrendConnectionWatch *connection : watches) {
+        // One message per connection, however many devices it watched.
+        QList<QPair<QUuid, const void *>> holders;
         for (STrendDeviceWatch *watch : connection->deviceWatches)
-            CTrendWatchSet::instance()->release(connection->connectionGuid, watch->deviceGuid, watch);
+            holders.append({watch->deviceGuid, watch});
+        CTrendWatchSet::instance()->releaseAll(connection->connectionGuid, holders);
         delete connection;
     }
 }
@@ -531,7 +534,7 @@ void CTrendWatchRegistry::updateWatch(const QUuid &connectionGuid, STrendDeviceW
         const QString key = sample.key.trimmed();
         if (key.isEmpty())
             continue;
-        auto pending = watch->pendingGaps.find(sample.key);
+        auto pending = watch->pendingGaps.find(key);
         if (!sample.defined && pending != watch->pendingGaps.end()) {
             *pending = true;
             continue;
@@ -557,7 +560,7 @@ void CTrendWatchRegistry::updateWatch(const QUuid &connectionGuid, STrendDeviceW
             insertInOrder(cell, curve);
             curvesByKey[i].insert(key, curve);
         }
-        watch->pendingGaps.insert(sample.key, !sample.defined);
+        watch->pendingGaps.insert(key, !sample.defined);
     }
     for (CTrendsWidget *cell : qAsConst(withoutCurves))
         if (SChannelCurveData *first = cell->channelDataAt(0))

@@ -105,6 +105,42 @@ void CTrendWatchSet::release(const QUuid &connectionGuid, const QUuid &deviceGui
         device->announced = least;
 }
 
+void CTrendWatchSet::releaseAll(const QUuid &connectionGuid, const QList<QPair<QUuid, const void *>> &holders)
+{
+    auto connection = m_watches.find(connectionGuid);
+    if (connection == m_watches.end())
+        return;
+    QList<QUuid> removed;
+    QList<QUuid> touched;
+    for (const auto &holder : holders) {
+        auto device = connection->find(holder.first);
+        if (device == connection->end() || device->periods.remove(holder.second) == 0)
+            continue;
+        if (device->periods.isEmpty()) {
+            connection->erase(device);
+            removed.append(holder.first);
+        } else if (!touched.contains(holder.first)) {
+            touched.append(holder.first);
+        }
+    }
+    QMap<QUuid, uint> changed;
+    for (const QUuid &deviceGuid : qAsConst(touched)) {
+        auto device = connection->find(deviceGuid);
+        if (device == connection->end())
+            continue;
+        const uint least = smallest(device->periods);
+        if (least != device->announced)
+            changed.insert(deviceGuid, least);
+    }
+    if (connection->isEmpty())
+        m_watches.erase(connection);
+    if ((removed.isEmpty() && changed.isEmpty()) || !sendWatchMessage(connectionGuid, {}, removed, changed))
+        return;
+    auto kept = m_watches.find(connectionGuid);
+    for (auto it = changed.cbegin(); kept != m_watches.end() && it != changed.cend(); ++it)
+        (*kept)[it.key()].announced = it.value();
+}
+
 int CTrendWatchSet::holdersCount(const QUuid &connectionGuid, const QUuid &deviceGuid) const
 {
     return m_watches.value(connectionGuid).value(deviceGuid).periods.size();

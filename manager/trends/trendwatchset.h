@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QUuid>
 
 namespace OXTGui {
@@ -30,6 +31,9 @@ public:
     bool acquire(const QUuid &connectionGuid, const QUuid &deviceGuid, const void *holder, uint periodMs);
     void changePeriod(const QUuid &connectionGuid, const QUuid &deviceGuid, const void *holder, uint periodMs);
     void release(const QUuid &connectionGuid, const QUuid &deviceGuid, const void *holder);
+    // Releases many holders (by device) of one connection, telling the
+    // server in one message.
+    void releaseAll(const QUuid &connectionGuid, const QList<QPair<QUuid, const void *>> &holders);
 
     int holdersCount(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
     // The period the server was last told for the device; 0 when none.

@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
 
 extern "C" {
@@ -106,12 +107,26 @@ int CFFmpeg::interruptCallback(void *opaque)
     return static_cast<CFFmpeg *>(opaque)->m_stop.load() ? 1 : 0;
 }
 
+void CFFmpeg::setStop(bool stop)
+{
+    {
+        std::lock_guard<std::mutex> locker(m_stopMutex);
+        m_stop.store(stop);
+    }
+    m_stopChanged.notify_all();
+}
+
 int CFFmpeg::fail(int waitMs, const char *text)
 {
     m_status.setError();
     std::fprintf(stdout, "%s\n", text);
     std::fflush(stdout);
-    QThread::msleep(ulong(waitMs));
+    {
+        // The wait before the next try ends with the stop request: a stopped
+        // stream thread never keeps the program from closing.
+        std::unique_lock<std::mutex> locker(m_stopMutex);
+        m_stopChanged.wait_for(locker, std::chrono::milliseconds(qMax(0, waitMs)), [this] { return m_stop.load(); });
+    }
     close();
     return -1;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -63,7 +65,8 @@ public:
     int frameWidth() const { return m_width; }
     int frameHeight() const { return m_height; }
 
-    void setStop(bool stop) { m_stop.store(stop); }
+    // Also ends a failure's wait at once.
+    void setStop(bool stop);
     bool isStopped() const { return m_stop.load(); }
 
     // Waits after a failed step (15 000 ms) and after a failed decoder open
@@ -94,6 +97,8 @@ private:
     int m_height = 0;
     QMutex m_mutex;
     std::atomic<bool> m_stop{false};
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopChanged;
     QImage m_image;
     bool m_hasImage = false;
     SCameraStatus m_status;

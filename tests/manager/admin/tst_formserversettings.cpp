@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
+#include "modalsteps.h"
 #include "model/changeinfo.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
@@ -108,6 +110,8 @@ private slots:
     void followsTheConnectionLeavingAndComingBack();
     void currentTabIsKept();
     void entryPointOpensOnTheConnection();
+    void portsSayWhatTheServiceUses();
+    void valueBelowItsMinimumIsRefused();
 
 private:
     template <class T>
@@ -441,6 +445,62 @@ void tst_FormServerSettings::entryPointOpensOnTheConnection()
     QCOMPARE(execServerSettings(nullptr, m_connection->guid()), int(QDialog::Rejected));
     QCOMPARE(title, QStringLiteral("Settings"));
     QCOMPARE(chosen, m_connection->guid().toString());
+}
+
+// The test's service listens on ports of its own (OXT_CLIENTS_PORT,
+// OXT_KVT80_PORT) while its settings keep 1335 and 1338.
+void tst_FormServerSettings::portsSayWhatTheServiceUses()
+{
+    QVERIFY(m_service->clientsPort() != 1335);
+    CFormServerSettings form;
+    form.show();
+    QCOMPARE(control<QSpinBox>(form, "spinBoxClientsPort")->value(), 1335);
+    QLabel *inUse = control<QLabel>(form, "labelClientsPortInUse");
+    QVERIFY(inUse);
+    QCOMPARE(inUse->text(), QStringLiteral("in use: %1").arg(m_service->clientsPort()));
+    QLabel *note = control<QLabel>(form, "labelKVT80PortNote");
+    QVERIFY(note);
+    QCOMPARE(note->text(), QStringLiteral("A port given to the service at its start is used instead of this one "
+                                          "until the service restarts without it."));
+    // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), pictures of both pages.
+    if (qEnvironmentVariableIsSet("OXT_SCREENSHOT_DIR")) {
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *tabs = control<QTabWidget>(form, "tabWidget");
+        for (const char *tab : {"tabClients", "tabKVT80"}) {
+            tabs->setCurrentWidget(control<QWidget>(form, tab));
+            OXTTest::keepPicture(&form, QStringLiteral("serversettings-") + QLatin1String(tab));
+        }
+    }
+    form.reject();
+}
+
+// A value typed below its minimum is kept on screen and refused on OK with
+// the range it takes; nothing is sent.
+void tst_FormServerSettings::valueBelowItsMinimumIsRefused()
+{
+    CFormServerSettings form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *tabs = control<QTabWidget>(form, "tabWidget");
+    tabs->setCurrentWidget(control<QWidget>(form, "tabClients"));
+    QSpinBox *timeout = control<QSpinBox>(form, "spinBoxClientsTryStartTimeout");
+    timeout->setFocus();
+    timeout->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+    tabs->setCurrentIndex(0);
+    QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
+    {
+        CBoxAnswer answer;
+        click(form, "pushButtonOK");
+        QCOMPARE(answer.title(), QStringLiteral("Warning"));
+        QCOMPARE(answer.text(), QStringLiteral("Enter a value from 5 to 3600."));
+    }
+    QVERIFY(form.isVisible());
+    QCOMPARE(tabs->currentWidget(), control<QWidget>(form, "tabClients"));
+    QCOMPARE(timeout->text(), QStringLiteral("3"));
+    QCOMPARE(form.focusWidget(), static_cast<QWidget *>(timeout));
+    QVERIFY(!changed.wait(500));
+    form.reject();
 }
 
 QTEST_MAIN(tst_FormServerSettings)

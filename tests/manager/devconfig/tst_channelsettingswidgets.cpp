@@ -66,6 +66,8 @@ private slots:
     void model7Ranges_data();
     void model7Ranges();
     void model7LimitAboveAlarmIsKept();
+    void orderIsJudgedOnTheChangedValues_data();
+    void orderIsJudgedOnTheChangedValues();
     void roundingHalvesUpward_data();
     void roundingHalvesUpward();
     void setTimeRange_data();
@@ -116,31 +118,29 @@ void tst_ChannelSettingsWidgets::model14Bounds()
     auto *lowAlarm = child<QDoubleSpinBox>(&widget, "doubleSpinBoxLowAlarm");
     auto *highAlarm = child<QDoubleSpinBox>(&widget, "doubleSpinBoxHighAlarm");
     QCOMPARE(widget.getInputWidgets(), (QList<QWidget *>{lowLimit, highLimit, lowAlarm, highAlarm}));
-    // Point 0: whole steps, no decimals.
+    // Point 0: whole steps, no decimals; every box takes the editor's range,
+    // whatever its neighbours hold.
     QCOMPARE(lowLimit->singleStep(), 1.0);
     QCOMPARE(lowLimit->decimals(), 0);
-    QCOMPARE(lowLimit->maximum(), 9.0);
-    QCOMPARE(lowLimit->minimum(), -20.0);
-    QCOMPARE(highLimit->minimum(), -4.0);
-    QCOMPARE(highLimit->maximum(), 30.0);
-    QCOMPARE(lowAlarm->minimum(), -999999.0);
-    QCOMPARE(highAlarm->maximum(), 999999.0);
-    // The low limit cannot reach the high limit.
+    for (QDoubleSpinBox *box : {lowLimit, highLimit, lowAlarm, highAlarm}) {
+        QCOMPARE(box->minimum(), -999999.0);
+        QCOMPARE(box->maximum(), 999999.0);
+    }
+    // A value past a neighbour is kept as typed, and only its own word changes:
+    // the order is checked when the dialog's OK is pressed.
     lowLimit->setValue(50);
-    QCOMPARE(lowLimit->value(), 9.0);
-    QCOMPARE(settings->limitLow(), qint32(9 << 4));
-    QCOMPARE(highLimit->minimum(), 10.0);
-    QCOMPARE(lowAlarm->maximum(), 9.0);
-    // Raising the high alarm lets the high limit go higher.
-    highAlarm->setValue(40);
-    QCOMPARE(highLimit->maximum(), 40.0);
-    highLimit->setValue(35);
-    QCOMPARE(settings->limitHigh(), qint32(35 << 4));
-    QCOMPARE(lowLimit->maximum(), 34.0);
-    QCOMPARE(highAlarm->minimum(), 35.0);
+    QCOMPARE(lowLimit->value(), 50.0);
+    QCOMPARE(settings->limitLow(), qint32(50 << 4));
+    QCOMPARE(settings->limitHigh(), qint32(10 << 4));
+    QCOMPARE(settings->alarmLow(), qint32(-20 << 4));
+    QCOMPARE(settings->alarmHigh(), qint32(30 << 4));
+    highAlarm->setValue(5);
+    QCOMPARE(highLimit->value(), 10.0);
+    QCOMPARE(settings->limitHigh(), qint32(10 << 4));
+    QCOMPARE(settings->alarmHigh(), qint32(5 << 4));
     lowAlarm->setValue(-30);
-    QCOMPARE(lowLimit->minimum(), -30.0);
     QCOMPARE(settings->alarmLow(), qint32(-30 * 16));
+    QCOMPARE(settings->limitLow(), qint32(50 << 4));
 }
 
 // All-zero or crossed stored thresholds are shown within the editor's rules,
@@ -156,6 +156,15 @@ void tst_ChannelSettingsWidgets::model14StoredThresholdsAreNotClamped()
     auto crossedReference = std::unique_ptr<COXTBaseChannelSettings>(crossed->clone());
     widget.setChannelSettings(crossed.get());
     QVERIFY(crossedReference->isEqual(crossed.get()));
+    // Shown as stored, crossed as they are.
+    QList<double> shown;
+    for (QWidget *input : widget.getInputWidgets())
+        shown.append(static_cast<QDoubleSpinBox *>(input)->value());
+    QCOMPARE(shown, (QList<double>{50, 10, 60, 5}));
+    // A word beyond the editor's range is shown as it is too.
+    auto beyond = model14(0, 2000000 << 4, 0, 0, 0);
+    widget.setChannelSettings(beyond.get());
+    QCOMPARE(child<QDoubleSpinBox>(&widget, "doubleSpinBoxLowLimit")->value(), 2000000.0);
     // The first channel was not touched by the second one's loading.
     QVERIFY(reference->isEqual(settings.get()));
 }
@@ -204,13 +213,14 @@ void tst_ChannelSettingsWidgets::model7Ranges()
     QCOMPARE(alarm->maximum(), alarmMaximum);
     QCOMPARE(alarm->singleStep(), step);
     QCOMPARE(limit->minimum(), 0.0);
-    QCOMPARE(limit->maximum(), 20 * step);
+    QCOMPARE(limit->maximum(), alarmMaximum);
     QCOMPARE(limit->value(), 10 * step);
-    // Lowering the alarm below the limit pulls the limit down with it.
+    // Lowering the alarm below the limit leaves the limit as it is: the
+    // order is checked when the dialog's OK is pressed.
     type(alarm, QString::number(5 * step, 'f', point));
     QCOMPARE(settings.alarm(), 5);
-    QCOMPARE(limit->maximum(), 5 * step);
-    QCOMPARE(settings.limit(), 5);
+    QCOMPARE(limit->value(), 10 * step);
+    QCOMPARE(settings.limit(), 10);
     type(limit, QString::number(3 * step, 'f', point));
     QCOMPARE(settings.limit(), 3);
 }
@@ -223,9 +233,63 @@ void tst_ChannelSettingsWidgets::model7LimitAboveAlarmIsKept()
     settings.setAlarm(100);
     CKVT80Model7ChannelSettingsWidget widget;
     widget.setChannelSettings(&settings);
-    QCOMPARE(child<QDoubleSpinBox>(&widget, "doubleSpinBoxLimitValue")->value(), 10.0);
+    QCOMPARE(child<QDoubleSpinBox>(&widget, "doubleSpinBoxLimitValue")->value(), 100.0);
+    QCOMPARE(child<QDoubleSpinBox>(&widget, "doubleSpinBoxAlarmValue")->value(), 10.0);
     QCOMPARE(settings.limit(), 1000);
     QCOMPARE(settings.alarm(), 100);
+}
+
+// Edited thresholds against the stored ones: the index (in the editor's
+// order) of the value that breaks the order, -1 when it holds. Words are
+// steps << 4; the low bits play no part.
+void tst_ChannelSettingsWidgets::orderIsJudgedOnTheChangedValues_data()
+{
+    QTest::addColumn<QVector<qint32>>("stored");
+    QTest::addColumn<QVector<qint32>>("edited");
+    QTest::addColumn<int>("fault");
+    // Model 14: low limit, high limit, low alarm, high alarm (in steps).
+    QTest::newRow("14 unchanged, crossed") << QVector<qint32>{-1, 62, 0, 56} << QVector<qint32>{-1, 62, 0, 56} << -1;
+    QTest::newRow("14 high alarm up, the low side left crossed")
+        << QVector<qint32>{-1, 62, 0, 56} << QVector<qint32>{-1, 62, 0, 90} << -1;
+    QTest::newRow("14 high alarm below the high limit")
+        << QVector<qint32>{-1, 62, 0, 56} << QVector<qint32>{-1, 62, 0, 50} << 3;
+    QTest::newRow("14 high limit above the high alarm")
+        << QVector<qint32>{0, 10, -5, 20} << QVector<qint32>{0, 25, -5, 20} << 1;
+    QTest::newRow("14 limits one step apart") << QVector<qint32>{0, 10, -5, 20} << QVector<qint32>{9, 10, -5, 20} << -1;
+    QTest::newRow("14 limits equal") << QVector<qint32>{0, 10, -5, 20} << QVector<qint32>{10, 10, -5, 20} << 0;
+    QTest::newRow("14 low alarm above the low limit")
+        << QVector<qint32>{0, 10, -5, 20} << QVector<qint32>{0, 10, 1, 20} << 2;
+    QTest::newRow("14 equal alarm and limit") << QVector<qint32>{0, 10, -5, 20} << QVector<qint32>{0, 20, 0, 20} << -1;
+    // Model 7: limit, alarm.
+    QTest::newRow("7 unchanged, crossed") << QVector<qint32>{1000, 100} << QVector<qint32>{1000, 100} << -1;
+    QTest::newRow("7 alarm raised above the limit") << QVector<qint32>{1000, 100} << QVector<qint32>{1000, 1500} << -1;
+    QTest::newRow("7 alarm raised, still below") << QVector<qint32>{1000, 100} << QVector<qint32>{1000, 200} << 1;
+    QTest::newRow("7 limit lowered to the alarm") << QVector<qint32>{1000, 100} << QVector<qint32>{100, 100} << -1;
+    QTest::newRow("7 limit above the alarm") << QVector<qint32>{10, 100} << QVector<qint32>{101, 100} << 0;
+}
+
+void tst_ChannelSettingsWidgets::orderIsJudgedOnTheChangedValues()
+{
+    QFETCH(QVector<qint32>, stored);
+    QFETCH(QVector<qint32>, edited);
+    QFETCH(int, fault);
+    std::unique_ptr<COXTBaseChannelSettings> before;
+    std::unique_ptr<COXTBaseChannelSettings> after;
+    if (stored.size() == 4) {
+        before = model14(2, stored[0] << 4 | 6, stored[1] << 4 | 8, stored[2] << 4, stored[3] << 4 | 4);
+        after = model14(2, edited[0] << 4 | 6, edited[1] << 4 | 8, edited[2] << 4, edited[3] << 4 | 4);
+    } else {
+        auto make = [](const QVector<qint32> &values) {
+            auto settings = std::make_unique<COXTKVT80Model7ChannelSettings>();
+            settings->setPoint(1);
+            settings->setLimit(values[0]);
+            settings->setAlarm(values[1]);
+            return settings;
+        };
+        before = make(stored);
+        after = make(edited);
+    }
+    QCOMPARE(thresholdOrderFault(before.get(), after.get()), fault);
 }
 
 void tst_ChannelSettingsWidgets::roundingHalvesUpward_data()

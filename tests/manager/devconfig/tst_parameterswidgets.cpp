@@ -163,6 +163,20 @@ private slots:
         }
     }
 
+    // A new video unit proposes no address: the operator gives it, and
+    // OK says so while it is missing.
+    void videoUnitProposesNoHost()
+    {
+        for (int type : {6, 7}) {
+            CAuthRequestParametersWidget widget(type);
+            QCOMPARE(child<QLineEdit>(&widget, "lineEditHost")->text(), QString());
+            QString shown;
+            OXTTest::answerBox(&shown);
+            QVERIFY(!widget.checkParameters());
+            QCOMPARE(shown, QStringLiteral("Not specified host."));
+        }
+    }
+
     void folderCheck()
     {
         CKVT80ControllerFilesParametersWidget widget;

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <functional>
@@ -127,6 +130,32 @@ struct SModel7
     SCommandLog log;
 };
 
+// A simulated model 14 with the simulator's own channel table, whose
+// thresholds are out of the editor's order: "Pressure, MPa" (point 2) holds
+// the words -10, 1000, 0 and 900 (limits shown -0.01 and 0.62, alarms 0.00
+// and 0.56), "Weight, t" (point 1) 0, 500, 0 and 450.
+struct SPlainModel14
+{
+    SPlainModel14()
+        : model(&instrument), link(&instrument), log(&instrument)
+    {
+        instrument.setAddress(7);
+        OXTSim::SSimSerialNumber serial;
+        OXTSim::SSimSerialNumber::fromHex(QStringLiteral("123400570007000e"), serial);
+        instrument.setSerialNumber(serial);
+    }
+    OXTSim::CSimInstrument instrument;
+    OXTSim::CSimModel14 model;
+    OXTSim::CSimTcpListenLink link;
+    SCommandLog log;
+};
+
+// The four thresholds of a simulated model 14 channel in the editor's order.
+QVector<qint32> thresholds(const OXTSim::SSimChannel &channel)
+{
+    return {channel.limitLow, channel.limitHigh, channel.alarmLow, channel.alarmHigh};
+}
+
 QUuid topSubdivision(CClientConnection *connection)
 {
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
@@ -231,9 +260,17 @@ private slots:
     void deleteOfVideoUnitsOnlyForcesTheArchive();
     void mixedDeleteHidesInstrumentsAndDeletesVideoUnits();
     void propertiesChangeIconAndInterview();
+    void model14ShowsAndKeepsThresholdsOutOfOrder();
+    void model7ShowsAndKeepsThresholdsOutOfOrder();
+    void propertiesRefuseAnIntervalBelowItsMinimum();
 
 private:
     bool startInstruments();
+    // The type-14 instrument with the simulator's own channels, polled.
+    bool startPlainModel14();
+    // Opens the channels dialog, chooses the channel whose name starts with
+    // the text and runs the step on it.
+    void onChannel(const QUuid &device, const QString &name, std::function<void(CFormChannelsSettings *)> step);
 
     QTemporaryDir m_appData;
     QTranslator m_qtTranslator;
@@ -242,6 +279,8 @@ private:
     CClientConnection *m_connection = nullptr;
     SModel14 *m_model14 = nullptr;
     SModel7 *m_model7 = nullptr;
+    SPlainModel14 *m_plain14 = nullptr;
+    QUuid m_polledPlain14;
     QUuid m_polled14;
     QUuid m_polled7;
 };
@@ -271,6 +310,7 @@ void tst_DeviceActionsFunctions::cleanupTestCase()
     CDeviceActionsFunctions::destroyInstance();
     delete m_model14;
     delete m_model7;
+    delete m_plain14;
     CClientConnectionHolder::destroyInstance();
     if (m_service)
         m_service->stop();
@@ -614,6 +654,221 @@ void tst_DeviceActionsFunctions::propertiesChangeIconAndInterview()
     QTRY_COMPARE_WITH_TIMEOUT(
         mirrored(m_connection, device, [](const COXTDevice *d) { return d->interviewInfo()->active(); }),
         !activeBefore, kWaitMs);
+}
+
+bool tst_DeviceActionsFunctions::startPlainModel14()
+{
+    if (m_plain14)
+        return !m_polledPlain14.isNull();
+    m_plain14 = new SPlainModel14;
+    if (!m_plain14->link.listen(QHostAddress::LocalHost, 0))
+        return false;
+    m_polledPlain14 = addDevice(m_connection, DeviceTypeKvt80Model14, m_plain14->link.port(), 7);
+    // Once the service has read the channels' names and thresholds.
+    const qint32 highLimit = m_plain14->model.channels.at(0).limitHigh;
+    // The mirror keeps the channels in an order of its own.
+    return !m_polledPlain14.isNull()
+           && QTest::qWaitFor([&] { return mirrored(m_connection, m_polledPlain14, [&](const COXTDevice *d) {
+                                        bool read = false;
+                                        for (const auto *channel : channelsOf(d)) {
+                                            const auto *c = objectCast<COXTKVT80Model14Channel>(channel);
+                                            if (!c || c->name().isEmpty())
+                                                return false;
+                                            read = read || c->limitHigh() == highLimit;
+                                        }
+                                        return channelsOf(d).size() == 2 && read;
+                                    }); },
+                              2 * kFirstPollMs);
+}
+
+void tst_DeviceActionsFunctions::onChannel(const QUuid &device, const QString &name,
+                                           std::function<void(CFormChannelsSettings *)> step)
+{
+    bool ran = false;
+    OXTTest::whenShown<CFormChannelsSettings>([&](CFormChannelsSettings *form) {
+        auto *combo = child<QComboBox>(form, "comboBoxChannel");
+        const int row = combo->findText(name, Qt::MatchStartsWith);
+        combo->setCurrentIndex(row);
+        ran = row >= 0 && combo->currentIndex() == row;
+        step(form);
+        if (form->isVisible())
+            form->reject();
+    });
+    CDeviceActionsFunctions::instance()->openChannelsSettings(m_connection->guid(), device, nullptr);
+    QVERIFY(ran);
+}
+
+// The dialog shows what the instrument holds, sends only the value the
+// operator changed, and refuses a change that breaks the order, saying so.
+void tst_DeviceActionsFunctions::model14ShowsAndKeepsThresholdsOutOfOrder()
+{
+    QVERIFY(startPlainModel14());
+    const QVector<OXTSim::SSimChannel> &channels = m_plain14->model.channels;
+    const QVector<qint32> pressure = thresholds(channels.at(0));
+    const QVector<qint32> weight = thresholds(channels.at(1));
+    QCOMPARE(pressure, (QVector<qint32>{-10, 1000, 0, 900}));
+    auto boxes = [](CFormChannelsSettings *form) {
+        QList<QDoubleSpinBox *> list;
+        for (const char *name : {"doubleSpinBoxLowLimit", "doubleSpinBoxHighLimit", "doubleSpinBoxLowAlarm",
+                                 "doubleSpinBoxHighAlarm"})
+            list.append(child<QDoubleSpinBox>(form, name));
+        return list;
+    };
+
+    // Only the high alarm changes, to 0.90: the word keeps its own low bits (4).
+    QList<double> shown;
+    onChannel(m_polledPlain14, QStringLiteral("Pressure"), [&](CFormChannelsSettings *form) {
+        for (QDoubleSpinBox *box : boxes(form))
+            shown.append(box->value());
+        OXTTest::keepPicture(form, QStringLiteral("channelsettings-model14"));
+        type(boxes(form).at(3), QStringLiteral("0.9"));
+        click(form, "pushButtonOK");
+    });
+    QCOMPARE(shown, (QList<double>{-0.01, 0.62, 0.0, 0.56}));
+    QTRY_COMPARE_WITH_TIMEOUT(channels.at(0).alarmHigh, qint32(90 << 4 | 4), kCommandMs);
+    QCOMPARE(thresholds(channels.at(0)), (QVector<qint32>{-10, 1000, 0, 90 << 4 | 4}));
+    QCOMPARE(thresholds(channels.at(1)), weight);
+
+    // A high alarm below the high limit is refused on OK: the box says why,
+    // the dialog stays with the typed value and nothing is written.
+    const int writes = m_plain14->log.counts.value(0x0E);
+    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, m_polledPlain14,
+                                      [](const COXTDevice *d) {
+                                          const auto *c = objectCast<COXTKVT80Model14Channel>(channelsOf(d).value(0));
+                                          const auto *w = objectCast<COXTKVT80Model14Channel>(channelsOf(d).value(1));
+                                          return (c && c->alarmHigh() == (90 << 4 | 4))
+                                                 || (w && w->alarmHigh() == (90 << 4 | 4));
+                                      }),
+                             kCommandMs);
+    QString warning;
+    QWidget *focused = nullptr;
+    double kept = 0;
+    onChannel(m_polledPlain14, QStringLiteral("Pressure"), [&](CFormChannelsSettings *form) {
+        // Enter in the box presses OK already.
+        OXTTest::answerBox(&warning);
+        type(boxes(form).at(3), QStringLiteral("0.5"));
+        focused = form->focusWidget();
+        kept = boxes(form).at(3)->value();
+        QVERIFY(form->isVisible());
+        QVERIFY(focused == boxes(form).at(3));
+    });
+    QVERIFY2(warning.contains(QStringLiteral("low alarm value ≤ low limit value < high limit value ≤ high alarm value")),
+             qPrintable(warning));
+    QVERIFY2(warning.startsWith(QStringLiteral("Pressure, MPa: ")), qPrintable(warning));
+    QCOMPARE(kept, 0.5);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_plain14->log.counts.value(0x0E), writes);
+    QCOMPARE(thresholds(channels.at(0)), (QVector<qint32>{-10, 1000, 0, 90 << 4 | 4}));
+}
+
+void tst_DeviceActionsFunctions::model7ShowsAndKeepsThresholdsOutOfOrder()
+{
+    QVERIFY(startInstruments());
+    const QVector<OXTSim::SSimModel7Channel> &channels = m_model7->model.channels;
+    // The first channel (point 1) stores a limit of 100.0 above its alarm of 10.0.
+    QCOMPARE(channels.at(0).limit, quint16(1000));
+    QCOMPARE(channels.at(0).alarm, quint16(100));
+    const quint16 otherLimit = channels.at(1).limit;
+    const quint16 otherAlarm = channels.at(1).alarm;
+    auto isFirst = [](CFormChannelsSettings *form) {
+        return child<QDoubleSpinBox>(form, "doubleSpinBoxAlarmValue")->decimals() == 1;
+    };
+    auto chooseFirst = [&](CFormChannelsSettings *form) {
+        auto *combo = child<QComboBox>(form, "comboBoxChannel");
+        for (int i = 0; i < combo->count() && !isFirst(form); ++i)
+            combo->setCurrentIndex(i);
+    };
+
+    // An alarm below the limit is refused, saying why; nothing is written.
+    QString warning;
+    bool stayed = false;
+    double limitShown = 0;
+    double alarmShown = 0;
+    OXTTest::whenShown<CFormChannelsSettings>([&](CFormChannelsSettings *form) {
+        chooseFirst(form);
+        limitShown = child<QDoubleSpinBox>(form, "doubleSpinBoxLimitValue")->value();
+        alarmShown = child<QDoubleSpinBox>(form, "doubleSpinBoxAlarmValue")->value();
+        // Enter in the box presses OK already.
+        OXTTest::answerBox(&warning);
+        type(child<QDoubleSpinBox>(form, "doubleSpinBoxAlarmValue"), QStringLiteral("5"));
+        stayed = form->isVisible();
+        form->reject();
+    });
+    const int limitWrites = m_model7->log.counts.value(0x16);
+    const int alarmWrites = m_model7->log.counts.value(0x18);
+    CDeviceActionsFunctions::instance()->openChannelsSettings(m_connection->guid(), m_polled7, nullptr);
+    QCOMPARE(limitShown, 100.0);
+    QCOMPARE(alarmShown, 10.0);
+    QVERIFY(stayed);
+    QVERIFY2(warning.endsWith(QStringLiteral("The limit value must be from 0 up to the alarm value.")),
+             qPrintable(warning));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_model7->log.counts.value(0x16), limitWrites);
+    QCOMPARE(m_model7->log.counts.value(0x18), alarmWrites);
+
+    // The alarm raised to 150.0: the limit the instrument holds stays.
+    OXTTest::whenShown<CFormChannelsSettings>([&](CFormChannelsSettings *form) {
+        chooseFirst(form);
+        type(child<QDoubleSpinBox>(form, "doubleSpinBoxAlarmValue"), QStringLiteral("150"));
+        click(form, "pushButtonOK");
+    });
+    CDeviceActionsFunctions::instance()->openChannelsSettings(m_connection->guid(), m_polled7, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(channels.at(0).alarm, quint16(1500), kCommandMs);
+    QCOMPARE(channels.at(0).limit, quint16(1000));
+    QCOMPARE(channels.at(1).limit, otherLimit);
+    QCOMPARE(channels.at(1).alarm, otherAlarm);
+}
+
+// An interval typed below its minimum is neither dropped nor replaced: OK
+// says what the field takes and leaves the dialog open with the typed text.
+void tst_DeviceActionsFunctions::propertiesRefuseAnIntervalBelowItsMinimum()
+{
+    // A device reached over TCP, as the operator's are; nothing answers it.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, silent.serverPort(), 9);
+    QVERIFY(!device.isNull());
+    QString warning;
+    QString kept;
+    bool stayed = false;
+    OXTTest::whenShown<CFormAddChangeDevice>([&](CFormAddChangeDevice *form) {
+        auto *tabs = child<QTabWidget>(form, "tabWidgetDeviceParameters");
+        auto *interval = child<QSpinBox>(form, "spinBoxInterviewTimeout");
+        tabs->setCurrentWidget(child<QWidget>(form, "tabInterview"));
+        interval->setFocus();
+        interval->selectAll();
+        QTest::keyClicks(form->focusWidget(), QStringLiteral("5"));
+        // The operator looks at another tab before pressing OK.
+        tabs->setCurrentIndex(0);
+        OXTTest::answerBox(&warning);
+        click(form, "pushButtonOK");
+        stayed = form->isVisible();
+        kept = interval->text();
+        // Shown again: the field on its tab, with the typed text.
+        QVERIFY(tabs->currentWidget()->isAncestorOf(interval));
+        QVERIFY(form->focusWidget() == interval);
+        // Enter in the field says so as well.
+        OXTTest::answerBox(nullptr);
+        QTest::keyClick(form->focusWidget(), Qt::Key_Enter);
+        QVERIFY(form->isVisible());
+        interval->selectAll();
+        QTest::keyClicks(form->focusWidget(), QStringLiteral("15"));
+        click(form, "pushButtonOK");
+    });
+    CDeviceActionsFunctions::instance()->showProperties(m_connection->guid(), device, nullptr);
+    QVERIFY(stayed);
+    QCOMPARE(warning, QStringLiteral("Enter a value from 10 to 3600."));
+    QCOMPARE(kept, QStringLiteral("5"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        mirrored(m_connection, device, [](const COXTDevice *d) { return d->interviewInfo()->timeout(); }), quint32(15000),
+        kWaitMs);
+    int shown = 0;
+    OXTTest::whenShown<CFormAddChangeDevice>([&](CFormAddChangeDevice *form) {
+        shown = child<QSpinBox>(form, "spinBoxInterviewTimeout")->value();
+        form->reject();
+    });
+    CDeviceActionsFunctions::instance()->showProperties(m_connection->guid(), device, nullptr);
+    QCOMPARE(shown, 15);
 }
 
 QTEST_MAIN(tst_DeviceActionsFunctions)

@@ -18,9 +18,12 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "admin/formserversettings.h"
+#include "admin/formupdate.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
+#include "modalsteps.h"
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "platform/folders.h"
@@ -151,7 +154,10 @@ private slots:
     void countdownWhileInError();
     void serverDropReconnectsOnlyTheConnectionThatAsks();
     void exitWritesConnectionsAndFrontSystems();
+    void checkUpdateWritesThemFirst();
     void doubleClickConnectsAndDisconnects();
+    void secondConnectionToTheServiceSaysWhy_data();
+    void secondConnectionToTheServiceSaysWhy();
 
 private:
     void writeConnections(const QList<SConnectionEntry> &entries);
@@ -690,6 +696,49 @@ void tst_MainForm::exitWritesConnectionsAndFrontSystems()
     QVERIFY(QFile::exists(frontFile));
 }
 
+// An installer started from the update dialog ends the program: the
+// connections and front systems are written before the dialog opens. The
+// dialog and the server settings come with their close button.
+void tst_MainForm::checkUpdateWritesThemFirst()
+{
+    SConnectionEntry entry{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                         CServiceProcess::adminPassword(), true};
+    writeConnections({entry});
+    Form *window = openWindow();
+    window->autoConnect();
+    CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    QUuid systemGuid;
+    {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        QVERIFY(mirror.storage() && mirror.storage()->system());
+        systemGuid = mirror.storage()->system()->objectGuid();
+    }
+    const QString frontFile = OXTGui::CFrontSystemsRegistry::frontSystemFilePath(systemGuid);
+    QFile::remove(OXTGui::connectionsFilePath());
+    QVERIFY(!QFile::exists(frontFile));
+    bool connectionsWritten = false;
+    bool frontWritten = false;
+    Qt::WindowFlags updateFlags;
+    OXTTest::whenShown<OXTGui::CFormUpdate>([&](OXTGui::CFormUpdate *form) {
+        connectionsWritten = QFile::exists(OXTGui::connectionsFilePath());
+        frontWritten = QFile::exists(frontFile);
+        updateFlags = form->windowFlags();
+        form->reject();
+    });
+    window->action(Form::ActionCheckUpdate)->trigger();
+    QVERIFY(connectionsWritten);
+    QVERIFY(frontWritten);
+    QVERIFY(updateFlags.testFlag(Qt::WindowCloseButtonHint));
+    Qt::WindowFlags settingsFlags;
+    OXTTest::whenShown<OXTGui::CFormServerSettings>([&](OXTGui::CFormServerSettings *form) {
+        settingsFlags = form->windowFlags();
+        form->reject();
+    });
+    window->action(Form::ActionServerSettings)->trigger();
+    QVERIFY(settingsFlags.testFlag(Qt::WindowCloseButtonHint));
+}
+
 // Until the connections tree has its commands, a double click on a row
 // connects or disconnects that connection.
 void tst_MainForm::doubleClickConnectsAndDisconnects()
@@ -718,6 +767,39 @@ void tst_MainForm::doubleClickConnectsAndDisconnects()
     // A drop asked for by the operator shows nothing.
     QTest::qWait(100);
     QVERIFY(messageBoxes().isEmpty());
+}
+
+// A second connection to the host and port of an active one is refused
+// before it starts; the operator is told, whatever its reconnection switch
+// (automatic reconnection never retries it).
+void tst_MainForm::secondConnectionToTheServiceSaysWhy_data()
+{
+    QTest::addColumn<bool>("autoReconnection");
+    QTest::newRow("automatic reconnection") << true;
+    QTest::newRow("no automatic reconnection") << false;
+}
+
+void tst_MainForm::secondConnectionToTheServiceSaysWhy()
+{
+    QFETCH(bool, autoReconnection);
+    SConnectionEntry first{QStringLiteral("First"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                          CServiceProcess::adminPassword(), true};
+    SConnectionEntry second{QStringLiteral("Second"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                           CServiceProcess::adminPassword(), false, false, autoReconnection};
+    writeConnections({first, second});
+    Form *window = openWindow();
+    window->autoConnect();
+    QTRY_COMPARE_WITH_TIMEOUT(connectionNamed(QStringLiteral("First"))->state(), CClientConnection::Connected,
+                              kConnectMs);
+    CClientConnection *refused = connectionNamed(QStringLiteral("Second"));
+    refused->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(messageBoxTexts(),
+                              QStringList{QStringLiteral("Warning | Connection 'Second': You can not make the "
+                                                         "connection. Connection with such host and port are already "
+                                                         "active.")},
+                              kWaitMs);
+    QCOMPARE(refused->state(), CClientConnection::Disconnected);
+    closeMessageBoxes();
 }
 
 QTEST_MAIN(tst_MainForm)

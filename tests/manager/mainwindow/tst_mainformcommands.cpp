@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "archive/formarchive.h"
 #include "devconfig/formdeletedevice.h"
 #include <QCheckBox>
+#include "devices/alarmsound.h"
 #include "devices/deviceconnectionswidget.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
@@ -164,6 +166,8 @@ private slots:
     void deviceMenuFollowsTheDeviceType_data();
     void deviceMenuFollowsTheDeviceType();
     void deviceCommandsReachTheService();
+    void windowKeysPassTheDevicesTable();
+    void menuKeyOpensPropertiesOfTheSelectedDeviceOnly();
 
 private:
     Form *openWindow();
@@ -728,6 +732,96 @@ void tst_MainFormCommands::deviceCommandsReachTheService()
     devices->commandAction(W::ActionDelete)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     QVERIFY(!mirrored([](const OXTCore::COXTDevice *) { return true; }));
+}
+
+// The devices table has the focus in its normal state: the window's keys
+// still reach the window, the tab's own stay the tab's.
+void tst_MainFormCommands::windowKeysPassTheDevicesTable()
+{
+    CClientConnection *connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    const QUuid device = addDeviceThroughService(connection, 2, kWaitMs);
+    QVERIFY(!device.isNull());
+    CUrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    const QString help = OXTPlatform::programFolder() + QStringLiteral("/Help.pdf");
+    QFile file(help);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    Form *window = openWindow();
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    // Ctrl+T plays the alarm again once the sound alarm is on.
+    if (!window->action(Form::ActionEnableSoundAlarm)->isChecked())
+        window->action(Form::ActionEnableSoundAlarm)->trigger();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    devices->treeView()->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(devices->treeView()), kWaitMs);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(sink.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    const int plays = devices->alarmSound()->playCount();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(devices->alarmSound()->playCount(), plays + 1);
+    QFile::remove(help);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// The menu key opens Properties of the selected device, once, whether it
+// comes as a key or (on X11) as a keyboard context menu followed by the key;
+// with nothing selected it opens nothing.
+void tst_MainFormCommands::menuKeyOpensPropertiesOfTheSelectedDeviceOnly()
+{
+    CClientConnection *connection = connectAsAdministrator(*m_service, QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    const QUuid device = addDeviceThroughService(connection, 2, kWaitMs);
+    QVERIFY(!device.isNull());
+    Form *window = openWindow();
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    // Ctrl+T plays the alarm again once the sound alarm is on.
+    if (!window->action(Form::ActionEnableSoundAlarm)->isChecked())
+        window->action(Form::ActionEnableSoundAlarm)->trigger();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTreeView *tree = devices->treeView();
+    tree->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(tree), kWaitMs);
+    tree->clearSelection();
+
+    // Any dialog the key opens is counted and closed.
+    QStringList opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&opened]() {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            opened.append(QStringLiteral("menu"));
+            menu->close();
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened.append(dialog->windowTitle());
+            dialog->reject();
+        }
+    });
+    watch.start(20);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+    QContextMenuEvent unselected(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QApplication::sendEvent(tree, &unselected);
+    QTest::qWait(200);
+    QCOMPARE(opened, QStringList());
+
+    const QModelIndex row = devices->proxy()->mapFromSource(devices->findDeviceItem(connection->guid(), device, 0)->index());
+    tree->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+    QCOMPARE(opened, QStringList{QStringLiteral("Properties")});
+    opened.clear();
+    // X11: the context menu event first, the key right after it.
+    QTimer::singleShot(0, tree, [tree]() { QTest::keyClick(tree, Qt::Key_Menu); });
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QApplication::sendEvent(tree, &keyboard);
+    QTest::qWait(200);
+    QCOMPARE(opened, QStringList{QStringLiteral("Properties")});
 }
 
 QTEST_MAIN(tst_MainFormCommands)

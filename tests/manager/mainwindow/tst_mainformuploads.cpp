@@ -217,6 +217,7 @@ private slots:
     void instrumentJsonFilesOfOneInstrument();
     void registratorFolderSendsJsonThenVideos();
     void videoFilesThroughTheModelessDeviceForm();
+    void videoChoiceWaitsForTheRunningUpload();
     void lostConnectionStopsAndIsReported();
     void uploadWithoutProcessedNoticeIsReported();
     void look();
@@ -630,6 +631,47 @@ void tst_MainFormUploads::videoFilesThroughTheModelessDeviceForm()
     QCOMPARE(m_formsShown, 1);
     // The converter thread goes with the next clean-up.
     QVERIFY(m_window->poolCleanerActive());
+}
+
+// OK on the modeless video form while another upload runs keeps the form
+// and its choice, and says why; OK once that upload has ended sends it.
+void tst_MainFormUploads::videoChoiceWaitsForTheRunningUpload()
+{
+    const QString archive = bigFile(QStringLiteral("long.oxt3"), 200 * qint64(kPacket));
+    QTimer::singleShot(0, m_window.data(), [this, archive] { m_window->slotActionLoadOxt3ArchiveFile(archive); });
+    QVERIFY(waitForSession());
+    const QString recording = QDir(m_files->path()).filePath(QStringLiteral("later/") + kVideoA);
+    QVERIFY(writeFile(recording, QByteArray(kPacket, 'v')));
+    QStringList boxes;
+    bool kept = false;
+    m_formAnswer = [&](CFormSelectDevice *form) {
+        QPushButton *ok = okButton(form);
+        QVERIFY(QTest::qWaitFor([ok] { return ok->isEnabled(); }, kWaitMs));
+        chooseDevice(form, m_device);
+        form->findChild<QSpinBox *>(QStringLiteral("spinBoxCamera"))->setValue(3);
+        QVERIFY(m_window->uploadSession() && m_window->uploadSession()->isRunning());
+        ok->click();
+        QTest::qWaitFor([&boxes] { return !(boxes = visibleMessageBoxTexts()).isEmpty(); }, kWaitMs);
+        kept = form->isVisible() && m_window->videoDeviceForm() == form;
+    };
+    // The archive's own device form was the first.
+    m_formsShown = 0;
+    answerFileDialog(this, {recording});
+    m_window->action(Form::ActionLoadVideoReg)->trigger();
+    QVERIFY(QTest::qWaitFor([this] { return m_formsShown == 1; }, kWaitMs));
+    QCOMPARE(boxes, QStringList{QStringLiteral("Warning | Another upload is running. Press OK again once it has finished.")});
+    QVERIFY(kept);
+    closeMessageBoxes();
+    QVERIFY(QTest::qWaitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
+    QVERIFY(m_tap->sentOfType(47).isEmpty());
+
+    CFormSelectDevice *form = m_window->videoDeviceForm();
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(form->getCameraNumber(), quint8(3));
+    okButton(form)->click();
+    QVERIFY(waitForSent(47, 2));
+    QCOMPARE(m_tap->sentOfType(47).first()->parameter<int>(5), 3);
+    QVERIFY(QTest::qWaitFor([this] { return !m_window->uploadSession() && !m_window->videoDeviceForm(); }, kTransferMs));
 }
 
 // ------------------------------------------------------------ failures

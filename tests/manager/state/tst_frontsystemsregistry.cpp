@@ -65,6 +65,7 @@ private slots:
     void saveKeepsOrDrops();
     void saveWithoutEntry();
     void failedSaveKeepsOrDrops();
+    void unwrittenFrontSystemIsKeptAndWrittenLater();
     void saveReplacesFileWhole();
 
 private:
@@ -320,9 +321,57 @@ void tst_FrontSystemsRegistry::failedSaveKeepsOrDrops()
 
     QVERIFY(!registry->saveFrontSystem(link, false));
     QCOMPARE(registry->frontSystem(link), frontSystem);
-    // The link is let go of after a drop: the front system goes, written or not.
+    // The link is let go of after a drop: its entry goes, written or not.
     QVERIFY(!registry->saveFrontSystem(link, true));
     QVERIFY(!registry->contains(link));
+}
+
+// A front system whose file cannot be written at logout is kept aside, not
+// lost: the next login to its system gets it back, and the next save (or
+// the registry's end) writes it once the folder takes it.
+void tst_FrontSystemsRegistry::unwrittenFrontSystemIsKeptAndWrittenLater()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *device = addServerDevice(system.get(), 1);
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    const QUuid link = QUuid::createUuid();
+    registry->loadFrontSystem(link, system.get())->frontDevice(device->objectGuid())->graphicsState()->setDeviceZValue(7.0);
+    const QString folder = QDir(m_appData.path()).filePath(QStringLiteral("R-7092/FrontSystems"));
+    writeFile(folder, "in the way");
+    QVERIFY(!registry->saveFrontSystem(link, true));
+    QVERIFY(!registry->contains(link));
+    QCOMPARE(registry->unsavedCount(), 1);
+
+    // Logged in again: the placement made before is there.
+    const QUuid again = QUuid::createUuid();
+    COXTFrontSystem *back = registry->loadFrontSystem(again, system.get());
+    QCOMPARE(back->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 7.0);
+    QCOMPARE(registry->unsavedCount(), 0);
+    QVERIFY(!registry->saveFrontSystem(again, true));
+    QCOMPARE(registry->unsavedCount(), 1);
+
+    // The folder is usable again: another connection's save writes it too.
+    QVERIFY(QFile::remove(folder));
+    std::unique_ptr<COXTSystem> other(COXTSystem::createDefault());
+    const QUuid otherLink = QUuid::createUuid();
+    registry->loadFrontSystem(otherLink, other.get());
+    QVERIFY(registry->saveFrontSystem(otherLink, false));
+    QCOMPARE(registry->unsavedCount(), 0);
+    std::unique_ptr<COXTFrontSystem> stored(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QVERIFY(stored->frontDevice(device->objectGuid()));
+    QCOMPARE(stored->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 7.0);
+
+    // Kept aside at the program's end: written on the way out.
+    const QUuid last = QUuid::createUuid();
+    registry->loadFrontSystem(last, system.get())->frontDevice(device->objectGuid())->graphicsState()->setDeviceZValue(8.0);
+    QVERIFY(QDir(folder).removeRecursively());
+    writeFile(folder, "in the way");
+    QVERIFY(!registry->saveFrontSystem(last, true));
+    QVERIFY(QFile::remove(folder));
+    CFrontSystemsRegistry::destroy();
+    stored.reset(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QVERIFY(stored->frontDevice(device->objectGuid()));
+    QCOMPARE(stored->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 8.0);
 }
 
 void tst_FrontSystemsRegistry::saveReplacesFileWhole()

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QScrollArea>
 
+#include "frametap.h"
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
@@ -77,6 +78,7 @@ private slots:
     void tabSettingsRoundTrip();
     void groupWindowAppliesSettingsToAllAndSavesTheWholeGrid();
     void showChannelWaitsForTheNextLoad();
+    void closingTellsEachServerOnce();
     void look();
 
 private:
@@ -562,6 +564,49 @@ void tst_TrendContainers::showChannelWaitsForTheNextLoad()
         QCOMPARE(cell->channelDataAt(i)->visible, cell->channelDataAt(i)->name == QStringLiteral("Weight"));
     QCOMPARE(cell->serverConnectionComboBox()->currentText(), QStringLiteral("Rig server"));
     QCOMPARE(cell->informationComboBox()->currentText(), QStringLiteral("<7>"));
+}
+
+// A container that goes tells each server in one message which devices it
+// no longer watches, however many they were.
+void tst_TrendContainers::closingTellsEachServerOnce()
+{
+    CFrameTap tap(m_service->clientsPort());
+    auto *connection = new CClientConnection;
+    connection->setName(QStringLiteral("Tapped"));
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    connection->setPort(tap.port());
+    connection->setLogin(CServiceProcess::adminLogin());
+    connection->setPassword(CServiceProcess::adminPassword());
+    connection->setConnectionTimeout(2000);
+    CClientConnectionHolder::instance()->addConnection(connection);
+    const QUuid connectionGuid = connection->guid();
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    {
+        CTrendWatchRegistry registry(60000, false);
+        CTrendsWidget first(3);
+        CTrendsWidget second(3);
+        const QUuid a = QUuid::createUuid();
+        const QUuid b = QUuid::createUuid();
+        registry.watchTrend(&first, connectionGuid, a, false);
+        registry.watchTrend(&second, connectionGuid, b, false);
+        QTRY_COMPARE_WITH_TIMEOUT(tap.sentOfType(28).size(), 2, kWaitMs);
+        registry.unwatchAllTrends();
+        QTRY_VERIFY_WITH_TIMEOUT(tap.sentOfType(28).size() > 2, kWaitMs);
+        // Whatever else was on its way has reached the relay by now.
+        QVERIFY(serviceCaughtUp());
+        QTest::qWait(200);
+        const QList<COXTMessage *> sent = tap.sentOfType(28);
+        QCOMPARE(sent.size(), 3);
+        // No added, the two removed, no changed.
+        const COXTMessage *last = sent.last();
+        QCOMPARE(last->parameterCount(), 5);
+        QCOMPARE(last->parameter<int>(0), 0);
+        QCOMPARE(last->parameter<int>(1), 2);
+        QCOMPARE((QSet<QUuid>{last->parameter<QUuid>(2), last->parameter<QUuid>(3)}), (QSet<QUuid>{a, b}));
+        QCOMPARE(last->parameter<int>(4), 0);
+    }
+    CClientConnectionHolder::instance()->removeConnection(connectionGuid);
 }
 
 // Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -85,6 +86,7 @@ private slots:
     void unansweredUrlShowsTheOpenFailureAndRetries();
     void onlyRtspIsOpened();
     void lostStreamReopens();
+    void stopDuringAFailureWaitEndsTheThread_data();
     void stopDuringAFailureWaitEndsTheThread();
     void unstartedThreadOwnsItsDecoder();
 };
@@ -210,18 +212,32 @@ void tst_RtspThread::lostStreamReopens()
     QVERIFY(stopAndWait(&thread, kWaitMs));
 }
 
+void tst_RtspThread::stopDuringAFailureWaitEndsTheThread_data()
+{
+    QTest::addColumn<QString>("host");
+    // Refused at once: the thread sits in its wait before the next try.
+    QTest::newRow("closed port") << QStringLiteral("127.0.0.1:%1").arg(closedPort());
+    // Never answered (or unreachable at once, as the network has it).
+    QTest::newRow("unroutable address") << QStringLiteral("10.255.255.1:554");
+}
+
 void tst_RtspThread::stopDuringAFailureWaitEndsTheThread()
 {
-    CFFmpeg::setFailureWaits(1500, 1500);
-    CRtspThread thread(QStringLiteral("rtsp://127.0.0.1:%1/none").arg(closedPort()));
+    QFETCH(QString, host);
+    // The program's own waits: 15 s after a failed step, 30 s after a failed decoder.
+    CFFmpeg::setFailureWaits(15000, 30000);
+    CRtspThread thread(QStringLiteral("rtsp://%1/none").arg(host));
     SStopGuard guard{&thread};
-    CFFmpeg *decoder = thread.decoder();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(decoder->status().error.load(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(thread.decoder()->status().stage.load() >= 1, kWaitMs);
+    if (QTest::currentDataTag() == QLatin1String("closed port"))
+        QTRY_VERIFY_WITH_TIMEOUT(thread.decoder()->status().error.load(), kWaitMs);
+    QElapsedTimer stopping;
+    stopping.start();
     thread.stopStream();
-    // The wait runs out, then the thread ends without opening again.
-    QVERIFY(!thread.wait(300));
-    QVERIFY(thread.wait(kWaitMs));
+    // The stop ends the wait: the window that asked never waits for it.
+    QVERIFY(thread.wait(1000));
+    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
 }
 
 void tst_RtspThread::unstartedThreadOwnsItsDecoder()

@@ -88,6 +88,7 @@ private slots:
     void dialogHostCheck();
     void dialogRefusals_data();
     void dialogRefusals();
+    void timeoutBelowItsMinimumIsRefused();
     void addShowsInBothListsWithTimeoutsInMilliseconds();
     void changeFocusesTheClickedFieldAndReachesTheRunningConnection();
     void passwordGuard_data();
@@ -381,6 +382,37 @@ void tst_ConnectionsTree::dialogRefusals()
     }
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focused);
+}
+
+// A timeout typed below its minimum stays as typed when the operator moves
+// on, and OK says what the field takes instead of keeping the old value.
+void tst_ConnectionsTree::timeoutBelowItsMinimumIsRefused()
+{
+    CFormAddChangeConnection dialog(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    setText(&dialog, "lineEditName", QStringLiteral("A"));
+    setText(&dialog, "lineEditHost", QStringLiteral("127.0.0.1"));
+    setText(&dialog, "lineEditLogin", QStringLiteral("admin"));
+    setText(&dialog, "lineEditPassword", QStringLiteral("p"));
+    setText(&dialog, "lineEditConfirmPassword", QStringLiteral("p"));
+    auto *timeout = child<QSpinBox>(&dialog, "spinBoxReconnectTimeout");
+    timeout->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(timeout));
+    timeout->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QString shown;
+    answerBox(&shown);
+    child<QPushButton>(&dialog, "pushButtonOK")->click();
+    QCOMPARE(shown, QStringLiteral("Enter a value from 5 to 3600."));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(timeout->text(), QStringLiteral("3"));
+    QCOMPARE(dialog.focusWidget(), static_cast<QWidget *>(timeout));
+    QTest::keyClicks(dialog.focusWidget(), QStringLiteral("30"));
+    child<QPushButton>(&dialog, "pushButtonOK")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.reconnectTimeout(), 30);
 }
 
 // ------------------------------------------------------------ tree

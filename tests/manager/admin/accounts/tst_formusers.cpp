@@ -150,6 +150,7 @@ private slots:
     void dialogEditingRules();
     void chooseAllFollowsTheBoxes();
     void subdivisionRenameReachesTheList();
+    void chosenSubdivisionComesBack();
     void headerStatesAreKept();
 
 private:
@@ -733,6 +734,64 @@ void tst_FormUsers::subdivisionRenameReachesTheList()
     rename(oldName);
     QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision), oldName,
                               kWaitMs);
+}
+
+// The subdivision is chosen with the mouse, as the operator does: a click
+// opens the tree, a click on a row picks it; the user saved with it shows it
+// again when the dialog is opened on that user.
+void tst_FormUsers::chosenSubdivisionComesBack()
+{
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    const QUuid subdivision = firstSubdivision(connection);
+    QVERIFY(!subdivision.isNull());
+    QString name;
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        name = mirror.storage()->system()->stuffHolder()->findSubdivision(subdivision)->name();
+    }
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    bool opened = false;
+    QString picked;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        setText(dialog, "lineEditLogin", QStringLiteral("Sidorov"));
+        setText(dialog, "lineEditPassword", QStringLiteral("pw"));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("pw"));
+        auto *combo = child<OXTGui::CTreeComboBox>(dialog, "treeComboBoxSubdivision");
+        QTest::mouseClick(combo, Qt::LeftButton);
+        opened = QTest::qWaitFor([combo]() { return combo->treeView()->isVisible(); }, kWaitMs);
+        if (opened) {
+            QTreeView *tree = combo->treeView();
+            const QModelIndex row = tree->model()->match(tree->model()->index(0, 0), CFormAddChangeUser::SortRole,
+                                                         QVariant::fromValue(subdivision), 1,
+                                                         Qt::MatchRecursive | Qt::MatchExactly)
+                                        .value(0);
+            // The operator's second click comes after the first one's release.
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(row).center());
+            QTest::qWaitFor([tree]() { return !tree->isVisible(); }, kWaitMs);
+        }
+        picked = combo->currentText();
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    child<QPushButton>(&form, "pushButtonAdd")->click();
+    QVERIFY(opened);
+    QCOMPARE(picked, name);
+    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Sidorov"), CFormUsers::ColumnSubdivision), name, kWaitMs);
+
+    QString shown = QStringLiteral("unset");
+    QUuid chosen;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        shown = child<OXTGui::CTreeComboBox>(dialog, "treeComboBoxSubdivision")->currentText();
+        chosen = dialog->subdivisionGuid();
+        dialog->reject();
+    });
+    selectUser(&form, QStringLiteral("Sidorov"));
+    child<QPushButton>(&form, "pushButtonChange")->click();
+    QCOMPARE(shown, name);
+    QCOMPARE(chosen, subdivision);
 }
 
 // ------------------------------------------------------------ settings
