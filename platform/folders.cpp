@@ -167,7 +167,10 @@ QString programFolder()
 QString programDataFolder()
 {
     const QString program = programFolder();
-    if (isUsableRoot(program) && writableFolder(program))
+    // An installed program's folder belongs to the package manager, even
+    // for root who may write there.
+    const bool installed = QDir::cleanPath(program).startsWith(QStringLiteral("/usr/"));
+    if (!installed && isUsableRoot(program) && writableFolder(program))
         return program;
     return commonAppDataRoot();
 }

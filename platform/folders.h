@@ -43,7 +43,8 @@ QString programPath();
 // The folder of the running program.
 QString programFolder();
 // Where logs and journals that belong beside the program go: the program's
-// folder when it is writable, else the common data root.
+// folder when it is writable and not installed under /usr, else the common
+// data root.
 QString programDataFolder();
 
 // Joins path parts with "/" through QDir; backslashes in the second part are

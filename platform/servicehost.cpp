@@ -217,6 +217,20 @@ QString serviceUnitFilePath()
     return joinPath(serviceUnitFolder(), serviceUnitName() + QStringLiteral(".service"));
 }
 
+QString packagedServiceUnitFilePath()
+{
+    const QString configured = qEnvironmentVariable("OXT_SYSTEMD_PACKAGE_UNIT_DIR").trimmed();
+    const QStringList folders = configured.isEmpty()
+                                    ? QStringList{QStringLiteral("/lib/systemd/system"), QStringLiteral("/usr/lib/systemd/system")}
+                                    : QStringList{configured};
+    for (const QString &folder : folders) {
+        const QString path = joinPath(folder, serviceUnitName() + QStringLiteral(".service"));
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
 QString findSystemTool(const QString &name)
 {
     const QString onPath = QStandardPaths::findExecutable(name);
@@ -233,6 +247,11 @@ QString serviceUserName()
 int serviceWatchdogSeconds()
 {
     return 120;
+}
+
+QString serviceUnitDescription(const QString &displayName, const QString &description)
+{
+    return displayName + QStringLiteral(": ") + description;
 }
 
 QString serviceUnitText(const SServiceUnit &unit)
@@ -496,6 +515,15 @@ struct CServiceHost::SInstallSteps
 
 int CServiceHost::install()
 {
+    // The package's unit runs the service already; a second one in /etc would
+    // hide it and outlive the package.
+    const QString packaged = packagedServiceUnitFilePath();
+    if (!packaged.isEmpty()) {
+        printLine(stdout, QStringLiteral("The package installed the unit %1 already; nothing is written. "
+                                         "Start it with: systemctl start %2")
+                              .arg(packaged, serviceUnitName()));
+        return 0;
+    }
     const QString unitPath = serviceUnitFilePath();
     const QString user = serviceUserName();
     if (::geteuid() != 0)
@@ -547,7 +575,7 @@ bool CServiceHost::installSteps(SInstallSteps &steps, QString *failure)
 
     SServiceUnit unit;
     unit.programPath = programPath();
-    unit.description = m_displayName + QStringLiteral(": ") + m_description;
+    unit.description = serviceUnitDescription(m_displayName, m_description);
     unit.dataRoot = steps.dataRoot;
     unit.user = steps.user;
     if (const group *primary = ::getgrgid(gid))
@@ -602,8 +630,14 @@ int CServiceHost::failInstall(const QString &message)
 int CServiceHost::uninstall()
 {
     const QString unitPath = serviceUnitFilePath();
-    if (!QFileInfo::exists(unitPath))
+    if (!QFileInfo::exists(unitPath)) {
+        const QString packaged = packagedServiceUnitFilePath();
+        if (!packaged.isEmpty())
+            return failInstall(QStringLiteral("The unit %1 belongs to the package oxt-service; remove the package "
+                                              "instead (apt-get remove oxt-service)")
+                                   .arg(packaged));
         return failInstall(QStringLiteral("The service is not installed"));
+    }
     if (::geteuid() != 0)
         return failInstall(QStringLiteral("-u must run as root: it removes %1").arg(unitPath));
     if (!hasSystemctl())

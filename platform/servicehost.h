@@ -25,6 +25,9 @@ QString serviceUnitName();
 // OXT_SYSTEMD_UNIT_DIR, else /etc/systemd/system.
 QString serviceUnitFolder();
 QString serviceUnitFilePath();
+// The unit a Debian package installed (OXT_SYSTEMD_PACKAGE_UNIT_DIR, else
+// /lib/systemd/system or /usr/lib/systemd/system); empty when there is none.
+QString packagedServiceUnitFilePath();
 // A program on PATH, else in /usr/sbin or /sbin (which an ordinary PATH
 // lacks); empty when there is none.
 QString findSystemTool(const QString &name);
@@ -48,6 +51,8 @@ struct SServiceUnit
     bool serialPorts = false;
 };
 
+// The unit's Description= for a service's display name and description.
+QString serviceUnitDescription(const QString &displayName, const QString &description);
 // The confined unit that runs the program in the foreground.
 QString serviceUnitText(const SServiceUnit &unit);
 // How long systemd waits for a sign of life before it restarts the service.

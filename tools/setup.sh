@@ -6,22 +6,15 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OXT_BUILD_DIR:-$here/build}"
 
-packages=(
-    build-essential cmake ninja-build pkg-config
-    qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev
-    qtmultimedia5-dev libqt5multimedia5-plugins libqt5svg5-dev libqt5webkit5-dev
-    qttools5-dev qttools5-dev-tools qttranslations5-l10n
-    libqwt-qt5-dev
-    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-    libquazip5-dev zlib1g-dev
-    fonts-font-awesome fonts-dejavu-core
-    libsystemd-dev systemd passwd qtkeychain-qt5-dev libssl-dev
-    xvfb xauth socat python3 python3-pyftpdlib poppler-utils ccache clang
-    python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-    gstreamer1.0-plugins-ugly gstreamer1.0-libav
-    postgresql libqt5sql5-psql
-    # The map picture's data and reader (tools/map-backdrop/make-picture.sh).
-    gmt gmt-gshhg-low gmt-dcw
+# The build's and the tests' packages are debian/control's Build-Depends (one
+# line each; debhelper-compat is debhelper's), so that the packages build from
+# the same list; the tools that build, check and install those packages follow.
+mapfile -t packages < <(
+    sed -n '/^Build-Depends:/,/^[^ ]/{/^ /p}' "$here/debian/control" |
+        sed -e 's/^ *//' -e 's/[ ,(<].*$//' -e 's/^debhelper-compat$/debhelper/' | grep -v '^$'
+)
+packages+=(
+    build-essential devscripts lintian fakeroot dpkg-dev
 )
 
 missing=()

@@ -44,12 +44,22 @@ bool holdsClass(const QJsonValue &value, int classId)
 
 } // namespace
 
+QString CServerService::serviceDisplayName()
+{
+    return QStringLiteral("OXT Сервер");
+}
+
+QString CServerService::serviceDescription()
+{
+    return QStringLiteral("Приложение отвечающее за взаимодействие с приборами КВТ-80 (сбор и обработка "
+                          "данных). Приложение является частью OXT Системы");
+}
+
 CServerService::CServerService(int argc, char **argv)
     : QObject(nullptr)
-    , CServiceHost(argc, argv, QStringLiteral("OXT Сервер"))
+    , CServiceHost(argc, argv, serviceDisplayName())
 {
-    setDescription(QStringLiteral("Приложение отвечающее за взаимодействие с приборами КВТ-80 (сбор и обработка "
-                                  "данных). Приложение является частью OXT Системы"));
+    setDescription(serviceDescription());
 }
 
 CServerService::~CServerService() = default;

@@ -24,6 +24,10 @@ public:
     CServerService(int argc, char **argv);
     ~CServerService() override;
 
+    // The service's name and description, as the systemd unit shows them.
+    static QString serviceDisplayName();
+    static QString serviceDescription();
+
     // Null before start and after stop.
     CServerManager *manager() const { return m_manager; }
 

@@ -160,6 +160,7 @@ private slots:
     void unitIsConfinedAndVerifies_data();
     void unitIsConfinedAndVerifies();
     void installIsRefusedWithoutRoot();
+    void packagedUnitIsNotInstalledTwice();
     void installIsRefusedWithoutSystemctl();
     void failedEnableLeavesNothingInstalled();
     void installWritesTheUnitAndEnablesIt();
@@ -181,16 +182,19 @@ private:
     QString m_user = QStringLiteral("oxt-t%1").arg(::getpid());
     QTemporaryDir m_bin;
     QTemporaryDir m_units;
+    // Where a package's unit would lie: empty, but in the test that puts one there.
+    QTemporaryDir m_packageUnits;
     QTemporaryDir m_data;
     quint16 m_clientsPort = 0;
 };
 
 void tst_ServiceControl::initTestCase()
 {
-    QVERIFY(m_bin.isValid() && m_units.isValid() && m_data.isValid());
+    QVERIFY(m_bin.isValid() && m_units.isValid() && m_packageUnits.isValid() && m_data.isValid());
     QVERIFY(installStandInSystemctl(m_bin.path(), kStandInSystemctl));
     qputenv("OXT_TEST_SYSTEMCTL_STATE", m_bin.path().toUtf8());
     qputenv("OXT_SYSTEMD_UNIT_DIR", m_units.path().toUtf8());
+    qputenv("OXT_SYSTEMD_PACKAGE_UNIT_DIR", m_packageUnits.path().toUtf8());
     qputenv("OXT_DATA_DIR", m_data.path().toUtf8());
     m_clientsPort = CServiceProcess::freePort();
     qputenv("OXT_CLIENTS_PORT", QByteArray::number(m_clientsPort));
@@ -376,6 +380,32 @@ void tst_ServiceControl::installIsRefusedWithoutRoot()
     QString output;
     QCOMPARE(runProgram({QStringLiteral("-i")}, &output, {}, launcher), 1);
     QVERIFY2(output.contains(QStringLiteral("must run as root")), qPrintable(output));
+    QVERIFY(!QFile::exists(unitFile()));
+    QVERIFY(!userExists(m_user));
+    QVERIFY(systemctlCalls().isEmpty());
+}
+
+// With the package's unit in place, -i (as anyone) writes no second unit and
+// calls nothing, and -u sends the administrator to the package.
+void tst_ServiceControl::packagedUnitIsNotInstalledTwice()
+{
+    const QString packaged = QDir(m_packageUnits.path()).filePath(QStringLiteral("oxt-service.service"));
+    {
+        QFile unit(packaged);
+        QVERIFY(unit.open(QIODevice::WriteOnly));
+        unit.write("[Service]\nExecStart=/usr/lib/oxt/OXTService -e\n");
+    }
+    QString output;
+    const int installCode = runProgram({QStringLiteral("-i")}, &output);
+    const QString installOutput = output;
+    const int uninstallCode = runProgram({QStringLiteral("-u")}, &output);
+    QFile::remove(packaged);
+
+    QCOMPARE(installCode, 0);
+    QVERIFY2(installOutput.contains(QStringLiteral("The package installed the unit %1 already").arg(packaged)),
+             qPrintable(installOutput));
+    QCOMPARE(uninstallCode, 1);
+    QVERIFY2(output.contains(QStringLiteral("belongs to the package oxt-service")), qPrintable(output));
     QVERIFY(!QFile::exists(unitFile()));
     QVERIFY(!userExists(m_user));
     QVERIFY(systemctlCalls().isEmpty());

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Builds the packages from a copy of the checkout, checks them the way Debian
+# does, installs them with apt-get, starts the installed service in the
+# foreground on a data folder of its own and logs in to it with the test
+# client, starts the installed manager under Xvfb until its main window is
+# there, then removes (the data stays) and purges (the data goes).
+set -uo pipefail
+source_dir="$1" build="$2"
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+[ "$(id -u)" -eq 0 ] || skip "the packages are installed for real: root only (CI runs as root)"
+[ "${CI:-}" = true ] || [ "${OXT_PACKAGE_TEST:-}" = 1 ] ||
+    skip "installs packages on this machine: runs in CI, or with OXT_PACKAGE_TEST=1"
+for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-get xvfb-run xwininfo; do
+    command -v "$tool" >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
+done
+for p in oxt-common oxt-service oxt-manager; do
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -qE 'ok (installed|config-files)$'; then
+        skip "the package $p is installed on this machine already; the test would remove it"
+    fi
+done
+[ ! -e /var/lib/oxt ] || skip "/var/lib/oxt exists: the test's purge would delete its data"
+peer="$build/bin/oxt-manager-peer"
+[ -x "$peer" ] || { echo "FAIL: $peer is not built"; exit 1; }
+
+user_existed=0
+getent passwd oxt >/dev/null && user_existed=1
+# Inside the build folder: ccache's base folder, when it has one, covers it
+# as it covers the build, so the package build finds the build's objects.
+work="$build/debian-package"
+rm -rf "$work"
+mkdir -p "$work"
+service_pid=""
+cleanup() {
+    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+    dpkg --purge oxt-service oxt-manager oxt-common >/dev/null 2>&1
+    [ "$user_existed" -eq 1 ] || { userdel oxt 2>/dev/null; groupdel oxt 2>/dev/null; }
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { local what="$1"; shift; "$@" || fail "$what"; }
+
+# A copy of the checkout without build folders (dpkg-buildpackage writes the
+# packages beside the source folder).
+mkdir -p "$work/src"
+(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+    tar --null --ignore-failed-read -T - -cf -) | tar -C "$work/src" -xf -
+started=$SECONDS
+if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
+    tail -40 "$work/build.log"
+    echo "FAIL: dpkg-buildpackage"
+    exit 1
+fi
+echo "dpkg-buildpackage took $((SECONDS - started)) s"
+changes="$(ls "$work"/oxt_*.changes)"
+debs=("$work"/oxt-common_*.deb "$work"/oxt-service_*.deb "$work"/oxt-manager_*.deb)
+
+# lintian: no error; its warnings are shown.
+lintian --fail-on error --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
+lintian_code=$?
+grep -v '^N: ' "$work/lintian.log"
+[ "$lintian_code" -eq 0 ] || fail "lintian found errors"
+
+if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}" >"$work/install.log" 2>&1; then
+    tail -20 "$work/install.log"
+    echo "FAIL: apt-get install"
+    exit 1
+fi
+check "desktop-file-validate" desktop-file-validate /usr/share/applications/ru.oxt.manager.desktop \
+    /etc/xdg/autostart/oxt-servercontroller.desktop
+check "appstreamcli validate" appstreamcli validate --no-net /usr/share/metainfo/ru.oxt.manager.metainfo.xml
+check "no system user oxt" bash -c "getent passwd oxt >/dev/null"
+check "/var/lib/oxt is not the user oxt's" test "$(stat -c %U /var/lib/oxt 2>/dev/null)" = oxt
+check "no unit in /lib/systemd/system" test -f /lib/systemd/system/oxt-service.service
+check "the unit is not enabled" test -L /etc/systemd/system/multi-user.target.wants/oxt-service.service
+check "the unit runs another program" grep -qx 'ExecStart="/usr/lib/oxt/OXTService" -e' \
+    /lib/systemd/system/oxt-service.service
+# -i finds the package's unit and writes no second one.
+mkdir -p "$work/units"
+output="$(OXT_SYSTEMD_UNIT_DIR="$work/units" /usr/bin/OXTService -i 2>&1)"
+check "-i with the package's unit: $output" grep -q "The package installed the unit" <<<"$output"
+check "-i wrote a second unit" test ! -e "$work/units/oxt-service.service"
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+listing_before="$(find /usr/lib/oxt | sort)"
+
+# The installed service in the foreground on a data folder of its own, and
+# the test client logging in to it.
+clients_port="$(free_port)" devices_port="$(free_port)"
+mkdir -p "$work/data"
+OXT_DATA_DIR="$work/data" OXT_CLIENTS_PORT="$clients_port" OXT_KVT80_PORT="$devices_port" \
+    OXT_ADMIN_PASSWORD=package-test /usr/bin/OXTService -e >"$work/service.log" 2>&1 &
+service_pid=$!
+listening=0
+for _ in $(seq 1 240); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$clients_port") 2>/dev/null; then listening=1; break; fi
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.5
+done
+if [ "$listening" -eq 1 ]; then
+    mkfifo "$work/peer.in"
+    OXT_ADMIN_PASSWORD=package-test "$peer" --port "$clients_port" <"$work/peer.in" >"$work/peer.out" 2>&1 &
+    peer_pid=$!
+    exec 4>"$work/peer.in"
+    for _ in $(seq 1 120); do
+        grep -q '^ready' "$work/peer.out" && break
+        kill -0 "$peer_pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    check "the test client did not log in: $(head -3 "$work/peer.out")" grep -q '^ready' "$work/peer.out"
+    exec 4>&-
+    wait "$peer_pid"
+else
+    fail "the installed service did not listen on $clients_port: $(tail -5 "$work/service.log")"
+fi
+kill -TERM "$service_pid"
+wait "$service_pid"
+stopped=$?
+check "the installed service did not stop cleanly (exit $stopped)" test "$stopped" -eq 0
+service_pid=""
+check "the service wrote no archive into its data folder" test -d "$work/data/R-7092"
+
+# The installed manager under Xvfb until its main window exists.
+mkdir -p "$work/home"
+window="$(HOME="$work/home" XDG_RUNTIME_DIR="$work/home" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    /usr/bin/OXTManager >"$0/manager.log" 2>&1 &
+    manager=$!
+    for _ in $(seq 1 240); do
+        if xwininfo -root -tree 2>/dev/null | grep -q "3\.0\.153\.1"; then echo shown; break; fi
+        kill -0 $manager 2>/dev/null || break
+        sleep 0.5
+    done
+    kill $manager 2>/dev/null
+    wait $manager 2>/dev/null
+    true' "$work")"
+check "the installed manager showed no main window: $(tail -5 "$work/manager.log" 2>/dev/null)" test "$window" = shown
+
+check "the programs wrote into /usr/lib/oxt" test "$(find /usr/lib/oxt | sort)" = "$listing_before"
+
+# Data the service keeps in /var/lib/oxt.
+runuser -u oxt -- mkdir -p /var/lib/oxt/R-7092
+runuser -u oxt -- touch /var/lib/oxt/R-7092/kept
+
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq oxt-service oxt-manager oxt-common >"$work/remove.log" 2>&1 ||
+    fail "apt-get remove: $(tail -5 "$work/remove.log")"
+check "remove left /usr/lib/oxt" test ! -e /usr/lib/oxt
+check "remove left /usr/bin/OXTService" test ! -e /usr/bin/OXTService
+check "remove left the unit" test ! -e /lib/systemd/system/oxt-service.service
+check "remove deleted the data" test -f /var/lib/oxt/R-7092/kept
+check "remove deleted the user oxt" bash -c "getent passwd oxt >/dev/null"
+
+# dpkg, as apt knows packages that were installed from files only while they
+# are installed: a removed package without configuration files is gone for it.
+dpkg --purge oxt-service oxt-manager oxt-common >"$work/purge.log" 2>&1 ||
+    fail "dpkg --purge: $(tail -5 "$work/purge.log")"
+check "purge left /var/lib/oxt" test ! -e /var/lib/oxt
+check "purge left the unit enabled" test ! -e /etc/systemd/system/multi-user.target.wants/oxt-service.service
+check "purge left the autostart entry" test ! -e /etc/xdg/autostart/oxt-servercontroller.desktop
+for p in oxt-common oxt-service oxt-manager; do
+    check "$p is still known to dpkg" bash -c "! dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -qE 'ok (installed|config-files)\$'"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failures"
+    exit 1
+fi
+echo "The packages build, pass lintian with no error, install, run, remove and purge as they should"
