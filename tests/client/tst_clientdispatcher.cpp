@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QReadWriteLock>
 #include <QSignalSpy>
@@ -172,6 +173,7 @@ private slots:
     void changeRecordsSkipAbsentCodes();
     void changeRecordsReportLiveTargetsOnly();
     void changeRecordsStayInTheirMirror();
+    void changeRecordsFindTheirObjectsByGuid();
     void addedDevice_data();
     void addedDevice();
     void interviewState_data();
@@ -399,6 +401,54 @@ void tst_ClientDispatcher::changeRecordsReportLiveTargetsOnly()
     deliver(message);
     QCOMPARE(guids(changed), (QList<QUuid>{m_p.brigade, m_p.field}));
     QCOMPARE(changed.at(1).at(4).toString(), QStringLiteral("North"));
+}
+
+// A project of 20 000 wells and 2000 change records, one a message, as live
+// values come: each record finds its object without a walk of the project,
+// and objects added or removed in between are found or not.
+void tst_ClientDispatcher::changeRecordsFindTheirObjectsByGuid()
+{
+    m_p = SProject();
+    COXTSystem *project = buildSystem(m_p);
+    QList<QUuid> wells;
+    for (int i = 0; i < 20000; ++i) {
+        auto *well = named<COXTWell>(QStringLiteral("W%1").arg(i), QString::number(1000 + i));
+        wells.append(well->objectGuid());
+        project->geoObjectsHolder()->insertWell(well);
+    }
+    deliver(OXTServer::createLoginAcceptedMessage(buildCurrentAccount(QUuid()), buildAccounts(m_p), project,
+                                                  new COXTServerSettings));
+    QVERIFY(mirror());
+    QSignalSpy changed(m_dispatcher, &CClientDispatcher::signalChangedOXTObject);
+    // The name is property 24 of a geo object, 36 of a subdivision.
+    auto rename = [this](const QUuid &guid, int classId, const QString &name) {
+        COXTMessage *message = createChangeMessage(0, OperationEditDirectories);
+        const int offset = classId == COXTSubdivision::ClassID ? 36 : 24;
+        message->appendObject(new COXTChangeInfo(guid, classId, offset, name));
+        deliver(message);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 2000; ++i)
+        rename(wells.at(i * 10), COXTGeoObject::ClassID, QStringLiteral("R%1").arg(i));
+    const qint64 elapsed = timer.elapsed();
+    qInfo("2000 change records in a project of 20000 wells: %lld ms", elapsed);
+    QCOMPARE(changed.count(), 2000);
+    QCOMPARE(geo()->wells().value(wells.at(19990))->name(), QStringLiteral("R1999"));
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+
+    auto *subdivision = new COXTSubdivision;
+    const QUuid added = subdivision->objectGuid();
+    deliver(createAddSubdivisionMessage(subdivision, m_p.child));
+    rename(added, COXTSubdivision::ClassID, QStringLiteral("Added"));
+    QVERIFY(stuff()->findSubdivision(added));
+    QCOMPARE(stuff()->findSubdivision(added)->name(), QStringLiteral("Added"));
+    deliver(createRemoveWellMessage(m_p.freeWell, QUuid(), 5));
+    QVERIFY(!CObjectRegistry::instance()->object(m_p.freeWell));
+    changed.clear();
+    rename(m_p.freeWell, COXTGeoObject::ClassID, QStringLiteral("Gone"));
+    rename(wells.first(), COXTGeoObject::ClassID, QStringLiteral("Still"));
+    QCOMPARE(guids(changed), QList<QUuid>{wells.first()});
 }
 
 // Two connections to one service ("localhost" and "127.0.0.1"): both
