@@ -267,6 +267,8 @@ void CChangeHandler::broadcastAppliedChanges(const COXTMessage *message, const Q
             const COXTAccount *account = data->accountHolder() ? data->accountHolder()->account(target) : nullptr;
             one.everyone = false;
             one.subdivisionGuid = account ? account->subdivisionGuid() : QUuid();
+        } else if (permissions.organisationSubdivision(target, one.subdivisionGuid)) {
+            one.everyone = false;
         }
         applied.append(one);
     }

@@ -1,6 +1,10 @@
 #include "serverdispatcher.h"
 
+#include <algorithm>
+
 #include <QReadLocker>
+#include <QRunnable>
+#include <QThread>
 #include <QReadWriteLock>
 
 #include "archive/dbmanager.h"
@@ -80,6 +84,8 @@ CServerDispatcher::CServerDispatcher()
 {
     m_areas = {m_logins.get(), m_uploads.get(), m_changes.get(), m_devices.get(),
                m_trends.get(), m_directory.get(), m_archive.get(), m_media.get()};
+    // One thread on a small machine, so that hashing leaves the dispatcher a processor.
+    m_asidePool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 4, 2));
     fillHandlerTable();
     // The listener follows the dispatcher into its thread.
     interactionManager()->setParent(this);
@@ -103,6 +109,9 @@ CServerDispatcher::CServerDispatcher()
 
 CServerDispatcher::~CServerDispatcher()
 {
+    // No work may post its continuation to a dispatcher on its way out.
+    m_asidePool.clear();
+    m_asidePool.waitForDone();
     if (s_dispatcher == this)
         s_dispatcher = nullptr;
     emit signalBeforeDelete();
@@ -196,7 +205,29 @@ void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
         return;
     copy->setMessageType(copy->code());
     QReadLocker locker(CServerSharedDataStorage::lock());
-    sendWithinScope(copy.data(), m_forwardSubdivision);
+    sendWithinScopes(copy.data(), m_forwardSubdivisions);
+}
+
+// ------------------------------------------------------------ slow work
+
+// The continuation looks for itself whether the client is still there; the
+// client's messages are let through again either way.
+void CServerDispatcher::runAside(const QUuid &interactionGuid, const std::function<void()> &work,
+                                 const std::function<void()> &then)
+{
+    if (CServerInteractionManager *manager = serverInteractionManager())
+        manager->holdCommands(interactionGuid);
+    m_asidePool.start(QRunnable::create([this, interactionGuid, work, then] {
+        work();
+        QMetaObject::invokeMethod(
+            this,
+            [this, interactionGuid, then] {
+                then();
+                if (CServerInteractionManager *manager = serverInteractionManager())
+                    manager->releaseCommands(interactionGuid);
+            },
+            Qt::QueuedConnection);
+    }));
 }
 
 // ------------------------------------------------------------ sending
@@ -204,12 +235,6 @@ void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
 void CServerDispatcher::sendToOne(COXTMessage *message, const QUuid &interactionGuid, bool highestPriority)
 {
     sendMessage(message, interactionGuid, highestPriority);
-    delete message;
-}
-
-void CServerDispatcher::sendToAll(COXTMessage *message)
-{
-    sendMessageToAll(message);
     delete message;
 }
 
@@ -225,11 +250,26 @@ void CServerDispatcher::sendWithinScope(const COXTMessage *message, const QUuid 
         sendBytesWithinScope(objectToJson(message), subdivisionGuid);
 }
 
+void CServerDispatcher::sendWithinScopes(const COXTMessage *message, const QList<QUuid> &subdivisionGuids)
+{
+    if (message)
+        sendBytesWithinScopes(objectToJson(message), subdivisionGuids);
+}
+
 void CServerDispatcher::sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid)
+{
+    sendBytesWithinScopes(bytes, {subdivisionGuid});
+}
+
+// Each session once, when its scope holds any of the subdivisions.
+void CServerDispatcher::sendBytesWithinScopes(const QByteArray &bytes, const QList<QUuid> &subdivisionGuids)
 {
     CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
-        if (scopeHolds(registry->subdivisionGuid(it.key()), subdivisionGuid))
+        const QUuid scope = registry->subdivisionGuid(it.key());
+        const bool holds = std::any_of(subdivisionGuids.cbegin(), subdivisionGuids.cend(),
+                                       [&scope](const QUuid &guid) { return scopeHolds(scope, guid); });
+        if (holds)
             emit signalSend(bytes, it.key(), false);
     }
 }
