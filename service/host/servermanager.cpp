@@ -14,7 +14,7 @@
 #include "dispatcher/serversharedata.h"
 #include "host/mediaarchivecheck.h"
 #include "host/serverconfiguration.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/logger.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"

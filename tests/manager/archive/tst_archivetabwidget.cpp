@@ -29,7 +29,7 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "../shell/window/frametap.h"
+#include "../mainwindow/frametap.h"
 #include "adminconnection.h"
 #include "archive/archivetabwidget.h"
 #include "archive/archivetabwidgetui.h"
@@ -48,7 +48,7 @@
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 #include "video/mediaplayerwidget.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/codesviewwidget.h"
