@@ -21,7 +21,6 @@
 
 #include <unistd.h>
 
-#include "clientconversation.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
