@@ -422,7 +422,7 @@ CDispatcherHandler::THandler CDirectoryHandler::handlerFor(int code)
 void CDirectoryHandler::markAppliedIn(const SDirectoryPlace &where) const
 {
     if (where.organisation)
-        markAppliedWithin(where.subdivisionGuid);
+        markReceivedAppliedWithin(where.subdivisionGuid);
     else
         markApplied();
 }

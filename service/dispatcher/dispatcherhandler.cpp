@@ -112,4 +112,9 @@ void CDispatcherHandler::markAppliedWithinAny(const QList<QUuid> &subdivisionGui
     m_dispatcher.markAppliedWithinAny(subdivisionGuids);
 }
 
+void CDispatcherHandler::markReceivedAppliedWithin(const QUuid &subdivisionGuid) const
+{
+    m_dispatcher.markReceivedAppliedWithin(subdivisionGuid);
+}
+
 } // namespace OXTServer

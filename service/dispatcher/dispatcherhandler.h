@@ -90,6 +90,8 @@ protected:
     void markAppliedWithin(const QUuid &subdivisionGuid) const;
     // To the sessions that see any of the subdivisions.
     void markAppliedWithinAny(const QList<QUuid> &subdivisionGuids) const;
+    // Forwarded as it arrived, whatever the handler took out of it.
+    void markReceivedAppliedWithin(const QUuid &subdivisionGuid) const;
 
     // A handler of the area's own: f(interactionGuid, message).
     template <class H, class M>

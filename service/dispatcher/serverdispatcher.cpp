@@ -187,6 +187,7 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
 {
     m_applied = false;
     m_forwardScoped = false;
+    m_forwardAsReceived = false;
     const auto handler = m_handlers.constFind(message->code());
     if (handler != m_handlers.constEnd())
         handler.value()(interactionGuid, message);
@@ -197,10 +198,28 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
 // forwards it again.
 void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
 {
-    if (!m_applied || !m_forwardScoped || message->routing() != RouteToAllClients)
+    if (!m_applied || !m_forwardScoped || m_forwardAsReceived || message->routing() != RouteToAllClients)
         return;
     m_applied = false;
     QScopedPointer<COXTMessage> copy(COXTMessage::decode(objectToJson(message)));
+    if (!copy)
+        return;
+    copy->setMessageType(copy->code());
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    sendWithinScopes(copy.data(), m_forwardSubdivisions);
+}
+
+// A scoped message that goes on as it arrived reaches the sessions that see
+// its subdivisions; any other goes as the frame sends it.
+void CServerDispatcher::forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route)
+{
+    const bool scoped = m_forwardAsReceived && route == RouteToAllClients;
+    m_forwardAsReceived = false;
+    if (!scoped) {
+        CBaseDispatcher::forwardReceived(interactionGuid, command, route);
+        return;
+    }
+    QScopedPointer<COXTMessage> copy(COXTMessage::decode(command));
     if (!copy)
         return;
     copy->setMessageType(copy->code());

@@ -126,6 +126,7 @@ protected:
     void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
     bool hasAccess(const QUuid &interactionGuid, const OXTCore::COXTMessage *message) const override;
     qint32 forwardingRoute(const QUuid &interactionGuid, const OXTCore::COXTMessage *message) const override;
+    void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route) override;
 
 private:
     // The areas reach the send helpers and the sessions through their base.
@@ -165,13 +166,22 @@ private:
     {
         m_applied = true;
         m_forwardScoped = true;
+        m_forwardAsReceived = false;
         m_forwardSubdivisions = subdivisionGuids;
+    }
+    // The message goes on as it arrived, not as its handler left it (which
+    // took its objects into the project).
+    void markReceivedAppliedWithin(const QUuid &subdivisionGuid)
+    {
+        markAppliedWithinAny({subdivisionGuid});
+        m_forwardAsReceived = true;
     }
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
     bool m_applied = false;
     bool m_forwardScoped = false;
+    bool m_forwardAsReceived = false;
     QList<QUuid> m_forwardSubdivisions;
     bool m_clientsPortChangePending = false;
     ushort m_newClientsPort = 0;

@@ -256,8 +256,13 @@ void tst_DirectoryScope::organisationEdits()
     QFETCH(int, code);
     QFETCH(QStringList, receivers);
     m_sessions.value(QStringLiteral("crewA"))->send(edit(kind));
-    for (const QString &receiver : qAsConst(receivers))
+    // An added object comes with its notice, for the receivers' mirrors, as
+    // does a rename's change record.
+    const int objects = code == 4 || code == 15 || code == 17 || code == 19 ? 1 : 0;
+    for (const QString &receiver : qAsConst(receivers)) {
         QVERIFY2(m_sessions.value(receiver)->waitFor(code, 3000), qPrintable(receiver));
+        QCOMPARE(m_sessions.value(receiver)->first(code)->objectCount(), objects);
+    }
     QTest::qWait(kQuietMs);
     for (const QString &watcher : kWatchers) {
         const int expected = receivers.contains(watcher) ? 1 : 0;
@@ -280,8 +285,10 @@ void tst_DirectoryScope::placesReachEveryone()
                                ? createAddFieldMessage(newNamed<COXTField>(QStringLiteral("North")))
                                : createSetCodesIndicatingAbsenceMessage(KVT80CodeField, {QStringLiteral("000")});
     m_sessions.value(QStringLiteral("crewA"))->send(message);
-    for (const QString &watcher : kWatchers)
+    for (const QString &watcher : kWatchers) {
         QVERIFY2(m_sessions.value(watcher)->waitFor(code, 3000), qPrintable(watcher));
+        QCOMPARE(m_sessions.value(watcher)->first(code)->objectCount(), code == MsgAddField ? 1 : 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DirectoryScope)
