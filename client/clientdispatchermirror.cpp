@@ -35,6 +35,17 @@ using namespace OXTCore;
 
 namespace {
 
+// Setting a property that holds objects may bring objects into the mirror
+// or take some out of it.
+bool holdsReferences(const COXTObject *object, int propertyId)
+{
+    for (const SClassInfo *info : classChain(object->classId())) {
+        if (const SPropertyInfo *property = info->findProperty(propertyId))
+            return bool(property->references);
+    }
+    return false;
+}
+
 constexpr int kCodeGeoObject = 8;
 constexpr int kOffsetGeoCode = 28;
 constexpr quint8 kHolderField = 0;
@@ -298,7 +309,7 @@ void CClientDispatcher::processChangeInfos(const QUuid &interactionGuid, COXTMes
         return;
     QList<QVariant> oldValues;
     {
-        CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::Write);
+        CMirrorLocker mirror(interactionGuid, CMirrorLocker::EMode::WriteValues);
         const COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
         if (!geo)
             return;
@@ -313,28 +324,16 @@ void CClientDispatcher::applyChangeInfos(const QUuid &interactionGuid, const COX
 {
     if (!message || message->parameterCount() > 0)
         return;
-    QSet<QUuid> wanted;
-    for (COXTObject *object : message->objects()) {
-        if (const auto *record = objectCast<COXTChangeInfo>(object))
-            wanted.insert(record->oxtObjectGuid());
-    }
     // The caller holds the mirror's lock for writing; its objects are this
     // conversation's alone.
-    QHash<QUuid, COXTObject *> targets;
-    if (CClientSharedDataStorage *storage = CClientSharedDataStorageHolder::instance()->storage(interactionGuid)) {
-        const QList<const COXTObject *> roots{storage->system(), storage->accountHolder(), storage->serverSettings()};
-        for (const COXTObject *root : roots) {
-            visitObjectGraph(root, [&](const COXTObject *object) {
-                if (wanted.contains(object->objectGuid()))
-                    targets.insert(object->objectGuid(), const_cast<COXTObject *>(object));
-            });
-        }
-    }
+    CClientSharedDataStorage *storage = CClientSharedDataStorageHolder::instance()->storage(interactionGuid);
     for (COXTObject *object : message->objects()) {
         QVariant oldValue;
         const auto *record = objectCast<COXTChangeInfo>(object);
-        if (COXTObject *target = record ? targets.value(record->oxtObjectGuid(), nullptr) : nullptr)
-            target->changeProperty(record->offset(), record->value(), oldValue);
+        COXTObject *target = record && storage ? storage->findObject(record->oxtObjectGuid()) : nullptr;
+        if (target && target->changeProperty(record->offset(), record->value(), oldValue)
+            && holdsReferences(target, record->offset()))
+            storage->objectsChanged();
         oldValues.append(oldValue);
     }
 }

@@ -3,6 +3,11 @@
 #include <QMutexLocker>
 #include <QReadWriteLock>
 
+#include "model/accountholder.h"
+#include "model/jsongraph.h"
+#include "model/serversettings.h"
+#include "model/system.h"
+
 namespace OXTClient {
 
 using namespace OXTCore;
@@ -14,6 +19,21 @@ CClientSharedDataStorageHolder *s_holder = nullptr;
 CClientDbRequestIdGenerator *s_generator = nullptr;
 
 } // namespace
+
+COXTObject *CClientSharedDataStorage::findObject(const QUuid &guid)
+{
+    if (!m_indexed) {
+        m_index.clear();
+        const QList<const COXTObject *> roots{system(), accountHolder(), serverSettings()};
+        for (const COXTObject *root : roots) {
+            visitObjectGraph(root, [this](const COXTObject *object) {
+                m_index.insert(object->objectGuid(), const_cast<COXTObject *>(object));
+            });
+        }
+        m_indexed = true;
+    }
+    return m_index.value(guid, nullptr);
+}
 
 CClientSharedDataStorageHolder *CClientSharedDataStorageHolder::instance()
 {

@@ -8,12 +8,29 @@
 
 class QReadWriteLock;
 
+namespace OXTCore {
+class COXTObject;
+} // namespace OXTCore
+
 namespace OXTClient {
 
 // The manager's mirror of one service, for one conversation: the accounts,
 // the project tree and the server settings received at login.
 class CClientSharedDataStorage : public OXTCore::CBaseSharedDataStorage
 {
+public:
+    // The mirror's object with that GUID (in its project, accounts or
+    // settings); null when it holds none. The GUIDs are indexed on the first
+    // look after the mirror's objects came or went, so that frequent change
+    // records cost no walk of a large project each. The caller holds the
+    // mirror's lock for writing.
+    OXTCore::COXTObject *findObject(const QUuid &guid);
+    // Objects may have come or gone: the index is made again when next needed.
+    void objectsChanged() { m_indexed = false; }
+
+private:
+    QHash<QUuid, OXTCore::COXTObject *> m_index;
+    bool m_indexed = false;
 };
 
 // Every conversation's mirror and its recursive lock, by interaction GUID.

@@ -13,18 +13,23 @@ namespace OXTClient {
 class CMirrorLocker
 {
 public:
-    enum class EMode { Read, Write };
+    // WriteValues: a write that sets values of the mirror's objects but adds
+    // or removes none; any other write may, so the mirror's index of its
+    // objects is made again after it.
+    enum class EMode { Read, Write, WriteValues };
 
     CMirrorLocker(const QUuid &interactionGuid, EMode mode)
         : m_lock(CClientSharedDataStorageHolder::instance()->lock(interactionGuid))
     {
         if (!m_lock)
             return;
-        if (mode == EMode::Write)
-            m_lock->lockForWrite();
-        else
+        if (mode == EMode::Read)
             m_lock->lockForRead();
+        else
+            m_lock->lockForWrite();
         m_storage = CClientSharedDataStorageHolder::instance()->storage(interactionGuid);
+        if (m_storage && mode == EMode::Write)
+            m_storage->objectsChanged();
     }
     ~CMirrorLocker()
     {

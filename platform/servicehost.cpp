@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -93,14 +94,27 @@ int runSystemTool(const QString &name, const QStringList &arguments)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-bool inHomeFolders(const QString &path)
+// The first of the folders that holds the path; empty when none does.
+QString holdingFolder(const QString &path, std::initializer_list<const char *> folders)
 {
     const QString clean = QDir::cleanPath(path) + QLatin1Char('/');
-    for (const char *home : {"/home/", "/root/", "/run/user/"}) {
-        if (clean.startsWith(QLatin1String(home)))
-            return true;
+    for (const char *folder : folders) {
+        if (clean.startsWith(QLatin1String(folder) + QLatin1Char('/')))
+            return QString::fromLatin1(folder);
     }
-    return false;
+    return QString();
+}
+
+bool inHomeFolders(const QString &path)
+{
+    return !holdingFolder(path, {"/home", "/root", "/run/user"}).isEmpty();
+}
+
+// The folders the unit hides from the service: ProtectHome makes the homes
+// unreachable and PrivateTmp gives it temporary folders of its own.
+QString folderHiddenFromTheUnit(const QString &path)
+{
+    return holdingFolder(path, {"/home", "/root", "/run/user", "/tmp", "/var/tmp"});
 }
 
 // Gives the folder and everything in it to the account; the folder itself
@@ -531,6 +545,13 @@ int CServiceHost::install()
                                .arg(user, unitPath));
     if (!hasSystemctl())
         return failInstall(QStringLiteral("systemctl was not found: the service installs as a systemd unit"));
+    const QString program = programPath();
+    const QString hidden = folderHiddenFromTheUnit(program);
+    if (!hidden.isEmpty())
+        return failInstall(QStringLiteral("The program %1 lies under %2, which the unit hides from the service; "
+                                          "install it elsewhere (for example under /opt or /usr/local) and run -i "
+                                          "from there")
+                               .arg(program, hidden));
     const QString dataRoot = qEnvironmentVariable("OXT_DATA_DIR").trimmed().isEmpty() ? QString() : commonAppDataRoot();
     if (!dataRoot.isEmpty() && inHomeFolders(dataRoot))
         return failInstall(QStringLiteral("The data folder %1 lies under /home, /root or /run/user, which the unit "

@@ -89,11 +89,12 @@ protected:
     // Where a processed message goes on: RouteToSender, RouteToAllClients or
     // 0 (nowhere). The base follows the message's routing bits.
     virtual qint32 forwardingRoute(const QUuid &interactionGuid, const COXTMessage *message) const;
+    // Sends the message as it arrived on that route, with its bare code.
+    virtual void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route);
 
 private:
     void connectOwnRequests();
     void connectManager();
-    void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route);
     void dispatchReceived(const QUuid &interactionGuid, const QByteArray &command);
     bool managerStarted() const;
 

@@ -9,6 +9,7 @@ namespace OXTCore {
 
 namespace {
 constexpr int kFirstRestCapacity = 64 * 1024;
+constexpr int kKeptSlackBytes = 256;
 }
 
 void CReceivedFrame::open()
@@ -36,7 +37,7 @@ int CReceivedFrame::append(const char *data, int size, bool complete)
     if (rest > 0 && !complete && at[rest - 1] == ByteStuffing::FrameEscape)
         --rest;
     if (rest > 0)
-        appendRest(at, rest);
+        appendRest(at, rest, complete);
     updateCrc();
     return int(at - data) + rest;
 }
@@ -59,12 +60,16 @@ const char *CReceivedFrame::appendHead(const char *data, const char *end, bool c
     return data;
 }
 
-void CReceivedFrame::appendRest(const char *data, int size)
+void CReceivedFrame::appendRest(const char *data, int size, bool complete)
 {
-    // Unescaped, the bytes take at most as much room as they came in.
+    // Unescaped, the bytes take at most as much room as they came in. A
+    // frame that is still coming gets room to grow into; one that is whole
+    // gets what it needs.
     const int needed = m_restSize + size;
-    if (m_rest.size() < needed)
-        m_rest.resize(qMax(needed, qMax(kFirstRestCapacity, m_rest.size() + m_rest.size() / 2)));
+    if (m_rest.size() < needed) {
+        const int grown = qMax(kFirstRestCapacity, m_rest.size() + m_rest.size() / 2);
+        m_rest.resize(complete ? needed : qMax(needed, grown));
+    }
     char *out = m_rest.data() + m_restSize;
     m_restSize = int(ByteStuffing::writeUnescaped(out, data, size) - m_rest.constData());
 }
@@ -92,6 +97,10 @@ CReceivedFrame::SBody CReceivedFrame::take()
     std::memcpy(body.head, m_head, size_t(m_headSize));
     body.headSize = m_headSize;
     m_rest.resize(m_restSize);
+    // A frame may wait long in a receiver's queue: it keeps no more room
+    // than its bytes take.
+    if (m_rest.capacity() - m_restSize > kKeptSlackBytes)
+        m_rest.squeeze();
     body.rest.swap(m_rest);
     body.crc = m_crc;
     close();

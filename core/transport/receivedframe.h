@@ -41,7 +41,7 @@ public:
 
 private:
     const char *appendHead(const char *data, const char *end, bool complete);
-    void appendRest(const char *data, int size);
+    void appendRest(const char *data, int size, bool complete);
     void updateCrc();
 
     bool m_open = false;

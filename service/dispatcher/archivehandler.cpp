@@ -18,6 +18,7 @@
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/shareddatastorage.h"
+#include "model/stuff.h"
 #include "model/system.h"
 
 namespace OXTServer {
@@ -150,6 +151,45 @@ bool CArchiveHandler::deviceDataReachable(const QUuid &interactionGuid, const QU
     return isDeviceInScope(system->stuffHolder(), scope, device);
 }
 
+QList<QUuid> CArchiveHandler::deviceAudience(const QUuid &deviceGuid)
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    return {device ? device->subDivisionGuid() : QUuid()};
+}
+
+// The brigade's days the sender deleted were of devices in its reach: those
+// who see its subdivision, or a subdivision below it, hear of them; all
+// sessions, when the sender sees the whole project.
+QList<QUuid> CArchiveHandler::senderAudience(const QUuid &interactionGuid)
+{
+    const QUuid scope = sessionScope(interactionGuid);
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    const COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
+    if (!holder)
+        return {};
+    QList<const COXTSubdivision *> tops;
+    if (scope.isNull()) {
+        for (const COXTSubdivision *top : holder->subdivisions())
+            tops.append(top);
+    } else if (const COXTSubdivision *own = holder->findSubdivision(scope)) {
+        tops.append(own);
+    } else {
+        return {};
+    }
+    QList<QUuid> audience{scope};
+    for (const COXTSubdivision *top : qAsConst(tops)) {
+        if (!top)
+            continue;
+        audience.append(top->objectGuid());
+        for (const COXTSubdivision *below : top->allSubdivisions())
+            audience.append(below->objectGuid());
+    }
+    return audience;
+}
+
 // ------------------------------------------------------------ queries
 
 void CArchiveHandler::processGetArchiveCodes(const QUuid &interactionGuid, const COXTMessage *message)
@@ -223,22 +263,31 @@ void CArchiveHandler::processDeleteDayData(const QUuid &interactionGuid, const C
                     + deviceGuid.toString());
     CDBManager *db = CDBManager::instance();
     QMetaObject::invokeMethod(db, [=]() { db->deleteData(deviceGuid, day); }, Qt::QueuedConnection);
-    markApplied();
+    const QList<QUuid> audience = deviceAudience(deviceGuid);
+    markAppliedWithinAny(audience);
     if (dropPendingDay(deviceGuid, day) && isFlaggedForAll(message))
-        sendToAll(createDeleteDayDataMessage(deviceGuid, day));
+        sendNotice(createDeleteDayDataMessage(deviceGuid, day), audience);
 }
 
 // Nothing is deleted here: the managers delete the brigade's days one by one
 // (code 48) and announce the brigade so that every tree refreshes.
-void CArchiveHandler::processDeleteBrigadeData(const COXTMessage *message)
+void CArchiveHandler::processDeleteBrigadeData(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasCounts(message, 1))
         return;
     const QString brigade = message->parameter<QString>(0);
     writeGeneralLog(QStringLiteral("Delete Brigade:") + CLogger::escaped(brigade));
-    markApplied();
+    const QList<QUuid> audience = senderAudience(interactionGuid);
+    markAppliedWithinAny(audience);
     if (isFlaggedForAll(message))
-        sendToAll(createDeleteBrigadeDataMessage(brigade));
+        sendNotice(createDeleteBrigadeDataMessage(brigade), audience);
+}
+
+void CArchiveHandler::sendNotice(COXTMessage *notice, const QList<QUuid> &audience) const
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    sendWithinScopes(notice, audience);
+    delete notice;
 }
 
 void CArchiveHandler::processChangeCodes(const QUuid &interactionGuid, const COXTMessage *message)

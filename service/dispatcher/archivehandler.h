@@ -48,12 +48,19 @@ private:
     void processGetArchiveChannelsForSelectEvents(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void requestArchiveChannels(const QUuid &interactionGuid, const OXTCore::COXTMessage *message, bool forExport);
     void processDeleteDayData(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processDeleteBrigadeData(const OXTCore::COXTMessage *message);
+    void processDeleteBrigadeData(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processChangeCodes(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processArchiveRequestLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processDeleteArchiveLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     // The device is in the sender's reach, or (for a deletion) no longer in the project at all.
     static bool deviceDataReachable(const QUuid &interactionGuid, const QUuid &deviceGuid);
+    // The subdivisions whose sessions hear of a deletion: the device's (none
+    // but the top level for a device that left the project), or all those
+    // whose view shares devices with the sender's.
+    static QList<QUuid> deviceAudience(const QUuid &deviceGuid);
+    static QList<QUuid> senderAudience(const QUuid &interactionGuid);
+    // Sends the notice to those sessions and deletes it.
+    void sendNotice(OXTCore::COXTMessage *notice, const QList<QUuid> &audience) const;
 
     struct SCodeChange
     {

@@ -23,7 +23,6 @@
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
-#include "model/passwordhash.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
@@ -128,8 +127,14 @@ void CChangeHandler::processMakeBackup(const COXTMessage *message)
 
 void CChangeHandler::processChange(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (message->parameterCount() != 0)
+    if (message->parameterCount() != 0 || hashPasswordsAside(interactionGuid, message))
         return;
+    applyChange(interactionGuid, message, {});
+}
+
+void CChangeHandler::applyChange(const QUuid &interactionGuid, COXTMessage *message,
+                                 const QSet<const COXTObject *> &hashedPasswords)
+{
     QWriteLocker locker(CServerSharedDataStorage::lock());
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     COXTSystem *system = data->system();
@@ -137,7 +142,7 @@ void CChangeHandler::processChange(const QUuid &interactionGuid, COXTMessage *me
         return;
     dropForbiddenGeoCodes(message, system->geoObjectsHolder());
     const CChangePermissions permissions(interactionGuid, sessionAccountGuid(interactionGuid));
-    dropUnpermittedChanges(message, permissions);
+    dropUnpermittedChanges(message, permissions, hashedPasswords);
     QList<QVariant> oldValues;
     applyChangeInfos(interactionGuid, message, oldValues);
     TSerialChanges serialChanges;
@@ -161,19 +166,17 @@ void CChangeHandler::dropForbiddenGeoCodes(COXTMessage *message, const COXTGeoOb
 }
 
 // Records the sender may not apply are taken out; a new account password is
-// kept only as its salted hash.
-void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangePermissions &permissions)
+// kept only as its salted hash, made before the lock was taken.
+void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangePermissions &permissions,
+                                            const QSet<const COXTObject *> &hashedPasswords)
 {
     for (int i = message->objectCount() - 1; i >= 0; --i) {
         auto *change = objectCast<COXTChangeInfo>(message->object(i));
         if (!change)
             continue;
-        if (!permissions.allows(change)) {
+        const bool unhashed = CChangePermissions::isAccountPasswordChange(change) && !hashedPasswords.contains(change);
+        if (unhashed || !permissions.allows(change))
             delete message->takeObject(i);
-            continue;
-        }
-        if (CChangePermissions::isAccountPasswordChange(change))
-            change->setValue(hashClearPassword(change->value().toString()));
     }
 }
 
@@ -267,6 +270,8 @@ void CChangeHandler::broadcastAppliedChanges(const COXTMessage *message, const Q
             const COXTAccount *account = data->accountHolder() ? data->accountHolder()->account(target) : nullptr;
             one.everyone = false;
             one.subdivisionGuid = account ? account->subdivisionGuid() : QUuid();
+        } else if (permissions.organisationSubdivision(target, one.subdivisionGuid)) {
+            one.everyone = false;
         }
         applied.append(one);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QVariant>
 
 #include "dispatcher/changepermissions.h"
@@ -9,6 +10,7 @@
 namespace OXTCore {
 class COXTChangeInfo;
 class COXTGeoObjectsHolder;
+class COXTObject;
 class COXTSystem;
 } // namespace OXTCore
 
@@ -19,15 +21,25 @@ namespace OXTServer {
 class CChangeHandler : public CDispatcherHandler
 {
 public:
+    // Account passwords one change message may set: each costs a slow hash.
+    static constexpr int MaxPasswordRecordsPerMessage = 4;
+
     using CDispatcherHandler::CDispatcherHandler;
 
     THandler handlerFor(int code) override;
 
 private:
     void processChange(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    // True when the message carries account passwords: it is refused when
+    // it carries too many, and otherwise applied once they are hashed.
+    bool hashPasswordsAside(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    // Only the account password records among hashedPasswords are applied.
+    void applyChange(const QUuid &interactionGuid, OXTCore::COXTMessage *message,
+                     const QSet<const OXTCore::COXTObject *> &hashedPasswords);
     void processMakeBackup(const OXTCore::COXTMessage *message);
     void dropForbiddenGeoCodes(OXTCore::COXTMessage *message, const OXTCore::COXTGeoObjectsHolder *holder);
-    void dropUnpermittedChanges(OXTCore::COXTMessage *message, const CChangePermissions &permissions);
+    void dropUnpermittedChanges(OXTCore::COXTMessage *message, const CChangePermissions &permissions,
+                                const QSet<const OXTCore::COXTObject *> &hashedPasswords);
     void followUpChange(const OXTCore::COXTChangeInfo *change, const QVariant &oldValue,
                         const CChangePermissions &permissions, TSerialChanges &serialChanges);
     void followUpSerialChanges(const TSerialChanges &serialChanges);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "dispatcher/accountscopedview.h"
+#include "dispatcher/directoryscope.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
@@ -73,6 +74,7 @@ CChangePermissions::CChangePermissions(const QUuid &interactionGuid, const QUuid
         }
         indexTree(system->stuffHolder(), AreaDirectory);
         indexTree(system->geoObjectsHolder(), AreaDirectory);
+        m_organisation = organisationPlaces(system->stuffHolder());
     }
     if (const COXTAccountHolder *accounts = data->accountHolder()) {
         for (const COXTAccount *account : accounts->userDefinedAccounts())
@@ -124,7 +126,7 @@ bool CChangePermissions::allows(const COXTChangeInfo *change) const
     case AreaDevice:
         return allowsDeviceChange(change, target);
     case AreaDirectory:
-        return hasRight(OperationEditDirectories);
+        return allowsDirectoryChange(change);
     case AreaAccount:
         return allowsAccountChange(change, target);
     case AreaSettings:
@@ -180,6 +182,27 @@ bool CChangePermissions::allowsAccountChange(const COXTChangeInfo *change, const
             return false;
         m_claimedLogins.insert(key);
     }
+    return true;
+}
+
+// The organisation tree only within the sender's reach; the places, which
+// every view holds, with the right alone.
+bool CChangePermissions::allowsDirectoryChange(const COXTChangeInfo *change) const
+{
+    if (!hasRight(OperationEditDirectories))
+        return false;
+    QUuid subdivisionGuid;
+    if (!organisationSubdivision(change->oxtObjectGuid(), subdivisionGuid))
+        return true;
+    return scopeReaches(m_scopeGuid, SDirectoryPlace::inSubdivision(subdivisionGuid));
+}
+
+bool CChangePermissions::organisationSubdivision(const QUuid &objectGuid, QUuid &subdivisionGuid) const
+{
+    const auto found = m_organisation.constFind(objectGuid);
+    if (found == m_organisation.constEnd())
+        return false;
+    subdivisionGuid = found.value();
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     EArea area(const QUuid &objectGuid) const { return m_areas.value(objectGuid, AreaNone); }
     // The device whose tree holds the object; null for other objects.
     QUuid owningDevice(const QUuid &objectGuid) const { return m_owningDevices.value(objectGuid); }
+    // For an object of the organisation tree: true, with the subdivision it
+    // lies in (null at the top level); false for the places and the rest.
+    bool organisationSubdivision(const QUuid &objectGuid, QUuid &subdivisionGuid) const;
 
     static bool isAccountPasswordChange(const OXTCore::COXTChangeInfo *change);
     // An absolute path at or below the service's data root (links resolved
@@ -55,11 +58,14 @@ private:
     bool allowsDeviceChange(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
     bool allowsAccountChange(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
     bool allowsSettingsChange(const OXTCore::COXTChangeInfo *change) const;
+    bool allowsDirectoryChange(const OXTCore::COXTChangeInfo *change) const;
 
     QUuid m_interactionGuid;
     QUuid m_scopeGuid;
     QHash<QUuid, EArea> m_areas;
     QHash<QUuid, QUuid> m_owningDevices;
+    // Objects of the organisation tree -> the subdivision they lie in.
+    QHash<QUuid, QUuid> m_organisation;
     CAccountEditRules m_accountRules;
     // Logins given by the records allowed so far: one message cannot give
     // two accounts the same new login.

@@ -7,6 +7,7 @@
 #include <QWriteLocker>
 
 #include "dispatcher/addedobjectcheck.h"
+#include "dispatcher/directoryscope.h"
 #include "dispatcher/serversharedata.h"
 #include "model/accountholder.h"
 #include "model/corefunctions.h"
@@ -116,6 +117,7 @@ struct SSubdivisionPlace
         return parent != nullptr;
     }
     bool admits(const COXTSubdivision *subdivision) const { return isNewToDirectory(holder, subdivision); }
+    SDirectoryPlace where() const { return SDirectoryPlace::inSubdivision(parent ? parent->objectGuid() : QUuid()); }
     void insert(COXTSubdivision *subdivision)
     {
         if (parent)
@@ -144,6 +146,7 @@ struct SSubdivisionPartPlace
         return isNewToDirectory(stuffHolder(), object);
     }
     bool knows(const QUuid &) const { return true; }
+    SDirectoryPlace where() const { return SDirectoryPlace::inSubdivision(subdivision->objectGuid()); }
 };
 
 struct SBrigadePlace : SSubdivisionPartPlace
@@ -182,6 +185,7 @@ struct SFieldPlace
             && isNewToDirectory(holder, field);
     }
     bool knows(const QUuid &) const { return true; }
+    SDirectoryPlace where() const { return SDirectoryPlace::places(); }
     bool contains(const QUuid &guid) const { return holder->fields().contains(guid); }
     void insert(COXTField *field) { holder->insertField(field); }
     COXTField *take(const QUuid &guid) { return holder->takeField(guid); }
@@ -214,6 +218,7 @@ struct SClusterPlace
             && isNewToDirectory(holder, cluster);
     }
     bool knows(const QUuid &guid) const { return holder->findCluster(guid) != nullptr; }
+    SDirectoryPlace where() const { return SDirectoryPlace::places(); }
     bool contains(const QUuid &guid) const
     {
         return field ? field->clusters().contains(guid) : holder->clusters().contains(guid);
@@ -260,6 +265,7 @@ struct SWellPlace
         return !isAbsenceCode(holder->codesIndicatingAbsenceOfWell(), well->code()) && isNewToDirectory(holder, well);
     }
     bool knows(const QUuid &guid) const { return holder->findWell(guid) != nullptr; }
+    SDirectoryPlace where() const { return SDirectoryPlace::places(); }
     bool contains(const QUuid &wellGuid) const
     {
         if (field)
@@ -288,9 +294,10 @@ struct SWellPlace
 };
 
 // The add message's object put into its place; false (nothing changed) when
-// the object, the place or the object's code is refused.
+// the object, the place or the object's code is refused, or when the place
+// lies outside the sender's scope.
 template <class Place>
-bool addToPlace(COXTMessage *message)
+bool addToPlace(const QUuid &scopeGuid, COXTMessage *message, SDirectoryPlace &where)
 {
     using T = typename Place::Object;
     QScopedPointer<T> added(takeAddedObject<T>(message, Place::AddParameters));
@@ -298,24 +305,28 @@ bool addToPlace(COXTMessage *message)
         return false;
     QWriteLocker locker(CServerSharedDataStorage::lock());
     Place place;
-    if (!place.resolve(message, 0) || !place.admits(added.data()))
+    if (!place.resolve(message, 0) || !scopeReaches(scopeGuid, place.where()) || !place.admits(added.data()))
         return false;
+    where = place.where();
     place.insert(added.take());
     return true;
 }
 
 // The remove message's object (its GUID first) taken out of its place and
-// deleted; false when it is not there.
+// deleted; false when it is not there, or when the place lies outside the
+// sender's scope.
 template <class Place>
-bool removeFromPlace(const COXTMessage *message)
+bool removeFromPlace(const QUuid &scopeGuid, const COXTMessage *message, SDirectoryPlace &where)
 {
     if (!hasExactCounts(message, 1 + Place::ContainerParameters))
         return false;
     const QUuid guid = message->parameter<QUuid>(0);
     QWriteLocker locker(CServerSharedDataStorage::lock());
     Place place;
-    if (!place.resolve(message, 1) || !place.knows(guid) || !place.contains(guid))
+    if (!place.resolve(message, 1) || !place.knows(guid) || !place.contains(guid)
+        || !scopeReaches(scopeGuid, place.where()))
         return false;
+    where = place.where();
     delete place.take(guid);
     return true;
 }
@@ -411,12 +422,21 @@ CDispatcherHandler::THandler CDirectoryHandler::handlerFor(int code)
     }
 }
 
+void CDirectoryHandler::markAppliedIn(const SDirectoryPlace &where) const
+{
+    if (where.organisation)
+        markReceivedAppliedWithin(where.subdivisionGuid);
+    else
+        markApplied();
+}
+
 // ------------------------------------------------------------ organisation
 
-void CDirectoryHandler::processAddSubdivision(COXTMessage *message)
+void CDirectoryHandler::processAddSubdivision(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (addToPlace<SSubdivisionPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (addToPlace<SSubdivisionPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
 void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
@@ -431,7 +451,8 @@ void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, c
     COXTDeviceHolder *devices = system ? system->deviceHolder() : nullptr;
     const COXTAccountHolder *accounts = CServerSharedDataStorage::instance()->accountHolder();
     COXTSubdivision *subdivision = findSubdivision(holder, guid);
-    if (!subdivision || !devices || !accounts)
+    if (!subdivision || !devices || !accounts
+        || !scopeReaches(sessionScope(interactionGuid), SDirectoryPlace::inSubdivision(guid)))
         return;
     for (const COXTSubdivision *checked : removalCheckList(subdivision)) {
         if (isSubdivisionInUse(checked->objectGuid(), devices, accounts)) {
@@ -447,31 +468,38 @@ void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, c
     if (!taken)
         return;
     delete taken;
-    sendToAll(createRemoveSubdivisionMessage(guid, parentGuid));
+    // Nobody is logged in below it: those who saw it see its parent.
+    COXTMessage *removed = createRemoveSubdivisionMessage(guid, parentGuid);
+    sendWithinScope(removed, parentGuid);
+    delete removed;
 }
 
-void CDirectoryHandler::processAddBrigade(COXTMessage *message)
+void CDirectoryHandler::processAddBrigade(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (addToPlace<SBrigadePlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (addToPlace<SBrigadePlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
-void CDirectoryHandler::processRemoveBrigade(const COXTMessage *message)
+void CDirectoryHandler::processRemoveBrigade(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (removeFromPlace<SBrigadePlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (removeFromPlace<SBrigadePlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
-void CDirectoryHandler::processAddWork(COXTMessage *message)
+void CDirectoryHandler::processAddWork(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (addToPlace<SWorkPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (addToPlace<SWorkPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
-void CDirectoryHandler::processRemoveWork(const COXTMessage *message)
+void CDirectoryHandler::processRemoveWork(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (removeFromPlace<SWorkPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (removeFromPlace<SWorkPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
 void CDirectoryHandler::processSetCodesIndicatingAbsence(const COXTMessage *message)
@@ -501,7 +529,7 @@ void CDirectoryHandler::processSetCodesIndicatingAbsence(const COXTMessage *mess
     delete stored;
 }
 
-void CDirectoryHandler::processMoveSubdivision(const COXTMessage *message)
+void CDirectoryHandler::processMoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 3)
         return;
@@ -520,54 +548,62 @@ void CDirectoryHandler::processMoveSubdivision(const COXTMessage *message)
         return;
     const bool underOldParent = oldParent ? oldParent->subdivisions().contains(guid)
                                           : holder->subdivisions().contains(guid);
-    if (!underOldParent || wouldCreateCycle(subdivision, newParentGuid))
+    if (!underOldParent || wouldCreateCycle(subdivision, newParentGuid)
+        || !scopeReachesMove(sessionScope(interactionGuid), guid, newParentGuid))
         return;
     subdivision = oldParent ? oldParent->takeSubdivision(guid) : holder->takeSubdivision(guid);
     if (newParent)
         newParent->insertSubdivision(subdivision);
     else
         holder->insertSubdivision(subdivision);
+    // Those who saw it where it was, and those who see it where it goes.
     COXTMessage *moved = createMoveSubdivisionMessage(guid, oldParentGuid, newParentGuid);
-    sendMessageToAll(moved);
+    sendWithinScopes(moved, {oldParentGuid, newParentGuid});
     delete moved;
 }
 
 // ------------------------------------------------------------ places
 
-void CDirectoryHandler::processAddField(COXTMessage *message)
+void CDirectoryHandler::processAddField(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (addToPlace<SFieldPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (addToPlace<SFieldPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
-void CDirectoryHandler::processRemoveField(const COXTMessage *message)
+void CDirectoryHandler::processRemoveField(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (removeFromPlace<SFieldPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (removeFromPlace<SFieldPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
-void CDirectoryHandler::processAddCluster(COXTMessage *message)
+void CDirectoryHandler::processAddCluster(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (addToPlace<SClusterPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (addToPlace<SClusterPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
-void CDirectoryHandler::processRemoveCluster(const COXTMessage *message)
+void CDirectoryHandler::processRemoveCluster(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (removeFromPlace<SClusterPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (removeFromPlace<SClusterPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
-void CDirectoryHandler::processAddWell(COXTMessage *message)
+void CDirectoryHandler::processAddWell(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (addToPlace<SWellPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (addToPlace<SWellPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
-void CDirectoryHandler::processRemoveWell(const COXTMessage *message)
+void CDirectoryHandler::processRemoveWell(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (removeFromPlace<SWellPlace>(message))
-        markApplied();
+    SDirectoryPlace where;
+    if (removeFromPlace<SWellPlace>(sessionScope(interactionGuid), message, where))
+        markAppliedIn(where);
 }
 
 void CDirectoryHandler::processSetGeoObjectCoordinates(const COXTMessage *message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dispatcher/directoryscope.h"
 #include "dispatcher/dispatcherhandler.h"
 
 namespace OXTServer {
@@ -15,21 +16,23 @@ public:
     THandler handlerFor(int code) override;
 
 private:
-    void processAddSubdivision(OXTCore::COXTMessage *message);
+    void processAddSubdivision(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
     void processRemoveSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processMoveSubdivision(const OXTCore::COXTMessage *message);
-    void processAddBrigade(OXTCore::COXTMessage *message);
-    void processRemoveBrigade(const OXTCore::COXTMessage *message);
-    void processAddWork(OXTCore::COXTMessage *message);
-    void processRemoveWork(const OXTCore::COXTMessage *message);
-    void processAddField(OXTCore::COXTMessage *message);
-    void processRemoveField(const OXTCore::COXTMessage *message);
-    void processAddCluster(OXTCore::COXTMessage *message);
-    void processRemoveCluster(const OXTCore::COXTMessage *message);
-    void processAddWell(OXTCore::COXTMessage *message);
-    void processRemoveWell(const OXTCore::COXTMessage *message);
+    void processMoveSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddBrigade(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemoveBrigade(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddWork(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemoveWork(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddField(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemoveField(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddCluster(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemoveCluster(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    void processAddWell(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void processRemoveWell(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processSetGeoObjectCoordinates(const OXTCore::COXTMessage *message);
     void processSetCodesIndicatingAbsence(const OXTCore::COXTMessage *message);
+    // An applied edit goes on to the sessions that see where it lies.
+    void markAppliedIn(const SDirectoryPlace &where) const;
 };
 
 } // namespace OXTServer

@@ -5,6 +5,7 @@
 
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/serverdispatcher.h"
+#include "dispatcher/serverinteractionmanager.h"
 #include "model/interactionaccountregistry.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
@@ -33,11 +34,6 @@ void CDispatcherHandler::sendToOne(COXTMessage *message, const QUuid &interactio
     m_dispatcher.sendToOne(message, interactionGuid, highestPriority);
 }
 
-void CDispatcherHandler::sendToAll(COXTMessage *message) const
-{
-    m_dispatcher.sendToAll(message);
-}
-
 bool CDispatcherHandler::scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid)
 {
     return CServerDispatcher::scopeHolds(scopeGuid, subdivisionGuid);
@@ -46,6 +42,16 @@ bool CDispatcherHandler::scopeHolds(const QUuid &scopeGuid, const QUuid &subdivi
 void CDispatcherHandler::sendWithinScope(const COXTMessage *message, const QUuid &subdivisionGuid) const
 {
     m_dispatcher.sendWithinScope(message, subdivisionGuid);
+}
+
+void CDispatcherHandler::sendWithinScopes(const COXTMessage *message, const QList<QUuid> &subdivisionGuids) const
+{
+    m_dispatcher.sendWithinScopes(message, subdivisionGuids);
+}
+
+QUuid CDispatcherHandler::sessionScope(const QUuid &interactionGuid)
+{
+    return CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid);
 }
 
 void CDispatcherHandler::sendPerAudience(const TAudienceBuilder &build) const
@@ -79,6 +85,18 @@ void CDispatcherHandler::applyChangeInfos(const QUuid &interactionGuid, const CO
     m_dispatcher.applyChangeInfos(interactionGuid, message, oldValues);
 }
 
+void CDispatcherHandler::runAside(const QUuid &interactionGuid, const std::function<void()> &work,
+                                  const std::function<void()> &then) const
+{
+    m_dispatcher.runAside(interactionGuid, work, then);
+}
+
+bool CDispatcherHandler::interactionAlive(const QUuid &interactionGuid) const
+{
+    const CServerInteractionManager *manager = m_dispatcher.serverInteractionManager();
+    return manager && manager->containsInteraction(interactionGuid);
+}
+
 void CDispatcherHandler::markApplied() const
 {
     m_dispatcher.markApplied();
@@ -87,6 +105,16 @@ void CDispatcherHandler::markApplied() const
 void CDispatcherHandler::markAppliedWithin(const QUuid &subdivisionGuid) const
 {
     m_dispatcher.markAppliedWithin(subdivisionGuid);
+}
+
+void CDispatcherHandler::markAppliedWithinAny(const QList<QUuid> &subdivisionGuids) const
+{
+    m_dispatcher.markAppliedWithinAny(subdivisionGuids);
+}
+
+void CDispatcherHandler::markReceivedAppliedWithin(const QUuid &subdivisionGuid) const
+{
+    m_dispatcher.markReceivedAppliedWithin(subdivisionGuid);
 }
 
 } // namespace OXTServer

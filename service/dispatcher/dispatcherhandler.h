@@ -46,13 +46,17 @@ protected:
     void sendMessageToAll(const OXTCore::COXTMessage *message) const;
     // Send and delete.
     void sendToOne(OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority = false) const;
-    void sendToAll(OXTCore::COXTMessage *message) const;
     // What a session may receive follows its subdivision: an object bound to
     // a subdivision reaches the sessions whose subdivision holds it (every
     // session without one, none whose subdivision is gone). The callers hold
     // the storage's lock.
     static bool scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid);
     void sendWithinScope(const OXTCore::COXTMessage *message, const QUuid &subdivisionGuid) const;
+    // The sessions whose subdivision holds any of these, each once.
+    void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids) const;
+    // The subdivision the account logged in on the interaction is bound to;
+    // null for an unbound account.
+    static QUuid sessionScope(const QUuid &interactionGuid);
     // One audience's sessions share one serialised message; null sends nothing.
     void sendPerAudience(const TAudienceBuilder &build) const;
 
@@ -69,11 +73,25 @@ protected:
     void applyChangeInfos(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
                           QList<QVariant> &oldValues) const;
 
+    // Slow work for a client's message: the work runs off the dispatcher's
+    // thread, then the continuation in it; the client's later messages wait
+    // meanwhile, so that they are handled in their order. The work must touch
+    // nothing of the project; the continuation finds the client gone when it
+    // left meanwhile.
+    void runAside(const QUuid &interactionGuid, const std::function<void()> &work,
+                  const std::function<void()> &then) const;
+    // Whether the conversation is still connected.
+    bool interactionAlive(const QUuid &interactionGuid) const;
+
     // The message being handled was applied, so that it may be forwarded;
     // markAppliedWithin forwards it only to the sessions that see the
     // subdivision.
     void markApplied() const;
     void markAppliedWithin(const QUuid &subdivisionGuid) const;
+    // To the sessions that see any of the subdivisions.
+    void markAppliedWithinAny(const QList<QUuid> &subdivisionGuids) const;
+    // Forwarded as it arrived, whatever the handler took out of it.
+    void markReceivedAppliedWithin(const QUuid &subdivisionGuid) const;
 
     // A handler of the area's own: f(interactionGuid, message).
     template <class H, class M>

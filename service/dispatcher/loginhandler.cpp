@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWriteLocker>
 
+#include <memory>
+
 #include "dispatcher/accounteditrules.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/dispatcherjournal.h"
@@ -88,25 +90,37 @@ void CLoginHandler::attemptLogin(const QUuid &interactionGuid, const QString &lo
     });
 }
 
-// The slow password check runs on copies of the stored hashes, without the
-// storage's lock, so that no peer's guessing holds up the project.
+// The slow password check runs on copies of the stored hashes, off the
+// dispatcher's thread and without the storage's lock, so that no peer's
+// logins, failed or not, hold up the project or the other clients.
 void CLoginHandler::checkLogin(const QUuid &interactionGuid, const QString &login, const QString &password)
 {
-    QList<SLoginCandidate> candidates;
+    auto candidates = std::make_shared<QList<SLoginCandidate>>();
     {
         QReadLocker locker(CServerSharedDataStorage::lock());
         CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
         if (!data->accountHolder() || !data->system() || !data->serverSettings())
             return;
-        candidates = loginCandidates(data->accountHolder(), login);
+        *candidates = loginCandidates(data->accountHolder(), login);
     }
-    SLoginCandidate matched;
-    for (const SLoginCandidate &candidate : qAsConst(candidates)) {
-        if (verifyLoginDigest(password, candidate.storedPassword)) {
-            matched = candidate;
-            break;
-        }
-    }
+    auto matched = std::make_shared<SLoginCandidate>();
+    runAside(
+        interactionGuid,
+        [candidates, matched, password] {
+            for (const SLoginCandidate &candidate : qAsConst(*candidates)) {
+                if (verifyLoginDigest(password, candidate.storedPassword)) {
+                    *matched = candidate;
+                    break;
+                }
+            }
+        },
+        [this, interactionGuid, login, matched] { finishLogin(interactionGuid, login, *matched); });
+}
+
+void CLoginHandler::finishLogin(const QUuid &interactionGuid, const QString &login, const SLoginCandidate &matched)
+{
+    if (!interactionAlive(interactionGuid))
+        return;
     QReadLocker locker(CServerSharedDataStorage::lock());
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     if (!data->accountHolder() || !data->system() || !data->serverSettings())
@@ -213,6 +227,9 @@ void CLoginHandler::writeConnectLines(const QUuid &interactionGuid, const QStrin
 
 // A new account lies within the sender's reach, holds no right the sender
 // lacks, has a login of its own and takes no existing account's place.
+// Whatever the manager sent as its password, the service hashes it with its
+// own work factor, off the dispatcher's thread and before it takes the lock;
+// a sent hash is a clear password.
 void CLoginHandler::processAddUser(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() != 0 || message->objectCount() != 1)
@@ -223,9 +240,28 @@ void CLoginHandler::processAddUser(const QUuid &interactionGuid, COXTMessage *me
         delete object;
         return;
     }
-    // Whatever the manager sent, the service hashes it with its own work
-    // factor, before it takes the lock; a sent hash is a clear password.
-    account->setPassword(hashClearPassword(account->password()));
+    struct SPending
+    {
+        std::unique_ptr<COXTAccount> account;
+        QString clear;
+        QString hashed;
+    };
+    auto pending = std::make_shared<SPending>();
+    pending->account.reset(account);
+    pending->clear = account->password();
+    runAside(
+        interactionGuid, [pending] { pending->hashed = hashClearPassword(pending->clear); },
+        [this, interactionGuid, pending] {
+            std::unique_ptr<COXTAccount> added(std::move(pending->account));
+            added->setPassword(pending->hashed);
+            if (interactionAlive(interactionGuid))
+                addUser(interactionGuid, added);
+        });
+}
+
+// The account stays with the caller when it is refused.
+void CLoginHandler::addUser(const QUuid &interactionGuid, std::unique_ptr<COXTAccount> &account)
+{
     QWriteLocker locker(CServerSharedDataStorage::lock());
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     COXTAccountHolder *holder = data->accountHolder();
@@ -234,12 +270,11 @@ void CLoginHandler::processAddUser(const QUuid &interactionGuid, COXTMessage *me
     if (!holder || !data->system() || isSystemAccountType(account->accountType())
         || !rules.mayAssignScope(account->subdivisionGuid()) || !rules.grantsOnlyHeldRights(rights)
         || account->login().trimmed().isEmpty() || holder->hasLogin(account->login())
-        || holder->account(account->objectGuid())) {
-        delete account;
+        || holder->account(account->objectGuid()))
         return;
-    }
-    holder->insertUserDefinedAccount(account);
-    broadcastAddedUser(account);
+    COXTAccount *added = account.release();
+    holder->insertUserDefinedAccount(added);
+    broadcastAddedUser(added);
 }
 
 // The received message carries the password, so the clients get the account

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 #include "dispatcher/dispatcherhandler.h"
 #include "dispatcher/loginthrottle.h"
 
@@ -11,6 +13,8 @@ class COXTAccount;
 } // namespace OXTCore
 
 namespace OXTServer {
+
+struct SLoginCandidate;
 
 // Login (code 1), the client's identification (57) and the account requests
 // (36 to 38); live sessions follow their account.
@@ -31,6 +35,7 @@ private:
     void processLogin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void attemptLogin(const QUuid &interactionGuid, const QString &login, const QString &password);
     void checkLogin(const QUuid &interactionGuid, const QString &login, const QString &password);
+    void finishLogin(const QUuid &interactionGuid, const QString &login, const SLoginCandidate &matched);
     void refuseLogin(const QUuid &interactionGuid, const QString &login);
     // The address of the connection's peer as the socket knows it.
     QString peerAddressOf(const QUuid &interactionGuid) const;
@@ -39,6 +44,7 @@ private:
     void processIdentifyRequest(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address);
     void processAddUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    void addUser(const QUuid &interactionGuid, std::unique_ptr<OXTCore::COXTAccount> &account);
     void broadcastAddedUser(const OXTCore::COXTAccount *account);
     void processRemoveUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processChangeUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);

@@ -13,6 +13,7 @@
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "platform/mediafolders.h"
+#include "serverinteractionmanager.h"
 #include "serverreplyfactory.h"
 
 namespace OXTServer {
@@ -22,18 +23,6 @@ using namespace OXTCore;
 namespace {
 
 constexpr qint64 kMediaChunkBytes = 102400;
-// Chunks of one transfer queued at a time; the next ones are queued once the
-// client's queue is down to its refill mark (half of these), so that the
-// conversation never waits for a chunk to be read and encoded.
-constexpr int kMediaWindowChunks = 16;
-
-struct SMediaRequest
-{
-    uint requestId = 0;
-    QUuid deviceGuid;
-    QString fileName;
-    quint8 camera = 0;
-};
 
 // A peer names a file, never a path: a bare name that the media name parser
 // accepts.
@@ -73,8 +62,8 @@ QString mediaFilePath(const QString &root, const QString &serialHex, quint8 came
 
 CMediaHandler::~CMediaHandler()
 {
-    for (const QList<SMediaTransfer *> &transfers : qAsConst(m_mediaTransfers))
-        qDeleteAll(transfers);
+    for (const SClientMedia &client : qAsConst(m_clients))
+        qDeleteAll(client.sending);
 }
 
 CDispatcherHandler::THandler CMediaHandler::handlerFor(int code)
@@ -82,42 +71,83 @@ CDispatcherHandler::THandler CMediaHandler::handlerFor(int code)
     return code == MsgGetMediaFile ? bind(&CMediaHandler::processGetMediaFile) : THandler();
 }
 
+// The chunks follow as the client acknowledges them, a few at a time, and
+// the file is read as they go: a long video never sits in the send queue
+// (nor in memory) whole.
 void CMediaHandler::processGetMediaFile(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 4 || message->objectCount() != 0)
         return;
-    const SMediaRequest request{message->parameter<uint>(0), message->parameter<QUuid>(1),
-                                message->parameter<QString>(2), message->parameter<quint8>(3)};
+    SMediaRequest request{message->parameter<uint>(0), message->parameter<QUuid>(1), message->parameter<QString>(2),
+                          message->parameter<quint8>(3), QString()};
     if (!deviceReachable(interactionGuid, request.deviceGuid))
         return;
+    if (!resolveRequest(interactionGuid, request))
+        return;
+    SClientMedia &client = m_clients[interactionGuid];
+    if (client.sending.size() + client.waiting.size() >= RequestedFilesPerClient) {
+        CLogger::instance()->writeLog(QStringLiteral("processGetMediaFile: the client has ")
+                                          + QString::number(RequestedFilesPerClient)
+                                          + QStringLiteral(" media files on their way; refused ")
+                                          + CLogger::escaped(request.fileName),
+                                      CLogger::Main);
+        refuse(interactionGuid, request);
+    } else if (client.sending.size() < SendingFilesPerClient) {
+        startTransfer(interactionGuid, client, request);
+    } else {
+        client.waiting.enqueue(request);
+    }
+    if (client.sending.isEmpty() && client.waiting.isEmpty())
+        m_clients.remove(interactionGuid);
+    else
+        sendMediaChunks(interactionGuid);
+}
+
+// False when the device has no media folder (no answer at all); a request
+// for a file that is not there is answered 41 at once.
+bool CMediaHandler::resolveRequest(const QUuid &interactionGuid, SMediaRequest &request) const
+{
     SDeviceMediaFolder folder;
     if (!deviceMediaFolder(request.deviceGuid, folder))
-        return;
-    const QString path = mediaFilePath(folder.root, folder.serialHex, request.camera, request.fileName);
-    // The chunks follow as the client acknowledges them, a few at a time, and
-    // the file is read as they go: a long video never sits in the send queue
-    // (nor in memory) whole.
+        return false;
+    request.path = mediaFilePath(folder.root, folder.serialHex, request.camera, request.fileName);
+    if (!request.path.isEmpty())
+        return true;
+    if (!isMediaFileName(request.fileName))
+        CLogger::instance()->writeLog(QStringLiteral("processGetMediaFile: refused file name ")
+                                          + CLogger::escaped(request.fileName),
+                                      CLogger::Main);
+    refuse(interactionGuid, request);
+    return false;
+}
+
+void CMediaHandler::refuse(const QUuid &interactionGuid, const SMediaRequest &request) const
+{
+    sendToOne(createMediaFileMissingMessage(request.requestId, request.deviceGuid, request.fileName),
+              interactionGuid);
+}
+
+bool CMediaHandler::startTransfer(const QUuid &interactionGuid, SClientMedia &client, const SMediaRequest &request)
+{
     auto *transfer = new SMediaTransfer;
-    transfer->file.setFileName(path);
-    if (path.isEmpty() || !transfer->file.open(QIODevice::ReadOnly)) {
+    transfer->request = request;
+    transfer->file.setFileName(request.path);
+    if (!transfer->file.open(QIODevice::ReadOnly)) {
         delete transfer;
-        if (path.isEmpty() && !isMediaFileName(request.fileName))
-            CLogger::instance()->writeLog(QStringLiteral("processGetMediaFile: refused file name ")
-                                              + CLogger::escaped(request.fileName),
-                                          CLogger::Main);
-        sendToOne(createMediaFileMissingMessage(request.requestId, request.deviceGuid, request.fileName),
-                  interactionGuid);
-        return;
+        refuse(interactionGuid, request);
+        return false;
     }
-    transfer->requestId = request.requestId;
-    transfer->deviceGuid = request.deviceGuid;
-    transfer->camera = request.camera;
-    transfer->fileName = request.fileName;
     transfer->size = transfer->file.size();
     transfer->chunkCount = quint32(transfer->size / kMediaChunkBytes + 1);
     sendToOne(createMediaFileBeginMessage(request.requestId, transfer->chunkCount), interactionGuid);
-    m_mediaTransfers[interactionGuid].append(transfer);
-    sendMediaChunks(interactionGuid);
+    client.sending.append(transfer);
+    return true;
+}
+
+void CMediaHandler::startWaitingTransfers(const QUuid &interactionGuid, SClientMedia &client)
+{
+    while (client.sending.size() < SendingFilesPerClient && !client.waiting.isEmpty())
+        startTransfer(interactionGuid, client, client.waiting.dequeue());
 }
 
 // The socket's thread reports a drained queue whenever it catches up with
@@ -127,7 +157,7 @@ void CMediaHandler::processGetMediaFile(const QUuid &interactionGuid, const COXT
 // wait are answered together, with one window.
 void CMediaHandler::sendQueueDrained(const QUuid &interactionGuid)
 {
-    if (!m_mediaTransfers.contains(interactionGuid) || m_mediaRefillsPosted.contains(interactionGuid))
+    if (!m_clients.contains(interactionGuid) || m_mediaRefillsPosted.contains(interactionGuid))
         return;
     m_mediaRefillsPosted.insert(interactionGuid);
     QMetaObject::invokeMethod(
@@ -139,49 +169,59 @@ void CMediaHandler::sendQueueDrained(const QUuid &interactionGuid)
         Qt::QueuedConnection);
 }
 
-// Up to a window of chunks for every transfer to the client; a transfer whose
-// last chunk went, or whose file came up short, is done with.
+bool CMediaHandler::sendNextChunk(const QUuid &interactionGuid, SMediaTransfer *transfer)
+{
+    const SMediaRequest &request = transfer->request;
+    const quint32 index = transfer->nextChunk;
+    const qint64 length = index + 1 < transfer->chunkCount
+                              ? kMediaChunkBytes
+                              : transfer->size - qint64(transfer->chunkCount - 1) * kMediaChunkBytes;
+    const QByteArray chunk = transfer->file.read(length);
+    if (chunk.size() != length) {
+        refuse(interactionGuid, request);
+        return true;
+    }
+    sendToOne(createMediaFileChunkMessage(request.requestId, index, request.deviceGuid, request.camera,
+                                          request.fileName, chunk),
+              interactionGuid);
+    ++transfer->nextChunk;
+    return transfer->nextChunk >= transfer->chunkCount;
+}
+
+// Whatever the client asked for, it has one window of packets on their way;
+// a file whose last chunk went (or that came up short) makes room for the
+// next one waiting.
 void CMediaHandler::sendMediaChunks(const QUuid &interactionGuid)
 {
-    auto it = m_mediaTransfers.find(interactionGuid);
-    if (it == m_mediaTransfers.end())
+    auto it = m_clients.find(interactionGuid);
+    if (it == m_clients.end())
         return;
-    QList<SMediaTransfer *> &transfers = it.value();
-    for (int i = 0; i < transfers.size();) {
-        SMediaTransfer *transfer = transfers.at(i);
-        bool done = false;
-        for (int sent = 0; sent < kMediaWindowChunks && !done; ++sent) {
-            const quint32 index = transfer->nextChunk;
-            const qint64 length = index + 1 < transfer->chunkCount
-                                      ? kMediaChunkBytes
-                                      : transfer->size - qint64(transfer->chunkCount - 1) * kMediaChunkBytes;
-            const QByteArray chunk = transfer->file.read(length);
-            if (chunk.size() != length) {
-                sendToOne(createMediaFileMissingMessage(transfer->requestId, transfer->deviceGuid,
-                                                        transfer->fileName),
-                          interactionGuid);
-                done = true;
-                break;
-            }
-            sendToOne(createMediaFileChunkMessage(transfer->requestId, index, transfer->deviceGuid, transfer->camera,
-                                                  transfer->fileName, chunk),
-                      interactionGuid);
-            ++transfer->nextChunk;
-            done = transfer->nextChunk >= transfer->chunkCount;
+    SClientMedia &client = it.value();
+    int room = WindowChunks - packetsOnTheirWay(interactionGuid);
+    while (room > 0 && !client.sending.isEmpty()) {
+        client.turn %= client.sending.size();
+        SMediaTransfer *transfer = client.sending.at(client.turn);
+        --room;
+        if (sendNextChunk(interactionGuid, transfer)) {
+            delete client.sending.takeAt(client.turn);
+            startWaitingTransfers(interactionGuid, client);
+        } else {
+            ++client.turn;
         }
-        if (done) {
-            delete transfers.takeAt(i);
-            continue;
-        }
-        ++i;
     }
-    if (transfers.isEmpty())
-        m_mediaTransfers.erase(it);
+    if (client.sending.isEmpty() && client.waiting.isEmpty())
+        m_clients.erase(it);
+}
+
+int CMediaHandler::packetsOnTheirWay(const QUuid &interactionGuid) const
+{
+    const CServerInteractionManager *manager = dispatcher().serverInteractionManager();
+    return manager ? manager->outstandingPacketCount(interactionGuid) : 0;
 }
 
 void CMediaHandler::forgetInteraction(const QUuid &interactionGuid)
 {
-    qDeleteAll(m_mediaTransfers.take(interactionGuid));
+    qDeleteAll(m_clients.take(interactionGuid).sending);
 }
 
 } // namespace OXTServer

@@ -1,6 +1,10 @@
 #include "serverdispatcher.h"
 
+#include <algorithm>
+
 #include <QReadLocker>
+#include <QRunnable>
+#include <QThread>
 #include <QReadWriteLock>
 
 #include "archive/dbmanager.h"
@@ -81,6 +85,8 @@ CServerDispatcher::CServerDispatcher()
 {
     m_areas = {m_logins.get(), m_uploads.get(), m_changes.get(), m_devices.get(),
                m_trends.get(), m_directory.get(), m_archive.get(), m_media.get()};
+    // One thread on a small machine, so that hashing leaves the dispatcher a processor.
+    m_asidePool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 4, 2));
     fillHandlerTable();
     // The listener follows the dispatcher into its thread.
     interactionManager()->setParent(this);
@@ -106,6 +112,9 @@ CServerDispatcher::CServerDispatcher()
 
 CServerDispatcher::~CServerDispatcher()
 {
+    // No work may post its continuation to a dispatcher on its way out.
+    m_asidePool.clear();
+    m_asidePool.waitForDone();
     if (s_dispatcher == this)
         s_dispatcher = nullptr;
     emit signalBeforeDelete();
@@ -181,6 +190,7 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
 {
     m_applied = false;
     m_forwardScoped = false;
+    m_forwardAsReceived = false;
     if (refusedForLongText(*this, interactionGuid, message))
         return;
     const auto handler = m_handlers.constFind(message->code());
@@ -193,7 +203,7 @@ void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage
 // forwards it again.
 void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
 {
-    if (!m_applied || !m_forwardScoped || message->routing() != RouteToAllClients)
+    if (!m_applied || !m_forwardScoped || m_forwardAsReceived || message->routing() != RouteToAllClients)
         return;
     m_applied = false;
     QScopedPointer<COXTMessage> copy(COXTMessage::decode(objectToJson(message)));
@@ -201,7 +211,47 @@ void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
         return;
     copy->setMessageType(copy->code());
     QReadLocker locker(CServerSharedDataStorage::lock());
-    sendWithinScope(copy.data(), m_forwardSubdivision);
+    sendWithinScopes(copy.data(), m_forwardSubdivisions);
+}
+
+// A scoped message that goes on as it arrived reaches the sessions that see
+// its subdivisions; any other goes as the frame sends it.
+void CServerDispatcher::forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route)
+{
+    const bool scoped = m_forwardAsReceived && route == RouteToAllClients;
+    m_forwardAsReceived = false;
+    if (!scoped) {
+        CBaseDispatcher::forwardReceived(interactionGuid, command, route);
+        return;
+    }
+    QScopedPointer<COXTMessage> copy(COXTMessage::decode(command));
+    if (!copy)
+        return;
+    copy->setMessageType(copy->code());
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    sendWithinScopes(copy.data(), m_forwardSubdivisions);
+}
+
+// ------------------------------------------------------------ slow work
+
+// The continuation looks for itself whether the client is still there; the
+// client's messages are let through again either way.
+void CServerDispatcher::runAside(const QUuid &interactionGuid, const std::function<void()> &work,
+                                 const std::function<void()> &then)
+{
+    if (CServerInteractionManager *manager = serverInteractionManager())
+        manager->holdCommands(interactionGuid);
+    m_asidePool.start(QRunnable::create([this, interactionGuid, work, then] {
+        work();
+        QMetaObject::invokeMethod(
+            this,
+            [this, interactionGuid, then] {
+                then();
+                if (CServerInteractionManager *manager = serverInteractionManager())
+                    manager->releaseCommands(interactionGuid);
+            },
+            Qt::QueuedConnection);
+    }));
 }
 
 // ------------------------------------------------------------ sending
@@ -209,12 +259,6 @@ void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
 void CServerDispatcher::sendToOne(COXTMessage *message, const QUuid &interactionGuid, bool highestPriority)
 {
     sendMessage(message, interactionGuid, highestPriority);
-    delete message;
-}
-
-void CServerDispatcher::sendToAll(COXTMessage *message)
-{
-    sendMessageToAll(message);
     delete message;
 }
 
@@ -230,11 +274,26 @@ void CServerDispatcher::sendWithinScope(const COXTMessage *message, const QUuid 
         sendBytesWithinScope(objectToJson(message), subdivisionGuid);
 }
 
+void CServerDispatcher::sendWithinScopes(const COXTMessage *message, const QList<QUuid> &subdivisionGuids)
+{
+    if (message)
+        sendBytesWithinScopes(objectToJson(message), subdivisionGuids);
+}
+
 void CServerDispatcher::sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid)
+{
+    sendBytesWithinScopes(bytes, {subdivisionGuid});
+}
+
+// Each session once, when its scope holds any of the subdivisions.
+void CServerDispatcher::sendBytesWithinScopes(const QByteArray &bytes, const QList<QUuid> &subdivisionGuids)
 {
     CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
-        if (scopeHolds(registry->subdivisionGuid(it.key()), subdivisionGuid))
+        const QUuid scope = registry->subdivisionGuid(it.key());
+        const bool holds = std::any_of(subdivisionGuids.cbegin(), subdivisionGuids.cend(),
+                                       [&scope](const QUuid &guid) { return scopeHolds(scope, guid); });
+        if (holds)
             emit signalSend(bytes, it.key(), false);
     }
 }

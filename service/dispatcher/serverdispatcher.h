@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include <QThreadPool>
+
 #include "archive/dbarchiveinfo.h"
 #include "dispatcher/kernelcontrol.h"
 #include "transport/basedispatcher.h"
@@ -127,6 +129,7 @@ protected:
     void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
     bool hasAccess(const QUuid &interactionGuid, const OXTCore::COXTMessage *message) const override;
     qint32 forwardingRoute(const QUuid &interactionGuid, const OXTCore::COXTMessage *message) const override;
+    void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route) override;
 
 private:
     // The areas reach the send helpers and the sessions through their base.
@@ -142,11 +145,17 @@ private:
     // An upload's end: the last one the stop waited for announces it.
     void uploadEnded(QObject *helper);
 
+    // The work runs in the pool of slow work, then the continuation in the
+    // dispatcher's thread; the client's later messages wait meanwhile.
+    void runAside(const QUuid &interactionGuid, const std::function<void()> &work,
+                  const std::function<void()> &then);
+
     void sendToOne(OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority = false);
-    void sendToAll(OXTCore::COXTMessage *message);
     static bool scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid);
     void sendWithinScope(const OXTCore::COXTMessage *message, const QUuid &subdivisionGuid);
+    void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids);
     void sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid);
+    void sendBytesWithinScopes(const QByteArray &bytes, const QList<QUuid> &subdivisionGuids);
     using TAudienceBuilder = std::function<OXTCore::COXTMessage *(const QUuid &scopeGuid, bool deviceEditor)>;
     void sendPerAudience(const TAudienceBuilder &build);
 
@@ -155,18 +164,28 @@ private:
         m_applied = true;
         m_forwardScoped = false;
     }
-    void markAppliedWithin(const QUuid &subdivisionGuid)
+    void markAppliedWithin(const QUuid &subdivisionGuid) { markAppliedWithinAny({subdivisionGuid}); }
+    void markAppliedWithinAny(const QList<QUuid> &subdivisionGuids)
     {
         m_applied = true;
         m_forwardScoped = true;
-        m_forwardSubdivision = subdivisionGuid;
+        m_forwardAsReceived = false;
+        m_forwardSubdivisions = subdivisionGuids;
+    }
+    // The message goes on as it arrived, not as its handler left it (which
+    // took its objects into the project).
+    void markReceivedAppliedWithin(const QUuid &subdivisionGuid)
+    {
+        markAppliedWithinAny({subdivisionGuid});
+        m_forwardAsReceived = true;
     }
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
     bool m_applied = false;
     bool m_forwardScoped = false;
-    QUuid m_forwardSubdivision;
+    bool m_forwardAsReceived = false;
+    QList<QUuid> m_forwardSubdivisions;
     bool m_clientsPortChangePending = false;
     ushort m_newClientsPort = 0;
     bool m_kvt80PortChangePending = false;
@@ -183,6 +202,9 @@ private:
     std::unique_ptr<CArchiveHandler> m_archive;
     std::unique_ptr<CMediaHandler> m_media;
     QList<CDispatcherHandler *> m_areas;
+    // Slow work the clients' messages ask for (password hashes), off the
+    // dispatcher's thread.
+    QThreadPool m_asidePool;
     QHash<int, std::function<void(const QUuid &, OXTCore::COXTMessage *)>> m_handlers;
 };
 

@@ -137,6 +137,7 @@ void CServerInteractionManager::stop()
     }
     m_interactions.clear();
     m_peerAddresses.clear();
+    m_heldCommands.clear();
     m_server->stop();
     m_state = Stopped;
     emit signalStopped();
@@ -181,6 +182,12 @@ bool CServerInteractionManager::isLoggedIn(const QUuid &interactionGuid) const
 QString CServerInteractionManager::peerAddress(const QUuid &interactionGuid) const
 {
     return m_peerAddresses.value(interactionGuid);
+}
+
+int CServerInteractionManager::outstandingPacketCount(const QUuid &interactionGuid) const
+{
+    const CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
+    return interaction ? interaction->outstandingPacketCount() : 0;
 }
 
 void CServerInteractionManager::slotAddInteraction()
@@ -229,10 +236,59 @@ void CServerInteractionManager::slotCommandReceived(const QUuid &interactionGuid
 {
     if (!m_interactions.contains(interactionGuid))
         return;
+    const auto held = m_heldCommands.find(interactionGuid);
+    if (held != m_heldCommands.end()) {
+        held->frames.enqueue(data);
+        return;
+    }
+    handOverCommand(interactionGuid, data);
+}
+
+void CServerInteractionManager::handOverCommand(const QUuid &interactionGuid, const QByteArray &data)
+{
     emit signalInteractionCommandReceived(interactionGuid, data);
     // Looked up again: handling the message may have ended the conversation.
     if (CInteraction *interaction = m_interactions.value(interactionGuid, nullptr))
         interaction->commandHandled(data.size());
+}
+
+void CServerInteractionManager::holdCommands(const QUuid &interactionGuid)
+{
+    if (m_interactions.contains(interactionGuid))
+        m_heldCommands[interactionGuid].held = true;
+}
+
+void CServerInteractionManager::releaseCommands(const QUuid &interactionGuid)
+{
+    const auto held = m_heldCommands.find(interactionGuid);
+    if (held == m_heldCommands.end() || !held->held)
+        return;
+    held->held = false;
+    handOverHeldCommandLater(interactionGuid);
+}
+
+void CServerInteractionManager::handOverHeldCommandLater(const QUuid &interactionGuid)
+{
+    QMetaObject::invokeMethod(
+        this, [this, interactionGuid] { handOverHeldCommand(interactionGuid); }, Qt::QueuedConnection);
+}
+
+// One frame per turn, so that a client with many frames waiting does not
+// keep the others' frames waiting behind all of them.
+void CServerInteractionManager::handOverHeldCommand(const QUuid &interactionGuid)
+{
+    auto held = m_heldCommands.find(interactionGuid);
+    if (held == m_heldCommands.end() || held->held)
+        return;
+    if (held->frames.isEmpty()) {
+        m_heldCommands.erase(held);
+        return;
+    }
+    const QByteArray data = held->frames.dequeue();
+    handOverCommand(interactionGuid, data);
+    held = m_heldCommands.find(interactionGuid);
+    if (held != m_heldCommands.end() && !held->held)
+        handOverHeldCommandLater(interactionGuid);
 }
 
 QUuid CServerInteractionManager::senderGuid() const
@@ -256,6 +312,7 @@ void CServerInteractionManager::slotRemoveInteraction()
     disconnectInteraction(interaction);
     m_interactions.remove(guid);
     m_peerAddresses.remove(guid);
+    m_heldCommands.remove(guid);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->parent()));
     emit signalInteractionRemoved(guid);
 }

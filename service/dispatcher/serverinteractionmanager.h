@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QQueue>
 #include <QTcpSocket>
 #include <QUuid>
 
@@ -76,6 +77,14 @@ public:
     void connectInteraction(OXTCore::CInteraction *interaction);
     // The address the socket was accepted from, as text; empty for an unknown interaction.
     QString peerAddress(const QUuid &interactionGuid) const;
+    // Packets sent to the client and not yet acknowledged; 0 for an unknown interaction.
+    int outstandingPacketCount(const QUuid &interactionGuid) const;
+    // The client's next frames wait here instead of reaching the dispatcher,
+    // still counted against its delivery bound, until they are released; the
+    // released frames then reach it one per turn of the event loop, in the
+    // order they came, ahead of the frames that come after.
+    void holdCommands(const QUuid &interactionGuid);
+    void releaseCommands(const QUuid &interactionGuid);
 
 public slots:
     void slotTryRestart();
@@ -92,10 +101,22 @@ private:
     void tryListen();
     void disconnectInteraction(OXTCore::CInteraction *interaction);
     QUuid senderGuid() const;
+    void handOverCommand(const QUuid &interactionGuid, const QByteArray &data);
+    void handOverHeldCommandLater(const QUuid &interactionGuid);
+    void handOverHeldCommand(const QUuid &interactionGuid);
+
+    // Frames of a client held back from the dispatcher; held is false once
+    // they are released and being handed over.
+    struct SHeldCommands
+    {
+        QQueue<QByteArray> frames;
+        bool held = true;
+    };
 
     CInteractionMultiThreadTcpServer *m_server = nullptr;
     QMap<QUuid, OXTCore::CInteraction *> m_interactions;
     QHash<QUuid, QString> m_peerAddresses;
+    QHash<QUuid, SHeldCommands> m_heldCommands;
 };
 
 } // namespace OXTServer

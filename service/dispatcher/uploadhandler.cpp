@@ -48,6 +48,14 @@ void CUploadHandler::processUploadBegin(const QUuid &interactionGuid, const COXT
     // An unknown device (or one outside the sender's subdivision) makes the upload a no-op.
     if (!deviceReachable(interactionGuid, deviceGuid))
         return;
+    const SUploadKey key{interactionGuid, uploadId};
+    if (!m_uploads.contains(key) && runningUploadsOf(interactionGuid) >= MaxUploadsPerClient) {
+        CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
+                                          + QStringLiteral(" refused: the client runs ")
+                                          + QString::number(MaxUploadsPerClient) + QStringLiteral(" uploads already"),
+                                      CLogger::Main);
+        return;
+    }
     auto *helper = new CArchiveDataLoaderHelper(uploadId, deviceGuid, packetCount, fileName, interactionGuid);
     helper->moveToThread(dispatcher().thread());
     QObject::connect(helper, &CArchiveDataLoaderHelper::signalProcessAllDataEnded, &dispatcher(),
@@ -57,7 +65,6 @@ void CUploadHandler::processUploadBegin(const QUuid &interactionGuid, const COXT
     // A second begin of a running id by the same client: the first upload is
     // stopped and ends on its own with its 52, instead of running on unseen.
     // Another client's upload of the same number is a different upload.
-    const SUploadKey key{interactionGuid, uploadId};
     CArchiveDataLoaderHelper *previous = m_uploads.value(key, nullptr);
     m_uploads.insert(key, helper);
     if (previous) {
@@ -66,6 +73,15 @@ void CUploadHandler::processUploadBegin(const QUuid &interactionGuid, const COXT
                                       CLogger::Main);
         previous->stop();
     }
+}
+
+int CUploadHandler::runningUploadsOf(const QUuid &interactionGuid) const
+{
+    int count = 0;
+    for (auto it = m_uploads.lowerBound(SUploadKey{interactionGuid, 0});
+         it != m_uploads.cend() && it.key().interactionGuid == interactionGuid; ++it)
+        ++count;
+    return count;
 }
 
 // Only the conversation that began an upload may feed or cancel it; a message

@@ -13,6 +13,9 @@ class CArchiveDataLoaderHelper;
 class CUploadHandler : public CDispatcherHandler
 {
 public:
+    // Uploads one client may run at once, each with a thread of its own.
+    static constexpr int MaxUploadsPerClient = 4;
+
     using CDispatcherHandler::CDispatcherHandler;
 
     THandler handlerFor(int code) override;
@@ -31,6 +34,7 @@ private:
     void processUploadOxt3Packet(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processUploadVideoPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processUploadCancel(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    int runningUploadsOf(const QUuid &interactionGuid) const;
     // The sender's running upload of that id; null when it has none.
     CArchiveDataLoaderHelper *uploadOf(const QUuid &interactionGuid, quint32 uploadId, const char *what) const;
     // The sender's running upload a packet message names; null when none or

@@ -249,8 +249,9 @@ void CServerManager::makeBackup(bool longBackup)
         log(QStringLiteral("serverSettings is NULL, return from makeBackup"));
         return;
     }
-    rotateBackups(longBackup ? BackupModeLong : BackupModeShort, limit);
-    const int tries = copyToBackup(newBackupPath(longBackup, time));
+    const QString path = newBackupPath(longBackup, time);
+    rotateBackups(longBackup ? BackupModeLong : BackupModeShort, limit, path);
+    const int tries = copyToBackup(path);
     if (tries == 1)
         log(QStringLiteral("Make backup"));
     else if (tries > 1)
@@ -289,10 +290,18 @@ bool CServerManager::backupLimit(bool longBackup, int &limit) const
     return settings != nullptr;
 }
 
-// Leaves room for one more backup of the kind.
-void CServerManager::rotateBackups(int mode, int limit)
+// Leaves room for one more backup of the kind. A backup of the new one's
+// name (a save in the same second) is replaced by it, so it is not counted.
+void CServerManager::rotateBackups(int mode, int limit, const QString &newPath)
 {
     QMap<QDateTime, QString> existing = backups(mode);
+    const QString replaced = QFileInfo(newPath).absoluteFilePath();
+    for (auto it = existing.begin(); it != existing.end();) {
+        if (it.value() == replaced)
+            it = existing.erase(it);
+        else
+            ++it;
+    }
     while (!existing.isEmpty() && existing.size() >= limit) {
         QFile::remove(existing.first());
         existing.erase(existing.begin());

@@ -182,7 +182,7 @@ private:
     void releaseSingletons();
 
     void makeLongBackupWhenDue();
-    void rotateBackups(int mode, int limit);
+    void rotateBackups(int mode, int limit, const QString &newPath);
     bool backupLimit(bool longBackup, int &limit) const;
     QString newBackupPath(bool longBackup, const QDateTime &time) const;
     int copyToBackup(const QString &backupPath) const;

@@ -126,10 +126,30 @@ QString CArchiveDataLoader::serialText() const
 
 void CArchiveDataLoader::slotAddData(uint packetIndex, QByteArray data)
 {
-    if (packetIndex >= m_packetCount)
+    if (packetIndex >= m_packetCount || m_ended)
         return;
+    const auto previous = m_packets.find(packetIndex);
+    if (previous != m_packets.end())
+        forgetPacket(previous);
+    if (m_heldBytes > 0 && m_heldBytes + data.size() > UploadMaxHeldBytes) {
+        m_packets.clear();
+        m_heldBytes = 0;
+        endBroken(QStringLiteral("slotAddData"), QStringLiteral("more than ") + QString::number(UploadMaxHeldBytes)
+                                                     + QStringLiteral(" bytes wait for what comes before them"));
+        return;
+    }
     m_packets.insert(packetIndex, data);
+    m_heldBytes += data.size();
     m_receivedPackets.insert(packetIndex);
+}
+
+void CArchiveDataLoader::forgetPacket(QMap<uint, QByteArray>::iterator packet)
+{
+    m_heldBytes -= packet.value().size();
+    // A packet counted already may be the one that goes.
+    if (int(packet.key()) < m_counted.nextPacket)
+        m_counted = SCounted();
+    m_packets.erase(packet);
 }
 
 void CArchiveDataLoader::slotSleep(uint msec)
@@ -179,9 +199,25 @@ CArchiveDataLoader::SPosition CArchiveDataLoader::readPosition() const
     return {m_currentPacketIndex, m_offset};
 }
 
+bool CArchiveDataLoader::hasBytesFrom(SPosition from, qint64 count) const
+{
+    if (m_counted.from.packet != from.packet || m_counted.from.offset != from.offset)
+        m_counted = SCounted{from, from.packet, -qint64(from.offset)};
+    while (m_counted.bytes < count) {
+        const auto found = m_packets.constFind(uint(m_counted.nextPacket));
+        if (found == m_packets.constEnd())
+            return false;
+        m_counted.bytes += found.value().size();
+        ++m_counted.nextPacket;
+    }
+    return true;
+}
+
 bool CArchiveDataLoader::gather(SPosition from, int count, QByteArray &bytes, SPosition &end, bool stopAtLast) const
 {
     bytes.clear();
+    if (!stopAtLast && !hasBytesFrom(from, count))
+        return false;
     // A length read from the file is not trusted with an allocation of its own.
     bytes.reserve(qMin(count, ArcClusterSize));
     SPosition at = from;
@@ -214,7 +250,7 @@ void CArchiveDataLoader::moveReadPosition(SPosition to)
     m_offset = to.offset;
     // The packets before the position are done with.
     while (!m_packets.isEmpty() && int(m_packets.firstKey()) < to.packet)
-        m_packets.erase(m_packets.begin());
+        forgetPacket(m_packets.begin());
 }
 
 bool CArchiveDataLoader::hasBytesAt(SPosition position) const
@@ -309,6 +345,7 @@ void CArchiveDataLoader::addVideoPacket(uint packetIndex, const QString &fileNam
         m_videoCameraNumber = cameraNumber;
     }
     m_packets.insert(packetIndex, data);
+    m_heldBytes += data.size();
 }
 
 void CArchiveDataLoader::processVideoData()
@@ -316,7 +353,10 @@ void CArchiveDataLoader::processVideoData()
     if (m_ended)
         return;
     const uint index = uint(m_currentPacketIndex);
-    const QByteArray data = m_packets.take(index);
+    const auto found = m_packets.find(index);
+    const QByteArray data = found != m_packets.end() ? found.value() : QByteArray();
+    if (found != m_packets.end())
+        forgetPacket(found);
     // A refused destination ends the upload at once; nothing is written.
     if (index == 0 && !openVideoFile()) {
         m_ended = true;
@@ -585,12 +625,22 @@ void CArchiveDataLoaderHelper::slotProcessDataEndedVideo()
 void CArchiveDataLoaderHelper::addVideoPacket(uint packetIndex, const QString &fileName, const QByteArray &data,
                                               const QByteArray &deviceId, quint8 cameraNumber)
 {
-    if (!acceptPacket(packetIndex, data))
+    if (!acceptPacket(packetIndex, data) || packetIndex < m_nextVideoIndex)
         return;
+    if (m_pendingVideoBytes > 0 && m_pendingVideoBytes + data.size() > UploadMaxHeldBytes) {
+        CLogger::instance()->writeLog(QStringLiteral("CArchiveDataLoaderHelper. Upload ") + QString::number(m_uploadId)
+                                          + QStringLiteral(": more than ") + QString::number(UploadMaxHeldBytes)
+                                          + QStringLiteral(" bytes wait for what comes before them; it is stopped"),
+                                      CLogger::Main);
+        stop();
+        return;
+    }
+    m_pendingVideoBytes += data.size() - m_pendingVideo.value(packetIndex).data.size();
     m_pendingVideo.insert(packetIndex, {fileName, data, deviceId, cameraNumber});
     // Written in index order, so that a late packet cannot land in the wrong place.
     while (!m_finished && !m_stopped && m_pendingVideo.contains(m_nextVideoIndex)) {
         const SVideoPacket packet = m_pendingVideo.take(m_nextVideoIndex);
+        m_pendingVideoBytes -= packet.data.size();
         m_idle = false;
         m_loader->addVideoPacket(m_nextVideoIndex, packet.fileName, packet.data, packet.deviceId,
                                  packet.cameraNumber);
@@ -637,6 +687,7 @@ void CArchiveDataLoaderHelper::finish(bool stopped)
     m_idleTimer->stop();
     m_pendingPackets.clear();
     m_pendingVideo.clear();
+    m_pendingVideoBytes = 0;
     if (stopped)
         emit signalProcessDataStopped();
     else

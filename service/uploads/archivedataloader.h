@@ -31,6 +31,10 @@ namespace OXTServer {
 
 // Limits of one upload: what a client may make the service hold or wait for.
 constexpr qint64 UploadMaxTotalBytes = qint64(2) * 1024 * 1024 * 1024;
+// Bytes of one upload that wait for a packet before them or for the rest of
+// the structure they begin (an .oxt3 day comes whole): past this the upload
+// ends. A single packet (a whole JSON file) may be larger.
+constexpr qint64 UploadMaxHeldBytes = qint64(64) * 1024 * 1024;
 constexpr int UploadIdleTimeoutMs = 10 * 60 * 1000;
 // A decompressed .oxt3 day may not claim more than this, nor more than zlib
 // can make of the compressed bytes.
@@ -129,7 +133,11 @@ private:
     // is needed has not arrived. stopAtLast: the end of the last packet ends
     // the gathering early (true is returned with fewer bytes).
     bool gather(SPosition from, int count, QByteArray &bytes, SPosition &end, bool stopAtLast = false) const;
+    // Whether count bytes have come from the position on, without copying
+    // them: a structure that waits for many packets costs each one once.
+    bool hasBytesFrom(SPosition from, qint64 count) const;
     void moveReadPosition(SPosition to);
+    void forgetPacket(QMap<uint, QByteArray>::iterator packet);
     bool allPacketsArrived() const { return quint32(m_receivedPackets.size()) >= m_packetCount; }
     bool hasBytesAt(SPosition position) const;
     // The upload cannot go on: one log line and the end of the upload.
@@ -187,6 +195,16 @@ private:
     QUuid m_deviceGuid;
     quint32 m_packetCount = 0;
     QMap<uint, QByteArray> m_packets;
+    qint64 m_heldBytes = 0;
+    // How far hasBytesFrom counted for its last position: the next packet
+    // to count and the bytes counted before it.
+    struct SCounted
+    {
+        SPosition from{-1, 0};
+        int nextPacket = 0;
+        qint64 bytes = 0;
+    };
+    mutable SCounted m_counted;
     QSet<uint> m_receivedPackets;
     int m_currentPacketIndex = -1;
     int m_offset = 0;
@@ -306,6 +324,7 @@ private:
         quint8 cameraNumber = 0;
     };
     QMap<uint, SVideoPacket> m_pendingVideo;
+    qint64 m_pendingVideoBytes = 0;
     uint m_nextVideoIndex = 0;
 };
 

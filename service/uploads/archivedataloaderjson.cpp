@@ -164,7 +164,9 @@ void CArchiveDataLoader::processDeviceStateJson()
     m_release = quint16(jsonUnsigned(device.value(QStringLiteral("release"))));
     m_serial = quint16(jsonUnsigned(device.value(QStringLiteral("serial"))));
     processChannelsStateJson(file);
-    m_packets.remove(index);
+    const auto done = m_packets.find(index);
+    if (done != m_packets.end())
+        forgetPacket(done);
 }
 
 void CArchiveDataLoader::processChannelsStateJson(const QJsonObject &file)

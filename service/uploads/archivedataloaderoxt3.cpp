@@ -27,8 +27,9 @@ constexpr qint64 Oxt3ChannelEntryMinBytes = 6;
 constexpr qint64 Oxt3StreamMinBytes = 8;
 constexpr qint64 Oxt3BlockMinBytes = 13;
 constexpr qint64 Oxt3ParameterBytes = 4;
-// An item's length and its framing must fit in one gathered byte array.
-constexpr qint64 Oxt3MaxItemLength = qMin<qint64>(UploadMaxTotalBytes, INT_MAX - 16);
+// An item comes whole, with its length and its framing, before it is read,
+// so it is no longer than one upload may hold.
+constexpr qint64 Oxt3MaxItemLength = qMin<qint64>(UploadMaxHeldBytes, INT_MAX) - 16;
 
 bool ok(const QDataStream &in)
 {

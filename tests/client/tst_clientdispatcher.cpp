@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QReadWriteLock>
 #include <QSignalSpy>
@@ -165,6 +166,7 @@ private slots:
     void changeRecordsSkipAbsentCodes();
     void changeRecordsReportLiveTargetsOnly();
     void changeRecordsStayInTheirMirror();
+    void changeRecordsFindTheirObjectsByGuid();
     void addedDevice_data();
     void addedDevice();
     void interviewState_data();
@@ -217,6 +219,7 @@ private:
     COXTGeoObjectsHolder *geo() const { return system()->geoObjectsHolder(); }
     COXTStuffHolder *stuff() const { return system()->stuffHolder(); }
     QString mediaFolder(int camera) const;
+    qint64 renameTime(int wellCount);
 
     QTemporaryDir *m_appData = nullptr;
     CClientDispatcher *m_dispatcher = nullptr;
@@ -392,6 +395,79 @@ void tst_ClientDispatcher::changeRecordsReportLiveTargetsOnly()
     deliver(message);
     QCOMPARE(guids(changed), (QList<QUuid>{m_p.brigade, m_p.field}));
     QCOMPARE(changed.at(1).at(4).toString(), QStringLiteral("North"));
+}
+
+// 2000 change records, one a message, as live values come, renaming wells
+// of a mirror of that many wells in turn; the time they take.
+qint64 tst_ClientDispatcher::renameTime(int wellCount)
+{
+    SProject project;
+    COXTSystem *system = buildSystem(project);
+    QList<QUuid> wells;
+    for (int i = 0; i < wellCount; ++i) {
+        auto *well = named<COXTWell>(QStringLiteral("W%1").arg(i), QString::number(1000 + i));
+        wells.append(well->objectGuid());
+        system->geoObjectsHolder()->insertWell(well);
+    }
+    COXTMessage *login = OXTServer::createLoginAcceptedMessage(buildCurrentAccount(QUuid()), buildAccounts(project),
+                                                               system, new COXTServerSettings);
+    const QUuid interaction = QUuid::createUuid();
+    CClientDispatcher dispatcher;
+    dispatcher.slotReceivedCommand(interaction, objectToJson(login));
+    delete login;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 2000; ++i) {
+        COXTMessage *message = createChangeMessage(0, OperationEditDirectories);
+        message->appendObject(
+            new COXTChangeInfo(wells.at(i % wellCount), COXTGeoObject::ClassID, 24, QStringLiteral("R%1").arg(i)));
+        dispatcher.slotReceivedCommand(interaction, objectToJson(message));
+        delete message;
+    }
+    const qint64 elapsed = timer.elapsed();
+    CClientSharedDataStorage *storage = CClientSharedDataStorageHolder::instance()->storage(interaction);
+    const bool renamed = storage && storage->system()->geoObjectsHolder()->wells().value(wells.at(1999 % wellCount))
+                         && storage->system()->geoObjectsHolder()->wells().value(wells.at(1999 % wellCount))->name()
+                                == QStringLiteral("R1999");
+    dispatcher.slotFreeRelatedObjects(interaction);
+    delete CClientSharedDataStorageHolder::instance()->removeLock(interaction);
+    return renamed ? elapsed : -1;
+}
+
+// A change record finds its object without a walk of the project: in a
+// mirror a hundred times larger, the records cost about the same. Objects
+// added or removed in between are found or not.
+void tst_ClientDispatcher::changeRecordsFindTheirObjectsByGuid()
+{
+    const qint64 small = renameTime(200);
+    const qint64 large = renameTime(20000);
+    qInfo("2000 change records: %lld ms in a project of 200 wells, %lld ms in one of 20000", small, large);
+    QVERIFY(small >= 0 && large >= 0);
+    QVERIFY2(large < 4 * small + 200, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(large).arg(small)));
+
+    login();
+    QSignalSpy changed(m_dispatcher, &CClientDispatcher::signalChangedOXTObject);
+    // The name is property 24 of a geo object, 36 of a subdivision.
+    auto rename = [this](const QUuid &guid, int classId, const QString &name) {
+        COXTMessage *message = createChangeMessage(0, OperationEditDirectories);
+        const int offset = classId == COXTSubdivision::ClassID ? 36 : 24;
+        message->appendObject(new COXTChangeInfo(guid, classId, offset, name));
+        deliver(message);
+    };
+    rename(m_p.fieldWell, COXTGeoObject::ClassID, QStringLiteral("Before"));
+    auto *subdivision = new COXTSubdivision;
+    const QUuid added = subdivision->objectGuid();
+    deliver(createAddSubdivisionMessage(subdivision, m_p.child));
+    rename(added, COXTSubdivision::ClassID, QStringLiteral("Added"));
+    QVERIFY(stuff()->findSubdivision(added));
+    QCOMPARE(stuff()->findSubdivision(added)->name(), QStringLiteral("Added"));
+    deliver(createRemoveWellMessage(m_p.freeWell, QUuid(), 5));
+    QVERIFY(!CObjectRegistry::instance()->object(m_p.freeWell));
+    changed.clear();
+    rename(m_p.freeWell, COXTGeoObject::ClassID, QStringLiteral("Gone"));
+    rename(m_p.fieldWell, COXTGeoObject::ClassID, QStringLiteral("After"));
+    QCOMPARE(guids(changed), QList<QUuid>{m_p.fieldWell});
+    QCOMPARE(geo()->findWell(m_p.fieldWell)->name(), QStringLiteral("After"));
 }
 
 // Two connections to one service ("localhost" and "127.0.0.1"): both

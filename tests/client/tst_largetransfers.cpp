@@ -34,6 +34,7 @@
 #include "platform/mediafolders.h"
 #include "processmemory.h"
 #include "serviceprocess.h"
+#include "sparsefile.h"
 #include "transport/interaction.h"
 
 using namespace OXTCore;
@@ -52,23 +53,6 @@ constexpr qint64 kMemoryBoundBytes = 100 * kMegabyte;
 const QByteArray kSerial = QByteArray::fromHex("123400560007000e");
 const QString kSerialHex = QStringLiteral("123400560007000e");
 constexpr int kAskPauseMs = 20;
-
-// A sparse file of the size: holes, with marks of distinct bytes every few
-// megabytes and at its end, so that a chunk out of place changes its hash.
-bool writeSparseFile(const QString &path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
-        return false;
-    for (qint64 at = 0; at < size; at += 7 * kMegabyte + 12345) {
-        QByteArray mark = QByteArray::number(at).repeated(64).left(int(qMin<qint64>(4096, size - at)));
-        if (!file.seek(at) || file.write(mark) != mark.size())
-            return false;
-    }
-    const QByteArray tail("the end of the file");
-    return file.seek(size - tail.size()) && file.write(tail) == tail.size();
-}
 
 QByteArray sha256Of(const QString &path)
 {

@@ -162,6 +162,8 @@ private slots:
     void installIsRefusedWithoutRoot();
     void packagedUnitIsNotInstalledTwice();
     void installIsRefusedWithoutSystemctl();
+    void installRefusesAProgramTheUnitHides_data();
+    void installRefusesAProgramTheUnitHides();
     void failedEnableLeavesNothingInstalled();
     void installWritesTheUnitAndEnablesIt();
     void installedServiceGoesThroughSystemd();
@@ -172,10 +174,14 @@ private slots:
 private:
     using TEnvironment = std::function<void(QProcessEnvironment &)>;
     int runProgram(const QStringList &arguments, QString *output = nullptr, const TEnvironment &environment = {},
-                   const QStringList &launcher = {});
+                   const QStringList &launcher = {}, const QString &program = QStringLiteral(OXT_SERVICE_BINARY));
     QString systemctlCalls() const { return readText(m_bin.filePath(QStringLiteral("calls"))); }
-    // Installing creates a system user: only as root with useradd there.
-    static bool canInstall() { return ::geteuid() == 0 && !findSystemTool(QStringLiteral("useradd")).isEmpty(); }
+    // Installing creates a system user: only as root with useradd there, and
+    // of a program that the unit does not hide from the service.
+    static bool canCreateUsers() { return ::geteuid() == 0 && !findSystemTool(QStringLiteral("useradd")).isEmpty(); }
+    static bool canInstall() { return canCreateUsers() && hiddenFolderOf(QStringLiteral(OXT_SERVICE_BINARY)).isEmpty(); }
+    // The folder of the path that the unit hides (the homes, the temporary folders); empty for none.
+    static QString hiddenFolderOf(const QString &path);
     QString unitFile() const { return m_units.filePath(QStringLiteral("oxt-service.service")); }
 
     // A throwaway system user that -i creates in place of "oxt".
@@ -214,8 +220,19 @@ void tst_ServiceControl::init()
     QFile::remove(m_bin.filePath(QStringLiteral("calls")));
 }
 
+QString tst_ServiceControl::hiddenFolderOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/') + info.fileName();
+    for (const QString &hidden : {"/home", "/root", "/run/user", "/tmp", "/var/tmp"}) {
+        if (canonical.startsWith(hidden + QLatin1Char('/')))
+            return hidden;
+    }
+    return QString();
+}
+
 int tst_ServiceControl::runProgram(const QStringList &arguments, QString *output, const TEnvironment &environment,
-                                   const QStringList &launcher)
+                                   const QStringList &launcher, const QString &program)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -224,9 +241,9 @@ int tst_ServiceControl::runProgram(const QStringList &arguments, QString *output
         environment(variables);
     process.setProcessEnvironment(variables);
     if (launcher.isEmpty())
-        process.start(QStringLiteral(OXT_SERVICE_BINARY), arguments);
+        process.start(program, arguments);
     else
-        process.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(OXT_SERVICE_BINARY)} + arguments);
+        process.start(launcher.first(), launcher.mid(1) + QStringList{program} + arguments);
     if (!process.waitForFinished(60000))
         return -1;
     if (output)
@@ -425,6 +442,37 @@ void tst_ServiceControl::installIsRefusedWithoutSystemctl()
     QVERIFY2(output.contains(QStringLiteral("systemctl was not found")), qPrintable(output));
     QVERIFY(!QFile::exists(unitFile()));
     QVERIFY(!userExists(m_user));
+}
+
+void tst_ServiceControl::installRefusesAProgramTheUnitHides_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("a temporary folder") << QDir::tempPath();
+    QTest::newRow("the home folder") << QDir::homePath();
+}
+
+// The unit would name a program it keeps out of the service's reach: -i
+// says so and installs nothing.
+void tst_ServiceControl::installRefusesAProgramTheUnitHides()
+{
+    QFETCH(QString, parent);
+    if (!canCreateUsers())
+        QSKIP("installing needs root and useradd");
+    const QString hidden = hiddenFolderOf(parent + QStringLiteral("/x"));
+    if (hidden.isEmpty())
+        QSKIP("that folder is not one the unit hides here");
+    QTemporaryDir folder(parent + QStringLiteral("/oxt-install-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("OXTService"));
+    QVERIFY(QFile::copy(QStringLiteral(OXT_SERVICE_BINARY), program));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    QString output;
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output, {}, {}, program), 1);
+    QVERIFY2(output.contains(QStringLiteral("lies under ") + hidden + QStringLiteral(", which the unit hides")),
+             qPrintable(output));
+    QVERIFY(!QFile::exists(unitFile()));
+    QVERIFY(!userExists(m_user));
+    QVERIFY(systemctlCalls().isEmpty());
 }
 
 // Each step is taken back: the unit file, the user and the data folder that

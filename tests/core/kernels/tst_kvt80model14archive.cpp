@@ -254,7 +254,10 @@ void tst_kvt80model14archive::tailAdvanceKeepsWhatWasRead()
     QVERIFY(decodedBlockKeys().contains(simulatorRecordKeys()));
     // Only the four new clusters, the reference sector and the new reference.
     QCOMPARE(m_sim->sectorReads() - reads, 4 * 8 + 2);
-    Q_UNUSED(before);
+    // What was read before the tail moved stays, though the device erased it.
+    const QSet<quint64> after = decodedBlockKeys();
+    QVERIFY(after.contains(before));
+    QVERIFY(after.size() > before.size());
 }
 
 void tst_kvt80model14archive::changedReferenceStartsNewPass()

@@ -37,6 +37,8 @@ private slots:
     void piecesGiveTheWholeBody_data();
     void piecesGiveTheWholeBody();
     void openDropsAFrameBegunBefore();
+    void bodyKeepsNoMoreRoomThanItsBytes_data();
+    void bodyKeepsNoMoreRoomThanItsBytes();
 };
 
 void tst_ReceivedFrame::piecesGiveTheWholeBody_data()
@@ -99,6 +101,37 @@ void tst_ReceivedFrame::openDropsAFrameBegunBefore()
     const QByteArray whole = ByteStuffing::unescaped(second);
     QCOMPARE(QByteArray(body.head, body.headSize) + body.rest, whole);
     QCOMPARE(body.crc, crc32(whole.constData(), whole.size() - CReceivedFrame::CrcSize));
+}
+
+void tst_ReceivedFrame::bodyKeepsNoMoreRoomThanItsBytes_data()
+{
+    QTest::addColumn<int>("dataSize");
+    QTest::addColumn<int>("piece");
+    QTest::newRow("200 bytes in one read") << 200 << 100000;
+    QTest::newRow("200 bytes in two reads") << 200 << 150;
+    QTest::newRow("200 bytes, byte by byte") << 200 << 1;
+    QTest::newRow("a 100 KB chunk in two reads") << 102400 << 65483;
+    QTest::newRow("a 1 MB chunk in reads of 4 KB") << 1024 * 1024 << 4096;
+}
+
+// A body may wait long in a queue: what it holds is about its own size,
+// however its bytes came.
+void tst_ReceivedFrame::bodyKeepsNoMoreRoomThanItsBytes()
+{
+    QFETCH(int, dataSize);
+    QFETCH(int, piece);
+    const QByteArray escaped = ByteStuffing::escaped(bodyOf(dataSize, 5));
+    CReceivedFrame frame;
+    frame.open();
+    // Each read brings another piece; a byte held back comes again with it.
+    int at = 0;
+    for (int received = qMin(piece, int(escaped.size())); at < escaped.size();
+         received = qMin(received + piece, int(escaped.size())))
+        at += frame.append(escaped.constData() + at, received - at, received == escaped.size());
+    const CReceivedFrame::SBody body = frame.take();
+    QCOMPARE(body.rest.size(), CReceivedFrame::CrcSize + dataSize);
+    QVERIFY2(body.rest.capacity() <= body.rest.size() + 256,
+             qPrintable(QStringLiteral("%1 bytes held for %2").arg(body.rest.capacity()).arg(body.rest.size())));
 }
 
 QTEST_GUILESS_MAIN(tst_ReceivedFrame)

@@ -149,6 +149,9 @@ private slots:
     void deleteDay_data();
     void deleteDay();
     void deleteBrigadeIsAnnounced();
+    void dayNoticesStayInScope_data();
+    void dayNoticesStayInScope();
+    void brigadeNoticesStayInScope();
     void changeCodes_data();
     void changeCodes();
     void changeCodesLogLine();
@@ -169,6 +172,7 @@ private:
     CServerDispatcher *m_dispatcher = nullptr;
     CClientConversation *m_archivist = nullptr;
     CClientConversation *m_north = nullptr;
+    CClientConversation *m_south = nullptr;
     QUuid m_northGuid;
     QUuid m_deviceA;
     QUuid m_deviceB;
@@ -198,6 +202,9 @@ void tst_ArchiveRequests::initTestCase()
     accounts->insertUserDefinedAccount(
         makeRightsAccount(QStringLiteral("archivist"), {OperationBrowseArchive, OperationDeleteData}));
     accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("north"), {OperationBrowseArchive}, m_northGuid));
+    accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("south"),
+                                                         {OperationBrowseArchive, OperationDeleteData},
+                                                         south->objectGuid()));
     data->setAccountHolder(accounts);
 
     CDBManager *db = CDBManager::instance();
@@ -211,12 +218,15 @@ void tst_ArchiveRequests::initTestCase()
     QVERIFY(loginAndWait(m_archivist, QStringLiteral("archivist"), QStringLiteral("archivist")));
     m_north = new CClientConversation(port);
     QVERIFY(loginAndWait(m_north, QStringLiteral("north"), QStringLiteral("north")));
+    m_south = new CClientConversation(port);
+    QVERIFY(loginAndWait(m_south, QStringLiteral("south"), QStringLiteral("south")));
 }
 
 void tst_ArchiveRequests::cleanupTestCase()
 {
     delete m_archivist;
     delete m_north;
+    delete m_south;
     stopDispatcher(m_dispatcher);
     COXTKVT80PendingArchiveStorage::destroyInstance();
 }
@@ -226,6 +236,7 @@ void tst_ArchiveRequests::cleanup()
     QVERIFY(waitIdle(CDBManager::instance()));
     m_archivist->clear();
     m_north->clear();
+    m_south->clear();
     QWriteLocker locker(COXTKVT80PendingArchiveStorage::lockIfAlive());
     auto &pending = COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase();
     qDeleteAll(pending);
@@ -469,6 +480,45 @@ void tst_ArchiveRequests::deleteBrigadeIsAnnounced()
     QCOMPARE(m_north->first(0x200031)->operation(), 26);
     QCOMPARE(m_north->first(0x200031)->parameter<QString>(0), brigade);
     QVERIFY(logHasLineEndingWith(CLogger::Main, QStringLiteral("Delete Brigade:") + brigade));
+}
+
+void tst_ArchiveRequests::dayNoticesStayInScope_data()
+{
+    QTest::addColumn<bool>("ofSouth");
+    QTest::newRow("a day of South's device") << true;
+    QTest::newRow("a day of North's device") << false;
+}
+
+// A day still pending, so that both notices go: the echo of the request and
+// the service's own; each only to the sessions that see the device.
+void tst_ArchiveRequests::dayNoticesStayInScope()
+{
+    QFETCH(bool, ofSouth);
+    const QUuid device = ofSouth ? m_deviceB : m_deviceA;
+    CClientConversation *sees = ofSouth ? m_south : m_north;
+    CClientConversation *seesNot = ofSouth ? m_north : m_south;
+    putPending(device, {eventDay(dayOf(50), {2})});
+    m_archivist->send(createDeleteDayDataMessage(device, dayOf(50)));
+    for (CClientConversation *session : {m_archivist, sees}) {
+        QVERIFY(session->waitFor(48));
+        QVERIFY(session->waitFor(0x200030));
+    }
+    QTest::qWait(kQuietMs);
+    QCOMPARE(seesNot->countOf(48) + seesNot->countOf(0x200030), 0);
+}
+
+// South's account deleted the brigade's days of South's devices: North
+// does not hear of it.
+void tst_ArchiveRequests::brigadeNoticesStayInScope()
+{
+    const QString brigade = QStringLiteral("Brigade ") + QUuid::createUuid().toString();
+    m_south->send(createDeleteBrigadeDataMessage(brigade));
+    for (CClientConversation *session : {m_archivist, m_south}) {
+        QVERIFY(session->waitFor(49));
+        QVERIFY(session->waitFor(0x200031));
+    }
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_north->countOf(49) + m_north->countOf(0x200031), 0);
 }
 
 void tst_ArchiveRequests::changeCodes_data()

@@ -8,6 +8,8 @@
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
 #include "dispatcher/serverinteractionmanager.h"
+#include "dispatcher/trendhandler.h"
+#include "dispatcher/trendwatchtable.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
@@ -18,6 +20,8 @@
 #include "model/devicecandidate.h"
 #include "model/interactionaccountregistry.h"
 #include "model/kvt80serialnumber.h"
+#include "model/logger.h"
+#include "model/messagefactory.h"
 #include "model/passwordhash.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
@@ -72,6 +76,10 @@ private slots:
 
 private:
     bool startAndLogin(CClientConversation *&client, const QString &login, const QString &password);
+    // A model 14 device of the top subdivision, put straight into the project.
+    QUuid addDevice();
+    // Whether today's main log ends a line with the text.
+    static bool logEndsWith(const QString &tail);
     void waitQuietly() { QTest::qWait(kQuietMs); }
     COXTSubdivision *topSubdivision() const;
 
@@ -95,6 +103,8 @@ void tst_ServerDispatcher::init()
     m_adminGuid = admin->objectGuid();
     holder->insertUserDefinedAccount(op);
     holder->insertUserDefinedAccount(admin);
+    holder->insertUserDefinedAccount(makeRightsAccount(
+        QStringLiteral("keeper"), {OperationDeleteDevice, OperationDeleteData, OperationBrowseArchive, OperationBrowseTrends}));
     m_dir = installDefaultProject(holder);
     m_dispatcher = new CServerDispatcher;
     m_port = startOnLoopback(m_dispatcher);
@@ -114,6 +124,30 @@ bool tst_ServerDispatcher::startAndLogin(CClientConversation *&client, const QSt
     client = new CClientConversation(m_port);
     m_clients.append(client);
     return loginAndWait(client, login, password, 6000);
+}
+
+QUuid tst_ServerDispatcher::addDevice()
+{
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(topSubdivision()->objectGuid());
+    device->afterDeserialize();
+    const QUuid guid = device->objectGuid();
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    CServerSharedDataStorage::instance()->system()->deviceHolder()->insertDevice(device);
+    return guid;
+}
+
+bool tst_ServerDispatcher::logEndsWith(const QString &tail)
+{
+    QFile log(CLogger::logFilePath(CLogger::Main));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (QString::fromUtf8(line).endsWith(tail))
+            return true;
+    }
+    return false;
 }
 
 COXTSubdivision *tst_ServerDispatcher::topSubdivision() const
@@ -176,24 +210,38 @@ void tst_ServerDispatcher::loginWithWrongCountsGetsNoAnswer()
     QVERIFY(client->received().isEmpty());
 }
 
-// Code 63 needs right 24 whatever Operation it carries; nothing is served before login.
+// Each code needs the right its catalogue gives it, whatever Operation it
+// carries (63: 24; 9: 14, sent with Operation 1; 61: 26; 100: 20; 102: 21);
+// nothing is served before login. "Operator" holds 24 and 15 only, "keeper"
+// the others.
 void tst_ServerDispatcher::rightsComeFromTheCode_data()
 {
+    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("login");
     QTest::addColumn<int>("operation");
     QTest::addColumn<bool>("logIn");
-    QTest::addColumn<int>("expectedBackups");
-    QTest::newRow("right held") << "Operator" << 1 << true << 1;
-    QTest::newRow("right held, operation 0") << "Operator" << 0 << true << 0;
-    QTest::newRow("not logged in") << "Operator" << 1 << false << 0;
+    QTest::addColumn<bool>("served");
+    QTest::newRow("63, right held") << 63 << "Operator" << 1 << true << true;
+    QTest::newRow("63, right held, operation 0") << 63 << "Operator" << 0 << true << false;
+    QTest::newRow("63, not logged in") << 63 << "Operator" << 1 << false << false;
+    QTest::newRow("9, right held") << 9 << "keeper" << 1 << true << true;
+    QTest::newRow("9 with operation 1, right missing") << 9 << "Operator" << 1 << true << false;
+    QTest::newRow("61, right held") << 61 << "keeper" << 1 << true << true;
+    QTest::newRow("61, right missing") << 61 << "Operator" << int(OperationDeleteData) << true << false;
+    QTest::newRow("100, right held") << 100 << "keeper" << 1 << true << true;
+    QTest::newRow("100, right missing") << 100 << "Operator" << int(OperationBrowseArchive) << true << false;
+    QTest::newRow("102, right held") << 102 << "keeper" << 1 << true << true;
+    QTest::newRow("102, right missing") << 102 << "Operator" << int(OperationBrowseTrends) << true << false;
 }
 
 void tst_ServerDispatcher::rightsComeFromTheCode()
 {
+    QFETCH(int, code);
     QFETCH(QString, login);
     QFETCH(int, operation);
     QFETCH(bool, logIn);
-    QFETCH(int, expectedBackups);
+    QFETCH(bool, served);
+    const QUuid device = addDevice();
     QSignalSpy backups(m_dispatcher, &CServerDispatcher::signalMakeConfigBackup);
     CClientConversation *client = nullptr;
     if (logIn) {
@@ -202,11 +250,39 @@ void tst_ServerDispatcher::rightsComeFromTheCode()
         client = new CClientConversation(m_port);
         m_clients.append(client);
     }
-    COXTMessage *backup = createMakeBackupMessage();
-    backup->setOperation(operation);
-    client->send(backup);
+    client->clear();
+    const QString changeCodesLine = QStringLiteral("DeviceGuid: ") + device.toString();
+    COXTMessage *message = nullptr;
+    switch (code) {
+    case 63: message = createMakeBackupMessage(); break;
+    case 9: message = createDeleteDeviceMessage({device}); break;
+    case 61:
+        message = createChangeCodesMessage(device, QDate(2024, 7, 1), QByteArray("codes"), {QStringLiteral("12")},
+                                           {QStringLiteral("13")});
+        break;
+    case 100: message = new COXTMessage(100, 1); break;
+    default:
+        message = new COXTMessage(102, 1);
+        message->setParameterWeb(QStringLiteral("{\"RequiredGuids\": [\"%1\"], \"UnnecessaryGuids\": []}")
+                                     .arg(device.toString()));
+        break;
+    }
+    message->setOperation(operation);
+    client->send(message);
     waitQuietly();
-    QCOMPARE(backups.count(), expectedBackups);
+    bool done = false;
+    switch (code) {
+    case 63: done = backups.count() > 0; break;
+    case 9: {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        done = !CServerSharedDataStorage::instance()->system()->device(device);
+        break;
+    }
+    case 61: done = logEndsWith(changeCodesLine); break;
+    case 100: done = client->countOf(101) > 0; break;
+    default: done = m_dispatcher->trends().trendWatchTable().find(device) != nullptr; break;
+    }
+    QCOMPARE(done, served);
 }
 
 void tst_ServerDispatcher::broadcastReachesLoggedInClientsWithBareCode()

@@ -53,6 +53,8 @@ private slots:
     void longRotationCountsAnyThirdField();
     void limitZeroDeletesAllOfItsKind();
     void sameSecondBackupIsReplaced();
+    void twoSavesInOneSecondKeepTheLimit_data();
+    void twoSavesInOneSecondKeepTheLimit();
     void saveProjectWritesFileBackupAndJournal();
     void overlappingSavesDoNotInterleave();
     void trimLogs_data();
@@ -197,6 +199,39 @@ void tst_ServerManager::sameSecondBackupIsReplaced()
     QFile file(longBackups.last());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("second"));
+}
+
+void tst_ServerManager::twoSavesInOneSecondKeepTheLimit_data()
+{
+    QTest::addColumn<bool>("longBackup");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("short") << false << 15;
+    QTest::newRow("long") << true << 30;
+}
+
+// One backup short of the limit: the first save fills it, and the second,
+// which replaces the first's file, deletes none of the others.
+void tst_ServerManager::twoSavesInOneSecondKeepTheLimit()
+{
+    QFETCH(bool, longBackup);
+    QFETCH(int, limit);
+    const int mode = longBackup ? BackupModeLong : BackupModeShort;
+    const QDir folder(m_manager->configurationsFolder());
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+        QDir(m_manager->configurationsFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_manager->configurationsFolder()));
+        writeBytes(m_manager->configurationFile(), "saved");
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i < limit; ++i)
+            writeBytes(folder.filePath(backupName(now.addSecs(-60 * i), longBackup ? "long" : QString())), "old");
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        m_manager->makeBackup(longBackup);
+        m_manager->makeBackup(longBackup);
+        sameSecond = QDateTime::currentSecsSinceEpoch() == second;
+    }
+    QVERIFY(sameSecond);
+    QCOMPARE(m_manager->backups(mode).size(), limit);
 }
 
 void tst_ServerManager::saveProjectWritesFileBackupAndJournal()

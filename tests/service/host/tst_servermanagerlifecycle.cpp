@@ -20,6 +20,7 @@
 #include "platform/folders.h"
 #include "transport/kvt80tcpinteractionmanager.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPointer>
@@ -55,6 +56,36 @@ QList<QUuid> connectedClients()
         guids = dispatcher->serverInteractionManager()->interactionGuids();
     }, Qt::BlockingQueuedConnection);
     return guids;
+}
+
+// The session the service holds for that user; null until it has one. Port
+// probes leave short sessions of their own, which come and go as the service
+// notices them, so a client is found by its user and not by counting.
+QUuid sessionOf(const QString &user)
+{
+    for (const QUuid &guid : connectedClients()) {
+        if (CClientSessionRegistry::instance()->clientUserName(guid) == user)
+            return guid;
+    }
+    return QUuid();
+}
+
+// Logs the client in as a user of its own and returns its session.
+QUuid identifiedSession(OXTTest::CClientConversation &client, const QString &user)
+{
+    client.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    if (!client.waitFor(3))
+        return QUuid();
+    client.send(createClientIdentificationMessage(user, QStringLiteral("10.1.2.3")));
+    QUuid guid = sessionOf(user);
+    for (QDeadlineTimer deadline(5000); guid.isNull() && !deadline.hasExpired(); guid = sessionOf(user))
+        QTest::qWait(50);
+    return guid;
+}
+
+QString uniqueUser()
+{
+    return QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 } // namespace
@@ -126,23 +157,16 @@ void tst_ServerManagerLifecycle::startReachesWorkingWithBothListeners()
 
 void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
 {
-    const QString user = QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // The port probes of the case before go as the service notices them,
-    // later on a loaded machine.
-    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 15000);
+    const QString user = uniqueUser();
     QUuid guid;
     {
         OXTTest::CClientConversation client(m_clientsPort);
         QVERIFY(client.isConnected());
-        client.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-        QVERIFY(client.waitFor(3));
-        client.send(createClientIdentificationMessage(user, QStringLiteral("10.1.2.3")));
-        QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, 5000);
-        guid = connectedClients().first();
-        QTRY_COMPARE_WITH_TIMEOUT(CClientSessionRegistry::instance()->clientUserName(guid), user, 5000);
+        guid = identifiedSession(client, user);
+        QVERIFY(!guid.isNull());
         QVERIFY(CInteractionAccountRegistry::instance()->contains(guid));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!CClientSessionRegistry::instance()->contains(guid), 5000);
     QVERIFY(!CInteractionAccountRegistry::instance()->contains(guid));
     const QString journal = QString::fromUtf8(readAll(
@@ -157,12 +181,13 @@ void tst_ServerManagerLifecycle::clientsPortChangeRestartsTheListener()
     const quint16 newPort = CServiceProcess::freePort(m_clientsPort);
     OXTTest::CClientConversation client(m_clientsPort);
     QVERIFY(client.isConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, 5000);
+    const QUuid guid = identifiedSession(client, uniqueUser());
+    QVERIFY(!guid.isNull());
     emit CServerDispatcher::instance()->signalSetNewClientsPort(newPort);
     QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 5000);
     QVERIFY(!accepts(m_clientsPort));
     // The connection on the old port ended with the old listener.
-    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), 5000);
     emit CServerDispatcher::instance()->signalSetNewClientsPort(m_clientsPort);
     QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 5000);
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
