@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "reservedport.h"
+
 namespace OXTTest {
 
 // Points every log and data folder of the process at a private folder.
@@ -37,14 +39,10 @@ inline QPair<QTcpSocket *, QTcpSocket *> connectedPair()
     return {client, accepted};
 }
 
-// A port on loopback that nothing listens on (just released).
+// A port on loopback that nothing listens on.
 inline quint16 closedPort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
+    return reservedPort();
 }
 
 inline QByteArray bytes(std::initializer_list<int> values)
