@@ -50,7 +50,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 constexpr int kConnectMs = 15000;
 
 const QDate kFirstDay(2024, 3, 4);

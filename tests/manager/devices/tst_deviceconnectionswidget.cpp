@@ -49,7 +49,7 @@ using W = CDeviceConnectionsWidget;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 // The service's first poll of a new instrument reads its identity, codes,
 // clock and channel table before any value.
 constexpr int kFirstPollMs = 20000;

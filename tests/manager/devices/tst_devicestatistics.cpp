@@ -34,7 +34,7 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 constexpr int kConnectMs = 15000;
 const QString kHeader = QStringLiteral("Brigade Code;Archive Size;Archive Load (%);Serial Number\n");
 

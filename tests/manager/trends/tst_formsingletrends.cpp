@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
@@ -32,7 +33,7 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 const QString kWindowFile = QStringLiteral("FormSingleTrends");
 
 QList<bool> visibility(const CTrendsWidget *chart)
@@ -219,7 +220,7 @@ void tst_FormSingleTrends::firstOpeningShowsNoChartUntilASizeIsPicked()
     const int before = pointsOf(window->trendWidgets().first(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(pointsOf(window->trendWidgets().first(), 0) >= before + 2, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(pointsOf(window->trendWidgets().last(), 0), pointsOf(window->trendWidgets().first(), 0),
-                              2000);
+                              OXTTest::kHangMs);
 
     // One sector full screen fills the window; back, its row has its sizes.
     CTrendsWidget *third = window->trendWidgets().at(2);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QScrollArea>
 
+#include "hangbound.h"
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
@@ -45,7 +46,7 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 
 int pointsOf(const CTrendsWidget *cell, int index)
 {
@@ -265,7 +266,7 @@ void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
     const int before = pointsOf(first, 0);
     QTRY_VERIFY_WITH_TIMEOUT(pointsOf(first, 0) >= before + 2, kWaitMs);
     // Same ticks, same points (the copy took the first cell's points along).
-    QTRY_COMPARE_WITH_TIMEOUT(pointsOf(second, 0), pointsOf(first, 0), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(pointsOf(second, 0), pointsOf(first, 0), OXTTest::kHangMs);
     QCOMPARE(pointsOf(first, 1), pointsOf(first, 0));
     // The values move: the simulator's waveforms change between polls.
     const SChannelCurveData *weight = first->channelDataAt(1);

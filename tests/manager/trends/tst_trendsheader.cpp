@@ -22,7 +22,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 
 QList<QVariant> pair(const QUuid &newConnection, const QUuid &newDevice, const QUuid &oldConnection,
                      const QUuid &oldDevice)

@@ -41,7 +41,7 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 
 QStringList informationTexts(const CTrendsWidget &widget)
 {

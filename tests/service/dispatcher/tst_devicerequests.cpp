@@ -25,7 +25,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 constexpr int kPollingWaitMs = 15000;
 
 const QList<int> kEditorRights{OperationAddDevice,

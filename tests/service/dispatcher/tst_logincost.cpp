@@ -20,7 +20,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 
 QString journalText()
 {

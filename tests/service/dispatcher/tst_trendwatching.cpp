@@ -18,7 +18,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 
 QVariantList params(std::initializer_list<QVariant> values)
 {

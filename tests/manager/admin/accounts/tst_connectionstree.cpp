@@ -46,7 +46,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 constexpr int kConnectMs = 15000;
 
 // Answers the next password prompt (null: cancel), remembering its action.

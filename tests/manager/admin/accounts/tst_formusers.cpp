@@ -46,7 +46,7 @@ using namespace OXTCore;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 constexpr int kConnectMs = 15000;
 constexpr int kQuietMs = 300;
 

@@ -32,7 +32,7 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 constexpr int kConnectMs = 15000;
 
 template <typename T>

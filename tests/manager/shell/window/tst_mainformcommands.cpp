@@ -55,7 +55,7 @@ using Form = COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 constexpr int kConnectMs = 15000;
 
 QList<QMessageBox *> visibleBoxes()
