@@ -1,6 +1,7 @@
 // Encodes and decodes a message carrying a graph of 10 000 objects, next to
 // Qt's own JSON serialise and parse of the same text, in the same run.
 
+#include "benchpairs.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
 #include "model/properties.h"
@@ -70,18 +71,6 @@ COXTMessage *buildMessage(int objects)
     return message;
 }
 
-double bestOf(int rounds, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = qMin(best, timer.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
-
 void report(const char *what, double seconds, int objects, qint64 bytes)
 {
     std::printf("%-28s %9.2f ms %12.0f objects/s %9.1f MB/s\n", what, seconds * 1e3, objects / seconds,
@@ -98,22 +87,30 @@ int main(int argc, char **argv)
     const int rounds = 7;
 
     QScopedPointer<COXTMessage> message(buildMessage(objects));
-    QByteArray bytes;
-    const double encode = bestOf(rounds, [&] { bytes = message->encode(); });
-    const double decode = bestOf(rounds, [&] { delete COXTMessage::decode(bytes); });
-
+    QByteArray bytes = message->encode();
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     QByteArray qtBytes;
-    const double qtSerialise = bestOf(rounds, [&] { qtBytes = document.toJson(QJsonDocument::Compact); });
-    const double qtParse = bestOf(rounds, [&] { (void)QJsonDocument::fromJson(bytes); });
+    // Each of ours next to Qt's, in alternating pairs.
+    const auto timed = [](const std::function<void()> &work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return timer.nsecsElapsed() / 1e9;
+    };
+    const OXTBench::SPairedTimes writing =
+        OXTBench::alternate(rounds, [&] { return timed([&] { bytes = message->encode(); }); },
+                            [&] { return timed([&] { qtBytes = document.toJson(QJsonDocument::Compact); }); });
+    const OXTBench::SPairedTimes reading =
+        OXTBench::alternate(rounds, [&] { return timed([&] { delete COXTMessage::decode(bytes); }); },
+                            [&] { return timed([&] { (void)QJsonDocument::fromJson(bytes); }); });
 
-    std::printf("message with %d objects, %lld bytes of compact JSON (best of %d)\n", objects,
+    std::printf("message with %d objects, %lld bytes of compact JSON (best of %d, in alternating pairs)\n", objects,
                 static_cast<long long>(bytes.size()), rounds);
-    report("OXT encode", encode, objects, bytes.size());
-    report("QJsonDocument serialise", qtSerialise, objects, bytes.size());
-    report("OXT decode", decode, objects, bytes.size());
-    report("QJsonDocument parse", qtParse, objects, bytes.size());
-    std::printf("encode / serialise: %.2fx   decode / parse: %.2fx   (goal: at most 3x)\n", encode / qtSerialise,
-                decode / qtParse);
+    report("OXT encode", writing.bestA, objects, bytes.size());
+    report("QJsonDocument serialise", writing.bestB, objects, bytes.size());
+    report("OXT decode", reading.bestA, objects, bytes.size());
+    report("QJsonDocument parse", reading.bestB, objects, bytes.size());
+    std::printf("encode / serialise: %.2fx   decode / parse: %.2fx   (medians of the pairs; goal: at most 3x)\n",
+                writing.medianRatio, reading.medianRatio);
     return 0;
 }

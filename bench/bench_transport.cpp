@@ -9,6 +9,7 @@
 //
 // Usage: bench_transport [round trips] [packets]
 
+#include "benchpairs.h"
 #include "rawpingpong.h"
 #include "platform/allocator.h"
 #include "transport/interaction.h"
@@ -144,10 +145,12 @@ void worstCaseEscaping()
                 kPacketSize, sizes / rounds, double(kPacketSize) * rounds / elapsed / 1e6);
 }
 
-void report(const char *what, double conversation, double raw, const char *unit)
+// timeRatio: the median of the pairs' conversation time / raw time, so that
+// the rate ratio is its inverse.
+void report(const char *what, double conversation, double raw, double timeRatio, const char *unit)
 {
-    std::printf("%-34s conversation %10.1f %s   raw ping-pong %10.1f %s   ratio %5.1f %%\n", what, conversation,
-                unit, raw, unit, raw > 0 ? 100.0 * conversation / raw : 0.0);
+    std::printf("%-34s conversation %10.1f %s   raw ping-pong %10.1f %s   ratio %5.1f %% (median of the pairs)\n",
+                what, conversation, unit, raw, unit, timeRatio > 0 ? 100.0 / timeRatio : 0.0);
 }
 
 } // namespace
@@ -167,28 +170,21 @@ int main(int argc, char **argv)
     conversationRun(500, kMessageSize, kMessageSize);
     rawRun(500, kMessageSize, kMessageSize);
 
-    // Each pair runs three times, alternating, and the best of each side
-    // counts, so that a busy machine penalises neither side alone.
-    auto best = [](const std::function<double()> &run) {
-        double fastest = 0;
-        for (int i = 0; i < 3; ++i) {
-            const double elapsed = run();
-            fastest = fastest == 0 ? elapsed : qMin(fastest, elapsed);
-        }
-        return fastest;
-    };
-    const double convRt = best([&] { return conversationRun(rounds, kMessageSize, 0); });
-    const double rawRt = best([&] { return rawRun(rounds, kMessageSize, kRawAckSize); });
-    report("round trips/s, 1 KB packets:", rounds / convRt, rounds / rawRt, "/s  ");
+    // The conversation and the raw ping-pong alternate, five pairs of each
+    // figure: the best of each side, and the median of the pairs' ratios.
+    constexpr int kPairs = 5;
+    const SPairedTimes rt = alternate(kPairs, [&] { return conversationRun(rounds, kMessageSize, 0); },
+                                      [&] { return rawRun(rounds, kMessageSize, kRawAckSize); });
+    report("round trips/s, 1 KB packets:", rounds / rt.bestA, rounds / rt.bestB, rt.medianRatio, "/s  ");
 
-    const double convEcho = best([&] { return conversationRun(rounds, kMessageSize, kMessageSize); });
-    const double rawEcho = best([&] { return rawRun(rounds, kMessageSize, kMessageSize); });
-    report("1 KB request, 1 KB answer, /s:", rounds / convEcho, rounds / rawEcho, "/s  ");
+    const SPairedTimes echo = alternate(kPairs, [&] { return conversationRun(rounds, kMessageSize, kMessageSize); },
+                                        [&] { return rawRun(rounds, kMessageSize, kMessageSize); });
+    report("1 KB request, 1 KB answer, /s:", rounds / echo.bestA, rounds / echo.bestB, echo.medianRatio, "/s  ");
 
-    const double convMb = best([&] { return conversationRun(packets, kPacketSize, 0); });
-    const double rawMb = best([&] { return rawRun(packets, kPacketSize, kRawAckSize); });
+    const SPairedTimes mb = alternate(kPairs, [&] { return conversationRun(packets, kPacketSize, 0); },
+                                      [&] { return rawRun(packets, kPacketSize, kRawAckSize); });
     const double megabytes = double(packets) * kPacketSize / 1e6;
-    report("102 400-byte packets, MB/s:", megabytes / convMb, megabytes / rawMb, "MB/s");
+    report("102 400-byte packets, MB/s:", megabytes / mb.bestA, megabytes / mb.bestB, mb.medianRatio, "MB/s");
 
     const int burst = 10000;
     const double burstTime = manyFramesInOneRead(burst);

@@ -19,7 +19,8 @@ for program in OXTService oxt-kvt80-sim; do
 done
 mkdir -p "$OXT_DATA_DIR"
 
-"$build/bin/OXTService" -e &
+service_log="$OXT_DATA_DIR/service-output.log"
+"$build/bin/OXTService" -e > >(tee "$service_log") 2>&1 &
 service=$!
 simulators=()
 stop() {
@@ -31,9 +32,20 @@ stop() {
 }
 trap stop INT TERM EXIT
 
-# The instrument dials in once the service listens.
-for _ in $(seq 1 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$OXT_KVT80_PORT") 2>/dev/null; then break; fi
+# The instruments dial in once the service says it listens; a port that
+# another program holds is named in the service's own line.
+listening="CServerManager: the instrument listener listens on port $OXT_KVT80_PORT"
+for _ in $(seq 1 600); do
+    if grep -qF "$listening" "$service_log" 2>/dev/null; then break; fi
+    if grep -q "CServerManager: the .* listener cannot listen" "$service_log" 2>/dev/null; then
+        echo "OXTService cannot listen (see the line above): stop what holds the port, or choose others" \
+             "with OXT_CLIENTS_PORT and OXT_KVT80_PORT" >&2
+        exit 1
+    fi
+    if ! kill -0 "$service" 2>/dev/null; then
+        echo "OXTService ended (see its output above)" >&2
+        exit 1
+    fi
     sleep 0.1
 done
 # Pressure swings across its limits once a minute, the weight ramps; the
