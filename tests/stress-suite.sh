@@ -9,11 +9,12 @@
 #   -n RUNS           suite runs (default 5)
 #   -c CPUS           the cores the suite runs on, as taskset takes them (default: the first two allowed)
 #   -j JOBS           tests at once (default: the number of cores of the slice, as CI runs them)
-#   -s SLICE_LOADERS  busy loops on the slice itself as well, at nice 10 (default 0)
+#   -s SLICE_LOADERS  busy loops on the slice itself as well, competing with the tests (default 0)
 #   -b BUILD          the build folder (default: OXT_BUILD_DIR, else build/)
 #
-# Every other allowed core gets one busy loop for the whole time. The logs of
-# each run go to <build>/stress/run-N.log.
+# Every other allowed core gets one busy loop for the whole time, at nice 19
+# so that it takes only what other work on a shared machine leaves. The logs
+# of each run go to <build>/stress/run-N.log.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -62,7 +63,7 @@ mapfile -t slice_cores < <(for part in ${slice//,/ }; do
 done)
 jobs="${jobs:-${#slice_cores[@]}}"
 
-loaders=()
+declare -a loaders=()
 stop_loaders() {
     for pid in "${loaders[@]}"; do
         kill "$pid" 2>/dev/null || true
@@ -73,12 +74,12 @@ trap stop_loaders EXIT INT TERM
 
 for core in "${cores[@]}"; do
     if [[ " ${slice_cores[*]} " != *" $core "* ]]; then
-        taskset -c "$core" bash -c 'while :; do :; done' &
+        taskset -c "$core" nice -n 19 bash -c 'while :; do :; done' &
         loaders+=($!)
     fi
 done
 for _ in $(seq 1 "$slice_loaders"); do
-    taskset -c "$slice" nice -n 10 bash -c 'while :; do :; done' &
+    taskset -c "$slice" bash -c 'while :; do :; done' &
     loaders+=($!)
 done
 
@@ -87,8 +88,8 @@ mkdir -p "$logs"
 echo "suite on cores $slice with $jobs tests at once; ${#loaders[@]} busy loops" \
      "(${slice_loaders} on the slice); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-declare -A failures
-declare -a durations
+declare -A failures=()
+declare -a durations=()
 for run in $(seq 1 "$runs"); do
     log="$logs/run-$run.log"
     start=$(date +%s)
@@ -98,6 +99,7 @@ for run in $(seq 1 "$runs"); do
     set -e
     seconds=$(( $(date +%s) - start ))
     durations+=("$seconds")
+    failed=()
     # CTest's closing list: "The following tests FAILED:" then "  12 - tst_x (Failed)".
     mapfile -t failed < <(sed -n '/^The following tests FAILED:/,$p' "$log" \
         | sed -nE 's/^[[:space:]]*[0-9]+ - ([^ ]+) \((.*)\).*/\1 (\2)/p')

@@ -12,6 +12,7 @@
 #include <memory>
 
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
 #include "clientshareddata.h"
@@ -73,7 +74,7 @@ public:
         QObject::connect(m_interaction, &CInteraction::signalCommandReceived, m_interaction,
                          [this](const QUuid &, const QByteArray &) { ++m_received; });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(2000);
+        m_socket.waitForConnected(OXTTest::kHangMs);
     }
     ~CEditor()
     {

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "hangbound.h"
 #include "clientconnection.h"
 #include "clientdispatcher.h"
 #include "clientshareddata.h"
@@ -91,7 +92,7 @@ public:
         connect(m_interaction, &CInteraction::signalCommandReceived, this,
                 [this](const QUuid &, const QByteArray &data) { received(data); });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(2000);
+        m_socket.waitForConnected(OXTTest::kHangMs);
     }
     ~CBusyManager() override { m_socket.abort(); }
 

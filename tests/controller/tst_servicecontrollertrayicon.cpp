@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "standinsystemctl.h"
 #include "formabout.h"
 #include "servicecontrollertrayicon.h"
@@ -236,7 +237,7 @@ void tst_ServiceControllerTrayIcon::timerPollsByItself()
     CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
     QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
     QSignalSpy reads(&tray, &CServiceControllerTrayIcon::signalStateRead);
-    QVERIFY(reads.wait(CServiceControllerTrayIcon::CheckStateIntervalMs + 3000));
+    QVERIFY(reads.wait(CServiceControllerTrayIcon::CheckStateIntervalMs + OXTTest::kHangMs));
 }
 
 void tst_ServiceControllerTrayIcon::exitStopsARunningService()

@@ -315,7 +315,7 @@ void tst_ServiceControl::readinessGoesToSystemd()
         QVERIFY2(notify.next(1000).contains("WATCHDOG=1"), "no sign of life within three times its interval");
     QCOMPARE(service.stop(30000), 0);
     // Sent before the program ended; the socket keeps it.
-    QVERIFY(notify.waitFor("STOPPING=1", 5000));
+    QVERIFY(notify.waitFor("STOPPING=1", OXTTest::kHangMs));
 }
 
 void tst_ServiceControl::unitIsConfinedAndVerifies_data()

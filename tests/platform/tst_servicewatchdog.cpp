@@ -92,7 +92,7 @@ void tst_ServiceWatchdog::anUnwellThreadWithholdsThePings()
         unwell.hang();
     } else {
         unwell.thread.quit();
-        QVERIFY(unwell.thread.wait(2000));
+        QVERIFY(unwell.thread.wait(OXTTest::kHangMs));
     }
     QTest::qWait(5 * kIntervalMs);
     // A probe answered just before may still give one late ping.

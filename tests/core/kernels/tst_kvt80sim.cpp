@@ -83,7 +83,7 @@ void tst_kvt80sim::answersIdentification()
 
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(requestAddress, QByteArray(1, char(0x01))));
 
     QByteArray data;
@@ -103,7 +103,7 @@ void tst_kvt80sim::ignoresOtherAddress()
     QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(8, QByteArray(1, char(0x01))));
     QTest::qWait(200);
     QCOMPARE(instrument.requestCount(), 0);
@@ -118,7 +118,7 @@ void tst_kvt80sim::silentInstrumentReadsOnly()
     QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
     QTRY_COMPARE_WITH_TIMEOUT(instrument.requestCount(), 1, OXTTest::kHangMs);
     QTest::qWait(100);
@@ -137,7 +137,7 @@ void tst_kvt80sim::handlerForNewCommand()
     QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(3, QByteArray::fromHex("10AA")));
     QByteArray data;
     quint32 address = 0;

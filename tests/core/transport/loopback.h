@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "reservedport.h"
 
 namespace OXTTest {
@@ -30,7 +31,7 @@ inline QPair<QTcpSocket *, QTcpSocket *> connectedPair()
         return {nullptr, nullptr};
     auto *client = new QTcpSocket;
     client->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    if (!client->waitForConnected(2000) || !server.waitForNewConnection(2000)) {
+    if (!client->waitForConnected(kHangMs) || !server.waitForNewConnection(kHangMs)) {
         delete client;
         return {nullptr, nullptr};
     }

@@ -426,7 +426,7 @@ void tst_BaseDispatcher::endToEndOverLoopback()
     QSignalSpy started(&dispatcher, &CBaseDispatcher::signalStarted);
     dispatcher.start(QHostAddress::LocalHost, server.serverPort());
     QCOMPARE(started.count(), 1);
-    QVERIFY(server.waitForNewConnection(3000));
+    QVERIFY(server.waitForNewConnection(OXTTest::kHangMs));
     QScopedPointer<QTcpSocket> socket(server.nextPendingConnection());
     socket->setParent(nullptr);
     CInteraction service(socket.data());

@@ -294,7 +294,7 @@ void tst_kvt80tcpinteractionmanager::streamingPeerIsCutOff()
     emit m_manager->signalSetWaitAnswerTimeout(10000);
     QSignalSpy failed(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyFailed);
     QTcpSocket *peer = rawPeer();
-    QVERIFY(peer->waitForConnected(2000));
+    QVERIFY(peer->waitForConnected(kWaitMs));
     QSignalSpy dropped(peer, &QTcpSocket::disconnected);
     // Counted in bytes, not in time: a few kilobytes of junk are enough, far
     // less than the window lets through.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "clientconversation.h"
 #include "dispatcher/serverdispatcher.h"
 #include "model/account.h"
@@ -81,7 +82,7 @@ inline quint16 startOnLoopback(OXTServer::CServerDispatcher *dispatcher)
     dispatcher->slotSetCountSocketsForOneThread(1);
     QSignalSpy started(dispatcher, &OXTServer::CServerDispatcher::signalStarted);
     dispatcher->start(QHostAddress::LocalHost, 0);
-    if (started.count() == 0 && !started.wait(2000))
+    if (started.count() == 0 && !started.wait(OXTTest::kHangMs))
         return 0;
     return quint16(started.first().first().toInt());
 }

@@ -160,7 +160,7 @@ void tst_MediaFetch::missingFileAnswers41()
 {
     QVERIFY(QDir().mkpath(cameraFolder()));
     m_client->send(createGetMediaFileMessage(5, m_device, kFileName, 3));
-    QVERIFY(m_client->waitFor(41, 3000));
+    QVERIFY(m_client->waitFor(41, OXTTest::kHangMs));
     const COXTMessage *missing = m_client->first(41);
     QCOMPARE(missing->parameter<uint>(0), 5u);
     QCOMPARE(missing->parameter<QUuid>(1), m_device);
@@ -189,7 +189,7 @@ void tst_MediaFetch::namesThatAreNoMediaNamesAnswer41()
     if (name.isEmpty())
         name = secret;
     m_client->send(createGetMediaFileMessage(6, m_device, name, 3));
-    QVERIFY(m_client->waitFor(41, 3000));
+    QVERIFY(m_client->waitFor(41, OXTTest::kHangMs));
     QCOMPARE(m_client->countOf(51), 0);
     QCOMPARE(m_client->countOf(42), 0);
 }
@@ -224,7 +224,7 @@ void tst_MediaFetch::blankSettingFetchesFromTheUploadFolder()
     const QByteArray bytes = content(1000);
     QVERIFY(writeFile(uploads + QLatin1Char('/') + kFileName, bytes));
     m_client->send(createGetMediaFileMessage(78, m_device, kFileName, 3));
-    QVERIFY(m_client->waitFor(42, 3000));
+    QVERIFY(m_client->waitFor(42, OXTTest::kHangMs));
     QCOMPARE(m_client->countOf(41), 0);
     QCOMPARE(m_client->first(42)->parameter<QByteArray>(5), bytes);
 }

@@ -23,7 +23,7 @@ public:
         connect(m_interaction, &CInteraction::signalCommandReceived, this,
                 [this](const QUuid &, const QByteArray &data) { received.append(data); });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(2000);
+        m_socket.waitForConnected(OXTTest::kHangMs);
     }
     ~CClient() override { m_socket.abort(); }
     void send(const QByteArray &data) { m_interaction->sendCommand(data); }
