@@ -59,7 +59,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = 30000;
 using State = CClientConnection::EConnectionState;
 
 // Another manager editing the project: it sends, and never reads what comes

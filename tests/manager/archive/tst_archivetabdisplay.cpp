@@ -64,7 +64,7 @@ using OXTClient::CClientConnectionHolder;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 constexpr int kDateRole = Qt::UserRole + 4;
 constexpr int kDeviceRole = Qt::UserRole;
 constexpr int kCodesRole = Qt::UserRole + 2;

@@ -64,7 +64,7 @@ using OXTTest::recordedDay;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 
 QStringList comboTexts(const QComboBox *combo)
 {

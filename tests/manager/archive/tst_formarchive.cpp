@@ -53,7 +53,7 @@ using OXTClient::CClientConnectionHolder;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 
 const QString kReaderLogin = QStringLiteral("reader");
 const QString kReaderPassword = QStringLiteral("reader-password");

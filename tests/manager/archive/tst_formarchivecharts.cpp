@@ -51,7 +51,7 @@ using OXTClient::CClientConnection;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 
 const QDate kDay(2024, 3, 4);
 

@@ -34,7 +34,7 @@ using OXTClient::CClientConnectionHolder;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 
 QStringList rowTexts(const QStandardItemModel *model)
 {

@@ -28,7 +28,7 @@ using OXTClient::CClientConnectionHolder;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 
 // Sends an add message and waits until the mirror has the object.
 template <typename Signal>

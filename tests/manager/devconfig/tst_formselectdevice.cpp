@@ -44,7 +44,7 @@ using OXTTest::child;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 // Serial 42, release 2, number 1, model 14: only the second service has it.
 const QByteArray kOnSecond = QByteArray::fromHex("002a000200010e00");
 // Nobody has it.

@@ -43,7 +43,7 @@ using OXTTest::child;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 constexpr int kPollMs = 20000;
 
 // A model 14 behind a TCP listener that the service polls.

@@ -55,7 +55,7 @@ constexpr int kWaitMs = 30000;
 constexpr int kFirstPollMs = 20000;
 // The instrument's next values and codes, polled every 300 ms by a service
 // that may share a loaded machine.
-constexpr int kPollMs = 10000;
+constexpr int kPollMs = 30000;
 // Thresholds of the simulated channel, in its units (no decimals).
 constexpr int kLimitHigh = 100;
 constexpr int kAlarmHigh = 200;

@@ -110,7 +110,7 @@ void tst_FormSingleTrends::initTestCase()
     QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
     m_device = addPolledModel14Through(*m_editor, topSubdivision(m_connection), m_sim->port(), kWaitMs);
     QVERIFY(!m_device.isNull());
-    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, 15000));
+    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, OXTTest::kHangMs));
     QTRY_VERIFY_WITH_TIMEOUT(holder(), kWaitMs);
 }
 

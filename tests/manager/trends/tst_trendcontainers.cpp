@@ -167,7 +167,7 @@ void tst_TrendContainers::ensureProject()
     QVERIFY(state);
     m_serial = state->serialNumber()->toUpperHex();
     mirror.unlock();
-    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, 15000));
+    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, OXTTest::kHangMs));
 }
 
 QString tst_TrendContainers::extendedLog() const

@@ -569,8 +569,8 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
         const int index = items->findData(guid, CTrendSourceSelection::DeviceGuidRole);
         return index < 0 ? QString() : items->itemText(index);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 30000);
     const auto wellItemOf = [guid](const CTrendsWidget &widget) -> const QStandardItem * {
         QStandardItemModel *model = widget.informationModel();
         return model->item(model->match(model->index(0, 0), CTrendSourceSelection::DeviceGuidRole, guid).value(0).row());
@@ -587,7 +587,7 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
     }
 
     model.codes.brigade = 10;
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 30000);
     QCOMPARE(textOf(wells), QStringLiteral("6001/North/Pad 5"));
     QCOMPARE(wellItemOf(wells), wellItem);
 

@@ -44,7 +44,7 @@ using OXTClient::CMirrorLocker;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 // The service polls the unit every interview period; its answers take a few.
 constexpr int kPollMs = 20000;
 

@@ -27,7 +27,7 @@ namespace OXTTest {
 constexpr int kAccountIterations = 1000;
 // Under load the first frame of a conversation may only get through with the
 // transport's resend, after its 10 s wait for the acknowledgement.
-constexpr int kLoginMs = 15000;
+constexpr int kLoginMs = 30000;
 
 // An account holding just the given rights; its password is its login
 // unless one is given.

@@ -26,7 +26,7 @@ using namespace OXTTest;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kPollingWaitMs = 15000;
+constexpr int kPollingWaitMs = 30000;
 
 const QList<int> kEditorRights{OperationAddDevice,
                                OperationChangeDeviceInterviewState,

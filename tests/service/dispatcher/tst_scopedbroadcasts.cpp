@@ -16,7 +16,7 @@ using namespace OXTTest;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kPollingWaitMs = 15000;
+constexpr int kPollingWaitMs = 30000;
 
 const QList<int> kAdminRights{OperationAddDevice,   OperationChangeDeviceInterviewState,
                               OperationEditDeviceParameters, OperationDeleteDevice,

@@ -135,19 +135,12 @@ void tst_TrendWatching::cleanup()
     delete m_changed;
     delete m_removed;
     m_added = m_changed = m_removed = nullptr;
-    // Every device's polling ends, and the kernels still running (a video
-    // unit's trend poll starting its HTTP requester) finish before the project
-    // they read goes.
-    CKernelManager *kernels = CKernelManager::instance();
-    QList<QUuid> devices;
-    {
-        QReadLocker locker(CServerSharedDataStorage::lock());
-        if (CServerSharedDataStorage::instance()->system())
-            devices = CDeviceTestBed::system()->deviceHolder()->devices().keys();
-    }
-    for (const QUuid &device : qAsConst(devices))
-        kernels->slotRemoveDeviceTrendInterviewer(device);
-    QTRY_COMPARE_WITH_TIMEOUT(kernels->pool()->activeThreadCount(), 0, kWaitMs);
+    // The kernels still running (a video unit's trend poll starting its HTTP
+    // requester) are stopped with the kernel manager, after the dispatcher
+    // that drives it and before the project they read goes; the next test's
+    // bed makes a new manager.
+    m_bed->stopServing();
+    delete CKernelManager::instance();
     delete m_bed;
     m_bed = nullptr;
 }

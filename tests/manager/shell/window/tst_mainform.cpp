@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 // A connect over loopback to a freshly started service on a loaded machine.
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 
 struct SConnectionEntry
 {

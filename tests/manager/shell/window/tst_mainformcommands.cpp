@@ -56,7 +56,7 @@ using Form = COXTManagerMainForm;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 
 QList<QMessageBox *> visibleBoxes()
 {

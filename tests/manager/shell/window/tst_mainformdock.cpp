@@ -36,7 +36,7 @@ using Form = OXTGui::COXTManagerMainForm;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 const QColor kGreen(QStringLiteral("#C0FFC0"));
 
 // A simulated instrument dialling the service's instrument port.

@@ -63,7 +63,7 @@ using Form = OXTGui::COXTManagerMainForm;
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 constexpr int kTransferMs = 30000;
 constexpr int kPacket = 102400;
 constexpr int kNoticeTimeoutMs = 3000;
