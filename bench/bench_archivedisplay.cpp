@@ -18,7 +18,7 @@
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
 #include "charts/channelcurvedata.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 
 using namespace OXTCore;
 using namespace OXTGui;

@@ -18,7 +18,7 @@
 #include "archive/archivetabwidget.h"
 #include "archivedaysbench.h"
 #include "charts/channelcurvedata.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 
 using namespace OXTCore;
 using namespace OXTGui;

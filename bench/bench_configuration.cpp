@@ -4,7 +4,7 @@
 // holds the project lock.
 
 #include "model/archivestate.h"
-#include "host/builtinaccounts.h"
+#include "accounts/builtinaccounts.h"
 #include "host/serverconfiguration.h"
 #include "model/archivestateholder.h"
 #include "model/channel.h"

@@ -25,7 +25,8 @@
 #include "passwordprotector.h"
 #include "benchservice.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
 
 using namespace OXTCore;
@@ -140,7 +141,7 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
     widget.refreshTimer()->stop();
     // Every other device shows its channels row.
     for (int i = 0; i < devices.size(); i += 2) {
-        if (COXTFrontDevice *front = connection->frontSystem()->frontDevice(devices.at(i)))
+        if (COXTFrontDevice *front = frontSystemOf(connection)->frontDevice(devices.at(i)))
             front->graphicsState()->setShowChannelsRow(true);
     }
     widget.resize(1600, 1000);

@@ -12,7 +12,7 @@
 
 #include "adminconnection.h"
 #include "map/graphicsitems.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "map/graphicsview.h"
 #include "map/graphicswidget.h"
 #include "model/objectcreation.h"

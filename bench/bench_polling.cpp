@@ -24,7 +24,7 @@
 #include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
 #include "host/kernelmanager.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"

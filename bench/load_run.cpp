@@ -41,7 +41,7 @@
 #include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
-#include "host/builtinaccounts.h"
+#include "accounts/builtinaccounts.h"
 #include "host/serverconfiguration.h"
 #include "model/accountoperations.h"
 #include "model/archivestateholder.h"

@@ -20,10 +20,6 @@ namespace OXTCore {
 class COXTMessage;
 } // namespace OXTCore
 
-namespace OXTGui {
-class COXTFrontSystem;
-} // namespace OXTGui
-
 namespace OXTClient {
 class CClientDispatcher;
 class COXTConnectionCore;
@@ -106,7 +102,6 @@ public:
     void setWaitWriteDataTimeout(quint32 ms);
     void setAttemptsOfResendData(quint16 count);
 
-    OXTGui::COXTFrontSystem *frontSystem() const;
     void saveFrontSystem(bool drop);
 
 signals:

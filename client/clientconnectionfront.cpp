@@ -1,36 +1,30 @@
-// The connection's share of the manager shell's display state: the front
-// system of the mirrored server system, loaded after login and saved when
-// the conversation ends.
+// The connection's share of the manager's display state: the front system of
+// the mirrored server system, loaded after login and saved when the
+// conversation ends, through the implementation the manager registered.
 
 #include "clientconnection.h"
 
+#include "frontsystems.h"
 #include "mirrorlocker.h"
 #include "model/device.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
-#include "shell/frontsystemsregistry.h"
 
 namespace OXTClient {
 
-using OXTGui::CFrontSystemsRegistry;
-using OXTGui::COXTFrontDevice;
-using OXTGui::COXTFrontSystem;
-
-OXTGui::COXTFrontSystem *CClientConnection::frontSystem() const
-{
-    return CFrontSystemsRegistry::instance()->frontSystem(m_interactionGuid);
-}
-
 void CClientConnection::loadFrontSystem()
 {
+    IFrontSystems *frontSystems = IFrontSystems::instance();
+    if (!frontSystems)
+        return;
     CMirrorLocker mirror(m_interactionGuid, CMirrorLocker::EMode::Read);
     const OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
-    CFrontSystemsRegistry::instance()->loadFrontSystem(m_interactionGuid, system);
+    frontSystems->loadFrontSystem(m_interactionGuid, system);
 }
 
 void CClientConnection::saveFrontSystem(bool drop)
 {
-    CFrontSystemsRegistry::instance()->saveFrontSystem(m_interactionGuid, drop);
+    if (IFrontSystems *frontSystems = IFrontSystems::instance())
+        frontSystems->saveFrontSystem(m_interactionGuid, drop);
 }
 
 void CClientConnection::slotDispatcherAddedDevice(const QUuid &deviceGuid)
@@ -44,27 +38,16 @@ void CClientConnection::slotDispatcherAddedDevice(const QUuid &deviceGuid)
             return;
         deviceType = device->deviceType();
     }
-    COXTFrontSystem *front = frontSystem();
-    if (!front)
-        return;
-    if (front->frontDevice(deviceGuid)) {
-        emit signalDispatcherAddedDevice(deviceGuid);
-        return;
-    }
-    if (front->addNewFrontDevice(deviceGuid, deviceType))
+    IFrontSystems *frontSystems = IFrontSystems::instance();
+    if (!frontSystems || frontSystems->addFrontDevice(m_interactionGuid, deviceGuid, deviceType))
         emit signalDispatcherAddedDevice(deviceGuid);
 }
 
 void CClientConnection::slotDispatcherDeletedDevice(const QUuid &deviceGuid)
 {
-    COXTFrontSystem *front = frontSystem();
-    if (!front)
+    IFrontSystems *frontSystems = IFrontSystems::instance();
+    if (frontSystems && !frontSystems->removeFrontDevice(m_interactionGuid, deviceGuid))
         return;
-    COXTFrontDevice *frontDevice = front->frontDevice(deviceGuid);
-    if (frontDevice) {
-        front->removeFrontDevice(deviceGuid);
-        delete frontDevice;
-    }
     emit signalDispatcherDeletedDevice(deviceGuid);
 }
 

@@ -6,8 +6,8 @@
 #include <QTranslator>
 
 #include "platform/allocator.h"
-#include "shell/window/mainform.h"
-#include "shell/window/managerstartup.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/managerstartup.h"
 
 int main(int argc, char *argv[])
 {

@@ -8,7 +8,7 @@
 
 #include "oracleconfig.h"
 
-#include "kernels/pendingarchivestorage.h"
+#include "pendingarchivestorage.h"
 
 #include "model/kvt80serialnumber.h"
 #include "model/shareddatastorage.h"

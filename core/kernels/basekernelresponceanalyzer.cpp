@@ -16,7 +16,9 @@ namespace OXTCore {
 
 namespace {
 
-enum EInterviewInfoProperty { AvailableId = 24, GoodConnectId = 26 };
+// The model's property ids that this file's change records name.
+constexpr int AvailableId = COXTBaseInterviewInfo::AvailablePropertyId;
+constexpr int GoodConnectId = COXTBaseInterviewInfo::GoodConnectPropertyId;
 
 bool isArchiveRead(int type)
 {

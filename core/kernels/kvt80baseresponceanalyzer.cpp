@@ -19,7 +19,9 @@ namespace OXTCore {
 
 namespace {
 
-enum EStateProperty { VersionId = 28, HaveVideoId = 64 };
+// The model's property ids that this file's change records name.
+constexpr int VersionId = COXTBaseDeviceState::VersionPropertyId;
+constexpr int HaveVideoId = COXTKVT80DeviceState::HaveVideoPropertyId;
 
 } // namespace
 

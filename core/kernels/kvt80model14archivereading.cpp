@@ -14,7 +14,7 @@
 #include "archive/kvt80archivedata.h"
 #include "kerneltask.h"
 #include "kvt80model14decoding.h"
-#include "pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
@@ -27,15 +27,14 @@ namespace OXTCore {
 
 namespace {
 
-enum EArchiveProperty {
-    SectorsCountId = 24,
-    CurrentArchiveIndexId = 32,
-    ReadedSectorsMapId = 36,
-    SectorsPerClusterId = 48,
-    CompressMethodId = 50,
-    CurrentTailSectorId = 52,
-    CurrentHeadSectorId = 56,
-};
+// The model's property ids that this file's change records name.
+constexpr int SectorsCountId = COXTKVT80BaseArchiveState::SectorsCountPropertyId;
+constexpr int CurrentArchiveIndexId = COXTKVT80BaseArchiveState::CurrentArchiveIndexPropertyId;
+constexpr int ReadedSectorsMapId = COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId;
+constexpr int SectorsPerClusterId = COXTKVT80Model14ArchiveState::SectorsPerClusterPropertyId;
+constexpr int CompressMethodId = COXTKVT80Model14ArchiveState::CompressMethodPropertyId;
+constexpr int CurrentTailSectorId = COXTKVT80Model14ArchiveState::CurrentTailSectorPropertyId;
+constexpr int CurrentHeadSectorId = COXTKVT80Model14ArchiveState::CurrentHeadSectorPropertyId;
 constexpr int ArchiveStateAnswerSize = 40;
 constexpr int SectorAnswerHeaderSize = 8;
 

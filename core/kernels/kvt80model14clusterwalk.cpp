@@ -9,7 +9,7 @@
 #include "model/archivestate.h"
 #include "archive/kvt80archivedata.h"
 #include "kvt80model14decoding.h"
-#include "pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"

@@ -21,29 +21,29 @@ namespace OXTCore {
 
 namespace {
 
-enum EDeviceStateProperty {
-    DeviceTimeId = 36,
-    BrigadeCodeId = 44,
-    WorkCodeId = 48,
-    FieldCodeId = 52,
-    ClusterCodeId = 56,
-    WellCodeId = 60,
-    HaveGpsId = 65,
-};
-enum ESerialProperty { ModelId = 24, NumberId = 26, ReleaseId = 28, SerialId = 30 };
-enum EChannelProperty {
-    CodeId = 24,
-    NameId = 28,
-    MeasureId = 36,
-    IsDefinedValueId = 40,
-    ValueId = 48,
-    PointId = 56,
-    LimitLowId = 64,
-    LimitHighId = 68,
-    AlarmLowId = 72,
-    AlarmHighId = 76,
-};
-constexpr int LocationId = 24;
+// The model's property ids that this file's change records name.
+constexpr int DeviceTimeId = COXTKVT80DeviceState::DeviceTimePropertyId;
+constexpr int BrigadeCodeId = COXTKVT80DeviceState::BrigadeCodePropertyId;
+constexpr int WorkCodeId = COXTKVT80DeviceState::WorkCodePropertyId;
+constexpr int FieldCodeId = COXTKVT80DeviceState::FieldCodePropertyId;
+constexpr int ClusterCodeId = COXTKVT80DeviceState::ClusterCodePropertyId;
+constexpr int WellCodeId = COXTKVT80DeviceState::WellCodePropertyId;
+constexpr int HaveGpsId = COXTKVT80DeviceState::HaveGpsPropertyId;
+constexpr int ModelId = COXTKVT80SerialNumber::ModelPropertyId;
+constexpr int NumberId = COXTKVT80SerialNumber::NumberPropertyId;
+constexpr int ReleaseId = COXTKVT80SerialNumber::ReleasePropertyId;
+constexpr int SerialId = COXTKVT80SerialNumber::SerialPropertyId;
+constexpr int CodeId = COXTBaseChannel::CodePropertyId;
+constexpr int NameId = COXTBaseChannel::NamePropertyId;
+constexpr int MeasureId = COXTBaseChannel::MeasurePropertyId;
+constexpr int IsDefinedValueId = COXTBaseChannel::IsDefinedValuePropertyId;
+constexpr int ValueId = COXTBaseChannel::ValuePropertyId;
+constexpr int PointId = COXTKVT80BaseChannel::PointPropertyId;
+constexpr int LimitLowId = COXTKVT80Model14Channel::LimitLowPropertyId;
+constexpr int LimitHighId = COXTKVT80Model14Channel::LimitHighPropertyId;
+constexpr int AlarmLowId = COXTKVT80Model14Channel::AlarmLowPropertyId;
+constexpr int AlarmHighId = COXTKVT80Model14Channel::AlarmHighPropertyId;
+constexpr int LocationId = COXTBaseGeoState::LocationPropertyId;
 constexpr int ChannelRecordSize = 48;
 constexpr quint32 NoValueWord = 0x7FFFFFFF;
 

@@ -12,7 +12,7 @@
 #include "model/logger.h"
 #include "model/device.h"
 #include "model/objectcreation.h"
-#include "pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 
 namespace OXTCore {
 

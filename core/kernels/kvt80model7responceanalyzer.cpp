@@ -20,15 +20,34 @@ namespace OXTCore {
 
 namespace {
 
-enum EProperty {
-    SerialModelId = 24, SerialNumberId = 26, SerialReleaseId = 28, SerialSerialId = 30,
-    DeviceTimeId = 36, SummerTimeId = 40,
-    BrigadeCodeId = 44, WorkCodeId = 48, FieldCodeId = 52, ClusterCodeId = 56, WellCodeId = 60,
-    ChannelCodeId = 24, ChannelNameId = 28, ChannelSymbolId = 32, ChannelMeasureId = 36,
-    ChannelDefinedId = 40, ChannelValueId = 48, ChannelPointId = 56, ChannelLimitId = 64, ChannelAlarmId = 68,
-    SectorsCountId = 24, SectorSizeId = 28, CurrentArchiveIndexId = 32, ReadedSectorsMapId = 36,
-    FlagsId = 48, CurrentSectorId = 52, CurrentOffsetId = 56,
-};
+// The model's property ids that this file's change records name.
+constexpr int SerialModelId = COXTKVT80SerialNumber::ModelPropertyId;
+constexpr int SerialNumberId = COXTKVT80SerialNumber::NumberPropertyId;
+constexpr int SerialReleaseId = COXTKVT80SerialNumber::ReleasePropertyId;
+constexpr int SerialSerialId = COXTKVT80SerialNumber::SerialPropertyId;
+constexpr int DeviceTimeId = COXTKVT80DeviceState::DeviceTimePropertyId;
+constexpr int SummerTimeId = COXTKVT80DeviceState::SummerTimePropertyId;
+constexpr int BrigadeCodeId = COXTKVT80DeviceState::BrigadeCodePropertyId;
+constexpr int WorkCodeId = COXTKVT80DeviceState::WorkCodePropertyId;
+constexpr int FieldCodeId = COXTKVT80DeviceState::FieldCodePropertyId;
+constexpr int ClusterCodeId = COXTKVT80DeviceState::ClusterCodePropertyId;
+constexpr int WellCodeId = COXTKVT80DeviceState::WellCodePropertyId;
+constexpr int ChannelCodeId = COXTBaseChannel::CodePropertyId;
+constexpr int ChannelNameId = COXTBaseChannel::NamePropertyId;
+constexpr int ChannelSymbolId = COXTBaseChannel::SymbolPropertyId;
+constexpr int ChannelMeasureId = COXTBaseChannel::MeasurePropertyId;
+constexpr int ChannelDefinedId = COXTBaseChannel::IsDefinedValuePropertyId;
+constexpr int ChannelValueId = COXTBaseChannel::ValuePropertyId;
+constexpr int ChannelPointId = COXTKVT80BaseChannel::PointPropertyId;
+constexpr int ChannelLimitId = COXTKVT80Model7Channel::LimitPropertyId;
+constexpr int ChannelAlarmId = COXTKVT80Model7Channel::AlarmPropertyId;
+constexpr int SectorsCountId = COXTKVT80BaseArchiveState::SectorsCountPropertyId;
+constexpr int SectorSizeId = COXTKVT80BaseArchiveState::SectorSizePropertyId;
+constexpr int CurrentArchiveIndexId = COXTKVT80BaseArchiveState::CurrentArchiveIndexPropertyId;
+constexpr int ReadedSectorsMapId = COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId;
+constexpr int FlagsId = COXTKVT80Model7ArchiveState::FlagsPropertyId;
+constexpr int CurrentSectorId = COXTKVT80Model7ArchiveState::CurrentSectorPropertyId;
+constexpr int CurrentOffsetId = COXTKVT80Model7ArchiveState::CurrentOffsetPropertyId;
 
 constexpr int ArchiveStateAnswerSize = 48;
 constexpr quint16 ReloadStep = 128;

@@ -16,7 +16,11 @@ namespace OXTCore {
 
 namespace {
 
-enum EProperty { VersionId = 28, SectorSizeId = 28, ReadedSectorsMapId = 36, CurrentSectorId = 52 };
+// The model's property ids that this file's change records name.
+constexpr int VersionId = COXTBaseDeviceState::VersionPropertyId;
+constexpr int SectorSizeId = COXTKVT80BaseArchiveState::SectorSizePropertyId;
+constexpr int ReadedSectorsMapId = COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId;
+constexpr int CurrentSectorId = COXTKVT80Model7ArchiveState::CurrentSectorPropertyId;
 
 COXTBaseArchiveState *fullStateOf(COXTDevice *device)
 {

@@ -366,10 +366,10 @@ void COXTBaseArchiveState::createClassInfo()
 void COXTKVT80BaseArchiveState::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80BaseArchiveState>("COXTKVT80BaseArchiveState");
-    addProperty(info, "SectorsCount", 24, &COXTKVT80BaseArchiveState::m_sectorsCount, EChange::Yes);
-    addProperty(info, "SectorSize", 28, &COXTKVT80BaseArchiveState::m_sectorSize, EChange::Yes);
-    addProperty(info, "CurrentArchiveIndex", 32, &COXTKVT80BaseArchiveState::m_currentArchiveIndex, EChange::Yes);
-    addContainerProperty(info, "ReadedSectorsMap", 36, &COXTKVT80BaseArchiveState::m_readedSectorsMap);
+    addProperty(info, "SectorsCount", SectorsCountPropertyId, &COXTKVT80BaseArchiveState::m_sectorsCount, EChange::Yes);
+    addProperty(info, "SectorSize", SectorSizePropertyId, &COXTKVT80BaseArchiveState::m_sectorSize, EChange::Yes);
+    addProperty(info, "CurrentArchiveIndex", CurrentArchiveIndexPropertyId, &COXTKVT80BaseArchiveState::m_currentArchiveIndex, EChange::Yes);
+    addContainerProperty(info, "ReadedSectorsMap", ReadedSectorsMapPropertyId, &COXTKVT80BaseArchiveState::m_readedSectorsMap);
     addContainerProperty(info, "DatesMap", 40, &COXTKVT80BaseArchiveState::m_datesMap);
     addContainerProperty(info, "DaysRealoadList", 44, &COXTKVT80BaseArchiveState::m_daysRealoadList);
     registerClassInfo(info);
@@ -379,10 +379,10 @@ void COXTKVT80BaseArchiveState::createClassInfo()
 void COXTKVT80Model14ArchiveState::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80Model14ArchiveState>("COXTKVT80Model14ArchiveState");
-    addProperty(info, "SectorsPerCluster", 48, &COXTKVT80Model14ArchiveState::m_sectorsPerCluster, EChange::Yes);
-    addProperty(info, "CompressMethod", 50, &COXTKVT80Model14ArchiveState::m_compressMethod, EChange::Yes);
-    addProperty(info, "CurrentTailSector", 52, &COXTKVT80Model14ArchiveState::m_currentTailSector, EChange::Yes);
-    addProperty(info, "CurrentHeadSector", 56, &COXTKVT80Model14ArchiveState::m_currentHeadSector, EChange::Yes);
+    addProperty(info, "SectorsPerCluster", SectorsPerClusterPropertyId, &COXTKVT80Model14ArchiveState::m_sectorsPerCluster, EChange::Yes);
+    addProperty(info, "CompressMethod", CompressMethodPropertyId, &COXTKVT80Model14ArchiveState::m_compressMethod, EChange::Yes);
+    addProperty(info, "CurrentTailSector", CurrentTailSectorPropertyId, &COXTKVT80Model14ArchiveState::m_currentTailSector, EChange::Yes);
+    addProperty(info, "CurrentHeadSector", CurrentHeadSectorPropertyId, &COXTKVT80Model14ArchiveState::m_currentHeadSector, EChange::Yes);
     addProperty(info, "FirstRead", 60, &COXTKVT80Model14ArchiveState::m_firstRead, EChange::No);
     addProperty(info, "CrcSector", 64, &COXTKVT80Model14ArchiveState::m_crcSector, EChange::No);
     addProperty(info, "Crc", 68, &COXTKVT80Model14ArchiveState::m_crc, EChange::No);
@@ -393,9 +393,9 @@ void COXTKVT80Model14ArchiveState::createClassInfo()
 void COXTKVT80Model7ArchiveState::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80Model7ArchiveState>("COXTKVT80Model7ArchiveState");
-    addProperty(info, "Flags", 48, &COXTKVT80Model7ArchiveState::m_flags, EChange::Yes);
-    addProperty(info, "CurrentSector", 52, &COXTKVT80Model7ArchiveState::m_currentSector, EChange::Yes);
-    addProperty(info, "CurrentOffset", 56, &COXTKVT80Model7ArchiveState::m_currentOffset, EChange::Yes);
+    addProperty(info, "Flags", FlagsPropertyId, &COXTKVT80Model7ArchiveState::m_flags, EChange::Yes);
+    addProperty(info, "CurrentSector", CurrentSectorPropertyId, &COXTKVT80Model7ArchiveState::m_currentSector, EChange::Yes);
+    addProperty(info, "CurrentOffset", CurrentOffsetPropertyId, &COXTKVT80Model7ArchiveState::m_currentOffset, EChange::Yes);
     addProperty(info, "FirstRead", 60, &COXTKVT80Model7ArchiveState::m_firstRead, EChange::No);
     addProperty(info, "CrcSector", 64, &COXTKVT80Model7ArchiveState::m_crcSector, EChange::No);
     addProperty(info, "Crc", 68, &COXTKVT80Model7ArchiveState::m_crc, EChange::No);

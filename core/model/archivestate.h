@@ -42,6 +42,14 @@ class COXTKVT80BaseArchiveState : public COXTBaseArchiveState
     OXT_OBJECT(COXTKVT80BaseArchiveState, 50, 49)
 
 public:
+    // The property ids that change records name.
+    enum : int {
+        SectorsCountPropertyId = 24,
+        SectorSizePropertyId = 28,
+        CurrentArchiveIndexPropertyId = 32,
+        ReadedSectorsMapPropertyId = 36,
+    };
+
     ~COXTKVT80BaseArchiveState() override;
 
     virtual double archiveSize(int &unit) const;
@@ -158,6 +166,14 @@ class COXTKVT80Model14ArchiveState : public COXTKVT80BaseArchiveState
     OXT_OBJECT(COXTKVT80Model14ArchiveState, 56, 50)
 
 public:
+    // The property ids that change records name.
+    enum : int {
+        SectorsPerClusterPropertyId = 48,
+        CompressMethodPropertyId = 50,
+        CurrentTailSectorPropertyId = 52,
+        CurrentHeadSectorPropertyId = 56,
+    };
+
     COXTKVT80Model14ArchiveState();
     ~COXTKVT80Model14ArchiveState() override;
 
@@ -229,6 +245,9 @@ class COXTKVT80Model7ArchiveState : public COXTKVT80BaseArchiveState
     OXT_OBJECT(COXTKVT80Model7ArchiveState, 55, 50)
 
 public:
+    // The property ids that change records name.
+    enum : int { FlagsPropertyId = 48, CurrentSectorPropertyId = 52, CurrentOffsetPropertyId = 56 };
+
     ~COXTKVT80Model7ArchiveState() override;
 
     double archiveSize(int &unit) const override;

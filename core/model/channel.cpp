@@ -27,12 +27,12 @@ QString COXTBaseChannel::displayName() const
 void COXTBaseChannel::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTBaseChannel>("COXTBaseChannel");
-    addProperty(info, "Code", 24, &COXTBaseChannel::m_code, EChange::Yes);
-    addProperty(info, "Name", 28, &COXTBaseChannel::m_name, EChange::Yes);
-    addProperty(info, "Symbol", 32, &COXTBaseChannel::m_symbol, EChange::Yes);
-    addProperty(info, "Measure", 36, &COXTBaseChannel::m_measure, EChange::Yes);
-    addProperty(info, "IsDefinedValue", 40, &COXTBaseChannel::m_isDefinedValue, EChange::Yes);
-    addProperty(info, "Value", 48, &COXTBaseChannel::m_value, EChange::Yes);
+    addProperty(info, "Code", CodePropertyId, &COXTBaseChannel::m_code, EChange::Yes);
+    addProperty(info, "Name", NamePropertyId, &COXTBaseChannel::m_name, EChange::Yes);
+    addProperty(info, "Symbol", SymbolPropertyId, &COXTBaseChannel::m_symbol, EChange::Yes);
+    addProperty(info, "Measure", MeasurePropertyId, &COXTBaseChannel::m_measure, EChange::Yes);
+    addProperty(info, "IsDefinedValue", IsDefinedValuePropertyId, &COXTBaseChannel::m_isDefinedValue, EChange::Yes);
+    addProperty(info, "Value", ValuePropertyId, &COXTBaseChannel::m_value, EChange::Yes);
     registerClassInfo(info);
 }
 
@@ -47,7 +47,7 @@ COXTBaseChannelSettings *COXTKVT80BaseChannel::createSettings() const
 void COXTKVT80BaseChannel::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80BaseChannel>("COXTKVT80BaseChannel");
-    addProperty(info, "Point", 56, &COXTKVT80BaseChannel::m_point, EChange::Yes);
+    addProperty(info, "Point", PointPropertyId, &COXTKVT80BaseChannel::m_point, EChange::Yes);
     registerClassInfo(info);
 }
 
@@ -64,8 +64,8 @@ COXTBaseChannelSettings *COXTKVT80Model7Channel::createSettings() const
 void COXTKVT80Model7Channel::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80Model7Channel>("COXTKVT80Model7Channel");
-    addProperty(info, "Limit", 64, &COXTKVT80Model7Channel::m_limit, EChange::Yes);
-    addProperty(info, "Alarm", 68, &COXTKVT80Model7Channel::m_alarm, EChange::Yes);
+    addProperty(info, "Limit", LimitPropertyId, &COXTKVT80Model7Channel::m_limit, EChange::Yes);
+    addProperty(info, "Alarm", AlarmPropertyId, &COXTKVT80Model7Channel::m_alarm, EChange::Yes);
     registerClassInfo(info);
 }
 
@@ -84,10 +84,10 @@ COXTBaseChannelSettings *COXTKVT80Model14Channel::createSettings() const
 void COXTKVT80Model14Channel::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80Model14Channel>("COXTKVT80Model14Channel");
-    addProperty(info, "LimitLow", 64, &COXTKVT80Model14Channel::m_limitLow, EChange::Yes);
-    addProperty(info, "LimitHigh", 68, &COXTKVT80Model14Channel::m_limitHigh, EChange::Yes);
-    addProperty(info, "AlarmLow", 72, &COXTKVT80Model14Channel::m_alarmLow, EChange::Yes);
-    addProperty(info, "AlarmHigh", 76, &COXTKVT80Model14Channel::m_alarmHigh, EChange::Yes);
+    addProperty(info, "LimitLow", LimitLowPropertyId, &COXTKVT80Model14Channel::m_limitLow, EChange::Yes);
+    addProperty(info, "LimitHigh", LimitHighPropertyId, &COXTKVT80Model14Channel::m_limitHigh, EChange::Yes);
+    addProperty(info, "AlarmLow", AlarmLowPropertyId, &COXTKVT80Model14Channel::m_alarmLow, EChange::Yes);
+    addProperty(info, "AlarmHigh", AlarmHighPropertyId, &COXTKVT80Model14Channel::m_alarmHigh, EChange::Yes);
     registerClassInfo(info);
 }
 

@@ -16,6 +16,16 @@ class COXTBaseChannel : public COXTObject
     OXT_OBJECT(COXTBaseChannel, 40, 1)
 
 public:
+    // The property ids that change records name.
+    enum : int {
+        CodePropertyId = 24,
+        NamePropertyId = 28,
+        SymbolPropertyId = 32,
+        MeasurePropertyId = 36,
+        IsDefinedValuePropertyId = 40,
+        ValuePropertyId = 48,
+    };
+
     // A new settings object (owned by the caller) carrying the channel's editable part.
     virtual COXTBaseChannelSettings *createSettings() const;
 
@@ -49,6 +59,9 @@ class COXTKVT80BaseChannel : public COXTBaseChannel
     OXT_OBJECT(COXTKVT80BaseChannel, 17, 40)
 
 public:
+    // The property ids that change records name.
+    enum : int { PointPropertyId = 56 };
+
     COXTBaseChannelSettings *createSettings() const override;
 
     // Decimal places; the thresholds are integers in units of 10^-point.
@@ -64,6 +77,9 @@ class COXTKVT80Model7Channel : public COXTKVT80BaseChannel
     OXT_OBJECT(COXTKVT80Model7Channel, 60, 17)
 
 public:
+    // The property ids that change records name.
+    enum : int { LimitPropertyId = 64, AlarmPropertyId = 68 };
+
     COXTBaseChannelSettings *createSettings() const override;
 
     int limit() const { return m_limit; }
@@ -82,6 +98,9 @@ class COXTKVT80Model14Channel : public COXTKVT80BaseChannel
     OXT_OBJECT(COXTKVT80Model14Channel, 61, 17)
 
 public:
+    // The property ids that change records name.
+    enum : int { LimitLowPropertyId = 64, LimitHighPropertyId = 68, AlarmLowPropertyId = 72, AlarmHighPropertyId = 76 };
+
     COXTBaseChannelSettings *createSettings() const override;
 
     int limitLow() const { return m_limitLow; }

@@ -17,9 +17,9 @@ COXTBaseInterviewInfo::COXTBaseInterviewInfo()
 void COXTBaseInterviewInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTBaseInterviewInfo>("COXTBaseInterviewInfo");
-    addProperty(info, "Available", 24, &COXTBaseInterviewInfo::m_available, EChange::Yes);
+    addProperty(info, "Available", AvailablePropertyId, &COXTBaseInterviewInfo::m_available, EChange::Yes);
     addProperty(info, "Active", 25, &COXTBaseInterviewInfo::m_active, EChange::No);
-    addProperty(info, "GoodConnect", 26, &COXTBaseInterviewInfo::m_goodConnect, EChange::Yes);
+    addProperty(info, "GoodConnect", GoodConnectPropertyId, &COXTBaseInterviewInfo::m_goodConnect, EChange::Yes);
     addProperty(info, "Timeout", TimeoutPropertyId, &COXTBaseInterviewInfo::m_timeout, EChange::Yes);
     addProperty(info, "LastAvailableDateTime", 32, &COXTBaseInterviewInfo::m_lastAvailableDateTime, EChange::Yes);
     registerClassInfo(info);
@@ -62,7 +62,7 @@ void COXTBaseDeviceState::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTBaseDeviceState>("COXTBaseDeviceState");
     addProperty(info, "ChannelHolder", 24, &COXTBaseDeviceState::m_channelHolder, EChange::No);
-    addProperty(info, "Version", 28, &COXTBaseDeviceState::m_version, EChange::Yes);
+    addProperty(info, "Version", VersionPropertyId, &COXTBaseDeviceState::m_version, EChange::Yes);
     registerClassInfo(info);
 }
 
@@ -106,15 +106,15 @@ void COXTKVT80DeviceState::createClassInfo()
     using S = COXTKVT80DeviceState;
     SClassInfo *info = newClassInfo<S>("COXTKVT80DeviceState");
     addProperty(info, "SerialNumber", 32, &S::m_serialNumber, EChange::No);
-    addProperty(info, "DeviceTime", 36, &S::m_deviceTime, EChange::Yes);
-    addProperty(info, "SummerTime", 40, &S::m_summerTime, EChange::Yes);
-    addProperty(info, "BrigadeCode", 44, &S::m_brigadeCode, EChange::Yes);
-    addProperty(info, "WorkCode", 48, &S::m_workCode, EChange::Yes);
-    addProperty(info, "FieldCode", 52, &S::m_fieldCode, EChange::Yes);
-    addProperty(info, "ClusterCode", 56, &S::m_clusterCode, EChange::Yes);
-    addProperty(info, "WellCode", 60, &S::m_wellCode, EChange::Yes);
-    addProperty(info, "HaveVideo", 64, &S::m_haveVideo, EChange::Yes);
-    addProperty(info, "HaveGps", 65, &S::m_haveGps, EChange::Yes);
+    addProperty(info, "DeviceTime", DeviceTimePropertyId, &S::m_deviceTime, EChange::Yes);
+    addProperty(info, "SummerTime", SummerTimePropertyId, &S::m_summerTime, EChange::Yes);
+    addProperty(info, "BrigadeCode", BrigadeCodePropertyId, &S::m_brigadeCode, EChange::Yes);
+    addProperty(info, "WorkCode", WorkCodePropertyId, &S::m_workCode, EChange::Yes);
+    addProperty(info, "FieldCode", FieldCodePropertyId, &S::m_fieldCode, EChange::Yes);
+    addProperty(info, "ClusterCode", ClusterCodePropertyId, &S::m_clusterCode, EChange::Yes);
+    addProperty(info, "WellCode", WellCodePropertyId, &S::m_wellCode, EChange::Yes);
+    addProperty(info, "HaveVideo", HaveVideoPropertyId, &S::m_haveVideo, EChange::Yes);
+    addProperty(info, "HaveGps", HaveGpsPropertyId, &S::m_haveGps, EChange::Yes);
     registerClassInfo(info);
 }
 
@@ -165,7 +165,7 @@ void COXTBaseVideoregState::createClassInfo()
 void COXTBaseGeoState::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTBaseGeoState>("COXTBaseGeoState");
-    addProperty(info, "Location", 24, &COXTBaseGeoState::m_location, EChange::Yes);
+    addProperty(info, "Location", LocationPropertyId, &COXTBaseGeoState::m_location, EChange::Yes);
     addProperty(info, "UseGeoObjectsData", 40, &COXTBaseGeoState::m_useGeoObjectsData, EChange::Yes);
     registerClassInfo(info);
 }

@@ -18,8 +18,8 @@ class COXTBaseInterviewInfo : public COXTObject
     OXT_OBJECT(COXTBaseInterviewInfo, 26, 1)
 
 public:
-    // The property id of the polling period.
-    enum : int { TimeoutPropertyId = 28 };
+    // The property ids that change records name (Timeout: the polling period).
+    enum : int { AvailablePropertyId = 24, GoodConnectPropertyId = 26, TimeoutPropertyId = 28 };
 
     COXTBaseInterviewInfo();
 
@@ -50,6 +50,9 @@ class COXTBaseDeviceState : public COXTObject
     OXT_OBJECT(COXTBaseDeviceState, 41, 1)
 
 public:
+    // The property ids that change records name.
+    enum : int { VersionPropertyId = 28 };
+
     ~COXTBaseDeviceState() override;
 
     // A state with an empty channel holder (the reader's factory makes none).
@@ -77,6 +80,19 @@ class COXTKVT80DeviceState : public COXTBaseDeviceState
     OXT_OBJECT(COXTKVT80DeviceState, 19, 41)
 
 public:
+    // The property ids that change records name.
+    enum : int {
+        DeviceTimePropertyId = 36,
+        SummerTimePropertyId = 40,
+        BrigadeCodePropertyId = 44,
+        WorkCodePropertyId = 48,
+        FieldCodePropertyId = 52,
+        ClusterCodePropertyId = 56,
+        WellCodePropertyId = 60,
+        HaveVideoPropertyId = 64,
+        HaveGpsPropertyId = 65,
+    };
+
     ~COXTKVT80DeviceState() override;
 
     // A state with an empty channel holder and an empty serial number.
@@ -155,6 +171,9 @@ class COXTBaseGeoState : public COXTObject
     OXT_OBJECT(COXTBaseGeoState, 42, 1)
 
 public:
+    // The property ids that change records name.
+    enum : int { LocationPropertyId = 24 };
+
     QPointF location() const { return m_location; }
     void setLocation(const QPointF &location) { m_location = location; }
     bool useGeoObjectsData() const { return m_useGeoObjectsData; }

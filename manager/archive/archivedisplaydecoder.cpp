@@ -11,7 +11,7 @@
 #include "model/geoobjectsholder.h"
 #include "model/logger.h"
 #include "model/stuff.h"
-#include "shell/channelscolors.h"
+#include "state/channelscolors.h"
 #include "widgets/colorgenerator.h"
 
 namespace OXTGui {

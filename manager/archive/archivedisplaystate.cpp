@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "charts/channelcurvedata.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 
 namespace OXTGui {
 

@@ -4,7 +4,7 @@
 // and the subdivision filter's model.
 #include "archivetabwidget.h"
 
-#include "archive/codestreeitems.h"
+#include "widgets/codestreeitems.h"
 
 #include <QComboBox>
 #include <QDataStream>

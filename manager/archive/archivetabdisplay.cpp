@@ -35,8 +35,8 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/frontsystem.h"
 #include "widgets/tablesizeselector.h"
 
 // The library is static: the cells' pictures are registered by hand.

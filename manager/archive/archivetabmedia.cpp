@@ -26,8 +26,9 @@
 #include "model/mediainfo.h"
 #include "model/states.h"
 #include "model/system.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "video/mediaplayerwidget.h"
 #include "widgets/tablesizeselector.h"
 
@@ -207,7 +208,7 @@ void CArchiveTabWidget::saveChartStates()
     if (charts.isEmpty())
         return;
     CClientConnection *connection = connectedConnection(currentConnectionGuid());
-    COXTFrontSystem *front = connection ? connection->frontSystem() : nullptr;
+    COXTFrontSystem *front = connection ? frontSystemOf(connection) : nullptr;
     COXTFrontDevice *device = front ? front->frontDevice(currentRequest.deviceGuid) : nullptr;
     COXTFrontDisplayArchiveChartStateHolder *holder = device ? device->displayArchiveChartStateHolder() : nullptr;
     if (!holder)

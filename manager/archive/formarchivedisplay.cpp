@@ -20,8 +20,8 @@
 #include "model/logger.h"
 #include "model/states.h"
 #include "model/stuff.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/frontsystem.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/colorgenerator.h"
 

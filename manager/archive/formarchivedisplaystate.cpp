@@ -10,8 +10,8 @@
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "devices/connectedmirror.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/frontsystem.h"
 #include "widgets/tablesizeselector.h"
 
 namespace OXTGui {

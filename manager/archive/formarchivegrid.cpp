@@ -22,7 +22,7 @@
 #include "charts/channelcurvedata.h"
 #include "charts/chartsettingsdialogs.h"
 #include "charts/managerprintdialog.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 #include "widgets/tablesizeselector.h"
 
 // The library is static: its pictures are registered by hand.

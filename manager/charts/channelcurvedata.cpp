@@ -1,6 +1,6 @@
 #include "charts/channelcurvedata.h"
 
-#include "devices/channeltitle.h"
+#include "state/channeltitle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -37,9 +37,9 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "shell/deviceicons.h"
-#include "shell/frontsystem.h"
-#include "shell/frontsystemsregistry.h"
+#include "state/deviceicons.h"
+#include "state/frontsystem.h"
+#include "state/frontsystemsregistry.h"
 #include "widgets/treecombobox.h"
 
 using namespace OXTCore;

@@ -13,6 +13,7 @@
 #include "mirrorlocker.h"
 #include "model/device.h"
 #include "model/system.h"
+#include "state/connectionfrontsystems.h"
 
 using namespace OXTCore;
 using OXTClient::CClientConnection;
@@ -86,7 +87,7 @@ CFormDeleteDevice::TDevices CFormDeleteDevice::videoUnits(const TDevices &device
     TDevices videos;
     for (auto entry = devices.cbegin(); entry != devices.cend(); ++entry) {
         CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(entry.key());
-        if (!connection || connection->state() != CClientConnection::Connected || !connection->frontSystem())
+        if (!connection || connection->state() != CClientConnection::Connected || !frontSystemOf(connection))
             continue;
         const CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
         const COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;

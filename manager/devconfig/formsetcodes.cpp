@@ -17,7 +17,7 @@
 #include <functional>
 #include <limits>
 
-#include "archive/codestreeitems.h"
+#include "widgets/codestreeitems.h"
 #include "connectionholder.h"
 #include "devconfig/connectedproject.h"
 #include "model/device.h"

@@ -8,7 +8,8 @@
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 
 namespace OXTGui {
 
@@ -29,7 +30,7 @@ public:
         m_locker.emplace(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
         OXTClient::CClientSharedDataStorage *storage = m_locker->storage();
         OXTCore::COXTSystem *system = storage ? storage->system() : nullptr;
-        COXTFrontSystem *frontSystem = connection->frontSystem();
+        COXTFrontSystem *frontSystem = frontSystemOf(connection);
         if (!system || !frontSystem)
             return;
         m_connection = connection;

@@ -20,6 +20,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "platform/folders.h"
+#include "state/connectionfrontsystems.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
 
 namespace OXTGui {
@@ -251,10 +252,10 @@ void CDeviceConnectionsWidget::slotActionShowChannelsRow()
     const QPair<QUuid, QUuid> selected = selectedDevice();
     OXTClient::CClientConnection *connection =
         OXTClient::CClientConnectionHolder::instance()->getConnection(selected.first);
-    if (!connection || connection->state() != OXTClient::CClientConnection::Connected || !connection->frontSystem())
+    if (!connection || connection->state() != OXTClient::CClientConnection::Connected || !frontSystemOf(connection))
         return;
     // The front state belongs to this thread: no lock.
-    const COXTFrontDevice *frontDevice = connection->frontSystem()->frontDevice(selected.second);
+    const COXTFrontDevice *frontDevice = frontSystemOf(connection)->frontDevice(selected.second);
     if (!frontDevice || !frontDevice->graphicsState())
         return;
     frontDevice->graphicsState()->setShowChannelsRow(m_commandActions.at(ActionChannels)->isChecked());

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "model/corefunctions.h"
+#include "state/fullchanneladdressfortrends.h"
 
 class QAction;
 class QKeyEvent;
@@ -42,22 +43,6 @@ class CDeviceConnectionsSortFilterProxyModel;
 class CDevicesConnectionsTreeView;
 class COXTFrontDevice;
 class COXTFrontSystem;
-
-// The address of one channel that the devices tab hands to the single-trends
-// window.
-struct SFullChannelAddressForTrends
-{
-    SFullChannelAddressForTrends() = default;
-    SFullChannelAddressForTrends(const QUuid &connection, const QUuid &device, const QString &channel)
-        : connectionGuid(connection), deviceGuid(device), channelName(channel)
-    {
-    }
-
-    QUuid connectionGuid;
-    int codeType = 0; // an EKVT80CodeType; the devices tab leaves it 0, the brigade
-    QUuid deviceGuid;
-    QString channelName;
-};
 
 // The devices tab: every device of every connected server as a row of live
 // cells (brigade, geo-objects, work, archive, device, signalling, GPS, video,
@@ -328,5 +313,3 @@ private:
 };
 
 } // namespace OXTGui
-
-Q_DECLARE_METATYPE(OXTGui::SFullChannelAddressForTrends)

@@ -13,7 +13,7 @@
 #include "model/kvt80serialnumber.h"
 #include "model/states.h"
 #include "model/stuff.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 
 namespace OXTGui {
 

@@ -6,7 +6,7 @@
 #include "devices/signaling.h"
 #include "model/channel.h"
 #include "model/corefunctions.h"
-#include "shell/deviceicons.h"
+#include "state/deviceicons.h"
 
 namespace OXTGui {
 namespace HTMLStringFabric {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "devices/channeltitle.h"
+#include "state/channeltitle.h"
 
 namespace OXTCore {
 class COXTBaseChannel;

@@ -10,8 +10,9 @@
 #include "model/device.h"
 #include "model/message.h"
 #include "model/states.h"
-#include "shell/frontsystem.h"
-#include "map/graphicssingleton.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
+#include "state/graphicssingleton.h"
 
 namespace OXTGui {
 
@@ -61,7 +62,7 @@ QUuid sendNewDevice(CFormAddChangeDevice &form)
     const auto *device = OXTCore::objectCast<OXTCore::COXTDevice>(message->object(0));
     if (!device || !device->geoState())
         return QUuid();
-    COXTFrontSystem *frontSystem = connection->frontSystem();
+    COXTFrontSystem *frontSystem = frontSystemOf(connection);
     if (!frontSystem)
         return QUuid();
     std::unique_ptr<COXTFrontDevice> frontDevice(COXTFrontDevice::create(device->objectGuid()));

@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 #include "formaddchangecoordinatepixmap.h"
-#include "graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "mappreview.h"
 #include "widgets/formbuilding.h"
 

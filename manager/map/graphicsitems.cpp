@@ -9,9 +9,9 @@
 
 #include "connectionholder.h"
 #include "graphicsscene.h"
-#include "graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "model/interactionaccountregistry.h"
-#include "shell/deviceicons.h"
+#include "state/deviceicons.h"
 
 namespace OXTGui {
 

@@ -6,7 +6,7 @@
 #include <QPixmapCache>
 
 #include "graphicsitems.h"
-#include "graphicssingleton.h"
+#include "state/graphicssingleton.h"
 
 namespace OXTGui {
 

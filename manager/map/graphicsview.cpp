@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "graphicssingleton.h"
+#include "state/graphicssingleton.h"
 
 namespace OXTGui {
 

@@ -41,7 +41,8 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "platform/folders.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 
 namespace OXTGui {
 
@@ -93,7 +94,7 @@ public:
         OXTClient::CClientSharedDataStorage *storage = m_locker->storage();
         m_connection = connection;
         m_system = storage ? storage->system() : nullptr;
-        m_frontSystem = connection->frontSystem();
+        m_frontSystem = frontSystemOf(connection);
     }
 
     bool isValid() const { return m_system && m_frontSystem; }
@@ -1012,7 +1013,7 @@ void CGraphicsWidget::locationChanged(SConnectionGraphicsItems *record, const CO
         if (!items->linkItem->scene())
             m_scene->addItem(items->linkItem);
         COXTBaseFrontGraphicsState *graphics = frontGraphicsState(
-            CClientConnectionHolder::instance()->getConnection(record->connectionGuid)->frontSystem(), deviceGuid);
+            frontSystemOf(CClientConnectionHolder::instance()->getConnection(record->connectionGuid)), deviceGuid);
         if (graphics && wasFloating) {
             const QPointF topLeft = visibleArea().topLeft();
             graphics->setXGeoServiceType(graphics->xGeoServiceType() + topLeft.x());
@@ -1399,7 +1400,7 @@ void CGraphicsWidget::slotActionAddDevice()
         if ((device = dynamic_cast<COXTDevice *>(object)))
             break;
     }
-    COXTFrontSystem *front = connection->frontSystem();
+    COXTFrontSystem *front = frontSystemOf(connection);
     if (device && device->geoState() && front) {
         COXTFrontDevice *frontDevice = COXTFrontDevice::create(device->objectGuid());
         if (front->addFrontDevice(frontDevice)) {

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "graphicssingleton.h"
+#include "state/graphicssingleton.h"
 
 class QAction;
 class QGraphicsItem;

@@ -22,8 +22,9 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "trends/trendsheader.h"
 #include "trends/trendswidget.h"
 #include "trends/trendwatches.h"
@@ -249,7 +250,7 @@ COXTFrontDisplaySingleTrendsChartStateHolder *CFormSingleTrends::stateHolder(boo
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     if (!mirror.storage())
         return nullptr;
-    const COXTFrontSystem *front = connection->frontSystem();
+    const COXTFrontSystem *front = frontSystemOf(connection);
     const COXTFrontDevice *device = front ? front->frontDevice(deviceGuid) : nullptr;
     return device ? device->displaySingleTrendsChartStateHolder() : nullptr;
 }

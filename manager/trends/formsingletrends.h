@@ -6,7 +6,7 @@
 #include <QUuid>
 
 #include "charts/chartsettingsdialogs.h"
-#include "devices/deviceconnectionswidget.h"
+#include "state/fullchanneladdressfortrends.h"
 #include "widgets/managerdialog.h"
 
 class QFrame;

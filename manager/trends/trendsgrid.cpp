@@ -10,7 +10,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 #include "trends/trendswidget.h"
 #include "trends/trendwatches.h"
 #include "widgets/notewidget.h"

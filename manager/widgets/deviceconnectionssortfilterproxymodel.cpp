@@ -3,7 +3,8 @@
 #include "channelsitemdelegate.h"
 #include "codessortfilterproxymodel.h"
 #include "connectionholder.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 
 namespace OXTGui {
 
@@ -42,7 +43,7 @@ bool CDeviceConnectionsSortFilterProxyModel::filterAcceptsRow(int sourceRow, con
     const CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return false;
-    const OXTGui::COXTFrontSystem *frontSystem = connection->frontSystem();
+    const OXTGui::COXTFrontSystem *frontSystem = frontSystemOf(connection);
     const OXTGui::COXTFrontDevice *frontDevice = frontSystem ? frontSystem->frontDevice(deviceGuid) : nullptr;
     if (!frontDevice || !frontDevice->graphicsState())
         return false;

@@ -8,7 +8,8 @@
 #include "mirrorlocker.h"
 #include "model/device.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 
 namespace OXTGui {
 
@@ -51,7 +52,7 @@ bool readShowChannelsRow(const Proxy *proxy, const QModelIndex &sourceIndex, boo
     const CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return false;
-    const OXTGui::COXTFrontSystem *frontSystem = connection->frontSystem();
+    const OXTGui::COXTFrontSystem *frontSystem = frontSystemOf(connection);
     if (!frontSystem)
         return false;
     if (const OXTGui::COXTFrontDevice *frontDevice = frontSystem->frontDevice(deviceGuid)) {

@@ -10,7 +10,7 @@
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/dispatcherjournal.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/device.h"
 #include "model/interactionaccountregistry.h"
 #include "model/logger.h"

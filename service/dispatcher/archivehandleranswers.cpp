@@ -9,7 +9,7 @@
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/devicemediafolder.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
 #include "model/interactionaccountregistry.h"

@@ -17,7 +17,7 @@
 #include "dispatcher/kernelcontrol.h"
 #include "dispatcher/serverdispatcher.h"
 #include "dispatcher/trendwatchtable.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/channel.h"
 #include "model/channelsettings.h"

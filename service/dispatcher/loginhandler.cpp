@@ -16,7 +16,7 @@
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/serversharedata.h"
-#include "host/builtinaccounts.h"
+#include "accounts/builtinaccounts.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"

@@ -15,7 +15,7 @@
 #include "dispatcher/serversharedata.h"
 #include "dispatcher/trendhandler.h"
 #include "dispatcher/uploadhandler.h"
-#include "host/archivedataloader.h"
+#include "uploads/archivedataloader.h"
 #include "model/device.h"
 #include "model/deviceview.h"
 #include "model/interactionaccountregistry.h"

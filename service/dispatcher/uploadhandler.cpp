@@ -2,7 +2,7 @@
 
 #include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serverreplyfactory.h"
-#include "host/archivedataloader.h"
+#include "uploads/archivedataloader.h"
 #include "model/logger.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"

@@ -15,7 +15,7 @@
 #include "host/listenerreport.h"
 #include "host/mediaarchivecheck.h"
 #include "host/serverconfiguration.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/logger.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"

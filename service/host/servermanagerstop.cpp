@@ -17,7 +17,7 @@
 #include "host/kernelmanager.h"
 #include "host/serverconfiguration.h"
 #include "kernels/kvt80model7decoder.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/devicetypes.h"
 #include "model/interactionaccountregistry.h"
 #include "model/logger.h"

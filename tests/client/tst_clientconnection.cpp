@@ -43,8 +43,9 @@
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
-#include "shell/frontsystemsregistry.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
+#include "state/frontsystemsregistry.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"
@@ -255,7 +256,7 @@ void tst_ClientConnection::goodLoginThenDisconnect()
         CMirrorLocker mirror(interaction, CMirrorLocker::EMode::Read);
         QVERIFY(mirror.storage() && mirror.storage()->system() && mirror.storage()->accountHolder());
     }
-    QVERIFY(connection->frontSystem());
+    QVERIFY(frontSystemOf(connection));
     QCOMPARE(connection->stateText(), QStringLiteral("Connected"));
 
     QVERIFY(disconnectAndWait(connection));
@@ -282,7 +283,7 @@ void tst_ClientConnection::refusedLogin()
     QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(newStates(states), (QList<int>{1, 4, 7, 0}), kWaitMs);
     QCOMPARE(texts(errors), QStringList{QStringLiteral("Autorization failed. Connection will be disconnected.")});
-    QVERIFY(!connection->frontSystem());
+    QVERIFY(!frontSystemOf(connection));
 }
 
 void tst_ClientConnection::serviceStopsThenComesBack()
@@ -427,7 +428,7 @@ void tst_ClientConnection::frontSystemIsSavedAndReadBack()
 {
     CClientConnection *connection = makeConnection();
     QVERIFY(connectAndWait(connection));
-    COXTFrontSystem *front = connection->frontSystem();
+    COXTFrontSystem *front = frontSystemOf(connection);
     QVERIFY(front);
     const QString path = CFrontSystemsRegistry::frontSystemFilePath(front->oxtSystemGuid());
     QVERIFY(path.startsWith(QDir(m_appData->path()).filePath(QStringLiteral("R-7092/FrontSystems/{"))));
@@ -435,13 +436,13 @@ void tst_ClientConnection::frontSystemIsSavedAndReadBack()
     front->setZoomSimpleGraphics(4);
     connection->saveFrontSystem(false);
     QVERIFY(QFile::exists(path));
-    QCOMPARE(connection->frontSystem(), front);
+    QCOMPARE(frontSystemOf(connection), front);
     front->setZoomSimpleGraphics(7);
     QVERIFY(disconnectAndWait(connection));
     QVERIFY(!CFrontSystemsRegistry::instance()->frontSystem(connection->interactionGuid()));
     QVERIFY(connectAndWait(connection));
-    QVERIFY(connection->frontSystem());
-    QCOMPARE(connection->frontSystem()->zoomSimpleGraphics(), quint8(7));
+    QVERIFY(frontSystemOf(connection));
+    QCOMPARE(frontSystemOf(connection)->zoomSimpleGraphics(), quint8(7));
 }
 
 // ------------------------------------------------------------ the mirror
@@ -595,7 +596,7 @@ void tst_ClientConnection::mirrorFollowsDevices()
     QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     QCOMPARE(added.first().at(1).toUuid(), guid);
     // The shell's display record of the new device: its icon, placement pending.
-    COXTFrontDevice *front = connection->frontSystem()->frontDevice(guid);
+    COXTFrontDevice *front = frontSystemOf(connection)->frontDevice(guid);
     QVERIFY(front);
     QCOMPARE(front->graphicsState()->iconIndex(), 0);
     QVERIFY(front->graphicsState()->placementPending());
@@ -604,7 +605,7 @@ void tst_ClientConnection::mirrorFollowsDevices()
     QTRY_COMPARE_WITH_TIMEOUT(interview.count(), 1, kWaitMs);
     editor.send(createDeleteDeviceMessage({guid}));
     QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
-    QVERIFY(!connection->frontSystem()->frontDevice(guid));
+    QVERIFY(!frontSystemOf(connection)->frontDevice(guid));
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     QVERIFY(!mirror.storage()->system()->device(guid));
 }

@@ -7,8 +7,8 @@
 #include "fuzzsupport.h"
 #include "model/jsongraph.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
-#include "shell/frontsystemsregistry.h"
+#include "state/frontsystem.h"
+#include "state/frontsystemsregistry.h"
 
 using namespace OXTCore;
 using namespace OXTGui;

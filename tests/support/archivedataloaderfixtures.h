@@ -21,7 +21,7 @@
 
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
-#include "host/archivedataloader.h"
+#include "uploads/archivedataloader.h"
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
 #include "model/logger.h"

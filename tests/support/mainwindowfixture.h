@@ -16,9 +16,9 @@
 #include "connectionholder.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/frontsystemsregistry.h"
-#include "shell/window/mainform.h"
-#include "shell/window/managerstartup.h"
+#include "state/frontsystemsregistry.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/managerstartup.h"
 
 class CMainWindowFixture
 {

@@ -23,7 +23,7 @@
 #include "connectionholder.h"
 #include "map/graphicsitems.h"
 #include "map/graphicsscene.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "map/graphicsview.h"
 #include "mirrorlocker.h"
 #include "model/device.h"
@@ -34,7 +34,8 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 
 using namespace OXTCore;
 using OXTClient::CMirrorLocker;
@@ -282,7 +283,7 @@ private:
         card->active = texts.active;
         card->available = texts.available;
         card->goodConnect = texts.goodConnect;
-        if (const COXTFrontDevice *front = m_connection->frontSystem()->frontDevice(texts.guid))
+        if (const COXTFrontDevice *front = frontSystemOf(m_connection)->frontDevice(texts.guid))
             card->iconIndex = front->graphicsState()->iconIndex();
         m_scene->addItem(bundle->linkItem);
         m_scene->addItem(bundle->positionItem);

@@ -32,7 +32,7 @@
 #include "model/messagefactory.h"
 #include "model/stuff.h"
 #include "model/system.h"
-#include "shell/frontsystem.h"
+#include "state/frontsystem.h"
 #include "widgets/alignmentitemdelegate.h"
 #include "widgets/channelsitemdelegate.h"
 #include "widgets/clikingslider.h"

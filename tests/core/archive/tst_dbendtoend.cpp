@@ -15,7 +15,7 @@
 #include "kernels/basekernelresponceanalyzer.h"
 #include "kernels/kernelfactory.h"
 #include "kernels/kvt80model14responceanalyzer.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"

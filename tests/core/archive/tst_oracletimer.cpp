@@ -12,7 +12,7 @@
 #include "archive/oracleexport.h"
 #include "archive/oraclepool.h"
 #include "archive/oraclerecordingconnector.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
 #include "model/shareddatastorage.h"

@@ -11,7 +11,7 @@
 #include "kernels/basekernelresponceanalyzer.h"
 #include "kernels/kernelfactory.h"
 #include "kernels/kvt80model14responceanalyzer.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/changeinfo.h"
 #include "model/channel.h"

@@ -8,7 +8,7 @@
 #include "archive/kvt80archivedata.h"
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80model14responceanalyzer.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/corefunctions.h"
 #include "model/device.h"

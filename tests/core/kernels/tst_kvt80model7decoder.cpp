@@ -3,7 +3,7 @@
 #include "kernels/kvt80model7decoder.h"
 #include "kvt80model7records.h"
 #include "zonescope.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "archive/kvt80archivedata.h"
 #include "archive/archivedatablock.h"
 #include "simlz.h"

@@ -4,7 +4,7 @@
 
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80model7responceanalyzer.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "kvt80model7records.h"
 #include "model/archivestateholder.h"
 #include "model/changeinfo.h"

@@ -6,7 +6,7 @@
 #include "archive/kvt80archivedata.h"
 #include "kernelharness.h"
 #include "kernels/kernelfactory.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "kernels/tcpconnection.h"
 #include "model/archivestateholder.h"
 #include "model/connectioninfo.h"

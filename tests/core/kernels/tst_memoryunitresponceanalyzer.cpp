@@ -6,7 +6,7 @@
 #include "archive/kvt80archivedata.h"
 #include "kernels/kerneltask.h"
 #include "kernels/memoryunitresponceanalyzer.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "kvt80model7records.h"
 #include "model/archivestateholder.h"
 #include "model/changeinfo.h"

@@ -7,7 +7,7 @@
 #include "archive/channelvaluestream.h"
 #include "archive/formarchive.h"
 #include "charts/channelcurvedata.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 
 using namespace OXTCore;
 using namespace OXTGui;

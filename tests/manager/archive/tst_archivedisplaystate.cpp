@@ -2,7 +2,7 @@
 
 #include "archive/archivedisplaystate.h"
 #include "charts/channelcurvedata.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 
 using namespace OXTGui;
 

@@ -48,9 +48,10 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "servicearchivedays.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
-#include "shell/window/uploadsession.h"
+#include "state/chartdisplaystate.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
+#include "mainwindow/uploadsession.h"
 #include "video/mediaplayerwidget.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/tablesizeselector.h"
@@ -272,7 +273,7 @@ void tst_ArchiveTabDisplay::init()
     QVERIFY(storeServiceDay(*m_service, kCodes, m_model14, kWeekLater, codesDayData({{"12", "3", "45", "6", "789"}})));
     QVERIFY(storeServiceDay(*m_service, kCodes, m_model7, kFirstDay, codesDayData({{"12", "3", "45", "6", "789"}})));
     // A fresh chart state for every case.
-    COXTFrontDevice *front = m_connection->frontSystem()->frontDevice(m_model14);
+    COXTFrontDevice *front = frontSystemOf(m_connection)->frontDevice(m_model14);
     QVERIFY(front && front->displayArchiveChartStateHolder());
     COXTFrontDisplayArchiveChartStateHolder *holder = front->displayArchiveChartStateHolder();
     holder->setChartsTableSize(QPoint(1, 1));
@@ -562,7 +563,7 @@ void tst_ArchiveTabDisplay::persistedGridAndUpdate()
     // A kept 3 x 2 grid with row shares 0.7 and 0.3, and Pressure shown in
     // the second cell.
     COXTFrontDisplayArchiveChartStateHolder *holder =
-        m_connection->frontSystem()->frontDevice(m_model14)->displayArchiveChartStateHolder();
+        frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     holder->setChartsTableSize(QPoint(3, 2));
     auto *rows = new COXTFrontDisplayArchiveSplitterState;
     rows->setSizeFactors({0.7, 0.3});
@@ -879,7 +880,7 @@ void tst_ArchiveTabDisplay::look()
         QCoreApplication::installTranslator(&manager);
     }
     COXTFrontDisplayArchiveChartStateHolder *holder =
-        m_connection->frontSystem()->frontDevice(m_model14)->displayArchiveChartStateHolder();
+        frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     holder->setChartsTableSize(QPoint(2, 1));
     CDbFile file(serviceDatabasePath(*m_service));
     QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE WHERE F_ID_DEVICE = (SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?)"),

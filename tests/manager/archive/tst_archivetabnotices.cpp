@@ -37,8 +37,9 @@
 #include "mirrorlocker.h"
 #include "modalsteps.h"
 #include "model/geoobject.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "model/geoobjectsholder.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -657,9 +658,9 @@ void tst_ArchiveTabNotices::tableSizeOfTheShownRecord()
     }
     // The size is kept for the device's next display.
     tab.saveChartStates();
-    QCOMPARE(m_a->frontSystem()->frontDevice(m_first)->displayArchiveChartStateHolder()->chartsTableSize(),
+    QCOMPARE(frontSystemOf(m_a)->frontDevice(m_first)->displayArchiveChartStateHolder()->chartsTableSize(),
              QPoint(3, 1));
-    m_a->frontSystem()->frontDevice(m_first)->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(1, 1));
+    frontSystemOf(m_a)->frontDevice(m_first)->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(1, 1));
 }
 
 void tst_ArchiveTabNotices::resizeWithoutChartsKeepsTheSize()

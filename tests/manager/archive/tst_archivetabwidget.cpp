@@ -30,7 +30,7 @@
 #include <QtTest>
 
 #include "builtfolders.h"
-#include "../shell/window/frametap.h"
+#include "../mainwindow/frametap.h"
 #include "adminconnection.h"
 #include "archive/archivetabwidget.h"
 #include "archive/archivetabwidgetui.h"
@@ -49,7 +49,7 @@
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 #include "video/mediaplayerwidget.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/codesviewwidget.h"

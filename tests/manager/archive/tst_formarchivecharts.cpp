@@ -41,7 +41,7 @@
 #include "model/stuff.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/chartdisplaystate.h"
+#include "state/chartdisplaystate.h"
 #include "widgets/tablesizeselector.h"
 
 using namespace OXTCore;

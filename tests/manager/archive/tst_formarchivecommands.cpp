@@ -39,7 +39,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "servicearchivedays.h"
-#include "shell/window/uploadsession.h"
+#include "mainwindow/uploadsession.h"
 #include "widgets/codessortfilterproxymodel.h"
 
 using namespace OXTCore;

@@ -33,8 +33,9 @@
 #include "model/kvt80serialnumber.h"
 #include "model/mediainfo.h"
 #include "model/states.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "video/mediaplayerwidget.h"
 #include "widgets/codessortfilterproxymodel.h"
 
@@ -152,7 +153,7 @@ void tst_FormArchiveDisplay::initTestCase()
     m_empty = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
     for (const QUuid &device : {m_model14, m_model7, m_empty}) {
         QVERIFY(!device.isNull());
-        m_connection->frontSystem()->addFrontDevice(COXTFrontDevice::create(device));
+        frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(device));
     }
 
     // Model 14: Weight and Pressure every 10 minutes from 08:00 to 12:00, an
@@ -537,7 +538,7 @@ void tst_FormArchiveDisplay::damagedDayEndsOnlyItself()
     // block, as a day damaged on the disk.
     const QUuid device = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
     QVERIFY(!device.isNull());
-    m_connection->frontSystem()->addFrontDevice(COXTFrontDevice::create(device));
+    frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(device));
     const QDate first(2024, 3, 20);
     QList<QDate> days;
     for (int d = 0; d < 4; ++d) {
@@ -711,7 +712,7 @@ void tst_FormArchiveDisplay::displayStateIsKept()
     QVERIFY(!window.charts.isEmpty());
     window.saveChartsDisplayState();
     COXTFrontDisplayArchiveChartStateHolder *holder =
-        m_connection->frontSystem()->frontDevice(m_model14)->displayArchiveChartStateHolder();
+        frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     QVERIFY(!holder->displayChartStates().isEmpty());
     const COXTFrontDisplayChannelState *weight =
         holder->displayChartStates().first()->displayChannelState(curveNamed(window, "Weight")->title());
@@ -726,7 +727,7 @@ void tst_FormArchiveDisplay::look()
     if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))
         QSKIP("set OXT_LOOK_FOLDER to save the screenshot");
     COXTFrontDisplayArchiveChartStateHolder *holder =
-        m_connection->frontSystem()->frontDevice(m_model14)->displayArchiveChartStateHolder();
+        frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     holder->setChartsTableSize(QPoint(2, 2));
     CFormArchive window;
     window.setWindowTitle(QStringLiteral("Archive"));

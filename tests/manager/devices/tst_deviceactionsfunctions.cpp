@@ -35,7 +35,8 @@
 #include "model/states.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"
@@ -602,7 +603,7 @@ void tst_DeviceActionsFunctions::propertiesChangeIconAndInterview()
     QCOMPARE(title, QObject::tr("Properties", "DeviceActionsFunctions"));
     QCOMPARE(icons.count(), 1);
     QCOMPARE(icons.first().at(2).toInt(), icon);
-    QCOMPARE(m_connection->frontSystem()->frontDevice(device)->graphicsState()->iconIndex(), icon);
+    QCOMPARE(frontSystemOf(m_connection)->frontDevice(device)->graphicsState()->iconIndex(), icon);
 
     // The interview switch goes to the service as its own command.
     OXTTest::whenShown<CFormAddChangeDevice>([&](CFormAddChangeDevice *form) {

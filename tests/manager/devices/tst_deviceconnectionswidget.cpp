@@ -33,7 +33,8 @@
 #include "model/states.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"
@@ -650,7 +651,7 @@ void tst_DeviceConnectionsWidget::look()
     if (file.isEmpty())
         QSKIP("OXT_DEVICES_TAB_SCREENSHOT names no file");
     QVERIFY(startPolledDevice());
-    COXTFrontDevice *front = m_connection->frontSystem()->frontDevice(m_polled);
+    COXTFrontDevice *front = frontSystemOf(m_connection)->frontDevice(m_polled);
     QVERIFY(front && front->graphicsState());
     front->graphicsState()->setShowChannelsRow(true);
     m_instrument->setValue(150);

@@ -20,7 +20,8 @@
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "widgets/channelsitemdelegate.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
 
@@ -111,7 +112,7 @@ void tst_DevicesConnectionsTreeView::initTestCase()
     QVERIFY(m_connection);
     m_device = addDevice();
     QVERIFY(!m_device.isNull());
-    COXTFrontDevice *record = m_connection->frontSystem()->frontDevice(m_device);
+    COXTFrontDevice *record = frontSystemOf(m_connection)->frontDevice(m_device);
     QVERIFY(record && record->graphicsState());
     record->graphicsState()->setShowChannelsRow(true);
 }
@@ -393,7 +394,7 @@ void tst_DevicesConnectionsTreeView::screenshot()
         QSKIP("OXT_DEVICES_SCREENSHOT is not set");
     const QUuid second = addDevice();
     QVERIFY(!second.isNull());
-    m_connection->frontSystem()->frontDevice(second)->graphicsState()->setShowChannelsRow(true);
+    frontSystemOf(m_connection)->frontDevice(second)->graphicsState()->setShowChannelsRow(true);
 
     delete m_view;
     m_view = new CDevicesConnectionsTreeView;

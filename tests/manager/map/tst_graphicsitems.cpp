@@ -10,7 +10,7 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "map/graphicsscene.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "map/graphicsview.h"
 #include "mapinput.h"
 #include "model/device.h"

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "map/graphicsitems.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 
 using namespace OXTGui;
 using OXTGui::COXTCoordinatePixmap;

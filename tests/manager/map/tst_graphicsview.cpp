@@ -8,7 +8,7 @@
 
 #include "map/graphicsitems.h"
 #include "map/graphicsscene.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "mapinput.h"
 
 using namespace OXTGui;

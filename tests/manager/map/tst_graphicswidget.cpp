@@ -33,7 +33,7 @@
 #include "map/formgraphicswidgetsettings.h"
 #include "map/graphicsitems.h"
 #include "map/graphicsscene.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "map/graphicsview.h"
 #include "map/graphicswidget.h"
 #include "map/formaddchangecoordinatepixmap.h"
@@ -49,8 +49,9 @@
 #include "passwordprotector.h"
 #include "platform/folders.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
-#include "shell/frontsystemsregistry.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
+#include "state/frontsystemsregistry.h"
 #include "simlinks.h"
 #include "siminstrument.h"
 #include "simmodel14.h"
@@ -120,7 +121,7 @@ QPointF mirroredLocation(CClientConnection *connection, const QUuid &deviceGuid)
 
 COXTBaseFrontGraphicsState *graphicsOf(CClientConnection *connection, const QUuid &deviceGuid)
 {
-    const COXTFrontDevice *front = connection->frontSystem() ? connection->frontSystem()->frontDevice(deviceGuid) : nullptr;
+    const COXTFrontDevice *front = frontSystemOf(connection) ? frontSystemOf(connection)->frontDevice(deviceGuid) : nullptr;
     return front ? front->graphicsState() : nullptr;
 }
 
@@ -507,8 +508,8 @@ void tst_GraphicsWidget::positionsPersistAndAreRescaled()
     QCOMPARE(QPointF(graphicsOf(m_connection, floating)->xCoordinateType(),
                      graphicsOf(m_connection, floating)->yCoordinateType()),
              floatingCoordinate);
-    QCOMPARE(int(m_connection->frontSystem()->zoomSimpleGraphics()), 3);
-    QCOMPARE(int(m_connection->frontSystem()->zoomCoordinateGraphics()), 4);
+    QCOMPARE(int(frontSystemOf(m_connection)->zoomSimpleGraphics()), 3);
+    QCOMPARE(int(frontSystemOf(m_connection)->zoomCoordinateGraphics()), 4);
 }
 
 // A stored position of a device the service no longer has does not stop
@@ -516,7 +517,7 @@ void tst_GraphicsWidget::positionsPersistAndAreRescaled()
 void tst_GraphicsWidget::savedPositionOfAGoneDeviceIsSkipped()
 {
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("51"), QPointF(70, 60));
-    COXTFrontSystem *front = m_connection->frontSystem();
+    COXTFrontSystem *front = frontSystemOf(m_connection);
     COXTFrontDevice *gone = COXTFrontDevice::create(QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000001}")));
     QVERIFY(front->addFrontDevice(gone));
     QVERIFY(QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000001}")) < device);

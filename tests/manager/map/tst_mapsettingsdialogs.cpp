@@ -20,7 +20,7 @@
 
 #include "map/formaddchangecoordinatepixmap.h"
 #include "map/formgraphicswidgetsettings.h"
-#include "map/graphicssingleton.h"
+#include "state/graphicssingleton.h"
 #include "map/mappreview.h"
 #include "modalsteps.h"
 

@@ -14,8 +14,9 @@
 
 #include "charts/channelcurvedata.h"
 #include "passwordprotector.h"
-#include "shell/chartdisplaystate.h"
-#include "shell/frontsystem.h"
+#include "state/chartdisplaystate.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "trends/formsingletrends.h"
 #include "trends/trendsheader.h"
 #include "trends/trendswidget.h"
@@ -135,14 +136,14 @@ void tst_FormSingleTrends::init()
 
 COXTFrontDisplaySingleTrendsChartStateHolder *tst_FormSingleTrends::holder() const
 {
-    const COXTFrontSystem *front = m_connection ? m_connection->frontSystem() : nullptr;
+    const COXTFrontSystem *front = m_connection ? frontSystemOf(m_connection) : nullptr;
     const COXTFrontDevice *device = front ? front->frontDevice(m_device) : nullptr;
     return device ? device->displaySingleTrendsChartStateHolder() : nullptr;
 }
 
 void tst_FormSingleTrends::resetHolder()
 {
-    COXTFrontSystem *front = m_connection->frontSystem();
+    COXTFrontSystem *front = frontSystemOf(m_connection);
     QVERIFY(front && front->frontDevice(m_device));
     front->frontDevice(m_device)->setDisplaySingleTrendsChartStateHolder(
         COXTFrontDisplaySingleTrendsChartStateHolder::createDefault());

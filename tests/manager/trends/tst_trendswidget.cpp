@@ -28,7 +28,7 @@
 #include "siminstrument.h"
 #include "simmodel14.h"
 #include "trends/trendsheader.h"
-#include "devices/channeltitle.h"
+#include "state/channeltitle.h"
 #include "trends/trendswidget.h"
 #include "widgets/codessortfilterproxymodel.h"
 

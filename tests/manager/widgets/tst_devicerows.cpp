@@ -15,7 +15,8 @@
 #include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
-#include "shell/frontsystem.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
 #include "widgets/alignmentitemdelegate.h"
 #include "widgets/channelsitemdelegate.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
@@ -107,9 +108,9 @@ void tst_DeviceRows::initTestCase()
         m_devices.append(addDevice(DeviceTypeKvt80Model7));
     m_videoUnit = addDevice(DeviceTypeVideoreg10);
     // The video unit has no display record of its own.
-    COXTFrontDevice *record = m_connection->frontSystem()->frontDevice(m_videoUnit);
+    COXTFrontDevice *record = frontSystemOf(m_connection)->frontDevice(m_videoUnit);
     QVERIFY(record);
-    m_connection->frontSystem()->removeFrontDevice(m_videoUnit);
+    frontSystemOf(m_connection)->removeFrontDevice(m_videoUnit);
     delete record;
 }
 
@@ -141,7 +142,7 @@ QUuid tst_DeviceRows::addDevice(int deviceType)
 
 COXTBaseFrontGraphicsState *tst_DeviceRows::graphics(const QUuid &device) const
 {
-    COXTFrontDevice *record = m_connection->frontSystem()->frontDevice(device);
+    COXTFrontDevice *record = frontSystemOf(m_connection)->frontDevice(device);
     return record ? record->graphicsState() : nullptr;
 }
 

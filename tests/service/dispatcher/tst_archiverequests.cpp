@@ -10,7 +10,7 @@
 #include "dbfixtures.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"

@@ -10,7 +10,7 @@
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
 #include "host/kernelmanager.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/accountoperations.h"
 #include "model/changeinfo.h"
 #include "model/channel.h"

@@ -3,7 +3,7 @@
 #include "archivefixtures.h"
 
 #include "archive/kvt80archivedata.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/accountholder.h"
 #include "model/system.h"
 

@@ -7,7 +7,7 @@
 
 #include "model/archivestate.h"
 #include "host/kernelmanager.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/changeinfo.h"
 #include "model/connectioninfo.h"

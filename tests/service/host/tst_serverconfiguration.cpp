@@ -2,7 +2,7 @@
 
 #include "devicefixture.h"
 
-#include "host/builtinaccounts.h"
+#include "accounts/builtinaccounts.h"
 #include "model/accountholder.h"
 #include "model/archivestateholder.h"
 #include "model/devicecandidate.h"

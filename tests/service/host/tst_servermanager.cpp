@@ -2,7 +2,7 @@
 
 #include "devicefixture.h"
 
-#include "host/builtinaccounts.h"
+#include "accounts/builtinaccounts.h"
 #include "host/serverconfiguration.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"

@@ -13,7 +13,7 @@
 
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
-#include "kernels/pendingarchivestorage.h"
+#include "archive/pendingarchivestorage.h"
 
 using namespace OXTCore;
 using namespace OXTServer;

@@ -31,9 +31,9 @@
 #include "platform/folders.h"
 #include "modalsteps.h"
 #include "serviceprocess.h"
-#include "shell/frontsystemsregistry.h"
-#include "shell/window/mainform.h"
-#include "shell/window/managerstartup.h"
+#include "state/frontsystemsregistry.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/managerstartup.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;

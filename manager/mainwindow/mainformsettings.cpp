@@ -1,0 +1,123 @@
+// The main window's settings file: window state, tabs, start window, sound.
+
+#include "mainform.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+#include "mainformui.h"
+#include "devices/deviceconnectionswidget.h"
+#include "state/graphicssingleton.h"
+#include "widgets/clikingslider.h"
+
+namespace OXTGui {
+
+namespace {
+
+constexpr int kStartWindowDelayMs = 100;
+constexpr int kDefaultUpdateTime = 3000;
+
+void restoreBytes(QSettings &settings, const QString &key, const std::function<void(const QByteArray &)> &apply)
+{
+    const QByteArray bytes = settings.value(key).toByteArray();
+    if (!bytes.isEmpty())
+        apply(bytes);
+}
+
+} // namespace
+
+void COXTManagerMainForm::loadSettings()
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    restoreBytes(settings, QStringLiteral("MainWindow/WindowState"), [this](const QByteArray &b) { restoreState(b); });
+    restoreBytes(settings, QStringLiteral("MainWindow/WindowGeometry"),
+                 [this](const QByteArray &b) { restoreGeometry(b); });
+
+    CGraphicsSingleton::instance()->load();
+
+    ui->tabWidgetMain->setIconSize(QSize(24, 24));
+    for (int index = 3; index >= 0; --index)
+        ui->tabWidgetMain->removeTab(index);
+
+    slotActionDevicesConnectionsTab();
+    m_actions[ActionDevicesConnectionsTab]->setChecked(true);
+    slotActionMapTab();
+    m_actions[ActionMapTab]->setChecked(true);
+
+    bool converts = false;
+    const int currentTab = settings.value(QStringLiteral("MainTabs/CurrentTab"), 0).toInt(&converts);
+    if (converts) {
+        m_tabIndexToRestore = (currentTab < 0 || currentTab >= ui->tabWidgetMain->count()) ? 0 : currentTab;
+        QTimer::singleShot(0, this, &COXTManagerMainForm::slotUpdateMainTabWidgetIndex);
+    }
+
+    restoreStartWindow(settings.value(QStringLiteral("MainSettings/StartWindow"), 1).toInt());
+    const bool sound = settings.value(QStringLiteral("MainSettings/EnableSoundAlarm"), false).toBool();
+    m_actions[ActionEnableSoundAlarm]->setChecked(sound);
+    if (m_devicesWidget) {
+        m_devicesWidget->setSoundAlarmEnabled(sound);
+        if (!sound)
+            m_devicesWidget->stopAlarmSound();
+    }
+
+    restoreBytes(settings, QStringLiteral("TreeViewServerConnections/HeaderState"), [this](const QByteArray &b) {
+        ui->treeViewServerConnections->header()->restoreState(b);
+        m_connectionsHeaderRestored = true;
+    });
+    restoreBytes(settings, QStringLiteral("TreeViewKVT80TcpServerConnections/HeaderState"),
+                 [this](const QByteArray &b) { ui->treeViewKVT80TcpServerConnections->header()->restoreState(b); });
+}
+
+void COXTManagerMainForm::restoreStartWindow(int window)
+{
+    switch (window) {
+    case 1:
+        m_actions[ActionStartWindowIsMain]->setChecked(true);
+        break;
+    case 2:
+        m_actions[ActionStartWindowIsTrends]->setChecked(true);
+        QTimer::singleShot(kStartWindowDelayMs, this, &COXTManagerMainForm::slotActionTrends);
+        break;
+    case 3:
+        m_actions[ActionStartWindowIsArchive]->setChecked(true);
+        QTimer::singleShot(kStartWindowDelayMs, this, &COXTManagerMainForm::slotActionArchive);
+        break;
+    default:
+        break;
+    }
+}
+
+void COXTManagerMainForm::saveSettings()
+{
+    QTabWidget *tabs = ui->tabWidgetMain;
+    {
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MainWindow/WindowState"), saveState(0));
+        settings.setValue(QStringLiteral("MainWindow/WindowGeometry"), saveGeometry());
+        settings.setValue(QStringLiteral("TreeViewServerConnections/HeaderState"),
+                          ui->treeViewServerConnections->header()->saveState());
+        settings.setValue(QStringLiteral("TreeViewKVT80TcpServerConnections/HeaderState"),
+                          ui->treeViewKVT80TcpServerConnections->header()->saveState());
+        settings.setValue(QStringLiteral("MainTabs/CurrentTab"), tabs->currentIndex());
+        settings.setValue(QStringLiteral("MainTabs/DevicesConnectionsTab"), tabs->indexOf(ui->tabDevicesConnections));
+        settings.setValue(QStringLiteral("MainTabs/MapTab"), tabs->indexOf(ui->tabMap));
+        settings.setValue(QStringLiteral("MainTabs/TrendsTab"), tabs->indexOf(ui->tabTrends));
+        settings.setValue(QStringLiteral("MainTabs/ArchiveTab"), tabs->indexOf(ui->tabArchive));
+        settings.setValue(QStringLiteral("Settings/UpdateTime"),
+                          m_speedSlider ? m_speedSlider->value() : kDefaultUpdateTime);
+    }
+    if (m_devicesWidget)
+        m_devicesWidget->saveSettings();
+    if (tabs->indexOf(ui->tabMap) >= 0)
+        slotActionMapTab();
+    if (tabs->indexOf(ui->tabArchive) >= 0)
+        slotActionArchiveTab();
+    if (tabs->indexOf(ui->tabTrends) >= 0)
+        slotActionTrendsTab();
+}
+
+} // namespace OXTGui

@@ -1,0 +1,512 @@
+// The main window's uploads of archive, instrument, .oxt3 and video files to
+// a service. Files are checked before anything is sent, so that the begin
+// message announces only what will go; the sending itself is paced by the
+// service's acknowledgements (CUploadSession), never by sleeping.
+
+#include "mainform.h"
+
+#include <QCollator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QReadWriteLock>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QtAlgorithms>
+
+#include <algorithm>
+#include <memory>
+
+#include "clientdispatcher.h"
+#include "connectionholder.h"
+#include "devconfig/formselectdevice.h"
+#include "mirrorlocker.h"
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
+#include "model/corefunctions.h"
+#include "model/device.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/system.h"
+#include "state/uploadfiles.h"
+#include "uploadsession.h"
+#include "archive/formarchive.h"
+#include "video/convertervideo.h"
+#include "video/formvideoarchive.h"
+#include "video/formvideopanel.h"
+#include "video/threadcollector.h"
+#include "widgets/popupnotification.h"
+
+namespace OXTGui {
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CClientDispatcher;
+using OXTClient::CConverterVideo;
+using OXTClient::CMirrorLocker;
+
+namespace {
+
+QString text(const char *source)
+{
+    return QObject::tr(source, "mainformoxtmanager");
+}
+
+void showNoCorrectFiles(QWidget *parent)
+{
+    QMessageBox::information(parent, QObject::tr("Information", "MessageBox"),
+                             text("There are no corrected files to send"), QMessageBox::Ok);
+}
+
+// The connection the device form chose, when it is connected.
+CClientConnection *connectedConnection(const QUuid &guid)
+{
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(guid);
+    return connection && connection->state() == CClientConnection::Connected ? connection : nullptr;
+}
+
+// Runs the device form; the connection it chose when the operator accepted
+// and the connection is up, else null.
+CClientConnection *confirmDevice(CFormSelectDevice &form)
+{
+    if (form.exec() != QDialog::Accepted)
+        return nullptr;
+    return connectedConnection(form.getServerConnectionGuid());
+}
+
+struct SCheckedFiles
+{
+    QStringList files;
+    QStringList leftOut; // "<file>: <reason>"
+};
+
+SCheckedFiles checkFiles(const QStringList &files, EUploadFile kind)
+{
+    SCheckedFiles checked;
+    qint64 wholeBytes = 0;
+    for (const QString &file : files) {
+        QString problem = uploadFileProblem(file, kind);
+        // Whole files travel in one upload, which the service bounds as a whole.
+        if (problem.isEmpty() && kind == EUploadFile::WholeJson) {
+            wholeBytes += QFileInfo(file).size();
+            if (wholeBytes > kMaxUploadBytes)
+                problem = text("the files together are larger than the server takes in one upload");
+        }
+        if (problem.isEmpty())
+            checked.files.append(file);
+        else
+            checked.leftOut.append(QFileInfo(file).fileName() + QStringLiteral(": ") + problem);
+    }
+    return checked;
+}
+
+// A warning that leaves the window and the upload running: file names are
+// shown as they are, never as markup.
+void showWarning(QWidget *parent, const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QObject::tr("Warning", "MessageBox"), message, QMessageBox::Ok,
+                                parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->open();
+}
+
+void showFilesLeftOut(QWidget *parent, const QStringList &leftOut)
+{
+    if (!leftOut.isEmpty())
+        showWarning(parent, text("These files are not sent:") + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')));
+}
+
+// The files that can go as they stand; the operator is told of the others.
+QStringList sendableFiles(QWidget *parent, const QStringList &files, EUploadFile kind)
+{
+    const SCheckedFiles checked = checkFiles(files, kind);
+    showFilesLeftOut(parent, checked.leftOut);
+    return checked.files;
+}
+
+// Each video file as one upload of its own, its camera from the registrator's
+// folder layout when applyPathRule, else the default.
+void addVideoJobs(CUploadSession *session, const QStringList &files, const QUuid &deviceGuid,
+                  const QByteArray &serial, int camera, bool applyPathRule)
+{
+    for (const QString &file : files) {
+        CUploadSession::SJob job;
+        job.kind = CClientDispatcher::UploadVideo;
+        job.paths = QStringList{file};
+        job.deviceGuid = deviceGuid;
+        job.name = QFileInfo(file).fileName();
+        job.serial = serial;
+        job.camera = applyPathRule ? cameraNumberFromPath(file, camera) : camera;
+        job.steps = uploadPacketCount(QFileInfo(file).size());
+        session->addJob(job);
+    }
+}
+
+uint packetTotal(const QStringList &files)
+{
+    uint total = 0;
+    for (const QString &file : files)
+        total += uploadPacketCount(QFileInfo(file).size());
+    return total;
+}
+
+// Instrument JSON files go in name order.
+void sortFiles(QStringList &files)
+{
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) { return a < b; });
+}
+
+} // namespace
+
+// ------------------------------------------------------------ the session
+
+CUploadSession *COXTManagerMainForm::uploadSession() const
+{
+    return m_uploadSession;
+}
+
+CFormSelectDevice *COXTManagerMainForm::videoDeviceForm() const
+{
+    return m_videoDeviceForm;
+}
+
+bool COXTManagerMainForm::uploadBusy()
+{
+    if (!m_uploadSession || !m_uploadSession->isRunning())
+        return false;
+    if (QProgressDialog *progress = m_uploadSession->progressDialog()) {
+        progress->raise();
+        progress->activateWindow();
+    }
+    return true;
+}
+
+CUploadProcessingWatch *COXTManagerMainForm::uploadProcessingWatch()
+{
+    if (!m_processingWatch) {
+        m_processingWatch = new CUploadProcessingWatch(this);
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        bool ok = false;
+        const int timeout = settings.value(QStringLiteral("MainSettings/UploadProcessingTimeout")).toInt(&ok);
+        if (ok && timeout > 0)
+            m_processingWatch->setTimeout(timeout);
+        connect(m_processingWatch, &CUploadProcessingWatch::signalNotConfirmed, this,
+                [this](const QUuid &connectionGuid, const QString &name) {
+                    slotShowPopUpNotification(
+                        connectionGuid, text("The server has not reported the processing of %1").arg(name));
+                });
+    }
+    return m_processingWatch;
+}
+
+CUploadSession *COXTManagerMainForm::beginUploadSession(CClientConnection *connection, uint totalSteps,
+                                                        const QString &doneText)
+{
+    delete m_uploadSession;
+    auto *session = new CUploadSession(this, connection, totalSteps, this);
+    m_uploadSession = session;
+    const QUuid connectionGuid = connection->guid();
+    connect(session, &CUploadSession::signalUploadBegun, this,
+            [this, connectionGuid](const QString &name) { uploadProcessingWatch()->expect(connectionGuid, name); });
+    // "Wait for the message" makes no sense once the message is there.
+    auto processed = std::make_shared<bool>(false);
+    connect(session, &CUploadSession::signalUploadEnded, this,
+            [this, connectionGuid, processed](const QString &name, bool noticeFollows) {
+                *processed = uploadProcessingWatch()->uploadEnded(connectionGuid, name, noticeFollows);
+            });
+    connect(session, &CUploadSession::signalFinished, this,
+            [this, session, connectionGuid, doneText, processed](int end) {
+        if (end != CUploadSession::Failed && !doneText.isEmpty() && !*processed)
+            slotShowPopUpNotification(connectionGuid, doneText);
+        const QStringList failures = session->failures();
+        session->deleteLater();
+        if (!failures.isEmpty())
+            showWarning(this, text("Not everything was sent to the server:") + QLatin1Char('\n')
+                                  + failures.join(QLatin1Char('\n')));
+    });
+    return session;
+}
+
+// One file in packets (".arc" and ".oxt3").
+void COXTManagerMainForm::uploadPacketFile(CClientConnection *connection, int kind, const QString &path,
+                                           const QUuid &deviceGuid, const QString &doneText)
+{
+    const QStringList files = sendableFiles(this, {path}, EUploadFile::Archive);
+    if (files.isEmpty())
+        return;
+    CUploadSession::SJob job;
+    job.kind = kind;
+    job.paths = files;
+    job.deviceGuid = deviceGuid;
+    job.name = QFileInfo(path).fileName();
+    job.steps = uploadPacketCount(QFileInfo(path).size());
+    CUploadSession *session = beginUploadSession(connection, job.steps, doneText);
+    session->addJob(job);
+    session->start();
+}
+
+// ------------------------------------------------------------ ".arc"
+
+void COXTManagerMainForm::slotActionLoadArc()
+{
+    if (uploadBusy())
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, text("Load data"), QString(),
+                                                      text("OXT-archive") + QStringLiteral("(*.arc)"));
+    if (path.isEmpty())
+        return;
+    CFormSelectDevice form(path, this, Qt::WindowCloseButtonHint, QStringList());
+    CClientConnection *connection = confirmDevice(form);
+    if (!connection)
+        return;
+    const QUuid deviceGuid = form.getSelectedDeviceGuid();
+    const QUuid subdivisionGuid = form.getSubdivisionGuid();
+    QUuid deviceSubdivision;
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
+        OXTCore::COXTDevice *device =
+            system && system->deviceHolder() ? system->deviceHolder()->devices().value(deviceGuid) : nullptr;
+        if (!device)
+            return;
+        deviceSubdivision = device->subDivisionGuid();
+    }
+    // The archive belongs to the subdivision chosen for it: the device moves first.
+    if (!subdivisionGuid.isNull() && subdivisionGuid != deviceSubdivision) {
+        OXTCore::COXTMessage *change =
+            OXTCore::createChangeMessage(OXTCore::RouteToAllClients, OXTCore::OperationEditDeviceParameters);
+        change->appendObject(new OXTCore::COXTChangeInfo(deviceGuid, OXTCore::COXTDevice::ClassID,
+                                                         OXTCore::COXTDevice::SubDivisionGuidPropertyId,
+                                                         QVariant::fromValue(subdivisionGuid)));
+        connection->sendMessage(change);
+        delete change;
+    }
+    uploadPacketFile(connection, CClientDispatcher::UploadArc, path, deviceGuid,
+                     text("The data was uploaded to the server.\nWait for the message about the end of their "
+                          "processing"));
+}
+
+// ------------------------------------------------------------ ".oxt3"
+
+void COXTManagerMainForm::slotActionLoadOxt3Archive()
+{
+    slotActionLoadOxt3ArchiveFile(QString());
+}
+
+void COXTManagerMainForm::slotActionLoadOxt3ArchiveFile(const QString &filePath)
+{
+    if (uploadBusy())
+        return;
+    QString path = filePath;
+    if (path.isEmpty())
+        path = QFileDialog::getOpenFileName(this, text("Load data"), QString(),
+                                            text("OXT3-archive") + QStringLiteral("(*.oxt3)"));
+    if (path.isEmpty())
+        return;
+    CFormSelectDevice form(path, this, Qt::WindowCloseButtonHint, QStringList());
+    CClientConnection *connection = confirmDevice(form);
+    if (!connection)
+        return;
+    uploadPacketFile(connection, CClientDispatcher::UploadOxt3, path, form.getSelectedDeviceGuid(), QString());
+}
+
+// ------------------------------------------------------------ instrument JSON files
+
+void COXTManagerMainForm::slotActionLoadArchiveReg()
+{
+    if (uploadBusy())
+        return;
+    const QStringList chosen = QFileDialog::getOpenFileNames(this, text("Load data"), QString(),
+                                                             text("OXT-archive") + QStringLiteral("(*.json)"));
+    if (chosen.isEmpty())
+        return;
+    QStringList files = selectJsonFilesOfOneDevice(chosen);
+    if (files.isEmpty()) {
+        showNoCorrectFiles(this);
+        return;
+    }
+    sortFiles(files);
+    CFormSelectDevice form(files.first(), this, Qt::WindowCloseButtonHint, QStringList());
+    CClientConnection *connection = confirmDevice(form);
+    if (!connection)
+        return;
+    const QStringList sendable = sendableFiles(this, files, EUploadFile::WholeJson);
+    if (sendable.isEmpty())
+        return;
+    CUploadSession::SJob job;
+    job.kind = CClientDispatcher::UploadJson;
+    job.paths = sendable;
+    job.deviceGuid = form.getSelectedDeviceGuid();
+    job.name = QFileInfo(sendable.first()).path();
+    job.steps = uint(sendable.size());
+    CUploadSession *session = beginUploadSession(connection, job.steps, QString());
+    session->addJob(job);
+    session->start();
+}
+
+// ------------------------------------------------------------ a registrator's folder
+
+void COXTManagerMainForm::slotActionLoadDirectoryReg()
+{
+    if (uploadBusy())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(this, text("Choose directory"), QString(),
+                                                             QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    if (folder.isEmpty())
+        return;
+    QStringList jsonFiles;
+    QStringList videoFiles;
+    for (const QString &file : OXTCore::recursiveFileList(folder)) {
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (suffix == QLatin1String("json"))
+            jsonFiles.append(file);
+        else if (suffix == QLatin1String("mp4"))
+            videoFiles.append(file);
+    }
+    if (jsonFiles.isEmpty()) {
+        sendVideoFiles(videoFiles);
+        return;
+    }
+    QStringList files = selectJsonFilesOfOneDevice(jsonFiles);
+    if (files.isEmpty()) {
+        showNoCorrectFiles(this);
+        return;
+    }
+    sortFiles(files);
+    CFormSelectDevice form(files.first(), this, Qt::WindowCloseButtonHint, QStringList());
+    CClientConnection *connection = confirmDevice(form);
+    if (!connection)
+        return;
+    const std::unique_ptr<OXTCore::COXTKVT80SerialNumber> serial = form.getSerialNumberObject();
+    const QStringList videos = selectVideoFilesOfDevice(videoFiles, *serial, nullptr);
+    const SCheckedFiles json = checkFiles(files, EUploadFile::WholeJson);
+    const SCheckedFiles video = checkFiles(videos, EUploadFile::Video);
+    showFilesLeftOut(this, json.leftOut + video.leftOut);
+    if (json.files.isEmpty() && video.files.isEmpty())
+        return;
+    const uint total = uint(json.files.size()) + packetTotal(video.files);
+    CUploadSession *session = beginUploadSession(connection, total, QString());
+    if (!json.files.isEmpty()) {
+        CUploadSession::SJob job;
+        job.kind = CClientDispatcher::UploadJson;
+        job.paths = json.files;
+        job.deviceGuid = form.getSelectedDeviceGuid();
+        job.name = QFileInfo(jsonFiles.first()).path() + text(" (archive)");
+        job.steps = uint(json.files.size());
+        job.countsFiles = true;
+        session->addJob(job);
+    }
+    addVideoJobs(session, video.files, form.getSelectedDeviceGuid(), serial->toByteArray(), 1, true);
+    session->start();
+}
+
+void COXTManagerMainForm::sendVideoFiles(const QStringList &files)
+{
+    const QStringList selected = selectVideoFilesOfOneDevice(files, nullptr);
+    if (selected.isEmpty()) {
+        showNoCorrectFiles(this);
+        return;
+    }
+    CFormSelectDevice form(selected.first(), this, Qt::WindowCloseButtonHint, QStringList());
+    CClientConnection *connection = confirmDevice(form);
+    if (!connection)
+        return;
+    const QStringList sendable = sendableFiles(this, selected, EUploadFile::Video);
+    if (sendable.isEmpty())
+        return;
+    CUploadSession *session = beginUploadSession(connection, packetTotal(sendable), QString());
+    addVideoJobs(session, sendable, form.getSelectedDeviceGuid(), form.getSerialNumber(), form.getCameraNumber(),
+                 true);
+    session->start();
+}
+
+// ------------------------------------------------------------ video files
+
+void COXTManagerMainForm::slotActionLoadVideoReg()
+{
+    if (m_videoDeviceForm) {
+        m_videoDeviceForm->setWindowState(m_videoDeviceForm->windowState() & ~Qt::WindowActive);
+        m_videoDeviceForm->setWindowState(m_videoDeviceForm->windowState() | Qt::WindowActive);
+        return;
+    }
+    const QStringList chosen = QFileDialog::getOpenFileNames(this, text("Load data"), QString(),
+                                                             text("Video") + QStringLiteral("(*.mp4 *.avi *.dav)"));
+    if (chosen.isEmpty())
+        return;
+    const QStringList files = selectVideoFilesOfOneDevice(chosen, nullptr);
+    if (files.isEmpty()) {
+        showNoCorrectFiles(this);
+        return;
+    }
+    auto *converter = new CConverterVideo;
+    m_threadCollector->append(converter);
+    connect(converter, &CConverterVideo::signalConverterNotification, this,
+            &COXTManagerMainForm::slotShowPopUpNotification);
+    auto *form = new CFormSelectDevice(files.first(), nullptr, Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
+                                       files);
+    m_videoDeviceForm = form;
+    connect(form, &QDialog::finished, this, &COXTManagerMainForm::slotOpenDialogFinished);
+    connect(converter, &CConverterVideo::signalConversionFinished, form, &CFormSelectDevice::slotConversionFinished);
+    // The form has no parent: it goes with the window.
+    connect(this, &QObject::destroyed, form, [form] {
+        QObject::disconnect(form, &QDialog::finished, nullptr, nullptr);
+        delete form;
+    });
+    converter->addFiles(files);
+    form->show();
+}
+
+void COXTManagerMainForm::slotOpenDialogFinished(int result)
+{
+    QObject *window = sender();
+    if (!window)
+        return;
+    // One of the modeless windows the window keeps: it goes, and its
+    // command makes a new one next time.
+    for (QObject *kept : {static_cast<QObject *>(m_formArchive.data()),
+                          static_cast<QObject *>(m_formVideoArchive.data()),
+                          static_cast<QObject *>(m_formVideoPanel.data())}) {
+        if (kept && kept == window) {
+            window->deleteLater();
+            m_formArchive = m_formArchive.data() == window ? nullptr : m_formArchive.data();
+            m_formVideoArchive = m_formVideoArchive.data() == window ? nullptr : m_formVideoArchive.data();
+            m_formVideoPanel = m_formVideoPanel.data() == window ? nullptr : m_formVideoPanel.data();
+            return;
+        }
+    }
+    if (!m_videoDeviceForm || window != m_videoDeviceForm)
+        return;
+    if (!m_threadCollector->timer()->isActive())
+        m_threadCollector->timer()->start();
+    if (result == QDialog::Accepted)
+        slotLoadVideoReg();
+    m_videoDeviceForm->deleteLater();
+    m_videoDeviceForm = nullptr;
+}
+
+void COXTManagerMainForm::slotLoadVideoReg()
+{
+    CFormSelectDevice *form = m_videoDeviceForm;
+    if (!form || uploadBusy())
+        return;
+    CClientConnection *connection = connectedConnection(form->getServerConnectionGuid());
+    if (!connection)
+        return;
+    const QStringList files = selectVideoFilesOfOneDevice(form->getFiles(), nullptr);
+    if (files.isEmpty()) {
+        showNoCorrectFiles(this);
+        return;
+    }
+    const QStringList sendable = sendableFiles(this, files, EUploadFile::Video);
+    if (sendable.isEmpty())
+        return;
+    CUploadSession *session = beginUploadSession(connection, packetTotal(sendable), QString());
+    addVideoJobs(session, sendable, form->getSelectedDeviceGuid(), form->getSerialNumber(), form->getCameraNumber(),
+                 false);
+    session->start();
+}
+
+} // namespace OXTGui

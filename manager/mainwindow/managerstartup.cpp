@@ -1,0 +1,120 @@
+#include "managerstartup.h"
+
+#include "devices/deviceactionsfunctions.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QSettings>
+#include <QTranslator>
+#include <QUuid>
+#include <QVector>
+
+#include "archive/dbarchiveinfo.h"
+#include "connectionholder.h"
+#include "clientshareddata.h"
+#include "kernels/kerneltask.h"
+#include "mainform.h"
+#include "model/accountoperations.h"
+#include "model/corefunctions.h"
+#include "model/device.h"
+#include "model/devicetypes.h"
+#include "model/interactionaccountregistry.h"
+#include "model/kernelinfo.h"
+#include "model/mediainfo.h"
+#include "model/message.h"
+#include "model/object.h"
+#include "model/objectregistry.h"
+#include "model/processenvironment.h"
+#include "platform/folders.h"
+#include "state/channelscolors.h"
+#include "state/deviceicons.h"
+#include "state/frontsystemsregistry.h"
+#include "state/graphicssingleton.h"
+#include "widgets/colorgenerator.h"
+
+namespace OXTGui {
+
+QString managerWindowTitle()
+{
+    return QStringLiteral("OXT Менеджер") + QLatin1Char(' ') + QStringLiteral("3.0.153.1");
+}
+
+QString translationsFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Translations/");
+}
+
+QList<QTranslator *> installTranslators(const QString &folder)
+{
+    QList<QTranslator *> translators;
+    for (const char *name : {"qt_ru", "oxtmanager_ru", "oxtcore_ru"}) {
+        auto *translator = new QTranslator;
+        if (translator->load(QLatin1String(name), folder, QString(), QString()))
+            QCoreApplication::installTranslator(translator);
+        translators.append(translator);
+    }
+    return translators;
+}
+
+// The model's classes are not copyable: their pointers travel in signals.
+void registerMetaTypes()
+{
+    qRegisterMetaType<OXTCore::COXTMessage *>("COXTMessage*");
+    qRegisterMetaType<QHostAddress>("QHostAddress");
+    qRegisterMetaType<QList<QString>>("QList<QString>");
+    qRegisterMetaType<QVector<OXTCore::CKernelResponce *>>("QVector<CKernelResponce*>");
+    qRegisterMetaType<OXTCore::EKernelType>("EKernelType");
+    qRegisterMetaType<QVector<QPointF>>("QVector<QPointF>");
+    qRegisterMetaType<OXTCore::EKVT80CodeType>("EKVT80CodeType");
+    qRegisterMetaType<QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *>>("QList<COXTDBKVT80ArchiveCodesInfo*>");
+    qRegisterMetaType<OXTCore::TMapKVT80CodeTypeString>("TMapKVT80CodeTypeString");
+    qRegisterMetaType<OXTCore::COXTDBKVT80ArchiveChannelsInfo *>("COXTDBKVT80ArchiveChannelsInfo*");
+    qRegisterMetaType<OXTCore::EDeviceType>("EDeviceType");
+    qRegisterMetaType<QList<QPointF>>("QList<QPointF>");
+    qRegisterMetaType<QList<QUuid>>("QList<QUuid>");
+    qRegisterMetaType<OXTCore::COXTMediaInfo *>("COXTMediaInfo*");
+    qRegisterMetaType<QList<QPoint>>("QList<QPoint>");
+    qRegisterMetaTypeStreamOperators<QList<QPoint>>("QList<QPoint>");
+}
+
+void releaseSingletons()
+{
+    OXTGui::CChannelsColorsSingleton::destroy();
+    ::CColorGenerator::destroyInstance();
+    OXTClient::CClientConnectionHolder::destroyInstance();
+    OXTCore::CInteractionAccountRegistry::destroy();
+    OXTCore::COperationHolder::destroyInstance();
+    OXTClient::CClientSharedDataStorageHolder::destroyInstance();
+    CGraphicsSingleton::destroyInstance();
+    OXTCore::CSystemSingleton::destroyInstance();
+    OXTGui::CFrontSystemsRegistry::destroy();
+    OXTGui::CDeviceIconsSingleton::destroy();
+    OXTClient::CClientDbRequestIdGenerator::destroyInstance();
+    OXTCore::CObjectRegistry::destroy();
+    OXTCore::destroyProcessEnvironment();
+    OXTGui::CDeviceActionsFunctions::destroyInstance();
+    OXTCore::destroyClassRegistry();
+}
+
+QString connectionsFilePath()
+{
+    return OXTPlatform::joinPath(OXTPlatform::managerFolder(QStringLiteral("ManagerData")),
+                                 QStringLiteral("Connections"));
+}
+
+SLocalConnectionAccount takeLocalConnectionAccount()
+{
+    QSettings settings(COXTManagerMainForm::settingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("LocalConnection"));
+    SLocalConnectionAccount account;
+    account.login = settings.value(QStringLiteral("Login"), QStringLiteral("admin")).toString();
+    account.password = settings.value(QStringLiteral("Password")).toString();
+    if (settings.contains(QStringLiteral("Password")))
+        settings.remove(QStringLiteral("Password"));
+    return account;
+}
+
+} // namespace OXTGui

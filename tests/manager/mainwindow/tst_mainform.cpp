@@ -1,0 +1,601 @@
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSemaphore>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+
+#include "clientconnection.h"
+#include "connectionholder.h"
+#include "mirrorlocker.h"
+#include "model/system.h"
+#include "passwordprotector.h"
+#include "platform/folders.h"
+#include "mainwindowfixture.h"
+#include "serviceprocess.h"
+#include "state/frontsystemsregistry.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/managerstartup.h"
+#include "admin/adminwindows.h"
+#include "admin/downloader.h"
+#include "admin/formconnectionsconfirmpassword.h"
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTGui::COXTManagerMainForm;
+using Form = COXTManagerMainForm;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+// A connect over loopback to a freshly started service on a loaded machine.
+constexpr int kConnectMs = 30000;
+
+struct SConnectionEntry
+{
+    QString name;
+    QString host;
+    quint16 port = 0;
+    QString password;
+    bool autoConnection = false;
+    bool askPassword = false;
+    bool autoReconnection = false;
+    quint32 reconnectTimeout = 1000;
+};
+
+QList<QMessageBox *> messageBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+QStringList messageBoxTexts()
+{
+    QStringList texts;
+    for (QMessageBox *box : messageBoxes())
+        texts.append(box->windowTitle() + QStringLiteral(" | ") + box->text());
+    return texts;
+}
+
+void closeMessageBoxes()
+{
+    for (QMessageBox *box : messageBoxes())
+        box->button(QMessageBox::Ok)->click();
+}
+
+OXTGui::CFormConnectionsConfirmPassword *passwordPrompt()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *prompt = qobject_cast<OXTGui::CFormConnectionsConfirmPassword *>(widget);
+            prompt && prompt->isVisible())
+            return prompt;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SConnectionEntry)
+
+// The main window against the real service: its frame and settings, the
+// server-connections dock, auto-connect, the reconnect countdown, the
+// server dropping its connections, and the files written on exit.
+class tst_MainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartFrame();
+    void localConnectionOnlyWithoutExactLocalHost_data();
+    void localConnectionOnlyWithoutExactLocalHost();
+    void startWindowChoiceRewritesOnlyItsKey();
+    void storedTabIndexOutOfRangeShowsTheFirstTab();
+    void garbageThreadsLeaveOnceFinished();
+    void autoConnect_data();
+    void autoConnect();
+    void countdownWhileInError_data();
+    void countdownWhileInError();
+    void serverDropReconnectsOnlyTheConnectionThatAsks();
+    void exitWritesConnectionsAndFrontSystems();
+    void doubleClickConnectsAndDisconnects();
+
+private:
+    void writeConnections(const QList<SConnectionEntry> &entries);
+    Form *openWindow();
+    void closeWindow();
+    CClientConnection *connectionNamed(const QString &name) const;
+    QString stateCell(const QString &name) const;
+    // Answers the next password prompt with the text, or cancels it (null).
+    void answerPrompt(const QString *password);
+
+    CMainWindowFixture m_fixture;
+    CServiceProcess *m_service = nullptr;
+    QPointer<Form> m_window;
+};
+
+void tst_MainForm::initTestCase()
+{
+    QVERIFY2(m_fixture.startService(), qPrintable(m_fixture.service().log()));
+    m_service = &m_fixture.service();
+}
+
+void tst_MainForm::cleanupTestCase()
+{
+    m_fixture.stopService();
+}
+
+void tst_MainForm::init()
+{
+    m_fixture.beginCase();
+}
+
+void tst_MainForm::cleanup()
+{
+    closeMessageBoxes();
+    m_fixture.endCase();
+}
+
+void tst_MainForm::writeConnections(const QList<SConnectionEntry> &entries)
+{
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    for (const SConnectionEntry &entry : entries) {
+        auto *connection = new CClientConnection;
+        connection->setName(entry.name);
+        connection->setHost(entry.host);
+        connection->setPort(entry.port);
+        connection->setLogin(CServiceProcess::adminLogin());
+        connection->setPassword(entry.password);
+        connection->setAutoConnection(entry.autoConnection);
+        connection->setAskPassword(entry.askPassword);
+        connection->setAutoReconnection(entry.autoReconnection);
+        connection->setReconnectTimeout(entry.reconnectTimeout);
+        connection->setConnectionTimeout(2000);
+        holder->addConnection(connection);
+    }
+    QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerData")));
+    holder->saveConnections(OXTGui::connectionsFilePath());
+    CClientConnectionHolder::destroyInstance();
+}
+
+Form *tst_MainForm::openWindow()
+{
+    m_window = m_fixture.openWindow();
+    return m_window;
+}
+
+void tst_MainForm::closeWindow()
+{
+    QVERIFY(m_fixture.closeWindow(kWaitMs));
+}
+
+CClientConnection *tst_MainForm::connectionNamed(const QString &name) const
+{
+    for (CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
+        if (connection->name() == name)
+            return connection;
+    }
+    return nullptr;
+}
+
+QString tst_MainForm::stateCell(const QString &name) const
+{
+    QStandardItemModel *model = m_window->connectionsModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->item(row, Form::ColumnName)->text() == name)
+            return model->item(row, Form::ColumnState)->text();
+    }
+    return QString();
+}
+
+void tst_MainForm::answerPrompt(const QString *password)
+{
+    const QString typed = password ? *password : QString();
+    const bool accept = password != nullptr;
+    auto *timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [timer, typed, accept]() {
+        OXTGui::CFormConnectionsConfirmPassword *prompt = passwordPrompt();
+        if (!prompt)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto *edit = prompt->findChild<QLineEdit *>(QStringLiteral("lineEditPassword"));
+        QTest::keyClicks(edit, typed);
+        auto *buttons = prompt->findChild<QDialogButtonBox *>();
+        if (accept)
+            buttons->button(QDialogButtonBox::Ok)->click();
+        else
+            buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+    timer->start();
+}
+
+// ------------------------------------------------------------ the frame
+
+void tst_MainForm::firstStartFrame()
+{
+    {
+        QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("LocalConnection/Password"), QStringLiteral("typed-by-the-operator"));
+    }
+    Form *window = openWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("OXT Менеджер 3.0.153.1"));
+    QCOMPARE(window->objectName(), QStringLiteral("OXTManagerMainWindow"));
+    QVERIFY(window->isMaximized());
+    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+
+    QStringList menus;
+    for (QAction *action : window->menuBar()->actions())
+        menus.append(action->text());
+    QCOMPARE(menus, (QStringList{QStringLiteral("Client"), QStringLiteral("View"), QStringLiteral("Data"),
+                                 QStringLiteral("Server"), QStringLiteral("Help")}));
+    QMenu *client = window->menuBar()->actions().at(0)->menu();
+    QCOMPARE(client->actions().at(0)->text(), QStringLiteral("Configurate connections..."));
+    QCOMPARE(client->actions().at(0)->toolTip(), QStringLiteral("Confgurate connnection"));
+    QMenu *startWindow = client->actions().at(2)->menu();
+    QVERIFY(startWindow);
+    QCOMPARE(startWindow->title(), QStringLiteral("Start window"));
+    QCOMPARE(window->action(Form::ActionHideDevices)->text(), QStringLiteral("Hide devices"));
+    QCOMPARE(window->action(Form::ActionHelp)->text(), QStringLiteral("Help\tF1"));
+    QCOMPARE(window->action(Form::ActionLoadOxt3Archive)->text(), QStringLiteral("Load archive OXT 3.0"));
+    QVERIFY(window->action(Form::ActionStartWindowIsMain)->isChecked());
+    QVERIFY(!window->action(Form::ActionEnableSoundAlarm)->isChecked());
+    QVERIFY(window->action(Form::ActionDevicesConnectionsTab)->isChecked());
+    QVERIFY(window->action(Form::ActionMapTab)->isChecked());
+    QCOMPARE(window->instrumentMenu()->actions().size(), 2);
+
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Devices connections"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Map"));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, kWaitMs);
+    QVERIFY(window->devicesWidget() && window->mapWidget());
+
+    QStandardItemModel *model = window->connectionsModel();
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(); ++column)
+        headers.append(model->horizontalHeaderItem(column)->text());
+    QCOMPARE(headers, (QStringList{QStringLiteral("Connection name"), QStringLiteral("Connection state"),
+                                   QStringLiteral("Host"), QStringLiteral("Port"), QStringLiteral("Login"),
+                                   QStringLiteral("Automatic connection"), QStringLiteral("Automatic reconnection")}));
+    QCOMPARE(model->rowCount(), 1);
+    QStringList row;
+    for (int column = 0; column < model->columnCount(); ++column)
+        row.append(model->item(0, column)->text());
+    QCOMPARE(row, (QStringList{QStringLiteral("Local connection"), QStringLiteral("Disconnected"),
+                               QStringLiteral("127.0.0.1"), QStringLiteral("1335"), QStringLiteral("admin"),
+                               QStringLiteral("No"), QStringLiteral("No")}));
+    CClientConnection *local = connectionNamed(QStringLiteral("Local connection"));
+    QVERIFY(local);
+    QCOMPARE(model->item(0, 0)->data(Qt::UserRole + 1).toUuid(), local->guid());
+    QCOMPARE(local->password(), QStringLiteral("typed-by-the-operator"));
+    QCOMPARE(local->reconnectTimeout(), 60000u);
+    QVERIFY(!local->askPassword());
+    // The clear password left the settings file; no update query was made.
+    QVERIFY(!QSettings(Form::settingsFilePath(), QSettings::IniFormat).contains(QStringLiteral("LocalConnection/Password")));
+    QVERIFY(window->updateChecker());
+    QVERIFY(!window->updateChecker()->downloader()->isBusy());
+
+    closeWindow();
+    QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("MainTabs/DevicesConnectionsTab")).toInt(), 0);
+    QCOMPARE(settings.value(QStringLiteral("MainTabs/ArchiveTab")).toInt(), -1);
+    QVERIFY(!settings.value(QStringLiteral("MainWindow/WindowGeometry")).toByteArray().isEmpty());
+    QFile connections(OXTGui::connectionsFilePath());
+    QVERIFY(connections.open(QIODevice::ReadOnly));
+    const QByteArray stored = connections.readAll();
+    QVERIFY(stored.contains("Local connection"));
+    QVERIFY(!stored.contains("typed-by-the-operator"));
+}
+
+void tst_MainForm::localConnectionOnlyWithoutExactLocalHost_data()
+{
+    QTest::addColumn<QList<SConnectionEntry>>("saved");
+    QTest::addColumn<QStringList>("names");
+    SConnectionEntry localhost{QStringLiteral("By name"), QStringLiteral("localhost"), 1335};
+    SConnectionEntry otherPort{QStringLiteral("Other port"), QStringLiteral("127.0.0.1"), 1400};
+    SConnectionEntry remote{QStringLiteral("Remote"), QStringLiteral("10.0.0.7"), 1335};
+    QTest::newRow("none") << QList<SConnectionEntry>{} << QStringList{QStringLiteral("Local connection")};
+    QTest::newRow("localhost only") << QList<SConnectionEntry>{localhost}
+                                    << QStringList{QStringLiteral("By name"), QStringLiteral("Local connection")};
+    QTest::newRow("127.0.0.1, other port") << QList<SConnectionEntry>{otherPort, remote}
+                                           << QStringList{QStringLiteral("Other port"), QStringLiteral("Remote")};
+}
+
+void tst_MainForm::localConnectionOnlyWithoutExactLocalHost()
+{
+    QFETCH(QList<SConnectionEntry>, saved);
+    QFETCH(QStringList, names);
+    writeConnections(saved);
+    Form *window = openWindow();
+    QStringList shown;
+    for (int row = 0; row < window->connectionsModel()->rowCount(); ++row)
+        shown.append(window->connectionsModel()->item(row, Form::ColumnName)->text());
+    shown.sort();
+    QCOMPARE(shown, names);
+}
+
+void tst_MainForm::startWindowChoiceRewritesOnlyItsKey()
+{
+    Form *window = openWindow();
+    QSettings(Form::settingsFilePath(), QSettings::IniFormat).setValue(QStringLiteral("MainTabs/CurrentTab"), 1);
+    window->action(Form::ActionStartWindowIsTrends)->trigger();
+    QVERIFY(window->action(Form::ActionStartWindowIsTrends)->isChecked());
+    QVERIFY(!window->action(Form::ActionStartWindowIsMain)->isChecked());
+    QVERIFY(!window->action(Form::ActionStartWindowIsArchive)->isChecked());
+    QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("MainSettings/StartWindow")).toInt(), 2);
+    QCOMPARE(settings.value(QStringLiteral("MainTabs/CurrentTab")).toInt(), 1);
+    closeWindow();
+
+    // Read back at the next start.
+    window = openWindow();
+    QVERIFY(window->action(Form::ActionStartWindowIsTrends)->isChecked());
+    QVERIFY(!window->action(Form::ActionStartWindowIsMain)->isChecked());
+}
+
+void tst_MainForm::storedTabIndexOutOfRangeShowsTheFirstTab()
+{
+    {
+        QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MainTabs/CurrentTab"), 5);
+        settings.setValue(QStringLiteral("MainSettings/EnableSoundAlarm"), true);
+    }
+    Form *window = openWindow();
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
+    tabs->setCurrentIndex(1);
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, kWaitMs);
+    QVERIFY(window->action(Form::ActionEnableSoundAlarm)->isChecked());
+    window->action(Form::ActionEnableSoundAlarm)->trigger();
+    QVERIFY(!QSettings(Form::settingsFilePath(), QSettings::IniFormat)
+                 .value(QStringLiteral("MainSettings/EnableSoundAlarm"))
+                 .toBool());
+}
+
+void tst_MainForm::garbageThreadsLeaveOnceFinished()
+{
+    Form *window = openWindow();
+    QThread *finished = QThread::create([]() {});
+    finished->start();
+    QVERIFY(finished->wait(kWaitMs));
+    // Runs until the test lets it end, however slow the machine.
+    QSemaphore goOn;
+    QThread *running = QThread::create([&goOn]() { goOn.acquire(); });
+    running->start();
+    QPointer<QThread> finishedGuard(finished);
+    window->slotGetGarbage({finished, nullptr, running});
+    QVERIFY(window->poolCleanerActive());
+    window->slotPoolCleanerTimeout();
+    QCOMPARE(window->garbageCount(), 1);
+    QVERIFY(window->poolCleanerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(finishedGuard.isNull(), kWaitMs);
+    QCOMPARE(window->garbageCount(), 1);
+    goOn.release();
+    QVERIFY(running->wait(kWaitMs));
+    window->slotPoolCleanerTimeout();
+    QCOMPARE(window->garbageCount(), 0);
+    QVERIFY(!window->poolCleanerActive());
+}
+
+// ------------------------------------------------------------ auto-connect
+
+void tst_MainForm::autoConnect_data()
+{
+    QTest::addColumn<bool>("askPassword");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<QStringList>("boxes");
+    const QString password = CServiceProcess::adminPassword();
+    const QStringList none;
+    const QStringList refused{QStringLiteral("Warning | Incorrect password. Access denied.")};
+    QTest::newRow("no prompt") << false << false << QString() << true << none;
+    QTest::newRow("prompt, right password, blanks around") << true << true << QStringLiteral("  ") + password + " "
+                                                           << true << none;
+    QTest::newRow("prompt, wrong password") << true << true << QStringLiteral("wrong") << false << refused;
+    QTest::newRow("prompt cancelled") << true << false << password << false << none;
+}
+
+void tst_MainForm::autoConnect()
+{
+    QFETCH(bool, askPassword);
+    QFETCH(bool, answer);
+    QFETCH(QString, typed);
+    QFETCH(bool, connects);
+    QFETCH(QStringList, boxes);
+    SConnectionEntry entry{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                         CServiceProcess::adminPassword(), true, askPassword};
+    SConnectionEntry manual{QStringLiteral("Manual"), QStringLiteral("127.0.0.2"), m_service->clientsPort()};
+    writeConnections({entry, manual});
+    Form *window = openWindow();
+    if (askPassword)
+        answerPrompt(answer ? &typed : nullptr);
+    QStringList seen;
+    // The warning box is modal inside the pass: read and close it there.
+    auto *boxWatch = new QTimer(this);
+    connect(boxWatch, &QTimer::timeout, this, [&seen]() {
+        if (messageBoxes().isEmpty())
+            return;
+        seen += messageBoxTexts();
+        closeMessageBoxes();
+    });
+    boxWatch->start(20);
+    window->autoConnect();
+    delete boxWatch;
+    QCOMPARE(seen, boxes);
+
+    CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
+    if (connects) {
+        QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Connected"), kWaitMs);
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(connection->state(), CClientConnection::Disconnected);
+    }
+    QCOMPARE(connectionNamed(QStringLiteral("Manual"))->state(), CClientConnection::Disconnected);
+    QCOMPARE(stateCell(QStringLiteral("Manual")), QStringLiteral("Disconnected"));
+}
+
+// ------------------------------------------------------------ states
+
+void tst_MainForm::countdownWhileInError_data()
+{
+    QTest::addColumn<quint32>("reconnectTimeout");
+    QTest::addColumn<bool>("counts");
+    QTest::newRow("4 s") << quint32(4000) << true;
+    QTest::newRow("500 ms") << quint32(500) << false;
+}
+
+void tst_MainForm::countdownWhileInError()
+{
+    QFETCH(quint32, reconnectTimeout);
+    QFETCH(bool, counts);
+    // Nothing listens there.
+    SConnectionEntry entry{QStringLiteral("Nobody"), QStringLiteral("127.0.0.1"), CServiceProcess::reservedPort(),
+                         QString(), true, false, false, reconnectTimeout};
+    writeConnections({entry});
+    Form *window = openWindow();
+    window->autoConnect();
+    CClientConnection *connection = connectionNamed(QStringLiteral("Nobody"));
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::ConnectionError, kWaitMs);
+    const QString prefix = QStringLiteral("Connection error: '");
+    if (!counts) {
+        QVERIFY(!window->rowsUpdateTimerActive());
+        QVERIFY(window->reconnectCountdowns().isEmpty());
+        QVERIFY(!stateCell(QStringLiteral("Nobody")).contains(QStringLiteral("Reconnect after")));
+        return;
+    }
+    const QString first = stateCell(QStringLiteral("Nobody"));
+    QVERIFY2(first.startsWith(prefix) && first.endsWith(QStringLiteral("'. Reconnect after 4 sec.")),
+             qPrintable(first));
+    QVERIFY(window->rowsUpdateTimerActive());
+    QCOMPARE(window->reconnectCountdowns().size(), 1);
+    // Once a second the remaining seconds go down.
+    QTRY_VERIFY_WITH_TIMEOUT(stateCell(QStringLiteral("Nobody")).endsWith(QStringLiteral("Reconnect after 2 sec."))
+                                 || stateCell(QStringLiteral("Nobody")).endsWith(QStringLiteral("after 1 sec.")),
+                             kWaitMs);
+}
+
+void tst_MainForm::serverDropReconnectsOnlyTheConnectionThatAsks()
+{
+    SConnectionEntry asks{QStringLiteral("Reconnects"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                         CServiceProcess::adminPassword(), true, false, true, 1000};
+    SConnectionEntry stays{QStringLiteral("Stays"), QStringLiteral("localhost"), m_service->clientsPort(),
+                          CServiceProcess::adminPassword(), true, false, false, 1000};
+    writeConnections({asks, stays});
+    Form *window = openWindow();
+    window->autoConnect();
+    CClientConnection *reconnects = connectionNamed(QStringLiteral("Reconnects"));
+    CClientConnection *remains = connectionNamed(QStringLiteral("Stays"));
+    QTRY_COMPARE_WITH_TIMEOUT(reconnects->state(), CClientConnection::Connected, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Connected, kConnectMs);
+
+    QSignalSpy reconnectStates(reconnects, &CClientConnection::signalChangedConnectionState);
+    QCOMPARE(m_service->stop(), 0);
+    // The one without automatic reconnection says why it is down and stays so.
+    QTRY_COMPARE_WITH_TIMEOUT(messageBoxTexts(),
+                              QStringList{QStringLiteral("Warning | Connection 'Stays': Server disconnects.")},
+                              kWaitMs);
+    QCOMPARE(remains->state(), CClientConnection::Disconnected);
+    // The other connects again at once, and keeps trying until the service is back.
+    QTRY_VERIFY_WITH_TIMEOUT(reconnectStates.count() >= 2, kWaitMs);
+    QCOMPARE(reconnectStates.at(0).at(0).value<CClientConnection::EConnectionState>(), CClientConnection::Disconnected);
+    QCOMPARE(reconnectStates.at(1).at(0).value<CClientConnection::EConnectionState>(), CClientConnection::Connecting);
+    closeMessageBoxes();
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    QTRY_COMPARE_WITH_TIMEOUT(reconnects->state(), CClientConnection::Connected, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Reconnects")), QStringLiteral("Connected"), kWaitMs);
+    QCOMPARE(remains->state(), CClientConnection::Disconnected);
+
+    // A later stop of the one that stayed down reconnects nothing.
+    remains->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Connected, kConnectMs);
+    remains->disconnectFromServer();
+    QTRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Disconnected, kWaitMs);
+    QTest::qWait(200);
+    QCOMPARE(remains->state(), CClientConnection::Disconnected);
+    QCOMPARE(reconnects->state(), CClientConnection::Connected);
+}
+
+void tst_MainForm::exitWritesConnectionsAndFrontSystems()
+{
+    SConnectionEntry entry{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                         CServiceProcess::adminPassword(), true};
+    writeConnections({entry});
+    Form *window = openWindow();
+    window->autoConnect();
+    CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    QUuid systemGuid;
+    {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        QVERIFY(mirror.storage() && mirror.storage()->system());
+        systemGuid = mirror.storage()->system()->objectGuid();
+    }
+    const QString frontFile = OXTGui::CFrontSystemsRegistry::frontSystemFilePath(systemGuid);
+    QFile::remove(OXTGui::connectionsFilePath());
+    QVERIFY(!QFile::exists(frontFile));
+
+    closeWindow();
+    QFile connections(OXTGui::connectionsFilePath());
+    QVERIFY(connections.open(QIODevice::ReadOnly));
+    const QByteArray stored = connections.readAll();
+    QVERIFY(stored.contains(connection->guid().toString().toLatin1()));
+    QVERIFY(QFile::exists(frontFile));
+}
+
+// Until the connections tree has its commands, a double click on a row
+// connects or disconnects that connection.
+void tst_MainForm::doubleClickConnectsAndDisconnects()
+{
+    SConnectionEntry entry{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                         CServiceProcess::adminPassword()};
+    writeConnections({entry});
+    Form *window = openWindow();
+    auto *tree = window->findChild<QTreeView *>(QStringLiteral("treeViewServerConnections"));
+    CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
+    // The view shows the connections tree's sort proxy over the model.
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(tree->model());
+    QVERIFY(proxy);
+    const QModelIndex host = proxy->mapFromSource(window->connectionsModel()->item(0, Form::ColumnHost)->index());
+    QCOMPARE(window->connectionsModel()->item(0, Form::ColumnName)->text(), QStringLiteral("Service"));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect cellRect = tree->visualRect(host);
+    QVERIFY2(tree->viewport()->rect().contains(cellRect.center()), qPrintable(QString::number(cellRect.y())));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Connected"), kWaitMs);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
+    QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Disconnected"), kWaitMs);
+    // A drop asked for by the operator shows nothing.
+    QTest::qWait(100);
+    QVERIFY(messageBoxes().isEmpty());
+}
+
+QTEST_MAIN(tst_MainForm)
+#include "tst_mainform.moc"

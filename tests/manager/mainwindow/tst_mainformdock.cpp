@@ -1,0 +1,423 @@
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTranslator>
+#include <QTreeView>
+#include <QtTest>
+
+#include "builtfolders.h"
+#include "adminconnection.h"
+#include "devconfig/formaddchangedevice.h"
+#include "devices/deviceconnectionswidget.h"
+#include "mainwindowfixture.h"
+#include "modalsteps.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/messagefactory.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "state/graphicssingleton.h"
+#include "widgets/treecombobox.h"
+
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+using OXTClient::CMirrorLocker;
+using OXTGui::frontSystemOf;
+using Form = OXTGui::COXTManagerMainForm;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
+const QColor kGreen(QStringLiteral("#C0FFC0"));
+
+// A simulated instrument dialling the service's instrument port.
+struct SInstrument
+{
+    SInstrument(const CServiceProcess &service, quint32 address, const QString &serialHex)
+    {
+        sim.setAddress(address);
+        OXTSim::SSimSerialNumber serial;
+        OXTSim::SSimSerialNumber::fromHex(serialHex, serial);
+        sim.setSerialNumber(serial);
+        link = std::make_unique<OXTSim::CSimTcpClientLink>(&sim, QStringLiteral("127.0.0.1"), service.kvt80Port());
+        link->start();
+    }
+    OXTSim::CSimInstrument sim;
+    std::unique_ptr<OXTSim::CSimTcpClientLink> link;
+};
+
+QStringList rowTexts(const QStandardItemModel *model, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < model->columnCount(); ++column)
+        texts.append(model->item(row, column)->text());
+    return texts;
+}
+
+bool rowIsGreen(const QStandardItemModel *model, int row)
+{
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->item(row, column)->background().color() != kGreen)
+            return false;
+    }
+    return true;
+}
+
+QStringList comboTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    return texts;
+}
+
+// The subdivision tree of the filter as "service/name/child" paths.
+void collectPaths(const QStandardItem *item, const QString &prefix, QStringList &paths)
+{
+    for (int row = 0; row < item->rowCount(); ++row) {
+        const QStandardItem *child = item->child(row);
+        const QString path = prefix.isEmpty() ? child->text() : prefix + QLatin1Char('/') + child->text();
+        paths.append(path);
+        collectPaths(child, path, paths);
+    }
+}
+
+QStandardItem *findItem(const QStandardItem *parent, const QString &text)
+{
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        QStandardItem *child = parent->child(row);
+        if (child->text() == text)
+            return child;
+        if (QStandardItem *found = findItem(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename T>
+auto mirrored(CClientConnection *connection, T read) -> decltype(read(static_cast<const OXTCore::COXTSystem *>(nullptr)))
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    return read(mirror.storage() ? mirror.storage()->system() : nullptr);
+}
+
+} // namespace
+
+// The instrument dock, the selectors that follow the connected services, and
+// both ways of adding a device, against real services and a simulated
+// instrument.
+class tst_MainFormDock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(m_fixture.startService(), qPrintable(m_fixture.service().log())); }
+    void cleanupTestCase() { m_fixture.stopService(); }
+    void init() { m_fixture.beginCase(); }
+    void cleanup()
+    {
+        m_fixture.endCase();
+        qDeleteAll(OXTTest::pendingSteps()->children());
+    }
+
+    void dockListsInstrumentsAndAddsADeviceForOne();
+    void selectorsFollowTheServices();
+    void checkingASubtreeRebuildsTheRowsOnce();
+    void addDeviceFromTheDevicesTab();
+    void cancelledAddDeviceSendsNothing();
+    // OXT_SCREENSHOT_DIR=<folder> (OXT_BINARY_DIR=build for the Russian texts):
+    // the window with two instruments in the dock, one of them used, and the
+    // devices tab's filter open.
+    void look();
+
+private:
+    Form *openWindow()
+    {
+        Form *window = m_fixture.openWindow();
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    CMainWindowFixture m_fixture;
+};
+
+void tst_MainFormDock::dockListsInstrumentsAndAddsADeviceForOne()
+{
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    Form *window = openWindow();
+    // The window came after the login: the first service logging in refreshes it.
+    window->slotConnectionSystemInitialized(connection->guid());
+    QCOMPARE(comboTexts(window->serverConnectionsCombo()), QStringList{QStringLiteral("Service")});
+    QStandardItemModel *rows = window->instrumentModel();
+    QCOMPARE(rows->rowCount(), 0);
+
+    SInstrument instrument(m_fixture.service(), 9, QStringLiteral("0003000200010e00"));
+    QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 1, kWaitMs);
+    QCOMPARE(rowTexts(rows, 0), (QStringList{QStringLiteral("Not used"), QStringLiteral("14"),
+                                             QStringLiteral("0003000200010E00"), QStringLiteral("9")}));
+    QVERIFY(!rowIsGreen(rows, 0));
+    OXTTest::keepPicture(window, QStringLiteral("main-window-dock"));
+
+    // Below the last row there is no menu; on the row it offers both commands.
+    QTreeView *tree = window->instrumentTree();
+    QStringList offered;
+    OXTTest::whenMenuShown([&offered](QMenu *menu) {
+        for (QAction *action : menu->actions())
+            offered.append(action->text());
+        menu->close();
+    });
+    emit tree->customContextMenuRequested(QPoint(5, tree->viewport()->height() - 3));
+    QVERIFY(offered.isEmpty());
+    const QPoint onRow = tree->visualRect(tree->model()->index(0, 1)).center();
+    emit tree->customContextMenuRequested(onRow);
+    QCOMPARE(offered, (QStringList{QStringLiteral("Add device"), QStringLiteral("Copy serial number")}));
+
+    // Nothing selected: the commands do nothing.
+    QApplication::clipboard()->clear();
+    window->action(Form::ActionCopySerialNumber)->trigger();
+    QVERIFY(QApplication::clipboard()->text().isEmpty());
+    tree->selectionModel()->select(tree->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->action(Form::ActionCopySerialNumber)->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("0003000200010E00"));
+
+    // Adding a device for it: the form comes preset for the instrument, the
+    // device reaches the service with its interview on, and the row turns green.
+    QString title;
+    OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([&title](OXTGui::CFormAddChangeDevice *form) {
+        title = form->windowTitle();
+        OXTTest::keepPicture(form, QStringLiteral("add-device-from-dock"));
+        form->accept();
+    });
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    QApplication::clipboard()->clear();
+    window->action(Form::ActionAddDevice)->trigger();
+    QCOMPARE(title, QStringLiteral("Add device"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("0003000200010E00"));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    const QUuid device = added.first().at(1).toUuid();
+    QTRY_VERIFY_WITH_TIMEOUT(rows->item(0, 0)->text() == QStringLiteral("Used"), kWaitMs);
+    QVERIFY(rowIsGreen(rows, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(mirrored(connection,
+                                      [device](const OXTCore::COXTSystem *system) {
+                                          const OXTCore::COXTDevice *d = system ? system->device(device) : nullptr;
+                                          return d && d->interviewInfo() && d->interviewInfo()->active();
+                                      }),
+                             kWaitMs);
+    const OXTGui::COXTFrontDevice *front = frontSystemOf(connection)->frontDevice(device);
+    QVERIFY(front);
+    // Sent at the simple map's centre; the open map tab then arranges a
+    // card found at the centre among the others, inside the scene.
+    const QRectF scene = OXTGui::CGraphicsSingleton::instance()->sceneRect(OXTGui::MapKindSimple);
+    QVERIFY(scene.contains(QPointF(front->graphicsState()->xSimpleType(), front->graphicsState()->ySimpleType())));
+    OXTTest::keepPicture(window, QStringLiteral("main-window-dock-used"));
+
+    // The device gone, the instrument is free again.
+    OXTCore::COXTMessage *remove = OXTCore::createDeleteDeviceMessage({device});
+    connection->sendMessage(remove);
+    delete remove;
+    QTRY_VERIFY_WITH_TIMEOUT(rows->item(0, 0)->text() == QStringLiteral("Not used"), kWaitMs);
+    for (int column = 0; column < rows->columnCount(); ++column)
+        QCOMPARE(rows->item(0, column)->background().color(), QColor(Qt::white));
+
+    instrument.link->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 0, kWaitMs);
+}
+
+void tst_MainFormDock::selectorsFollowTheServices()
+{
+    CServiceProcess second;
+    QVERIFY2(second.start(), qPrintable(second.log()));
+    Form *window = openWindow();
+    QComboBox *combo = window->serverConnectionsCombo();
+    QCOMPARE(comboTexts(combo), QStringList{QStringLiteral("No available server connections")});
+
+    SInstrument onAlpha(m_fixture.service(), 4, QStringLiteral("0001000100010700"));
+    CClientConnection *alpha = connectAsAdministrator(m_fixture.service(), QStringLiteral("Alpha"), kConnectMs);
+    QVERIFY(alpha);
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Alpha")}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 1, kWaitMs);
+
+    CClientConnection *beta = connectAsAdministrator(second, QStringLiteral("Beta"), kConnectMs);
+    QVERIFY(beta);
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}),
+                              kWaitMs);
+    QCOMPARE(combo->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(window->instrumentModel()->rowCount(), 1);
+    // The filter lists both services with their subdivisions, unchecked.
+    QStringList paths;
+    collectPaths(window->subdivisionModel()->invisibleRootItem(), QString(), paths);
+    QCOMPARE(paths.filter(QRegularExpression(QStringLiteral("^[^/]+$"))),
+             (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    QVERIFY(paths.size() > 2);
+    const QStandardItem *alphaItem = window->subdivisionModel()->item(0);
+    QVERIFY(!(alphaItem->flags() & Qt::ItemIsUserCheckable));
+    QCOMPARE(alphaItem->child(0)->checkState(), Qt::Unchecked);
+    QVERIFY(alphaItem->child(0)->flags() & Qt::ItemIsUserCheckable);
+
+    // The chosen service leaves: the next one is chosen, with its list.
+    alpha->disconnectFromServer();
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
+    QCOMPARE(window->instrumentModel()->rowCount(), 0);
+    beta->disconnectFromServer();
+    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("No available server connections")},
+                              kWaitMs);
+    QCOMPARE(window->subdivisionModel()->rowCount(), 0);
+    m_fixture.closeWindow();
+    second.stop();
+}
+
+void tst_MainFormDock::checkingASubtreeRebuildsTheRowsOnce()
+{
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    // A device of the project's own subdivision, then a subdivision with two
+    // levels below it.
+    const QUuid device = addDeviceThroughService(connection, 2, kWaitMs);
+    QVERIFY(!device.isNull());
+    auto *top = new OXTCore::COXTSubdivision;
+    top->setName(QStringLiteral("North"));
+    auto *middle = new OXTCore::COXTSubdivision;
+    middle->setName(QStringLiteral("North-1"));
+    auto *bottom = new OXTCore::COXTSubdivision;
+    bottom->setName(QStringLiteral("North-1-a"));
+    middle->insertSubdivision(bottom);
+    top->insertSubdivision(middle);
+    const QUuid bottomGuid = bottom->objectGuid();
+    QSignalSpy subdivisions(CClientConnectionHolder::instance(),
+                            &CClientConnectionHolder::signalConnectionAddedSubdivision);
+    OXTCore::COXTMessage *add = OXTCore::createAddSubdivisionMessage(top, QUuid());
+    connection->sendMessage(add);
+    delete add;
+    QTRY_VERIFY_WITH_TIMEOUT(!subdivisions.isEmpty(), kWaitMs);
+
+    Form *window = openWindow();
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    QStandardItem *north = findItem(window->subdivisionModel()->invisibleRootItem(), QStringLiteral("North"));
+    QVERIFY(north);
+    QSignalSpy removed(devices->model(), &QAbstractItemModel::rowsRemoved);
+    devices->rebuildConnectedRows();
+    const int perRebuild = removed.count();
+    QVERIFY(perRebuild > 0);
+    removed.clear();
+
+    north->setCheckState(Qt::Checked);
+    QCOMPARE(findItem(north, QStringLiteral("North-1"))->checkState(), Qt::Checked);
+    QCOMPARE(findItem(north, QStringLiteral("North-1-a"))->checkState(), Qt::Checked);
+    QCOMPARE(devices->subdivisionFilter().size(), 3);
+    QVERIFY(devices->subdivisionFilter().contains(bottomGuid));
+    // The device lies outside the checked subtree: the one rebuild drops it.
+    QTRY_VERIFY_WITH_TIMEOUT(!devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    QTest::qWait(200);
+    QCOMPARE(removed.count(), perRebuild);
+
+    north->setCheckState(Qt::Unchecked);
+    QVERIFY(devices->subdivisionFilter().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+}
+
+void tst_MainFormDock::addDeviceFromTheDevicesTab()
+{
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    Form *window = openWindow();
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QString title;
+    OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([&title](OXTGui::CFormAddChangeDevice *form) {
+        title = form->windowTitle();
+        form->setLocation(QPointF(50.0, 60.0));
+        form->accept();
+    });
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    devices->commandAction(OXTGui::CDeviceConnectionsWidget::ActionAddDevice)->trigger();
+    QCOMPARE(title, QStringLiteral("Add device"));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    const QUuid device = added.first().at(1).toUuid();
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    const OXTGui::COXTFrontDevice *front = frontSystemOf(connection)->frontDevice(device);
+    QVERIFY(front);
+    // Placed by the tab, not left for the map view to place.
+    QVERIFY(!front->graphicsState()->placementPending());
+    const OXTGui::CGraphicsSingleton *map = OXTGui::CGraphicsSingleton::instance();
+    const QPointF mapped = map->coordinateToScene(QPointF(50.0, 60.0));
+    const double step = map->zoom(OXTGui::MapKindCoordinate) > 10 ? 60.0 : 30.0;
+    QCOMPARE(front->graphicsState()->xCoordinateType(), mapped.x() + step);
+    QCOMPARE(front->graphicsState()->yCoordinateType(), mapped.y() - step);
+}
+
+void tst_MainFormDock::cancelledAddDeviceSendsNothing()
+{
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    Form *window = openWindow();
+    const int frontDevices = frontSystemOf(connection)->frontDeviceHolder()->devices().size();
+    OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([](OXTGui::CFormAddChangeDevice *form) { form->reject(); });
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    window->devicesWidget()->commandAction(OXTGui::CDeviceConnectionsWidget::ActionAddDevice)->trigger();
+    QTest::qWait(300);
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(frontSystemOf(connection)->frontDeviceHolder()->devices().size(), frontDevices);
+}
+
+void tst_MainFormDock::look()
+{
+    if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))
+        QSKIP("OXT_SCREENSHOT_DIR is not set");
+    QList<QTranslator *> translators;
+    if (!qEnvironmentVariableIsEmpty("OXT_BINARY_DIR"))
+        translators = OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
+    SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
+    auto *device = new OXTCore::COXTDevice;
+    device->setDeviceType(1);
+    device->setSubDivisionGuid(mirrored(connection, [](const OXTCore::COXTSystem *system) {
+        return system->stuffHolder()->subdivisions().firstKey();
+    }));
+    device->afterDeserialize();
+    device->setDeviceName(QStringLiteral("Rig 6"));
+    auto *tcp = new OXTCore::COXTKVT80TcpConnectionInfo;
+    tcp->setNetAddress(6);
+    device->setConnectionInfo(tcp);
+    OXTCore::COXTMessage *add = OXTCore::createAddDeviceMessage(device);
+    connection->sendMessage(add);
+    delete add;
+    Form *window = openWindow();
+    window->resize(1600, 1000);
+    window->slotConnectionSystemInitialized(connection->guid());
+    QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3).size() == 1
+                                 && rowIsGreen(window->instrumentModel(),
+                                               window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3)
+                                                   .first()->row()),
+                             kWaitMs);
+    QTest::qWait(500);
+    OXTTest::keepPicture(window, QStringLiteral("look-main-window"));
+    window->subdivisionFilter()->showPopup();
+    QTest::qWait(200);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        OXTTest::keepPicture(popup, QStringLiteral("look-subdivision-filter"));
+    window->subdivisionFilter()->hidePopup();
+    m_fixture.closeWindow();
+    for (int i = translators.size() - 1; i >= 0; --i) {
+        QCoreApplication::removeTranslator(translators.at(i));
+        delete translators.at(i);
+    }
+}
+
+QTEST_MAIN(tst_MainFormDock)
+#include "tst_mainformdock.moc"

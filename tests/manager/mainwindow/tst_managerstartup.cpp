@@ -1,0 +1,70 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include "builtfolders.h"
+#include "mainwindow/managerstartup.h"
+
+// The manager's start-up pieces that need no window: the title and the
+// translators.
+class tst_ManagerStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void titleIsFixed();
+    void translatorsLoadWhatIsThere_data();
+    void translatorsLoadWhatIsThere();
+};
+
+void tst_ManagerStartup::titleIsFixed()
+{
+    QCOMPARE(OXTGui::managerWindowTitle(), QStringLiteral("OXT Менеджер 3.0.153.1"));
+}
+
+void tst_ManagerStartup::translatorsLoadWhatIsThere_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<bool>>("loaded");
+    QTest::newRow("no folder") << QStringList() << QList<bool>{false, false, false};
+    QTest::newRow("core only") << QStringList{QStringLiteral("oxtcore_ru.qm")} << QList<bool>{false, false, true};
+    QTest::newRow("all") << QStringList{QStringLiteral("qt_ru.qm"), QStringLiteral("qtbase_ru.qm"),
+                                        QStringLiteral("qtscript_ru.qm"), QStringLiteral("qtmultimedia_ru.qm"),
+                                        QStringLiteral("qtxmlpatterns_ru.qm"), QStringLiteral("oxtmanager_ru.qm"),
+                                        QStringLiteral("oxtcore_ru.qm")}
+                         << QList<bool>{true, true, true};
+}
+
+void tst_ManagerStartup::translatorsLoadWhatIsThere()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QList<bool>, loaded);
+    const QString built = OXTTest::builtTranslationsFolder() + QLatin1Char('/');
+    QTemporaryDir folder;
+    const QString target = files.isEmpty() ? folder.filePath(QStringLiteral("missing")) + QLatin1Char('/')
+                                           : folder.path() + QLatin1Char('/');
+    for (const QString &file : files) {
+        if (!QFileInfo::exists(built + file))
+            QSKIP(qPrintable(QStringLiteral("%1 is not there: build the translations, or set OXT_BINARY_DIR to the "
+                                            "build folder").arg(built + file)));
+        QVERIFY2(QFile::copy(built + file, target + file), qPrintable(built + file));
+    }
+
+    const QList<QTranslator *> translators = OXTGui::installTranslators(target);
+    QCOMPARE(translators.size(), 3);
+    QList<bool> result;
+    for (QTranslator *translator : translators)
+        result.append(!translator->isEmpty());
+    QCOMPARE(result, loaded);
+    // Qt's own buttons follow the first one.
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    QCOMPARE(cancel == QLatin1String("Cancel"), !loaded.first());
+    for (int i = translators.size() - 1; i >= 0; --i)
+        delete translators.at(i);
+}
+
+QTEST_GUILESS_MAIN(tst_ManagerStartup)
+#include "tst_managerstartup.moc"

@@ -1,0 +1,342 @@
+#include "state/frontsystemsregistry.h"
+
+#include "state/chartdisplaystate.h"
+#include "state/deviceicons.h"
+#include "state/frontsystem.h"
+
+#include "model/device.h"
+#include "model/jsongraph.h"
+#include "model/system.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "testfiles.h"
+
+#include <memory>
+
+using namespace OXTCore;
+using namespace OXTGui;
+
+namespace {
+
+COXTDevice *addServerDevice(COXTSystem *system, int deviceType)
+{
+    auto *device = new COXTDevice;
+    device->setDeviceType(deviceType);
+    system->deviceHolder()->insertDevice(device);
+    return device;
+}
+
+// The entries of a written document, by ObjectGuid, without the key order.
+QMap<QString, QJsonObject> entriesByGuid(const QByteArray &bytes)
+{
+    QMap<QString, QJsonObject> entries;
+    for (const QJsonValue &value : QJsonDocument::fromJson(bytes).array())
+        entries.insert(value.toObject().value(QLatin1String("ObjectGuid")).toString(), value.toObject());
+    return entries;
+}
+
+} // namespace
+
+class tst_FrontSystemsRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void filePath();
+    void registryEntries();
+    void loadWithoutFile();
+    void loadWithoutSystem();
+    void writeThenReadTwoDevices();
+    void unreadableFileGivesFreshFrontSystem_data();
+    void unreadableFileGivesFreshFrontSystem();
+    void fileOfOtherSystemIsLoadedUntouched();
+    void reloginReplacesEntry();
+    void saveKeepsOrDrops();
+    void saveWithoutEntry();
+    void failedSaveKeepsOrDrops();
+    void saveReplacesFileWhole();
+
+private:
+    QString systemFile(const QUuid &systemGuid) const
+    {
+        return QDir(m_appData.path()).filePath(QStringLiteral("R-7092/FrontSystems/") + systemGuid.toString());
+    }
+
+    QTemporaryDir m_appData;
+    QByteArray m_oldAppData;
+};
+
+void tst_FrontSystemsRegistry::initTestCase()
+{
+    QVERIFY(m_appData.isValid());
+    m_oldAppData = qgetenv("APPDATA");
+    qputenv("APPDATA", QFile::encodeName(m_appData.path()));
+}
+
+void tst_FrontSystemsRegistry::init()
+{
+    QDir(QDir(m_appData.path()).filePath(QStringLiteral("R-7092"))).removeRecursively();
+}
+
+void tst_FrontSystemsRegistry::cleanup()
+{
+    CFrontSystemsRegistry::destroy();
+}
+
+void tst_FrontSystemsRegistry::cleanupTestCase()
+{
+    CDeviceIconsSingleton::destroy();
+    qputenv("APPDATA", m_oldAppData);
+}
+
+void tst_FrontSystemsRegistry::filePath()
+{
+    const QUuid systemGuid("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+    QCOMPARE(CFrontSystemsRegistry::frontSystemsFolder(), QDir(m_appData.path()).filePath("R-7092/FrontSystems"));
+    const QString path = CFrontSystemsRegistry::frontSystemFilePath(systemGuid);
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"));
+    QCOMPARE(QFileInfo(path).fileName().size(), 38);
+    QCOMPARE(path, systemFile(systemGuid));
+}
+
+void tst_FrontSystemsRegistry::registryEntries()
+{
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    QCOMPARE(CFrontSystemsRegistry::instance(), registry);
+    QVERIFY(registry->frontSystems().isEmpty());
+    const QUuid link = QUuid::createUuid();
+    QVERIFY(!registry->frontSystem(link));
+
+    COXTFrontSystem *first = COXTFrontSystem::create(QUuid::createUuid());
+    registry->insertFrontSystem(link, first);
+    QVERIFY(registry->contains(link));
+    QCOMPARE(registry->frontSystem(link), first);
+    registry->insertFrontSystem(link, first);
+    QCOMPARE(registry->frontSystem(link), first);
+    COXTFrontSystem *second = COXTFrontSystem::create(QUuid::createUuid());
+    registry->insertFrontSystem(link, second);
+    QCOMPARE(registry->frontSystem(link), second);
+    QCOMPARE(registry->frontSystems().size(), 1);
+
+    std::unique_ptr<COXTFrontSystem> taken(registry->takeFrontSystem(link));
+    QCOMPARE(taken.get(), second);
+    QVERIFY(!registry->contains(link));
+    QVERIFY(!registry->takeFrontSystem(link));
+
+    registry->insertFrontSystem(link, COXTFrontSystem::create(QUuid::createUuid()));
+    registry->removeFrontSystem(link);
+    QVERIFY(registry->frontSystems().isEmpty());
+
+    // Destroying frees what it still holds, without writing anything.
+    registry->insertFrontSystem(QUuid::createUuid(), COXTFrontSystem::create(QUuid::createUuid()));
+    CFrontSystemsRegistry::destroy();
+    QVERIFY(CFrontSystemsRegistry::instance()->frontSystems().isEmpty());
+    QVERIFY(!QDir(CFrontSystemsRegistry::frontSystemsFolder()).exists());
+}
+
+void tst_FrontSystemsRegistry::loadWithoutFile()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *first = addServerDevice(system.get(), 1);
+    const COXTDevice *second = addServerDevice(system.get(), 6);
+    const QUuid link = QUuid::createUuid();
+
+    COXTFrontSystem *frontSystem = CFrontSystemsRegistry::instance()->loadFrontSystem(link, system.get());
+    QVERIFY(frontSystem);
+    QCOMPARE(CFrontSystemsRegistry::instance()->frontSystem(link), frontSystem);
+    QCOMPARE(frontSystem->oxtSystemGuid(), system->objectGuid());
+    QCOMPARE(frontSystem->frontDeviceHolder()->devices().size(), 2);
+    QVERIFY(frontSystem->frontDevice(first->objectGuid())->graphicsState()->placementPending());
+    QCOMPARE(frontSystem->frontDevice(first->objectGuid())->graphicsState()->iconIndex(), 0);
+    QVERIFY(frontSystem->frontDevice(second->objectGuid())->graphicsState()->placementPending());
+    QCOMPARE(frontSystem->frontDevice(second->objectGuid())->graphicsState()->iconIndex(), 3);
+    // Loading writes nothing.
+    QVERIFY(!QFile::exists(systemFile(system->objectGuid())));
+}
+
+void tst_FrontSystemsRegistry::loadWithoutSystem()
+{
+    const QUuid link = QUuid::createUuid();
+    QVERIFY(!CFrontSystemsRegistry::instance()->loadFrontSystem(link, nullptr));
+    QVERIFY(!CFrontSystemsRegistry::instance()->contains(link));
+}
+
+void tst_FrontSystemsRegistry::writeThenReadTwoDevices()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *first = addServerDevice(system.get(), 2);
+    const COXTDevice *second = addServerDevice(system.get(), 4);
+    const QUuid link = QUuid::createUuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
+    frontSystem->setZoomCoordinateGraphics(12);
+    COXTFrontDevice *record = frontSystem->frontDevice(first->objectGuid());
+    record->graphicsState()->setXGeoServiceType(99.5);
+    record->graphicsState()->setPlacementPending(false);
+    record->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(2, 2));
+    auto *channel = new COXTFrontDisplayChannelState;
+    channel->setTitle(QStringLiteral("Channel 1"));
+    channel->setColor(QColor(1, 2, 3));
+    record->displayArchiveChartStateHolder()->getDisplayChartState(0)->addDisplayChannelState(channel);
+
+    QVERIFY(registry->saveFrontSystem(link, false));
+    QCOMPARE(registry->frontSystem(link), frontSystem);
+    const QByteArray written = readFile(systemFile(system->objectGuid()));
+    QVERIFY(written.contains("\"\xEF\xBF\xBDhartsTableSize\""));
+    QVERIFY(QJsonDocument::fromJson(written).isArray());
+    // Indented form: one key per line.
+    QVERIFY(written.count('\n') > 50);
+
+    std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QVERIFY(read);
+    QCOMPARE(read->objectGuid(), frontSystem->objectGuid());
+    QCOMPARE(read->zoomCoordinateGraphics(), quint8(12));
+    QCOMPARE(read->frontDeviceHolder()->devices().keys(), frontSystem->frontDeviceHolder()->devices().keys());
+    const COXTFrontDevice *readRecord = read->frontDevice(first->objectGuid());
+    QCOMPARE(readRecord->graphicsState()->xGeoServiceType(), 99.5);
+    QCOMPARE(readRecord->graphicsState()->iconIndex(), 2);
+    QCOMPARE(readRecord->displayArchiveChartStateHolder()->chartsTableSize(), QPoint(2, 2));
+    QCOMPARE(readRecord->displayArchiveChartStateHolder()
+                 ->getDisplayChartState(0)
+                 ->displayChannelState(QStringLiteral("Channel 1"))
+                 ->color(),
+             QColor(1, 2, 3));
+    QCOMPARE(read->frontDevice(second->objectGuid())->graphicsState()->iconIndex(), 0);
+    QVERIFY(!read->frontDevice(second->objectGuid())->graphicsState()->placementPending());
+    // Writing the tree read back gives the same document.
+    QCOMPARE(entriesByGuid(objectToJsonIndented(read.get())), entriesByGuid(written));
+    QCOMPARE(entriesByGuid(written).size(), 1 + 1 + 2 * 4 + 2 * 2 + 1);
+}
+
+void tst_FrontSystemsRegistry::unreadableFileGivesFreshFrontSystem_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("front system?");
+    QTest::newRow("JSON object") << QByteArray("{\"ClassID\": 30}");
+    QTest::newRow("no root") << QByteArray("[{\"ClassID\": 30, \"ObjectGuid\": \"{1b4e28ba-2fa1-11d2-883f-0016d3cca427}\"}]");
+    std::unique_ptr<COXTSystem> otherClass(COXTSystem::createDefault());
+    QTest::newRow("other class") << objectToJsonIndented(otherClass.get());
+    std::unique_ptr<COXTFrontDevice> record(COXTFrontDevice::create(QUuid::createUuid()));
+    QTest::newRow("front device") << objectToJsonIndented(record.get());
+}
+
+void tst_FrontSystemsRegistry::unreadableFileGivesFreshFrontSystem()
+{
+    QFETCH(QByteArray, content);
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *device = addServerDevice(system.get(), 2);
+    writeFile(systemFile(system->objectGuid()), content);
+    const QUuid link = QUuid::createUuid();
+
+    COXTFrontSystem *frontSystem = CFrontSystemsRegistry::instance()->loadFrontSystem(link, system.get());
+    QVERIFY(frontSystem);
+    QCOMPARE(frontSystem->oxtSystemGuid(), system->objectGuid());
+    QCOMPARE(frontSystem->frontDeviceHolder()->devices().size(), 1);
+    QVERIFY(frontSystem->frontDevice(device->objectGuid())->graphicsState()->placementPending());
+
+    // The bad file is replaced at the next save.
+    QVERIFY(CFrontSystemsRegistry::instance()->saveFrontSystem(link, true));
+    QVERIFY(!CFrontSystemsRegistry::instance()->contains(link));
+    std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QVERIFY(read->frontDevice(device->objectGuid()));
+    QVERIFY(!read->frontDevice(device->objectGuid())->graphicsState()->placementPending());
+}
+
+void tst_FrontSystemsRegistry::fileOfOtherSystemIsLoadedUntouched()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    addServerDevice(system.get(), 1);
+    std::unique_ptr<COXTFrontSystem> stored(COXTFrontSystem::create(QUuid::createUuid()));
+    const QUuid strayDevice = QUuid::createUuid();
+    stored->addFrontDevice(COXTFrontDevice::create(strayDevice));
+    writeFile(systemFile(system->objectGuid()), objectToJsonIndented(stored.get()));
+
+    COXTFrontSystem *loaded = CFrontSystemsRegistry::instance()->loadFrontSystem(QUuid::createUuid(), system.get());
+    QCOMPARE(loaded->objectGuid(), stored->objectGuid());
+    QCOMPARE(loaded->oxtSystemGuid(), stored->oxtSystemGuid());
+    QCOMPARE(loaded->frontDeviceHolder()->devices().keys(), QList<QUuid>{strayDevice});
+}
+
+void tst_FrontSystemsRegistry::reloginReplacesEntry()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *device = addServerDevice(system.get(), 1);
+    const QUuid link = QUuid::createUuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    COXTFrontSystem *first = registry->loadFrontSystem(link, system.get());
+    first->frontDevice(device->objectGuid())->graphicsState()->setDeviceZValue(5.0);
+    QVERIFY(registry->saveFrontSystem(link, false));
+    first->frontDevice(device->objectGuid())->graphicsState()->setDeviceZValue(6.0);
+
+    COXTFrontSystem *second = registry->loadFrontSystem(link, system.get());
+    QCOMPARE(registry->frontSystem(link), second);
+    QCOMPARE(registry->frontSystems().size(), 1);
+    QCOMPARE(second->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 5.0);
+    QVERIFY(!second->frontDevice(device->objectGuid())->graphicsState()->placementPending());
+}
+
+void tst_FrontSystemsRegistry::saveKeepsOrDrops()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const QUuid link = QUuid::createUuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    registry->loadFrontSystem(link, system.get());
+    QVERIFY(registry->saveFrontSystem(link, false));
+    QVERIFY(registry->contains(link));
+    QVERIFY(QFile::exists(systemFile(system->objectGuid())));
+    QVERIFY(registry->saveFrontSystem(link, true));
+    QVERIFY(!registry->contains(link));
+    // Nothing but the one file is left in the folder.
+    QCOMPARE(QDir(CFrontSystemsRegistry::frontSystemsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{system->objectGuid().toString()});
+}
+
+void tst_FrontSystemsRegistry::saveWithoutEntry()
+{
+    QVERIFY(!CFrontSystemsRegistry::instance()->saveFrontSystem(QUuid::createUuid(), true));
+    QVERIFY(!CFrontSystemsRegistry::writeFrontSystemFile(nullptr));
+}
+
+void tst_FrontSystemsRegistry::failedSaveKeepsOrDrops()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const QUuid link = QUuid::createUuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
+    // A plain file where the folder should be: the folder cannot be made.
+    writeFile(QDir(m_appData.path()).filePath(QStringLiteral("R-7092/FrontSystems")), "in the way");
+
+    QVERIFY(!registry->saveFrontSystem(link, false));
+    QCOMPARE(registry->frontSystem(link), frontSystem);
+    // The link is let go of after a drop: the front system goes, written or not.
+    QVERIFY(!registry->saveFrontSystem(link, true));
+    QVERIFY(!registry->contains(link));
+}
+
+void tst_FrontSystemsRegistry::saveReplacesFileWhole()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const QUuid link = QUuid::createUuid();
+    const QString path = systemFile(system->objectGuid());
+    writeFile(path, QByteArray(200000, 'x'));
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
+    QVERIFY(registry->saveFrontSystem(link, false));
+    const QByteArray written = readFile(path);
+    QCOMPARE(written, objectToJsonIndented(frontSystem));
+}
+
+QTEST_GUILESS_MAIN(tst_FrontSystemsRegistry)
+#include "tst_frontsystemsregistry.moc"
