@@ -1,7 +1,8 @@
-# oxt_add_test(NAME tst_foo SOURCES tst_foo.cpp [LIBS ...] [ENV VAR=value ...])
+# oxt_add_test(NAME tst_foo SOURCES tst_foo.cpp [LIBS ...] [ENV VAR=value ...] [ARGS ...] [TIMEOUT s])
 # One QtTest executable, registered with CTest, run offscreen with a pinned time zone.
+# ARGS are passed to it (test function names, for instance).
 function(oxt_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE OXTCore OXTTestSupport Qt5::Test ${T_LIBS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
@@ -9,12 +10,20 @@ function(oxt_add_test)
     # after it, so that none can start before the program it may run exists.
     target_compile_definitions(${T_NAME} PRIVATE OXT_SERVICE_BINARY="$<TARGET_FILE:OXTService>")
     add_dependencies(${T_NAME} OXTService)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 120)
+    oxt_add_test_run(NAME ${T_NAME} TARGET ${T_NAME} TIMEOUT "${T_TIMEOUT}" ENV ${T_ENV} ARGS ${T_ARGS})
+endfunction()
+
+# oxt_add_test_run(NAME name TARGET tst_foo [ARGS ...] [ENV ...] [TIMEOUT s]): a CTest run of a test
+# executable, with the environment every test gets; a second run of one executable gives test
+# functions that need a process of their own one.
+function(oxt_add_test_run)
+    cmake_parse_arguments(R "" "NAME;TARGET;TIMEOUT" "ENV;ARGS" ${ARGN})
+    add_test(NAME ${R_NAME} COMMAND ${R_TARGET} ${R_ARGS})
+    if(NOT R_TIMEOUT)
+        set(R_TIMEOUT 120)
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow;OXT_SOURCE_DIR=${CMAKE_SOURCE_DIR};OXT_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+    set_tests_properties(${R_NAME} PROPERTIES TIMEOUT ${R_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow;OXT_SOURCE_DIR=${CMAKE_SOURCE_DIR};OXT_BINARY_DIR=${CMAKE_BINARY_DIR};${R_ENV}")
 endfunction()
 
 # oxt_add_bench(NAME bench_foo SOURCES bench_foo.cpp [LIBS ...])
@@ -25,12 +34,15 @@ function(oxt_add_bench)
     set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# oxt_add_test_folder([LIBS ...]): one test per tst_*.cpp of the calling folder.
+# oxt_add_test_folder([LIBS ...] [EXCLUDE tst_foo ...]): one test per tst_*.cpp of the calling
+# folder, but those the folder registers itself.
 function(oxt_add_test_folder)
-    cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(F "" "" "LIBS;EXCLUDE" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
     foreach(source ${tests})
         get_filename_component(name ${source} NAME_WE)
-        oxt_add_test(NAME ${name} SOURCES ${source} LIBS ${F_LIBS})
+        if(NOT name IN_LIST F_EXCLUDE)
+            oxt_add_test(NAME ${name} SOURCES ${source} LIBS ${F_LIBS})
+        endif()
     endforeach()
 endfunction()

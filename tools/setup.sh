@@ -19,6 +19,7 @@ packages=(
     xvfb xauth socat python3 python3-pyftpdlib poppler-utils ccache clang
     python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     gstreamer1.0-plugins-ugly gstreamer1.0-libav
+    postgresql libqt5sql5-psql
 )
 
 missing=()

@@ -37,6 +37,10 @@ void CDBConnectionBase::slotPerformSqlRequest(CDBSqlRequest *sqlRequest)
     auto *responce = new CDBSqlResponce;
     responce->requestId = sqlRequest->id;
     runQuery(sqlRequest, responce);
+    if (!responce->success && keepForRetry(sqlRequest)) {
+        delete responce;
+        return;
+    }
     delete sqlRequest;
     emitResponce(responce);
 }

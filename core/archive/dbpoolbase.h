@@ -48,6 +48,9 @@ protected:
     virtual void runQuery(CDBSqlRequest *request, CDBSqlResponce *responce) = 0;
     // Hands the answer on under the connection's own signal.
     virtual void emitResponce(CDBSqlResponce *responce) = 0;
+    // True when the connection keeps the failed request to run it again
+    // later (it then owns it) instead of answering now.
+    virtual bool keepForRetry(CDBSqlRequest *request) { Q_UNUSED(request) return false; }
 
     // Either kind of connector answers alike; without one the answer is a
     // plain failure.

@@ -183,7 +183,8 @@ void IDBConnectorOracle::writeInsertDump(const CDBSqlRequest *request) const
 CDBConnectorOracle::CDBConnectorOracle(const QString &hostName, const QString &driverName,
                                        const QString &databaseName, const QString &userName,
                                        const QString &password, const QString &connectionName)
-    : IDBConnectorOracle(hostName, driverName, databaseName, userName, password, connectionName)
+    : IDBConnectorOracle(hostName, driverName, databaseName, userName, password, connectionName),
+      m_dialect(driverName)
 {
 }
 
@@ -245,28 +246,34 @@ bool CDBConnectorOracle::isAlive()
     return query.prepare(livenessQuery()) && query.exec();
 }
 
-// A dead connection is registered and opened again, once per request.
-bool CDBConnectorOracle::reconnect(CDBSqlRequest *request)
+// A dead connection is registered and opened again, once per request. A
+// database that cannot be opened keeps the request for another try, so it
+// is not dumped.
+bool CDBConnectorOracle::reconnect()
 {
     if (isAlive() || !connect())
         return true;
     if (open())
         return true;
-    writeInsertDump(request);
+    m_unreachable = true;
     return false;
 }
 
+// A statement that failed because its connection went away is sent again,
+// so only the others are dumped (a dump that is replayed must not double rows).
 bool CDBConnectorOracle::fail(const QString &fixedText, const QString &error, CDBSqlRequest *request)
 {
     m_lastError = error;
     writeOracleLog(fixedText, error);
-    writeInsertDump(request);
+    m_unreachable = m_database.isValid() && !isAlive();
+    if (!m_unreachable)
+        writeInsertDump(request);
     return false;
 }
 
 bool CDBConnectorOracle::prepareAndBind(QSqlQuery &query, CDBSqlRequest *request, QString &outputName)
 {
-    if (!query.prepare(request->sql))
+    if (!query.prepare(m_dialect.statement(request->sql)))
         return false;
     for (const CDBSqlBindValue *bind : qAsConst(request->bindValues)) {
         if (!bind)
@@ -282,8 +289,9 @@ bool CDBConnectorOracle::execute(QSqlQuery &query, CDBSqlRequest *request)
 {
     if (request->batch) {
         const auto mode = m_config.usesPlainInserts() ? QSqlQuery::ValuesAsRows : QSqlQuery::ValuesAsColumns;
-        if (!query.execBatch(mode))
-            return fail(QStringLiteral(" performQuery()-query.execBatch(): "), query.lastError().text(), request);
+        QString error;
+        if (!m_dialect.execBatch(m_database, query, mode, error))
+            return fail(QStringLiteral(" performQuery()-query.execBatch(): "), error, request);
         return true;
     }
     if (!query.exec())
@@ -291,8 +299,17 @@ bool CDBConnectorOracle::execute(QSqlQuery &query, CDBSqlRequest *request)
     return true;
 }
 
+// The output value comes last, in a row of its own; where the driver answers
+// it as the statement's row, that row is not data.
 void CDBConnectorOracle::collectRows(QSqlQuery &query, const QString &outputName, TOracleRows &rows) const
 {
+    const auto outputRow = [&] {
+        return QVector<QVariant>{QVariant(quint64(m_dialect.outputValue(query, outputName).toUInt()))};
+    };
+    if (!outputName.isEmpty() && m_dialect.answersOutputsAsRow()) {
+        rows.append(outputRow());
+        return;
+    }
     int columns = -1;
     while (query.isActive() && query.isSelect() && query.next()) {
         if (columns < 0)
@@ -304,14 +321,15 @@ void CDBConnectorOracle::collectRows(QSqlQuery &query, const QString &outputName
         rows.append(row);
     }
     if (!outputName.isEmpty())
-        rows.append(QVector<QVariant>{QVariant(quint64(query.boundValue(outputName).toUInt()))});
+        rows.append(outputRow());
 }
 
 bool CDBConnectorOracle::performQuery(CDBSqlRequest *request, TOracleRows &rows)
 {
+    m_unreachable = false;
     if (!request)
         return false;
-    if (!reconnect(request))
+    if (!reconnect())
         return false;
     m_lastExecTime = 0;
     QSqlQuery query(m_database);

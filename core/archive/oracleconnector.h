@@ -10,6 +10,7 @@
 
 #include "dbsqlrequest.h"
 #include "oracleconfig.h"
+#include "oracledriverdialect.h"
 
 class QSqlQuery;
 
@@ -35,6 +36,10 @@ public:
 
     QString lastError() const { return m_lastError; }
     qint64 lastExecTime() const { return m_lastExecTime; }
+    // The last request failed because the database could not be reached (it
+    // could not be opened, or the connection was lost with the statement):
+    // it can be sent again once the database is back.
+    bool databaseUnreachable() const { return m_unreachable; }
     QString connectionName() const { return m_connectionName; }
     const COXTConfigOracle &config() const { return m_config; }
 
@@ -59,6 +64,7 @@ protected:
     QString m_connectionName;
     QString m_lastError;
     qint64 m_lastExecTime = 0;
+    bool m_unreachable = false;
     COXTConfigOracle m_config;
 };
 
@@ -78,13 +84,14 @@ public:
 
 private:
     bool isAlive();
-    bool reconnect(CDBSqlRequest *request);
+    bool reconnect();
     bool prepareAndBind(QSqlQuery &query, CDBSqlRequest *request, QString &outputName);
     bool execute(QSqlQuery &query, CDBSqlRequest *request);
     void collectRows(QSqlQuery &query, const QString &outputName, TOracleRows &rows) const;
     bool fail(const QString &fixedText, const QString &error, CDBSqlRequest *request);
 
     QSqlDatabase m_database;
+    COracleDriverDialect m_dialect;
 };
 
 // Makes the connector of each new pool connection.

@@ -10,13 +10,45 @@ namespace OXTCore {
 CDBConnectionOracle::CDBConnectionOracle(const QString &hostName, const QString &driverName,
                                          const QString &databaseName, const QString &userName,
                                          const QString &password, const QString &connectionName)
-    : m_connector(createOracleConnector(hostName, driverName, databaseName, userName, password, connectionName))
+    : m_connector(createOracleConnector(hostName, driverName, databaseName, userName, password, connectionName)),
+      m_retryTimer(new QTimer(this))
 {
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &CDBConnectionOracle::retryHeldRequest);
 }
 
 CDBConnectionOracle::~CDBConnectionOracle()
 {
+    delete m_heldRequest;
     delete m_connector;
+}
+
+int CDBConnectionOracle::retryDelayMs(int tryCount)
+{
+    constexpr int firstMs = 1500;
+    constexpr int longestMs = 30000;
+    int delay = firstMs;
+    for (int n = 1; n < tryCount && delay < longestMs; ++n)
+        delay *= 2;
+    return qMin(delay, longestMs);
+}
+
+bool CDBConnectionOracle::keepForRetry(CDBSqlRequest *request)
+{
+    if (!m_connector || !m_connector->databaseUnreachable())
+        return false;
+    if (request->tryCount < 255)
+        ++request->tryCount;
+    m_heldRequest = request;
+    m_retryTimer->start(retryDelayMs(request->tryCount));
+    return true;
+}
+
+void CDBConnectionOracle::retryHeldRequest()
+{
+    CDBSqlRequest *request = m_heldRequest;
+    m_heldRequest = nullptr;
+    slotPerformSqlRequest(request);
 }
 
 void CDBConnectionOracle::runQuery(CDBSqlRequest *request, CDBSqlResponce *responce)

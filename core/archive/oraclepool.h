@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
 #include "dbpoolbase.h"
 #include "dbsqlrequest.h"
@@ -20,15 +21,27 @@ public:
                         const QString &userName, const QString &password, const QString &connectionName);
     ~CDBConnectionOracle() override;
 
+    // The wait before the n-th new try of a request whose database could not
+    // be reached: 1500 ms, doubled each time up to 30000 ms.
+    static int retryDelayMs(int tryCount);
+
 signals:
     void signalSqlResponceOracle(OXTCore::CDBSqlResponce *responce);
 
 protected:
     void runQuery(CDBSqlRequest *request, CDBSqlResponce *responce) override;
     void emitResponce(CDBSqlResponce *responce) override;
+    // A request that met an unreachable database waits here and is tried
+    // again, so nothing is lost while the database is away; its answer comes
+    // once the database has taken it.
+    bool keepForRetry(CDBSqlRequest *request) override;
 
 private:
+    void retryHeldRequest();
+
     IDBConnectorOracle *m_connector = nullptr;
+    CDBSqlRequest *m_heldRequest = nullptr;
+    QTimer *m_retryTimer = nullptr;
 };
 
 // An Oracle pool thread with its own event loop and connection.

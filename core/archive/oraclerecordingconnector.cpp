@@ -134,7 +134,7 @@ bool CDBOracleRecordingDatabase::fails(const QString &sql) const
 }
 
 bool CDBOracleRecordingDatabase::run(const QString &connectionName, CDBSqlRequest *request, bool rowWise,
-                                     TOracleRows &rows, QString &error)
+                                     TOracleRows &rows, QString &error, bool &unreachable)
 {
     QMutexLocker locker(&m_mutex);
     while (m_held)
@@ -149,6 +149,7 @@ bool CDBOracleRecordingDatabase::run(const QString &connectionName, CDBSqlReques
             statement.binds.append(SBind{bind->name, bind->paramType, bind->value});
     }
     statement.success = answer(request, rows, error);
+    unreachable = !statement.success && m_unreachable;
     m_statements.append(statement);
     return statement.success;
 }
@@ -248,12 +249,18 @@ bool CDBConnectorOracleRecording::performQuery(CDBSqlRequest *request, TOracleRo
     m_lastExecTime = 0;
     QString error;
     TOracleRows answer;
-    if (!m_recorder->run(m_connectionName, request, request->batch && m_config.usesPlainInserts(), answer, error)) {
+    m_unreachable = false;
+    bool unreachable = false;
+    if (!m_recorder->run(m_connectionName, request, request->batch && m_config.usesPlainInserts(), answer, error,
+                         unreachable)) {
         m_lastError = error;
         writeOracleLog(request->batch ? QStringLiteral(" performQuery()-query.execBatch(): ")
                                       : QStringLiteral(" performQuery()-query.exec(): "),
                        error);
-        writeInsertDump(request);
+        // As the real connector: what is sent again is not dumped.
+        m_unreachable = unreachable;
+        if (!m_unreachable)
+            writeInsertDump(request);
         return false;
     }
     rows += answer;

@@ -81,8 +81,9 @@ public:
     QStringList connectionNames() const;
 
     // Runs one request as the schema would; used by the connectors.
+    // unreachable: it failed because the database was down.
     bool run(const QString &connectionName, CDBSqlRequest *request, bool rowWise, TOracleRows &rows,
-             QString &error);
+             QString &error, bool &unreachable);
 
 private:
     bool answer(CDBSqlRequest *request, TOracleRows &rows, QString &error);

@@ -27,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include "kernelharness.h"
 #include "serviceprocess.h"
 #include "loopbackdispatcher.h"
 #include "storedrecords.h"
@@ -228,22 +229,7 @@ QUuid addDevice(CServiceProcess &service, quint16 simPort)
     const auto *project = objectCast<COXTSystem>(client->first(3)->object(2));
     if (!project || !project->stuffHolder() || project->stuffHolder()->subdivisions().isEmpty())
         return QUuid();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(project->stuffHolder()->subdivisions().firstKey());
-    device->afterDeserialize();
-    device->interviewInfo()->setActive(true);
-    device->interviewInfo()->setTimeout(300);
-    auto *connection = new COXTTcpConnectionInfo;
-    connection->setHostAddress(QStringLiteral("127.0.0.1"));
-    connection->setPort(simPort);
-    connection->setConnectionTimeout(1000);
-    device->setConnectionInfo(connection);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(1);
-    kernelInfo->setTimeout(500);
-    kernelInfo->setSendAttempt(2);
-    device->setKernelInfo(kernelInfo);
+    COXTDevice *device = newPolledModel14Device(project->stuffHolder()->subdivisions().firstKey(), simPort);
     const QUuid guid = device->objectGuid();
     client->send(createAddDeviceMessage(device));
     return client->waitFor(7, 5000) ? guid : QUuid();

@@ -38,11 +38,14 @@ public:
 
     bool isConnected() const { return m_connected; }
 
-    // Sends and deletes the message.
+    // Sends and deletes the message. It is deleted before it goes: a service
+    // running in this process then never meets its objects' guids still
+    // registered by the test's originals.
     void send(OXTCore::COXTMessage *message)
     {
-        m_interaction->sendCommand(OXTCore::objectToJson(message));
+        const QByteArray json = OXTCore::objectToJson(message);
         delete message;
+        m_interaction->sendCommand(json);
     }
     void login(const QString &login, const QString &password)
     {

@@ -4,6 +4,7 @@
 // server settings pointing at a temporary folder, and direct looks into the file.
 
 #include "archivefixtures.h"
+#include "sqlrows.h"
 
 #include "archive/dbmanager.h"
 #include "model/serversettings.h"
@@ -93,16 +94,9 @@ public:
         query.prepare(sql);
         for (const QVariant &value : values)
             query.addBindValue(value);
-        QVector<QVariantList> result;
         if (!query.exec())
-            return result;
-        while (query.next()) {
-            QVariantList row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row.append(query.value(i));
-            result.append(row);
-        }
-        return result;
+            return {};
+        return fetchedRows(query);
     }
     bool exec(const QString &sql, const QVariantList &values = {}) const
     {

@@ -23,12 +23,18 @@ struct SResponceCopy
 };
 
 namespace OXTCore {
+class COXTBaseKernelInfo;
+class COXTDevice;
 class COXTKVT80Model14ArchiveState;
 }
 
 // Installs a project of one model 14 device with the archive state given in
 // the service's shared storage, which owns both; the device's GUID.
 QUuid installModel14Device(OXTCore::COXTKVT80Model14ArchiveState *archive);
+
+// A model 14 device as a manager adds it to the subdivision: reached over TCP
+// on the loopback port, net address 1, polled every 300 ms. The caller owns it.
+OXTCore::COXTDevice *newPolledModel14Device(const QUuid &subdivision, quint16 port);
 
 // A model 14 instrument listening on the loopback port, and what an interview
 // of it is told: the messages of every kernel's analysis go to inspect (when
@@ -92,6 +98,13 @@ public:
     // A main interview and every follow-up, one kernel at a time, at most
     // maxKernels: how many ran, or -1 when one failed.
     int interviewModel14(const SModel14Interview &interview, int maxKernels);
+    // The same for any KVT-80 device reached over loopback TCP on the port,
+    // with the kernel info given (its net address among it).
+    bool runKernel(OXTCore::COXTBaseKernelInfo &info, const QUuid &deviceGuid, quint16 port,
+                   OXTCore::EKernelType kind, const QVariantList &args, QList<OXTCore::SFollowUpKernel> &followUps,
+                   const std::function<void(const QList<OXTCore::COXTMessage *> &)> &inspect = {});
+    int interview(OXTCore::COXTBaseKernelInfo &info, const QUuid &deviceGuid, quint16 port, int maxKernels,
+                  const std::function<void(const QList<OXTCore::COXTMessage *> &)> &inspect = {});
 
 private:
     QThreadPool m_pool;

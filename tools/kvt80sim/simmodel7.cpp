@@ -54,7 +54,7 @@ void sealRecord(QByteArray &b)
 
 } // namespace
 
-QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 raw1, bool key)
+QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 raw1, bool key, bool signedValues)
 {
     QByteArray b(32, '\0'); // 24 + 4 * 2 channels
     b[0] = char(32);
@@ -72,7 +72,23 @@ QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 r
     putU16(b, 20, 6);      // well
     putU16(b, 22, 3);      // work
     putU16(b, 24, 4);      // field
-    b[30] = char(key ? 0x80 : 0x00);
+    b[30] = char((key ? 0x80 : 0x00) | (signedValues ? 0x01 : 0x00));
+    sealRecord(b);
+    return b;
+}
+
+QByteArray simModel7EventRecord(const QDateTime &time, const SSimModel7Event &event)
+{
+    QByteArray b(24, '\0');
+    b[0] = char(24);
+    b[1] = char(0);
+    b.replace(2, 4, packedTime(time));
+    putU16(b, 6, event.event);
+    putU16(b, 8, event.tag1);
+    putU32(b, 10, event.tag2);
+    putU16(b, 14, event.tag3);
+    putU16(b, 16, event.brigade);
+    b[22] = char(0x80);
     sealRecord(b);
     return b;
 }
@@ -224,6 +240,7 @@ void CSimModel7::buildRing(int format, quint32 sectorsCount, quint16 sectorSize,
     m_wrapped = wrapped;
     m_sectors.clear();
     m_records.clear();
+    m_keyRecords = 0;
     QList<quint32> order;
     if (wrapped) {
         for (quint32 s = currentSector + 1; s < sectorsCount; ++s)
@@ -247,23 +264,44 @@ void CSimModel7::buildFormat1Sector(quint32 sector, QDateTime &time)
     QByteArray bytes;
     quint16 raw = 100;
     while (true) {
-        const QByteArray key = simModel7ChannelRecord(time, raw, 7, true);
+        const bool signedValues = signedEvery > 0 && m_keyRecords % signedEvery == 0;
+        const QByteArray key = simModel7ChannelRecord(time, raw, 7, true, signedValues);
         const QByteArray delta = QByteArray(1, char((1 << 6) | 6)) + char((raw + 1) & 0xFF)
                                  + char(((raw + 1) >> 8) & 0xFF) + char(0x3F);
-        if (bytes.size() + key.size() + delta.size() + 1 > m_sectorSize)
+        const int eventSize = m_keyRecords < ringEvents.size() ? 25 : 0;
+        if (bytes.size() + key.size() + delta.size() + 1 + eventSize > m_sectorSize)
             break;
-        m_records.append({sector, quint16(bytes.size()), key});
+        SSimModel7Record record{sector, quint16(bytes.size()), key, time};
+        record.raw0 = raw;
+        record.raw1 = 7;
+        record.signedValues = signedValues;
+        m_records.append(record);
         bytes += key;
-        QByteArray patched = key;
-        patched[6] = char((raw + 1) & 0xFF);
-        patched[7] = char(((raw + 1) >> 8) & 0xFF);
-        m_records.append({sector, quint16(bytes.size()), patched});
+        record.offset = quint16(bytes.size());
+        record.bytes[6] = char((raw + 1) & 0xFF);
+        record.bytes[7] = char(((raw + 1) >> 8) & 0xFF);
+        record.raw0 = quint16(raw + 1);
+        m_records.append(record);
         bytes += delta + char(0xFF);
+        if (eventSize > 0)
+            appendRingEvent(sector, bytes, time);
+        ++m_keyRecords;
         time = time.addSecs(10);
         raw = quint16(raw + 2);
     }
     bytes.append(QByteArray(m_sectorSize - bytes.size(), char(0xFF)));
     m_sectors.insert(sector, bytes);
+}
+
+// An event is a key record without deltas.
+void CSimModel7::appendRingEvent(quint32 sector, QByteArray &bytes, const QDateTime &keyTime)
+{
+    SSimModel7Record record{sector, quint16(bytes.size()), QByteArray(), keyTime.addSecs(5)};
+    record.isEvent = true;
+    record.event = ringEvents.at(m_keyRecords);
+    record.bytes = simModel7EventRecord(record.time, record.event);
+    m_records.append(record);
+    bytes += record.bytes + char(0xFF);
 }
 
 void CSimModel7::buildFormat2Sector(quint32 sector, QDateTime &time)
@@ -278,7 +316,9 @@ void CSimModel7::buildFormat2Sector(quint32 sector, QDateTime &time)
         const QByteArray longer = simLzCompress(plain + record);
         if (longer.size() > m_sectorSize || plain.size() + record.size() > 0xFFFF)
             break;
-        records.append({sector, quint16(plain.size()), record});
+        records.append({sector, quint16(plain.size()), record, time});
+        records.last().raw0 = raw;
+        records.last().raw1 = quint16(raw / 3);
         plain += record;
         packed = longer;
         time = time.addSecs(10);

@@ -11,19 +11,40 @@ namespace OXTSim {
 
 class CSimInstrument;
 
+// An event as a model 7 records it.
+struct SSimModel7Event
+{
+    quint16 event = 0;
+    quint16 tag1 = 0;
+    quint32 tag2 = 0;
+    quint16 tag3 = 0;
+    quint16 brigade = 12;
+};
+
 // One archive record of the simulated ring as the instrument means it: its
 // sector, its offset there and its bytes (for format 1 deltas, the key
-// record as patched by the delta).
+// record as patched by the delta), and what it holds.
 struct SSimModel7Record
 {
     quint32 sector = 0;
     quint16 offset = 0;
     QByteArray bytes;
+    QDateTime time;
+    bool isEvent = false;
+    SSimModel7Event event;
+    // Channel records: the raw values of channels 0 and 1 and whether the
+    // flag byte marks them signed.
+    quint16 raw0 = 0;
+    quint16 raw1 = 0;
+    bool signedValues = false;
 };
 
 // Builds model 7 archive records: channel records of two channels with the
 // record header's time packing and checksum.
-QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 raw1, bool key);
+QByteArray simModel7ChannelRecord(const QDateTime &time, quint16 raw0, quint16 raw1, bool key,
+                                  bool signedValues = false);
+// An event record (no channels) of 24 bytes.
+QByteArray simModel7EventRecord(const QDateTime &time, const SSimModel7Event &event);
 
 // One channel of the simulated model 7: its code in the channel table, its
 // raw limit, alarm and decimal point, and its raw current value.
@@ -61,6 +82,12 @@ public:
     // The raw value the instrument reports for the channel now.
     qint16 currentRaw(int channel) const;
 
+    // Written into a format 1 ring by buildRing, one after each of its first
+    // key records (and that record's delta), 5 s after it.
+    QVector<SSimModel7Event> ringEvents;
+    // Every n-th key record of a format 1 ring marks its values signed (0: none).
+    int signedEvery = 0;
+
     // Fills the ring: every sector (when wrapped) or sectors 0 to current,
     // oldest first, records 10 s apart from the start time.
     void buildRing(int format, quint32 sectorsCount, quint16 sectorSize, quint32 currentSector, bool wrapped,
@@ -81,7 +108,10 @@ private:
     void buildFormat1Sector(quint32 sector, QDateTime &time);
     void buildFormat2Sector(quint32 sector, QDateTime &time);
 
+    void appendRingEvent(quint32 sector, QByteArray &bytes, const QDateTime &keyTime);
+
     int m_format = 1;
+    int m_keyRecords = 0;
     quint32 m_sectorsCount = 0;
     quint16 m_sectorSize = 512;
     quint32 m_currentSector = 0;

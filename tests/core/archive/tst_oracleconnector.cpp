@@ -12,27 +12,16 @@
 
 #include "archive/oracleconfig.h"
 #include "archive/oracleconnector.h"
+#include "oraclestandin.h"
 
 using namespace OXTCore;
+using OXTTest::oracleLogLinesWith;
 
 namespace {
 
 QString uniqueName()
 {
     return QStringLiteral("t") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
-QStringList oracleLogLinesWith(const QString &marker)
-{
-    QFile file(IDBConnectorOracle::oracleLogPath());
-    QStringList lines;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return lines;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.contains(marker))
-            lines.append(line);
-    }
-    return lines;
 }
 
 CDBSqlRequest *valueBatch(const QString &sql)

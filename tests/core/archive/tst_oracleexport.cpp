@@ -153,7 +153,7 @@ public:
         exporter->addArchiveData(archive, serial, type);
     }
 
-    bool settle()
+    bool settle(int timeoutMs = 5000)
     {
         return QTest::qWaitFor(
             [this] {
@@ -161,7 +161,7 @@ public:
                 return exporter->isIdle() && exporter->queuedDayCount() == 0 && exporter->waiterCount() == 0
                        && exporter->pool()->isIdle();
             },
-            5000);
+            timeoutMs);
     }
 
     QTemporaryDir dir;
@@ -200,7 +200,7 @@ private slots:
     void countPointsSplitsBatches();
     void dayWithoutChannelsOrCodesFinishesAtOnce();
     void failedListcodeStillCompletesDay();
-    void unreachableDatabasePassesDays();
+    void unreachableDatabaseLosesNothing();
     void manyCodeSetsAreAllRegistered();
     void dataQueuedDuringDayWaits();
     void backlogSurvivesRestart();
@@ -544,15 +544,30 @@ void tst_OracleExport::failedListcodeStillCompletesDay()
     QCOMPARE(bindOf(batches.first(), ":val").toList(), QVariantList({0.1, 0.3}));
 }
 
-void tst_OracleExport::unreachableDatabasePassesDays()
+// Statements that met a database that was down are sent again once it is
+// back: nothing is registered on a guess, nothing is lost.
+void tst_OracleExport::unreachableDatabaseLosesNothing()
 {
     Harness harness;
     harness.database.setUnreachable(true);
-    QVERIFY(harness.start("{}"));
+    QVERIFY(harness.start("{}", false));
     harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 1}})})}));
-    QVERIFY(harness.settle());
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.database.statements().isEmpty(), 5000);
+    QCOMPARE(harness.exporter->waiterCount(), 1);
+    QCOMPARE(harness.exporter->queuedDayCount(), 1);
+    harness.database.setUnreachable(false);
+    QVERIFY(harness.settle(20000));
+    const auto succeeded = [&harness](const QString &prefix) {
+        int n = 0;
+        for (const SStatement &statement : harness.database.statementsStartingWith(prefix))
+            n += statement.success ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(succeeded(QStringLiteral("SELECT * FROM KVT_CHANNELS")), 1);
+    QCOMPARE(succeeded(Channel), 3);
     QCOMPARE(harness.database.count(Channel), 3);
-    QCOMPARE(harness.database.count(Listcode), 0);
+    QCOMPARE(succeeded(Listcode), 3);
+    QCOMPARE(succeeded(QStringLiteral("BEGIN PACK_DATA.ADD_VALUES_FROM_OXT3")), 1);
 }
 
 void tst_OracleExport::manyCodeSetsAreAllRegistered()

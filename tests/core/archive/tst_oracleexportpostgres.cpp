@@ -1,0 +1,537 @@
+// The archive export against a real database server: a simulated model 14
+// and a simulated model 7 are interviewed over loopback TCP by the service's
+// own kernels, the days they decode reach COXTDatabaseOracle with its pool and
+// the real connector, and the connector writes them through Qt's PostgreSQL
+// driver into a private server with the central database's stand-in schema.
+// The rows expected there are worked out here from what the simulators were
+// told to write, by the rules for value and event rows, not read back from
+// the export.
+
+#include <QReadWriteLock>
+#include <QTemporaryDir>
+#include <QWriteLocker>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "archive/oracleconfig.h"
+#include "archive/oracleconnector.h"
+#include "archive/oracleexport.h"
+#include "archive/oraclepool.h"
+#include "kernelharness.h"
+#include "archive/pendingarchivestorage.h"
+#include "model/archivestate.h"
+#include "model/archivestateholder.h"
+#include "model/device.h"
+#include "model/kernelinfo.h"
+#include "model/shareddatastorage.h"
+#include "model/system.h"
+#include "oraclestandin.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simmodel14.h"
+#include "simmodel7.h"
+
+using namespace OXTCore;
+using namespace OXTSim;
+using namespace OXTTest;
+
+namespace {
+
+constexpr int kSettleMs = 60000;
+const QDate FirstModel14Day(2024, 3, 12);
+const QDateTime Model7Start(QDate(2024, 6, 1), QTime(8, 0, 0));
+
+// How long the server is away in the outage test: 60 s unless
+// OXT_ORACLE_OUTAGE_SECONDS says otherwise.
+int outageMs()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("OXT_ORACLE_OUTAGE_SECONDS", &ok);
+    return (ok && seconds >= 0 ? seconds : 60) * 1000;
+}
+
+// A model 14 event as written, and the row it must give (no row: type -1).
+// Parameter1 may name a channel: then it is the Oracle id of that code.number.
+struct SModel14Event
+{
+    qint32 event;
+    QList<qint32> parameters;
+    int type;
+    QString channel;   // parameter1 is this channel's Oracle id when not empty
+    double parameter1, parameter2, parameter3;
+};
+
+// By the model 14 event table: simple events carry P0, code 3 and 26 carry
+// the key, the channel events name the channel info of their key.
+const QList<SModel14Event> Model14Events = {
+    {5, {77}, 5, {}, 77, 0, 0},
+    {0x0503, {9}, 3, {}, 5, 9, 0},
+    {0x0117, {0x1232, 0x51}, 23, QStringLiteral("5.1"), 0, 2.91, 0.5},
+    {0x0105, {1}, -1, {}, 0, 0, 0},     // code 5 through the second table: no row
+    {4, {0}, 4, QStringLiteral("3.2"), 0, 0, 0},
+    {0x0008, {321}, 8, QStringLiteral("3.2"), 0, 321, 0},
+};
+
+// A model 7 event as written; parameter1 is Tag1, a channel's Oracle id, or Tag2.
+struct SModel7Event
+{
+    SSimModel7Event event;
+    int type;
+    QString channel;
+    double parameter1, parameter2;
+};
+
+const QList<SModel7Event> Model7Events = {
+    {{5, 3, 70000, 0, 12}, 5, {}, 3, 70000},
+    {{8, 1, 44, 0, 12}, 8, QStringLiteral("2.0"), 0, 44},
+    {{76, 0, 123456, 9, 12}, 76, {}, 123456, 9},
+    {{3, 1, 2, 3, 12}, -1, {}, 0, 0},    // not in the table: no row
+};
+
+double model14Value(qint32 packed)
+{
+    return double(packed >> 4) * (1.0 / std::pow(10.0, packed & 7));
+}
+
+qint32 packed(qint32 value, int point)
+{
+    return qint32(quint32(value) << 4) | point;
+}
+
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+// One row as COracleStandIn writes them.
+QString valueRow(const QString &listcode, const QDateTime &time, double value)
+{
+    return listcode + QLatin1Char('|') + timeText(time) + QLatin1Char('|') + COracleStandIn::number(value);
+}
+
+QString eventRow(const QString &listcode, int type, double p1, double p2, double p3, const QDateTime &time,
+                 int devType)
+{
+    return QStringList{listcode, QString::number(type), COracleStandIn::number(p1), COracleStandIn::number(p2),
+                       COracleStandIn::number(p3), timeText(time), QString::number(devType)}
+        .join(QLatin1Char('|'));
+}
+
+QStringList sorted(QStringList rows)
+{
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Two KVT-80 devices in the shared project, each with its archive state.
+void installDevices(QUuid &model14, QUuid &model7)
+{
+    COXTSystem *system = COXTSystem::createDefault();
+    auto *holder = new COXTArchiveStateHolder;
+    const auto add = [&](EDeviceType type, COXTBaseArchiveState *state) {
+        auto *device = new COXTDevice;
+        device->setDeviceType(type);
+        device->afterDeserialize();
+        device->setArchiveStateGuid(QUuid::createUuid());
+        holder->insertArchiveState(device->archiveStateGuid(), state);
+        system->deviceHolder()->insertDevice(device);
+        return device->objectGuid();
+    };
+    model14 = add(DeviceTypeKvt80Model14, new COXTKVT80Model14ArchiveState);
+    model7 = add(DeviceTypeKvt80Model7, new COXTKVT80Model7ArchiveState);
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    CServerSharedDataStorage::instance()->setSystem(system);
+    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+}
+
+} // namespace
+
+class tst_OracleExportPostgres : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void simulatorDaysReachTheTables_data();
+    void simulatorDaysReachTheTables();
+    void knownChannelsAndListcodesAreReused();
+    void serverOutageLosesAndDoublesNothing();
+
+private:
+    bool startExport(const QJsonObject &settings);
+    bool settle(int timeoutMs = kSettleMs);
+    void writeModel14Days(int days);
+    void buildModel7Ring();
+    bool interviewBoth();
+    // What still waits in the pending store goes to the export, as the export
+    // timer hands it over.
+    void handOverRest();
+    QString listcode14(const QString &channel, const QDate &date) const;
+    QString listcode7(const QString &channel, const QDate &date) const;
+    QString channelId(const QString &channel);
+    QStringList expectedValueRows() const;
+    QStringList expectedEventRows();
+
+    QTemporaryDir m_dir;
+    COracleStandIn m_db;
+    std::unique_ptr<COXTDatabaseOracle> m_exporter;
+    CKernelHarness m_harness;
+    QUuid m_device14;
+    QUuid m_device7;
+
+    CSimInstrument *m_instrument14 = nullptr;
+    CSimModel14 *m_sim14 = nullptr;
+    CSimTcpListenLink *m_link14 = nullptr;
+    CSimInstrument *m_instrument7 = nullptr;
+    CSimModel7 *m_sim7 = nullptr;
+    CSimTcpListenLink *m_link7 = nullptr;
+
+    // What the model 14 was told to write: parameter records as (time, the
+    // whole value vector), events as (time, index into Model14Events).
+    QList<QPair<QDateTime, QList<qint32>>> m_model14Values;
+    QList<QPair<QDateTime, int>> m_model14Events;
+};
+
+void tst_OracleExportPostgres::initTestCase()
+{
+    const QString reason = COracleStandIn::unavailableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    QVERIFY2(m_db.startWithFolder(m_dir.path()), qPrintable(m_db.error()));
+    setOracleConnectorFactory(COracleStandIn::factory());
+}
+
+void tst_OracleExportPostgres::init()
+{
+    QVERIFY2(m_db.server().isRunning() || m_db.server().start(), qPrintable(m_db.error()));
+    QVERIFY2(m_db.resetSchema(), qPrintable(m_db.error()));
+    QFile::remove(m_dir.filePath(QStringLiteral("Insert.txt")));
+    installDevices(m_device14, m_device7);
+
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    COXTKVT80PendingArchiveStorage::SSinks sinks;
+    sinks.toDatabase = [](COXTBaseArchiveData *data) { delete data; };
+    sinks.toExport = [this](COXTBaseArchiveData *data, const QString &serial, int type) {
+        m_exporter->addArchiveData(data, serial, EDeviceType(type));
+    };
+    sinks.exportActive = [] { return true; };
+    sinks.exportCountBlocks = [this] { return quint32(m_exporter->countBlocks()); };
+    COXTKVT80PendingArchiveStorage::instance()->setSinks(sinks);
+    COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
+
+    m_instrument14 = new CSimInstrument;
+    m_instrument14->setAddress(1);
+    m_sim14 = new CSimModel14(m_instrument14, 64, 8);
+    m_sim14->channels[0].code = 0x0203;
+    m_sim14->channels[1].code = 0x0105;
+    m_sim14->codes.brigade = 12;
+    m_sim14->codes.work = 34;
+    m_sim14->codes.cluster = "K1";
+    m_sim14->codes.well = "W7";
+    m_sim14->codes.field = "F2";
+    m_link14 = new CSimTcpListenLink(m_instrument14);
+    QVERIFY(m_link14->listen(QHostAddress::LocalHost, 0));
+
+    m_instrument7 = new CSimInstrument;
+    m_instrument7->setAddress(5);
+    m_sim7 = new CSimModel7(m_instrument7);
+    m_link7 = new CSimTcpListenLink(m_instrument7);
+    QVERIFY(m_link7->listen(QHostAddress::LocalHost, 0));
+    m_model14Values.clear();
+    m_model14Events.clear();
+}
+
+void tst_OracleExportPostgres::cleanup()
+{
+    m_exporter.reset();
+    delete m_link14;
+    delete m_sim14;
+    delete m_instrument14;
+    delete m_link7;
+    delete m_sim7;
+    delete m_instrument7;
+    m_link14 = m_link7 = nullptr;
+    m_sim14 = nullptr;
+    m_sim7 = nullptr;
+    m_instrument14 = m_instrument7 = nullptr;
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    CServerSharedDataStorage::destroyInstance();
+}
+
+void tst_OracleExportPostgres::cleanupTestCase()
+{
+    setOracleConnectorFactory({});
+    COXTConfigOracle::setFolder(QString());
+}
+
+// The export reads the channel table first; days wait for it.
+bool tst_OracleExportPostgres::startExport(const QJsonObject &settings)
+{
+    QJsonObject all{{QStringLiteral("path"), m_dir.path()}, {QStringLiteral("countBlocks"), 60000}};
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+        all.insert(it.key(), it.value());
+    if (!COracleStandIn::writeConfiguration(m_dir.path(), m_db.configuration(all)))
+        return false;
+    m_exporter = std::make_unique<COXTDatabaseOracle>();
+    return m_exporter->enabled() && QTest::qWaitFor([this] { return m_exporter->waiterCount() == 0; }, kSettleMs);
+}
+
+bool tst_OracleExportPostgres::settle(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [this] {
+            return m_exporter->isIdle() && m_exporter->queuedDayCount() == 0 && m_exporter->waiterCount() == 0
+                   && m_exporter->pool()->isIdle();
+        },
+        timeoutMs);
+}
+
+// One day a cluster: a key frame with both channels at 08:00, then a record
+// a second: every sixth an event (in turn from the table), the others change
+// one channel; now and then the weight has no value.
+void tst_OracleExportPostgres::writeModel14Days(int days)
+{
+    int nextEvent = 0;
+    for (int d = 0; d < days; ++d) {
+        const QDateTime key(FirstModel14Day.addDays(d), QTime(8, 0));
+        QList<qint32> state{packed(1234 + d, 2), packed(-25, 1)};
+        m_sim14->appendRecord(CSimModel14Records::keyFrameParameters(key, m_sim14->codes, state));
+        m_model14Values.append({key, state});
+        for (int i = 1; i < 24; ++i) {
+            const QDateTime time = key.addSecs(i);
+            if (i % 6 == 0) {
+                const SModel14Event &event = Model14Events.at(nextEvent);
+                m_sim14->appendRecord(CSimModel14Records::deltaEvent(quint16(i * 10), event.event, event.parameters));
+                m_model14Events.append({time, nextEvent});
+                nextEvent = (nextEvent + 1) % Model14Events.size();
+                continue;
+            }
+            const int channel = i % 2;
+            const qint32 value = channel == 1 && i % 7 == 0 ? 0x7FFFFFFF : packed(100 * d + 3 * i, channel == 0 ? 2 : 1);
+            m_sim14->appendRecord(CSimModel14Records::deltaParameters(quint16(i * 10), {{channel, value}}, 2));
+            state[channel] = value;
+            m_model14Values.append({time, state});
+        }
+        m_sim14->closeCluster();
+    }
+}
+
+void tst_OracleExportPostgres::buildModel7Ring()
+{
+    for (const SModel7Event &event : Model7Events)
+        m_sim7->ringEvents.append(event.event);
+    m_sim7->signedEvery = 4;
+    m_sim7->buildRing(1, 4, 512, 3, false, Model7Start);
+}
+
+bool tst_OracleExportPostgres::interviewBoth()
+{
+    COXTKVT80Model14KernelInfo info14;
+    info14.setNetAddress(1);
+    info14.setTimeout(500);
+    info14.setSendAttempt(2);
+    COXTKVT80Model7KernelInfo info7;
+    info7.setNetAddress(5);
+    info7.setTimeout(1000);
+    info7.setSendAttempt(2);
+    return m_harness.interview(info14, m_device14, m_link14->port(), 200) > 0
+           && m_harness.interview(info7, m_device7, m_link7->port(), 200) > 0;
+}
+
+void tst_OracleExportPostgres::handOverRest()
+{
+    const QList<QPair<QUuid, EDeviceType>> devices{{m_device14, DeviceTypeKvt80Model14},
+                                                  {m_device7, DeviceTypeKvt80Model7}};
+    const QList<QString> serials{m_instrument14->serialNumber().toHex(), m_instrument7->serialNumber().toHex()};
+    for (int k = 0; k < devices.size(); ++k) {
+        COXTBaseArchiveData *rest = nullptr;
+        {
+            QWriteLocker locker(COXTKVT80PendingArchiveStorage::lockIfAlive());
+            rest = COXTKVT80PendingArchiveStorage::instance()->take(devices.at(k).first);
+        }
+        if (rest)
+            m_exporter->addArchiveData(rest, serials.at(k), devices.at(k).second);
+    }
+}
+
+// Serial number, channel code.number, day and the five codes, as the rows show them.
+QString tst_OracleExportPostgres::listcode14(const QString &channel, const QDate &date) const
+{
+    return QStringList{m_instrument14->serialNumber().toHex(), channel, date.toString(QStringLiteral("dd.MM.yyyy")),
+                       QStringLiteral("12|34|F2|K1|W7")}
+        .join(QLatin1Char('|'));
+}
+
+// The model 7 writes brigade 12, cluster 5, well 6, work 3 and field 4.
+QString tst_OracleExportPostgres::listcode7(const QString &channel, const QDate &date) const
+{
+    return QStringList{m_instrument7->serialNumber().toHex(), channel, date.toString(QStringLiteral("dd.MM.yyyy")),
+                       QStringLiteral("12|3|4|5|6")}
+        .join(QLatin1Char('|'));
+}
+
+// The id the server gave the channel of that code and number.
+QString tst_OracleExportPostgres::channelId(const QString &channel)
+{
+    const QStringList parts = channel.split(QLatin1Char('.'));
+    return m_db.server()
+        .value(QStringLiteral("SELECT id FROM kvt_channels WHERE code = ? AND num = ?"),
+               {parts.value(0).toInt(), parts.value(1).toInt()})
+        .toString();
+}
+
+// Model 14: channel 0 is code 3 number 2 (0x0203), channel 1 code 5 number 1
+// (0x0105). Model 7: the record's channel codes 1 and 2, number 0; raw 0 has
+// one decimal, raw 1 two, and a signed record reads raw as int16.
+QStringList tst_OracleExportPostgres::expectedValueRows() const
+{
+    QStringList rows;
+    const QStringList model14Channels{QStringLiteral("3.2"), QStringLiteral("5.1")};
+    for (const auto &record : m_model14Values) {
+        for (int c = 0; c < record.second.size(); ++c) {
+            if (record.second.at(c) != 0x7FFFFFFF)
+                rows.append(valueRow(listcode14(model14Channels.at(c), record.first.date()), record.first,
+                                     model14Value(record.second.at(c))));
+        }
+    }
+    for (const SSimModel7Record &record : m_sim7->records()) {
+        if (record.isEvent)
+            continue;
+        const double raw0 = record.signedValues ? double(qint16(record.raw0)) : double(record.raw0);
+        rows.append(valueRow(listcode7(QStringLiteral("1.0"), record.time.date()), record.time, raw0 / 10.0));
+        rows.append(valueRow(listcode7(QStringLiteral("2.0"), record.time.date()), record.time, record.raw1 / 100.0));
+    }
+    return sorted(rows);
+}
+
+// Every event row has the list code of the day's first channel and its one
+// code set; a signed model 7 record adds type 170 with parameter1 1.
+QStringList tst_OracleExportPostgres::expectedEventRows()
+{
+    QStringList rows;
+    for (const auto &written : m_model14Events) {
+        const SModel14Event &event = Model14Events.at(written.second);
+        if (event.type < 0)
+            continue;
+        const double p1 = event.channel.isEmpty() ? event.parameter1 : channelId(event.channel).toDouble();
+        rows.append(eventRow(listcode14(QStringLiteral("3.2"), written.first.date()), event.type, p1,
+                             event.parameter2, event.parameter3, written.first, 14));
+    }
+    for (const SSimModel7Record &record : m_sim7->records()) {
+        const QString listcode = listcode7(QStringLiteral("1.0"), record.time.date());
+        if (!record.isEvent) {
+            if (record.signedValues)
+                rows.append(eventRow(listcode, 170, 1, 0, 0, record.time, 7));
+            continue;
+        }
+        for (const SModel7Event &event : Model7Events) {
+            if (event.event.event != record.event.event || event.type < 0)
+                continue;
+            const double p1 = event.channel.isEmpty() ? event.parameter1 : channelId(event.channel).toDouble();
+            rows.append(eventRow(listcode, event.type, p1, event.parameter2, 0, record.time, 7));
+        }
+    }
+    return sorted(rows);
+}
+
+void tst_OracleExportPostgres::simulatorDaysReachTheTables_data()
+{
+    QTest::addColumn<int>("vng");
+    QTest::addColumn<int>("countPoints");
+    QTest::newRow("plain inserts, a batch a day") << 1 << 5000;
+    QTest::newRow("package, small batches") << 0 << 7;
+}
+
+void tst_OracleExportPostgres::simulatorDaysReachTheTables()
+{
+    QFETCH(int, vng);
+    QFETCH(int, countPoints);
+    QVERIFY2(startExport({{QStringLiteral("vng"), vng}, {QStringLiteral("countPoints"), countPoints}}),
+             qPrintable(m_db.error()));
+    writeModel14Days(2);
+    buildModel7Ring();
+    QVERIFY(interviewBoth());
+    handOverRest();
+    QVERIFY(settle());
+
+    QCOMPARE(m_db.channelRows(), QStringList({QStringLiteral("1.0|<1>|_|_"), QStringLiteral("2.0|<2>|_|_"),
+                                              QStringLiteral("3.2|Pressure|_|MPa"), QStringLiteral("5.1|Weight|_|t")}));
+    const QStringList values = m_db.valueRows();
+    const QStringList expectedValues = expectedValueRows();
+    QCOMPARE(values.size(), expectedValues.size());
+    QCOMPARE(values, expectedValues);
+    QCOMPARE(m_db.eventRows(), expectedEventRows());
+    // One list code per serial number, channel, day and code set.
+    QCOMPARE(m_db.count(QStringLiteral("listcodes")), 2 * 2 + 2);
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("Insert.txt"))));
+}
+
+// Channels of the channel table and list codes already there are the ones
+// the rows refer to: no CALL CHANNEL reaches the server, no list code is added.
+void tst_OracleExportPostgres::knownChannelsAndListcodesAreReused()
+{
+    QVERIFY(m_db.server().exec(QStringLiteral(
+        "INSERT INTO kvt_channels VALUES (7001, 3, 2, 'Pressure', '_', 'MPa'), (7002, 5, 1, 'Weight', '_', 't'), "
+        "(7003, 1, 0, '<1>', '_', '_'), (7004, 2, 0, '<2>', '_', '_')")));
+    const QString serial14 = m_instrument14->serialNumber().toHex();
+    QVERIFY(m_db.server().exec(
+        QStringLiteral("INSERT INTO listcodes VALUES (9001, '%1', 7001, '2024-03-12', 12, 34, 'F2', 'W7', 'K1'), "
+                       "(9002, '%1', 7002, '2024-03-12', 12, 34, 'F2', 'W7', 'K1')")
+            .arg(serial14)));
+    QVERIFY2(startExport({{QStringLiteral("vng"), 1}, {QStringLiteral("countPoints"), 50}}), qPrintable(m_db.error()));
+    QCOMPARE(m_exporter->knownChannelCount(), 4);
+    writeModel14Days(2);
+    buildModel7Ring();
+    QVERIFY(interviewBoth());
+    handOverRest();
+    QVERIFY(settle());
+
+    QCOMPARE(m_db.count(QStringLiteral("channel_calls")), 0);
+    QCOMPARE(m_db.count(QStringLiteral("kvt_channels")), 4);
+    // The second model 14 day and the model 7 day add theirs.
+    QCOMPARE(m_db.count(QStringLiteral("listcodes")), 2 + 2 + 2);
+    const QVector<QVariantList> used = m_db.server().rows(QStringLiteral(
+        "SELECT DISTINCT listcode_id FROM channels_values WHERE date_time::date = '2024-03-12' ORDER BY 1"));
+    QCOMPARE(used, (QVector<QVariantList>{{9001ull}, {9002ull}}));
+    QCOMPARE(m_db.valueRows(), expectedValueRows());
+    QCOMPARE(m_db.eventRows(), expectedEventRows());
+}
+
+// The server goes away once the first day's rows are in and stays away while
+// the other days reach the export. Requests that meet no server wait in
+// their connections and are sent again: when the export has caught up,
+// every row is there once, and nothing was given up to the insert dump.
+void tst_OracleExportPostgres::serverOutageLosesAndDoublesNothing()
+{
+    QVERIFY2(startExport({{QStringLiteral("vng"), 1}, {QStringLiteral("countPoints"), 10}}), qPrintable(m_db.error()));
+    writeModel14Days(4);
+    buildModel7Ring();
+    // The first cluster read goes to the export at once; the rest waits in
+    // the pending store until handOverRest.
+    QVERIFY(interviewBoth());
+    QTRY_VERIFY_WITH_TIMEOUT(m_db.count(QStringLiteral("channels_values")) > 0, kSettleMs);
+    QVERIFY(m_db.server().stop());
+    const COracleLogTail log;
+    handOverRest();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !log.lines({QStringLiteral(" open()._sqlDb.open(): "), m_db.server().socketFolder()}).isEmpty(), kSettleMs);
+    QVERIFY(!m_exporter->isIdle() || !m_exporter->pool()->isIdle());
+    QTest::qWait(outageMs());
+    QVERIFY2(m_db.server().start(), qPrintable(m_db.error()));
+    // A connection tries again at most 30 s after its last try.
+    QVERIFY(settle(kSettleMs + 30000));
+
+    QCOMPARE(m_db.valueRows(), expectedValueRows());
+    QCOMPARE(m_db.eventRows(), expectedEventRows());
+    QCOMPARE(m_db.count(QStringLiteral("kvt_channels")), 4);
+    QFile dump(m_dir.filePath(QStringLiteral("Insert.txt")));
+    QVERIFY(!dump.exists() || dump.size() == 0);
+}
+
+QTEST_GUILESS_MAIN(tst_OracleExportPostgres)
+#include "tst_oracleexportpostgres.moc"
