@@ -60,6 +60,18 @@ QList<QUuid> connectedClients()
     return guids;
 }
 
+// A conversation the service holds now and did not hold before; null when
+// none or more than one came.
+QUuid newConversation(const QList<QUuid> &before)
+{
+    QList<QUuid> added;
+    for (const QUuid &guid : connectedClients()) {
+        if (!before.contains(guid))
+            added.append(guid);
+    }
+    return added.size() == 1 ? added.first() : QUuid();
+}
+
 } // namespace
 
 class tst_ServerManagerLifecycle : public QObject
@@ -158,14 +170,19 @@ void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
 void tst_ServerManagerLifecycle::clientsPortChangeRestartsTheListener()
 {
     const quint16 newPort = CServiceProcess::reservedPort();
+    // The probes of the cases before may still be there for a while on a
+    // loaded machine: the client is the one conversation that comes now.
+    const QList<QUuid> before = connectedClients();
     OXTTest::CClientConversation client(m_clientsPort);
     QVERIFY(client.isConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(connectedClients().size(), 1, kWaitMs);
+    QUuid guid;
+    QTRY_VERIFY_WITH_TIMEOUT(!(guid = newConversation(before)).isNull(), kWaitMs);
     emit CServerDispatcher::instance()->signalSetNewClientsPort(newPort);
     QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), kWaitMs);
     QVERIFY(!accepts(m_clientsPort));
-    // The connection on the old port ended with the old listener.
-    QTRY_VERIFY_WITH_TIMEOUT(connectedClients().isEmpty(), kWaitMs);
+    // The connection on the old port ended with the old listener (the
+    // probe of the new port is a conversation of its own and may linger).
+    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), kWaitMs);
     emit CServerDispatcher::instance()->signalSetNewClientsPort(m_clientsPort);
     QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), kWaitMs);
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
