@@ -3,6 +3,7 @@
 // service does it; prints the times, the file size and how long each save
 // holds the project lock.
 
+#include "benchmemory.h"
 #include "model/archivestate.h"
 #include "accounts/builtinaccounts.h"
 #include "host/serverconfiguration.h"
@@ -22,6 +23,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QVector>
+
+#include <algorithm>
 #include <cstdio>
 
 using namespace OXTCore;
@@ -127,6 +131,7 @@ int main(int argc, char **argv)
 
     SConfigurationSaveStats best;
     double bestSave = 1e300;
+    QVector<double> lockHeld;
     for (int round = 0; round < kRounds; ++round) {
         SConfigurationSaveStats stats;
         QElapsedTimer timer;
@@ -136,6 +141,7 @@ int main(int argc, char **argv)
             return 1;
         }
         const double elapsed = ms(timer.nsecsElapsed());
+        lockHeld.append(ms(stats.writeLockNs));
         if (elapsed < bestSave) {
             bestSave = elapsed;
             best = stats;
@@ -162,11 +168,17 @@ int main(int argc, char **argv)
                 kDevices, kReadSectors, kClusters, kRounds);
     std::printf("file size                 %12lld bytes\n", static_cast<long long>(QFileInfo(file).size()));
     std::printf("save                      %12.1f ms\n", bestSave);
-    std::printf("  write lock held         %12.1f ms (prepare, build and restore)\n", ms(best.writeLockNs));
-    std::printf("    of which building     %12.1f ms (the document)\n", ms(best.readLockNs));
+    std::printf("  write lock held         %12.1f ms (prepare, copy and restore; goal at most 50 ms)\n",
+                ms(best.writeLockNs));
+    std::sort(lockHeld.begin(), lockHeld.end());
+    std::printf("  write lock, all saves   %12.1f / %.1f / %.1f ms (min / median / max)\n", lockHeld.first(),
+                lockHeld.at(lockHeld.size() / 2), lockHeld.last());
+    std::printf("    of which copying      %12.1f ms (the project's values)\n", ms(best.copyNs));
+    std::printf("  text built, no lock     %12.1f ms (from the copy)\n", ms(best.documentNs));
     std::printf("  file written, no lock   %12.1f ms\n", ms(best.fileNs));
     std::printf("load                      %12.1f ms; %d devices, %d full states read back\n", bestLoad, devices,
                 states);
+    OXTBench::printPeakResident();
     CServerSharedDataStorage::destroyInstance();
     uninstallBuiltInAccounts();
     return devices == kDevices && states == kDevices ? 0 : 1;

@@ -4,7 +4,7 @@
 // inserting the same final blobs with plain QSqlQuery in one transaction.
 // Then the latency of a one-month channels query for one device among 100.
 
-#include "benchpairs.h"
+#include "benchmemory.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/dbconnectionpool.h"
 #include "archive/dbmanager.h"
@@ -154,7 +154,6 @@ struct SFinalBlobs
 // The same rows written the plain way: one transaction, prepared inserts.
 qint64 plainInserts(const QString &path, const QList<SFinalBlobs> &blobs)
 {
-    qint64 elapsed = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
         db.setDatabaseName(path);
@@ -180,11 +179,10 @@ qint64 plainInserts(const QString &path, const QList<SFinalBlobs> &blobs)
             }
         }
         db.commit();
-        elapsed = timer.nsecsElapsed();
+        const qint64 elapsed = timer.nsecsElapsed();
         db.close();
+        return elapsed;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
-    return elapsed;
 }
 
 // Stores the hand-overs; returns the elapsed time and the final blobs.
@@ -303,38 +301,27 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    QTemporaryDir storeDir;
+    QTemporaryDir plainDir;
     QTemporaryDir queryDir;
 
-    // The store and the plain inserts alternate, three pairs, each on new files.
-    constexpr int kPairs = 3;
     QList<SFinalBlobs> finalBlobs;
     int handOvers = 0;
     qint64 accounted = 0;
     qint64 mergeOnlyNs = 0;
-    QVector<double> storeTimes;
-    QVector<double> plainTimes;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        QTemporaryDir storeDir;
-        QTemporaryDir plainDir;
-        finalBlobs.clear();
-        handOvers = 0;
-        accounted = 0;
-        storeTimes.append(double(storeHandOvers(storeDir.path(), finalBlobs, handOvers, accounted, mergeOnlyNs)));
-        plainTimes.append(double(plainInserts(plainDir.filePath(QStringLiteral("OXTDB")), finalBlobs)));
-    }
-    const qint64 storeNs = qint64(*std::min_element(storeTimes.cbegin(), storeTimes.cend()));
-    const qint64 plainNs = qint64(*std::min_element(plainTimes.cbegin(), plainTimes.cend()));
+    const qint64 storeNs = storeHandOvers(storeDir.path(), finalBlobs, handOvers, accounted, mergeOnlyNs);
     const int deviceDays = kDevices * kDays;
-    out << "store (best of " << kPairs << ", alternating with the plain inserts): " << deviceDays << " device-days in "
-        << handOvers << " hand-overs (" << accounted << " accounted bytes): " << storeNs / 1000000 << " ms, "
-        << perSecond(deviceDays, storeNs) << " device-days/s, " << perSecond(2 * deviceDays, storeNs)
-        << " final rows/s, " << perSecond(4 * handOvers, storeNs) << " statements/s\n";
+    out << "store: " << deviceDays << " device-days in " << handOvers << " hand-overs (" << accounted
+        << " accounted bytes): " << storeNs / 1000000 << " ms, " << perSecond(deviceDays, storeNs)
+        << " device-days/s, " << perSecond(2 * deviceDays, storeNs) << " final rows/s, "
+        << perSecond(4 * handOvers, storeNs) << " statements/s\n";
     out << "  of which the day merges alone (same pieces, no database, one thread): " << mergeOnlyNs / 1000000
         << " ms\n";
+
+    const qint64 plainNs = plainInserts(plainDir.filePath(QStringLiteral("OXTDB")), finalBlobs);
     out << "plain QSqlQuery, one transaction: " << finalBlobs.size() << " device-days: " << plainNs / 1000000
         << " ms, " << perSecond(finalBlobs.size(), plainNs) << " device-days/s, "
         << perSecond(2 * finalBlobs.size(), plainNs) << " rows/s\n";
-    out << "  store / plain: " << OXTBench::medianRatio(storeTimes, plainTimes) << " (median of the pairs)\n";
 
     if (finalBlobs.isEmpty())
         return 1;
@@ -344,5 +331,7 @@ int main(int argc, char **argv)
         << finalBlobs.first().channels.size() << " bytes): median " << latencies.at(latencies.size() / 2)
         << " ms, min " << latencies.first() << " ms, max " << latencies.last() << " ms over " << latencies.size()
         << " runs\n";
+    out.flush();
+    OXTBench::printPeakResident();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Encodes and decodes a message carrying a graph of 10 000 objects, next to
 // Qt's own JSON serialise and parse of the same text, in the same run.
 
-#include "benchpairs.h"
+#include "benchmemory.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
 #include "model/properties.h"
@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 
+#include <QVector>
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -71,6 +74,48 @@ COXTMessage *buildMessage(int objects)
     return message;
 }
 
+double bestOf(int rounds, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = qMin(best, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+double timeOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QString pairRatios(int pairs, const std::function<void()> &ours, const std::function<void()> &baseline)
+{
+    QVector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double a = 0;
+        double b = 0;
+        if (i % 2 == 0) {
+            a = timeOf(ours);
+            b = timeOf(baseline);
+        } else {
+            b = timeOf(baseline);
+            a = timeOf(ours);
+        }
+        ratios.append(a / b);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return QStringLiteral("%1 / %2 / %3x")
+        .arg(ratios.first(), 0, 'f', 2)
+        .arg(ratios.at(ratios.size() / 2), 0, 'f', 2)
+        .arg(ratios.last(), 0, 'f', 2);
+}
+
 void report(const char *what, double seconds, int objects, qint64 bytes)
 {
     std::printf("%-28s %9.2f ms %12.0f objects/s %9.1f MB/s\n", what, seconds * 1e3, objects / seconds,
@@ -87,30 +132,38 @@ int main(int argc, char **argv)
     const int rounds = 7;
 
     QScopedPointer<COXTMessage> message(buildMessage(objects));
-    QByteArray bytes = message->encode();
+    QByteArray bytes;
+    // bench_jsongraph decode: decoding alone, for perf record.
+    if (argc > 1 && qstrcmp(argv[1], "decode") == 0) {
+        bytes = message->encode();
+        for (int i = 0; i < 40; ++i)
+            delete COXTMessage::decode(bytes);
+        return 0;
+    }
+    const double encode = bestOf(rounds, [&] { bytes = message->encode(); });
+    const double decode = bestOf(rounds, [&] { delete COXTMessage::decode(bytes); });
+
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     QByteArray qtBytes;
-    // Each of ours next to Qt's, in alternating pairs.
-    const auto timed = [](const std::function<void()> &work) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        return timer.nsecsElapsed() / 1e9;
-    };
-    const OXTBench::SPairedTimes writing =
-        OXTBench::alternate(rounds, [&] { return timed([&] { bytes = message->encode(); }); },
-                            [&] { return timed([&] { qtBytes = document.toJson(QJsonDocument::Compact); }); });
-    const OXTBench::SPairedTimes reading =
-        OXTBench::alternate(rounds, [&] { return timed([&] { delete COXTMessage::decode(bytes); }); },
-                            [&] { return timed([&] { (void)QJsonDocument::fromJson(bytes); }); });
+    const double qtSerialise = bestOf(rounds, [&] { qtBytes = document.toJson(QJsonDocument::Compact); });
+    const double qtParse = bestOf(rounds, [&] { (void)QJsonDocument::fromJson(bytes); });
 
-    std::printf("message with %d objects, %lld bytes of compact JSON (best of %d, in alternating pairs)\n", objects,
+    std::printf("message with %d objects, %lld bytes of compact JSON (best of %d)\n", objects,
                 static_cast<long long>(bytes.size()), rounds);
-    report("OXT encode", writing.bestA, objects, bytes.size());
-    report("QJsonDocument serialise", writing.bestB, objects, bytes.size());
-    report("OXT decode", reading.bestA, objects, bytes.size());
-    report("QJsonDocument parse", reading.bestB, objects, bytes.size());
-    std::printf("encode / serialise: %.2fx   decode / parse: %.2fx   (medians of the pairs; goal: at most 3x)\n",
-                writing.medianRatio, reading.medianRatio);
+    report("OXT encode", encode, objects, bytes.size());
+    report("QJsonDocument serialise", qtSerialise, objects, bytes.size());
+    report("OXT decode", decode, objects, bytes.size());
+    report("QJsonDocument parse", qtParse, objects, bytes.size());
+    std::printf("encode / serialise: %.2fx   decode / parse: %.2fx   (bests)\n", encode / qtSerialise,
+                decode / qtParse);
+    // The same ratios over alternating pairs of single runs, so that a busy
+    // machine weighs on both sides of each alike.
+    std::printf("pairs: encode / serialise %s   decode / parse %s   (min / median / max of %d; goal at most 2.5x)\n",
+                qPrintable(pairRatios(rounds, [&] { bytes = message->encode(); },
+                                      [&] { qtBytes = document.toJson(QJsonDocument::Compact); })),
+                qPrintable(pairRatios(rounds, [&] { delete COXTMessage::decode(bytes); },
+                                      [&] { (void)QJsonDocument::fromJson(bytes); })),
+                rounds);
+    OXTBench::printPeakResident();
     return 0;
 }

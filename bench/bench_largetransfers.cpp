@@ -11,6 +11,7 @@
 // Usage: bench_largetransfers [megabytes] [fetch|upload]
 // (one direction alone, for a profiler; both by default)
 
+#include "benchmemory.h"
 #include "rawpingpong.h"
 
 #include <QCoreApplication>
@@ -388,5 +389,6 @@ int main(int argc, char **argv)
 
     CClientConnectionHolder::destroyInstance();
     service.stop();
+    OXTBench::printPeakResident("this process: the manager side");
     return allDone ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "benchmemory.h"
 #include "model/archivestate.h"
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
@@ -168,5 +169,6 @@ int main(int argc, char **argv)
                 sectorsPerMinute(5000));
     COXTKVT80PendingArchiveStorage::destroyInstance();
     CServerSharedDataStorage::destroyInstance();
+    OXTBench::printPeakResident();
     return 0;
 }

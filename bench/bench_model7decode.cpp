@@ -2,6 +2,7 @@
 // sectors, and the record walk with decoding into archive data, in MB/s of
 // plain sector bytes.
 
+#include "benchmemory.h"
 #include "model7sectors.h"
 
 #include <QCoreApplication>
@@ -56,5 +57,7 @@ int main(int argc, char **argv)
         << " MB/s (plain output), failures " << failures << "\n";
     out << "record walk and decoding: " << QString::number(mbPerSecond(plainBytes, decodeNs), 'f', 1)
         << " MB/s, " << records << " records\n";
+    out.flush();
+    OXTBench::printPeakResident();
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // One service polling N simulated model 14 instruments over loopback TCP at a
 // short interview period: main interviews per second, CPU time per interview
-// and the process's peak memory, for N = 10, 100 and 500 (or the counts given).
+// and the process's peak memory, for N = 10, 100 and 500 at 200 ms and 500 at
+// 1 s (or the counts given, at the period given). The share of the asked
+// interviews that were made is the figure's yardstick.
 //
 //   bench_polling [seconds per count] [period ms] [count ...]
 //
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 
+#include "benchmemory.h"
 #include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
 #include "host/kernelmanager.h"
@@ -79,19 +82,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
          + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// VmHWM: the resident set's high-water mark, kB.
-long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 void raiseFileLimit()
@@ -172,7 +162,20 @@ void runCount(int count, int seconds, quint32 periodMs, CSimFarm *farm, CKernelM
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
+    // How full the kernel pool is, looked at ten times a second.
+    int poolSamples = 0;
+    qint64 poolSum = 0;
+    int poolMax = 0;
+    QTimer poolWatch;
+    QObject::connect(&poolWatch, &QTimer::timeout, [&] {
+        const int active = kernels->pool()->activeThreadCount();
+        ++poolSamples;
+        poolSum += active;
+        poolMax = qMax(poolMax, active);
+    });
+    poolWatch.start(100);
     waitMs(seconds * 1000);
+    poolWatch.stop();
     const double elapsed = clock.elapsed() / 1000.0;
     const int interviews = farm->interviews.loadAcquire() - interviewsBefore;
     const int requests = farm->requests.loadAcquire() - requestsBefore;
@@ -185,10 +188,12 @@ void runCount(int count, int seconds, quint32 periodMs, CSimFarm *farm, CKernelM
     removeDevices(guids);
     QMetaObject::invokeMethod(farm, [farm] { farm->clear(); }, Qt::BlockingQueuedConnection);
     const double wanted = count * 1000.0 / periodMs;
-    std::printf("N=%3d  period %u ms: %8.1f interviews/s (%.0f asked for), %8.1f requests/s, "
-                "%.3f ms CPU per interview, peak RSS %ld kB\n",
-                count, periodMs, interviews / elapsed, wanted, requests / elapsed,
-                interviews > 0 ? cpu * 1000.0 / interviews : 0.0, peakResidentKb());
+    std::printf("N=%3d  period %4u ms: %8.1f interviews/s of %.0f asked for (%.3f), %8.1f requests/s, "
+                "%.3f ms CPU per interview, peak RSS %.1f MB\n",
+                count, periodMs, interviews / elapsed, wanted, interviews / elapsed / wanted, requests / elapsed,
+                interviews > 0 ? cpu * 1000.0 / interviews : 0.0, OXTBench::peakResidentMb());
+    std::printf("        kernels running in the pool: %.1f on average, %d at most, of %d\n",
+                poolSamples > 0 ? double(poolSum) / poolSamples : 0.0, poolMax, kernels->pool()->maxThreadCount());
     std::fflush(stdout);
 }
 
@@ -202,12 +207,17 @@ int main(int argc, char *argv[])
     qputenv("OXT_DATA_DIR", dataDir.path().toUtf8());
     const QStringList args = app.arguments();
     const int seconds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 10;
-    const quint32 periodMs = args.size() > 2 ? quint32(qMax(1, args.at(2).toInt())) : 200;
-    QList<int> counts;
-    for (int i = 3; i < args.size(); ++i)
-        counts.append(args.at(i).toInt());
-    if (counts.isEmpty())
-        counts = {10, 100, 500};
+    // Rows of instruments and period; a period given applies to every count.
+    QList<QPair<int, quint32>> rows;
+    if (args.size() > 2) {
+        const quint32 periodMs = quint32(qMax(1, args.at(2).toInt()));
+        for (int i = 3; i < args.size(); ++i)
+            rows.append({args.at(i).toInt(), periodMs});
+        if (rows.isEmpty())
+            rows = {{10, periodMs}, {100, periodMs}, {500, periodMs}};
+    } else {
+        rows = {{10, 200}, {100, 200}, {500, 200}, {500, 1000}};
+    }
 
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     data->setSystem(COXTSystem::createDefault());
@@ -235,10 +245,14 @@ int main(int argc, char *argv[])
     kernels->setWriteInterviewLogs(false);
     kernels->setSaveArchiveData(false);
 
+    // For trying other pool sizes by hand; the service's default otherwise.
+    const int poolSize = qEnvironmentVariableIntValue("BENCH_POLLING_POOL");
+    if (poolSize > 0)
+        kernels->pool()->setMaxThreadCount(poolSize);
     std::printf("bench_polling: %d s per count, %d threads in the pool, %d cores\n", seconds,
                 kernels->pool()->maxThreadCount(), QThread::idealThreadCount());
-    for (int count : counts)
-        runCount(count, seconds, periodMs, farm, kernels);
+    for (const auto &row : qAsConst(rows))
+        runCount(row.first, seconds, row.second, farm, kernels);
 
     QMetaObject::invokeMethod(farm, [farm] { delete farm; }, Qt::BlockingQueuedConnection);
     simThread.quit();

@@ -5,7 +5,7 @@
 // tree holds: by walking the references, and by writing each device's
 // document as it was once done.
 
-#include "benchpairs.h"
+#include "benchmemory.h"
 #include "model/archivestate.h"
 #include "model/channel.h"
 #include "model/connectioninfo.h"
@@ -131,33 +131,20 @@ int main(int argc, char **argv)
     report("write indented (configuration)", writeIndented, indented.size());
     report("read indented with after-read", readIndented, indented.size());
 
-    // Walking the trees against writing them, in alternating pairs.
     int walked = 0;
+    const double walk = bestOf([&] {
+        walked = 0;
+        for (const COXTDevice *device : project->deviceHolder()->devices())
+            visitObjectGraph(device, [&](const COXTObject *) { ++walked; });
+    });
     int written = 0;
-    const auto timed = [](const std::function<void()> &work) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        return timer.nsecsElapsed() / 1e9;
-    };
-    const OXTBench::SPairedTimes trees = OXTBench::alternate(
-        kRounds,
-        [&] {
-            return timed([&] {
-                walked = 0;
-                for (const COXTDevice *device : project->deviceHolder()->devices())
-                    visitObjectGraph(device, [&](const COXTObject *) { ++walked; });
-            });
-        },
-        [&] {
-            return timed([&] {
-                written = 0;
-                for (const COXTDevice *device : project->deviceHolder()->devices())
-                    written += objectToJsonDocument(device).array().size();
-            });
-        });
-    std::printf("objects of every device's tree: %d walked in %.1f ms, %d written as documents in %.1f ms "
-                "(walk / write %.2f, median of the pairs)\n",
-                walked, trees.bestA * 1e3, written, trees.bestB * 1e3, trees.medianRatio);
+    const double write = bestOf([&] {
+        written = 0;
+        for (const COXTDevice *device : project->deviceHolder()->devices())
+            written += objectToJsonDocument(device).array().size();
+    });
+    std::printf("objects of every device's tree: %d walked in %.1f ms, %d written as documents in %.1f ms\n", walked,
+                walk * 1e3, written, write * 1e3);
+    OXTBench::printPeakResident();
     return devicesRead == kDevices && walked == written ? 0 : 1;
 }

@@ -4,12 +4,12 @@
 // A conversation's round trip is a packet and its acknowledgement; the raw
 // counterpart answers each message with as many bytes as an acknowledgement.
 // A request answered by a 1 KB packet (four frames against the raw two) is
-// shown as well. Also: cutting 10 000 frames out of one read, and frame
+// shown as well. Each ratio is taken over alternating pairs of runs. Also: cutting 10 000 frames out of one read, and frame
 // encoding and decoding of a payload that needs every byte escaped.
 //
 // Usage: bench_transport [round trips] [packets]
 
-#include "benchpairs.h"
+#include "benchmemory.h"
 #include "rawpingpong.h"
 #include "platform/allocator.h"
 #include "transport/interaction.h"
@@ -24,6 +24,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QVector>
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -145,12 +148,21 @@ void worstCaseEscaping()
                 kPacketSize, sizes / rounds, double(kPacketSize) * rounds / elapsed / 1e6);
 }
 
-// timeRatio: the median of the pairs' conversation time / raw time, so that
-// the rate ratio is its inverse.
-void report(const char *what, double conversation, double raw, double timeRatio, const char *unit)
+constexpr int kPairs = 7;
+
+double median(QVector<double> values)
 {
-    std::printf("%-34s conversation %10.1f %s   raw ping-pong %10.1f %s   ratio %5.1f %% (median of the pairs)\n",
-                what, conversation, unit, raw, unit, timeRatio > 0 ? 100.0 / timeRatio : 0.0);
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+void report(const char *what, double conversation, double raw, const char *unit, QVector<double> ratios)
+{
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-34s conversation %10.1f %s   raw ping-pong %10.1f %s   ratio of pairs %.2f / %.2f / %.2f "
+                "(min / median / max of %d)\n",
+                what, conversation, unit, raw, unit, ratios.first(), median(ratios), ratios.last(),
+                int(ratios.size()));
 }
 
 } // namespace
@@ -170,26 +182,46 @@ int main(int argc, char **argv)
     conversationRun(500, kMessageSize, kMessageSize);
     rawRun(500, kMessageSize, kMessageSize);
 
-    // The conversation and the raw ping-pong alternate, five pairs of each
-    // figure: the best of each side, and the median of the pairs' ratios.
-    constexpr int kPairs = 5;
-    const SPairedTimes rt = alternate(kPairs, [&] { return conversationRun(rounds, kMessageSize, 0); },
-                                      [&] { return rawRun(rounds, kMessageSize, kRawAckSize); });
-    report("round trips/s, 1 KB packets:", rounds / rt.bestA, rounds / rt.bestB, rt.medianRatio, "/s  ");
-
-    const SPairedTimes echo = alternate(kPairs, [&] { return conversationRun(rounds, kMessageSize, kMessageSize); },
-                                        [&] { return rawRun(rounds, kMessageSize, kMessageSize); });
-    report("1 KB request, 1 KB answer, /s:", rounds / echo.bestA, rounds / echo.bestB, echo.medianRatio, "/s  ");
-
-    const SPairedTimes mb = alternate(kPairs, [&] { return conversationRun(packets, kPacketSize, 0); },
-                                      [&] { return rawRun(packets, kPacketSize, kRawAckSize); });
-    const double megabytes = double(packets) * kPacketSize / 1e6;
-    report("102 400-byte packets, MB/s:", megabytes / mb.bestA, megabytes / mb.bestB, mb.medianRatio, "MB/s");
+    // Each figure comes from pairs of runs, the conversation and its raw
+    // counterpart one after the other (the first of a pair alternating), so
+    // that a busy machine weighs on both sides of each ratio alike. The rates
+    // are the medians of each side; the ratio is that of each pair, as
+    // min / median / max over the pairs.
+    auto pairs = [](const char *what, double amount, const char *unit, const std::function<double()> &conversation,
+                    const std::function<double()> &raw) {
+        QVector<double> conversationRates;
+        QVector<double> rawRates;
+        QVector<double> ratios;
+        for (int i = 0; i < kPairs; ++i) {
+            double c = 0;
+            double r = 0;
+            if (i % 2 == 0) {
+                c = conversation();
+                r = raw();
+            } else {
+                r = raw();
+                c = conversation();
+            }
+            conversationRates.append(amount / c);
+            rawRates.append(amount / r);
+            ratios.append(r / c);
+        }
+        report(what, median(conversationRates), median(rawRates), unit, ratios);
+    };
+    pairs("round trips/s, 1 KB packets:", rounds, "/s  ", [&] { return conversationRun(rounds, kMessageSize, 0); },
+          [&] { return rawRun(rounds, kMessageSize, kRawAckSize); });
+    pairs("1 KB request, 1 KB answer, /s:", rounds, "/s  ",
+          [&] { return conversationRun(rounds, kMessageSize, kMessageSize); },
+          [&] { return rawRun(rounds, kMessageSize, kMessageSize); });
+    pairs("102 400-byte packets, MB/s:", double(packets) * kPacketSize / 1e6, "MB/s",
+          [&] { return conversationRun(packets, kPacketSize, 0); },
+          [&] { return rawRun(packets, kPacketSize, kRawAckSize); });
 
     const int burst = 10000;
     const double burstTime = manyFramesInOneRead(burst);
     std::printf("%d frames of 64 bytes in one write: %.1f ms (%.0f frames/s, each acknowledged)\n", burst,
                 burstTime * 1e3, burst / burstTime);
     worstCaseEscaping();
+    OXTBench::printPeakResident();
     return 0;
 }

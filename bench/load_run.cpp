@@ -34,6 +34,7 @@
 
 #include <cstdio>
 
+#include "benchmemory.h"
 #include "storedrecords.h"
 #include "serviceprocess.h"
 
@@ -635,5 +636,6 @@ int main(int argc, char *argv[])
         threads.at(i)->wait();
         delete threads.at(i);
     }
+    OXTBench::printPeakResident("this process: the clients and the instruments");
     return clean ? 0 : 1;
 }

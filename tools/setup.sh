@@ -20,6 +20,8 @@ packages=(
     python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     gstreamer1.0-plugins-ugly gstreamer1.0-libav
     postgresql libqt5sql5-psql
+    # The map picture's data and reader (tools/map-backdrop/make-picture.sh).
+    gmt gmt-gshhg-low gmt-dcw
 )
 
 missing=()

@@ -76,8 +76,16 @@ void CBaseKernel::run()
     if (m_connection) {
         m_workerThread = QThread::currentThread();
         m_eventLoop = new QEventLoop;
-        // Raised from inside the loop, so a stop that comes once it is seen running is never lost.
-        QMetaObject::invokeMethod(m_eventLoop, [this] { m_eventLoopRunning = true; }, Qt::QueuedConnection);
+        // Raised from inside the loop, so a stop that comes once it is seen
+        // running is never lost; the sink's owner hears of it at once.
+        QMetaObject::invokeMethod(
+            m_eventLoop,
+            [this] {
+                m_eventLoopRunning = true;
+                if (std::shared_ptr<CKernelFinishSink> sink = m_finishSink)
+                    sink->reportLoopRunning(this);
+            },
+            Qt::QueuedConnection);
         m_eventLoop->exec();
         m_eventLoopRunning = false;
         delete m_eventLoop;

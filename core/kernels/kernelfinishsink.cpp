@@ -7,10 +7,22 @@
 
 namespace OXTCore {
 
-CKernelFinishSink::CKernelFinishSink(QObject *receiver, THandler handler)
+CKernelFinishSink::CKernelFinishSink(QObject *receiver, THandler finished, THandler loopRunning)
     : m_receiver(receiver)
-    , m_handler(std::move(handler))
+    , m_handler(std::move(finished))
+    , m_loopRunningHandler(std::move(loopRunning))
 {
+}
+
+void CKernelFinishSink::reportLoopRunning(CBaseKernel *kernel)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_receiver || !m_loopRunningHandler)
+        return;
+    // Posted before the end's report of the same kernel, so it arrives first.
+    THandler handler = m_loopRunningHandler;
+    QMetaObject::invokeMethod(
+        m_receiver, [handler, kernel] { handler(kernel); }, Qt::QueuedConnection);
 }
 
 void CKernelFinishSink::report(CBaseKernel *kernel)

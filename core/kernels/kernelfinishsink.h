@@ -9,10 +9,12 @@ namespace OXTCore {
 
 class CBaseKernel;
 
-// Where pooled kernels report that their run is over. The kernel reports as
-// the very last thing its run does, after it has handed itself back to the
-// receiver's thread, so the receiver may delete it as soon as the report
-// arrives and nobody else ever deletes a kernel that may still be running.
+// Where pooled kernels report that their event loop runs and that their run
+// is over. The end is reported as the very last thing the run does, after the
+// kernel has handed itself back to the receiver's thread, so the receiver may
+// delete it as soon as the report arrives and nobody else ever deletes a
+// kernel that may still be running. The loop's report comes from inside the
+// loop, so the receiver can move the kernel there and start it at once.
 // The owner closes the sink before it goes away; a kernel that ends after
 // that is left to the process's end.
 class CKernelFinishSink
@@ -20,16 +22,18 @@ class CKernelFinishSink
 public:
     using THandler = std::function<void(CBaseKernel *)>;
 
-    CKernelFinishSink(QObject *receiver, THandler handler);
+    CKernelFinishSink(QObject *receiver, THandler finished, THandler loopRunning = THandler());
 
-    // Called in the kernel's own thread; the handler runs in the receiver's.
+    // Called in the kernel's own thread; the handlers run in the receiver's.
     void report(CBaseKernel *kernel);
+    void reportLoopRunning(CBaseKernel *kernel);
     void close();
 
 private:
     QMutex m_mutex;
     QObject *m_receiver;
     THandler m_handler;
+    THandler m_loopRunningHandler;
 };
 
 } // namespace OXTCore

@@ -579,10 +579,33 @@ QJsonObject SJsonWriteContext::buildEntry(const COXTObject *object, bool root)
     return entry;
 }
 
+QJsonObject SJsonWriteContext::buildEntry(const SJsonObjectCopy &copy, bool root)
+{
+    QJsonObject entry;
+    entry.insert(kClassId, copy.info->classId);
+    entry.insert(kClassName, copy.info->className);
+    entry.insert(kRootObject, root);
+    if (root && copy.message)
+        entry.insert(kParameterWeb, copy.parameterWeb);
+    for (const SJsonFieldCopy *field : copy.fields)
+        field->write(*this, entry);
+    return entry;
+}
+
 QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
 {
     if (!object)
         return QUuid().toString();
+    if (copies) {
+        const SJsonObjectCopy *copy = copies->value(object, nullptr);
+        if (!copy)
+            return QUuid().toString();
+        if (!written.contains(copy->guid) && copy->info) {
+            written.insert(copy->guid);
+            output.append(buildEntry(*copy, false));
+        }
+        return copy->guid.toString();
+    }
     const QUuid guid = object->objectGuid();
     if (!written.contains(guid) && object->classInfo()) {
         const_cast<COXTObject *>(object)->beforeSerialize();
@@ -632,6 +655,97 @@ QJsonDocument objectToJsonDocument(const COXTObject *root)
 {
     SJsonWriteContext ctx;
     return writeDocument(root, ctx);
+}
+
+namespace {
+
+// A property without a typed copy (a hand-written writer) keeps what it writes.
+struct SWrittenFieldCopy final : SJsonFieldCopy
+{
+    QJsonObject written;
+    void write(SJsonWriteContext &, QJsonObject &entry) const override
+    {
+        for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+            entry.insert(it.key(), it.value());
+    }
+};
+
+SJsonObjectCopy *copyObject(const COXTObject *object, std::pmr::memory_resource &arena)
+{
+    void *place = arena.allocate(sizeof(SJsonObjectCopy), alignof(SJsonObjectCopy));
+    auto *copy = new (place) SJsonObjectCopy(&arena);
+    copy->guid = object->objectGuid();
+    copy->info = object->classInfo();
+    if (!copy->info)
+        return copy;
+    const_cast<COXTObject *>(object)->beforeSerialize();
+    if (const COXTMessage *message = objectCast<COXTMessage>(object)) {
+        copy->message = true;
+        copy->parameterWeb = message->parameterWeb();
+    }
+    int steps = 0;
+    for (const SClassInfo *cls = copy->info; cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
+        for (const SPropertyInfo *property : cls->properties) {
+            if (property->copy) {
+                copy->fields.push_back(property->copy(object, arena));
+                continue;
+            }
+            auto *written = static_cast<SWrittenFieldCopy *>(placeFieldCopy<SWrittenFieldCopy>(arena));
+            SJsonWriteContext scratch;
+            property->writer(scratch, written->written, object);
+            copy->fields.push_back(written);
+        }
+    }
+    return copy;
+}
+
+} // namespace
+
+SJsonObjectCopy::~SJsonObjectCopy()
+{
+    for (SJsonFieldCopy *field : fields)
+        field->~SJsonFieldCopy();
+}
+
+CJsonGraphSnapshot::CJsonGraphSnapshot(const COXTObject *root)
+    : m_root(root)
+{
+    if (!root)
+        return;
+    QVector<const COXTObject *> pending{root};
+    const SJsonFieldCopy::Visit meet = [&](const COXTObject *referenced) {
+        if (!m_copies.contains(referenced)) {
+            m_copies.insert(referenced, nullptr);
+            pending.append(referenced);
+        }
+    };
+    m_copies.insert(root, nullptr);
+    while (!pending.isEmpty()) {
+        const COXTObject *object = pending.takeLast();
+        SJsonObjectCopy *copy = copyObject(object, m_arena);
+        m_copies.insert(object, copy);
+        m_order.push_back(copy);
+        for (const SJsonFieldCopy *field : copy->fields)
+            field->references(meet);
+    }
+}
+
+CJsonGraphSnapshot::~CJsonGraphSnapshot()
+{
+    for (SJsonObjectCopy *copy : m_order)
+        copy->~SJsonObjectCopy();
+}
+
+QJsonDocument CJsonGraphSnapshot::document() const
+{
+    const SJsonObjectCopy *root = m_copies.value(m_root, nullptr);
+    if (!root || !root->info)
+        return QJsonDocument();
+    SJsonWriteContext ctx;
+    ctx.copies = &m_copies;
+    ctx.written.insert(root->guid);
+    ctx.output.append(ctx.buildEntry(*root, true));
+    return QJsonDocument(ctx.output);
 }
 
 void visitObjectGraph(const COXTObject *root, const std::function<void(const COXTObject *)> &visit)

@@ -10,6 +10,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+#include <memory_resource>
+#include <vector>
+
 #include "object.h"
 
 namespace OXTCore {
@@ -26,9 +30,29 @@ constexpr int kDirectBytesThreshold = 2048;
 
 enum EReadFlags { ReadPlain = 0, ReadCallAfterDeserialize = 1 };
 
+// What the document holds of one object, copied out of it.
+struct SJsonObjectCopy
+{
+    QUuid guid;
+    const SClassInfo *info = nullptr;
+    QJsonValue parameterWeb;  // a message's
+    bool message = false;
+    explicit SJsonObjectCopy(std::pmr::memory_resource *arena)
+        : fields(arena)
+    {
+    }
+    ~SJsonObjectCopy();
+    std::pmr::vector<SJsonFieldCopy *> fields;  // in the writer's order, in the arena
+};
+using TJsonObjectCopies = QHash<const COXTObject *, const SJsonObjectCopy *>;
+
 // State of one writing call.
 struct SJsonWriteContext
 {
+    // Set when writing a snapshot: objects are found there by their address,
+    // which is never followed.
+    const TJsonObjectCopies *copies = nullptr;
+
     QSet<QUuid> written;
     QJsonArray output;
     // Set by the compact text writer: a long byte value stands in the
@@ -45,6 +69,7 @@ struct SJsonWriteContext
     // The referenced object's GUID text; writes the object's entry the first time.
     QJsonValue writeReference(const COXTObject *object);
     QJsonObject buildEntry(const COXTObject *object, bool root);
+    QJsonObject buildEntry(const SJsonObjectCopy &copy, bool root);
     // The base64 text of a byte field, and of a variant.
     QJsonValue writeBytes(const QByteArray &data);
     QJsonValue writeVariant(const QVariant &value);
@@ -85,6 +110,29 @@ struct SJsonReadContext
 };
 
 QJsonDocument objectToJsonDocument(const COXTObject *root);
+
+// The values of a graph copied while it may not change (under its lock), and
+// its document built from them later, while the graph goes on changing. The
+// copy shares the values' implicitly shared data and never touches the graph
+// again; the document is the one objectToJsonDocument gave at the copy.
+class CJsonGraphSnapshot
+{
+public:
+    explicit CJsonGraphSnapshot(const COXTObject *root);
+    ~CJsonGraphSnapshot();
+    CJsonGraphSnapshot(const CJsonGraphSnapshot &) = delete;
+    CJsonGraphSnapshot &operator=(const CJsonGraphSnapshot &) = delete;
+
+    QJsonDocument document() const;
+    int objectCount() const { return m_copies.size(); }
+
+private:
+    const COXTObject *m_root = nullptr;
+    // Many small copies: one arena for all, freed at once.
+    std::pmr::monotonic_buffer_resource m_arena{1 << 20};
+    TJsonObjectCopies m_copies;
+    std::vector<SJsonObjectCopy *> m_order;
+};
 
 // Every object the document of root would hold, root first, each once, without
 // building the document: for the lookups that only need to know which

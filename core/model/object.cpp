@@ -200,6 +200,23 @@ void COXTObject::deleteOwnedProperties(int ownClassId)
     }
 }
 
+namespace {
+
+struct SGuidCopy final : SJsonFieldCopy
+{
+    explicit SGuidCopy(const QUuid &value)
+        : guid(value)
+    {
+    }
+    void write(SJsonWriteContext &, QJsonObject &entry) const override
+    {
+        entry.insert(QStringLiteral("ObjectGuid"), guid.toString());
+    }
+    QUuid guid;
+};
+
+} // namespace
+
 void COXTObject::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTObject>("COXTObject");
@@ -212,6 +229,9 @@ void COXTObject::createClassInfo()
         entry.insert(QStringLiteral("ObjectGuid"), object->objectGuid().toString());
     };
     guid->reader = [](SJsonReadContext &, const QJsonObject &, COXTObject *) {};
+    guid->copy = [](const COXTObject *object, std::pmr::memory_resource &arena) {
+        return placeFieldCopy<SGuidCopy>(arena, object->objectGuid());
+    };
     info->addProperty(guid);
     registerClassInfo(info);
 }

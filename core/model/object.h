@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory_resource>
 
 class QJsonObject;
 
@@ -15,6 +16,25 @@ namespace OXTCore {
 class COXTObject;
 struct SJsonWriteContext;
 struct SJsonReadContext;
+
+// The value of one property copied out of an object, so that it can be
+// written later without the object (a snapshot of a graph taken under a lock).
+// Copies live in the snapshot's arena: they are destroyed, never deleted.
+struct SJsonFieldCopy
+{
+    using Visit = std::function<void(const COXTObject *referenced)>;
+    virtual ~SJsonFieldCopy() = default;
+    virtual void write(SJsonWriteContext &ctx, QJsonObject &entry) const = 0;
+    // The objects the copied value refers to.
+    virtual void references(const Visit &) const {}
+};
+
+template <class T, class... A>
+SJsonFieldCopy *placeFieldCopy(std::pmr::memory_resource &arena, A &&...arguments)
+{
+    void *place = arena.allocate(sizeof(T), alignof(T));
+    return new (place) T(std::forward<A>(arguments)...);
+}
 
 // One property of one persistent class: its JSON key, its stable id (which
 // travels in change records), how it is written, read, changed and freed.
@@ -26,6 +46,7 @@ struct SPropertyInfo
     using Deleter = std::function<void(COXTObject *object)>;
     using Visit = std::function<void(const COXTObject *referenced)>;
     using Referencer = std::function<void(const COXTObject *object, const Visit &visit)>;
+    using Copier = std::function<SJsonFieldCopy *(const COXTObject *object, std::pmr::memory_resource &arena)>;
 
     QString name;
     int propertyId = 0;
@@ -34,6 +55,7 @@ struct SPropertyInfo
     Changer change;   // empty: no change record can set the property
     Deleter deleter;  // set for properties that own the objects they reference
     Referencer references;  // set for properties that hold references: visits each non-null one
+    Copier copy;  // empty: a snapshot keeps what the writer writes
 };
 
 // The record of one persistent class.

@@ -612,6 +612,31 @@ bool applyChange(T &field, const QVariant &newValue, QVariant &oldValue)
     return true;
 }
 
+// ------------------------------------------------------------ snapshots
+
+// A field's value as it was; implicitly shared containers make the copy
+// cheap. The key is the property's own, which outlives every snapshot.
+template <class T>
+struct SJsonTypedFieldCopy final : SJsonFieldCopy
+{
+    SJsonTypedFieldCopy(const QString *key, const T &field)
+        : name(key)
+        , value(field)
+    {
+    }
+    void write(SJsonWriteContext &ctx, QJsonObject &entry) const override
+    {
+        entry.insert(*name, SJsonCodec<T>::write(ctx, value));
+    }
+    void references(const Visit &visit) const override
+    {
+        if constexpr (SReferenceWalker<T>::walks)
+            SReferenceWalker<T>::walk(value, visit);
+    }
+    const QString *name;
+    T value;
+};
+
 // ---------------------------------------------------------- registration
 
 template <class C, class T>
@@ -656,6 +681,9 @@ SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChan
             SReferenceWalker<T>::walk(static_cast<const C *>(object)->*member, visit);
         };
     }
+    property->copy = [name, member](const COXTObject *object, std::pmr::memory_resource &arena) {
+        return placeFieldCopy<SJsonTypedFieldCopy<T>>(arena, &name, static_cast<const C *>(object)->*member);
+    };
     if constexpr (SOwnedDeleter<T>::owns) {
         if (ownership == EOwnership::Owned)
             property->deleter = [member](COXTObject *object) { SOwnedDeleter<T>::free(static_cast<C *>(object)->*member); };

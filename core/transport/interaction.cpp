@@ -1,6 +1,7 @@
 #include "interaction.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTimer>
 #include <QtEndian>
 
@@ -9,6 +10,7 @@
 
 #include "model/corefunctions.h"
 #include "model/logger.h"
+#include "platform/socketsend.h"
 #include "transport/bytestuffing.h"
 
 namespace OXTCore {
@@ -228,17 +230,36 @@ void CInteraction::ensureLowDelay()
         return;
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_lowDelaySet = true;
+    // Only a plain connection of our own takes bytes straight to its
+    // descriptor; a proxy or an encrypting socket must see every byte.
+    const QNetworkProxy::ProxyType proxy = m_socket->proxy().type();
+    m_directWrites = !m_socket->inherits("QSslSocket")
+                  && (proxy == QNetworkProxy::NoProxy
+                      || (proxy == QNetworkProxy::DefaultProxy
+                          && QNetworkProxy::applicationProxy().type() == QNetworkProxy::NoProxy));
 }
 
 // One write call per frame, handed to the system at once; what the system
 // does not take yet leaves from the socket's buffer as the thread's loop
 // runs. No blocking wait here: a socket thread serves several conversations,
 // and a peer slow to read must not hold up the others on the same thread.
+// While the socket's own buffer is empty the frame goes straight to the
+// descriptor: the socket would switch its write notifier on and off for
+// it, and the event loop pays a wake-up for each switch.
 void CInteraction::writeFrame(const QByteArray &frame)
 {
     ensureLowDelay();
     QPointer<QAbstractSocket> socket = m_socket;
-    socket->write(frame);
+    qint64 sent = 0;
+    if (m_directWrites && socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+        sent = qMax<qint64>(0, OXTPlatform::sendWithoutWaiting(socket->socketDescriptor(), frame.constData(), frame.size()));
+    if (sent > 0) {
+        emit socket->bytesWritten(sent);
+        if (!socket || sent == frame.size())
+            return;
+    }
+    // The rest, or an error, is the socket's to handle and report.
+    socket->write(sent > 0 ? frame.mid(int(sent)) : frame);
     if (socket)
         socket->flush();
 }

@@ -215,6 +215,8 @@ private:
     quint16 m_attemptsOfResendData = 3;
     bool m_authorized = false;
     bool m_lowDelaySet = false;
+    // Frames may go straight to the descriptor while the socket buffers nothing.
+    bool m_directWrites = false;
     // An acknowledgement arrived since the queue last drained.
     bool m_acknowledgedSinceDrain = false;
     QAtomicInt m_refillMark = 0;

@@ -121,7 +121,8 @@ CFormAddChangeConnection::CFormAddChangeConnection(bool addressEditable, QWidget
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CFormAddChangeConnection::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(352, 467);
+    // Wider where the labels are longer (Russian), so the fields keep their width.
+    setFixedSize(QSize(352, 467).expandedTo(layout->sizeHint()));
 
     setName(QObject::tr("Connection", "FormAddChangeConnection"));
     setHost(QStringLiteral("127.0.0.1"));

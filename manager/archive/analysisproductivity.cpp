@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/managerdialog.h"
+
 namespace OXTGui {
 
 void SAnalysisProductivityUi::setupUi(QDialog *dialog)
@@ -99,6 +101,7 @@ CAnalysisProductivity::CAnalysisProductivity(double weightValue, quint16 duratio
     ui->lineEditDuration->setText(QString::number(duration));
     connect(ui->pushButtonOk, &QPushButton::clicked, this, &CAnalysisProductivity::slotPushButtonOK);
     connect(ui->pushButtonCancel, &QPushButton::clicked, this, &CAnalysisProductivity::slotPushButtonCancel);
+    keepWindowTitleWhole(this);
 }
 
 CAnalysisProductivity::~CAnalysisProductivity()

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -481,8 +482,14 @@ bool CFormArchive::eventFilter(QObject *watched, QEvent *event)
 
 void CFormArchive::slotUpdateTabEvents()
 {
+    // On the left only while the four tabs fit the height there: a tab cut
+    // at the bottom ("Анализ" in Russian) would be out of reach. The tabs
+    // along the top are as long as they would be tall on the left.
+    QTabWidget *tabs = ui->tabWidgetEvents;
+    const QSize bar = tabs->tabBar()->sizeHint();
+    const int tabsLength = tabs->tabPosition() == QTabWidget::West ? bar.height() : bar.width();
     const QTabWidget::TabPosition position =
-        ui->tabWidgetEvents->height() >= kTabsOnTheLeftHeight ? QTabWidget::West : QTabWidget::North;
+        tabs->height() >= qMax(kTabsOnTheLeftHeight, tabsLength) ? QTabWidget::West : QTabWidget::North;
     // Set only on a change: setting it lays the tab widget out and paints again.
     if (ui->tabWidgetEvents->tabPosition() != position)
         ui->tabWidgetEvents->setTabPosition(position);

@@ -61,8 +61,10 @@ void CDeviceConnectionsWidget::loadSettings()
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("TreeViewDevicesConnections"));
         const QVariant stored = settings.value(QStringLiteral("HeaderState"), QByteArray());
-        if (stored.canConvert<QByteArray>() && !stored.toByteArray().isEmpty())
-            header->restoreState(stored.toByteArray());
+        // A saved layout is the operator's: the widths fitted at first start
+        // give way to it.
+        if (stored.canConvert<QByteArray>() && !stored.toByteArray().isEmpty() && header->restoreState(stored.toByteArray()))
+            m_fitColumns = false;
     }
     header->setMinimumSectionSize(1);
     header->resizeSection(ColumnChannels, 1);

@@ -98,6 +98,8 @@ CDeviceConnectionsWidget::CDeviceConnectionsWidget(QWidget *parent, Qt::WindowFl
     connect(m_model, &QStandardItemModel::rowsInserted, this, [this]() { dropRowIndex(); });
     connect(m_model, &QStandardItemModel::rowsRemoved, this, [this]() { dropRowIndex(); });
     connect(m_model, &QStandardItemModel::modelReset, this, [this]() { dropRowIndex(); });
+    connectColumnFitting();
+    fitAllColumns();
     fillConnectedRows();
     connectSignals();
     m_refreshTimer = new QTimer;

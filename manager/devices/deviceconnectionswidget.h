@@ -242,6 +242,12 @@ private:
     void connectSignals();
     void createColumnActions();
 
+    // Column widths that fit titles and cells while nothing else set them.
+    void connectColumnFitting();
+    void fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void fitAllColumns();
+    int cellWidth(const QStandardItem *item, int column) const;
+
     // Rows.
     void addDeviceRows(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
                        const OXTCore::COXTStuffHolder *stuff, const OXTCore::COXTGeoObjectsHolder *geo,
@@ -306,6 +312,8 @@ private:
     QList<QVariant> m_batchInfos;
     QTimer *m_refreshTimer = nullptr;
 
+    bool m_fitColumns = true;
+    bool m_fittingColumns = false;
     bool m_flushing = false;
     bool m_invalidatePending = false;
     mutable QHash<QPair<QUuid, QUuid>, int> m_rowIndex;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QThread>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -75,6 +77,11 @@ COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
     if (!m_connectionsHeaderRestored) {
         for (int column = 0; column < ConnectionsColumnCount; ++column)
             ui->treeViewServerConnections->resizeColumnToContents(column);
+    }
+    if (!m_instrumentHeaderRestored) {
+        fitInstrumentColumns();
+        connect(m_instrumentModel, &QStandardItemModel::rowsInserted, this,
+                &COXTManagerMainForm::fitInstrumentColumns);
     }
     connectHolderSignals();
     startUpdateCheck();
@@ -159,6 +166,22 @@ void COXTManagerMainForm::createInstrumentModel()
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this,
             &COXTManagerMainForm::slotTreeViewKVT80TcpServerConnectionsContextMenuRequested);
+}
+
+// The instrument dock's columns show their titles and texts whole; at the
+// first start the dock is as wide as they are, up to a third of the window.
+void COXTManagerMainForm::fitInstrumentColumns()
+{
+    QTreeView *tree = ui->treeViewKVT80TcpServerConnections;
+    int width = 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < m_instrumentModel->columnCount(); ++column) {
+        tree->resizeColumnToContents(column);
+        width += tree->columnWidth(column);
+    }
+    QDockWidget *dock = ui->dockWidgetKVT80TcpServerConnections;
+    const int wanted = qMin(width, this->width() / 3);
+    if (!m_windowStateRestored && wanted > dock->width())
+        resizeDocks({dock}, {wanted}, Qt::Horizontal);
 }
 
 void COXTManagerMainForm::connectHolderSignals()

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSpacerItem;
+class QSettings;
 class QSortFilterProxyModel;
 class QStandardItem;
 class QStandardItemModel;
@@ -232,6 +233,8 @@ private:
     // Window settings.
     void loadSettings();
     void saveSettings();
+    void restoreTabs(QSettings &settings);
+    void fitInstrumentColumns();
     void restoreStartWindow(int window);
 
     // Server connections.
@@ -286,6 +289,8 @@ private:
     QUuid m_autoReconnectGuid;
     int m_tabIndexToRestore = 0;
     bool m_connectionsHeaderRestored = false;
+    bool m_instrumentHeaderRestored = false;
+    bool m_windowStateRestored = false;
     QUuid m_selectedConnectionGuid;
     QUuid m_selectedDeviceGuid;
     QUuid m_pressedSubdivisionGuid;

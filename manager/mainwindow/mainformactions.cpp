@@ -168,10 +168,13 @@ void COXTManagerMainForm::createMenus()
     view->addAction(ui->dockWidgetConnections->toggleViewAction());
     view->addAction(ui->dockWidgetKVT80TcpServerConnections->toggleViewAction());
     view->addSeparator();
+    // The four tabs, checked while shown: a closed tab comes back from here.
+    add(view, {ActionDevicesConnectionsTab, ActionMapTab, ActionArchiveTab, ActionTrendsTab});
+    view->addSeparator();
     add(view, {ActionHideDevices});
 
     QMenu *data = menu(nullptr, QObject::tr("Data", "mainformoxtmanager"));
-    add(data, {ActionDirectories, ActionArchive, ActionVideoPanel});
+    add(data, {ActionDirectories, ActionArchive, ActionVideoArchive, ActionVideoPanel});
     add(menu(data, QObject::tr("Trends", "mainformoxtmanager")), {ActionTrends, ActionSingleTrends});
     QMenu *load = menu(data, QObject::tr("Load data", "mainformoxtmanager"));
     add(load, {ActionLoadArc, ActionLoadOxt3Archive, ActionLoadDirectories});

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QMultiMap>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -33,7 +34,8 @@ void restoreBytes(QSettings &settings, const QString &key, const std::function<v
 void COXTManagerMainForm::loadSettings()
 {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    restoreBytes(settings, QStringLiteral("MainWindow/WindowState"), [this](const QByteArray &b) { restoreState(b); });
+    restoreBytes(settings, QStringLiteral("MainWindow/WindowState"),
+                 [this](const QByteArray &b) { m_windowStateRestored = restoreState(b); });
     restoreBytes(settings, QStringLiteral("MainWindow/WindowGeometry"),
                  [this](const QByteArray &b) { restoreGeometry(b); });
 
@@ -43,10 +45,7 @@ void COXTManagerMainForm::loadSettings()
     for (int index = 3; index >= 0; --index)
         ui->tabWidgetMain->removeTab(index);
 
-    slotActionDevicesConnectionsTab();
-    m_actions[ActionDevicesConnectionsTab]->setChecked(true);
-    slotActionMapTab();
-    m_actions[ActionMapTab]->setChecked(true);
+    restoreTabs(settings);
 
     bool converts = false;
     const int currentTab = settings.value(QStringLiteral("MainTabs/CurrentTab"), 0).toInt(&converts);
@@ -69,7 +68,40 @@ void COXTManagerMainForm::loadSettings()
         m_connectionsHeaderRestored = true;
     });
     restoreBytes(settings, QStringLiteral("TreeViewKVT80TcpServerConnections/HeaderState"),
-                 [this](const QByteArray &b) { ui->treeViewKVT80TcpServerConnections->header()->restoreState(b); });
+                 [this](const QByteArray &b) {
+                     m_instrumentHeaderRestored = ui->treeViewKVT80TcpServerConnections->header()->restoreState(b);
+                 });
+}
+
+// Opens the tabs that were open when the window last closed, in the order
+// they had; a settings file that names no tab (the first start) opens the
+// devices and map tabs.
+void COXTManagerMainForm::restoreTabs(QSettings &settings)
+{
+    const std::pair<QString, EAction> keys[] = {
+        {QStringLiteral("MainTabs/DevicesConnectionsTab"), ActionDevicesConnectionsTab},
+        {QStringLiteral("MainTabs/MapTab"), ActionMapTab},
+        {QStringLiteral("MainTabs/ArchiveTab"), ActionArchiveTab},
+        {QStringLiteral("MainTabs/TrendsTab"), ActionTrendsTab},
+    };
+    QMultiMap<int, EAction> open;
+    bool named = false;
+    for (const auto &[key, action] : keys) {
+        if (!settings.contains(key))
+            continue;
+        named = true;
+        bool converts = false;
+        const int index = settings.value(key).toInt(&converts);
+        if (converts && index >= 0)
+            open.insert(index, action);
+    }
+    if (!named) {
+        open.insert(0, ActionDevicesConnectionsTab);
+        open.insert(1, ActionMapTab);
+    }
+    // Triggering checks the tab's View item and opens the tab.
+    for (EAction action : open)
+        m_actions[action]->trigger();
 }
 
 void COXTManagerMainForm::restoreStartWindow(int window)

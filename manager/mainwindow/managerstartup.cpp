@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QSettings>
+#include <QLocale>
 #include <QTranslator>
 #include <QUuid>
 #include <QVector>
@@ -56,6 +57,10 @@ QList<QTranslator *> installTranslators(const QString &folder)
             QCoreApplication::installTranslator(translator);
         translators.append(translator);
     }
+    // Dates, month names and numbers in the widgets follow the program's
+    // language: a Russian program shows "17.12.2026", not "17 Dec 2026".
+    if (!translators.at(1)->isEmpty())
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     return translators;
 }
 

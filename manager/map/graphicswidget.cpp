@@ -75,6 +75,8 @@ enum {
 };
 
 constexpr double RowHeight = 36.0;
+// Room kept between an arranged card and the edge of the visible area.
+constexpr double CardMargin = 3.0;
 constexpr double LinkZValue = 1000.0;
 constexpr double MarkerZValue = 2000.0;
 constexpr double ZStep = 0.000001;
@@ -691,27 +693,52 @@ void CGraphicsWidget::placeNewDevice(COXTBaseFrontGraphicsState *state, const QP
     state->setYGeoServiceType(geo.y());
 }
 
-// The automatic arrangement: columns of 36-pixel rows down the visible height.
-void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, bool located)
+// The automatic arrangement. A device with a place stands there on the
+// built-in picture; the others stand in columns of 36-pixel rows down the
+// visible area, each card whole inside it.
+void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, const QPointF &location, const QSizeF &card)
 {
-    const int z = CGraphicsSingleton::instance()->zoom(SimpleType);
+    CGraphicsSingleton *map = CGraphicsSingleton::instance();
+    const bool located = isLocated(location);
+    QPointF onPicture;
+    if (located && map->simpleSceneOfLocation(location, onPicture)) {
+        state->setXSimpleType(onPicture.x());
+        state->setYSimpleType(onPicture.y());
+        return;
+    }
+    const int z = map->zoom(SimpleType);
     const QSize visible = visibleSize();
     const int rows = int(m_view->mapToScene(QRect(QPoint(0, 0), visible)).boundingRect().height() / RowHeight);
     if (rows < 1)
         return;
     const int i = m_placedCount;
-    const double y = (i % rows) * RowHeight * std::pow(2.0, z - 2) + 24;
+    // Cards stand on their centres: half a card from the area's edges.
+    const double left = qMax(60.0, card.width() / 2 + CardMargin);
+    const double top = qMax(24.0, card.height() / 2 + CardMargin);
+    const double y = (i % rows) * RowHeight * std::pow(2.0, z - 2) + top;
     const double w = qMin(double(rows) / (m_brigadeDeviceCount + 10), 0.12);
     const double d = (i / rows) * w;
-    state->setYSimpleType(y);
-    state->setXSimpleType(std::pow(2.0, z) * d * 300);
+    const QPointF origin = simpleVisibleTopLeft();
+    state->setYSimpleType(origin.y() + y);
+    state->setXSimpleType(origin.x() + left + std::pow(2.0, z) * d * 300);
     if (!located) {
-        const double x = visible.width() * d + 60;
+        const double x = visible.width() * d + left;
         state->setXCoordinateType(x);
         state->setYCoordinateType(y);
         state->setXGeoServiceType(x);
         state->setYGeoServiceType(y);
     }
+}
+
+// The top-left corner of what the view shows of the simple scene; its own
+// top-left corner while another map kind is shown.
+QPointF CGraphicsWidget::simpleVisibleTopLeft() const
+{
+    const QRectF scene = CGraphicsSingleton::instance()->sceneRect(SimpleType);
+    if (!CGraphicsSingleton::instance()->isSimpleType())
+        return scene.topLeft();
+    const QRectF shown = visibleArea().intersected(scene);
+    return shown.isEmpty() ? scene.topLeft() : shown.topLeft();
 }
 
 void CGraphicsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
@@ -739,12 +766,6 @@ void CGraphicsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, con
         placeNewDevice(graphics, location);
         graphics->setPlacementPending(false);
     }
-    const int z = CGraphicsSingleton::instance()->zoom(SimpleType);
-    const double centre = 300 * std::pow(2.0, z - 1);
-    if (m_redrawAll || (graphics->xSimpleType() == centre && graphics->ySimpleType() == centre))
-        arrangeDevice(graphics, isLocated(location));
-    ++m_placedCount;
-
     auto *items = new SDeviceGraphicsItems(connectionGuid, deviceGuid);
     record->items.insert(deviceGuid, items);
     CDeviceGraphicsItem *card = items->deviceItem;
@@ -755,6 +776,12 @@ void CGraphicsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, con
     card->brigadeName = brigadeNameOf(system, device, state);
     geoNamesOf(system, state, card->fieldName, card->clusterName, card->wellName);
     card->iconIndex = graphics->iconIndex();
+
+    const int z = CGraphicsSingleton::instance()->zoom(SimpleType);
+    const double centre = 300 * std::pow(2.0, z - 1);
+    if (m_redrawAll || (graphics->xSimpleType() == centre && graphics->ySimpleType() == centre))
+        arrangeDevice(graphics, location, card->boundingRect().size());
+    ++m_placedCount;
 
     positionItems(items, graphics, location);
     items->linkItem->setZValue(LinkZValue);

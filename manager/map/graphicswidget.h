@@ -157,7 +157,8 @@ private:
 
     void positionItems(SDeviceGraphicsItems *record, COXTBaseFrontGraphicsState *state, const QPointF &location);
     void placeNewDevice(COXTBaseFrontGraphicsState *state, const QPointF &location) const;
-    void arrangeDevice(COXTBaseFrontGraphicsState *state, bool located);
+    void arrangeDevice(COXTBaseFrontGraphicsState *state, const QPointF &location, const QSizeF &card);
+    QPointF simpleVisibleTopLeft() const;
     void raiseOrLowerDevice(bool raise);
     void refreshBrigadeNames(const OXTCore::COXTSystem *system, SConnectionGraphicsItems *record,
                              const QUuid &subdivisionGuid);

@@ -17,6 +17,10 @@ constexpr double Pi = 3.141592653589793;
 constexpr double DegreesPerRadian = 57.29577951308232;
 constexpr double WorldSize = 256.0;
 
+constexpr double BuiltInMapWest = 19.0;
+constexpr double BuiltInMapWidthDegrees = 172.0;
+constexpr double BuiltInMapNorth = 83.0;
+
 } // namespace
 
 QPointF geoToMercator(const QPointF &longitudeLatitude)
@@ -25,6 +29,23 @@ QPointF geoToMercator(const QPointF &longitudeLatitude)
     const double x = (longitudeLatitude.x() + 180) / 360 * WorldSize;
     const double y = (1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / Pi) * 0.5 * WorldSize;
     return QPointF(x, y);
+}
+
+QRectF builtInMapWorldRect()
+{
+    const double size = BuiltInMapWidthDegrees / 360 * WorldSize;
+    return QRectF(geoToMercator(QPointF(BuiltInMapWest, BuiltInMapNorth)), QSizeF(size, size));
+}
+
+QPointF builtInMapFraction(const QPointF &longitudeLatitude)
+{
+    // West of the picture's west edge counts as east of the antimeridian.
+    double longitude = longitudeLatitude.x();
+    if (longitude < BuiltInMapWest)
+        longitude += 360;
+    const QRectF world = builtInMapWorldRect();
+    const QPointF point = geoToMercator(QPointF(longitude, longitudeLatitude.y()));
+    return QPointF((point.x() - world.left()) / world.width(), (point.y() - world.top()) / world.height());
 }
 
 QPointF mercatorToGeo(const QPointF &worldPoint)
@@ -88,6 +109,18 @@ void CGraphicsSingleton::setGeoServiceMapType(int mapType)
     const int stored = m_state->geoServiceMapType();
     if (stored != old)
         emit signalChangeGeoServiceMapType(stored, old);
+}
+
+bool CGraphicsSingleton::simpleSceneOfLocation(const QPointF &longitudeLatitude, QPointF &scenePoint) const
+{
+    if (simplePixmapPath() != COXTGraphicsSingletonCore::builtInSimplePixmapPath())
+        return false;
+    const QPointF fraction = builtInMapFraction(longitudeLatitude);
+    if (fraction.x() < 0 || fraction.x() > 1 || fraction.y() < 0 || fraction.y() > 1)
+        return false;
+    const QRectF scene = sceneRect(SimpleType);
+    scenePoint = QPointF(scene.left() + fraction.x() * scene.width(), scene.top() + fraction.y() * scene.height());
+    return true;
 }
 
 } // namespace OXTGui

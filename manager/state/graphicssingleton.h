@@ -29,6 +29,14 @@ enum EGeoServiceMapType { Roadmap = 0, Satellite = 1, Hybrid = 2, Terrain = 3 };
 QPointF geoToMercator(const QPointF &longitudeLatitude);
 QPointF mercatorToGeo(const QPointF &worldPoint);
 
+// The built-in simple picture is a square of that world: from 19° E eastwards
+// over 172° of longitude (to 169° W, so the whole of Chukotka), its north
+// edge at 83° N. Where a point falls on it, as fractions of the picture's
+// width and height from its top-left corner (inside when both are in 0..1).
+// tools/mapbackdrop draws the picture through these same functions.
+QRectF builtInMapWorldRect();
+QPointF builtInMapFraction(const QPointF &longitudeLatitude);
+
 class CGraphicsSingleton : public QObject
 {
     Q_OBJECT
@@ -65,6 +73,10 @@ public:
     void setCenter(const QPointF &scrollValues) { m_state->setCenter(scrollValues); }
 
     QString simplePixmapPath() const { return m_state->simplePixmapPath(); }
+    // Where a device at that place stands on the simple map: true, with the
+    // simple scene's point, when the map shows the built-in picture and the
+    // place lies on it. A picture of the operator's has no known geography.
+    bool simpleSceneOfLocation(const QPointF &longitudeLatitude, QPointF &scenePoint) const;
     void setSimplePixmapPath(const QString &path) { m_state->setSimplePixmapPath(path); }
     int coordinatePixmapsCount() const { return m_state->coordinatePixmapsCount(); }
     OXTGui::COXTCoordinatePixmap *coordinatePixmap(int index) const { return m_state->coordinatePixmap(index); }

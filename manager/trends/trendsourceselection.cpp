@@ -21,6 +21,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "widgets/clikingslider.h"
+#include "widgets/elidedcombobox.h"
 #include "widgets/codessortfilterproxymodel.h"
 
 // The trends library is static: its pictures are registered by hand.
@@ -95,11 +96,14 @@ QLabel *rowLabel(QWidget *parent, const char *name)
     return label;
 }
 
-QComboBox *rowComboBox(QWidget *parent, const char *name, int minimumWidth, bool adjustToContents)
+// The boxes take the width of their texts where the row has room and narrow
+// down to a few characters, eliding, where it has not (a cell of a 2 x 2
+// grid): the row then needs no scroll bar.
+QComboBox *rowComboBox(QWidget *parent, const char *name, bool adjustToContents)
 {
-    auto *combo = new QComboBox(parent);
+    auto *combo = new CElidedComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
-    combo->setMinimumWidth(minimumWidth);
+    combo->setMinimumCharacters(6);
     combo->setMaximumHeight(20);
     if (adjustToContents)
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -112,11 +116,11 @@ void SSourceSelectionRow::setupRow(QWidget *contents, QHBoxLayout *row)
 {
     labelServerConnection = rowLabel(contents, "labelServerConnection");
     row->addWidget(labelServerConnection);
-    comboBoxServerConnection = rowComboBox(contents, "comboBoxServerConnection", 100, true);
+    comboBoxServerConnection = rowComboBox(contents, "comboBoxServerConnection", true);
     row->addWidget(comboBoxServerConnection);
     labelTypeOfInformation = rowLabel(contents, "labelTypeOfInformation");
     row->addWidget(labelTypeOfInformation);
-    comboBoxTypeOfInformation = rowComboBox(contents, "comboBoxTypeOfInformation", 115, false);
+    comboBoxTypeOfInformation = rowComboBox(contents, "comboBoxTypeOfInformation", false);
     row->addWidget(comboBoxTypeOfInformation);
     labelInforamtion = new QLabel(contents);
     labelInforamtion->setObjectName(QStringLiteral("labelInforamtion"));
@@ -125,7 +129,7 @@ void SSourceSelectionRow::setupRow(QWidget *contents, QHBoxLayout *row)
     font.setPointSize(12);
     labelInforamtion->setFont(font);
     row->addWidget(labelInforamtion);
-    comboBoxInformation = rowComboBox(contents, "comboBoxInformation", 165, true);
+    comboBoxInformation = rowComboBox(contents, "comboBoxInformation", true);
     row->addWidget(comboBoxInformation);
 }
 

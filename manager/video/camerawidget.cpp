@@ -20,6 +20,7 @@
 #include "model/system.h"
 #include "rtspthread.h"
 #include "streamplayer.h"
+#include "widgets/elidedcombobox.h"
 
 namespace OXTGui {
 
@@ -107,9 +108,11 @@ QString cameraIcon(char videoregAvailable, bool cameraAvailable)
     return QLatin1String(cameraAvailable ? kGreen : kRed);
 }
 
+// The boxes keep their narrow widths over the picture; a longer text ends
+// in "…" and shows whole in the tooltip.
 QComboBox *makeCombo(QWidget *parent, int minimumWidth, int maximumWidth)
 {
-    auto *combo = new QComboBox(parent);
+    auto *combo = new CElidedComboBox(parent);
     combo->setMinimumWidth(minimumWidth);
     combo->setMaximumWidth(maximumWidth);
     combo->setMaximumHeight(20);

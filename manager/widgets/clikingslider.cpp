@@ -71,8 +71,10 @@ void CClikingSlider::sliderChange(SliderChange change)
     const int snapped = snappedValue();
     if (snapped != value())
         setValue(snapped);
-    // Only an interval slider (one with ticks) tells its value in seconds.
-    if (tickInterval() > 0)
+    // Only an interval slider (one with ticks) tells its value in seconds,
+    // and only while it is on screen: a slider given its value before its
+    // window shows has no place to point at yet.
+    if (tickInterval() > 0 && isVisible())
         QToolTip::showText(mapToGlobal(handleRect().bottomLeft()), intervalText(value()), this);
 }
 

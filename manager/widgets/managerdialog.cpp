@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include "platform/folders.h"
@@ -26,6 +27,22 @@ CManagerDialog::CManagerDialog(QWidget *parent, Qt::WindowFlags flags)
 
 void CManagerDialog::slotLoadSettings()
 {
+}
+
+void CManagerDialog::showEvent(QShowEvent *event)
+{
+    keepWindowTitleWhole(this);
+    QDialog::showEvent(event);
+}
+
+void keepWindowTitleWhole(QWidget *window)
+{
+    QFont font = window->font();
+    font.setBold(true);
+    const int titleBar = QFontMetrics(font).height() + 12;
+    const int needed = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 4 * titleBar + 24;
+    if (window->minimumWidth() < needed)
+        window->setMinimumWidth(qMax(needed, window->minimumSizeHint().width()));
 }
 
 void CManagerDialog::slotFinished()

@@ -18,7 +18,14 @@ public:
 public slots:
     virtual void slotLoadSettings();
     virtual void slotFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
+
+// A window manager cuts a title that is longer than its window: the window
+// is made wide enough for its title, its icon and three title-bar buttons.
+void keepWindowTitleWhole(QWidget *window);
 
 // A form whose window geometry is kept in its own INI file; forms with more
 // settings keep them in the same file by overriding both slots and calling

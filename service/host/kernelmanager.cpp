@@ -29,7 +29,8 @@ using namespace OXTCore;
 namespace {
 
 constexpr int kDefaultPoolThreads = 100;
-constexpr int kStartTimerMs = 100;
+// How often the shutdown looks again at kernels whose loop had not started.
+constexpr int kShutdownPollMs = 100;
 // How long the shutdown waits for kernels still in the pool.
 constexpr int kShutdownWaitMs = 30000;
 constexpr quint8 kStarvationLimit = 10;
@@ -146,7 +147,9 @@ CKernelManager *CKernelManager::instance()
 }
 
 CKernelManager::CKernelManager()
-    : m_finishSink(std::make_shared<CKernelFinishSink>(this, [this](CBaseKernel *kernel) { kernelFinished(kernel); }))
+    : m_finishSink(std::make_shared<CKernelFinishSink>(
+          this, [this](CBaseKernel *kernel) { kernelFinished(kernel); },
+          [this](CBaseKernel *kernel) { kernelLoopRunning(kernel); }))
 {
     qRegisterMetaType<QVector<OXTCore::CKernelResponce *>>("QVector<OXTCore::CKernelResponce*>");
     m_pool->setMaxThreadCount(kDefaultPoolThreads);
@@ -266,27 +269,19 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     kernel->setAutoDelete(false);
     kernel->setFinishSink(m_finishSink);
     m_pooledKernels.insert(kernel);
+    m_awaitingLoop.insert(kernel);
     m_pool->start(kernel, 0);
-    auto *startTimer = new QTimer(this);
-    startTimer->setInterval(kStartTimerMs);
-    connect(startTimer, &QTimer::timeout, this, &CKernelManager::slotStartTimerTimeout);
-    m_startTimers.insert(startTimer, kernel);
-    startTimer->start();
 }
 
-void CKernelManager::slotStartTimerTimeout()
+// The kernel's loop reported from inside itself that it runs: its work starts
+// now, not at the next look of a timer.
+void CKernelManager::kernelLoopRunning(CBaseKernel *kernel)
 {
-    auto *startTimer = qobject_cast<QTimer *>(sender());
-    CBaseKernel *kernel = m_startTimers.value(startTimer, nullptr);
-    if (!kernel || !kernel->isEventLoopRunning())
+    if (!m_pooledKernels.contains(kernel) || !m_awaitingLoop.remove(kernel))
         return;
-    m_startTimers.remove(startTimer);
-    startTimer->stop();
-    startTimer->deleteLater();
     if (kernel->workerThread())
         kernel->moveToThread(kernel->workerThread());
-    m_kernelsToStart.append(kernel);
-    QTimer::singleShot(0, this, &CKernelManager::slotStartKernels);
+    emit kernel->signalStartWork();
 }
 
 // The run of a pooled kernel is over: it answered and was stopped, or it had
@@ -295,12 +290,8 @@ void CKernelManager::kernelFinished(CBaseKernel *kernel)
 {
     if (!m_pooledKernels.remove(kernel))
         return;
-    m_kernelsToStart.removeAll(kernel);
-    if (QTimer *startTimer = m_startTimers.key(kernel, nullptr)) {
-        m_startTimers.remove(startTimer);
-        startTimer->deleteLater();
+    if (m_awaitingLoop.remove(kernel))
         kernelLost(kernel);
-    }
     CDeviceKernelQueue *queue = m_queues.value(kernel->deviceGuid(), nullptr);
     if (queue && queue->runningKernel == kernel)
         queue->runningKernel = nullptr;
@@ -320,14 +311,6 @@ void CKernelManager::kernelLost(CBaseKernel *kernel)
     delete queue->kernels.takeFirst();
     deleteQueueIfIdle(deviceGuid);
     startNextKernel(deviceGuid);
-}
-
-void CKernelManager::slotStartKernels()
-{
-    const QList<CBaseKernel *> kernels = m_kernelsToStart;
-    m_kernelsToStart.clear();
-    for (CBaseKernel *kernel : kernels)
-        emit kernel->signalStartWork();
 }
 
 void CKernelManager::slotPerformKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters)
@@ -505,10 +488,8 @@ void CKernelManager::shutdown()
     qDeleteAll(m_trendTimers);
     m_mainTimers.clear();
     m_trendTimers.clear();
-    const QList<CBaseKernel *> notYetRunning = m_startTimers.values();
-    qDeleteAll(m_startTimers.keys());
-    m_startTimers.clear();
-    m_kernelsToStart.clear();
+    const QList<CBaseKernel *> notYetRunning = m_awaitingLoop.values();
+    m_awaitingLoop.clear();
     m_pool->clear();
     for (CDeviceKernelQueue *queue : qAsConst(m_queues)) {
         if (queue->running && !notYetRunning.contains(queue->runningKernel))
@@ -518,7 +499,7 @@ void CKernelManager::shutdown()
     m_queues.clear();
     QElapsedTimer waited;
     waited.start();
-    while (!m_pool->waitForDone(kStartTimerMs)) {
+    while (!m_pool->waitForDone(kShutdownPollMs)) {
         for (CBaseKernel *kernel : notYetRunning)
             stopKernel(kernel);
         if (waited.elapsed() >= kShutdownWaitMs) {

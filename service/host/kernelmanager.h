@@ -144,8 +144,6 @@ public slots:
     void slotSetSaveArchiveData(bool save) { m_saveArchiveData = save; }
     void slotSetWriteInterviewLogs(bool write) { m_writeInterviewLogs = write; }
     void slotInterviewerResponce(QVector<OXTCore::CKernelResponce *> responces);
-    void slotStartTimerTimeout();
-    void slotStartKernels();
     void slotMainIntreviewerTimeout();
     void slotTrendInterviewerTimeout();
     void slotInitilaizeDeleting() { deleteLater(); }
@@ -166,6 +164,7 @@ private:
     void shutdown();
     void stopKernel(OXTCore::CBaseKernel *kernel);
     void kernelFinished(OXTCore::CBaseKernel *kernel);
+    void kernelLoopRunning(OXTCore::CBaseKernel *kernel);
     void kernelLost(OXTCore::CBaseKernel *kernel);
 
     TTimers m_mainTimers;
@@ -173,9 +172,9 @@ private:
     // A pool whose kernels outlive the bounded wait at shutdown is left to
     // the process's end rather than waited for.
     QThreadPool *m_pool = new QThreadPool;
-    QList<OXTCore::CBaseKernel *> m_kernelsToStart;
     QMap<QUuid, CDeviceKernelQueue *> m_queues;
-    QMap<QTimer *, OXTCore::CBaseKernel *> m_startTimers;
+    // Pooled kernels whose loop has not yet reported that it runs.
+    QSet<OXTCore::CBaseKernel *> m_awaitingLoop;
     // Every kernel handed to the pool and not yet deleted. A kernel is
     // deleted here, in the manager's thread, only after it reported the end
     // of its run, so a response still queued from it never meets a freed

@@ -158,6 +158,7 @@ void installLoadedProject(const SLoadedProject &project)
 }
 
 TConfigurationSaveStepHook s_saveStepHook;
+TConfigurationSaveStepHook s_saveUnlockedHook;
 
 // Copied under the mutex, run without it.
 void runHook(const std::function<void()> &installed)
@@ -237,16 +238,22 @@ void restoreAfterWriting(CServerSharedDataStorage *storage, const SSaveRecord &r
     storage->separateArchiveStates(system);
 }
 
-QByteArray buildConfigurationDocument(CServerSharedDataStorage *storage)
+// The project's values as they are now; the objects stay the storage's.
+std::unique_ptr<CJsonGraphSnapshot> copyConfiguration(CServerSharedDataStorage *storage)
 {
     COXTMessage message;
     message.appendObject(storage->accountHolder());
     message.appendObject(storage->system());
     message.appendObject(storage->serverSettings());
-    const QJsonDocument document = objectToJsonDocument(&message);
-    // The objects stay the storage's.
+    auto snapshot = std::make_unique<CJsonGraphSnapshot>(&message);
     while (message.objectCount() > 0)
         message.takeObject(message.objectCount() - 1);
+    return snapshot;
+}
+
+QByteArray buildConfigurationDocument(const CJsonGraphSnapshot &snapshot)
+{
+    const QJsonDocument document = snapshot.document();
     if (document.isNull()) {
         log(QStringLiteral("jsonDoc is NULL in saveConfiguration"));
         return QByteArray();
@@ -269,27 +276,37 @@ bool writeConfigurationFile(const QString &path, const QByteArray &bytes)
     return false;
 }
 
-// Builds the document between preparing and restoring the project, all
-// under one hold of the write lock: no one sees the project prepared for
-// writing (devices unavailable, candidates out, full archive states on the
-// devices), and no change made meanwhile is undone by the restore.
+// Copies the project's values between preparing and restoring it, all under
+// one hold of the write lock: no one sees the project prepared for writing
+// (devices unavailable, candidates out, full archive states on the devices),
+// and no change made meanwhile is undone by the restore. The document is
+// built from the copy after the lock is let go, so that requests and kernels
+// wait only for the copy.
 QByteArray snapshotConfiguration(SConfigurationSaveStats &stats)
 {
     CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
     QElapsedTimer timer;
-    SSaveRecord record;
-    timer.start();
-    SWriteLock locker;
-    if (!checkProjectObjects(storage))
-        return QByteArray();
-    record = prepareForWriting(storage);
-    runSaveStepHook();
-    qint64 lap = timer.nsecsElapsed();
-    const QByteArray bytes = buildConfigurationDocument(storage);
-    stats.readLockNs += timer.nsecsElapsed() - lap;
-    runSaveStepHook();
-    restoreAfterWriting(storage, record);
-    stats.writeLockNs += timer.nsecsElapsed();
+    std::unique_ptr<CJsonGraphSnapshot> snapshot;
+    {
+        SSaveRecord record;
+        timer.start();
+        SWriteLock locker;
+        if (!checkProjectObjects(storage))
+            return QByteArray();
+        record = prepareForWriting(storage);
+        runSaveStepHook();
+        const qint64 lap = timer.nsecsElapsed();
+        snapshot = copyConfiguration(storage);
+        stats.copyNs += timer.nsecsElapsed() - lap;
+        runSaveStepHook();
+        restoreAfterWriting(storage, record);
+        stats.writeLockNs += timer.nsecsElapsed();
+    }
+    runHook(s_saveUnlockedHook);
+    timer.restart();
+    const QByteArray bytes = buildConfigurationDocument(*snapshot);
+    snapshot.reset();
+    stats.documentNs += timer.nsecsElapsed();
     return bytes;
 }
 
@@ -409,6 +426,12 @@ void setConfigurationSaveStepHook(TConfigurationSaveStepHook hook)
 {
     QMutexLocker locker(&s_hookMutex);
     s_saveStepHook = std::move(hook);
+}
+
+void setConfigurationSaveUnlockedHook(TConfigurationSaveStepHook hook)
+{
+    QMutexLocker locker(&s_hookMutex);
+    s_saveUnlockedHook = std::move(hook);
 }
 
 void setConfigurationLoadedHook(TConfigurationLoadedHook hook)

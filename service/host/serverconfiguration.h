@@ -17,11 +17,12 @@ inline QString backupTimeFormat() { return QStringLiteral("yyyy-MM-dd-hh-mm-ss")
 // (long) split at "_", the second a valid backup time, which goes to time.
 bool parseBackupName(const QString &baseName, int mode, QDateTime *time = nullptr);
 
-// How long one save held the storage lock and wrote its file.
+// How long one save held the storage lock, built its text and wrote its file.
 struct SConfigurationSaveStats
 {
-    qint64 writeLockNs = 0;   // preparing, building and restoring, in one hold of the write lock
-    qint64 readLockNs = 0;    // of which building the document
+    qint64 writeLockNs = 0;   // preparing, copying and restoring, in one hold of the write lock
+    qint64 copyNs = 0;        // of which copying the project's values
+    qint64 documentNs = 0;    // building the text from the copy, without a lock
     qint64 fileNs = 0;        // writing the file, without a lock
     qint64 bytes = 0;
 };
@@ -40,10 +41,12 @@ bool appendObjectStatisticJournal(const QString &path);
 
 // Called under the storage's write lock when a configuration has been
 // installed: the Oracle export collects its devices here.
-// Tests: run between preparing and building, and between building and
-// restoring, while a save holds the project.
+// Tests: run between preparing and copying, and between copying and
+// restoring, while a save holds the project; the second after the save let
+// the lock go and before it builds the text.
 using TConfigurationSaveStepHook = std::function<void()>;
 void setConfigurationSaveStepHook(TConfigurationSaveStepHook hook);
+void setConfigurationSaveUnlockedHook(TConfigurationSaveStepHook hook);
 using TConfigurationLoadedHook = std::function<void()>;
 void setConfigurationLoadedHook(TConfigurationLoadedHook hook);
 

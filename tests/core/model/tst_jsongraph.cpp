@@ -142,6 +142,8 @@ private slots:
     void copyOfLiveObjectStaysUnregistered();
     void messageParameterWeb();
     void graphWalkVisitsEachObjectOnce();
+    void snapshotWritesTheSameDocument();
+    void snapshotKeepsTheValuesOfItsTime();
     void longBytesWrittenAsBefore_data();
     void longBytesWrittenAsBefore();
     void longTextsReadAsBefore_data();
@@ -646,6 +648,71 @@ void tst_JsonGraph::graphWalkVisitsEachObjectOnce()
     int visits = 0;
     visitObjectGraph(nullptr, [&](const COXTObject *) { ++visits; });
     QCOMPARE(visits, 0);
+}
+
+// A graph with a value of every kind, an owned chain, shared links, a
+// reference back to the root and a list and a map of children.
+TNode *richGraph()
+{
+    auto *root = new TNode;
+    root->name = QStringLiteral("root");
+    root->u32 = 4294967295u;
+    root->u64 = 12345678901234ull;
+    root->s16 = -7;
+    root->real = 2.5;
+    root->flag = true;
+    root->id = QUuid::createUuid();
+    root->date = QDate(2024, 3, 1);
+    root->stamp = QDateTime(QDate(2024, 3, 1), QTime(12, 30), Qt::UTC);
+    root->colour = QColor(10, 20, 30);
+    root->bytes = QByteArray("abc");
+    root->variant = QVariant::fromValue<quint16>(513);
+    root->access.insert(3, true);
+    root->texts = {QStringLiteral("x"), QStringLiteral("y")};
+    root->child = new TNode;
+    root->child->child = new TLeaf;
+    auto *shared = new TNode;
+    root->children.append(shared);
+    root->children.append(nullptr);
+    auto *mapped = new TNode;
+    root->byGuid.insert(mapped->objectGuid(), mapped);
+    root->link = shared;
+    mapped->link = root;
+    root->child->link2 = mapped;
+    return root;
+}
+
+// Copied under a lock and written later: the same document as the writer
+// gives straight from the objects.
+void tst_JsonGraph::snapshotWritesTheSameDocument()
+{
+    QScopedPointer<TNode> root(richGraph());
+    const CJsonGraphSnapshot snapshot(root.data());
+    QCOMPARE(snapshot.objectCount(), 5);
+    QCOMPARE(snapshot.document().toJson(), objectToJsonDocument(root.data()).toJson());
+
+    QScopedPointer<COXTObject> message(
+        messageWith({1u, QUuid::createUuid(), QStringLiteral("clip.mp4"), randomBytes(5000)}));
+    QCOMPARE(CJsonGraphSnapshot(message.data()).document().toJson(),
+             objectToJsonDocument(message.data()).toJson());
+    QVERIFY(CJsonGraphSnapshot(nullptr).document().isNull());
+}
+
+// What changes after the copy, objects freed too, is not in its document.
+void tst_JsonGraph::snapshotKeepsTheValuesOfItsTime()
+{
+    QScopedPointer<TNode> root(richGraph());
+    const QByteArray before = objectToJsonDocument(root.data()).toJson();
+    const CJsonGraphSnapshot snapshot(root.data());
+    root->name = QStringLiteral("renamed");
+    root->texts.append(QStringLiteral("z"));
+    root->bytes[0] = 'X';
+    delete root->child;
+    root->child = new TNode;
+    qDeleteAll(root->byGuid);
+    root->byGuid.clear();
+    QCOMPARE(snapshot.document().toJson(), before);
+    QVERIFY(objectToJsonDocument(root.data()).toJson() != before);
 }
 
 // Long byte values go into the text without the document writer, and long

@@ -116,6 +116,7 @@ private slots:
     void exchangeBetweenTwoEndpoints();
     void highestPriorityJumpsTheQueue();
     void twoDataFramesAndAckInOneRead();
+    void aFrameIsOneWriteCall();
     void repeatOfLastIdIsDropped();
     void badCrcIsDropped();
     void frameSplitOverReads();
@@ -346,6 +347,45 @@ void tst_Interaction::twoDataFramesAndAckInOneRead()
     QCOMPARE(acks.at(0).id, 1u);
     QCOMPARE(acks.at(1).id, 2u);
     QVERIFY(acks.at(0).data.isEmpty());
+}
+
+// The write calls this thread has made so far, as the kernel counts them
+// (send calls may not count); -1 where it does not tell.
+static qint64 writeCallsOfThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("syscw:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A frame sent while nothing waits in the socket costs one write call, not
+// the socket's notifier switched on and off around it (each switch a wake-up
+// of the event loop, a write call of its own).
+void tst_Interaction::aFrameIsOneWriteCall()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    peer.interaction->sendCommand("first");
+    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    peer.write(CInteraction::makeAckFrame(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
+
+    const qint64 before = writeCallsOfThisThread();
+    if (before < 0)
+        QSKIP("this system does not count a thread's write calls");
+    peer.interaction->sendCommand("second");
+    const qint64 calls = writeCallsOfThisThread() - before;
+    QVERIFY2(calls <= 1, qPrintable(QString::number(calls)));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 2, kShortWait);
+    const QList<SFrame> frames = framesIn(peer.received);
+    QCOMPARE(frames.at(1).id, 2u);
+    QCOMPARE(frames.at(1).data, QByteArray("second"));
+    QCOMPARE(peer.clientBytesWritten, qint64(peer.received.size()));
 }
 
 void tst_Interaction::repeatOfLastIdIsDropped()

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -835,9 +836,18 @@ void tst_FormArchive::eventTabsFollowTheHeight()
     tabs->resize(tabs->width(), 99);
     tabs->repaint();
     QCOMPARE(tabs->tabPosition(), QTabWidget::North);
-    tabs->resize(tabs->width(), 100);
+    // On the left only where all four tabs fit one above the other.
+    int length = 0;
+    for (int i = 0; i < tabs->count(); ++i)
+        length += tabs->tabBar()->tabRect(i).width();
+    QVERIFY(length > 100);
+    tabs->resize(tabs->width(), length - 1);
+    tabs->repaint();
+    QCOMPARE(tabs->tabPosition(), QTabWidget::North);
+    tabs->resize(tabs->width(), length + 4);
     tabs->repaint();
     QCOMPARE(tabs->tabPosition(), QTabWidget::West);
+    QTRY_VERIFY(tabs->tabBar()->tabRect(tabs->count() - 1).bottom() < tabs->height());
 }
 
 void tst_FormArchive::loadActionsHandTheWorkToTheMainWindow()

@@ -1,9 +1,13 @@
 #include <QAction>
+#include <QFile>
 #include <QHeaderView>
+#include <QStyle>
+#include <QTextDocument>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QTranslator>
 #include <QtTest>
 
@@ -190,6 +194,18 @@ QStringList menuTexts(const QMenu *menu)
     return texts;
 }
 
+// What a cell needs to show whole: its rich text laid out in one unbroken
+// document, or its plain text in the view's font, with the item margins.
+int neededWidth(const QTreeView *view, const QString &text)
+{
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    if (!Qt::mightBeRichText(text))
+        return view->fontMetrics().horizontalAdvance(text) + margin;
+    QTextDocument document;
+    document.setHtml(text);
+    return int(std::ceil(document.idealWidth())) + margin;
+}
+
 } // namespace
 
 // The devices tab over a real logged-in connection to the real service: its
@@ -216,6 +232,9 @@ private slots:
     void signalingFollowsTheInstrument();
     void rowBuiltInAlarmSoundsAtItsFirstRefresh();
     void directoryAndCodesFollowTheService();
+    void titlesAndCellsFitAtFirstStart_data();
+    void titlesAndCellsFitAtFirstStart();
+    void savedHeaderStateWins();
     void look();
 
 private:
@@ -643,6 +662,81 @@ void tst_DeviceConnectionsWidget::directoryAndCodesFollowTheService()
     QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
 }
 
+void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("English") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// With no saved header state, every title of the tab and every cell of its
+// device rows is shown whole once the rows are there.
+void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart()
+{
+    QFETCH(bool, russian);
+    QVERIFY(startPolledDevice());
+    QFile::remove(W::settingsFilePath());
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
+                                qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    W widget;
+    widget.loadSettings();
+    widget.resize(1600, 400);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, W::ColumnArchive) && cell(widget, m_model7, W::ColumnDevice),
+                             kWaitMs);
+    // The titles are the translated ones.
+    QCOMPARE(widget.model()->horizontalHeaderItem(W::ColumnServerConnection)->text() == QStringLiteral("Server connection"),
+             !russian);
+    const QTreeView *view = widget.treeView();
+    const QHeaderView *header = view->header();
+    const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = W::ColumnServerConnection; column < W::ColumnCount; ++column) {
+        const QString title = widget.model()->horizontalHeaderItem(column)->text();
+        const int needed = header->fontMetrics().horizontalAdvance(title) + headerMargin;
+        QVERIFY2(header->sectionSize(column) >= needed,
+                 qPrintable(QStringLiteral("title \"%1\": %2 < %3").arg(title).arg(header->sectionSize(column)).arg(needed)));
+        for (const QUuid &device : {m_polled, m_model7}) {
+            const QString text = cell(widget, device, column)->text();
+            QVERIFY2(header->sectionSize(column) >= neededWidth(view, text),
+                     qPrintable(QStringLiteral("%1: %2 < %3 for %4")
+                                    .arg(title)
+                                    .arg(header->sectionSize(column))
+                                    .arg(neededWidth(view, text))
+                                    .arg(text.left(120))));
+        }
+    }
+    if (russian)
+        QCoreApplication::removeTranslator(&translator);
+}
+
+// Widths the operator gave and the tab saved come back as they were, not
+// fitted again.
+void tst_DeviceConnectionsWidget::savedHeaderStateWins()
+{
+    QFile::remove(W::settingsFilePath());
+    {
+        W widget;
+        widget.loadSettings();
+        widget.treeView()->setColumnWidth(W::ColumnBrigade, 61);
+        widget.treeView()->setColumnWidth(W::ColumnDevice, 73);
+        widget.saveSettings();
+    }
+    W widget;
+    widget.loadSettings();
+    widget.resize(1600, 400);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_model7, W::ColumnDevice), kWaitMs);
+    QCOMPARE(widget.treeView()->columnWidth(W::ColumnBrigade), 61);
+    QCOMPARE(widget.treeView()->columnWidth(W::ColumnDevice), 73);
+    QFile::remove(W::settingsFilePath());
+}
+
 // Under Xvfb, with OXT_DEVICES_TAB_SCREENSHOT naming a PNG: the tab with the
 // polled instrument above its limit, its channels row open, and the model 7.
 void tst_DeviceConnectionsWidget::look()
@@ -667,13 +761,8 @@ void tst_DeviceConnectionsWidget::look()
     widget.resize(1600, 360);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-    // Widths the operator would give the rich cells (the saved header state
-    // is the tab's commands' business).
-    const QMap<int, int> widths{{W::ColumnServerConnection, 175}, {W::ColumnBrigade, 155}, {W::ColumnField, 125},
-                                {W::ColumnCluster, 80},           {W::ColumnWell, 90},     {W::ColumnWork, 80},
-                                {W::ColumnArchive, 190},          {W::ColumnDevice, 195},  {W::ColumnDeviceConnection, 150}};
-    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
-        widget.treeView()->setColumnWidth(it.key(), it.value());
+    // The widths are the tab's own at first start.
+    widget.loadSettings();
     QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 1, kWaitMs);
     QTest::qWait(300);
     QVERIFY(widget.grab().save(file));

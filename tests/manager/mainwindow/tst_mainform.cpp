@@ -33,6 +33,7 @@
 #include "admin/adminwindows.h"
 #include "admin/downloader.h"
 #include "admin/formconnectionsconfirmpassword.h"
+#include "video/formvideoarchive.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -91,6 +92,34 @@ OXTGui::CFormConnectionsConfirmPassword *passwordPrompt()
     return nullptr;
 }
 
+QStringList tabTitles(Form *window)
+{
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
+    QStringList titles;
+    for (int index = 0; index < tabs->count(); ++index)
+        titles.append(tabs->tabText(index));
+    return titles;
+}
+
+QMenu *menuTitled(Form *window, const QString &title)
+{
+    for (QAction *action : window->menuBar()->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+// The entries of a menu by their texts, separators left out.
+QAction *entry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SConnectionEntry)
@@ -113,6 +142,9 @@ private slots:
     void localConnectionOnlyWithoutExactLocalHost();
     void startWindowChoiceRewritesOnlyItsKey();
     void storedTabIndexOutOfRangeShowsTheFirstTab();
+    void openTabsComeBackFromTheSavedKeys_data();
+    void openTabsComeBackFromTheSavedKeys();
+    void menusOpenEveryTabAndTheVideoArchive();
     void garbageThreadsLeaveOnceFinished();
     void autoConnect_data();
     void autoConnect();
@@ -373,6 +405,102 @@ void tst_MainForm::storedTabIndexOutOfRangeShowsTheFirstTab()
     QVERIFY(!QSettings(Form::settingsFilePath(), QSettings::IniFormat)
                  .value(QStringLiteral("MainSettings/EnableSoundAlarm"))
                  .toBool());
+}
+
+void tst_MainForm::openTabsComeBackFromTheSavedKeys_data()
+{
+    QTest::addColumn<QVariantMap>("saved");
+    QTest::addColumn<QStringList>("titles");
+    const QString devices = QStringLiteral("Devices connections");
+    const QString map = QStringLiteral("Map");
+    QTest::newRow("first start") << QVariantMap() << QStringList{devices, map};
+    QTest::newRow("all four") << QVariantMap{{QStringLiteral("DevicesConnectionsTab"), 0},
+                                             {QStringLiteral("MapTab"), 1},
+                                             {QStringLiteral("ArchiveTab"), 2},
+                                             {QStringLiteral("TrendsTab"), 3}}
+                              << QStringList{devices, map, QStringLiteral("Archive"), QStringLiteral("Group brigade")};
+    QTest::newRow("archive first, map closed")
+        << QVariantMap{{QStringLiteral("DevicesConnectionsTab"), 1},
+                       {QStringLiteral("MapTab"), -1},
+                       {QStringLiteral("ArchiveTab"), 0},
+                       {QStringLiteral("TrendsTab"), -1}}
+        << QStringList{QStringLiteral("Archive"), devices};
+    QTest::newRow("all closed") << QVariantMap{{QStringLiteral("DevicesConnectionsTab"), -1},
+                                               {QStringLiteral("MapTab"), -1},
+                                               {QStringLiteral("ArchiveTab"), -1},
+                                               {QStringLiteral("TrendsTab"), -1}}
+                                << QStringList();
+}
+
+// The tabs open at the last close come back in their order, each checked in
+// the View menu, and are written back the same way.
+void tst_MainForm::openTabsComeBackFromTheSavedKeys()
+{
+    QFETCH(QVariantMap, saved);
+    QFETCH(QStringList, titles);
+    {
+        QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            settings.setValue(QStringLiteral("MainTabs/") + it.key(), it.value());
+    }
+    Form *window = openWindow();
+    QCOMPARE(tabTitles(window), titles);
+    QMenu *view = menuTitled(window, QStringLiteral("View"));
+    QVERIFY(view);
+    const QStringList viewTitles{QStringLiteral("Devices connections"), QStringLiteral("Map"),
+                                 QStringLiteral("Archive"), QStringLiteral("Trends")};
+    const QStringList tabOf{QStringLiteral("Devices connections"), QStringLiteral("Map"), QStringLiteral("Archive"),
+                            QStringLiteral("Group brigade")};
+    for (int index = 0; index < viewTitles.size(); ++index) {
+        QAction *item = entry(view, viewTitles.at(index));
+        QVERIFY2(item, qPrintable(viewTitles.at(index)));
+        QCOMPARE(item->isChecked(), titles.contains(tabOf.at(index)));
+    }
+    closeWindow();
+    Form *again = openWindow();
+    QCOMPARE(tabTitles(again), titles);
+}
+
+// View offers the four tabs as checkable items and Data the video archive
+// window: each opens what it names, and a checked tab's item closes it.
+void tst_MainForm::menusOpenEveryTabAndTheVideoArchive()
+{
+    Form *window = openWindow();
+    QMenu *view = menuTitled(window, QStringLiteral("View"));
+    QVERIFY(view);
+    QAction *archive = entry(view, QStringLiteral("Archive"));
+    QAction *trends = entry(view, QStringLiteral("Trends"));
+    QAction *devices = entry(view, QStringLiteral("Devices connections"));
+    QVERIFY(archive && trends && devices && entry(view, QStringLiteral("Map")));
+    QVERIFY(archive->isCheckable() && !archive->isChecked());
+
+    archive->trigger();
+    QVERIFY(archive->isChecked());
+    QVERIFY(window->archiveTab());
+    QCOMPARE(tabTitles(window).last(), QStringLiteral("Archive"));
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(tabs->currentIndex()), QStringLiteral("Archive"), kWaitMs);
+
+    trends->trigger();
+    QVERIFY(trends->isChecked());
+    QVERIFY(window->trendsTab());
+    QCOMPARE(tabTitles(window).last(), QStringLiteral("Group brigade"));
+
+    devices->trigger();
+    QVERIFY(!devices->isChecked());
+    QVERIFY(!window->devicesWidget());
+    QVERIFY(!tabTitles(window).contains(QStringLiteral("Devices connections")));
+    archive->trigger();
+    QVERIFY(!window->archiveTab());
+    QCOMPARE(tabTitles(window), (QStringList{QStringLiteral("Map"), QStringLiteral("Group brigade")}));
+
+    QMenu *data = menuTitled(window, QStringLiteral("Data"));
+    QVERIFY(data);
+    QAction *video = entry(data, QStringLiteral("Video archive..."));
+    QVERIFY(video);
+    video->trigger();
+    QVERIFY(window->videoArchiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(window->videoArchiveWindow()->isVisible(), kWaitMs);
 }
 
 void tst_MainForm::garbageThreadsLeaveOnceFinished()

@@ -9,6 +9,8 @@
 #include <QStandardItemModel>
 #include <QTranslator>
 #include <QTreeView>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QtTest>
 
 #include "builtfolders.h"
@@ -412,6 +414,28 @@ void tst_MainFormDock::look()
     if (QWidget *popup = QApplication::activePopupWidget())
         OXTTest::keepPicture(popup, QStringLiteral("look-subdivision-filter"));
     window->subdivisionFilter()->hidePopup();
+    // The View menu with all four tabs open from it, the tabs themselves and
+    // the Data menu with the video archive window.
+    window->action(Form::ActionArchiveTab)->trigger();
+    window->action(Form::ActionTrendsTab)->trigger();
+    QMenu *view = window->menuBar()->actions().at(1)->menu();
+    view->popup(window->mapToGlobal(QPoint(60, 20)));
+    QVERIFY(QTest::qWaitForWindowExposed(view, kWaitMs));
+    OXTTest::keepPicture(view, QStringLiteral("look-view-menu"));
+    view->hide();
+    QMenu *data = window->menuBar()->actions().at(2)->menu();
+    data->popup(window->mapToGlobal(QPoint(100, 20)));
+    QVERIFY(QTest::qWaitForWindowExposed(data, kWaitMs));
+    OXTTest::keepPicture(data, QStringLiteral("look-data-menu"));
+    data->hide();
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
+    // Opened in this order, they are the last two tabs.
+    tabs->setCurrentIndex(tabs->count() - 2);
+    QTest::qWait(300);
+    OXTTest::keepPicture(window, QStringLiteral("look-archive-tab"));
+    tabs->setCurrentIndex(tabs->count() - 1);
+    QTest::qWait(300);
+    OXTTest::keepPicture(window, QStringLiteral("look-trends-tab"));
     m_fixture.closeWindow();
     for (int i = translators.size() - 1; i >= 0; --i) {
         QCoreApplication::removeTranslator(translators.at(i));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QLocale>
 #include <QtTest>
 
 #include "builtfolders.h"
@@ -53,6 +54,7 @@ void tst_ManagerStartup::translatorsLoadWhatIsThere()
         QVERIFY2(QFile::copy(built + file, target + file), qPrintable(built + file));
     }
 
+    QLocale::setDefault(QLocale::c());
     const QList<QTranslator *> translators = OXTGui::installTranslators(target);
     QCOMPARE(translators.size(), 3);
     QList<bool> result;
@@ -62,6 +64,11 @@ void tst_ManagerStartup::translatorsLoadWhatIsThere()
     // Qt's own buttons follow the first one.
     const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
     QCOMPARE(cancel == QLatin1String("Cancel"), !loaded.first());
+    // A date edit shows the locale's short date: Russian with the program's
+    // Russian texts.
+    const QString shown = QLocale().toString(QDate(2026, 12, 17), QLocale::ShortFormat);
+    QCOMPARE(shown == QLatin1String("17.12.2026"), loaded.at(1));
+    QLocale::setDefault(QLocale::c());
     for (int i = translators.size() - 1; i >= 0; --i)
         delete translators.at(i);
 }

@@ -23,11 +23,14 @@
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
+#include <QScrollBar>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 
 #include "adminconnection.h"
+#include "builtinmapplace.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "map/formgraphicswidgetsettings.h"
@@ -184,6 +187,9 @@ private slots:
     void oneCardPerSubdivisionAndBrigadeCode();
     void newCardsAreArrangedInColumns();
     void tooSmallAreaArrangesNothing();
+    void newCardsStandWholeInsideTheView();
+    void locatedDeviceStandsOnItsPlace_data();
+    void locatedDeviceStandsOnItsPlace();
     void menusFollowTheDevice();
     void markerDragSendsTheLocation();
     void positionsPersistAndAreRescaled();
@@ -297,7 +303,8 @@ void tst_GraphicsWidget::oneCardPerSubdivisionAndBrigadeCode()
 
 // Eleven devices added while the tab is open, visible height 360 at the
 // simple zoom 2: ten rows of 36 pixels, the eleventh card in row 0 of
-// column 1.
+// column 1; the first column 60 pixels in from the visible left edge, so
+// that the short cards stand whole inside the view.
 void tst_GraphicsWidget::newCardsAreArrangedInColumns()
 {
     CGraphicsWidget widget;
@@ -309,12 +316,12 @@ void tst_GraphicsWidget::newCardsAreArrangedInColumns()
     }
     const QUuid connectionGuid = m_connection->guid();
     QTRY_COMPARE_WITH_TIMEOUT(widget.connectionItems().value(connectionGuid)->items.size(), 11, WaitMs);
-    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(0))->deviceItem->pos(), QPointF(0, 24));
-    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(1))->deviceItem->pos(), QPointF(0, 60));
-    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(9))->deviceItem->pos(), QPointF(0, 9 * 36 + 24));
+    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(0))->deviceItem->pos(), QPointF(60, 24));
+    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(1))->deviceItem->pos(), QPointF(60, 60));
+    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(9))->deviceItem->pos(), QPointF(60, 9 * 36 + 24));
     const QPointF eleventh = itemsOf(widget, connectionGuid, devices.at(10))->deviceItem->pos();
     QCOMPARE(eleventh.y(), 24.0);
-    QVERIFY(qAbs(eleventh.x() - 4 * 0.12 * 300) < 1e-9);
+    QVERIFY(qAbs(eleventh.x() - (60 + 4 * 0.12 * 300)) < 1e-9);
     // Kept in the front system.
     QCOMPARE(graphicsOf(m_connection, devices.at(10))->ySimpleType(), 24.0);
     QVERIFY(!graphicsOf(m_connection, devices.at(10))->placementPending());
@@ -329,6 +336,72 @@ void tst_GraphicsWidget::tooSmallAreaArrangesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     QCOMPARE(itemsOf(widget, m_connection->guid(), device)->deviceItem->pos(), QPointF(600, 600));
     QCOMPARE(widget.placedCount(), 1);
+}
+
+// Cards of devices without a place, added while the view shows the middle
+// of the simple map, stand whole inside what the view shows, long names
+// too.
+void tst_GraphicsWidget::newCardsStandWholeInsideTheView()
+{
+    CGraphicsWidget widget;
+    widget.resize(700, 500);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, WaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(widget.view()->horizontalScrollBar()->maximum() > 300, WaitMs);
+    widget.view()->horizontalScrollBar()->setValue(250);
+    widget.view()->verticalScrollBar()->setValue(300);
+    const QRectF shown = widget.view()->mapToScene(widget.view()->viewport()->rect()).boundingRect();
+    QList<QUuid> devices;
+    for (const QString &code : {QStringLiteral("1"), QStringLiteral("1234567890123456789012"), QStringLiteral("77")}) {
+        devices << addDevice(m_connection, DeviceTypeKvt80Model14, code);
+        QVERIFY(!devices.last().isNull());
+    }
+    const QUuid connectionGuid = m_connection->guid();
+    QTRY_COMPARE_WITH_TIMEOUT(widget.connectionItems().value(connectionGuid)->items.size(), 3, WaitMs);
+    for (const QUuid &device : devices) {
+        const CDeviceGraphicsItem *card = itemsOf(widget, connectionGuid, device)->deviceItem;
+        QVERIFY2(shown.contains(card->sceneBoundingRect()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 outside %4,%5 %6x%7")
+                                .arg(card->brigadeName)
+                                .arg(card->sceneBoundingRect().left())
+                                .arg(card->sceneBoundingRect().top())
+                                .arg(shown.left())
+                                .arg(shown.top())
+                                .arg(shown.width())
+                                .arg(shown.height())));
+    }
+}
+
+void tst_GraphicsWidget::locatedDeviceStandsOnItsPlace_data()
+{
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("latitude");
+    QTest::newRow("Surgut") << 73.3962 << 61.2540;
+    QTest::newRow("Moscow") << 37.6173 << 55.7558;
+    QTest::newRow("Vladivostok") << 131.8869 << 43.1198;
+    QTest::newRow("Chukotka, west of the antimeridian") << -172.5 << 64.4;
+}
+
+// On the simple map with the built-in picture, a new device with a place
+// stands on it: its card's centre where the picture draws that place.
+void tst_GraphicsWidget::locatedDeviceStandsOnItsPlace()
+{
+    QFETCH(double, longitude);
+    QFETCH(double, latitude);
+    CGraphicsWidget widget;
+    widget.resize(900, 700);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, WaitMs));
+    const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("31"),
+                                   QPointF(longitude, latitude));
+    QVERIFY(!device.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    // Simple zoom 2: the picture is stretched over 1200 x 1200.
+    const QPointF expected = OXTTest::onBuiltInPicture(longitude, latitude) * 1200;
+    const QPointF card = itemsOf(widget, m_connection->guid(), device)->deviceItem->pos();
+    QVERIFY2(QLineF(card, expected).length() < 1e-6,
+             qPrintable(QStringLiteral("%1,%2 instead of %3,%4").arg(card.x()).arg(card.y()).arg(expected.x()).arg(expected.y())));
+    QCOMPARE(graphicsOf(m_connection, device)->xSimpleType(), card.x());
 }
 
 void tst_GraphicsWidget::menusFollowTheDevice()
@@ -404,7 +477,8 @@ void tst_GraphicsWidget::menusFollowTheDevice()
                 button->click();
     });
     widget.slotActionRedrawItems();
-    QCOMPARE(graphicsOf(m_connection, fourteen)->xSimpleType(), 0.0);
+    // Back in the first column, 60 pixels in from the visible left edge.
+    QCOMPARE(graphicsOf(m_connection, fourteen)->xSimpleType(), 60.0);
 }
 
 // In the coordinate map, dragging a marker moves its card and sends the
@@ -770,9 +844,21 @@ void tst_GraphicsWidget::look()
         QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), translations));
         QCoreApplication::installTranslator(&russian);
     }
+    // Three at Khanty-Mansiysk, Surgut and Nizhnevartovsk, three without a place.
+    const QList<QPointF> places{{69.019, 61.0042}, {73.3962, 61.254}, {76.5697, 60.9398}};
     for (int i = 1; i <= 6; ++i)
         addDevice(m_connection, i % 2 ? DeviceTypeKvt80Model14 : DeviceTypeKvt80Model7,
-                  QStringLiteral("%1").arg(i * 11), i <= 3 ? QPointF(70 + i, 60 + i * 0.5) : QPointF());
+                  QStringLiteral("%1").arg(i * 11), i <= 3 ? places.at(i - 1) : QPointF());
+    // The first view of the simple map, about as large as in the maximised
+    // main window: the placed cards on their towns, the others inside the view.
+    {
+        CGraphicsWidget simple;
+        simple.resize(1350, 860);
+        simple.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&simple));
+        QTest::qWait(300);
+        simple.grab().save(folder + QStringLiteral("/map-simple.png"));
+    }
     CGraphicsSingleton::instance()->setCurrentType(CoordinateType);
     CGraphicsSingleton::instance()->setZoom(6);
     CGraphicsWidget widget;

@@ -1,10 +1,12 @@
 #include "state/graphicssingleton.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "builtinmapplace.h"
 #include "model/jsongraph.h"
 
 using namespace OXTGui;
@@ -53,6 +55,9 @@ private slots:
     void unknownKindFallsBack();
     void coordinatePictures();
     void simplePicture();
+    void builtInPictureDrawsEachPlaceWhereItIs_data();
+    void builtInPictureDrawsEachPlaceWhereItIs();
+    void locationOnTheSimpleMap();
     void sceneRects_data();
     void sceneRects();
     void coordinateConversions_data();
@@ -281,6 +286,77 @@ void tst_GraphicsSingleton::simplePicture()
     QCOMPARE(map->simplePixmapPath(), QStringLiteral("/a/b.png"));
     map->setSimplePixmapPath(QString());
     QCOMPARE(map->simplePixmapPath(), QStringLiteral(":/OXTManager/Images/mapRussia.jpg"));
+}
+
+void tst_GraphicsSingleton::builtInPictureDrawsEachPlaceWhereItIs_data()
+{
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<QString>("kind");
+    const QString water = QStringLiteral("water");
+    const QString russia = QStringLiteral("Russia");
+    const QString abroad = QStringLiteral("other land");
+    QTest::newRow("Caspian Sea") << 50.5 << 42.5 << water;
+    QTest::newRow("Black Sea") << 34.0 << 43.0 << water;
+    QTest::newRow("Kara Sea") << 72.0 << 76.0 << water;
+    QTest::newRow("Sea of Okhotsk") << 148.0 << 55.5 << water;
+    QTest::newRow("Pacific off Kamchatka") << 165.0 << 52.0 << water;
+    QTest::newRow("Bay of Bengal") << 88.0 << 15.0 << water;
+    QTest::newRow("Western Siberia") << 75.0 << 63.0 << russia;
+    QTest::newRow("Yakutia") << 120.0 << 64.0 << russia;
+    QTest::newRow("Kamchatka") << 159.0 << 56.0 << russia;
+    QTest::newRow("Chukotka, west of the antimeridian") << -178.0 << 67.0 << russia;
+    QTest::newRow("Mongolia") << 103.0 << 47.0 << abroad;
+    QTest::newRow("India") << 78.0 << 22.0 << abroad;
+}
+
+// The picture shows water, Russia and other land where those places are on
+// the Web-Mercator square it stands for: what it shows around the place,
+// by the colour most of the nine pixels there have.
+void tst_GraphicsSingleton::builtInPictureDrawsEachPlaceWhereItIs()
+{
+    QFETCH(double, longitude);
+    QFETCH(double, latitude);
+    QFETCH(QString, kind);
+    CGraphicsSingleton::instance();
+    const QImage picture(QStringLiteral(":/OXTManager/Images/mapRussia.jpg"));
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.width(), picture.height());
+    const QPoint at = (OXTTest::onBuiltInPicture(longitude, latitude) * picture.width()).toPoint();
+    QMap<QString, int> seen;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor colour = picture.pixelColor(at + QPoint(dx, dy));
+            const int blueOverRed = colour.blue() - colour.red();
+            if (blueOverRed > 20)
+                ++seen[QStringLiteral("water")];
+            else if (colour.blue() < 200 && blueOverRed < 0)
+                ++seen[QStringLiteral("Russia")];
+            else
+                ++seen[QStringLiteral("other land")];
+        }
+    }
+    QVERIFY2(seen.value(kind) >= 5, qPrintable(QStringLiteral("at %1,%2: water %3, Russia %4, other land %5")
+                                                   .arg(at.x())
+                                                   .arg(at.y())
+                                                   .arg(seen.value(QStringLiteral("water")))
+                                                   .arg(seen.value(QStringLiteral("Russia")))
+                                                   .arg(seen.value(QStringLiteral("other land")))));
+}
+
+// The built-in picture knows where places are; a picture of the operator's
+// does not; a place off the picture has no point.
+void tst_GraphicsSingleton::locationOnTheSimpleMap()
+{
+    CGraphicsSingleton *map = loadedDefault();
+    map->setZoom(3);
+    QPointF point;
+    QVERIFY(map->simpleSceneOfLocation(QPointF(73.3962, 61.254), point));
+    QVERIFY(near(point, OXTTest::onBuiltInPicture(73.3962, 61.254) * 2400));
+    QVERIFY(!map->simpleSceneOfLocation(QPointF(-70.0, 61.254), point));
+    QVERIFY(!map->simpleSceneOfLocation(QPointF(73.3962, -40.0), point));
+    map->setSimplePixmapPath(QStringLiteral("/a/b.png"));
+    QVERIFY(!map->simpleSceneOfLocation(QPointF(73.3962, 61.254), point));
 }
 
 void tst_GraphicsSingleton::sceneRects_data()

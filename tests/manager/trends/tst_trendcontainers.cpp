@@ -426,7 +426,7 @@ void tst_TrendContainers::tabSettingsRoundTrip()
     QList<int> rowSizes;
     {
         CTrendsTabWidget tab(false);
-        tab.resize(1400, 700);
+        tab.resize(2200, 700);
         tab.show();
         CTrendsGrid *grid = tab.grid();
         grid->trendsCells().first()->setTimeout(4000);
@@ -434,7 +434,11 @@ void tst_TrendContainers::tabSettingsRoundTrip()
         grid->tableSizeSelector()->setCurrentSize(2, 2);
         QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), 2, kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
-        grid->rowSplitters().first()->setSizes({700, 300});
+        grid->rowSplitters().first()->setSizes({1250, 900});
+        // Wider than two cells' minimum widths, so the columns can differ;
+        // what is saved is what the operator sees: the sizes once the
+        // layouts have taken those minimum widths into account.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         rowSizes = grid->rowSplitters().first()->sizes();
         CTrendsWidget *cell = grid->trendsCells().at(2);
         SChannelCurveData *curve = cell->channelDataAt(1);
@@ -452,7 +456,7 @@ void tst_TrendContainers::tabSettingsRoundTrip()
         tab.saveSettings();
     }
     CTrendsTabWidget tab(true);
-    tab.resize(1400, 700);
+    tab.resize(2200, 700);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
     CTrendsGrid *grid = tab.grid();
@@ -571,13 +575,17 @@ void tst_TrendContainers::look()
     const QString translations = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/Translations"));
     QTranslator manager;
     QTranslator core;
-    if (manager.load(QStringLiteral("oxtmanager_ru"), translations))
+    // OXT_TRENDS_LOOK_ENGLISH set: the source texts; OXT_TRENDS_LOOK_SIZE
+    // ("1150x780", the tab beside the docks of the maximised main window).
+    const bool english = qEnvironmentVariableIsSet("OXT_TRENDS_LOOK_ENGLISH");
+    if (!english && manager.load(QStringLiteral("oxtmanager_ru"), translations))
         QCoreApplication::installTranslator(&manager);
-    if (core.load(QStringLiteral("oxtcore_ru"), translations))
+    if (!english && core.load(QStringLiteral("oxtcore_ru"), translations))
         QCoreApplication::installTranslator(&core);
 
     CTrendsTabWidget tab(false);
-    tab.resize(1600, 950);
+    const QStringList size = qEnvironmentVariable("OXT_TRENDS_LOOK_SIZE").split(QLatin1Char('x'));
+    tab.resize(size.size() == 2 ? QSize(size.at(0).toInt(), size.at(1).toInt()) : QSize(1600, 950));
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
     CTrendsGrid *grid = tab.grid();

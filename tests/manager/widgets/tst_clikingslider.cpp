@@ -30,6 +30,7 @@ private slots:
     void programmaticChangesStaySilentUntilRelease();
     void dragOfTheHandleEndsOnRelease();
     void zeroTickIntervalLeavesTheValue();
+    void sliderOffScreenShowsNoToolTip();
 };
 
 void tst_ClikingSlider::clickJumpsSnapsAndEmitsOnceOnRelease_data()
@@ -111,6 +112,26 @@ void tst_ClikingSlider::zeroTickIntervalLeavesTheValue()
     slider.setRange(0, 100);
     slider.setValue(37);
     QCOMPARE(slider.value(), 37);
+}
+
+// A slider given its value while its window is still being built (the
+// trends windows do so) shows no tool tip: it would stand at the screen's
+// top-left corner.
+void tst_ClikingSlider::sliderOffScreenShowsNoToolTip()
+{
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    CClikingSlider slider(Qt::Horizontal);
+    slider.setRange(1000, 10000);
+    slider.setTickInterval(1000);
+    slider.setValue(3000);
+    QCOMPARE(slider.value(), 3000);
+    QVERIFY(!QToolTip::isVisible());
+    QVERIFY(QToolTip::text().isEmpty());
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    slider.setValue(5000);
+    QCOMPARE(QToolTip::text(), QStringLiteral("Update every 5 sec."));
 }
 
 QTEST_MAIN(tst_ClikingSlider)

@@ -88,6 +88,8 @@ private slots:
     void destroyedWithoutFinishingSavesNothing();
     void emptyOrBadGeometryIsIgnored_data();
     void emptyOrBadGeometryIsIgnored();
+    void windowIsWideEnoughForItsTitle_data();
+    void windowIsWideEnoughForItsTitle();
 
 private:
     QScopedPointer<QTemporaryDir> m_appData;
@@ -226,6 +228,42 @@ void tst_ManagerDialog::emptyOrBadGeometryIsIgnored()
     CNamedForm form(QStringLiteral("FormF"));
     QTRY_COMPARE_WITH_TIMEOUT(form.loads, 1, OXTTest::kHangMs);
     QCOMPARE(form.size(), QSize(320, 200));
+}
+
+// The titles of the small dialogs whose Russian titles were cut by the
+// window manager: the window grows to hold its title in the title bar's
+// bold font beside the icon and three buttons of the bar's height.
+void tst_ManagerDialog::windowIsWideEnoughForItsTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("alreadyWide");
+    QTest::newRow("confirm password") << QStringLiteral("Подтверждение пароля") << false;
+    QTest::newRow("productivity analysis") << QStringLiteral("Анализ производительности") << false;
+    QTest::newRow("change geographic coordinates")
+        << QStringLiteral("Изменить географические координаты устройства") << false;
+    QTest::newRow("short title keeps the built-in size") << QStringLiteral("Коды") << true;
+}
+
+void tst_ManagerDialog::windowIsWideEnoughForItsTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, alreadyWide);
+    CPlainForm form;
+    const int startWidth = alreadyWide ? 300 : 140;
+    form.resize(startWidth, 120);
+    form.setWindowTitle(title);
+    QFont bold = form.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int bar = metrics.height();
+    const int widthForTitle = metrics.horizontalAdvance(title) + 4 * bar;
+    const QSize size = shownSize(form);
+    if (alreadyWide)
+        QCOMPARE(size.width(), startWidth);
+    else
+        QVERIFY2(size.width() >= widthForTitle,
+                 qPrintable(QStringLiteral("%1 < %2").arg(size.width()).arg(widthForTitle)));
+    QVERIFY(size.width() <= qMax(startWidth, widthForTitle + 6 * bar));
 }
 
 QTEST_MAIN(tst_ManagerDialog)

@@ -101,6 +101,7 @@ private slots:
     void interviewersComeAndGo();
     void changeWithoutTimerDoesNothing();
     void kernelsAreDeletedOnlyAfterTheirRun();
+    void kernelStartsAsSoonAsItsLoopRuns();
     void versionIsStoredOnlyUnderTheWriteLock();
 };
 
@@ -247,6 +248,45 @@ void tst_KernelManager::kernelsAreDeletedOnlyAfterTheirRun()
     for (QThread *thread : qAsConst(deletions().threads))
         QCOMPARE(thread, QThread::currentThread());
     locker.unlock();
+    CServerSharedDataStorage::destroyInstance();
+}
+
+// A kernel's work begins when its loop reports that it runs, not when a timer
+// of the manager looks again: with only posted events delivered, and no timer
+// firing, the kernel still reaches its instrument.
+void tst_KernelManager::kernelStartsAsSoonAsItsLoopRuns()
+{
+    registerKernelFactoryRow(doubleHandingRow());
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir dir;
+    qputenv("OXT_DATA_DIR", dir.path().toUtf8());
+    CServerSharedDataStorage::instance()->setSystem(COXTSystem::createDefault());
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model7);
+    device->afterDeserialize();
+    auto *connection = new COXTTcpConnectionInfo;
+    connection->setHostAddress(QStringLiteral("127.0.0.1"));
+    connection->setPort(peer.serverPort());
+    connection->setConnectionTimeout(1000);
+    device->setConnectionInfo(connection);
+    device->setKernelInfo(new COXTBaseKernelInfo);
+    device->interviewInfo()->setActive(true);
+    CServerSharedDataStorage::instance()->system()->deviceHolder()->insertDevice(device);
+    const QUuid guid = device->objectGuid();
+
+    auto *manager = new CKernelManager;
+    manager->slotPerformKernel(guid, MainInterview, {});
+    QVERIFY(manager->queue(guid) && manager->queue(guid)->running);
+    QElapsedTimer clock;
+    clock.start();
+    bool reached = false;
+    while (!reached && clock.elapsed() < 10000) {
+        QCoreApplication::sendPostedEvents();
+        reached = peer.waitForNewConnection(10);
+    }
+    QVERIFY(reached);
+    delete manager;
     CServerSharedDataStorage::destroyInstance();
 }
 

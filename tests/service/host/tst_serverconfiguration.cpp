@@ -86,6 +86,7 @@ private slots:
     void saveIsOwnerOnly();
     void saveAndLoadRoundTrip();
     void changesDuringSaveAreKept();
+    void textIsBuiltWithoutTheLock();
     void refusedSaveKeepsFileAndLock();
     void loadRefusesWrongObjectCount_data();
     void loadRefusesWrongObjectCount();
@@ -253,6 +254,40 @@ void tst_ServerConfiguration::changesDuringSaveAreKept()
     QVERIFY(device->interviewInfo()->available());
     for (COXTDevice *each : holder->devices())
         QVERIFY(storage->archiveStateHolder()->contains(each->archiveStateGuid()));
+}
+
+// The text is built from a copy after the lock is let go: a change made then
+// gets the lock at once and is not in the file, which holds the project as it
+// was copied.
+void tst_ServerConfiguration::textIsBuiltWithoutTheLock()
+{
+    installProject();
+    COXTDevice *device = CServerSharedDataStorage::instance()->system()->deviceHolder()->devices().first();
+    const QString name = device->deviceName();
+    const QUuid guid = device->objectGuid();
+    bool changedAtOnce = false;
+    setConfigurationSaveUnlockedHook([&] {
+        QScopedPointer<QThread> changer(QThread::create([&] {
+            QWriteLocker locker(CServerSharedDataStorage::lock());
+            device->setDeviceName(QStringLiteral("renamed meanwhile"));
+        }));
+        changer->start();
+        changedAtOnce = changer->wait(10000);
+    });
+    const QString file = path(QStringLiteral("Copied"));
+    const bool saved = saveConfiguration(file);
+    setConfigurationSaveUnlockedHook({});
+    QVERIFY(saved);
+    QVERIFY(changedAtOnce);
+    QCOMPARE(device->deviceName(), QStringLiteral("renamed meanwhile"));
+    bool found = false;
+    for (const QJsonObject &entry : entriesOfClass(entriesOf(file), COXTDevice::ClassID)) {
+        if (QUuid(entry.value(QStringLiteral("ObjectGuid")).toString()) != guid)
+            continue;
+        found = true;
+        QCOMPARE(entry.value(QStringLiteral("DeviceName")).toString(), name);
+    }
+    QVERIFY(found);
 }
 
 void tst_ServerConfiguration::refusedSaveKeepsFileAndLock()

@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 #include <functional>
@@ -81,6 +82,8 @@ private slots:
     void promptShowsActionAndTrimsPassword_data();
     void promptShowsActionAndTrimsPassword();
     void dialogPresets();
+    void dialogShowsLabelsAndFieldsWhole_data();
+    void dialogShowsLabelsAndFieldsWhole();
     void dialogHostCheck_data();
     void dialogHostCheck();
     void dialogRefusals_data();
@@ -264,6 +267,47 @@ void tst_ConnectionsTree::dialogPresets()
         QVERIFY2(!child<QWidget>(&locked, name)->isEnabled(), name);
     QVERIFY(child<QWidget>(&locked, "lineEditName")->isEnabled());
     QVERIFY(child<QWidget>(&locked, "spinBoxReconnectTimeout")->isEnabled());
+}
+
+void tst_ConnectionsTree::dialogShowsLabelsAndFieldsWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("English") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// Every label and check box shows its whole text and every field keeps at
+// least its natural width, in the longer Russian wording too.
+void tst_ConnectionsTree::dialogShowsLabelsAndFieldsWhole()
+{
+    QFETCH(bool, russian);
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
+                                qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    {
+        CFormAddChangeConnection dialog(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(child<QCheckBox>(&dialog, "checkBoxAskPassword")->text() == QStringLiteral("Ask password"), !russian);
+        const QList<QWidget *> widgets = dialog.findChildren<QWidget *>();
+        int checked = 0;
+        for (QWidget *widget : widgets) {
+            const bool text = qobject_cast<QLabel *>(widget) || qobject_cast<QCheckBox *>(widget);
+            const bool field = qobject_cast<QLineEdit *>(widget) || qobject_cast<QSpinBox *>(widget);
+            if ((!text && !field) || !widget->isVisible() || widget->parentWidget()->inherits("QAbstractSpinBox"))
+                continue;
+            ++checked;
+            const QString what = text ? widget->property("text").toString() : widget->objectName();
+            QVERIFY2(widget->width() >= widget->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(what).arg(widget->width()).arg(widget->sizeHint().width())));
+        }
+        QVERIFY(checked >= 25);
+    }
+    if (russian)
+        QCoreApplication::removeTranslator(&translator);
 }
 
 void tst_ConnectionsTree::dialogHostCheck_data()
