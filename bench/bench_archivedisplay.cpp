@@ -6,12 +6,13 @@
 //    decoded: ms from the answer to the filled events table.
 // Best and worst of three runs.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_archivedisplay
+//   build/bench/bench_archivedisplay
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTextStream>
 
+#include "benchoffscreen.h"
 #include "archive/archivedisplaydecoder.h"
 #include "archivedaysbench.h"
 #include "archive/dbarchiveinfo.h"
@@ -89,6 +90,7 @@ qint64 monthToFilledTable(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *
 
 int main(int argc, char **argv)
 {
+    OXTBench::drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const QDate first(2024, 3, 4);

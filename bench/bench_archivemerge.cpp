@@ -7,6 +7,7 @@
 // figure comes with its baseline from the same run, as a ratio, since the
 // machine may be shared.
 
+#include "benchpairs.h"
 #include "archive/archivechannelarrays.h"
 #include "archive/kvt80archivedata.h"
 #include "model7sectors.h"
@@ -84,16 +85,23 @@ qint64 threadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// One run of work, in ns.
+template <class Work>
+qint64 timedNs(Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed();
+}
+
 // The shortest of kBestOf runs of work, in ns.
 template <class Work>
 qint64 bestOf(Work work)
 {
     qint64 best = -1;
     for (int run = 0; run < kBestOf; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        const qint64 ns = timer.nsecsElapsed();
+        const qint64 ns = timedNs(work);
         best = best < 0 ? ns : qMin(best, ns);
     }
     return best;
@@ -107,95 +115,118 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     // Hand-over and merge, as the pending store and the SQLite store do it:
-    // the stored row in, the merged and compressed row out.
+    // the stored row in, the merged and compressed row out; against
+    // compressing the whole day once, in alternating pairs.
     QByteArray stored;
-    qint64 mergeNs = 0;
     qint64 bytesMerged = 0;
     int pieces = 0;
     QScopedPointer<COXTKVT80ArchiveDataDayItem> whole(newDayItem());
-    QScopedPointer<COXTKVT80ArchiveDataDayItem> piece(newDayItem());
-    auto handOver = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        stored = piece->getChannelsData(0, 1, stored, true, true);
-        mergeNs += timer.nsecsElapsed();
-        bytesMerged += piece->dataSize();
-        ++pieces;
-        piece.reset(newDayItem());
-    };
-    for (int second = 0; second < kSecondsPerDay; ++second) {
-        piece->stream(1)->addArchiveDataBlock(record(second));
+    for (int second = 0; second < kSecondsPerDay; ++second)
         whole->stream(1)->addArchiveDataBlock(record(second));
-        if ((second + 1) % kRecordsPerAnalysis == 0 && piece->dataSize() >= kHandOverBytes)
-            handOver();
-    }
-    if (piece->stream(1)->blockCount() > 0)
-        handOver();
-
-    QElapsedTimer timer;
-    timer.start();
     const QByteArray plainDay = whole->channelsData(false);
-    const QByteArray once = qCompress(plainDay, -1);
-    const qint64 onceNs = timer.nsecsElapsed();
+    QByteArray once;
+    const auto storeInPieces = [&] {
+        stored.clear();
+        bytesMerged = 0;
+        pieces = 0;
+        qint64 mergeNs = 0;
+        QScopedPointer<COXTKVT80ArchiveDataDayItem> piece(newDayItem());
+        auto handOver = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            stored = piece->getChannelsData(0, 1, stored, true, true);
+            mergeNs += timer.nsecsElapsed();
+            bytesMerged += piece->dataSize();
+            ++pieces;
+            piece.reset(newDayItem());
+        };
+        for (int second = 0; second < kSecondsPerDay; ++second) {
+            piece->stream(1)->addArchiveDataBlock(record(second));
+            if ((second + 1) % kRecordsPerAnalysis == 0 && piece->dataSize() >= kHandOverBytes)
+                handOver();
+        }
+        if (piece->stream(1)->blockCount() > 0)
+            handOver();
+        return mergeNs;
+    };
+    const OXTBench::SPairedTimes storing = OXTBench::alternate(
+        kBestOf, storeInPieces, [&] { return timedNs([&] { once = qCompress(whole->channelsData(false), -1); }); });
+    const qint64 mergeNs = qint64(storing.bestA);
+    const qint64 onceNs = qint64(storing.bestB);
 
     out << "device-day: " << kChannels << " channels x " << kSecondsPerDay << " s, accounted "
         << whole->dataSize() << " bytes, blob " << plainDay.size() << " bytes\n";
     out << "stored in " << pieces << " hand-overs (merge and compress each): " << mergeNs / 1000000
         << " ms, final row " << stored.size() << " bytes\n";
     out << "compressing the whole day once: " << onceNs / 1000000 << " ms, " << once.size() << " bytes\n";
-    out << "  hand-overs / compressing once: " << fixed(double(mergeNs) / double(qMax<qint64>(1, onceNs)), 2)
-        << " (goal <= 3)\n";
+    out << "  hand-overs / compressing once: " << fixed(storing.medianRatio, 2)
+        << " (median of the pairs; goal <= 3)\n";
     out << "stored row reads back as the day written once: " << (qUncompress(stored) == plainDay ? "yes" : "no")
         << "\n";
 
-    // Decoding the final row into objects, against zlib's own decompression.
+    // Decoding the final row into objects, against zlib's own decompression,
+    // in alternating pairs.
     int blocks = 0;
-    qint64 decodeNs = -1;
-    for (int run = 0; run < kBestOf; ++run) {
-        COXTKVT80ArchiveDataDayItem decoded;
-        timer.restart();
-        decoded.setChannelsData(1, stored, true);
-        const qint64 ns = timer.nsecsElapsed();
-        decodeNs = decodeNs < 0 ? ns : qMin(decodeNs, ns);
-        blocks = decoded.stream(1) ? decoded.stream(1)->blockCount() : 0;
-    }
     QByteArray inflated(plainDay.size(), '\0');
     uLongf inflatedSize = uLongf(inflated.size());
     int zlibResult = Z_OK;
-    const qint64 zlibNs = bestOf([&] {
-        inflatedSize = uLongf(inflated.size());
-        zlibResult = uncompress(reinterpret_cast<Bytef *>(inflated.data()), &inflatedSize,
-                                reinterpret_cast<const Bytef *>(stored.constData()) + 4, uLong(stored.size() - 4));
-    });
-    const double decodeMbs = megabytesPerSecond(plainDay.size(), decodeNs);
-    const double zlibMbs = megabytesPerSecond(qint64(inflatedSize), zlibNs);
+    const OXTBench::SPairedTimes decoding = OXTBench::alternate(
+        kBestOf,
+        [&] {
+            COXTKVT80ArchiveDataDayItem decoded;
+            QElapsedTimer clock;
+            clock.start();
+            decoded.setChannelsData(1, stored, true);
+            const qint64 ns = clock.nsecsElapsed();
+            blocks = decoded.stream(1) ? decoded.stream(1)->blockCount() : 0;
+            return ns;
+        },
+        [&] {
+            return timedNs([&] {
+                inflatedSize = uLongf(inflated.size());
+                zlibResult = uncompress(reinterpret_cast<Bytef *>(inflated.data()), &inflatedSize,
+                                        reinterpret_cast<const Bytef *>(stored.constData()) + 4,
+                                        uLong(stored.size() - 4));
+            });
+        });
+    const double decodeMbs = megabytesPerSecond(plainDay.size(), qint64(decoding.bestA));
+    const double zlibMbs = megabytesPerSecond(qint64(inflatedSize), qint64(decoding.bestB));
     out << "decode of the stored row into blocks: " << fixed(decodeMbs) << " MB/s (" << blocks
         << " blocks; the objects' deletion not counted), zlib uncompress of the same row: " << fixed(zlibMbs)
         << " MB/s" << (zlibResult == Z_OK ? "" : " (zlib error)") << "\n";
-    out << "  decode / zlib: " << fixed(decodeMbs / qMax(0.001, zlibMbs), 2) << " (goal >= 0.5)\n";
+    // Rates of the same bytes: the inverse of the times' ratio.
+    out << "  decode / zlib: " << fixed(1.0 / qMax(0.001, decoding.medianRatio), 2)
+        << " (median of the pairs; goal >= 0.5)\n";
 
-    // The model 7 record walk, against the LZ decompression of the same sectors.
+    // The model 7 record walk, against the LZ decompression of the same
+    // sectors, in alternating pairs.
     QVector<QByteArray> plains;
     const QVector<QByteArray> sectors = OXTBench::model7PackedSectors(kModel7Sectors, plains);
     qint64 sectorBytes = 0;
     for (const QByteArray &plain : qAsConst(plains))
         sectorBytes += plain.size();
     int records = 0;
-    const qint64 walkNs = bestOf([&] {
-        COXTKVT80ArchiveData data;
-        records = OXTBench::walkModel7Sectors(plains, data);
-    });
-    const qint64 lzNs = bestOf([&] {
-        for (const QByteArray &sector : sectors) {
-            QByteArray plain;
-            CKVT80Model7ArchiveDecoder::decompressSector(sector, plain);
-        }
-    });
-    const double walkMbs = megabytesPerSecond(sectorBytes, walkNs);
-    const double lzMbs = megabytesPerSecond(sectorBytes, lzNs);
+    const OXTBench::SPairedTimes walking = OXTBench::alternate(
+        kBestOf,
+        [&] {
+            return timedNs([&] {
+                COXTKVT80ArchiveData data;
+                records = OXTBench::walkModel7Sectors(plains, data);
+            });
+        },
+        [&] {
+            return timedNs([&] {
+                for (const QByteArray &sector : sectors) {
+                    QByteArray plain;
+                    CKVT80Model7ArchiveDecoder::decompressSector(sector, plain);
+                }
+            });
+        });
+    const double walkMbs = megabytesPerSecond(sectorBytes, qint64(walking.bestA));
+    const double lzMbs = megabytesPerSecond(sectorBytes, qint64(walking.bestB));
     out << "model 7 record walk and decoding: " << fixed(walkMbs) << " MB/s (" << records
         << " records), LZ decompression of the same sectors: " << fixed(lzMbs) << " MB/s\n";
-    out << "  walk / LZ: " << fixed(walkMbs / qMax(0.001, lzMbs), 3) << "\n";
+    out << "  walk / LZ: " << fixed(1.0 / qMax(0.001, walking.medianRatio), 3) << " (median of the pairs)\n";
 
     // A week of such days, from stored rows to per-channel arrays.
     const QDate monday(2024, 3, 4);

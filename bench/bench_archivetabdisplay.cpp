@@ -7,12 +7,13 @@
 //    ms from the answer to the filled events table.
 // Best and worst of three runs.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_archivetabdisplay
+//   build/bench/bench_archivetabdisplay
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTextStream>
 
+#include "benchoffscreen.h"
 #include "archive/archivetabdecoder.h"
 #include "archive/archivetabwidget.h"
 #include "archivedaysbench.h"
@@ -77,6 +78,7 @@ qint64 monthToFilledTable(CArchiveTabWidget &tab, const COXTDBKVT80ArchiveChanne
 
 int main(int argc, char **argv)
 {
+    OXTBench::drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const QDate first(2024, 3, 4);

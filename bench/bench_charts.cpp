@@ -4,6 +4,8 @@
 // step curve on the same data is shown for comparison.
 // Then the label layout of the chart's marker lines: 100, 500 and 1 000
 // lines spread evenly over one day, horizontal and vertical text.
+#include "benchoffscreen.h"
+#include "benchpairs.h"
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
@@ -17,7 +19,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ctime>
 #include <cstdio>
 
@@ -131,7 +135,7 @@ Timing msPerLayout(int count, int textOrientation, int rounds)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    OXTBench::drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     struct Case
     {
@@ -161,15 +165,38 @@ int main(int argc, char **argv)
             return 0;
     }
     std::printf("%d curves x %d samples, canvas 1920x1000 less %d value axes\n", kCurves, kSamples, kCurves);
+    // All cases' plots are built first; their replots then alternate, three
+    // times round, so that the continuous chart and Qwt's reference share
+    // the machine's spells alike.
+    constexpr int kTurns = 3;
+    std::unique_ptr<CMultiAxisPlot> plots[3];
+    QVector<double> wall[3];
+    QVector<double> cpu[3];
     for (int i = 0; i < 3; ++i) {
-        const Case &c = cases[i];
         if (only >= 0 && i != only)
             continue;
-        CMultiAxisPlot plot;
-        buildPlot(plot, c.allGaps, c.qwt);
-        msPerReplot(plot, 1);
-        const Timing t = msPerReplot(plot, c.rounds);
-        std::printf("%-42s %8.1f ms per replot (%.1f ms processor time)\n", c.name, t.wallMs, t.cpuMs);
+        plots[i] = std::make_unique<CMultiAxisPlot>();
+        buildPlot(*plots[i], cases[i].allGaps, cases[i].qwt);
+        msPerReplot(*plots[i], 1);
     }
+    for (int turn = 0; turn < kTurns; ++turn) {
+        for (int i = 0; i < 3; ++i) {
+            if (!plots[i])
+                continue;
+            const Timing t = msPerReplot(*plots[i], cases[i].rounds);
+            wall[i].append(t.wallMs);
+            cpu[i].append(t.cpuMs);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!plots[i])
+            continue;
+        std::printf("%-42s %8.1f ms per replot (%.1f ms processor time), best of %d\n", cases[i].name,
+                    *std::min_element(wall[i].cbegin(), wall[i].cend()),
+                    *std::min_element(cpu[i].cbegin(), cpu[i].cend()), kTurns);
+    }
+    if (plots[0] && plots[2])
+        std::printf("chart / Qwt reference, continuous: %.2f (median of the turns)\n",
+                    OXTBench::medianRatio(wall[0], wall[2]));
     return 0;
 }

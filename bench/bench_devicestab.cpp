@@ -22,6 +22,7 @@
 #include <ctime>
 
 #include "adminconnection.h"
+#include "benchpairs.h"
 #include "devices/deviceconnectionswidget.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "model/channel.h"
@@ -183,24 +184,21 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
         QCoreApplication::processEvents();
     }
 
-    QList<double> repaints;
-    for (int i = 0; i < kRepaints; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        widget.treeView()->viewport()->repaint();
-        repaints.append(ms(timer));
-    }
-
-    // The same rows in a plain tree view, without the tab's delegates.
+    // The same rows in a plain tree view, without the tab's delegates; the
+    // two repaints alternate.
     QTreeView plain;
     plain.setModel(widget.model());
     plain.resize(1600, 1000);
     plain.show();
     QTest::qWaitForWindowExposed(&plain, 5000);
+    QList<double> repaints;
     QList<double> plainRepaints;
     for (int i = 0; i < kRepaints; ++i) {
         QElapsedTimer timer;
         timer.start();
+        widget.treeView()->viewport()->repaint();
+        repaints.append(ms(timer));
+        timer.restart();
         plain.viewport()->repaint();
         plainRepaints.append(ms(timer));
     }
@@ -214,9 +212,11 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
     std::printf("  flush of %d channel changes: %8.2f ms mean, %8.2f ms worst (goal under 50 ms at 1 000 devices)\n",
                 kChanges, flush.mean, flush.worst);
     std::printf("  the same and the repaint after it: %8.2f ms mean, %8.2f ms worst\n", shown.mean, shown.worst);
-    std::printf("  baseline, %d proxy invalidations: %8.2f ms mean\n", kChanges, invalidate.mean);
+    std::printf("  baseline, %d proxy invalidations: %8.2f ms mean (flush / baseline %.2f, median of the rounds)\n",
+                kChanges, invalidate.mean, OXTBench::medianRatio(flushes, invalidations));
     std::printf("  full repaint of the tab:       %8.2f ms mean, %8.2f ms worst\n", repaint.mean, repaint.worst);
-    std::printf("  baseline, plain tree view:     %8.2f ms mean\n", plainRepaint.mean);
+    std::printf("  baseline, plain tree view:     %8.2f ms mean (tab / plain %.2f, median of the pairs)\n",
+                plainRepaint.mean, OXTBench::medianRatio(repaints, plainRepaints));
     std::fflush(stdout);
 }
 

@@ -4,13 +4,14 @@
 // filled results list (decode, wording, sorting and the list's rows, with
 // the list shown as in the dialog), best and worst of five runs.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_eventsearch
+//   build/bench/bench_eventsearch
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTextStream>
 #include <QTreeView>
 
+#include "benchoffscreen.h"
 #include "archive/archivedatablock.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/eventkinds.h"
@@ -102,6 +103,7 @@ COXTDBKVT80ArchiveChannelsInfo *monthAnswer(const QUuid &device)
 
 int main(int argc, char **argv)
 {
+    OXTBench::drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> answer(monthAnswer(QUuid::createUuid()));

@@ -4,6 +4,7 @@
 // the chart once per channel as SVG through the multi-axis renderer,
 // rasterises it on its page and lays out the table pages; the preview
 // repeats it on every repaint. Timed into the preview and into a PDF file.
+#include "benchoffscreen.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "charts/managerprintdialog.h"
@@ -88,8 +89,7 @@ double cpuMs()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OXTBench::drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     QTemporaryDir settings;
     qputenv("APPDATA", settings.path().toUtf8());

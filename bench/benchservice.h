@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "adminconnection.h"
+#include "benchoffscreen.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
 
@@ -19,8 +20,7 @@ namespace OXTBench {
 // manager's files under folder, no desktop bus.
 inline void prepareManagerEnvironment(const QTemporaryDir &folder)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreenUnlessAsked();
     qputenv("APPDATA", folder.path().toUtf8());
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

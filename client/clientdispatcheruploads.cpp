@@ -180,8 +180,13 @@ void CClientDispatcher::sendUploadPackets()
     // Every packet asked for counts as outstanding at once, whether the
     // conversation is connected or not, while acknowledgements lower the
     // figure meanwhile from the socket's thread: the loop goes on by what it
-    // queued, not by how the figure moved.
-    while (interaction->outstandingPacketCount() < kUploadWindowPackets && sendNextUploadPackets(manager)) {
+    // queued, not by how the figure moved. A peer that acknowledges as fast
+    // as this loop queues keeps the figure low: at most a window's worth of
+    // rounds per call, so that this thread returns to its events (a cancel
+    // among them) and the next drain goes on from here.
+    for (int round = 0; round < kUploadWindowPackets; ++round) {
+        if (interaction->outstandingPacketCount() >= kUploadWindowPackets || !sendNextUploadPackets(manager))
+            break;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -211,7 +213,8 @@ QString serviceUsage(const QString &programName)
                           "  -v, -version     print the version\n"
                           "  -h, -help        print this text\n"
                           "Environment: OXT_DATA_DIR (data root), OXT_CLIENTS_PORT and OXT_KVT80_PORT (ports for\n"
-                          "this run), OXT_ADMIN_PASSWORD (the administrator's password on a first start).")
+                          "this run; 0 takes any free port, which the log names), OXT_ADMIN_PASSWORD (the\n"
+                          "administrator's password on a first start).")
         .arg(programName, serviceUnitName());
 }
 
@@ -370,11 +373,19 @@ qint64 runningServicePid()
     return name.startsWith(QLatin1String("OXTService")) ? pid : 0;
 }
 
-quint16 portFromEnvironment(const char *name)
+int portFromEnvironment(const char *name)
 {
     bool ok = false;
     const uint port = qEnvironmentVariable(name).trimmed().toUInt(&ok);
-    return ok && port > 0 && port <= 65535 ? quint16(port) : 0;
+    return ok && port <= 65535 ? int(port) : -1;
+}
+
+int openDescriptorLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return int(qMin<rlim_t>(limit.rlim_cur, INT_MAX));
 }
 
 // ------------------------------------------------------------ host

@@ -66,8 +66,13 @@ QString servicePidFilePath();
 // The pid the file names when that process lives and is this program; 0 otherwise.
 qint64 runningServicePid();
 
-// A port from the environment (OXT_CLIENTS_PORT, OXT_KVT80_PORT); 0 when unset or not a port.
-quint16 portFromEnvironment(const char *name);
+// A port from the environment (OXT_CLIENTS_PORT, OXT_KVT80_PORT): 0 asks for
+// any free port; -1 when unset or not a port.
+int portFromEnvironment(const char *name);
+
+// The process's soft limit of open descriptors; 0 when it cannot be read or
+// there is none.
+int openDescriptorLimit();
 
 class CServiceWatchdog;
 

@@ -1,5 +1,7 @@
 #include "kvt80tcpinteraction.h"
 
+#include <QHostAddress>
+
 #include "transport/kvt80frame.h"
 #include "model/kvt80serialnumber.h"
 
@@ -150,6 +152,7 @@ void CKVT80TcpInteraction::takeIdentificationAnswer(const QByteArray &bytes)
     m_waitAnswerTimer.stop();
     m_netAddress = address;
     m_serialNumber = serialNumberOf(data);
+    m_peerAddress = m_socket->peerAddress().toString();
     m_identificationState = Identified;
     emit signalInteractionIdentifyed();
 }

@@ -29,6 +29,7 @@ public:
     // Written once, before signalInteractionIdentifyed.
     uint netAddress() const { return m_netAddress; }
     quint64 serialNumber() const { return m_serialNumber; }
+    QString peerAddress() const { return m_peerAddress; }
     int identificationState() const { return m_identificationState; }
 
     // Callable from any thread.
@@ -70,6 +71,7 @@ private:
     QAbstractSocket *m_socket;
     uint m_netAddress = 0;
     quint64 m_serialNumber = 0;
+    QString m_peerAddress;
     int m_waitWriteDataTimeout = 3000;
     QTimer m_waitAnswerTimer;
     quint16 m_attemptNumber = 0;

@@ -122,6 +122,7 @@ void CKVT80TcpInteractionManager::tryListen()
 {
     if (m_server->listen(m_address, m_port)) {
         m_state = Started;
+        m_listeningPort = m_server->serverPort();
         emit signalStarted();
         return;
     }
@@ -149,6 +150,7 @@ void CKVT80TcpInteractionManager::slotStop()
     m_unidentified.clear();
     m_server->setUnidentifiedCount(0);
     m_server->stop();
+    m_listeningPort = 0;
     m_state = Stopped;
     emit signalStopped();
 }
@@ -283,6 +285,10 @@ void CKVT80TcpInteractionManager::slotInteractionIdentifyed()
         return;
     const quint64 serialNumber = interaction->serialNumber();
     CKVT80TcpInteraction *previous = m_interactionsBySerialNumber.value(serialNumber);
+    if (!previous && m_interactionsBySerialNumber.size() >= m_maxIdentified) {
+        refuseIdentified(interaction);
+        return;
+    }
     if (previous && previous != interaction) {
         // Two sockets naming one instrument: the later one wins, and the log says so.
         CLogger::instance()->writeLog(
@@ -296,6 +302,32 @@ void CKVT80TcpInteractionManager::slotInteractionIdentifyed()
     m_interactionsBySerialNumber.insert(serialNumber, interaction);
     setUnidentified(interaction, false);
     emit signalInteractionIdentifyed(interaction->interactionGuid(), interaction->netAddress(), serialNumber);
+}
+
+// Like a failed identification, but the log says why: the instrument is
+// one too many, not silent.
+void CKVT80TcpInteractionManager::refuseIdentified(CKVT80TcpInteraction *interaction)
+{
+    const QUuid guid = interaction->interactionGuid();
+    auto *socket = qobject_cast<QTcpSocket *>(interaction->socket());
+    const QString peer = interaction->peerAddress();
+    const quint64 serialNumber = interaction->serialNumber();
+    disconnectInteraction(interaction);
+    m_interactionsByGuid.remove(guid);
+    setUnidentified(interaction, false);
+    m_server->removeSocket(socket);
+    ++m_refusedIdentified;
+    emit signalInteractionRemoved(guid);
+    // One line a minute at most, however many instruments dial.
+    if (m_lastIdentifiedRefusalLog.isValid() && m_lastIdentifiedRefusalLog.elapsed() < 60000)
+        return;
+    m_lastIdentifiedRefusalLog.start();
+    CLogger::instance()->writeLog(QStringLiteral("CKVT80TcpInteractionManager::slotInteractionIdentifyed: %1 instruments "
+                                                 "are connected, the most served; instrument %2 from %3 closed (%4 "
+                                                 "closed so far)")
+                                      .arg(m_interactionsBySerialNumber.size())
+                                      .arg(serialText(serialNumber), peer)
+                                      .arg(m_refusedIdentified));
 }
 
 void CKVT80TcpInteractionManager::slotInteractionError(QString error)

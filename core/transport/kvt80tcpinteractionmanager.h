@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <atomic>
+
 #include "multithreadtcpserver.h"
 
 namespace OXTCore {
@@ -49,6 +51,8 @@ class CKVT80TcpInteractionManager : public QObject
 
 public:
     enum EState { Started = 0, Stopped = 1, Starting = 2 };
+    // Identified instruments held at most unless set otherwise.
+    static constexpr int DefaultMaxIdentified = 1000;
 
     explicit CKVT80TcpInteractionManager(QObject *parent = nullptr);
     ~CKVT80TcpInteractionManager() override;
@@ -64,6 +68,14 @@ public:
     // Live conversations, identified or not.
     int interactionCount() const { return m_interactionsByGuid.size(); }
     quint16 port() const { return m_port; }
+    // The port actually bound while started (the chosen one when the port
+    // asked for was 0), else 0; readable from any thread.
+    quint16 listeningPort() const { return m_listeningPort.load(); }
+    // Identified conversations held at most; the next instrument identified
+    // beyond them is closed (an instrument that replaces its own earlier
+    // conversation is not counted twice). Set before the manager starts.
+    void setMaxIdentifiedInteractions(int count) { m_maxIdentified = count; }
+    int maxIdentifiedInteractions() const { return m_maxIdentified; }
     CKVT80InteractionMultiThreadTcpServer *server() const { return m_server; }
 
 signals:
@@ -117,6 +129,8 @@ private:
     void disconnectInteraction(CKVT80TcpInteraction *interaction);
     void removeInteraction(CKVT80TcpInteraction *interaction);
     void setUnidentified(CKVT80TcpInteraction *interaction, bool unidentified);
+    // Closes a conversation that identified itself past the cap.
+    void refuseIdentified(CKVT80TcpInteraction *interaction);
     // The sending conversation while it is still one of ours, else null.
     CKVT80TcpInteraction *liveSender() const;
 
@@ -134,6 +148,10 @@ private:
     QMap<quint64, CKVT80TcpInteraction *> m_interactionsBySerialNumber;
     // Taken in, not identified yet; bounded by the server's maxPendingConnections().
     QSet<CKVT80TcpInteraction *> m_unidentified;
+    std::atomic<quint16> m_listeningPort{0};
+    int m_maxIdentified = DefaultMaxIdentified;
+    qint64 m_refusedIdentified = 0;
+    QElapsedTimer m_lastIdentifiedRefusalLog;
 };
 
 } // namespace OXTCore

@@ -12,6 +12,7 @@
 
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serversharedata.h"
+#include "host/listenerreport.h"
 #include "host/mediaarchivecheck.h"
 #include "host/serverconfiguration.h"
 #include "archive/pendingarchivestorage.h"
@@ -110,6 +111,11 @@ CServerManager::CServerManager(QObject *parent)
 {
     connect(this, &CServerManager::signalStopFromService, this, &CServerManager::slotStopFromService);
     connect(this, &CServerManager::signalInitializeDeleting, this, &QObject::deleteLater);
+    // Children: they move with the manager into its thread.
+    m_clientsReport = new CListenerReport(QStringLiteral("the clients listener"), this);
+    m_instrumentsReport = new CListenerReport(QStringLiteral("the instrument listener"), this);
+    for (CListenerReport *report : {m_clientsReport, m_instrumentsReport})
+        connect(report, &CListenerReport::signalReport, this, &CServerManager::signalListenerReport);
 }
 
 CServerManager::~CServerManager()

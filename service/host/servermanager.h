@@ -18,11 +18,15 @@ class QThread;
 class QTimer;
 
 namespace OXTCore {
+class CKVT80TcpInteractionManager;
 class COXTDeviceHolder;
 class COXTKVT80ArchiveData;
 }
 
 namespace OXTServer {
+
+class CListenerReport;
+class CServerDispatcher;
 
 // Brings the service up and takes it down: the start sequence runs in the
 // caller's thread and starts every worker in a thread of its own; the stop
@@ -79,9 +83,10 @@ public:
 
     // States 0 to 13, in the calling thread; always ends working.
     void start();
-    // Ports for this run only, in place of the configured ones (0 keeps the
-    // configured port); the configuration itself is not changed.
-    void setPortOverrides(quint16 clientsPort, quint16 kvt80Port);
+    // Ports for this run only, in place of the configured ones (-1 keeps the
+    // configured port, 0 takes any free one); the configuration itself is
+    // not changed.
+    void setPortOverrides(int clientsPort, int kvt80Port);
     // Waits at most timeoutMs for the stop to reach state 28 and hands every
     // stop state seen on the way to observer, in the caller's thread. True
     // when the manager stopped.
@@ -127,6 +132,9 @@ public:
 signals:
     void signalStateChanged(OXTServer::CServerManager::EState newState, OXTServer::CServerManager::EState oldState);
     void signalShowInfoMessage(QString msg);
+    // A listener's failure to listen, or the port it listens on, as written
+    // to the log; for the journal.
+    void signalListenerReport(const QString &text, bool failure);
     void signalStopThreads();
     void signalStopFromService();
     void signalInitializeDeleting();
@@ -172,6 +180,9 @@ private:
     void startAutoSaveTimers();
     void startCheckMediaDataTimer();
     QThread *startWorkerThread(QObject *worker, const QString &name);
+    void connectListenerReport(CServerDispatcher *dispatcher, uint retryMs);
+    void connectListenerReport(OXTCore::CKVT80TcpInteractionManager *instruments, uint retryMs);
+    static int maxIdentifiedInstruments();
     void startTimerThread(QTimer *timer, void (CServerManager::*slot)());
 
     // Stop steps.
@@ -205,8 +216,10 @@ private:
     // Archives the store had not written when the unsaved data was saved;
     // handed to the store once it runs.
     QList<OXTCore::COXTKVT80ArchiveData *> m_unstoredAtStart;
-    quint16 m_clientsPortOverride = 0;
-    quint16 m_kvt80PortOverride = 0;
+    int m_clientsPortOverride = -1;
+    int m_kvt80PortOverride = -1;
+    CListenerReport *m_clientsReport = nullptr;
+    CListenerReport *m_instrumentsReport = nullptr;
     QTimer *m_autoSaveTimer = nullptr;
     QTimer *m_autoSaveTimerLong = nullptr;
     QTimer *m_checkMediaDataTimer = nullptr;

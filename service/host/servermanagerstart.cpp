@@ -18,6 +18,7 @@
 #include "accounts/builtinaccounts.h"
 #include "host/channelsdescription.h"
 #include "host/kernelmanager.h"
+#include "host/listenerreport.h"
 #include "host/serverconfiguration.h"
 #include "kernels/kvt80model7decoder.h"
 #include "archive/pendingarchivestorage.h"
@@ -30,6 +31,7 @@
 #include "model/states.h"
 #include "model/system.h"
 #include "platform/folders.h"
+#include "platform/servicehost.h"
 #include "transport/kvt80tcpinteractionmanager.h"
 
 namespace OXTServer {
@@ -179,7 +181,7 @@ void repairSerialNumbers(COXTDeviceHolder *holder)
 
 // ------------------------------------------------------------ states
 
-void CServerManager::setPortOverrides(quint16 clientsPort, quint16 kvt80Port)
+void CServerManager::setPortOverrides(int clientsPort, int kvt80Port)
 {
     m_clientsPortOverride = clientsPort;
     m_kvt80PortOverride = kvt80Port;
@@ -320,13 +322,17 @@ void CServerManager::startServerDispatcher()
     // before the dispatcher runs in its own thread.
     CKernelManager *kernels = CKernelManager::instance();
     dispatcher->setKernelControl(kernels, kernels);
+    connectListenerReport(dispatcher, values.tryStartTimeout);
     m_dispatcherThread = startWorkerThread(dispatcher, QStringLiteral("DispatcherThread"));
-    dispatcher->start(QHostAddress(QHostAddress::Any), m_clientsPortOverride ? m_clientsPortOverride : values.port);
+    // The settings go first: a listen that fails retries on the configured
+    // timeout, not on the listener's default.
     emit dispatcher->signalSetReconnectTimeout(values.tryStartTimeout);
     emit dispatcher->signalSetWaitAnswerTimeout(values.waitAnswerTimeout);
     emit dispatcher->signalSetWaitWriteDataTimeout(values.waitWriteDataTimeout);
     emit dispatcher->signalSetAttemptOfResendData(values.attemptsOfResendData);
     emit dispatcher->signalSetCountSocketsForOneThread(values.countForOneThread);
+    dispatcher->start(QHostAddress(QHostAddress::Any),
+                      m_clientsPortOverride >= 0 ? quint16(m_clientsPortOverride) : values.port);
     connect(dispatcher, &CServerDispatcher::signalStopped, this, &CServerManager::slotServerDispatcherStopped);
     connect(dispatcher, &CServerDispatcher::signalBeforeDelete, this,
             &CServerManager::slotServerDispatcherBeforeDelete);
@@ -369,16 +375,50 @@ void CServerManager::startKVT80TcpInteractionManager()
             &CServerDispatcher::slotKvt80TcpInteractionManagerInteractionIdentifyed);
     connect(instruments, &CKVT80TcpInteractionManager::signalInteractionRemoved, dispatcher,
             &CServerDispatcher::slotKvt80TcpInteractionManagerInteractionRemoved);
+    connectListenerReport(instruments, values.tryStartTimeout);
+    instruments->setMaxIdentifiedInteractions(maxIdentifiedInstruments());
     m_kvt80TcpThread = startWorkerThread(instruments, QStringLiteral("KVT80TcpInteractionManagerThread"));
-    emit instruments->signalStart(QHostAddress(QHostAddress::Any),
-                                  m_kvt80PortOverride ? m_kvt80PortOverride : values.port);
+    // As for the clients: the settings before the start.
     emit instruments->signalSetTryStartTimeout(values.tryStartTimeout);
     emit instruments->signalSetWaitAnswerTimeout(values.waitAnswerTimeout);
     emit instruments->signalSetWaitWriteDataTimeout(values.waitWriteDataTimeout);
     emit instruments->signalSetAttemptsOfResendData(values.attemptsOfResendData);
     emit instruments->signalSetCountSocketsForOneThread(values.countForOneThread);
+    emit instruments->signalStart(QHostAddress(QHostAddress::Any),
+                                  m_kvt80PortOverride >= 0 ? quint16(m_kvt80PortOverride) : values.port);
     connect(instruments, &CKVT80TcpInteractionManager::signalBeforeDelete, this,
             &CServerManager::slotKVT80TcpInteractionManagerBeforeDelete);
+}
+
+void CServerManager::connectListenerReport(CServerDispatcher *dispatcher, uint retryMs)
+{
+    CListenerReport *report = m_clientsReport;
+    report->setRetryInterval(int(qMin<uint>(retryMs, INT_MAX)));
+    connect(dispatcher, &CServerDispatcher::signalStarted, report, &CListenerReport::slotStarted);
+    connect(dispatcher, &CServerDispatcher::signalStartedFailed, report, &CListenerReport::slotStartedFailed);
+    connect(dispatcher, &CServerDispatcher::signalRestarting, report, &CListenerReport::slotRestarting);
+}
+
+void CServerManager::connectListenerReport(CKVT80TcpInteractionManager *instruments, uint retryMs)
+{
+    CListenerReport *report = m_instrumentsReport;
+    report->setRetryInterval(int(qMin<uint>(retryMs, INT_MAX)));
+    connect(instruments, &CKVT80TcpInteractionManager::signalStarted, report,
+            [report, instruments] { report->slotStarted(instruments->listeningPort()); });
+    connect(instruments, &CKVT80TcpInteractionManager::signalStartedFailed, report,
+            [report, instruments](const QString &error) { report->slotStartedFailed(instruments->port(), error); });
+    connect(instruments, &CKVT80TcpInteractionManager::signalRestarting, report, &CListenerReport::slotRestarting);
+}
+
+// Each identified instrument holds a socket and a share of a socket thread's
+// descriptors: a third of the process's descriptors at most go to them, the
+// rest stays for the instruments being identified, the clients, the
+// databases, the logs and the media files.
+int CServerManager::maxIdentifiedInstruments()
+{
+    const int limit = OXTPlatform::openDescriptorLimit();
+    const int fixed = OXTCore::CKVT80TcpInteractionManager::DefaultMaxIdentified;
+    return limit > 0 ? qBound(1, limit / 3, fixed) : fixed;
 }
 
 // The store still lives in this thread, so its settings and the database

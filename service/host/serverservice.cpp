@@ -91,6 +91,10 @@ void CServerService::start()
     m_manager->moveToThread(m_managerThread);
     m_managerThread->start(QThread::NormalPriority);
     connect(m_manager, &CServerManager::signalStateChanged, this, &CServerService::slotServerManagerStateChanged);
+    // Straight from the listener's thread: the journal takes lines from any thread.
+    connect(m_manager, &CServerManager::signalListenerReport, this,
+            [this](const QString &text, bool failure) { logMessage(text, failure ? Warning : Information); },
+            Qt::DirectConnection);
     m_manager->setPortOverrides(OXTPlatform::portFromEnvironment("OXT_CLIENTS_PORT"),
                                 OXTPlatform::portFromEnvironment("OXT_KVT80_PORT"));
     m_manager->start();

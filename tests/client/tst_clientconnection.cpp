@@ -12,6 +12,7 @@
 #include <memory>
 
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
 #include "clientshareddata.h"
@@ -62,7 +63,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = 30000;
 using State = CClientConnection::EConnectionState;
 
 // Another manager editing the project: it sends, and never reads what comes
@@ -77,7 +78,7 @@ public:
         QObject::connect(m_interaction, &CInteraction::signalCommandReceived, m_interaction,
                          [this](const QUuid &, const QByteArray &) { ++m_received; });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(2000);
+        m_socket.waitForConnected(OXTTest::kHangMs);
     }
     ~CEditor()
     {

@@ -43,7 +43,7 @@ using OXTTest::named;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 
 // GUIDs of the fixture's project, known before the originals are deleted.
 struct SProject

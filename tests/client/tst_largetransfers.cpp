@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "hangbound.h"
 #include "clientconnection.h"
 #include "clientdispatcher.h"
 #include "clientshareddata.h"
@@ -45,7 +46,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = 30000;
 constexpr int kTransferMs = 240000;
 constexpr qint64 kMegabyte = 1000 * 1000;
 // What a side may grow by while it moves a file of hundreds of megabytes.
@@ -75,7 +76,7 @@ public:
         connect(m_interaction, &CInteraction::signalCommandReceived, this,
                 [this](const QUuid &, const QByteArray &data) { received(data); });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(2000);
+        m_socket.waitForConnected(OXTTest::kHangMs);
     }
     ~CBusyManager() override { m_socket.abort(); }
 
@@ -344,30 +345,41 @@ void tst_LargeTransfers::uploadIsPacedByAcknowledgements()
 }
 
 // A cancel stops the sending at once and tells the service, which ends the
-// upload without storing anything.
+// upload without storing anything. The start and the cancel are asked for
+// while the service is held stopped, so that the dispatcher takes the cancel
+// right after the start's first turn of at most a window of packets, however
+// the threads are scheduled and however fast the service acknowledges once
+// it runs again: the service cannot have had the whole file (it would store
+// it, rightly, and the cancel would come too late). Nothing is sent after the
+// cancel, hence no report of progress once the service answers again.
 void tst_LargeTransfers::cancelStopsAnUploadAtOnce()
 {
     const QString name = QStringLiteral("2024-03-15T14.00.00_1_2_3_4_5.mp4");
     const QString source = m_files->filePath(name);
-    // Large enough that the upload cannot end before the cancel: loopback
-    // sends about 200 MB a second, and a loaded machine may hold this
-    // thread, which sees the progress late, for longer than 50 MB take.
-    QVERIFY(writeSparseFile(source, 2000 * kMegabyte));
+    const qint64 size = 50 * kMegabyte;
+    QVERIFY(writeSparseFile(source, size));
+    const uint packets = uint(size / CClientDispatcher::UploadPacketBytes + 1);
     QSignalSpy progress(m_connection, &CClientConnection::signalDispatcherUploadProgress);
     QSignalSpy sent(m_connection, &CClientConnection::signalDispatcherUploadSent);
     QSignalSpy failed(m_connection, &CClientConnection::signalDispatcherUploadFailed);
     QSignalSpy processed(m_connection, &CClientConnection::signalDispatcherArchiveIsFullyDownloaded);
+    QVERIFY(m_service->pause(kHangMs));
     const quint32 uploadId = m_connection->uploadFiles(CClientDispatcher::UploadVideo, {source}, m_device, name,
                                                        kSerial, 1);
+    // The dispatcher takes the cancel after the start, in the order asked.
+    if (uploadId != 0)
+        m_connection->cancelUpload(uploadId);
+    m_service->resume();
     QVERIFY(uploadId != 0);
-    QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, kWaitMs);
-    m_connection->cancelUpload(uploadId);
-    QVERIFY(processed.wait(kWaitMs));
+    QVERIFY2(processed.wait(kWaitMs), qPrintable(m_service->log().right(2000)));
     QCOMPARE(processed.first().at(0).toString(), name);
+    // Every report the dispatcher made came before the service's answer to
+    // the cancel; none may follow it.
     const int stepsAtEnd = progress.count();
     QTest::qWait(300);
     QCOMPARE(progress.count(), stepsAtEnd);
-    QVERIFY(progress.last().at(1).toUInt() < progress.last().at(2).toUInt());
+    for (const QList<QVariant> &step : qAsConst(progress))
+        QVERIFY(step.at(1).toUInt() < packets);
     QCOMPARE(sent.count(), 0);
     QCOMPARE(failed.count(), 0);
     QVERIFY(!QFile::exists(QDir(serviceMediaFolder()).filePath(name)));

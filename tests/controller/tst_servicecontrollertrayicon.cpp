@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "standinsystemctl.h"
 #include "formabout.h"
 #include "servicecontrollertrayicon.h"
@@ -23,7 +24,7 @@ using OXTServerController::CServiceControllerTrayIcon;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 constexpr int kServiceMs = 30000;
 
 // Records its arguments; "is-active" asks the pid file the service writes,
@@ -123,9 +124,9 @@ void tst_ServiceControllerTrayIcon::initTestCase()
     qputenv("OXT_TEST_SERVICE", OXT_SERVICE_BINARY);
     qputenv("OXT_SYSTEMD_UNIT_DIR", m_units.path().toUtf8());
     qputenv("OXT_DATA_DIR", m_data.path().toUtf8());
-    const quint16 clients = CServiceProcess::freePort();
+    const quint16 clients = CServiceProcess::reservedPort();
     qputenv("OXT_CLIENTS_PORT", QByteArray::number(clients));
-    qputenv("OXT_KVT80_PORT", QByteArray::number(CServiceProcess::freePort(clients)));
+    qputenv("OXT_KVT80_PORT", QByteArray::number(CServiceProcess::reservedPort()));
     qputenv("OXT_ADMIN_PASSWORD", CServiceProcess::adminPassword().toUtf8());
 }
 
@@ -236,7 +237,7 @@ void tst_ServiceControllerTrayIcon::timerPollsByItself()
     CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
     QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
     QSignalSpy reads(&tray, &CServiceControllerTrayIcon::signalStateRead);
-    QVERIFY(reads.wait(CServiceControllerTrayIcon::CheckStateIntervalMs + 3000));
+    QVERIFY(reads.wait(CServiceControllerTrayIcon::CheckStateIntervalMs + OXTTest::kHangMs));
 }
 
 void tst_ServiceControllerTrayIcon::exitStopsARunningService()

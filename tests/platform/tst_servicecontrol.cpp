@@ -1,6 +1,7 @@
 // The service host's switches and the controller's side of the service,
 // against the real OXTService program and a stand-in systemctl first on PATH.
 
+#include "hangbound.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
 #include "model/jsongraph.h"
@@ -202,9 +203,9 @@ void tst_ServiceControl::initTestCase()
     qputenv("OXT_SYSTEMD_UNIT_DIR", m_units.path().toUtf8());
     qputenv("OXT_SYSTEMD_PACKAGE_UNIT_DIR", m_packageUnits.path().toUtf8());
     qputenv("OXT_DATA_DIR", m_data.path().toUtf8());
-    m_clientsPort = CServiceProcess::freePort();
+    m_clientsPort = CServiceProcess::reservedPort();
     qputenv("OXT_CLIENTS_PORT", QByteArray::number(m_clientsPort));
-    qputenv("OXT_KVT80_PORT", QByteArray::number(CServiceProcess::freePort(m_clientsPort)));
+    qputenv("OXT_KVT80_PORT", QByteArray::number(CServiceProcess::reservedPort()));
     qputenv("OXT_ADMIN_PASSWORD", CServiceProcess::adminPassword().toUtf8());
     qputenv("OXT_SERVICE_USER", m_user.toUtf8());
 }
@@ -301,7 +302,7 @@ void tst_ServiceControl::terminateStopsAForegroundRun()
     service.setDataRoot(m_data.path());
     QVERIFY2(service.start(20000), qPrintable(service.log()));
     // On a loaded machine the first connect can take longer than one try allows.
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), OXTTest::kHangMs);
     // A second run on the same data refuses to start.
     QString output;
     QCOMPARE(runProgram({QStringLiteral("-e")}, &output), 1);
@@ -330,12 +331,12 @@ void tst_ServiceControl::readinessGoesToSystemd()
     QVERIFY2(service.start(20000), qPrintable(service.log()));
     QVERIFY(notify.next(20000).contains("READY=1"));
     // Ready means working: the client port listens at once.
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), OXTTest::kHangMs);
     for (int ping = 0; ping < 3; ++ping)
         QVERIFY2(notify.next(1000).contains("WATCHDOG=1"), "no sign of life within three times its interval");
     QCOMPARE(service.stop(30000), 0);
     // Sent before the program ended; the socket keeps it.
-    QVERIFY(notify.waitFor("STOPPING=1", 5000));
+    QVERIFY(notify.waitFor("STOPPING=1", OXTTest::kHangMs));
 }
 
 void tst_ServiceControl::unitIsConfinedAndVerifies_data()

@@ -1,6 +1,7 @@
 // The service's watchdog pings against real threads: it pings while every
 // watched event loop turns and withholds the pings while one of them hangs.
 
+#include "hangbound.h"
 #include "platform/servicewatchdog.h"
 
 #include <QAbstractEventDispatcher>
@@ -67,7 +68,7 @@ void tst_ServiceWatchdog::pingsWhileEveryThreadTurns()
     CServiceWatchdog watchdog(kIntervalMs, [&pings] { ++pings; },
                               [&] { return QList<QThread *>{&first.thread, &second.thread}; });
     watchdog.start();
-    QTRY_VERIFY_WITH_TIMEOUT(pings >= 5, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(pings >= 5, OXTTest::kHangMs);
 }
 
 void tst_ServiceWatchdog::anUnwellThreadWithholdsThePings_data()
@@ -86,12 +87,12 @@ void tst_ServiceWatchdog::anUnwellThreadWithholdsThePings()
     CServiceWatchdog watchdog(kIntervalMs, [&pings] { ++pings; },
                               [&] { return QList<QThread *>{&healthy.thread, &unwell.thread}; });
     watchdog.start();
-    QTRY_VERIFY_WITH_TIMEOUT(pings >= 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(pings >= 2, OXTTest::kHangMs);
     if (hangs) {
         unwell.hang();
     } else {
         unwell.thread.quit();
-        QVERIFY(unwell.thread.wait(2000));
+        QVERIFY(unwell.thread.wait(OXTTest::kHangMs));
     }
     QTest::qWait(5 * kIntervalMs);
     // A probe answered just before may still give one late ping.
@@ -100,7 +101,7 @@ void tst_ServiceWatchdog::anUnwellThreadWithholdsThePings()
     QVERIFY2(pings <= before + 1, qPrintable(QStringLiteral("%1 pings while unwell").arg(pings - before)));
     if (hangs) {
         unwell.release();
-        QTRY_VERIFY_WITH_TIMEOUT(pings >= before + 3, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(pings >= before + 3, OXTTest::kHangMs);
     }
 }
 
@@ -109,7 +110,7 @@ void tst_ServiceWatchdog::stopEndsThePings()
     int pings = 0;
     CServiceWatchdog watchdog(kIntervalMs, [&pings] { ++pings; }, [] { return QList<QThread *>(); });
     watchdog.start();
-    QTRY_VERIFY_WITH_TIMEOUT(pings >= 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(pings >= 2, OXTTest::kHangMs);
     watchdog.stop();
     const int before = pings;
     QTest::qWait(5 * kIntervalMs);

@@ -17,6 +17,7 @@
 #include "model/messagefactory.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "hangbound.h"
 #include "serviceprocess.h"
 
 // The same for another account of the service.
@@ -33,8 +34,8 @@ inline OXTClient::CClientConnection *connectAsAccount(const CServiceProcess &ser
     connection->setConnectionTimeout(2000);
     OXTClient::CClientConnectionHolder::instance()->addConnection(connection);
     connection->connectToServer();
-    const bool connected =
-        QTest::qWaitFor([connection]() { return connection->state() == CClientConnection::Connected; }, timeoutMs);
+    const bool connected = QTest::qWaitFor(
+        [connection]() { return connection->state() == CClientConnection::Connected; }, OXTTest::hangBound(timeoutMs));
     return connected ? connection : nullptr;
 }
 
@@ -65,7 +66,7 @@ inline QUuid addDeviceThroughService(OXTClient::CClientConnection *connection, i
     OXTCore::COXTMessage *message = OXTCore::createAddDeviceMessage(device);
     connection->sendMessage(message);
     delete message;
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, timeoutMs))
+    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, OXTTest::hangBound(timeoutMs)))
         return QUuid();
     return guid;
 }

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "model/corefunctions.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
@@ -29,7 +30,7 @@ public:
                     }
                 });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_connected = m_socket.waitForConnected(2000);
+        m_connected = m_socket.waitForConnected(kHangMs);
     }
     ~CClientConversation() override
     {

@@ -103,15 +103,15 @@ bool CKernelHarness::runKernel(COXTBaseKernelInfo &info, const QUuid &deviceGuid
     m_pool.start(kernel);
     QElapsedTimer clock;
     clock.start();
-    while (!kernel->isEventLoopRunning() && clock.elapsed() < 3000)
+    while (!kernel->isEventLoopRunning() && clock.elapsed() < OXTTest::kHangMs)
         QTest::qWait(1);
     if (!kernel->isEventLoopRunning())
         return false;
     kernel->moveToThread(kernel->workerThread());
     emit kernel->signalStartWork();
-    while (!delivered && clock.elapsed() < 5000)
+    while (!delivered && clock.elapsed() < OXTTest::kHangMs)
         QTest::qWait(1);
-    m_pool.waitForDone(3000);
+    m_pool.waitForDone(OXTTest::kHangMs);
     followUps = analyzer->followUpKernels();
     return delivered;
 }

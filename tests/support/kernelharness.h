@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "hangbound.h"
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
 #include "model/message.h"
@@ -52,10 +53,12 @@ public:
     // Runs the kernel to its end and copies its responses; the pool deletes it.
     // With an analyzer, the responses are analysed in this thread before the
     // kernel is stopped, as the kernel manager does; the codes of the messages
-    // are kept and the messages deleted. False when nothing came within the time.
+    // are kept and the messages deleted. False when nothing came within the
+    // time, which only bounds a hang (see hangbound.h).
     bool run(OXTCore::CBaseKernel *kernel, int timeoutMs, QList<SResponceCopy> &responces,
              OXTCore::CBaseKernelResponceAnalyzer *analyzer = nullptr, QList<int> *messageCodes = nullptr)
     {
+        timeoutMs = OXTTest::hangBound(timeoutMs);
         bool delivered = false;
         connect(kernel, &OXTCore::CBaseKernel::signalResponces, this,
                 [&](QVector<OXTCore::CKernelResponce *> list) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "serviceprocess.h"
 
 class CManagerPeer
@@ -38,7 +39,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.start(m_program, {QStringLiteral("--port"), QString::number(service.clientsPort()),
                                     QStringLiteral("--login"), CServiceProcess::adminLogin()});
-        return m_process.waitForStarted(timeoutMs) && nextLine(timeoutMs) == QLatin1String("ready");
+        return m_process.waitForStarted(OXTTest::hangBound(timeoutMs)) && nextLine(timeoutMs) == QLatin1String("ready");
     }
 
     // The fields joined by tabs; the answer line ("ok …" or "error …").
@@ -58,7 +59,9 @@ public:
 private:
     QString nextLine(int timeoutMs)
     {
-        if (!QTest::qWaitFor([this] { return m_process.canReadLine(); }, timeoutMs))
+        // A program of its own, started on a loaded machine: the caller's
+        // time only bounds a hang.
+        if (!QTest::qWaitFor([this] { return m_process.canReadLine(); }, OXTTest::hangBound(timeoutMs)))
             return QStringLiteral("error no answer");
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }

@@ -1,15 +1,18 @@
 #pragma once
 
 // Runs the real OXTService program in the foreground for a test: its own
-// temporary data root, free client and instrument ports, a known
-// administrator password. start() waits for "Application is working now!",
-// stop() sends SIGTERM and gives the exit code; log() is what the program
-// wrote (its state lines among it).
+// temporary data root, client and instrument ports reserved for it (see
+// reservedport.h) for as long as the object lives, so that a restart finds
+// them again, a known administrator password. start() waits for "Application
+// is working now!" and for both listeners to say they listen, stop() sends
+// SIGTERM and gives the exit code; log() is what the program wrote (its state
+// and listener lines among it).
 //
 // The test's CMakeLists.txt passes the program's path, e.g.
 //   target_compile_definitions(tst_x PRIVATE OXT_SERVICE_BINARY="$<TARGET_FILE:OXTService>")
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -25,11 +28,24 @@
 
 #include <csignal>
 
+#include "reservedport.h"
+
 class CServiceProcess
 {
 public:
     static constexpr const char *WorkingText = "Application is working now!";
     static constexpr const char *StoppedText = "Application is stopped!";
+    // The listener lines of the program's journal, "<listener> listens on port N".
+    static constexpr const char *ClientsListenerText = "the clients listener";
+    static constexpr const char *InstrumentListenerText = "the instrument listener";
+    static QString listensText(const char *listener)
+    {
+        return QStringLiteral("CServerManager: %1 listens on port ").arg(QLatin1String(listener));
+    }
+    static QString cannotListenText(const char *listener)
+    {
+        return QStringLiteral("CServerManager: %1 cannot listen on port ").arg(QLatin1String(listener));
+    }
 
     // A state text as the program writes it: through the Russian translation
     // it loads from its own Translations folder, when that is there.
@@ -55,8 +71,8 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         setDataRoot(m_ownRoot.path());
-        m_clientsPort = freePort();
-        m_kvt80Port = freePort(m_clientsPort);
+        m_clientsPort = m_clientsReservation.port();
+        m_kvt80Port = m_kvt80Reservation.port();
         setEnvironment(QStringLiteral("OXT_ADMIN_PASSWORD"), adminPassword());
     }
     ~CServiceProcess()
@@ -79,6 +95,15 @@ public:
         return sub.isEmpty() ? folder : QDir(folder).filePath(sub);
     }
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // Today's main log of the program: beside it when its folder is
+    // writable (and then shared with every other run), else under the data root.
+    QString mainLogPath() const
+    {
+        const QString programFolder = QFileInfo(m_program).absolutePath();
+        const QString folder = QFileInfo(programFolder).isWritable() ? programFolder : m_dataRoot;
+        return QDir(folder).filePath(QStringLiteral("Logs/OXT_%1.log")
+                                         .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yy"))));
+    }
     // Starts the program through another that execs it, e.g. setpriv to run
     // it as another user: launcher arguments..., program, "-e".
     void setLauncher(const QString &launcher, const QStringList &arguments)
@@ -92,8 +117,16 @@ public:
     static QString adminLogin() { return QStringLiteral("admin"); }
     static QString adminPassword() { return QStringLiteral("test-admin-password"); }
 
-    // Starts the program with "-e" and waits for the working state.
-    bool start(int timeoutMs = 30000)
+    // Whether start() waits for both listeners to listen (the default); a
+    // test of a port that cannot be had turns it off.
+    void setWaitForListeners(bool wait) { m_waitForListeners = wait; }
+    // The program takes any free ports (0) and start() learns them from its
+    // listener lines, in place of the reserved ones.
+    void useAnyFreePorts() { m_clientsPort = m_kvt80Port = 0; }
+
+    // Starts the program with "-e" and waits for the working state and the
+    // listeners; false at once when a listener reports that it cannot listen.
+    bool start(int timeoutMs = 60000)
     {
         m_output.clear();
         QProcessEnvironment environment = m_environment;
@@ -106,7 +139,38 @@ public:
             m_process.start(m_launcher, m_launcherArguments + QStringList{m_program, QStringLiteral("-e")});
         if (!m_process.waitForStarted(timeoutMs))
             return false;
-        return waitForLog(loggedText(WorkingText), timeoutMs);
+        if (!waitForLog(loggedText(WorkingText), timeoutMs))
+            return false;
+        return !m_waitForListeners
+               || (waitForListening(ClientsListenerText, m_clientsPort, timeoutMs)
+                   && waitForListening(InstrumentListenerText, m_kvt80Port, timeoutMs));
+    }
+
+    // Waits for the listener's line naming the port it listens on; false when
+    // it names another port or says it cannot listen. A port of 0 takes the
+    // one named.
+    bool waitForListening(const char *listener, quint16 &port, int timeoutMs = 30000)
+    {
+        const QString listens = listensText(listener);
+        const QString cannot = cannotListenText(listener);
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            readOutput();
+            const int at = m_output.indexOf(listens);
+            if (at >= 0) {
+                const int end = m_output.indexOf(QLatin1Char('\n'), at);
+                if (end >= 0) {
+                    const uint named = m_output.mid(at + listens.size(), end - at - listens.size()).trimmed().toUInt();
+                    if (port == 0 && named > 0 && named <= 65535)
+                        port = quint16(named);
+                    return named == port;
+                }
+            }
+            if (m_output.contains(cannot) || deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), 50)));
+            QCoreApplication::processEvents();
+        }
     }
 
     // SIGTERM, then the exit code once the program ends; -1 when it did not
@@ -168,17 +232,9 @@ public:
     }
     QProcess &process() { return m_process; }
 
-    // A port nothing listens on right now (different from avoid).
-    static quint16 freePort(quint16 avoid = 0)
-    {
-        for (;;) {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::Any, 0))
-                return 0;
-            if (probe.serverPort() != avoid)
-                return probe.serverPort();
-        }
-    }
+    // A port for a listener the test starts later, or one to keep closed:
+    // reserved for this test process until it ends (see reservedport.h).
+    static quint16 reservedPort() { return OXTTest::reservedPort(); }
 
 private:
     // The state letter of /proc/<pid>/task/<tid>/stat follows the name in
@@ -206,6 +262,9 @@ private:
     QString m_program;
     QString m_launcher;
     QStringList m_launcherArguments;
+    OXTTest::CReservedPort m_clientsReservation;
+    OXTTest::CReservedPort m_kvt80Reservation;
+    bool m_waitForListeners = true;
     QTemporaryDir m_ownRoot;
     QString m_dataRoot;
     QProcessEnvironment m_environment;

@@ -1,3 +1,4 @@
+#include "threadcputimer.h"
 #include "archivefixtures.h"
 
 #include "model/jsongraph.h"
@@ -342,7 +343,7 @@ void tst_ArchiveDataBlock::damagedCountsStopQuickly_data()
 void tst_ArchiveDataBlock::damagedCountsStopQuickly()
 {
     QFETCH(QByteArray, bytes);
-    QElapsedTimer timer;
+    OXTTest::CThreadCpuTimer timer;
     timer.start();
     QDataStream in(bytes);
     in.setByteOrder(QDataStream::LittleEndian);
@@ -354,7 +355,7 @@ void tst_ArchiveDataBlock::damagedCountsStopQuickly()
     QVERIFY(!copiedOk);
     TStoredBlockIndex index;
     QVERIFY(!indexStoredArchiveDataBlocks(in, index));
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY2(timer.elapsedMs() < 1000, qPrintable(QString::number(timer.elapsedMs())));
 }
 
 // Blocks decoded from a stored row are made by the hundred thousand and looked

@@ -1,3 +1,4 @@
+#include "threadcputimer.h"
 #include "archivefixtures.h"
 
 #include "archive/archiveblobcompression.h"
@@ -302,10 +303,10 @@ void tst_ArchiveDayMerge::damagedStoredRowKept()
     QFETCH(bool, compressed);
     QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(0, "A")}, {stream(5, events({{1, 1}}))}));
     CLogTail log;
-    QElapsedTimer timer;
+    OXTTest::CThreadCpuTimer timer;
     timer.start();
     const QByteArray result = d->getChannelsData(Device, 1, stored, compressed, true);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY2(timer.elapsedMs() < 1000, qPrintable(QString::number(timer.elapsedMs())));
     QVERIFY(result.isNull());
     QVERIFY(log.text().contains(QStringLiteral("merge is aborted and the stored row kept")));
 }

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "archive/dbconnectionpool.h"
 
 using namespace OXTCore;
@@ -99,7 +100,7 @@ void tst_DbConnectionPool::answersSelectWithBoundValues()
     const QByteArray blob("\x00\x01\xff blob", 8);
     m_pool->addSqlRequest(request(2, "INSERT INTO T (A, B) VALUES (?, ?)", {7, blob}));
     m_pool->addSqlRequest(request(3, "SELECT A, B FROM T WHERE A = ?", {7}));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 3, OXTTest::kHangMs);
     CDBSqlResponce *select = answers.byId(3);
     QVERIFY(select && select->success);
     QCOMPARE(select->rows.size(), 1);
@@ -151,13 +152,13 @@ void tst_DbConnectionPool::failingStatementAnswersFailure()
     QFETCH(QVariantList, values);
     CAnswers answers(m_pool);
     m_pool->addSqlRequest(request(9, sql, values));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
     QVERIFY(!answers.list.first()->success);
     QVERIFY(!answers.list.first()->errorText.isEmpty());
     QCOMPARE(answers.list.first()->execTime, qint64(0));
     // A failing connection stays and serves the next request.
     m_pool->addSqlRequest(request(10, "SELECT 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, OXTTest::kHangMs);
     QVERIFY(answers.byId(10)->success);
     QCOMPARE(m_pool->threadCount(), 1);
 }
@@ -169,9 +170,9 @@ void tst_DbConnectionPool::idleConnectionIsRetired()
     // answer and its retirement.
     m_pool->setUsingConnectionTimeout(1000);
     m_pool->addSqlRequest(request(1, "SELECT 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
     QCOMPARE(m_pool->threadCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
 }
 
 void tst_DbConnectionPool::changedTimeoutReachesLiveConnection()
@@ -179,11 +180,11 @@ void tst_DbConnectionPool::changedTimeoutReachesLiveConnection()
     CAnswers answers(m_pool);
     m_pool->setUsingConnectionTimeout(600000);
     m_pool->addSqlRequest(request(1, "SELECT 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
     QTest::qWait(150);
     QCOMPARE(m_pool->threadCount(), 1);
     m_pool->setUsingConnectionTimeout(50);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
 }
 
 void tst_DbConnectionPool::retiredNamesAreNotReused()
@@ -191,11 +192,11 @@ void tst_DbConnectionPool::retiredNamesAreNotReused()
     CAnswers answers(m_pool);
     m_pool->setUsingConnectionTimeout(50);
     m_pool->addSqlRequest(request(1, "SELECT 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
     m_pool->addSqlRequest(request(2, "SELECT 2"));
     QCOMPARE(m_pool->threadNames(), QStringList{"Connection1"});
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, OXTTest::kHangMs);
     QVERIFY(answers.byId(2)->success);
 }
 
@@ -217,7 +218,7 @@ void tst_DbConnectionPool::concurrentWritersDoNotLock()
     CAnswers answers(m_pool);
     m_pool->setMaxCount(1);
     m_pool->addSqlRequest(request(1, "CREATE TABLE T (A INTEGER, B BLOB)"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
     m_pool->setMaxCount(5);
     const int count = 300;
     const QByteArray blob(20000, 'x');

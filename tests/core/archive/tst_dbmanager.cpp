@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "dbfixtures.h"
 
 #include "archive/dbconnectionpool.h"
@@ -388,7 +389,7 @@ void tst_DbManager::failedWriteIsRetriedAfterBackoff()
     CDbFile file(dbPath());
     QVERIFY(file.exec("CREATE TRIGGER T_FAIL BEFORE INSERT ON T_CHANNEL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0}), eventDay(day0().addDays(1), {0})}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->count(kChannelsInsert) >= 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->count(kChannelsInsert) >= 1, OXTTest::kHangMs);
     QVERIFY(file.exec("DROP TRIGGER T_FAIL"));
     QSignalSpy waitEnd(m_manager, &CDBManager::signalWaitEnd);
     QVERIFY(waitIdle(m_manager));
@@ -603,7 +604,7 @@ void tst_DbManager::handedOverArchiveIsListedAtOnce()
     release.release();
     QCOMPARE(listed, 1);
     // Stored once the store's thread goes on, and forgotten again.
-    QTRY_VERIFY_WITH_TIMEOUT(CDbFile(dbPath()).rows("SELECT F_ID FROM T_CHANNEL").size() == 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(CDbFile(dbPath()).rows("SELECT F_ID FROM T_CHANNEL").size() == 1, OXTTest::kHangMs);
     QTRY_VERIFY_WITH_TIMEOUT(
         [device] {
             for (const QJsonValue &value : CDBManager::unstoredArchives()) {

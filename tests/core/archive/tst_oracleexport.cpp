@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "hangbound.h"
 #include "archive/archivedatablock.h"
 #include "archive/kvt80archivedata.h"
 #include "archive/oracleconfig.h"
@@ -612,7 +613,7 @@ void tst_OracleExport::backlogSurvivesRestart()
         harness.database.hold();
         QVERIFY(harness.start("{}", false));
         harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{2, 7}})})}), QStringLiteral("aa"));
-        QTRY_COMPARE_WITH_TIMEOUT(harness.exporter->queuedDayCount(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.exporter->queuedDayCount(), 1, OXTTest::kHangMs);
         TOracleBacklogMap pending;
         auto *waiting = archiveOf({dayOf(QDate(2024, 3, 8), {channel(0, 0x0203, "C")}, {blockCodes()}, {})});
         waiting->setDeviceGuid(device);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "hangbound.h"
 #include "archive/oracleconnector.h"
 #include "archive/oraclepool.h"
 #include "archive/oraclerecordingconnector.h"
@@ -87,7 +88,7 @@ void tst_OraclePool::firstRequestStartsFirstThread()
     auto pool = makePool(0);
     pool->addSqlRequest(new CDBSqlRequest(1, QStringLiteral("SELECT * FROM KVT_CHANNELS")));
     QCOMPARE(pool->threadNames(), QStringList({"ConnectionOracle0"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers, QList<int>({1}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_answers, QList<int>({1}), OXTTest::kHangMs);
     QCOMPARE(m_database->connectionNames(), QStringList({"ConnectionOracle0"}));
     QVERIFY(pool->isIdle());
 }
@@ -97,7 +98,7 @@ void tst_OraclePool::oneConnectionRunsEverythingInOrder()
     auto pool = makePool(1);
     send(pool.get(), 5);
     QCOMPARE(pool->threadCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 5, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 5, OXTTest::kHangMs);
     QCOMPARE(m_answers, QList<int>({1, 2, 3, 4, 5}));
     QCOMPARE(m_database->connectionNames(), QStringList({"ConnectionOracle0"}));
 }
@@ -109,9 +110,9 @@ void tst_OraclePool::parallelUpToMaxCount()
     send(pool.get(), 15);
     QCOMPARE(pool->threadCount(), 10);
     QCOMPARE(pool->queuedCount(), 15);   // the new threads take theirs once they report
-    QTRY_COMPARE_WITH_TIMEOUT(pool->queuedCount(), 5, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(pool->queuedCount(), 5, OXTTest::kHangMs);
     m_database->release();
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 15, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 15, OXTTest::kHangMs);
     QCOMPARE(pool->threadCount(), 10);
     QVERIFY(pool->isIdle());
 }
@@ -121,24 +122,24 @@ void tst_OraclePool::idleConnectionIsRetired()
     auto pool = makePool(0);
     pool->setUsingConnectionTimeout(50);
     send(pool.get(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(pool->threadCount(), 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, OXTTest::kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pool->threadCount(), 0, OXTTest::kHangMs);
     send(pool.get(), 1);
     // A name is never given twice, so no registration is shared.
     QCOMPARE(pool->threadNames(), QStringList({"ConnectionOracle1"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 2, OXTTest::kHangMs);
 }
 
 void tst_OraclePool::timeoutReachesLiveConnections()
 {
     auto pool = makePool(0);
     send(pool.get(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, OXTTest::kHangMs);
     QTest::qWait(100);
     QCOMPARE(pool->threadCount(), 1);
     pool->setUsingConnectionTimeout(30);
     QCOMPARE(pool->usingTimeout(), 30u);
-    QTRY_COMPARE_WITH_TIMEOUT(pool->threadCount(), 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(pool->threadCount(), 0, OXTTest::kHangMs);
 }
 
 void tst_OraclePool::destroyingDropsQueuedRequests()
@@ -146,7 +147,7 @@ void tst_OraclePool::destroyingDropsQueuedRequests()
     auto pool = makePool(1);
     m_database->hold();
     send(pool.get(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(pool->queuedCount(), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(pool->queuedCount(), 2, OXTTest::kHangMs);
     m_database->release();
     pool.reset();
     QCoreApplication::processEvents();

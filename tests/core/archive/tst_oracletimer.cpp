@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "hangbound.h"
 #include "archive/kvt80archivedata.h"
 #include "archive/oracleconfig.h"
 #include "archive/oracleexport.h"
@@ -190,7 +191,7 @@ void tst_OracleTimer::handsArchiveWithSerialNumber()
     timer.setPendingTaker([](const QUuid &) -> COXTBaseArchiveData * { return oneDay(); });
     timer.collectDevicesForExport();
     timer.slotOracleTimerTimeout();
-    QTRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, OXTTest::kHangMs);
     const auto call = m_database->statementsStartingWith(QStringLiteral("CALL ADDINTOLISTCODE(")).first();
     auto *state = objectCast<COXTKVT80DeviceState>(
         CServerSharedDataStorage::instance()->system()->device(devices.first())->deviceState());
@@ -236,7 +237,7 @@ void tst_OracleTimer::smallExportCopyGoesOnOneTick()
     timer.collectDevicesForExport();
     timer.slotOracleTimerTimeout();
     QVERIFY(pending->pendingForExport().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, OXTTest::kHangMs);
     COXTKVT80PendingArchiveStorage::destroyInstance();
 }
 

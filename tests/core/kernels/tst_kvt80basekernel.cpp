@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "hangbound.h"
 #include "kernelharness.h"
 #include "kernels/kvt80basekernel.h"
 #include "transport/kvt80frame.h"
@@ -186,7 +187,7 @@ void tst_kvt80basekernel::throughInstrumentListener()
     sim.setSerialNumber({14, 7, 0x56, 0x4321});
     CSimTcpClientLink link(&sim, QStringLiteral("127.0.0.1"), manager->server()->serverPort());
     link.start();
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, OXTTest::kHangMs);
 
     auto *connectionInfo = new COXTKVT80TcpConnectionInfo;
     connectionInfo->setUseSerialNumber(useSerialNumber);

@@ -237,7 +237,8 @@ void tst_kvt80model14kernel::oversizedFrameFailsAtOnce()
 {
     SLinkLog log;
     auto *info = model14Info();
-    info->setTimeout(5000);
+    // A kernel that waited would wait a minute at least.
+    info->setTimeout(60000);
     info->setSendAttempt(3);
     auto *kernel = kernelWith(info);
     kernel->setConnection(new CScriptedConnection(&log, {}));
@@ -253,7 +254,7 @@ void tst_kvt80model14kernel::oversizedFrameFailsAtOnce()
     CKernelHarness harness;
     QList<SResponceCopy> responces;
     QVERIFY(harness.run(kernel, 3000, responces));
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(log.sent.isEmpty());
     QCOMPARE(responces.size(), 1);
     QCOMPARE(responces.at(0).success, false);

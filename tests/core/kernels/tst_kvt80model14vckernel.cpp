@@ -3,6 +3,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "hangbound.h"
+#include "reservedport.h"
 #include "kernelharness.h"
 #include "kernels/kvt80model14vckernel.h"
 #include "kernels/tcpconnection.h"
@@ -115,18 +117,13 @@ void tst_kvt80model14vckernel::reachableCountsAvailable()
     QCOMPARE(responces.size(), 1);
     QVERIFY(responces.at(0).success);
     QVERIFY(responces.at(0).data.isEmpty()); // the base check takes the bytes without keeping them
-    QTRY_COMPARE_WITH_TIMEOUT(probes, QByteArray(answer.isEmpty() ? 2 : 1, '\x01'), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(probes, QByteArray(answer.isEmpty() ? 2 : 1, '\x01'), OXTTest::kHangMs);
     QVERIFY(m_interviewInfo->available());
 }
 
 void tst_kvt80model14vckernel::unreachableCountsUnavailable()
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
+    const quint16 port = OXTTest::reservedPort();
     m_interviewInfo->setAvailable(true);
     CKernelHarness harness;
     QList<SResponceCopy> responces;

@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "hangbound.h"
+#include "builtfolders.h"
 #include "transport/kvt80frame.h"
 #include "siminstrument.h"
 #include "simlinks.h"
@@ -37,10 +39,12 @@ private slots:
 
 private:
     static bool readFrame(QIODevice &link, quint32 netAddress, QByteArray &data, quint32 &address,
-                          quint8 &command, int timeoutMs = 2000);
+                          quint8 &command, int timeoutMs = 10000);
 };
 
 static const SSimSerialNumber testSerial{0x000E, 0x0007, 0x0056, 0x1234};
+// Bounds a hang of the simulator program, started on a loaded machine.
+constexpr int kProgramMs = 30000;
 
 bool tst_kvt80sim::readFrame(QIODevice &link, quint32 netAddress, QByteArray &data, quint32 &address,
                              quint8 &command, int timeoutMs)
@@ -79,7 +83,7 @@ void tst_kvt80sim::answersIdentification()
 
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(requestAddress, QByteArray(1, char(0x01))));
 
     QByteArray data;
@@ -99,7 +103,7 @@ void tst_kvt80sim::ignoresOtherAddress()
     QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(8, QByteArray(1, char(0x01))));
     QTest::qWait(200);
     QCOMPARE(instrument.requestCount(), 0);
@@ -114,9 +118,9 @@ void tst_kvt80sim::silentInstrumentReadsOnly()
     QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
-    QTRY_COMPARE_WITH_TIMEOUT(instrument.requestCount(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(instrument.requestCount(), 1, OXTTest::kHangMs);
     QTest::qWait(100);
     QCOMPARE(poller.bytesAvailable(), qint64(0));
 }
@@ -133,7 +137,7 @@ void tst_kvt80sim::handlerForNewCommand()
     QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(3, QByteArray::fromHex("10AA")));
     QByteArray data;
     quint32 address = 0;
@@ -152,7 +156,7 @@ void tst_kvt80sim::dialsServicePort()
     instrument.setSerialNumber(testSerial);
     CSimTcpClientLink link(&instrument, QStringLiteral("127.0.0.1"), service.serverPort());
     link.start();
-    QTRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), OXTTest::kHangMs);
     QTcpSocket *socket = service.nextPendingConnection();
     socket->write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
     QByteArray data;
@@ -165,7 +169,7 @@ void tst_kvt80sim::dialsServicePort()
     // Dropped by the service, the instrument dials again.
     link.setRedialInterval(50);
     socket->abort();
-    QTRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), OXTTest::kHangMs);
     link.stop();
 }
 
@@ -180,7 +184,7 @@ void tst_kvt80sim::servesSerialDevice()
     const QString pollerEnd = dir + QStringLiteral("/poller");
     QProcess pair;
     pair.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + simEnd, QStringLiteral("pty,raw,echo=0,link=") + pollerEnd});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(simEnd) && QFile::exists(pollerEnd), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(simEnd) && QFile::exists(pollerEnd), OXTTest::kHangMs);
 
     CSimInstrument instrument;
     instrument.setAddress(4);
@@ -229,24 +233,28 @@ void tst_kvt80sim::programListens()
     QFETCH(QString, serial);
     QFETCH(QStringList, modeArgs);
     QFETCH(QByteArray, answer);
-    const QString program = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/oxt-kvt80-sim");
+    const QString program = OXTTest::builtFolder() + QStringLiteral("/bin/oxt-kvt80-sim");
     if (!QFile::exists(program))
         QSKIP("oxt-kvt80-sim is not built");
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-
+    // Port 0: the program takes a free one and names it.
     QProcess sim;
-    sim.start(program, QStringList{QStringLiteral("--listen"), QString::number(port), QStringLiteral("--address"),
+    sim.start(program, QStringList{QStringLiteral("--listen"), QStringLiteral("0"), QStringLiteral("--address"),
                                    QStringLiteral("12"), QStringLiteral("--serial-number"), serial}
                            + modeArgs);
-    QVERIFY(sim.waitForStarted(2000));
+    QVERIFY(sim.waitForStarted(kProgramMs));
     QByteArray output;
-    QTRY_VERIFY2_WITH_TIMEOUT((output += sim.readAllStandardOutput()).contains("listening"), output.constData(), 3000);
+    const QByteArray listening("listening on port ");
+    const auto named = [&output, &listening] {
+        const int at = output.indexOf(listening);
+        return at >= 0 && output.indexOf('\n', at) > at;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT((output += sim.readAllStandardOutput(), named()), output.constData(), kProgramMs);
+    const int at = output.indexOf(listening) + listening.size();
+    const quint16 port = quint16(output.mid(at, output.indexOf('\n', at) - at).trimmed().toUInt());
+    QVERIFY(port != 0);
     QTcpSocket poller;
     poller.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(poller.waitForConnected(2000));
+    QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
     QByteArray data;
     quint32 address = 0;
@@ -255,7 +263,7 @@ void tst_kvt80sim::programListens()
     QCOMPARE(address, 12u);
     QCOMPARE(data.toHex(' '), answer);
     sim.terminate();
-    sim.waitForFinished(2000);
+    sim.waitForFinished(kProgramMs);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80sim)

@@ -3,7 +3,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "hangbound.h"
 #include "kernels/tcpconnection.h"
+#include "reservedport.h"
 #include "model/connectioninfo.h"
 
 using namespace OXTCore;
@@ -27,12 +29,6 @@ private:
         result->setConnectionTimeout(500);
         return result;
     }
-    static quint16 freePort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
 };
 
 void tst_tcpconnection::missingInfoFailsStart()
@@ -46,7 +42,7 @@ void tst_tcpconnection::missingInfoFailsStart()
 
 void tst_tcpconnection::refusedConnectionFailsWithSocketText()
 {
-    CTcpConnection connection(info(freePort()));
+    CTcpConnection connection(info(OXTTest::reservedPort()));
     QSignalSpy failed(&connection, &CBaseConnection::signalFailedStart);
     connection.start();
     QCOMPARE(failed.count(), 1);
@@ -66,13 +62,13 @@ void tst_tcpconnection::exchangesBytes()
     QSignalSpy answers(&connection, &CBaseConnection::signalResponceGetted);
     connection.start();
     QCOMPARE(started.count(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), OXTTest::kHangMs);
     QTcpSocket *peer = device.nextPendingConnection();
     connection.send("ping");
     QByteArray got;
-    QTRY_COMPARE_WITH_TIMEOUT(got += peer->readAll(), QByteArray("ping"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(got += peer->readAll(), QByteArray("ping"), OXTTest::kHangMs);
     peer->write("pong");
-    QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, OXTTest::kHangMs);
     QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("pong"));
     QSignalSpy stopped(&connection, &CBaseConnection::signalStopped);
     connection.stop();
@@ -85,11 +81,11 @@ void tst_tcpconnection::droppedLinkStops()
     QVERIFY(device.listen(QHostAddress::LocalHost, 0));
     CTcpConnection connection(info(device.serverPort()));
     connection.start();
-    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), OXTTest::kHangMs);
     QTcpSocket *peer = device.nextPendingConnection();
     QSignalSpy stopped(&connection, &CBaseConnection::signalStopped);
     peer->close();
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, OXTTest::kHangMs);
     QVERIFY(!connection.isStarted());
     connection.send("nothing"); // does nothing, and does not crash
     connection.stop();

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -68,6 +69,9 @@ private:
     quint16 m_port = 0;
 };
 
+// Bounds a hang of the FTP server's start on a loaded machine.
+constexpr int kServerMs = 30000;
+
 static const QString unitUser = QStringLiteral("r@7092");
 static const QString unitPassword = QStringLiteral("p:ss@w/rd");
 
@@ -92,22 +96,19 @@ void tst_videoreg10kernel::initTestCase()
     }
     if (python.isEmpty())
         QSKIP("python3-pyftpdlib is not installed");
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    m_port = probe.serverPort();
-    probe.close();
-    m_ftp.start(python, {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(m_port), "-d", m_root.path(),
-                         "-u", unitUser, "-P", unitPassword});
-    QVERIFY(m_ftp.waitForStarted(3000));
-    QTcpSocket check;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            check.abort();
-            check.connectToHost(QHostAddress::LocalHost, m_port);
-            return check.waitForConnected(100);
-        }(),
-        5000);
-    check.abort();
+    // Port 0: the server takes a free one and names it in its start line,
+    // ">>> starting FTP server on 127.0.0.1:PORT, pid=N <<<".
+    m_ftp.setProcessChannelMode(QProcess::MergedChannels);
+    m_ftp.start(python, {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-d", m_root.path(), "-u", unitUser, "-P",
+                         unitPassword});
+    QVERIFY(m_ftp.waitForStarted(kServerMs));
+    const QRegularExpression started(QStringLiteral("starting FTP server on 127\\.0\\.0\\.1:(\\d+),"));
+    QString output;
+    QRegularExpressionMatch match;
+    QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(m_ftp.readAll()), match = started.match(output)).hasMatch(),
+                              qPrintable(output), kServerMs);
+    m_port = quint16(match.captured(1).toUInt());
+    QVERIFY(m_port != 0);
     CVideoreg10Kernel::setFtpPort(m_port);
 }
 

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
+#include "reservedport.h"
+
 namespace OXTTest {
 
 // Points every log and data folder of the process at a private folder.
@@ -28,7 +31,7 @@ inline QPair<QTcpSocket *, QTcpSocket *> connectedPair()
         return {nullptr, nullptr};
     auto *client = new QTcpSocket;
     client->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    if (!client->waitForConnected(2000) || !server.waitForNewConnection(2000)) {
+    if (!client->waitForConnected(kHangMs) || !server.waitForNewConnection(kHangMs)) {
         delete client;
         return {nullptr, nullptr};
     }
@@ -37,14 +40,10 @@ inline QPair<QTcpSocket *, QTcpSocket *> connectedPair()
     return {client, accepted};
 }
 
-// A port on loopback that nothing listens on (just released).
+// A port on loopback that nothing listens on.
 inline quint16 closedPort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
+    return reservedPort();
 }
 
 inline QByteArray bytes(std::initializer_list<int> values)

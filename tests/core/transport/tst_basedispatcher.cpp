@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "loopback.h"
 
 #include "model/account.h"
@@ -315,7 +316,7 @@ void tst_BaseDispatcher::requestsRunInTheDispatchersThread()
     caller->start();
     QVERIFY(caller->wait(3000));
     QVERIFY(m_manager->startedIn == nullptr);  // queued until this thread's loop runs
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->stoppedIn != nullptr && m_manager->state() == CInteractionManager::Stopped, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->stoppedIn != nullptr && m_manager->state() == CInteractionManager::Stopped, OXTTest::kHangMs);
     QCOMPARE(m_manager->startedIn, QThread::currentThread());
     QCOMPARE(m_manager->stoppedIn, QThread::currentThread());
     QCOMPARE(m_manager->port(), quint16(4242));
@@ -425,7 +426,7 @@ void tst_BaseDispatcher::endToEndOverLoopback()
     QSignalSpy started(&dispatcher, &CBaseDispatcher::signalStarted);
     dispatcher.start(QHostAddress::LocalHost, server.serverPort());
     QCOMPARE(started.count(), 1);
-    QVERIFY(server.waitForNewConnection(3000));
+    QVERIFY(server.waitForNewConnection(OXTTest::kHangMs));
     QScopedPointer<QTcpSocket> socket(server.nextPendingConnection());
     socket->setParent(nullptr);
     CInteraction service(socket.data());
@@ -433,7 +434,7 @@ void tst_BaseDispatcher::endToEndOverLoopback()
     connect(&service, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &d) { atService << d; });
 
     service.sendCommand(encoded(0x100005, 1, 17));
-    QTRY_COMPARE_WITH_TIMEOUT(atService.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(atService.size(), 1, OXTTest::kHangMs);
     QCOMPARE(dispatcher.processed.size(), 1);
     QCOMPARE(dispatcher.processed.at(0).interactionGuid, manager->interactionGuid());
     QScopedPointer<COXTMessage> back(COXTMessage::decode(atService.at(0)));
@@ -442,7 +443,7 @@ void tst_BaseDispatcher::endToEndOverLoopback()
 
     COXTMessage request(6, 1);
     dispatcher.sendMessage(&request);
-    QTRY_COMPARE_WITH_TIMEOUT(atService.size(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(atService.size(), 2, OXTTest::kHangMs);
     QScopedPointer<COXTMessage> received(COXTMessage::decode(atService.at(1)));
     QCOMPARE(received->objectGuid(), request.objectGuid());
 }

@@ -13,7 +13,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kConnectWait = 5000;  // covers the 1 s pause before every attempt
+constexpr int kConnectWait = 30000;  // covers the 1 s pause before every attempt
 
 // A listening service end whose accepted sockets each get a conversation.
 class CServiceEnd : public QObject

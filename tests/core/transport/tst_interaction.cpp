@@ -16,7 +16,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kShortWait = 3000;  // upper bound for things that happen at once
+constexpr int kShortWait = 30000;  // upper bound for things that happen at once
 
 QByteArray dataFrame(quint32 id, const QByteArray &payload)
 {

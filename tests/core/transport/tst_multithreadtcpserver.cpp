@@ -15,7 +15,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWait = 3000;
+constexpr int kWait = 30000;
 
 // A server under test with the client ends of its connections.
 class CServerRig

@@ -30,7 +30,7 @@ using namespace OXTGui;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 
 // A certificate authority and a loopback server certificate it signed, made
 // with openssl for this run.

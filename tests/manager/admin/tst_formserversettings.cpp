@@ -39,8 +39,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 // Answers the next message box with its first button and keeps its text.
 class CBoxAnswer : public QObject

@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "archive/archivetabevents.h"
 #include "archive/archivetabwidget.h"
@@ -63,8 +64,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 constexpr int kDateRole = Qt::UserRole + 4;
 constexpr int kDeviceRole = Qt::UserRole;
 constexpr int kCodesRole = Qt::UserRole + 2;
@@ -875,7 +876,7 @@ void tst_ArchiveTabDisplay::look()
     const bool russian = qEnvironmentVariableIsSet("OXT_LOOK_RUSSIAN");
     if (russian) {
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"),
-                             qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                             OXTTest::builtTranslationsFolder()));
         QCoreApplication::installTranslator(&manager);
     }
     COXTFrontDisplayArchiveChartStateHolder *holder =

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "archivedayfixtures.h"
 #include "archive/archivetabwidget.h"
@@ -58,8 +59,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 constexpr int kDeviceRole = Qt::UserRole;
 constexpr int kCodesRole = Qt::UserRole + 2;
 constexpr int kDateRole = Qt::UserRole + 4;
@@ -931,7 +932,7 @@ void tst_ArchiveTabNotices::look()
     const bool russian = qEnvironmentVariableIsSet("OXT_LOOK_RUSSIAN");
     if (russian) {
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"),
-                             qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                             OXTTest::builtTranslationsFolder()));
         QCoreApplication::installTranslator(&manager);
     }
     const QString suffix = russian ? QStringLiteral("-ru") : QString();

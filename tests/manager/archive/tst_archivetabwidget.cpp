@@ -29,6 +29,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "../mainwindow/frametap.h"
 #include "adminconnection.h"
 #include "archive/archivetabwidget.h"
@@ -62,8 +63,8 @@ using OXTTest::recordedDay;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 QStringList comboTexts(const QComboBox *combo)
 {
@@ -850,7 +851,7 @@ void tst_ArchiveTabWidget::look()
     const bool russian = qEnvironmentVariableIsSet("OXT_LOOK_RUSSIAN");
     if (russian) {
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"),
-                             qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                             OXTTest::builtTranslationsFolder()));
         QCoreApplication::installTranslator(&manager);
     }
     connectAll();

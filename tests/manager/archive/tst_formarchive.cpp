@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "archivecodesfixtures.h"
 #include "archive/formarchive.h"
@@ -52,8 +53,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 const QString kReaderLogin = QStringLiteral("reader");
 const QString kReaderPassword = QStringLiteral("reader-password");
@@ -1501,7 +1502,7 @@ void tst_FormArchive::look()
     QTranslator qt;
     QTranslator manager;
     if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
-        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        const QString translations = OXTTest::builtTranslationsFolder();
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
         if (qt.load(QStringLiteral("qt_ru"), translations))
             QCoreApplication::installTranslator(&qt);

@@ -24,6 +24,7 @@
 
 #include <functional>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "archive/formarchive.h"
 #include "archive/formarchiveui.h"
@@ -49,8 +50,8 @@ using OXTClient::CClientConnection;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 const QDate kDay(2024, 3, 4);
 
@@ -770,7 +771,7 @@ void tst_FormArchiveCharts::look()
     QTranslator manager;
     const bool russian = qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN");
     if (russian) {
-        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        const QString translations = OXTTest::builtTranslationsFolder();
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
         if (qt.load(QStringLiteral("qt_ru"), translations))
             QCoreApplication::installTranslator(&qt);

@@ -49,8 +49,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 const QDate kDay(2024, 3, 4);
 const QDate kNextDay(2024, 3, 5);

@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formeventsearch.h"
@@ -32,8 +33,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 QStringList rowTexts(const QStandardItemModel *model)
 {
@@ -433,7 +434,7 @@ void tst_FormEventSearch::look()
     QTranslator translator;
     if (qEnvironmentVariableIntValue("OXT_EVENTSEARCH_LOOK_RUSSIAN")) {
         QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
-                                qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                                OXTTest::builtTranslationsFolder()));
         QCoreApplication::installTranslator(&translator);
     }
     CFormEventSearch dialog(m_model14, m_connection->guid());

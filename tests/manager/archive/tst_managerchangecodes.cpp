@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "archive/managerchangecodes.h"
 #include "model/objectregistry.h"
@@ -26,8 +27,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 // Sends an add message and waits until the mirror has the object.
 template <typename Signal>
@@ -299,7 +300,7 @@ void tst_ManagerChangeCodes::look()
     QTranslator translator;
     if (qEnvironmentVariableIntValue("OXT_CHANGECODES_LOOK_RUSSIAN")) {
         QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
-                                qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                                OXTTest::builtTranslationsFolder()));
         QCoreApplication::installTranslator(&translator);
     }
     TMapKVT80CodeTypeString codes = recordCodes();

@@ -1,6 +1,7 @@
 // The chart settings dialogs as the operator uses them: what the form shows
 // for a settings map, check-box and slider handling, and the maps OK sends;
 // then the chart dialog's maps applied to a chart and its settings file.
+#include "builtfolders.h"
 #include "chartfixtures.h"
 
 #include "charts/channelschart.h"
@@ -425,7 +426,7 @@ void TestChartSettingsDialogs::look()
     saveDialogs(folder, QString());
     QTranslator translator;
     if (!translator.load(QStringLiteral("oxtmanager_ru"),
-                         qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")))
+                         OXTTest::builtTranslationsFolder()))
         QSKIP("No oxtmanager_ru.qm: only the English dialogs are saved");
     QCoreApplication::installTranslator(&translator);
     saveDialogs(folder, QStringLiteral("-ru"));

@@ -34,8 +34,8 @@ using OXTTest::child;
 
 namespace {
 
-constexpr int kConnectMs = 5000;
-constexpr int kWaitMs = 5000;
+constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = 30000;
 
 // What the mirror holds of a device once the service has broadcast it.
 struct SStored

@@ -19,6 +19,7 @@
 
 #include <functional>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "devconfig/formselectconnection.h"
 #include "devconfig/formselectdevice.h"
@@ -42,8 +43,8 @@ using OXTTest::child;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 // Serial 42, release 2, number 1, model 14: only the second service has it.
 const QByteArray kOnSecond = QByteArray::fromHex("002a000200010e00");
 // Nobody has it.
@@ -475,7 +476,7 @@ void tst_FormSelectDevice::look()
         QSKIP("OXT_DEVCONFIG_LOOK_DIR not set");
     QTranslator translator;
     if (translator.load(QStringLiteral("oxtmanager_ru"),
-                        qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")))
+                        OXTTest::builtTranslationsFolder()))
         QCoreApplication::installTranslator(&translator);
     const QString video = write(QStringLiteral("look/Archive/03/2024/03/05/10/2024-03-05T10.00.00_14_1_2_42_300.mp4"), "v");
     {

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "devconfig/formsetcodes.h"
 #include "devices/deviceactionsfunctions.h"
@@ -41,8 +42,8 @@ using OXTTest::child;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 constexpr int kPollMs = 20000;
 
 // A model 14 behind a TCP listener that the service polls.
@@ -516,7 +517,7 @@ void tst_FormSetCodes::look()
         QSKIP("OXT_DEVCONFIG_LOOK_DIR not set");
     QTranslator translator;
     if (translator.load(QStringLiteral("oxtmanager_ru"),
-                        qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")))
+                        OXTTest::builtTranslationsFolder()))
         QCoreApplication::installTranslator(&translator);
     for (const auto &device : {qMakePair(m_model7, QStringLiteral("model7")), qMakePair(m_polled, QStringLiteral("model14"))}) {
         CFormSetCodes dialog(m_connection->guid(), device.first);

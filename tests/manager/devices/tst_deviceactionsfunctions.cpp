@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -53,12 +54,12 @@ using OXTTest::child;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 // The service's first poll of a new instrument reads its identity, codes,
 // clock and channel table before anything else.
 constexpr int kFirstPollMs = 20000;
 // A command reaches the instrument at the device's next poll.
-constexpr int kCommandMs = 10000;
+constexpr int kCommandMs = 30000;
 // How long a command that should not come is waited for.
 constexpr int kQuietMs = 1500;
 // The instrument's own bits below the steps of a model 14 word.
@@ -292,7 +293,7 @@ void tst_DeviceActionsFunctions::initTestCase()
     // OXT_DEVICE_ACTIONS_LOOK_RUSSIAN set: the dialogs in Russian (for a look
     // at their pictures with OXT_SCREENSHOT_DIR).
     if (qEnvironmentVariableIsSet("OXT_DEVICE_ACTIONS_LOOK_RUSSIAN")) {
-        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        const QString translations = OXTTest::builtTranslationsFolder();
         QVERIFY(m_translator.load(QStringLiteral("oxtmanager_ru"), translations));
         if (m_qtTranslator.load(QStringLiteral("qt_ru"), translations))
             QCoreApplication::installTranslator(&m_qtTranslator);

@@ -34,7 +34,7 @@ using Delegate = CChannelsItemDelegate;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 constexpr int kW = 50; // chip width in the layout tables
 constexpr int kFh = 14;
 

@@ -34,8 +34,8 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 const QString kHeader = QStringLiteral("Brigade Code;Archive Size;Archive Load (%);Serial Number\n");
 
 // How one device's mirror entry is set for a case.

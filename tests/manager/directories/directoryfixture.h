@@ -41,8 +41,8 @@
 
 namespace OXTTest {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 // How long a test waits to see that something does not come.
 constexpr int kQuietMs = 400;
 

@@ -132,7 +132,7 @@ void tst_GeoObjectsTree::runWithDialog(const Step &step, const std::function<voi
         step(dialog);
     });
     action();
-    QVERIFY(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(shown, kWaitMs);
 }
 
 void tst_GeoObjectsTree::shapeAndCells()

@@ -32,8 +32,8 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 template <typename T>
 QString sortedNames(const QMap<QUuid, T *> &objects, const std::function<QString(const T *)> &describe)

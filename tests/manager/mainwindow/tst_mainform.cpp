@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSemaphore>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -44,9 +45,9 @@ using Form = COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 // A connect over loopback to a freshly started service on a loaded machine.
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = 30000;
 
 struct SConnectionEntry
 {
@@ -514,7 +515,9 @@ void tst_MainForm::garbageThreadsLeaveOnceFinished()
     QThread *finished = QThread::create([]() {});
     finished->start();
     QVERIFY(finished->wait(kWaitMs));
-    QThread *running = QThread::create([]() { QThread::msleep(300); });
+    // Runs until the test lets it end, however slow the machine.
+    QSemaphore goOn;
+    QThread *running = QThread::create([&goOn]() { goOn.acquire(); });
     running->start();
     QPointer<QThread> finishedGuard(finished);
     window->slotGetGarbage({finished, nullptr, running});
@@ -523,6 +526,8 @@ void tst_MainForm::garbageThreadsLeaveOnceFinished()
     QCOMPARE(window->garbageCount(), 1);
     QVERIFY(window->poolCleanerActive());
     QTRY_VERIFY_WITH_TIMEOUT(finishedGuard.isNull(), kWaitMs);
+    QCOMPARE(window->garbageCount(), 1);
+    goOn.release();
     QVERIFY(running->wait(kWaitMs));
     window->slotPoolCleanerTimeout();
     QCOMPARE(window->garbageCount(), 0);
@@ -603,7 +608,7 @@ void tst_MainForm::countdownWhileInError()
     QFETCH(quint32, reconnectTimeout);
     QFETCH(bool, counts);
     // Nothing listens there.
-    SConnectionEntry entry{QStringLiteral("Nobody"), QStringLiteral("127.0.0.1"), CServiceProcess::freePort(),
+    SConnectionEntry entry{QStringLiteral("Nobody"), QStringLiteral("127.0.0.1"), CServiceProcess::reservedPort(),
                          QString(), true, false, false, reconnectTimeout};
     writeConnections({entry});
     Form *window = openWindow();

@@ -59,8 +59,8 @@ using Form = COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 QList<QMessageBox *> visibleBoxes()
 {

@@ -15,6 +15,7 @@
 
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "devconfig/formaddchangedevice.h"
 #include "devices/deviceconnectionswidget.h"
@@ -40,8 +41,8 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 const QColor kGreen(QStringLiteral("#C0FFC0"));
 
 // A simulated instrument dialling the service's instrument port.
@@ -381,7 +382,7 @@ void tst_MainFormDock::look()
         QSKIP("OXT_SCREENSHOT_DIR is not set");
     QList<QTranslator *> translators;
     if (!qEnvironmentVariableIsEmpty("OXT_BINARY_DIR"))
-        translators = OXTGui::installTranslators(qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations/"));
+        translators = OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
     SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "modalsteps.h"
 #include "archivedataloaderfixtures.h"
@@ -61,8 +62,8 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 constexpr int kTransferMs = 30000;
 constexpr int kPacket = 102400;
 constexpr int kNoticeTimeoutMs = 3000;
@@ -732,7 +733,7 @@ void tst_MainFormUploads::look()
         QSKIP("OXT_UPLOADS_LOOK_DIR not set");
     QTranslator translator;
     if (translator.load(QStringLiteral("oxtmanager_ru"),
-                        qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")))
+                        OXTTest::builtTranslationsFolder()))
         QCoreApplication::installTranslator(&translator);
     {
         // As a polled instrument has them.

@@ -1,10 +1,12 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QLocale>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "mainwindow/managerstartup.h"
 
 // The manager's start-up pieces that need no window: the title and the
@@ -41,12 +43,16 @@ void tst_ManagerStartup::translatorsLoadWhatIsThere()
 {
     QFETCH(QStringList, files);
     QFETCH(QList<bool>, loaded);
-    const QString built = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations/");
+    const QString built = OXTTest::builtTranslationsFolder() + QLatin1Char('/');
     QTemporaryDir folder;
     const QString target = files.isEmpty() ? folder.filePath(QStringLiteral("missing")) + QLatin1Char('/')
                                            : folder.path() + QLatin1Char('/');
-    for (const QString &file : files)
+    for (const QString &file : files) {
+        if (!QFileInfo::exists(built + file))
+            QSKIP(qPrintable(QStringLiteral("%1 is not there: build the translations, or set OXT_BINARY_DIR to the "
+                                            "build folder").arg(built + file)));
         QVERIFY2(QFile::copy(built + file, target + file), qPrintable(built + file));
+    }
 
     QLocale::setDefault(QLocale::c());
     const QList<QTranslator *> translators = OXTGui::installTranslators(target);

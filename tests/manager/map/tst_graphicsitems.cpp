@@ -27,7 +27,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int WaitMs = 15000;
+constexpr int WaitMs = 30000;
 
 QFont verdana(int points, bool bold = false)
 {

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -43,7 +44,7 @@ public:
         QObject::connect(m_interaction, &OXTCore::CInteraction::signalCommandReceived, m_interaction,
                          [this](const QUuid &, const QByteArray &) { ++m_received; });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(2000);
+        m_socket.waitForConnected(OXTTest::kHangMs);
     }
     ~CProjectEditor()
     {

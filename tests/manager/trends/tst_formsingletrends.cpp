@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
@@ -35,7 +36,7 @@ namespace {
 
 // Bounds a hang only: every wait returns when its event comes, and a loaded
 // 2-core machine may take seconds to start the service and log in.
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 30000;
 const QString kWindowFile = QStringLiteral("FormSingleTrends");
 
 QList<bool> visibility(const CTrendsWidget *chart)
@@ -112,7 +113,7 @@ void tst_FormSingleTrends::initTestCase()
     QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
     m_device = addPolledModel14Through(*m_editor, topSubdivision(m_connection), m_sim->port(), kWaitMs);
     QVERIFY(!m_device.isNull());
-    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, 15000));
+    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, OXTTest::kHangMs));
     QTRY_VERIFY_WITH_TIMEOUT(holder(), kWaitMs);
 }
 
@@ -222,7 +223,7 @@ void tst_FormSingleTrends::firstOpeningShowsNoChartUntilASizeIsPicked()
     const int before = pointsOf(window->trendWidgets().first(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(pointsOf(window->trendWidgets().first(), 0) >= before + 2, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(pointsOf(window->trendWidgets().last(), 0), pointsOf(window->trendWidgets().first(), 0),
-                              2000);
+                              OXTTest::kHangMs);
 
     // One sector full screen fills the window; back, its row has its sizes.
     CTrendsWidget *third = window->trendWidgets().at(2);

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 
 #include "frametap.h"
+#include "hangbound.h"
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
@@ -48,7 +49,7 @@ namespace {
 
 // Bounds a hang only: every wait returns when its event comes, and a loaded
 // 2-core machine may take seconds to start the service and log in.
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 30000;
 
 int pointsOf(const CTrendsWidget *cell, int index)
 {
@@ -170,7 +171,7 @@ void tst_TrendContainers::ensureProject()
     QVERIFY(state);
     m_serial = state->serialNumber()->toUpperHex();
     mirror.unlock();
-    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, 15000));
+    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, OXTTest::kHangMs));
 }
 
 QString tst_TrendContainers::extendedLog() const
@@ -269,7 +270,7 @@ void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
     const int before = pointsOf(first, 0);
     QTRY_VERIFY_WITH_TIMEOUT(pointsOf(first, 0) >= before + 2, kWaitMs);
     // Same ticks, same points (the copy took the first cell's points along).
-    QTRY_COMPARE_WITH_TIMEOUT(pointsOf(second, 0), pointsOf(first, 0), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(pointsOf(second, 0), pointsOf(first, 0), OXTTest::kHangMs);
     QCOMPARE(pointsOf(first, 1), pointsOf(first, 0));
     // The values move: the simulator's waveforms change between polls.
     const SChannelCurveData *weight = first->channelDataAt(1);

@@ -24,7 +24,7 @@ namespace {
 
 // Bounds a hang only: every wait returns when its event comes, and a loaded
 // 2-core machine may take seconds to start the service and log in.
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 30000;
 
 QList<QVariant> pair(const QUuid &newConnection, const QUuid &newDevice, const QUuid &oldConnection,
                      const QUuid &oldDevice)

@@ -43,7 +43,7 @@ namespace {
 
 // Bounds a hang only: every wait returns when its event comes, and a loaded
 // 2-core machine may take seconds to start the service and log in.
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 30000;
 
 QStringList informationTexts(const CTrendsWidget &widget)
 {
@@ -571,8 +571,8 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
         const int index = items->findData(guid, CTrendSourceSelection::DeviceGuidRole);
         return index < 0 ? QString() : items->itemText(index);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 30000);
     const auto wellItemOf = [guid](const CTrendsWidget &widget) -> const QStandardItem * {
         QStandardItemModel *model = widget.informationModel();
         return model->item(model->match(model->index(0, 0), CTrendSourceSelection::DeviceGuidRole, guid).value(0).row());
@@ -589,7 +589,7 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
     }
 
     model.codes.brigade = 10;
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 30000);
     QCOMPARE(textOf(wells), QStringLiteral("6001/North/Pad 5"));
     QCOMPARE(wellItemOf(wells), wellItem);
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "video/convertervideo.h"
 
 using OXTClient::CConverterVideo;
@@ -101,8 +102,8 @@ void tst_ConverterVideo::convertsTheRecordings()
     QSignalSpy finished(&converter, &CConverterVideo::signalConversionFinished);
     converter.addFiles({a, b, c, d});
     QVERIFY(converter.isRunning() || converter.isFinished());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
-    QVERIFY(converter.wait(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, OXTTest::kHangMs);
+    QVERIFY(converter.wait(OXTTest::kHangMs));
     QCOMPARE(texts(notes), QStringList({"Conversion started", "Was converted 1 of 2 file(s)",
                                         "Was converted 2 of 2 file(s)"}));
     QCOMPARE(finished.first().at(0).toStringList(),
@@ -177,8 +178,8 @@ void tst_ConverterVideo::failedConversionIsReportedAndLeftOut()
     QSignalSpy notes(&converter, &CConverterVideo::signalConverterNotification);
     QSignalSpy finished(&converter, &CConverterVideo::signalConversionFinished);
     converter.addFiles({a, b, d});
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
-    QVERIFY(converter.wait(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, OXTTest::kHangMs);
+    QVERIFY(converter.wait(OXTTest::kHangMs));
     if (programMissing) {
         QCOMPARE(texts(notes), QStringList({"Conversion started", "File b.dav was not converted",
                                             "File d.dav was not converted"}));

@@ -20,7 +20,7 @@ using namespace OXTGui;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 const char kNoData[] = "For this time moment data is not available.";
 
 bool makeClip(const QString &path, int seconds)

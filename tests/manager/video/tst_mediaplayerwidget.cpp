@@ -44,8 +44,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 15000;   // the service's start and the first login
-constexpr int kMediaMs = 5000;   // loading a clip, fetching it from the service
+constexpr int kWaitMs = 30000;   // the service's start and the first login
+constexpr int kMediaMs = 30000;   // loading a clip, fetching it from the service
 const char kSerial[] = "123400560007000E";
 // A 600-pixel time line over 120 seconds: 5 pixels a second.
 constexpr int kWidth = 600;

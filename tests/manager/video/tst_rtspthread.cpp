@@ -4,13 +4,14 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "reservedport.h"
 #include "rtspserver.h"
 #include "video/ffmpeg.h"
 #include "video/rtspthread.h"
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 
 // The stream's frame once the decoder has one, else a null image.
 QImage currentImage(CFFmpeg *decoder)
@@ -28,9 +29,7 @@ bool hasImage(CFFmpeg *decoder)
 // A loopback port on which nothing listens.
 quint16 closedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
+    return OXTTest::reservedPort();
 }
 
 bool stopAndWait(CRtspThread *thread, int timeoutMs)
@@ -192,9 +191,11 @@ void tst_RtspThread::onlyRtspIsOpened()
 
 void tst_RtspThread::lostStreamReopens()
 {
+    // The second server takes the first one's port: reserved, so that nothing
+    // else takes it in between.
+    const quint16 port = OXTTest::reservedPort();
     auto *server = new CRtspTestServer;
-    QVERIFY(server->start({QStringLiteral("cam")}));
-    const quint16 port = server->port();
+    QVERIFY(server->start({QStringLiteral("cam")}, port));
     const QString url = server->url(QStringLiteral("cam"));
     CRtspThread thread(url);
     SStopGuard guard{&thread};

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "rtspserver.h"
 #include "video/ffmpeg.h"
 #include "video/rtspthread.h"
@@ -63,11 +64,11 @@ void tst_StreamPlayer::messageHidesTheVideo()
     player.video()->setMessage(false, QStringLiteral("Camera is not available"));
     player.resize(300, 200);
     player.show();
-    QTRY_COMPARE_WITH_TIMEOUT(player.video()->label()->text(), QStringLiteral("Camera is not available"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.video()->label()->text(), QStringLiteral("Camera is not available"), OXTTest::kHangMs);
     QCOMPARE(player.video()->label()->styleSheet(), QStringLiteral("QLabel {color : white; font-size: 20px}"));
     QCOMPARE(player.video()->label()->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
     player.video()->setMessage(true, QString());
-    QTRY_VERIFY_WITH_TIMEOUT(player.video()->label()->text().startsWith(QStringLiteral("Connecting...\n| ")), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.video()->label()->text().startsWith(QStringLiteral("Connecting...\n| ")), OXTTest::kHangMs);
 }
 
 void tst_StreamPlayer::connectingDecoderShowsItsStatus()
@@ -77,7 +78,7 @@ void tst_StreamPlayer::connectingDecoderShowsItsStatus()
     player.video()->setDecoder(&decoder);
     player.resize(300, 200);
     player.show();
-    QTRY_VERIFY_WITH_TIMEOUT(player.video()->label()->text().startsWith(QStringLiteral("Connecting...")), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.video()->label()->text().startsWith(QStringLiteral("Connecting...")), OXTTest::kHangMs);
 }
 
 void tst_StreamPlayer::paintsTheStreamCentred()
@@ -90,7 +91,7 @@ void tst_StreamPlayer::paintsTheStreamCentred()
     player.resize(400, 150);
     player.show();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(player.video()->lastFrameRect().isValid(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.video()->lastFrameRect().isValid(), OXTTest::kHangMs);
     QCOMPARE(player.video()->lastFrameRect(), QRect(100, 0, 200, 150));
     QVERIFY(player.video()->label()->text().isEmpty());
     QCOMPARE(player.video()->aspectRatio(), 320.0 / 240.0);

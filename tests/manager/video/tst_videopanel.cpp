@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -42,8 +43,8 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 // The service polls the unit every interview period; its answers take a few.
 constexpr int kPollMs = 20000;
 
@@ -484,7 +485,7 @@ void tst_VideoPanel::look()
     const bool russian = qEnvironmentVariableIntValue("OXT_VIDEO_LOOK_RUSSIAN") == 1;
     QTranslator manager, core;
     if (russian) {
-        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        const QString translations = OXTTest::builtTranslationsFolder();
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
         QVERIFY(core.load(QStringLiteral("oxtcore_ru"), translations));
         QCoreApplication::installTranslator(&manager);

@@ -32,7 +32,7 @@ using Delegate = CChannelsItemDelegate;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = 30000;
 constexpr int kSortRole = Qt::UserRole + 2;
 
 // White with the shading colour laid over it, and the separator line.

@@ -2,8 +2,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
+#include <QFileInfo>
 #include <QtTest>
 
+#include "hangbound.h"
+#include "builtfolders.h"
 #include "widgets/managerwaitdialog.h"
 #include "widgets/waitwidget.h"
 
@@ -159,7 +162,7 @@ void tst_ManagerWaitDialog::overlayAppearsAfterHalfASecond()
     QElapsedTimer clock;
     clock.start();
     dialog.startWait();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.waitState(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.waitState(), 1, OXTTest::kHangMs);
     QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(overlayText(dialog), QStringLiteral("Please, wait..."));
     // Only the next phase's slot is connected now.
@@ -223,7 +226,10 @@ void tst_ManagerWaitDialog::overlayForm()
 void tst_ManagerWaitDialog::russianTexts()
 {
     QTranslator translator;
-    const QString folder = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+    const QString folder = OXTTest::builtTranslationsFolder();
+    if (!QFileInfo::exists(folder + QStringLiteral("/oxtmanager_ru.qm")))
+        QSKIP(qPrintable(QStringLiteral("%1/oxtmanager_ru.qm is not there: build the translations, or set "
+                                        "OXT_BINARY_DIR to the build folder").arg(folder)));
     QVERIFY2(translator.load(QStringLiteral("oxtmanager_ru"), folder), qPrintable(folder));
     QCoreApplication::installTranslator(&translator);
     CManagerWaitDialog dialog;

@@ -3,6 +3,7 @@
 #include <QPropertyAnimation>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "widgets/notewidget.h"
 
 using OXTGui::CNoteWidget;
@@ -90,7 +91,7 @@ void tst_NoteWidget::opensFromItsEdge()
     enter(host.note);
     QVERIFY(host.note->area()->isVisible());
     QCOMPARE(host.note->area()->windowFlags() & Qt::ToolTip, Qt::ToolTip);
-    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), expectedEnd, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), expectedEnd, OXTTest::kHangMs);
 }
 
 void tst_NoteWidget::leavingTheAreaHidesIt()
@@ -98,7 +99,7 @@ void tst_NoteWidget::leavingTheAreaHidesIt()
     SHost host;
     place(host, 1, QSize(80, 10), 80);
     enter(host.note);
-    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), QRect(250, 220, 80, 80), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), QRect(250, 220, 80, 80), OXTTest::kHangMs);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(host.note->area(), &leave);
     QVERIFY(!host.note->area()->isVisible());
@@ -106,7 +107,7 @@ void tst_NoteWidget::leavingTheAreaHidesIt()
     enter(host.note);
     QVERIFY(host.note->area()->isVisible());
     QVERIFY(host.note->area()->height() < 80);
-    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), QRect(250, 220, 80, 80), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), QRect(250, 220, 80, 80), OXTTest::kHangMs);
 }
 
 void tst_NoteWidget::otherEdgesNeverOpen()

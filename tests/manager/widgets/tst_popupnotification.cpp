@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "widgets/popupnotification.h"
 
 using OXTGui::CPopUpNotification;
@@ -81,7 +82,7 @@ void tst_PopUpNotification::fadesInAndStays()
     QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.hideTimer()->isActive());
     QCOMPARE(popup.hideTimer()->interval(), 3600000);
-    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, OXTTest::kHangMs);
     QCOMPARE(popup.popupOpacity(), 1.0f);
     QVERIFY(popup.isVisible());
 }
@@ -97,7 +98,7 @@ void tst_PopUpNotification::clickDuringFadeInFadesOut()
     QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
     QVERIFY(!popup.hideTimer()->isActive());
     QVERIFY(popup.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
     QCOMPARE(popup.popupOpacity(), 0.0f);
 }
 
@@ -110,7 +111,7 @@ void tst_PopUpNotification::hourTimerFadesOut()
     QMetaObject::invokeMethod(const_cast<QTimer *>(popup.hideTimer()), "timeout", Qt::DirectConnection);
     QVERIFY(!popup.hideTimer()->isActive());
     QCOMPARE(popup.animation().state(), QAbstractAnimation::Running);
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
 }
 
 void tst_PopUpNotification::showingAgainRestartsTheFadeIn()
@@ -124,7 +125,7 @@ void tst_PopUpNotification::showingAgainRestartsTheFadeIn()
     QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.hideTimer()->isActive());
     // The fade-out that was running is gone: the fade-in ends and the pop-up stays.
-    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, OXTTest::kHangMs);
     QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.isVisible());
     QCOMPARE(popup.popupOpacity(), 1.0f);

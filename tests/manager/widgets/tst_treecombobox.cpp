@@ -2,6 +2,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "widgets/treecombobox.h"
 
 using OXTGui::CTreeComboBox;
@@ -72,7 +73,7 @@ void tst_TreeComboBox::clickBesideAnItemKeepsThePopupOpenOnce()
     combo.show();
     combo.showPopup();
     QTreeView *view = combo.treeView();
-    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
     const QModelIndex subdivision = model->index(0, 0, model->index(0, 0));
     const QRect item = view->visualRect(subdivision);
     QVERIFY(item.left() > 2);
@@ -81,7 +82,7 @@ void tst_TreeComboBox::clickBesideAnItemKeepsThePopupOpenOnce()
     combo.hidePopup();
     QVERIFY(view->isVisible());
     combo.hidePopup();
-    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), OXTTest::kHangMs);
 }
 
 void tst_TreeComboBox::setCurrentModelIndex()

@@ -129,10 +129,17 @@ public:
 
     void stop()
     {
+        stopServing();
+        OXTCore::CServerSharedDataStorage::destroyInstance();
+    }
+
+    // The clients and the dispatcher go; the project stays, for what still
+    // reads it (kernels) to end first.
+    void stopServing()
+    {
         qDeleteAll(clients);
         clients.clear();
         stopDispatcher(dispatcher);
-        OXTCore::CServerSharedDataStorage::destroyInstance();
     }
 
     // Null when the login was not answered with 3 and 56.

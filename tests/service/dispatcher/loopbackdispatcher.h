@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "clientconversation.h"
 #include "dispatcher/serverdispatcher.h"
 #include "model/account.h"
@@ -26,7 +27,7 @@ namespace OXTTest {
 constexpr int kAccountIterations = 1000;
 // Under load the first frame of a conversation may only get through with the
 // transport's resend, after its 10 s wait for the acknowledgement.
-constexpr int kLoginMs = 15000;
+constexpr int kLoginMs = 30000;
 
 // An account holding just the given rights; its password is its login
 // unless one is given.
@@ -81,7 +82,7 @@ inline quint16 startOnLoopback(OXTServer::CServerDispatcher *dispatcher)
     dispatcher->slotSetCountSocketsForOneThread(1);
     QSignalSpy started(dispatcher, &OXTServer::CServerDispatcher::signalStarted);
     dispatcher->start(QHostAddress::LocalHost, 0);
-    if (started.count() == 0 && !started.wait(2000))
+    if (started.count() == 0 && !started.wait(OXTTest::kHangMs))
         return 0;
     return quint16(started.first().first().toInt());
 }

@@ -14,7 +14,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 
 QList<int> everyRight()
 {

@@ -6,6 +6,7 @@
 #include <QWriteLocker>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "dbfixtures.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
@@ -565,7 +566,7 @@ void tst_ArchiveRequests::changeCodes()
         QScopedPointer<COXTKVT80ArchiveDataDayItem> d(readBack(plainOf(blob)));
         return version == 1 && brigadesByIndex(d.data()) == expected;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(rewritten(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rewritten(), OXTTest::kHangMs);
     QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(readBack(plainOf(storedChannels(m_deviceA, date))));
     for (const COXTKVT80ArchiveDataStream *s : stored->streams()) {
         const auto *p = objectCast<COXTKVT80Model14ArchiveParametersDataBlock>(s->blocks().value(blockIndex(1, 10)));
@@ -597,7 +598,7 @@ void tst_ArchiveRequests::changeCodesLogLine()
                         + QStringLiteral("from (Brigade: <1>, Work: <2>, Field: , Cluster: , Well: )\n");
     const int before = logCount(CLogger::Extended, event);
     m_archivist->send(createChangeCodesMessage(m_deviceA, date, newCodes.codesData(true), from, to));
-    QTRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, event), before + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, event), before + 1, OXTTest::kHangMs);
     QVERIFY(logHasLineEndingWith(CLogger::Main, QStringLiteral(". From 1 2 to 3 . DeviceGuid: ") + m_deviceA.toString()));
 }
 
@@ -691,7 +692,7 @@ void tst_ArchiveRequests::journalLines()
     m_archivist->send(code == 58 ? createArchiveRequestLogMessage(kind, text1, text2, text3)
                                  : createDeleteArchiveLogMessage(kind, text1, text2));
     const QString expected = QStringLiteral("archivist |  |  ") + tail.arg(text1, text2);
-    QTRY_VERIFY_WITH_TIMEOUT(logHasLineEndingWith(CLogger::Extended, expected), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(logHasLineEndingWith(CLogger::Extended, expected), OXTTest::kHangMs);
 }
 
 void tst_ArchiveRequests::blankSettingListsTheUploadFolder_data()

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "clientconversation.h"
 #include "dispatcher/serverdispatcher.h"
 #include "model/account.h"
@@ -55,7 +56,7 @@ void tst_DeviceCandidates::init()
     m_dispatcher = new CServerDispatcher;
     QSignalSpy started(m_dispatcher, &CServerDispatcher::signalStarted);
     m_dispatcher->start(QHostAddress::LocalHost, 0);
-    QVERIFY(started.count() == 1 || started.wait(2000));
+    QVERIFY(started.count() == 1 || started.wait(OXTTest::kHangMs));
     m_client = new CClientConversation(quint16(started.first().first().toInt()));
     m_client->login(QStringLiteral("op"), QStringLiteral("pw"));
     QVERIFY(m_client->waitFor(56));
@@ -89,7 +90,7 @@ void tst_DeviceCandidates::connectedInstrumentBecomesCandidate()
     auto *link = new OXTSim::CSimTcpClientLink(&sim, QStringLiteral("127.0.0.1"),
                                                m_instruments->server()->serverPort(), &sim);
     link->start();
-    QVERIFY(m_client->waitFor(34, 3000));
+    QVERIFY(m_client->waitFor(34, OXTTest::kHangMs));
     auto *candidate = objectCast<COXTKVT80DeviceCandidate>(m_client->first(34)->object(0));
     QVERIFY(candidate);
     QCOMPARE(candidate->newAddress(), quint32(9));
@@ -98,7 +99,7 @@ void tst_DeviceCandidates::connectedInstrumentBecomesCandidate()
     QVERIFY(!candidate->usingFlag());
     QCOMPARE(CServerSharedDataStorage::instance()->system()->deviceHolder()->kvt80DeviceCandidates().size(), 1);
     delete link;
-    QVERIFY(m_client->waitFor(35, 3000));
+    QVERIFY(m_client->waitFor(35, OXTTest::kHangMs));
     QCOMPARE(m_client->first(35)->parameter<QUuid>(0), candidate->intercationGuid());
     QVERIFY(CServerSharedDataStorage::instance()->system()->deviceHolder()->kvt80DeviceCandidates().isEmpty());
 }

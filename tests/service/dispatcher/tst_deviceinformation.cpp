@@ -5,6 +5,7 @@
 #include <QWriteLocker>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
@@ -162,7 +163,7 @@ void tst_DeviceInformation::emptyProjectAnswersAnEmptyArray()
 {
     m_client->clear();
     m_client->send(new COXTMessage(100, 1));
-    QVERIFY(m_client->waitFor(101, 3000));
+    QVERIFY(m_client->waitFor(101, OXTTest::kHangMs));
     QCOMPARE(m_client->first(101)->parameterWeb(), QStringLiteral("[]"));
 }
 

@@ -25,8 +25,8 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
-constexpr int kPollingWaitMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kPollingWaitMs = 30000;
 
 const QList<int> kEditorRights{OperationAddDevice,
                                OperationChangeDeviceInterviewState,

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "hangbound.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
 #include "model/account.h"
@@ -174,8 +175,8 @@ void tst_DirectoryEdits::cleanup()
 void tst_DirectoryEdits::expectForwarded(int code, bool forwarded)
 {
     if (forwarded) {
-        QVERIFY(m_other->waitFor(code, 3000));
-        QVERIFY(m_admin->waitFor(code, 3000));
+        QVERIFY(m_other->waitFor(code, OXTTest::kHangMs));
+        QVERIFY(m_admin->waitFor(code, OXTTest::kHangMs));
     } else {
         QTest::qWait(kQuietMs);
         QCOMPARE(m_other->countOf(code), 0);
@@ -286,13 +287,13 @@ void tst_DirectoryEdits::removeSubdivision()
     const QUuid parentGuid = use == "wrong parent" ? child->objectGuid() : top()->objectGuid();
     m_admin->send(createRemoveSubdivisionMessage(middleGuid, parentGuid));
     if (removed) {
-        QVERIFY(m_other->waitFor(16, 3000));
-        QVERIFY(m_admin->waitFor(16, 3000));
+        QVERIFY(m_other->waitFor(16, OXTTest::kHangMs));
+        QVERIFY(m_admin->waitFor(16, OXTTest::kHangMs));
         QCOMPARE(m_other->first(16)->parameter<QUuid>(0), middleGuid);
         QCOMPARE(m_other->first(16)->parameter<QUuid>(1), parentGuid);
         QCOMPARE(m_other->first(16)->operation(), 19);
     } else if (use != "wrong parent") {
-        QVERIFY(m_admin->waitFor(39, 3000));
+        QVERIFY(m_admin->waitFor(39, OXTTest::kHangMs));
         QCOMPARE(m_admin->first(39)->parameter<QUuid>(0), middleGuid);
     }
     QTest::qWait(kQuietMs);

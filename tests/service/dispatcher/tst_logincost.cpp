@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "hangbound.h"
 #include "devicetestbed.h"
 #include "dispatcher/loginthrottle.h"
 #include "host/servermanager.h"
@@ -20,7 +21,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 
 QString journalText()
 {
@@ -180,7 +181,7 @@ void tst_LoginCost::passwordCheckHoldsNoLock()
         }
     }));
     writer->start();
-    QVERIFY(client->waitFor(56, 60000));
+    QVERIFY(client->waitFor(56, OXTTest::kHangMs));
     const qint64 answeredAt = clock.elapsed();
     QVERIFY(writer->wait(35000));
     if (answeredAt < 700)

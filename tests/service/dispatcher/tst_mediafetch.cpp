@@ -4,6 +4,7 @@
 #include <QWriteLocker>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
 #include "model/account.h"
@@ -130,7 +131,7 @@ void tst_MediaFetch::chunks()
     const QByteArray bytes = content(size);
     QVERIFY(writeFile(cameraFolder() + QLatin1Char('/') + kFileName, bytes));
     m_client->send(createGetMediaFileMessage(77, m_device, kFileName, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(m_client->countOf(42), chunkSizes.size(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->countOf(42), chunkSizes.size(), OXTTest::kHangMs);
     QCOMPARE(m_client->receivedTypes().first(), 51);
     const COXTMessage *begin = m_client->first(51);
     QCOMPARE(begin->parameter<uint>(0), 77u);
@@ -159,7 +160,7 @@ void tst_MediaFetch::missingFileAnswers41()
 {
     QVERIFY(QDir().mkpath(cameraFolder()));
     m_client->send(createGetMediaFileMessage(5, m_device, kFileName, 3));
-    QVERIFY(m_client->waitFor(41, 3000));
+    QVERIFY(m_client->waitFor(41, OXTTest::kHangMs));
     const COXTMessage *missing = m_client->first(41);
     QCOMPARE(missing->parameter<uint>(0), 5u);
     QCOMPARE(missing->parameter<QUuid>(1), m_device);
@@ -188,7 +189,7 @@ void tst_MediaFetch::namesThatAreNoMediaNamesAnswer41()
     if (name.isEmpty())
         name = secret;
     m_client->send(createGetMediaFileMessage(6, m_device, name, 3));
-    QVERIFY(m_client->waitFor(41, 3000));
+    QVERIFY(m_client->waitFor(41, OXTTest::kHangMs));
     QCOMPARE(m_client->countOf(51), 0);
     QCOMPARE(m_client->countOf(42), 0);
 }
@@ -223,7 +224,7 @@ void tst_MediaFetch::blankSettingFetchesFromTheUploadFolder()
     const QByteArray bytes = content(1000);
     QVERIFY(writeFile(uploads + QLatin1Char('/') + kFileName, bytes));
     m_client->send(createGetMediaFileMessage(78, m_device, kFileName, 3));
-    QVERIFY(m_client->waitFor(42, 3000));
+    QVERIFY(m_client->waitFor(42, OXTTest::kHangMs));
     QCOMPARE(m_client->countOf(41), 0);
     QCOMPARE(m_client->first(42)->parameter<QByteArray>(5), bytes);
 }

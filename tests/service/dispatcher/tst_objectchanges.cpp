@@ -21,7 +21,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 
 COXTMessage *changeMessage(int operation, const QList<COXTChangeInfo *> &changes)
 {
@@ -513,7 +513,7 @@ void tst_ObjectChanges::unitPasswordReachesOnlyDeviceEditors()
 void tst_ObjectChanges::clientsPortChangeRestartsTheListener()
 {
     QVERIFY(startWith({OperationSetServerSettings}));
-    const quint16 newPort = CServiceProcess::freePort(m_bed->port);
+    const quint16 newPort = CServiceProcess::reservedPort();
     QSignalSpy newPortSpy(m_bed->dispatcher, &CServerDispatcher::signalSetNewClientsPort);
     CClientConversation *editor = m_bed->login(QStringLiteral("editor"));
     QVERIFY(editor);
@@ -538,7 +538,7 @@ void tst_ObjectChanges::serviceProgramMovesToTheNewClientsPort()
     CClientConversation &admin = *conversation;
     const auto *settings = objectCast<COXTServerSettings>(admin.first(3)->object(3));
     QVERIFY(settings);
-    const quint16 newPort = CServiceProcess::freePort(service.clientsPort());
+    const quint16 newPort = CServiceProcess::reservedPort();
     admin.send(changeMessage(OperationSetServerSettings,
                              {new COXTChangeInfo(settings->objectGuid(), 87, 50, uint(newPort))}));
     QScopedPointer<CClientConversation> again(

@@ -15,8 +15,8 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
-constexpr int kPollingWaitMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kPollingWaitMs = 30000;
 
 const QList<int> kAdminRights{OperationAddDevice,   OperationChangeDeviceInterviewState,
                               OperationEditDeviceParameters, OperationDeleteDevice,

@@ -18,7 +18,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 
 QVariantList params(std::initializer_list<QVariant> values)
 {
@@ -135,7 +135,12 @@ void tst_TrendWatching::cleanup()
     delete m_changed;
     delete m_removed;
     m_added = m_changed = m_removed = nullptr;
-    CKernelManager::instance()->slotRemoveDeviceTrendInterviewer(m_device);
+    // The kernels still running (a video unit's trend poll starting its HTTP
+    // requester) are stopped with the kernel manager, after the dispatcher
+    // that drives it and before the project they read goes; the next test's
+    // bed makes a new manager.
+    m_bed->stopServing();
+    delete CKernelManager::instance();
     delete m_bed;
     m_bed = nullptr;
 }

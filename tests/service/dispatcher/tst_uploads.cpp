@@ -28,7 +28,7 @@ using OXTSim::CSimModel14Records;
 namespace {
 
 constexpr int kQuietMs = 300;
-constexpr int kWaitMs = 8000;
+constexpr int kWaitMs = 30000;
 constexpr int kPacketSize = 102400;
 const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "host/kernelmanager.h"
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
@@ -240,7 +241,7 @@ void tst_KernelManager::kernelsAreDeletedOnlyAfterTheirRun()
         QMutexLocker locker(&deletions().mutex);
         return deletions().threads.size();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(deleted() >= 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(deleted() >= 5, OXTTest::kHangMs);
     manager->slotRemoveDeviceMainInterviewer(guid);
     delete manager;
     QMutexLocker locker(&deletions().mutex);
@@ -322,10 +323,10 @@ void tst_KernelManager::versionIsStoredOnlyUnderTheWriteLock()
         seenLast = info->versionDevice();
     });
     reader->start();
-    QVERIFY(reading.tryAcquire(1, 2000));
+    QVERIFY(reading.tryAcquire(1, 60000));
     CKernelManager manager;
     manager.slotPerformKernel(device->objectGuid(), MainInterview, {});
-    QVERIFY(reader->wait(2000));
+    QVERIFY(reader->wait(60000));
     delete reader;
     QCOMPARE(seenLast, seenFirst);
     QCOMPARE(info->versionDevice(), QStringLiteral("v3"));

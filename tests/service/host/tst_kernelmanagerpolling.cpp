@@ -32,7 +32,7 @@ namespace {
 
 const QDateTime Start(QDate(2024, 6, 1), QTime(8, 0, 0));
 constexpr int kIntervalMs = 150;
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 // Property ids of the change records looked for.
 constexpr int kAvailableId = 24;
 constexpr int kVersionId = 28;

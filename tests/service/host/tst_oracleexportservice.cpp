@@ -149,10 +149,10 @@ void tst_OracleExportService::initTestCase()
         if (command == OXTSim::CSimInstrument::CommandGetSerialNumber)
             ++m_interviews;
     });
-    m_clientsPort = CServiceProcess::freePort();
+    m_clientsPort = CServiceProcess::reservedPort();
     qputenv("OXT_DATA_DIR", m_root.path().toUtf8());
     qputenv("OXT_CLIENTS_PORT", QByteArray::number(m_clientsPort));
-    qputenv("OXT_KVT80_PORT", QByteArray::number(CServiceProcess::freePort(m_clientsPort)));
+    qputenv("OXT_KVT80_PORT", QByteArray::number(CServiceProcess::reservedPort()));
     qputenv("OXT_ADMIN_PASSWORD", CServiceProcess::adminPassword().toUtf8());
     COXTConfigOracle::setFolder(m_configFolder.path());
     setOracleConnectorFactory(COracleStandIn::factory());

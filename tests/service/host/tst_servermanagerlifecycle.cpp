@@ -35,6 +35,9 @@ using namespace OXTServer;
 
 namespace {
 
+// Bounds a hang; every wait ends at its event.
+constexpr int kWaitMs = 30000;
+
 bool accepts(quint16 port)
 {
     QTcpSocket socket;
@@ -78,7 +81,7 @@ QUuid identifiedSession(OXTTest::CClientConversation &client, const QString &use
         return QUuid();
     client.send(createClientIdentificationMessage(user, QStringLiteral("10.1.2.3")));
     QUuid guid = sessionOf(user);
-    for (QDeadlineTimer deadline(5000); guid.isNull() && !deadline.hasExpired(); guid = sessionOf(user))
+    for (QDeadlineTimer deadline(kWaitMs); guid.isNull() && !deadline.hasExpired(); guid = sessionOf(user))
         QTest::qWait(50);
     return guid;
 }
@@ -117,8 +120,8 @@ private:
 void tst_ServerManagerLifecycle::initTestCase()
 {
     QVERIFY(m_root.isValid());
-    m_clientsPort = CServiceProcess::freePort();
-    m_kvt80Port = CServiceProcess::freePort(m_clientsPort);
+    m_clientsPort = CServiceProcess::reservedPort();
+    m_kvt80Port = CServiceProcess::reservedPort();
     qputenv("OXT_DATA_DIR", m_root.path().toUtf8());
     qputenv("OXT_CLIENTS_PORT", QByteArray::number(m_clientsPort));
     qputenv("OXT_KVT80_PORT", QByteArray::number(m_kvt80Port));
@@ -148,8 +151,8 @@ void tst_ServerManagerLifecycle::cleanupTestCase()
 void tst_ServerManagerLifecycle::startReachesWorkingWithBothListeners()
 {
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_kvt80Port), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_kvt80Port), kWaitMs);
     QCOMPARE(CServerDispatcher::instance()->thread()->objectName(), QStringLiteral("DispatcherThread"));
     QCOMPARE(CKVT80TcpInteractionManager::instance()->thread()->objectName(),
              QStringLiteral("KVT80TcpInteractionManagerThread"));
@@ -166,8 +169,8 @@ void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
         QVERIFY(!guid.isNull());
         QVERIFY(CInteractionAccountRegistry::instance()->contains(guid));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!CClientSessionRegistry::instance()->contains(guid), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!CClientSessionRegistry::instance()->contains(guid), kWaitMs);
     QVERIFY(!CInteractionAccountRegistry::instance()->contains(guid));
     const QString journal = QString::fromUtf8(readAll(
         OXTPlatform::joinPath(OXTPlatform::programDataFolder(), QStringLiteral("OXTClientStatisticJournal"))));
@@ -178,27 +181,27 @@ void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
 
 void tst_ServerManagerLifecycle::clientsPortChangeRestartsTheListener()
 {
-    const quint16 newPort = CServiceProcess::freePort(m_clientsPort);
+    const quint16 newPort = CServiceProcess::reservedPort();
     OXTTest::CClientConversation client(m_clientsPort);
     QVERIFY(client.isConnected());
     const QUuid guid = identifiedSession(client, uniqueUser());
     QVERIFY(!guid.isNull());
     emit CServerDispatcher::instance()->signalSetNewClientsPort(newPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), kWaitMs);
     QVERIFY(!accepts(m_clientsPort));
     // The connection on the old port ended with the old listener.
-    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), kWaitMs);
     emit CServerDispatcher::instance()->signalSetNewClientsPort(m_clientsPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), kWaitMs);
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
 }
 
 void tst_ServerManagerLifecycle::kvt80PortChangeRestartsTheInstrumentListener()
 {
-    const quint16 newPort = CServiceProcess::freePort(m_kvt80Port);
+    const quint16 newPort = CServiceProcess::reservedPort();
     emit CServerDispatcher::instance()->signalSetNewKVT80Port(newPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!accepts(m_kvt80Port), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!accepts(m_kvt80Port), kWaitMs);
 }
 
 // Saves run back to back in the timer thread; the stop in cleanupTestCase
@@ -210,7 +213,7 @@ void tst_ServerManagerLifecycle::autosavesRunWhileTheStopComes()
                               Qt::BlockingQueuedConnection);
     const QString journal = CServerManager::objectStatisticJournalPath();
     const QByteArray before = readAll(journal);
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(journal).size() > before.size(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(journal).size() > before.size(), kWaitMs);
 }
 
 // Half an ARC file is in; the stop in cleanupTestCase asks the upload to stop

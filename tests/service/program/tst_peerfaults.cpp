@@ -24,8 +24,12 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kLoginMs = 5000;
-constexpr int kIdentifyMs = 5000;
+// Bound a hang; each wait ends at its answer.
+constexpr int kLoginMs = 30000;
+constexpr int kIdentifyMs = 30000;
+// Five logins while a client stalls: each is answered in a fraction of a
+// second alone, in seconds on a loaded machine, never after the stall.
+constexpr int kFiveLoginsMs = 25000;
 
 // The whole frame of a login as a manager sends it first.
 QByteArray loginFrame()
@@ -55,10 +59,10 @@ std::unique_ptr<QTcpSocket> peerWriting(quint16 port, const QByteArray &bytes, b
 {
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, port);
-    if (!socket->waitForConnected(2000))
+    if (!socket->waitForConnected(kLoginMs))
         return nullptr;
     socket->write(bytes);
-    socket->waitForBytesWritten(1000);
+    socket->waitForBytesWritten(kLoginMs);
     if (drop)
         socket->abort();
     return socket;
@@ -131,15 +135,15 @@ void tst_PeerFaults::clientThatStopsReading()
     QTcpSocket silent;
     silent.setReadBufferSize(1);
     silent.connectToHost(QHostAddress::LocalHost, m_service->clientsPort());
-    QVERIFY(silent.waitForConnected(2000));
+    QVERIFY(silent.waitForConnected(kLoginMs));
     for (int i = 0; i < 20; ++i)
         silent.write(loginFrame());
-    QVERIFY(silent.waitForBytesWritten(1000));
+    QVERIFY(silent.waitForBytesWritten(kLoginMs));
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 5; ++i)
         QVERIFY2(logsIn(m_service->clientsPort()), qPrintable(QStringLiteral("login %1").arg(i)));
-    QVERIFY2(clock.elapsed() < 5 * kLoginMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < kFiveLoginsMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_PeerFaults::instrumentDroppingMidFrame_data()

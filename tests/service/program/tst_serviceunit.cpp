@@ -25,7 +25,7 @@ using OXTPlatform::findSystemTool;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;
 constexpr qint32 kLoginAnswer = 3;
 constexpr qint32 kCandidateAdded = 34;
 

@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "archivedataloaderfixtures.h"
 
 #include "archive/kvt80archivedata.h"
@@ -14,7 +15,7 @@ using OXTSim::CSimModel14Records;
 namespace {
 
 const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 
 QByteArray arcOfThreeRecords()
 {
@@ -205,7 +206,7 @@ void tst_ArchiveDataLoaderHelper::idleUploadTimesOut()
     const CLogMark mark;
     SHelperRun run(2);
     run.helper.addArcPacket(0, arcOfThreeRecords().left(40));
-    QVERIFY(run.waitEnd(2000));
+    QVERIFY(run.waitEnd(OXTTest::kHangMs));
     QCOMPARE(run.stopped.count(), 1);
     QVERIFY2(mark.since().contains(QStringLiteral("received nothing for 100 ms")), qPrintable(mark.since()));
 }

@@ -47,8 +47,8 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kConnectMs = 15000;
+constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = 30000;
 
 // Answers the next password prompt (null: cancel), remembering its action.
 void answerPrompt(const QString *password, QString *actionShown = nullptr)

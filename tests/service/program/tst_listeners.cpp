@@ -1,0 +1,224 @@
+// The real OXTService program's two listeners: a port that something else
+// holds when the service starts (the service says so, in its log and its
+// journal, tries again on its configured timeout and says when it listens),
+// and more instruments dialling in than the service holds.
+
+#include "serviceprocess.h"
+#include "clientconversation.h"
+#include "hangbound.h"
+
+#include "siminstrument.h"
+#include "simlinks.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using namespace OXTTest;
+
+namespace {
+
+// The retry pause the test configures, far from the listeners' own 60 s.
+constexpr int kRetryMs = 2000;
+
+// Sets every member of that name, wherever it is in the configuration.
+QJsonValue withMember(const QJsonValue &value, const QString &name, const QJsonValue &replacement)
+{
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (int i = 0; i < array.size(); ++i)
+            array[i] = withMember(array.at(i), name, replacement);
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        it.value() = it.key() == name ? replacement : withMember(it.value(), name, replacement);
+    return object;
+}
+
+bool setRetryPauses(const QString &configuration, int ms)
+{
+    QFile file(configuration);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonValue value = QJsonDocument::fromJson(file.readAll()).array();
+    file.close();
+    const QByteArray before = QJsonDocument(value.toArray()).toJson();
+    for (const char *name : {"ClientsTryStartTimeout", "Kvt80TryStartTimeout"})
+        value = withMember(value, QLatin1String(name), ms);
+    const QByteArray after = QJsonDocument(value.toArray()).toJson();
+    if (after == before || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(after) == after.size();
+}
+
+// The lines of the service's own log about this port, in order.
+QStringList mainLogLines(const CServiceProcess &service, const QString &about)
+{
+    QFile file(service.mainLogPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.contains(about))
+            lines.append(line);
+    }
+    return lines;
+}
+
+// The time stamp the service's log gave the line, by the service's clock.
+QDateTime stampOf(const QString &line)
+{
+    return QDateTime::fromString(line.left(19), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+} // namespace
+
+class tst_Listeners : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void portsHeldByOthersAreRetriedAndReported_data();
+    void portsHeldByOthersAreRetriedAndReported();
+    void portZeroTakesAFreePortAndNamesIt();
+    void instrumentsPastTheCapAreClosed();
+};
+
+void tst_Listeners::portsHeldByOthersAreRetriedAndReported_data()
+{
+    QTest::addColumn<QString>("listener");
+    QTest::newRow("clients") << QString::fromLatin1(CServiceProcess::ClientsListenerText);
+    QTest::newRow("instruments") << QString::fromLatin1(CServiceProcess::InstrumentListenerText);
+}
+
+void tst_Listeners::portsHeldByOthersAreRetriedAndReported()
+{
+    QFETCH(QString, listener);
+    const bool clients = listener == QLatin1String(CServiceProcess::ClientsListenerText);
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    QVERIFY(setRetryPauses(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration")), kRetryMs));
+
+    const quint16 port = clients ? service.clientsPort() : service.kvt80Port();
+    auto holder = std::make_unique<QTcpServer>();
+    QVERIFY(holder->listen(QHostAddress::Any, port));
+    service.setWaitForListeners(false);
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    const QString cannot = QStringLiteral("CServerManager: %1 cannot listen on port %2 ").arg(listener).arg(port);
+    // The journal names the port, the error and the configured pause, twice.
+    QVERIFY2(service.waitForLog(cannot + QStringLiteral("(try 2): "), kHangMs), qPrintable(service.log()));
+    const QRegularExpression failure(QRegularExpression::escape(cannot)
+                                     + QStringLiteral("\\(try 1\\): .+; next try in %1 ms\\n").arg(kRetryMs));
+    QVERIFY2(failure.match(service.log()).hasMatch(), qPrintable(service.log()));
+    holder.reset();
+    const QString listens = QStringLiteral("CServerManager: %1 listens on port %2\n").arg(listener).arg(port);
+    QVERIFY2(service.waitForLog(listens, kHangMs), qPrintable(service.log()));
+    if (clients)
+        QVERIFY(CClientConversation(port).isConnected());
+
+    // The log has the same lines; its stamps show the pause between the
+    // tries as the service's clock saw it.
+    const QStringList lines = mainLogLines(service, QStringLiteral(" on port %1").arg(port));
+    QStringList tries;
+    for (const QString &line : lines) {
+        if (line.contains(cannot))
+            tries.append(line);
+    }
+    QVERIFY2(tries.size() >= 2, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.last().endsWith(listens.trimmed()), qPrintable(lines.join(QLatin1Char('\n'))));
+    const qint64 pause = stampOf(tries.at(0)).secsTo(stampOf(tries.at(1)));
+    // A second of the stamps' rounding either way; far below the 60 s the
+    // listeners wait when the configured pause does not reach them.
+    QVERIFY2(pause >= kRetryMs / 1000 - 1 && pause < 30, qPrintable(tries.join(QLatin1Char('\n'))));
+    QCOMPARE(service.stop(), 0);
+}
+
+// OXT_CLIENTS_PORT=0 and OXT_KVT80_PORT=0: the listeners take free ports and
+// their lines name them.
+void tst_Listeners::portZeroTakesAFreePortAndNamesIt()
+{
+    CServiceProcess service;
+    service.useAnyFreePorts();
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QVERIFY(service.clientsPort() != 0);
+    QVERIFY(service.kvt80Port() != 0);
+    QVERIFY(service.clientsPort() != service.kvt80Port());
+    CClientConversation manager(service.clientsPort());
+    manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(manager.waitFor(3, kHangMs));
+    QTcpSocket instrument;
+    instrument.connectToHost(QHostAddress::LocalHost, service.kvt80Port());
+    QVERIFY(instrument.waitForConnected(kHangMs));
+    // The service asks who it is.
+    QVERIFY(instrument.waitForReadyRead(kHangMs));
+    QCOMPARE(instrument.readAll().toHex(), QByteArray("c0ff0100c1"));
+    QCOMPARE(service.stop(), 0);
+}
+
+// A third of the descriptors the process may open: with 210, 70 instruments.
+void tst_Listeners::instrumentsPastTheCapAreClosed()
+{
+    constexpr int kDescriptors = 210;
+    constexpr int kHeld = kDescriptors / 3;
+    constexpr int kDialling = kHeld + 8;
+    CServiceProcess service;
+    service.setLauncher(QStringLiteral("prlimit"), {QStringLiteral("--nofile=%1:%1").arg(kDescriptors)});
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    CClientConversation manager(service.clientsPort());
+    manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(manager.waitFor(3, kHangMs));
+
+    // Serials of this run alone: the log beside the program is shared.
+    const quint16 run = quint16(QRandomGenerator::global()->bounded(0x1000, 0xF000));
+    int closed = 0;
+    std::vector<std::unique_ptr<OXTSim::CSimInstrument>> instruments;
+    std::vector<std::unique_ptr<OXTSim::CSimTcpClientLink>> links;
+    for (int i = 0; i < kDialling; ++i) {
+        auto instrument = std::make_unique<OXTSim::CSimInstrument>();
+        instrument->setAddress(quint32(1 + i % 200));
+        instrument->setSerialNumber({14, 7, quint16(i), run});
+        auto link = std::make_unique<OXTSim::CSimTcpClientLink>(instrument.get(), QStringLiteral("127.0.0.1"),
+                                                                 service.kvt80Port());
+        // A closed instrument stays away for the test's time.
+        link->setRedialInterval(10 * kHangMs);
+        connect(link.get(), &OXTSim::CSimTcpClientLink::disconnected, this, [&closed] { ++closed; });
+        link->start();
+        instruments.push_back(std::move(instrument));
+        links.push_back(std::move(link));
+    }
+    // Each is asked who it is; those past the cap are closed once they say.
+    QTRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kHeld, kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(closed, kDialling - kHeld, kHangMs);
+    QTest::qWait(500);
+    QCOMPARE(manager.countOf(34), kHeld);
+    const QString serialPart = QStringLiteral("%1").arg(run, 4, 16, QLatin1Char('0'));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !mainLogLines(service, QStringLiteral("%1 instruments are connected, the most served; instrument %2")
+                                   .arg(kHeld)
+                                   .arg(serialPart))
+             .isEmpty(),
+        kHangMs);
+    // The service goes on serving.
+    CClientConversation other(service.clientsPort());
+    other.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(other.waitFor(3, kHangMs));
+    links.clear();
+    QCOMPARE(service.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Listeners)
+#include "tst_listeners.moc"
