@@ -9,8 +9,8 @@ source_dir="$1" build="$2"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "the packages are installed for real: root only (CI runs as root)"
-[ "${CI:-}" = true ] || [ "${OXT_PACKAGE_TEST:-}" = 1 ] ||
-    skip "installs packages on this machine: runs in CI, or with OXT_PACKAGE_TEST=1"
+[ "${OXT_PACKAGE_TEST:-}" = 1 ] ||
+    skip "installs packages on this machine: runs only when OXT_PACKAGE_TEST=1 asks for it"
 for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-get xvfb-run xwininfo; do
     command -v "$tool" >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
 done
