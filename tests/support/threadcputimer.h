@@ -19,9 +19,9 @@ public:
 private:
     static qint64 now()
     {
-        timespec spec{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-        return qint64(spec.tv_sec) * 1000000000 + spec.tv_nsec;
+        timespec reading{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &reading);
+        return qint64(reading.tv_sec) * 1000000000 + reading.tv_nsec;
     }
 
     qint64 m_start = now();
