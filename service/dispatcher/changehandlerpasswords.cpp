@@ -70,8 +70,10 @@ bool CChangeHandler::hashPasswordsAside(const QUuid &interactionGuid, COXTMessag
     runAside(
         interactionGuid,
         [pending] {
+            // An empty password stays empty, so that the change is refused
+            // and the stored password kept.
             for (const QString &clear : qAsConst(pending->clear))
-                pending->hashed.append(hashClearPassword(clear));
+                pending->hashed.append(clear.isEmpty() ? QString() : hashClearPassword(clear));
         },
         [this, interactionGuid, pending] {
             std::unique_ptr<COXTMessage> held(std::move(pending->message));
