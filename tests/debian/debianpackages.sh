@@ -13,7 +13,7 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 # when asked.
 [ "${CI:-}" = true ] || [ "${OXT_PACKAGE_TEST:-}" = 1 ] ||
     skip "installs packages on this machine: runs in CI, or with OXT_PACKAGE_TEST=1"
-for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-get xvfb-run xwininfo xdotool; do
+for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-get Xvfb xwininfo xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
 done
 for p in oxt-common oxt-service oxt-manager; do
@@ -32,9 +32,9 @@ getent passwd oxt >/dev/null && user_existed=1
 work="$build/debian-package"
 rm -rf "$work"
 mkdir -p "$work"
-service_pid=""
+service_pid="" manager_pid="" xvfb_pid=""
 cleanup() {
-    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+    for pid in $service_pid $manager_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
     dpkg --purge oxt-service oxt-manager oxt-common >/dev/null 2>&1
     [ "$user_existed" -eq 1 ] || { userdel oxt 2>/dev/null; groupdel oxt 2>/dev/null; }
     rm -rf "$work"
@@ -50,7 +50,9 @@ mkdir -p "$work/src"
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
     tar --null --ignore-failed-read -T - -cf -) | tar -C "$work/src" -xf -
 started=$SECONDS
-if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
+# The validators run below on the installed files; no debug symbols packages
+# (the test installs the programs only).
+if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
     tail -40 "$work/build.log"
     echo "FAIL: dpkg-buildpackage"
     exit 1
@@ -70,6 +72,7 @@ check "oxt-manager holds no manual" in_package "$work"/oxt-manager_*.deb ./usr/l
 # lintian: no error; its warnings are shown.
 lintian --fail-on error --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
 lintian_code=$?
+echo "lintian took $((SECONDS - started)) s since the start"
 grep -v '^N: ' "$work/lintian.log"
 [ "$lintian_code" -eq 0 ] || fail "lintian found errors"
 
@@ -149,42 +152,50 @@ check "the service wrote no archive into its data folder" test -d "$work/data/R-
 # platform shows no window anyone could see) until its main window is mapped;
 # then F1 asks for the manual, which the desktop's opener (a stand-in that
 # notes what it was asked to open) must be given from beside the program.
+# Xvfb picks a free display itself and names it once it takes clients: other
+# tests on the machine start displays of their own at the same time.
+Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 300); do
+    grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.2
+done
+display=":$(cat "$work/display" 2>/dev/null)"
 mkdir -p "$work/home" "$work/runtime" "$work/opener"
 chmod 0700 "$work/runtime"
 printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"$OXT_OPENED"\n' >"$work/opener/xdg-open"
 chmod 0755 "$work/opener/xdg-open"
+export DISPLAY="$display"
 env -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PATH="$work/opener:$PATH" \
-    OXT_OPENED="$work/opened" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-    /usr/bin/OXTManager >"$0/manager.log" 2>&1 &
-    manager=$!
-    window=""
-    for _ in $(seq 1 600); do
-        id="$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-f]*\) \"OXT .* 3\.0\.153\.1\".*/\1/p" | head -1)"
-        if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-            window="$id"; break
-        fi
-        kill -0 $manager 2>/dev/null || break
+    OXT_OPENED="$work/opened" /usr/bin/OXTManager >"$work/manager.log" 2>&1 &
+manager_pid=$!
+window=""
+for _ in $(seq 1 600); do
+    id="$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "OXT .* 3\.0\.153\.1".*/\1/p' | head -1)"
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+        window="$id"
+        break
+    fi
+    kill -0 "$manager_pid" 2>/dev/null || break
+    sleep 0.2
+done
+check "the installed manager showed no main window: $(tail -5 "$work/manager.log")" test -n "$window"
+if [ -n "$window" ]; then
+    check "the installed manager finds no manual beside itself" found_beside "$manager_pid" Help.pdf
+    xdotool windowfocus --sync "$window" key F1
+    for _ in $(seq 1 300); do
+        [ -s "$work/opened" ] && break
+        kill -0 "$manager_pid" 2>/dev/null || break
         sleep 0.2
     done
-    if [ -n "$window" ]; then
-        echo shown >"$0/window"
-        readlink -f /proc/$manager/exe >"$0/manager.exe"
-        xdotool windowfocus --sync "$window" key F1
-        for _ in $(seq 1 300); do
-            [ -s "$OXT_OPENED" ] && break
-            kill -0 $manager 2>/dev/null || break
-            sleep 0.2
-        done
-    fi
-    kill $manager 2>/dev/null
-    wait $manager 2>/dev/null
-    true' "$work"
-check "the installed manager showed no main window: $(tail -5 "$work/manager.log" 2>/dev/null)" \
-    test "$(cat "$work/window" 2>/dev/null)" = shown
-check "the installed manager is not the one in /usr/lib/oxt: $(cat "$work/manager.exe" 2>/dev/null)" \
-    test "$(cat "$work/manager.exe" 2>/dev/null)" = /usr/lib/oxt/OXTManager
-check "Help (F1) did not open the manual beside the manager: $(cat "$work/opened" 2>/dev/null)" \
-    grep -qx 'file:///usr/lib/oxt/Help.pdf' "$work/opened"
+    check "Help (F1) did not open the manual beside the manager: $(cat "$work/opened" 2>/dev/null)" \
+        grep -qx 'file:///usr/lib/oxt/Help.pdf' "$work/opened"
+fi
+kill "$manager_pid" "$xvfb_pid" 2>/dev/null
+wait "$manager_pid" "$xvfb_pid" 2>/dev/null
+manager_pid="" xvfb_pid=""
+unset DISPLAY
 
 check "the programs wrote into /usr/lib/oxt" test "$(find /usr/lib/oxt | sort)" = "$listing_before"
 
@@ -211,6 +222,7 @@ for p in oxt-common oxt-service oxt-manager; do
     check "$p is still known to dpkg" bash -c "! dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -qE 'ok (installed|config-files)\$'"
 done
 
+echo "the whole test took $((SECONDS - started)) s"
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures"
     exit 1
