@@ -98,6 +98,20 @@ check "-i wrote a second unit" test ! -e "$work/units/oxt-service.service"
 
 listing_before="$(find /usr/lib/oxt | sort)"
 
+# Polls the condition "$@" until it holds, for at most $2 seconds or until
+# the process $1 has ended (then the condition's last answer counts).
+wait_until() {
+    local pid="$1" deadline=$((SECONDS + $2))
+    shift 2
+    until "$@"; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+            "$@"
+            return
+        fi
+        sleep 0.2
+    done
+}
+
 # Whether the program running as $1 looks for $2 beside itself and finds it
 # there: the folder a program reads its side files from is the one its
 # executable lies in, links resolved.
@@ -114,15 +128,10 @@ mkdir -p "$work/data"
 OXT_DATA_DIR="$work/data" OXT_CLIENTS_PORT=0 OXT_KVT80_PORT=0 \
     OXT_ADMIN_PASSWORD=package-test /usr/bin/OXTService -e >"$work/service.log" 2>&1 &
 service_pid=$!
-clients_port=""
-for _ in $(seq 1 600); do
-    clients_port="$(sed -n 's/.*CServerManager: the clients listener listens on port \([0-9][0-9]*\).*/\1/p' \
-        "$work/service.log" | head -1)"
-    [ -n "$clients_port" ] && break
-    grep -q "CServerManager: the clients listener cannot listen" "$work/service.log" && break
-    kill -0 "$service_pid" 2>/dev/null || break
-    sleep 0.2
-done
+wait_until "$service_pid" 120 \
+    grep -qE "CServerManager: the clients listener (listens|cannot listen) on port" "$work/service.log"
+clients_port="$(sed -n 's/.*CServerManager: the clients listener listens on port \([0-9][0-9]*\).*/\1/p' \
+    "$work/service.log" | head -1)"
 if [ -n "$clients_port" ]; then
     check "the installed service finds no channel dictionary beside itself" \
         found_beside "$service_pid" ChannelsDescription/KVT80ChannelsDescription_ru
@@ -130,12 +139,8 @@ if [ -n "$clients_port" ]; then
     OXT_ADMIN_PASSWORD=package-test "$peer" --port "$clients_port" <"$work/peer.in" >"$work/peer.out" 2>&1 &
     peer_pid=$!
     exec 4>"$work/peer.in"
-    for _ in $(seq 1 600); do
-        grep -q '^ready' "$work/peer.out" && break
-        kill -0 "$peer_pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    check "the test client did not log in: $(head -3 "$work/peer.out")" grep -q '^ready' "$work/peer.out"
+    check "the test client did not log in: $(head -3 "$work/peer.out")" \
+        wait_until "$peer_pid" 120 grep -q '^ready' "$work/peer.out"
     exec 4>&-
     wait "$peer_pid"
 else
@@ -156,11 +161,7 @@ check "the service wrote no archive into its data folder" test -d "$work/data/R-
 # tests on the machine start displays of their own at the same time.
 Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 1 300); do
-    grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.2
-done
+wait_until "$xvfb_pid" 60 grep -qs '^[0-9][0-9]*$' "$work/display"
 display=":$(cat "$work/display" 2>/dev/null)"
 mkdir -p "$work/home" "$work/runtime" "$work/opener"
 chmod 0700 "$work/runtime"
@@ -170,25 +171,18 @@ export DISPLAY="$display"
 env -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PATH="$work/opener:$PATH" \
     OXT_OPENED="$work/opened" /usr/bin/OXTManager >"$work/manager.log" 2>&1 &
 manager_pid=$!
+# The main window by its title, once it is mapped and so on the screen.
 window=""
-for _ in $(seq 1 600); do
-    id="$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "OXT .* 3\.0\.153\.1".*/\1/p' | head -1)"
-    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-        window="$id"
-        break
-    fi
-    kill -0 "$manager_pid" 2>/dev/null || break
-    sleep 0.2
-done
+main_window_shown() {
+    window="$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "OXT .* 3\.0\.153\.1".*/\1/p' | head -1)"
+    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+wait_until "$manager_pid" 120 main_window_shown || window=""
 check "the installed manager showed no main window: $(tail -5 "$work/manager.log")" test -n "$window"
 if [ -n "$window" ]; then
     check "the installed manager finds no manual beside itself" found_beside "$manager_pid" Help.pdf
     xdotool windowfocus --sync "$window" key F1
-    for _ in $(seq 1 300); do
-        [ -s "$work/opened" ] && break
-        kill -0 "$manager_pid" 2>/dev/null || break
-        sleep 0.2
-    done
+    wait_until "$manager_pid" 60 test -s "$work/opened"
     check "Help (F1) did not open the manual beside the manager: $(cat "$work/opened" 2>/dev/null)" \
         grep -qx 'file:///usr/lib/oxt/Help.pdf' "$work/opened"
 fi
