@@ -81,13 +81,14 @@ private slots:
 
     void rightButtonScrollsByOneChannel();
     void hoverSetsTheChipToolTip();
+    void longNamesStayInsideTheirChips();
     void doubleClickOpensTheTrend();
     void otherRowsAreTheTreeViewsOwn();
     void screenshot();
 
 private:
     QUuid addDevice();
-    void buildModel(int channels);
+    void buildModel(int channels, const QStringList &names = {});
     QModelIndex channelsIndex() const;
     Delegate::SChannelsDrawInfo drawInfo() const;
     QRect channelsRect() const;
@@ -133,8 +134,14 @@ QUuid tst_DevicesConnectionsTreeView::addDevice()
 }
 
 // One device row and its channels row, as the devices tab builds them.
-void tst_DevicesConnectionsTreeView::buildModel(int channels)
+void tst_DevicesConnectionsTreeView::buildModel(int channels, const QStringList &names)
 {
+    Delegate::SChannelInfoList list = channelList(channels);
+    for (int i = 0; i < names.size() && i < list.size(); ++i) {
+        list[i].name = names.at(i);
+        list[i].symbol.clear();
+        list[i].toolTip = names.at(i);
+    }
     delete m_view;
     m_view = new CDevicesConnectionsTreeView;
     m_model = new QStandardItemModel(m_view);
@@ -147,7 +154,7 @@ void tst_DevicesConnectionsTreeView::buildModel(int channels)
     };
     m_model->appendRow({guidItem(QStringLiteral("Rig 7")), new QStandardItem(QStringLiteral("North"))});
     QStandardItem *channelsItem = guidItem(QString());
-    channelsItem->setData(QVariant::fromValue(channelList(channels)), Qt::DisplayRole);
+    channelsItem->setData(QVariant::fromValue(list), Qt::DisplayRole);
     m_model->appendRow({channelsItem, new QStandardItem});
     m_proxy->setSourceModel(m_model);
     m_view->setModel(m_proxy);
@@ -338,6 +345,42 @@ void tst_DevicesConnectionsTreeView::hoverSetsTheChipToolTip()
     QCOMPARE(item->toolTip(), QStringLiteral("tip 1"));
     hover(m_view->viewport(), QPoint(info.channelCells.at(2).rect.right() + 40, info.channelCells.at(2).rect.center().y()));
     QCOMPARE(item->toolTip(), QString());
+}
+
+// Channel names as the simulated instruments give them, most longer than a
+// chip: no caption may spill over the chip's border into the gap beside it.
+void tst_DevicesConnectionsTreeView::longNamesStayInsideTheirChips()
+{
+    const QStringList names{QStringLiteral("Вес на крюке"), QStringLiteral("Давление на манифольде"),
+                            QStringLiteral("Момент на ключе"), QStringLiteral("Обороты ротора"), QStringLiteral("W")};
+    buildModel(names.size(), names);
+    m_view->resize(1200, 300);
+    QCoreApplication::processEvents();
+    const QImage image = m_view->viewport()->grab().toImage();
+    const Delegate::SChannelsDrawInfo info = drawInfo();
+    QCOMPARE(info.channelCells.size(), names.size());
+    const auto inkIn = [&image](int x, const QRect &band) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+        return false;
+    };
+    QFont bold = m_view->font();
+    bold.setBold(true);
+    for (int i = 0; i < names.size(); ++i) {
+        const Delegate::SChannelCell &cell = info.channelCells.at(i);
+        QVERIFY2(!inkIn(cell.rect.left() - 2, cell.captionRect), qPrintable(names.at(i)));
+        QVERIFY2(!inkIn(cell.rect.right() + 2, cell.captionRect), qPrintable(names.at(i)));
+        const QString caption = CDevicesConnectionsTreeView::chipCaption(cell, QFontMetrics(bold));
+        if (QFontMetrics(bold).horizontalAdvance(names.at(i)) < cell.captionRect.width() - 4)
+            QCOMPARE(caption, names.at(i));
+        else
+            QVERIFY2(caption.endsWith(QChar(0x2026)), qPrintable(caption));
+        // The tool tip tells the whole name.
+        hover(m_view->viewport(), cell.rect.center());
+        QCOMPARE(m_model->item(1, 0)->toolTip(), names.at(i));
+    }
 }
 
 void tst_DevicesConnectionsTreeView::doubleClickOpensTheTrend()
