@@ -1,8 +1,11 @@
 #include <QHeaderView>
+#include <QPaintEngine>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <climits>
 
 #include "adminconnection.h"
 
@@ -61,6 +64,81 @@ void hover(QWidget *viewport, const QPoint &position)
                       Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
 }
+
+// A paint device that keeps the texts painted on it, where they start on the
+// device and in which font, and draws nothing else: what a clip would hide
+// of a text is still seen here.
+class CTextCatcher : public QPaintDevice
+{
+public:
+    struct SText
+    {
+        QPointF at;
+        QString text;
+        QFont font;
+    };
+
+    explicit CTextCatcher(const QSize &size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QList<SText> &texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 96; // the dots per inch, logical and physical
+        }
+    }
+
+private:
+    class CEngine : public QPaintEngine
+    {
+    public:
+        CEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & QPaintEngine::DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            texts.append({m_transform.map(at), item.text(), item.font()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+        QList<SText> texts;
+
+    private:
+        QTransform m_transform;
+    };
+
+    QSize m_size;
+    mutable CEngine m_engine;
+};
 
 } // namespace
 
@@ -356,31 +434,39 @@ void tst_DevicesConnectionsTreeView::longNamesStayInsideTheirChips()
     buildModel(names.size(), names);
     m_view->resize(1200, 300);
     QCoreApplication::processEvents();
-    const QImage image = m_view->viewport()->grab().toImage();
+    CTextCatcher catcher(m_view->viewport()->size());
+    m_view->viewport()->render(&catcher);
     const Delegate::SChannelsDrawInfo info = drawInfo();
     QCOMPARE(info.channelCells.size(), names.size());
-    const auto inkIn = [&image](int x, const QRect &band) {
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            if (qGray(image.pixel(x, y)) < 128)
-                return true;
+    // Each caption painted in a chip's caption band goes to the chip nearest its middle.
+    QVector<QStringList> captions(names.size());
+    for (const CTextCatcher::SText &text : catcher.texts()) {
+        const QFontMetricsF metrics(text.font);
+        const double middle = text.at.x() + metrics.horizontalAdvance(text.text) / 2;
+        for (int i = 0; i < info.channelCells.size(); ++i) {
+            const Delegate::SChannelCell &cell = info.channelCells.at(i);
+            if (qAbs(middle - cell.captionRect.center().x()) > cell.rect.width() / 2.0
+                || text.at.y() < cell.captionRect.top() || text.at.y() > cell.captionRect.bottom() + 1)
+                continue;
+            captions[i] << text.text;
+            QVERIFY2(text.at.x() >= cell.captionRect.left()
+                         && text.at.x() + metrics.horizontalAdvance(text.text) <= cell.captionRect.right() + 1,
+                     qPrintable(QStringLiteral("\"%1\" does not fit its chip").arg(text.text)));
         }
-        return false;
-    };
-    QFont bold = m_view->font();
-    bold.setBold(true);
+    }
     for (int i = 0; i < names.size(); ++i) {
-        const Delegate::SChannelCell &cell = info.channelCells.at(i);
-        QVERIFY2(!inkIn(cell.rect.left() - 2, cell.captionRect), qPrintable(names.at(i)));
-        QVERIFY2(!inkIn(cell.rect.right() + 2, cell.captionRect), qPrintable(names.at(i)));
-        const QString caption = CDevicesConnectionsTreeView::chipCaption(cell, QFontMetrics(bold));
-        if (QFontMetrics(bold).horizontalAdvance(names.at(i)) < cell.captionRect.width() - 4)
-            QCOMPARE(caption, names.at(i));
-        else
+        QCOMPARE(captions.at(i).size(), 1);
+        const QString &caption = captions.at(i).first();
+        // Whole when it fits, else its beginning and "…".
+        if (caption != names.at(i)) {
             QVERIFY2(caption.endsWith(QChar(0x2026)), qPrintable(caption));
+            QVERIFY2(names.at(i).startsWith(caption.chopped(1)), qPrintable(caption));
+        }
         // The tool tip tells the whole name.
-        hover(m_view->viewport(), cell.rect.center());
+        hover(m_view->viewport(), info.channelCells.at(i).rect.center());
         QCOMPARE(m_model->item(1, 0)->toolTip(), names.at(i));
     }
+    QCOMPARE(captions.last().first(), QStringLiteral("W"));
 }
 
 void tst_DevicesConnectionsTreeView::doubleClickOpensTheTrend()
