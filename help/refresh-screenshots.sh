@@ -92,8 +92,9 @@ fi
 if look single-trends -- OXT_TRENDS_LOOK_DIR="$work/single-trends" "$tests/tst_formsingletrends" look; then
     keep single-trends "$out/single-trends.png"
 fi
-if look archive -- OXT_LOOK_FOLDER="$work/archive" OXT_ARCHIVE_LOOK_RUSSIAN=1 "$tests/tst_formarchivedisplay" look; then
-    keep archive "$out/archive-display.png"
+if look archive -- OXT_LOOK_FOLDER="$work/archive" OXT_ARCHIVE_LOOK_RUSSIAN=1 "$tests/tst_formarchivedisplay" \
+    lookOverAWeek; then
+    keep archive "$out/archive-week-events.png"
 fi
 if look report -- OXT_CHART_LOOK_DIR="$work/report" "$tests/tst_managerprintdialog" lookOverService; then
     keep report "$out/print-dialog-service.png"
