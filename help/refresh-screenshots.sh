@@ -82,8 +82,9 @@ if look devices-tab -- OXT_DEVICES_TAB_SCREENSHOT="$work/devices-tab/tab.png" \
     OXT_DEVICES_TAB_TRANSLATIONS="$translations" "$tests/tst_deviceconnectionswidget" look; then
     keep devices-tab "$out/tab.png"
 fi
+# Only the case that takes the picture: the others compare English texts.
 if look channels-settings -- OXT_SCREENSHOT_DIR="$work/channels-settings" OXT_DEVICE_ACTIONS_LOOK_RUSSIAN=1 \
-    "$tests/tst_deviceactionsfunctions"; then
+    "$tests/tst_deviceactionsfunctions" model14ChannelsReachTheInstrument; then
     keep channels-settings "$out/formchannelssettings-model14.png"
 fi
 if look trends -- OXT_TRENDS_LOOK_DIR="$work/trends" "$tests/tst_trendcontainers" look; then
