@@ -467,6 +467,10 @@ void tst_DevicesConnectionsTreeView::longNamesStayInsideTheirChips()
         QCOMPARE(m_model->item(1, 0)->toolTip(), names.at(i));
     }
     QCOMPARE(captions.last().first(), QStringLiteral("W"));
+    // OXT_DEVICES_CHIPS_SCREENSHOT names a PNG for a look at the chips.
+    const QString look = qEnvironmentVariable("OXT_DEVICES_CHIPS_SCREENSHOT");
+    if (!look.isEmpty())
+        QVERIFY(m_view->viewport()->grab(QRect(0, 0, 600, channelsRect().bottom() + 2)).save(look));
 }
 
 void tst_DevicesConnectionsTreeView::doubleClickOpensTheTrend()
