@@ -87,6 +87,22 @@ void answerModal(std::function<void(QWidget *)> answer)
     });
 }
 
+// The looks in Russian: the catalogues built beside the programs
+// (OXT_BINARY_DIR) and Russian dates and numbers.
+bool speakRussian(QTranslator &qt, QTranslator &manager, QTranslator &core)
+{
+    const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+    if (!manager.load(QStringLiteral("oxtmanager_ru"), translations))
+        return false;
+    if (qt.load(QStringLiteral("qt_ru"), translations))
+        QCoreApplication::installTranslator(&qt);
+    if (core.load(QStringLiteral("oxtcore_ru"), translations))
+        QCoreApplication::installTranslator(&core);
+    QCoreApplication::installTranslator(&manager);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    return true;
+}
+
 TMapKVT80CodeTypeString recordedCodes()
 {
     TMapKVT80CodeTypeString codes;
@@ -857,16 +873,8 @@ void tst_FormArchiveDisplay::look()
         QSKIP("set OXT_LOOK_FOLDER to save the screenshot");
     // OXT_ARCHIVE_LOOK_RUSSIAN=1 OXT_BINARY_DIR=build: in Russian.
     QTranslator qt, manager, core;
-    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
-        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
-        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
-        if (qt.load(QStringLiteral("qt_ru"), translations))
-            QCoreApplication::installTranslator(&qt);
-        if (core.load(QStringLiteral("oxtcore_ru"), translations))
-            QCoreApplication::installTranslator(&core);
-        QCoreApplication::installTranslator(&manager);
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    }
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN"))
+        QVERIFY(speakRussian(qt, manager, core));
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     holder->setChartsTableSize(QPoint(2, 2));
@@ -888,18 +896,16 @@ void tst_FormArchiveDisplay::lookOverAWeek()
 {
     if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))
         QSKIP("set OXT_LOOK_FOLDER to save the screenshots");
-    QTranslator manager;
-    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
-        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"),
-                             qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
-        QCoreApplication::installTranslator(&manager);
-    }
+    QTranslator qt, manager, core;
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN"))
+        QVERIFY(speakRussian(qt, manager, core));
     const QUuid week = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
     QVERIFY(!week.isNull());
     frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(week));
     QList<QDate> days;
     for (int d = 0; d < 7; ++d) {
-        const QDate day = QDate(2024, 3, 11).addDays(d);
+        // The week before today, as the first look's instrument holds it.
+        const QDate day = QDate::currentDate().addDays(d - 7);
         days << day;
         QList<COXTKVT80BaseArchiveDataBlock *> blocks;
         quint32 offset = 1;
@@ -911,7 +917,8 @@ void tst_FormArchiveDisplay::lookOverAWeek()
             if (minute == 9 * 60)
                 blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(9), 0x000A, {1969}));
             if (minute == 13 * 60)
-                blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(13), 0x0118, {3200, 3000}));
+                blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(13), 0x0118,
+                                         {quint32(packedTenths(102)), quint32(packedTenths(98))}));
             if (minute == 15 * 60 && d % 2 == 0)
                 blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(15), 7, {1}));
             const bool calibrated = !(minute >= 11 * 60 && minute < 12 * 60);
@@ -920,8 +927,8 @@ void tst_FormArchiveDisplay::lookOverAWeek()
         }
         blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(19, 0, 1), 1, {11}));
         QVERIFY(storeDayInService(*m_service, week, day,
-                                  storedDay(day, {channelInfo(0, "Weight", "W", "tf"),
-                                                  channelInfo(1, "Pressure", "P", "MPa")},
+                                  storedDay(day, {channelInfo(0, "Вес на крюке", "", "т"),
+                                                  channelInfo(1, "Давление на манифольде", "", "МПа")},
                                             blocks),
                                   kWaitMs));
     }
