@@ -1,52 +1,18 @@
 #pragma once
 
-
-#include <QByteArray>
-#include <QDate>
-#include <QDateTime>
-#include <QItemSelection>
-#include <QList>
-#include <QMap>
-#include <QModelIndex>
-#include <QPoint>
-#include <QPointer>
 #include <QStringList>
 #include <QUuid>
+#include <QVariant>
 
 #include "archive/archivedirectorychange.h"
-#include "archive/archiverequests.h"
-#include "archive/archivetabdecoder.h"
-#include "model/corefunctions.h"
-
-class QAction;
-class QFrame;
-class QGroupBox;
-class QPrinter;
-class QItemSelectionModel;
-class QMenu;
-class QProgressDialog;
-class QSplitter;
-class QStandardItem;
-class QStandardItemModel;
-class QTimer;
-class QVBoxLayout;
 
 namespace OXTCore {
-class COXTDBKVT80ArchiveCodesInfo;
-class COXTDBKVT80ArchiveChannelsInfo;
-class COXTMediaInfo;
-class COXTSubdivision;
 class COXTSystem;
 } // namespace OXTCore
-
 
 namespace OXTGui {
 
 class CArchiveTabWidget;
-
-class CChannelsChart;
-class COXTFrontDisplayArchiveChartStateHolder;
-struct SChannelCurveData;
 
 // The archive tab's tree and display after the service's change notices:
 // rows that depend on a changed directory object or device are filed again
