@@ -80,4 +80,20 @@ void logDamagedArchiveDay(const QDate &date)
         QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)), 2);
 }
 
+SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown)
+{
+    SArchiveChannelLabels labels;
+    labels.label = [&curves, numberUnknown](quint16 id) {
+        const SChannelCurveData *record = curves.value(id, nullptr);
+        if (record)
+            return record->name;
+        return numberUnknown ? QStringLiteral("<%1>").arg(id) : QString();
+    };
+    labels.unit = [&curves](quint16 id) {
+        const SChannelCurveData *record = curves.value(id, nullptr);
+        return record ? record->unit : QString();
+    };
+    return labels;
+}
+
 } // namespace OXTGui

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "archive/archiveblockstream.h"
+#include "archive/archiveeventtext.h"
 
 namespace OXTGui {
 
@@ -64,5 +65,10 @@ private:
 void reserveForFollowingDays(const QMap<quint16, SChannelCurveData *> &curves, int daysDone, int daysInAll);
 
 void logDamagedArchiveDay(const QDate &date);
+
+// The names and units an event text gives its channels, from the curve
+// records (which must outlive the labels). A channel without a record is
+// named "<id>" when numberUnknown, else left without a name.
+SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown);
 
 } // namespace OXTGui

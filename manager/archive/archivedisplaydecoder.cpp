@@ -383,15 +383,7 @@ void CArchiveDisplayDecoder::model7Event(const OXTCore::SStoredBlockView &view, 
         return;
     if (view.event == 60 || view.event == 61)
         setAllClockChanged();
-    SArchiveChannelLabels labels;
-    labels.label = [this](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->name : QStringLiteral("<%1>").arg(id);
-    };
-    labels.unit = [this](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->unit : QString();
-    };
+    const SArchiveChannelLabels labels = archiveChannelLabels(curves, true);
     const QString text = model7ArchiveEventText(view.event, view.tag1, view.number, view.tag3, labels);
     if (text.isEmpty())
         return;
@@ -415,15 +407,7 @@ void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view,
     }
     if (code == 7 && (params.at(0) == 5 || params.at(0) == 6))
         setAllClockChanged();
-    SArchiveChannelLabels labels;
-    labels.label = [this](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->name : QStringLiteral("<%1>").arg(id);
-    };
-    labels.unit = [this](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->unit : QString();
-    };
+    const SArchiveChannelLabels labels = archiveChannelLabels(curves, true);
     int pending = -1;
     const QString text = model14ArchiveEventText(code, params, currentCodes, labels, pending);
     if (text.isEmpty())
