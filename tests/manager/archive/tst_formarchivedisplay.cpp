@@ -243,7 +243,7 @@ void tst_FormArchiveDisplay::cleanupTestCase()
 void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, const QList<QDate> &days,
                                      int startHour, int hours)
 {
-    QCOMPARE(window.currentConnectionGuid(), m_connection->guid());
+    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_connection->guid());
     // The codes of the opening interval have come first, as before any
     // selection in the tree.
     QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
@@ -256,7 +256,7 @@ void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, 
     request.itemCount = 1;
     window.channelsRequest = request;
     window.shiftWindowRequest = true;
-    window.requestArchiveChannels(false);
+    window.archiveDisplay.requestArchiveChannels(false);
     QVERIFY(window.isWaiting());
     QVERIFY(answered(window));
 }
@@ -329,25 +329,25 @@ void tst_FormArchiveDisplay::tables()
     CFormArchive window;
     const QDateTime start(kDay, QTime(8, 0));
     window.displayedWorkNames = QStringList{"Drilling", "Tripping"};
-    window.fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
+    window.archiveDisplay.fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
     QCOMPARE(rowTexts(window.worksModel), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
                                                        " | 09:00:00 | Tripping | 26:00:00"}));
     QCOMPARE(window.printReport.workDurations, QStringList({"01:00:00", "26:00:00"}));
 
-    window.fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
+    window.archiveDisplay.fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
     QCOMPARE(rowTexts(window.eventsModel), QStringList({"04.03.2024 | 08:00:00 | A", " | 08:01:00 | B",
                                                         "05.03.2024 | 08:00:00 | C"}));
 
     quint64 total = 0;
-    window.fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
+    window.archiveDisplay.fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
     QCOMPARE(rowTexts(window.timeModel), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
                                                       "08:00:20 |  |  |  | 00:00:00"}));
     QCOMPARE(total, quint64(10000));
 
-    window.fillAnalysisTable(10000, 4000);
+    window.archiveDisplay.fillAnalysisTable(10000, 4000);
     QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
                                                           "Unproductive time | 00:00:04"}));
-    window.fillEventsTable({}, {});
+    window.archiveDisplay.fillEventsTable({}, {});
     QCOMPARE(window.eventsModel->rowCount(), 0);
     QCOMPARE(window.eventsModel->columnCount(), 3);
 }
@@ -520,7 +520,7 @@ void tst_FormArchiveDisplay::loadingAChannelDecodesOnlyIt()
     SChannelCurveData *pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
     QVERIFY(pressure->xValues.isEmpty());
-    window.fillEventsTable({}, {"kept"});
+    window.archiveDisplay.fillEventsTable({}, {"kept"});
     window.slotLoadChannelData({1});
     pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
@@ -562,7 +562,7 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
 
     window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(22));
     window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(8));
-    window.requestChannelsForSelection({date});
+    window.archiveDisplay.requestChannelsForSelection({date});
     QCOMPARE(window.channelsRequest.dates, (QList<QDate>{kDay, kNextDay}));
     QCOMPARE(window.channelsRequest.windowBegin, QDateTime(kDay, QTime(22, 0)));
     QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kNextDay, QTime(6, 0)));
@@ -825,7 +825,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     addFile(kDay, 1, QStringLiteral("../2024.03.04T11.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 1, QStringLiteral("2024.03.05T10.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 2, QStringLiteral("not a media name"));
-    window.buildMediaList(media, false);
+    window.archiveDisplay.buildMediaList(media, false);
     QVERIFY(window.mediaPlayer);
     QVERIFY(window.ui->comboBoxCameraNumber->isVisibleTo(&window));
     QList<SMediaFileInfo> *camera1 = window.cameraFiles.value(1, nullptr);
@@ -841,7 +841,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     // No file left: the player goes.
     auto *emptyMedia = new COXTMediaInfo;
     emptyMedia->setDeviceGuid(m_model14);
-    window.buildMediaList(emptyMedia, true);
+    window.archiveDisplay.buildMediaList(emptyMedia, true);
     QVERIFY(!window.mediaPlayer);
     QVERIFY(!window.ui->comboBoxCameraNumber->isVisibleTo(&window));
     delete media;
@@ -855,7 +855,7 @@ void tst_FormArchiveDisplay::displayStateIsKept()
     window.show();
     request(window, m_model14, {kDay});
     QVERIFY(!window.charts.isEmpty());
-    window.saveChartsDisplayState();
+    window.intervalChoice.saveChartsDisplayState();
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     QVERIFY(!holder->displayChartStates().isEmpty());
@@ -947,7 +947,7 @@ void tst_FormArchiveDisplay::lookOverAWeek()
     request.itemCount = days.size();
     window.channelsRequest = request;
     window.shiftWindowRequest = true;
-    window.requestArchiveChannels(false);
+    window.archiveDisplay.requestArchiveChannels(false);
     QVERIFY(answered(window));
     QVERIFY(window.eventsModel->rowCount() > 0);
     const QDir folder(qEnvironmentVariable("OXT_LOOK_FOLDER"));
