@@ -4,6 +4,7 @@
 // step curve on the same data is shown for comparison.
 // Then the label layout of the chart's marker lines: 100, 500 and 1 000
 // lines spread evenly over one day, horizontal and vertical text.
+#include "benchmemory.h"
 #include "benchoffscreen.h"
 #include "benchpairs.h"
 #include "charts/channelcurve.h"
@@ -198,5 +199,6 @@ int main(int argc, char **argv)
     if (plots[0] && plots[2])
         std::printf("chart / Qwt reference, continuous: %.2f (median of the turns)\n",
                     OXTBench::medianRatio(wall[0], wall[2]));
+    OXTBench::printPeakResident();
     return 0;
 }
