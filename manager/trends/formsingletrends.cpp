@@ -487,7 +487,7 @@ void CFormSingleTrends::alignValueAxes()
     int widest = 0;
     QList<int> widths;
     for (const CTrendsWidget *chart : qAsConst(m_trendWidgets)) {
-        const int width = chart ? chart->chartAxes().valueAxesWidth() : 0;
+        const int width = chart ? chart->valueAxesWidth() : 0;
         widths.append(width);
         widest = std::max(widest, width);
     }
