@@ -263,8 +263,10 @@ void CChannelsChartAxes::setupValueAxis(SChannelCurveData *data, QwtAxisId axis)
     delete filter;
     filter = new CScaleEventFilter(widget);
     widget->installEventFilter(filter);
-    QObject::connect(filter, &CScaleEventFilter::signalMouseDoubleClicked, &c, &CChannelsChart::slotScaleWidgetDoubleClicked);
-    QObject::connect(filter, &CScaleEventFilter::signalMouseReleased, &c, &CChannelsChart::slotScaleWidgetMouseReleased);
+    QObject::connect(filter, &CScaleEventFilter::signalMouseDoubleClicked, &c,
+                     &CChannelsChart::slotScaleWidgetDoubleClicked);
+    QObject::connect(filter, &CScaleEventFilter::signalMouseReleased, &c,
+                     &CChannelsChart::slotScaleWidgetMouseReleased);
 }
 
 void CChannelsChartAxes::updateValueAxesColors()
@@ -327,7 +329,8 @@ void CChannelsChartAxes::createMainTool()
 void CChannelsChartAxes::createPanner()
 {
     c.panner = new CChannelPlotPanner(c.plot->canvas());
-    QObject::connect(c.panner, &CChannelPlotPanner::signalNotShowContextMenu, &c, &CChannelsChart::slotPannerNotShowContextMenu);
+    QObject::connect(c.panner, &CChannelPlotPanner::signalNotShowContextMenu, &c,
+                     &CChannelsChart::slotPannerNotShowContextMenu);
     if (c.liveMode != 0)
         c.panner->setAxisEnabled(valueAxis(0), false);
 }

@@ -263,7 +263,8 @@ void CChannelsChartCurves::insertChannel(int index, SChannelCurveData *data)
     emit c.signalAddedChannel(t, channelDisplayInfo(data));
 }
 
-CFormChannelsDisplaySettings::SChannelDisplayInfo CChannelsChartCurves::channelDisplayInfo(const SChannelCurveData *data)
+CFormChannelsDisplaySettings::SChannelDisplayInfo
+CChannelsChartCurves::channelDisplayInfo(const SChannelCurveData *data)
 {
     CFormChannelsDisplaySettings::SChannelDisplayInfo info;
     if (!data)
@@ -294,7 +295,8 @@ void CChannelsChartCurves::editChannelsDisplaySettings(int axisIndex)
     auto *dialog = new CFormChannelsDisplaySettings(&c, Qt::WindowCloseButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setChannels(infos, axisIndex);
-    QObject::connect(&c, &CChannelsChart::signalDeletedChannel, dialog, &CFormChannelsDisplaySettings::slotDeletedChannel);
+    QObject::connect(&c, &CChannelsChart::signalDeletedChannel, dialog,
+                     &CFormChannelsDisplaySettings::slotDeletedChannel);
     QObject::connect(&c, &CChannelsChart::signalAddedChannel, dialog, &CFormChannelsDisplaySettings::slotAddedChannel);
     const int result = dialog->exec();
     const QMap<int, CFormChannelsDisplaySettings::SChannelDisplayInfo> edited = dialog->channelsDisplayInfo();
@@ -380,8 +382,8 @@ void CChannelsChartCurves::setChannelData(SChannelCurveData *data)
 }
 
 void CChannelsChartCurves::showChannelsForPrint(const QList<bool> &shown, int pageWidth, int pageHeight,
-                                          QList<quint16> &axisSizes, const QList<quint16> &channelsToLoad,
-                                          bool screenLayoutWhenNoPage)
+                                                QList<quint16> &axisSizes, const QList<quint16> &channelsToLoad,
+                                                bool screenLayoutWhenNoPage)
 {
     if (!channelsToLoad.isEmpty())
         emit c.signalLoadChannelData(channelsToLoad);

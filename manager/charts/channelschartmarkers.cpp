@@ -56,7 +56,7 @@ const QList<CCustomPlotMarker *> &CChannelsChartMarkers::straights(int kind) con
 }
 
 void CChannelsChartMarkers::addStraights(const QList<QDateTime> &times, const QStringList &labels, int kind,
-                                  const QList<quint16> &codes)
+                                         const QList<quint16> &codes)
 {
     if (kind < StraightDate || kind > StraightWarning)
         return;
@@ -89,7 +89,9 @@ void CChannelsChartMarkers::addStraights(const QList<QDateTime> &times, const QS
     }
     if (kind == StraightWarning) {
         std::stable_sort(c.warningMarkers.begin(), c.warningMarkers.end(),
-                         [](const CCustomPlotMarker *a, const CCustomPlotMarker *b) { return a->xValue() < b->xValue(); });
+                         [](const CCustomPlotMarker *a, const CCustomPlotMarker *b) {
+                             return a->xValue() < b->xValue();
+                         });
     }
 }
 
@@ -229,7 +231,7 @@ void CChannelsChartMarkers::updateStraightsVisibility(int widthChange, int heigh
 }
 
 void CChannelsChartMarkers::layoutStraightsLabels(const QList<CCustomPlotMarker *> &shown, int widthChange,
-                                           int heightChange)
+                                                  int heightChange)
 {
     if (shown.isEmpty())
         return;

@@ -60,8 +60,9 @@ void CChannelsChartSettings::readGlobalSettings()
     c.TimeAxisInterval = quint16(readInt(kTimeAxisInterval, c.TimeAxisInterval));
 }
 
-QAction *CChannelsChartSettings::addChoice(QMenu *menu, const QString &text, const char *property, const QVariant &value,
-                                   bool checked, void (CChannelsChart::*slot)(bool))
+QAction *CChannelsChartSettings::addChoice(QMenu *menu, const QString &text, const char *property,
+                                           const QVariant &value, bool checked,
+                                           void (CChannelsChart::*slot)(bool))
 {
     auto *action = new QAction(text, &c);
     action->setCheckable(true);
@@ -140,7 +141,7 @@ TMapChartSettings CChannelsChartSettings::getChartSettings() const
 }
 
 void CChannelsChartSettings::checkChoice(QMenu *menu, const char *property, const QVariant &value,
-                                 void (CChannelsChart::*slot)(bool))
+                                         void (CChannelsChart::*slot)(bool))
 {
     for (QAction *action : menu->actions()) {
         QObject::disconnect(action, &QAction::triggered, &c, slot);
