@@ -2,15 +2,9 @@
 
 #include "charts/axisid.h"
 
-#include <QDateTime>
-#include <QList>
-#include <QMap>
-#include <QStringList>
-#include <QVariant>
+#include <QtGlobal>
 
-class QAction;
 class QColor;
-class QMenu;
 class QObject;
 class QPoint;
 class QPointF;
@@ -19,12 +13,9 @@ class QwtScaleDiv;
 
 namespace OXTGui {
 
-class CChannelCurve;
 class CChannelPlotZoomer;
 class CChannelsChart;
-class CCustomPlotMarker;
 struct SChannelCurveData;
-using TMapChartSettings = QMap<int, QVariant>;
 
 // The axes of the channel chart: the time axis and one value axis per channel,
 // their colours, divisions and sizes, the chart background, the mouse tools

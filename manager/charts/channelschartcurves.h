@@ -1,31 +1,16 @@
 #pragma once
 
-#include "charts/axisid.h"
 #include "charts/channelsdisplaysettings.h"
 
-#include <QDateTime>
 #include <QList>
-#include <QMap>
-#include <QStringList>
-#include <QVariant>
 
 class QAction;
-class QColor;
-class QMenu;
-class QObject;
-class QPoint;
-class QPointF;
-class QwtPlotMarker;
-class QwtScaleDiv;
 
 namespace OXTGui {
 
 class CChannelCurve;
-class CChannelPlotZoomer;
 class CChannelsChart;
-class CCustomPlotMarker;
 struct SChannelCurveData;
-using TMapChartSettings = QMap<int, QVariant>;
 
 // The curves of the channel chart: adding and inserting channels, their
 // symbols, legend items and menu actions, which of them are shown, and the

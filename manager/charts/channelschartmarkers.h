@@ -1,30 +1,13 @@
 #pragma once
 
-#include "charts/axisid.h"
-
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QStringList>
-#include <QVariant>
-
-class QAction;
-class QColor;
-class QMenu;
-class QObject;
-class QPoint;
-class QPointF;
-class QwtPlotMarker;
-class QwtScaleDiv;
 
 namespace OXTGui {
 
-class CChannelCurve;
-class CChannelPlotZoomer;
 class CChannelsChart;
 class CCustomPlotMarker;
-struct SChannelCurveData;
-using TMapChartSettings = QMap<int, QVariant>;
 
 // The marker lines of the channel chart and their labels: adding and
 // renaming them, which warnings are shown, and where the labels stand so

@@ -1,29 +1,17 @@
 #pragma once
 
-#include "charts/axisid.h"
-
-#include <QDateTime>
 #include <QList>
 #include <QMap>
-#include <QStringList>
 #include <QVariant>
 
 class QAction;
-class QColor;
 class QMenu;
-class QObject;
-class QPoint;
-class QPointF;
-class QwtPlotMarker;
-class QwtScaleDiv;
+class QString;
 
 namespace OXTGui {
 
-class CChannelCurve;
-class CChannelPlotZoomer;
 class CChannelsChart;
-class CCustomPlotMarker;
-struct SChannelCurveData;
+// The chart-wide display settings by number (the chart's own header tells them).
 using TMapChartSettings = QMap<int, QVariant>;
 
 // The chart-wide settings of the channel chart: the global settings file,
