@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QTextStream>
 
+#include "benchmemory.h"
 #include "benchoffscreen.h"
 #include "archive/archivedisplaydecoder.h"
 #include "archivedaysbench.h"
@@ -116,5 +117,6 @@ int main(int argc, char **argv)
     const SBenchTimes table = timeRuns(3, [&] { return monthToFilledTable(window, month.data(), rows); });
     out << "month, a block every 10 s, " << rows << " events: filled events table " << table.best << " ms best, "
         << table.worst << " ms worst\n";
+    OXTBench::printPeakResident();
     return 0;
 }

@@ -7,6 +7,7 @@
 // figure comes with its baseline from the same run, as a ratio, since the
 // machine may be shared.
 
+#include "benchmemory.h"
 #include "benchpairs.h"
 #include "archive/archivechannelarrays.h"
 #include "archive/kvt80archivedata.h"
@@ -249,5 +250,6 @@ int main(int argc, char **argv)
     out << "a week of 16 channels, from stored blobs to per-channel arrays: " << weekCpuNs / 1000000
         << " ms of CPU on one core, " << weekNs / 1000000 << " ms wall (" << channels << " channels, " << readings
         << " readings; goal < 1000 ms)\n";
+    OXTBench::printPeakResident();
     return 0;
 }

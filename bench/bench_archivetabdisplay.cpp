@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTextStream>
 
+#include "benchmemory.h"
 #include "benchoffscreen.h"
 #include "archive/archivetabdecoder.h"
 #include "archive/archivetabwidget.h"
@@ -112,5 +113,6 @@ int main(int argc, char **argv)
     const SBenchTimes table = timeRuns(3, [&] { return monthToFilledTable(tab, month.data(), monthRequest, rows); });
     out << "month, a block every 10 s, " << rows << " worded events: filled events table " << table.best
         << " ms best, " << table.worst << " ms worst\n";
+    OXTBench::printPeakResident();
     return 0;
 }

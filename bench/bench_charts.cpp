@@ -4,6 +4,7 @@
 // step curve on the same data is shown for comparison.
 // Then the label layout of the chart's marker lines: 100, 500 and 1 000
 // lines spread evenly over one day, horizontal and vertical text.
+#include "benchmemory.h"
 #include "benchoffscreen.h"
 #include "benchpairs.h"
 #include "charts/channelcurve.h"
@@ -103,6 +104,47 @@ Timing msPerReplot(CMultiAxisPlot &plot, int rounds)
     return {double(timer.nsecsElapsed()) / 1e6 / rounds, cpu / rounds};
 }
 
+// ms per walk over every sample of the plot's chart curves, the least a
+// drawing by pixel column must do: each time compared with a column's end,
+// each value with the column's lowest and highest.
+Timing msPerWalk(CMultiAxisPlot &plot, int rounds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::clock_t cpuStart = std::clock();
+    double sink = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (QwtPlotItem *item : plot.itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            const auto *curve = dynamic_cast<CChannelCurve *>(item);
+            if (!curve || !curve->curveData())
+                continue;
+            const double *t = curve->curveData()->xValues.constData();
+            const double *v = curve->curveData()->yValues.constData();
+            const int n = curve->curveData()->xValues.size();
+            const double step = (t[n - 1] - t[0]) / 1920;
+            double end = t[0] + step;
+            double low = v[0];
+            double high = v[0];
+            int columns = 0;
+            for (int i = 1; i < n; ++i) {
+                if (t[i] >= end) {
+                    end += step;
+                    ++columns;
+                    sink += high - low;
+                    low = high = v[i];
+                }
+                low = std::min(low, v[i]);
+                high = std::max(high, v[i]);
+            }
+            sink += columns;
+        }
+    }
+    const double cpu = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    if (sink == 42)
+        std::printf(" ");
+    return {double(timer.nsecsElapsed()) / 1e6 / rounds, cpu / rounds};
+}
+
 // ms per label layout of count marker lines over one day on a chart of
 // 1920 x 1000, with the marker texts horizontal (1) or vertical (2).
 Timing msPerLayout(int count, int textOrientation, int rounds)
@@ -172,6 +214,8 @@ int main(int argc, char **argv)
     std::unique_ptr<CMultiAxisPlot> plots[3];
     QVector<double> wall[3];
     QVector<double> cpu[3];
+    QVector<double> walkWall;
+    QVector<double> walkCpu;
     for (int i = 0; i < 3; ++i) {
         if (only >= 0 && i != only)
             continue;
@@ -186,6 +230,11 @@ int main(int argc, char **argv)
             const Timing t = msPerReplot(*plots[i], cases[i].rounds);
             wall[i].append(t.wallMs);
             cpu[i].append(t.cpuMs);
+            if (i == 0) {
+                const Timing w = msPerWalk(*plots[0], cases[0].rounds);
+                walkWall.append(w.wallMs);
+                walkCpu.append(w.cpuMs);
+            }
         }
     }
     for (int i = 0; i < 3; ++i) {
@@ -195,8 +244,21 @@ int main(int argc, char **argv)
                     *std::min_element(wall[i].cbegin(), wall[i].cend()),
                     *std::min_element(cpu[i].cbegin(), cpu[i].cend()), kTurns);
     }
+    if (plots[0]) {
+        std::printf("%-42s %8.1f ms per walk (%.1f ms processor time), best of %d\n",
+                    "one walk of the samples (reference)", *std::min_element(walkWall.cbegin(), walkWall.cend()),
+                    *std::min_element(walkCpu.cbegin(), walkCpu.cend()), kTurns);
+    }
+    if (plots[0] && plots[1]) {
+        QVector<double> floor;
+        for (int turn = 0; turn < kTurns; ++turn)
+            floor.append(cpu[1].at(turn) + walkCpu.at(turn));
+        std::printf("continuous / (every sample a gap + one walk), processor time: %.2f (median of the turns)\n",
+                    OXTBench::medianRatio(cpu[0], floor));
+    }
     if (plots[0] && plots[2])
         std::printf("chart / Qwt reference, continuous: %.2f (median of the turns)\n",
                     OXTBench::medianRatio(wall[0], wall[2]));
+    OXTBench::printPeakResident();
     return 0;
 }

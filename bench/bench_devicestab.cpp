@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "benchmemory.h"
 #include "adminconnection.h"
 #include "benchpairs.h"
 #include "devices/deviceconnectionswidget.h"
@@ -367,5 +368,6 @@ int main(int argc, char **argv)
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
     other.stop();
+    OXTBench::printPeakResident();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QTextStream>
 #include <QTreeView>
 
+#include "benchmemory.h"
 #include "benchoffscreen.h"
 #include "archive/archivedatablock.h"
 #include "archive/dbarchiveinfo.h"
@@ -131,5 +132,6 @@ int main(int argc, char **argv)
     }
     out << "event search, " << kDays << " days, " << rows << " events listed (" << kinds.size()
         << " kinds checked): " << best << " ms best, " << worst << " ms worst (goal: under 500 ms)\n";
+    OXTBench::printPeakResident();
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "benchmemory.h"
 #include "adminconnection.h"
 #include "map/graphicsitems.h"
 #include "state/graphicssingleton.h"
@@ -113,5 +114,6 @@ int main(int argc, char **argv)
     CGraphicsSingleton::destroyInstance();
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
+    OXTBench::printPeakResident();
     return 0;
 }

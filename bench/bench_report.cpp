@@ -4,6 +4,7 @@
 // the chart once per channel as SVG through the multi-axis renderer,
 // rasterises it on its page and lays out the table pages; the preview
 // repeats it on every repaint. Timed into the preview and into a PDF file.
+#include "benchmemory.h"
 #include "benchoffscreen.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
@@ -119,5 +120,6 @@ int main(int argc, char **argv)
                     resolution, pages, previewWall, previewCpu, pdfWall, pdfCpu,
                     QFileInfo(file).size() / 1048576.0);
     }
+    OXTBench::printPeakResident();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "benchmemory.h"
 #include "adminconnection.h"
 #include "charts/channelcurvedata.h"
 #include "model/channel.h"
@@ -160,5 +161,6 @@ int main(int argc, char **argv)
     qDeleteAll(cells);
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
+    OXTBench::printPeakResident();
     return 0;
 }

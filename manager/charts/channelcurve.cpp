@@ -1,8 +1,8 @@
 #include "charts/channelcurve.h"
 
 #include "charts/channelcurvedata.h"
+#include "charts/columncurvepainter.h"
 
-#include <qwt_clipper.h>
 #include <qwt_painter.h>
 #include <qwt_point_data.h>
 #include <qwt_scale_map.h>
@@ -146,90 +146,26 @@ void CChannelCurve::drawBridge(QPainter *painter, const QwtScaleMap &xMap, const
     painter->restore();
 }
 
-// Per pixel column along the time axis keeps the first, the lowest, the
-// highest and the last sample, in their order: the step line through them
-// covers the same pixels as the one through every sample. Times ascend, so
-// the samples of one column are found by search; only the values are read
-// one by one.
+// Long runs are drawn by pixel column, when the step has the chart's shape
+// (a value holds until the next sample); any other shape by Qwt.
 void CChannelCurve::drawThinnedSteps(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                                      const QRectF &canvasRect, int from, int to) const
 {
     const auto *arrays = dynamic_cast<const QwtPointArrayData *>(data());
-    if (!arrays) {
-        QwtPlotCurve::drawCurve(painter, QwtPlotCurve::Steps, xMap, yMap, canvasRect, from, to);
-        return;
-    }
     const bool timeAlongX = m_orientation == Qt::Horizontal;
-    const double *xs = arrays->xData().constData();
-    const double *ys = arrays->yData().constData();
-    const double *times = timeAlongX ? xs : ys;
-    const double *values = timeAlongX ? ys : xs;
-    const QwtScaleMap &timeMap = timeAlongX ? xMap : yMap;
-    const bool align = QwtPainter::roundingAlignment(painter);
-
-    // Samples off the canvas share one column on each side.
-    const double low = timeAlongX ? canvasRect.left() : canvasRect.top();
-    const double high = timeAlongX ? canvasRect.right() : canvasRect.bottom();
-    const auto column = [&](int i) {
-        double along = timeMap.transform(times[i]);
-        if (align)
-            along = qRound(along);
-        return int(std::floor(std::clamp(along, low - 1, high + 1)));
-    };
-
-    QPolygonF kept;
-    kept.reserve(std::min(to - from + 1, 4 * int(high - low + 3)));
-    const auto keep = [&](int i) {
-        QPointF p(xMap.transform(xs[i]), yMap.transform(ys[i]));
-        if (align)
-            p = QPointF(qRound(p.x()), qRound(p.y()));
-        kept.append(p);
-    };
-    for (int first = from; first <= to;) {
-        // The last sample of this column: gallop, then halve.
-        const int c = column(first);
-        int last = first;
-        int beyond = first + 1;
-        for (int step = 1; beyond <= to && column(beyond) == c; step *= 2) {
-            last = beyond;
-            beyond = std::min(last + step, to + 1);
-        }
-        while (beyond - last > 1) {
-            const int mid = last + (beyond - last) / 2;
-            if (column(mid) == c)
-                last = mid;
-            else
-                beyond = mid;
-        }
-        const auto range = std::minmax_element(values + first, values + last + 1);
-        int group[4] = {first, int(range.first - values), int(range.second - values), last};
-        std::sort(group, group + 4);
-        for (int k = 0; k < 4; ++k) {
-            if (k == 0 || group[k] != group[k - 1])
-                keep(group[k]);
-        }
-        first = last + 1;
-    }
-
-    // The same step shape as QwtPlotCurve draws.
     bool inverted = orientation() == Qt::Vertical;
     if (testCurveAttribute(QwtPlotCurve::Inverted))
         inverted = !inverted;
-    QPolygonF polygon;
-    polygon.reserve(2 * kept.size());
-    for (int k = 0; k < kept.size(); ++k) {
-        const QPointF &p = kept.at(k);
-        if (k > 0) {
-            const QPointF &previous = polygon.last();
-            polygon.append(inverted ? QPointF(previous.x(), p.y()) : QPointF(p.x(), previous.y()));
-        }
-        polygon.append(p);
+    if (!arrays || inverted == timeAlongX) {
+        QwtPlotCurve::drawCurve(painter, QwtPlotCurve::Steps, xMap, yMap, canvasRect, from, to);
+        return;
     }
-    if (testPaintAttribute(QwtPlotCurve::ClipPolygons)) {
-        const qreal pw = std::max<qreal>(1.0, painter->pen().widthF());
-        polygon = QwtClipper::clipPolygonF(canvasRect.adjusted(-pw, -pw, pw, pw), polygon, false);
-    }
-    QwtPainter::drawPolyline(painter, polygon);
+    const double *xs = arrays->xData().constData();
+    const double *ys = arrays->yData().constData();
+    const CColumnCurvePainter columns(xMap, yMap, canvasRect, timeAlongX, QwtPainter::roundingAlignment(painter),
+                                      painter->pen().widthF());
+    columns.draw(painter, timeAlongX ? xs : ys, timeAlongX ? ys : xs, from, to,
+                 testPaintAttribute(QwtPlotCurve::ClipPolygons));
 }
 
 } // namespace OXTGui

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "charts/axisid.h"
+#include "charts/channelschartaxes.h"
+#include "charts/channelschartcurves.h"
+#include "charts/channelschartmarkers.h"
+#include "charts/channelschartsettings.h"
 #include "charts/channelsdisplaysettings.h"
 
 #include <QDateTime>
@@ -62,10 +66,6 @@ public:
     bool isPositionMarkerVisible() const;
     QDateTime positionMarkerTime() const;
 
-    void createValueAxes();
-    void createTimeAxis();
-    void setValueAxisColor(QwtAxisId axis, const QColor &color);
-    void setChartBackgroundColor(int c);
 
     // Channels, value axes and tools.
     void addChannel(SChannelCurveData *data, const QList<bool> &flags);
@@ -74,18 +74,12 @@ public:
     // over and the record is deleted; else the chart takes the record, in
     // the order of the trimmed titles.
     void mergeChannel(SChannelCurveData *data, const QList<bool> &flags);
-    void setupValueAxis(SChannelCurveData *data, QwtAxisId axis);
-    CChannelCurve *createCurve(SChannelCurveData *data) const;
-    void updateValueAxesColors();
-    void showMaxValueEditor(int axisIndex, const QPoint &pos);
     SChannelCurveData *channelData(const QString &title) const;
     SChannelCurveData *channelDataAt(int index) const;
     // The records of the curves shown, in curve order; the chart keeps them.
     QList<SChannelCurveData *> visibleCurvesData() const;
     bool containsChannel(const QString &title) const;
     QStringList channelTitles() const;
-    static CFormChannelsDisplaySettings::SChannelDisplayInfo channelDisplayInfo(const SChannelCurveData *data);
-    void editChannelsDisplaySettings(int axisIndex);
     void getChannelsLegendInfo(QStringList &texts, QList<QColor> &colors, QList<bool> &visibles) const;
     QStringList visibleChannelsInfo(QList<QColor> &colors, const QList<bool> &selected) const;
 
@@ -95,13 +89,10 @@ public:
     // The date, work or place lines named anew where they stand (the
     // directory changed); nothing when the number of texts differs.
     void relabelStraights(int kind, const QStringList &labels);
-    QList<CCustomPlotMarker *> visibleWarningMarkers() const;
     void updateStraightsVisibility(int widthChange = 0, int heightChange = 0);
-    void layoutStraightsLabels(const QList<CCustomPlotMarker *> &shown, int widthChange, int heightChange);
 
     // Time axis, live window and indicator lines.
     void setTimeInterval(const QDateTime &from, const QDateTime &to);
-    void setTimeAxisInterval(quint16 minutes);
     void setCurrentTime(const QDateTime &t);
     void setFirstTime(const QDateTime &t);
     void setPositionMarker(const QDateTime &t);
@@ -118,8 +109,6 @@ public:
     void setStandardValueAxisSize(bool standard);
     bool isStandardValueAxisSize() const;
     void setTimeAxisVisible(bool on);
-    quint16 valueAxesWidth();
-    void setChannelData(SChannelCurveData *data);
     void refreshCurves(int shiftMs, bool rescale);
     bool isChannelDataLoaded(quint16 index) const;
     void scaleFontsForPrint(double factor);
@@ -130,6 +119,11 @@ public:
                              QList<quint16> channelsToLoad);
     void prepareCurvesForPrint(QList<bool> channelsVisible, int pageWidth, int pageHeight,
                                QList<quint16> &axisSizes, QList<quint16> channelsToLoad);
+
+    // The parts that do the chart's work: axes, curves, marker lines.
+    CChannelsChartAxes &chartAxes() { return axesPart; }
+    CChannelsChartCurves &chartCurves() { return curvesPart; }
+    const CChannelsChartMarkers &chartMarkers() const { return markersPart; }
 
     // Readable state, for owners and tests.
     CMultiAxisPlot *plotWidget() const { return plot; }
@@ -153,30 +147,20 @@ public:
     QAction *settingsAction() const { return actionSettings; }
     QAction *legendAction() const { return actionLegend; }
     QAction *fullScreenAction() const { return actionFullScreen; }
-    const QList<CCustomPlotMarker *> &straights(int kind) const;
     QDateTime beginTime() const { return begin; }
     QDateTime endTime() const { return end; }
     QDateTime chartCurrentTime() const { return currentTime; }
     QDateTime chartFirstTime() const { return firstTime; }
     bool isEveryHour() const { return everyHour; }
     bool areDatesVisible() const { return datesVisible; }
-    bool areGeoVisible() const { return geoVisible; }
     bool areWorksVisible() const { return worksVisible; }
-    bool areWarningsVisible() const { return warningsVisible; }
     int chartOrientation() const { return Orientation; }
     int legendLocation() const { return LegendLocation; }
     const QList<QPoint> &canvasPressPoints() const { return pressPoints; }
-    int chartBackgroundColor() const { return ChartBackgroundColor; }
-    int plotFontSize() const { return PlotFontSize; }
     int orientationMarkersText() const { return OrientationMarkersText; }
-    int alignmentMarkersText() const { return AlignmentMarkersText; }
     void setAlignmentMarkersText(int value) { AlignmentMarkersText = value; }
     quint16 timeAxisInterval() const { return TimeAxisInterval; }
-    int liveChartMode() const { return liveMode; }
     int chartOwnerKind() const { return ownerKind; }
-    QwtAxisId timeAxis() const;
-    QwtAxisId valueAxis(int index) const;
-    int valuePosition() const;
     QLineEdit *maximumValueEditor() const { return maxValueEditor; }
     int menuAxis() const { return menuAxisIndex; }
 
@@ -225,37 +209,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The parts work on the chart's state.
+    friend class CChannelsChartAxes;
+    friend class CChannelsChartCurves;
+    friend class CChannelsChartMarkers;
+    friend class CChannelsChartSettings;
+
     bool horizontal() const { return Orientation != Qt::Vertical; }
-    QColor toolColor() const;
-    QPointF pointAt(double t) const;
-    void readGlobalSettings();
-    void buildMenus();
-    QAction *addChoice(QMenu *menu, const QString &text, const char *property, const QVariant &value,
-                       bool checked, void (CChannelsChart::*slot)(bool));
-    void setupIndicatorMarker(QwtPlotMarker *marker);
-    void setCurveAxes(CChannelCurve *curve, int index);
-    QwtScaleDiv valueAxisDivision(const SChannelCurveData *data, QwtAxisId axis) const;
-    void createMainTool();
-    void createPanner();
-    CChannelPlotZoomer *createAxisZoomer(int index);
-    CChannelPlotZoomer *zoomerOfAxis(int index) const;
-    static void resetZoomer(CChannelPlotZoomer *zoomer);
-    void setLegendChecked(CChannelCurve *curve, bool on);
-    QAction *createChannelAction(const SChannelCurveData *data);
-    void applyPointSymbol(CChannelCurve *curve, const SChannelCurveData *data, bool fullSymbol) const;
-    void setChannelActionIcon(const SChannelCurveData *data);
-    int scaleFilterIndex(const QObject *filter) const;
-    void checkChoice(QMenu *menu, const char *property, const QVariant &value, void (CChannelsChart::*slot)(bool));
-    static void writeGlobalSetting(const char *key, const QVariant &value);
-    QAction *pickedChoice();
-    void takeLegendOff();
-    void applyValueAxisSize();
-    void rebuildValueAxisDivision(int index);
-    void setChannelShown(int index, bool on);
-    void checkChannelAction(int index, bool on);
-    void showChannelsForPrint(const QList<bool> &shown, int pageWidth, int pageHeight, QList<quint16> &axisSizes,
-                              const QList<quint16> &channelsToLoad, bool screenLayoutWhenNoPage);
-    QList<CCustomPlotMarker *> shownWorksAndGeo() const;
 
     int liveMode;
     CMultiAxisPlot *plot;
@@ -311,6 +271,11 @@ private:
     // Order in which the marker lines were added, for equal times.
     QHash<const CCustomPlotMarker *, quint64> straightSerials;
     quint64 nextStraightSerial = 0;
+
+    CChannelsChartAxes axesPart{*this};
+    CChannelsChartCurves curvesPart{*this};
+    CChannelsChartMarkers markersPart{*this};
+    CChannelsChartSettings settingsPart{*this};
 };
 
 } // namespace OXTGui

@@ -12,15 +12,61 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTextOption>
 #include <QTextStream>
 
+#include <cmath>
+
 namespace OXTGui {
+
+namespace {
+
+// The chart's one-pixel lines as wide as one pixel of the chart at its own
+// size, as a raster of it would draw them, not one pixel of whatever device
+// the page is shown on. The export writes them as non-scaling strokes inside
+// groups scaled to the printer's resolution.
+QByteArray hairlinesAtOwnSize(QByteArray svg)
+{
+    static const QRegularExpression groupOrHairline(
+        QStringLiteral("<g [^>]*>|vector-effect=\"non-scaling-stroke\""));
+    static const QRegularExpression matrix(QStringLiteral("transform=\"matrix\\(([^,]+),([^,]+),([^,]+),([^,]+),"));
+    static const QRegularExpression width(QStringLiteral("stroke-width=\"([^\"]+)\""));
+    const QString text = QString::fromUtf8(svg);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    double scale = 1;
+    double stroke = 1;
+    int at = 0;
+    auto it = groupOrHairline.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.midRef(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        const QString found = m.captured();
+        if (found.startsWith(QLatin1String("<g"))) {
+            const QRegularExpressionMatch t = matrix.match(found);
+            scale = t.hasMatch() ? std::sqrt(std::abs(t.captured(1).toDouble() * t.captured(4).toDouble() -
+                                                      t.captured(2).toDouble() * t.captured(3).toDouble()))
+                                 : 1;
+            const QRegularExpressionMatch w = width.match(found);
+            stroke = w.hasMatch() ? w.captured(1).toDouble() : 1;
+            out += found;
+        } else {
+            const double own = (stroke > 0 ? stroke : 1) / (scale > 0 ? scale : 1);
+            out += QStringLiteral("vector-effect=\"none\" stroke-width=\"%1\"").arg(own);
+        }
+    }
+    out += text.midRef(at);
+    return out.toUtf8();
+}
+
+} // namespace
 
 struct CManagerPrintDialog::SPassLayout
 {
@@ -249,9 +295,18 @@ void CManagerPrintDialog::drawChartPage(QPainter *painter, QPrinter *target, con
     painter->translate(0, gap * u + *headerHeight);
     const QRectF rect(0, 0, painter->window().width() - 2 * margin * u,
                       painter->window().height() - (250 * u + tablesHeight) - gap * u - extraHeaderHeight);
-    QImage image;
-    if (!path.isEmpty() && image.load(path))
-        painter->drawImage(rect, image);
+    // Drawn straight onto the page: a raster of the chart at the printer's
+    // resolution is as large as the page, and the preview keeps every page.
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        QSvgRenderer svg(hairlinesAtOwnSize(file.readAll()));
+        if (svg.isValid()) {
+            painter->save();
+            painter->setClipRect(rect, Qt::IntersectClip);
+            svg.render(painter, rect);
+            painter->restore();
+        }
+    }
     drawPageFooter(painter, target, width, pageNumber, true, 0);
 }
 

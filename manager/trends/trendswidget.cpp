@@ -517,7 +517,7 @@ void CTrendsWidget::refreshCurves(int shiftMs, bool rescale)
 
 int CTrendsWidget::valueAxesWidth() const
 {
-    return m_chart ? m_chart->valueAxesWidth() : 0;
+    return m_chart ? m_chart->chartAxes().valueAxesWidth() : 0;
 }
 
 } // namespace OXTGui

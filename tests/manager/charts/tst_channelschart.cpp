@@ -89,7 +89,7 @@ QStringList legendTexts(CChannelsChart &chart)
 const QwtScaleDiv &timeDiv(CChannelsChart &chart)
 {
     chart.plotWidget()->updateAxes();
-    return chart.plotWidget()->axisScaleDiv(chart.timeAxis());
+    return chart.plotWidget()->axisScaleDiv(chart.chartAxes().timeAxis());
 }
 
 void showChart(CChannelsChart &chart, int width = 1000, int height = 500)
@@ -340,7 +340,7 @@ void TestChannelsChart::threeChannels()
         QCOMPARE(time.lowerBound(), ms(at("10:00")));
         QCOMPARE(time.upperBound(), ms(at("12:00")));
     } else {
-        QCOMPARE(chart->timeAxis(), QwtAxisId(QwtPlot::yLeft, 0));
+        QCOMPARE(chart->chartAxes().timeAxis(), QwtAxisId(QwtPlot::yLeft, 0));
         QCOMPARE(time.lowerBound(), ms(at("12:00")));
         QCOMPARE(time.upperBound(), ms(at("10:00")));
         showChart(*chart);
@@ -374,7 +374,7 @@ void TestChannelsChart::addChannelFlags()
     QCOMPARE(chart.channelCurves().size(), 2);
     QCOMPARE(added.count(), 0);
     // The interval was set again with the every-hour division.
-    const QwtScaleDiv &div = chart.plotWidget()->axisScaleDiv(chart.timeAxis());
+    const QwtScaleDiv &div = chart.plotWidget()->axisScaleDiv(chart.chartAxes().timeAxis());
     QCOMPARE(div.lowerBound(), ms(at("10:00")));
     QVERIFY(div.upperBound() >= ms(at("11:00")));
     QVERIFY(!div.ticks(QwtScaleDiv::MajorTick).isEmpty());
@@ -483,7 +483,7 @@ void TestChannelsChart::pannerOfLiveAndSingleDeviceCharts()
     QScopedPointer<CChannelsChart> live(threeChannelChart(1, 3));
     showChart(*live);
     CMultiAxisPlot *plot = live->plotWidget();
-    const QwtScaleDiv time = plot->axisScaleDiv(live->timeAxis());
+    const QwtScaleDiv time = plot->axisScaleDiv(live->chartAxes().timeAxis());
     QList<QwtScaleDiv> values;
     for (int k = 0; k < 3; ++k)
         values.append(plot->axisScaleDiv(QwtAxisId(QwtPlot::yLeft, k)));
@@ -494,7 +494,7 @@ void TestChannelsChart::pannerOfLiveAndSingleDeviceCharts()
     QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(canvas, &move);
     QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, to);
-    QVERIFY(plot->axisScaleDiv(live->timeAxis()).lowerBound() > time.lowerBound());
+    QVERIFY(plot->axisScaleDiv(live->chartAxes().timeAxis()).lowerBound() > time.lowerBound());
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(plot->axisScaleDiv(QwtAxisId(QwtPlot::yLeft, k)).lowerBound(), values.at(k).lowerBound());
         QCOMPARE(plot->axisScaleDiv(QwtAxisId(QwtPlot::yLeft, k)).upperBound(), values.at(k).upperBound());
@@ -539,7 +539,7 @@ void TestChannelsChart::oneFilterPerValueAxis()
     CMultiAxisPlot *plot = chart->plotWidget();
     for (int round = 0; round < 20; ++round) {
         for (int k = 0; k < 3; ++k)
-            chart->setupValueAxis(chart->channelDataAt(k), QwtAxisId(QwtPlot::yLeft, k));
+            chart->chartAxes().setupValueAxis(chart->channelDataAt(k), QwtAxisId(QwtPlot::yLeft, k));
     }
     QCOMPARE(chart->valueAxisFilters().size(), 3);
     QSignalSpy shown(chart->valueAxisMenu(), &QMenu::aboutToShow);
@@ -664,19 +664,19 @@ void TestChannelsChart::backgroundSchemes()
     const QColor pink("#FF34B3");
     QCOMPARE(chart->plotPositionMarker()->linePen().color(), pink);
     QCOMPARE(chart->plotPickerMarker()->linePen().color(), QColor(Qt::black));
-    chart->setChartBackgroundColor(1);
+    chart->chartAxes().setChartBackgroundColor(1);
     QCOMPARE(chart->plotPositionMarker()->linePen().color(), pink);
     QCOMPARE(chart->plotPositionMarker()->linePen().width(), 2);
     QCOMPARE(chart->plotWidget()->canvasBackground().color(), QColor("#505050"));
     QCOMPARE(chart->plotGrid()->majorPen().color(), QColor(Qt::darkGray));
     QCOMPARE(chart->plotPickerMarker()->linePen().color(), QColor(Qt::white));
-    QCOMPARE(chart->straights(StraightWork).first()->straightPen().color(), QColor(Qt::white));
+    QCOMPARE(chart->chartMarkers().straights(StraightWork).first()->straightPen().color(), QColor(Qt::white));
     QVERIFY(chart->channelDataAt(0)->darkBackground);
     QCOMPARE(chart->channelCurves().at(0)->pen().color(), chart->channelDataAt(0)->displayColor());
-    chart->setChartBackgroundColor(0);
+    chart->chartAxes().setChartBackgroundColor(0);
     QVERIFY(!chart->channelDataAt(0)->darkBackground);
     QCOMPARE(chart->plotWidget()->canvasBackground().color(), QColor(Qt::white));
-    QCOMPARE(chart->straights(StraightWork).first()->straightPen().color(), QColor(Qt::black));
+    QCOMPARE(chart->chartMarkers().straights(StraightWork).first()->straightPen().color(), QColor(Qt::black));
 }
 
 void TestChannelsChart::addStraights()
@@ -684,10 +684,10 @@ void TestChannelsChart::addStraights()
     SSettingsRoot root;
     CChannelsChart chart(0, 2);
     chart.addStraights({at("10:00"), at("11:00"), at("12:00")}, {"10.03.2026", "Bit change"}, StraightDate, {});
-    QCOMPARE(chart.straights(StraightDate).size(), 3);
-    QCOMPARE(chart.straights(StraightDate).at(2)->fullText(), QString());
-    QCOMPARE(chart.straights(StraightDate).at(1)->fullText(), QStringLiteral("Bit change"));
-    const CCustomPlotMarker *m = chart.straights(StraightDate).first();
+    QCOMPARE(chart.chartMarkers().straights(StraightDate).size(), 3);
+    QCOMPARE(chart.chartMarkers().straights(StraightDate).at(2)->fullText(), QString());
+    QCOMPARE(chart.chartMarkers().straights(StraightDate).at(1)->fullText(), QStringLiteral("Bit change"));
+    const CCustomPlotMarker *m = chart.chartMarkers().straights(StraightDate).first();
     QCOMPARE(m->xValue(), ms(at("10:00")));
     QCOMPARE(m->yValue(), ms(at("10:00")));
     QCOMPARE(m->lineMarker()->xValue(), ms(at("10:00")));
@@ -696,13 +696,13 @@ void TestChannelsChart::addStraights()
 
     chart.addStraights({at("12:00"), at("10:00"), at("11:00")}, {"c", "a", "b"}, StraightWarning, {0, 1});
     QStringList order;
-    for (const CCustomPlotMarker *w : chart.straights(StraightWarning))
+    for (const CCustomPlotMarker *w : chart.chartMarkers().straights(StraightWarning))
         order.append(w->fullText());
     QCOMPARE(order, QStringList({"a", "b", "c"}));
     // The code list was one short: the last warning belongs to no channel.
-    QCOMPARE(quint16(chart.straights(StraightWarning).at(1)->channelIndex()), quint16(65535));
+    QCOMPARE(quint16(chart.chartMarkers().straights(StraightWarning).at(1)->channelIndex()), quint16(65535));
     chart.addStraights({at("12:00")}, {"x"}, 7, {});
-    QCOMPARE(chart.straights(StraightDate).size(), 3);
+    QCOMPARE(chart.chartMarkers().straights(StraightDate).size(), 3);
 }
 
 void TestChannelsChart::visibleWarnings_data()
@@ -744,12 +744,12 @@ void TestChannelsChart::visibleWarnings()
     }
     chart.addStraights(when, times, StraightWarning, codes16);
     QStringList result;
-    for (const CCustomPlotMarker *m : chart.visibleWarningMarkers())
+    for (const CCustomPlotMarker *m : chart.chartMarkers().visibleWarningMarkers())
         result.append(m->fullText());
     QCOMPARE(result, shown);
     chart.slotChangeVisibleStraightsWarning(true);
     int visible = 0;
-    for (const CCustomPlotMarker *m : chart.straights(StraightWarning))
+    for (const CCustomPlotMarker *m : chart.chartMarkers().straights(StraightWarning))
         visible += m->isVisible() ? 1 : 0;
     QCOMPARE(visible, shown.size());
 }
@@ -766,7 +766,7 @@ void TestChannelsChart::straightsVisibility()
     chart.addStraights({at("12:00")}, {"warn"}, StraightWarning, {65535});
     chart.updateStraightsVisibility();
     for (int kind = StraightDate; kind <= StraightWarning; ++kind) {
-        for (const CCustomPlotMarker *m : chart.straights(kind)) {
+        for (const CCustomPlotMarker *m : chart.chartMarkers().straights(kind)) {
             QVERIFY(!m->isVisible());
             QVERIFY(!m->lineMarker()->isVisible());
         }
@@ -777,17 +777,17 @@ void TestChannelsChart::straightsVisibility()
     // Works and geo objects in time order, of equal times the later added first;
     // their labels stack in that order.
     QList<CCustomPlotMarker *> all;
-    all << chart.straights(StraightWork) << chart.straights(StraightGeo);
+    all << chart.chartMarkers().straights(StraightWork) << chart.chartMarkers().straights(StraightGeo);
     std::sort(all.begin(), all.end(), [](CCustomPlotMarker *a, CCustomPlotMarker *b) {
         return a->xValue() < b->xValue();
     });
     for (CCustomPlotMarker *m : all)
         QVERIFY(m->isVisible());
-    const CCustomPlotMarker *w11 = chart.straights(StraightWork).at(0);
-    const CCustomPlotMarker *g11 = chart.straights(StraightGeo).at(1);
+    const CCustomPlotMarker *w11 = chart.chartMarkers().straights(StraightWork).at(0);
+    const CCustomPlotMarker *g11 = chart.chartMarkers().straights(StraightGeo).at(1);
     // Same time: the geo object came later and is laid out first.
     QVERIFY(w11->level() > g11->level());
-    QVERIFY(!chart.straights(StraightWarning).first()->isVisible());
+    QVERIFY(!chart.chartMarkers().straights(StraightWarning).first()->isVisible());
 }
 
 void TestChannelsChart::horizontalTextLayout()
@@ -806,7 +806,7 @@ void TestChannelsChart::horizontalTextLayout()
     chart.addStraights({QDateTime::fromMSecsSinceEpoch(qint64(edge))}, {"Cementing the casing string"},
                        StraightWork, {});
     chart.slotChangeVisibleStraightsWork(true);
-    const auto &works = chart.straights(StraightWork);
+    const auto &works = chart.chartMarkers().straights(StraightWork);
     QCOMPARE(works.at(0)->level(), 0);
     QCOMPARE(works.at(1)->level(), 1);
     QCOMPARE(works.at(0)->labelAlignment(), Qt::AlignRight | Qt::AlignTop);
@@ -839,7 +839,7 @@ void TestChannelsChart::verticalTextLayout()
     chart.addStraights({QDateTime::fromMSecsSinceEpoch(qint64(t)), QDateTime::fromMSecsSinceEpoch(qint64(t1))},
                        {"Drilling", "Tripping"}, StraightWork, {});
     chart.slotChangeVisibleStraightsWork(true);
-    const auto &works = chart.straights(StraightWork);
+    const auto &works = chart.chartMarkers().straights(StraightWork);
     QCOMPARE(works.at(0)->textOrientation(), Qt::Vertical);
     QCOMPARE(works.at(0)->labelAlignment(), Qt::AlignLeft | Qt::AlignTop);
     // The second label starts below the first one along the line.
@@ -859,7 +859,7 @@ void TestChannelsChart::verticalOrientationLayout()
     probe.setKindAndText(StraightWork, longText);
     const int full = probe.labelWidth();
     chart.slotChangeVisibleStraightsWork(true);
-    const auto &works = chart.straights(StraightWork);
+    const auto &works = chart.chartMarkers().straights(StraightWork);
     QCOMPARE(works.at(0)->lineStyle(), QwtPlotMarker::HLine);
     QCOMPARE(works.at(0)->textOrientation(), Qt::Horizontal);
     QCOMPARE(works.at(0)->level(), 0);
@@ -884,7 +884,7 @@ void TestChannelsChart::layoutForPrint()
     const double edge = map.invTransform(map.p2() - (probe.labelWidth() - 10));
     chart.addStraights({QDateTime::fromMSecsSinceEpoch(qint64(edge))}, {text}, StraightWork, {});
     chart.slotChangeVisibleStraightsWork(true);
-    CCustomPlotMarker *m = chart.straights(StraightWork).first();
+    CCustomPlotMarker *m = chart.chartMarkers().straights(StraightWork).first();
     QVERIFY(m->glyphOnRight());
     // On a page canvas 320 pixels wider the label fits to the right.
     chart.updateStraightsVisibility(320, 0);
@@ -912,7 +912,7 @@ void TestChannelsChart::timeInterval()
     chart.slotChangeVisibleEveryHour(true);
     const QDateTime dayStart(QDate(2026, 3, 10), QTime(0, 0));
     chart.setTimeInterval(dayStart, dayStart.addDays(1));
-    const QwtScaleDiv &div = chart.plotWidget()->axisScaleDiv(chart.timeAxis());
+    const QwtScaleDiv &div = chart.plotWidget()->axisScaleDiv(chart.chartAxes().timeAxis());
     QCOMPARE(div.lowerBound(), ms(dayStart));
     QVERIFY(div.upperBound() >= ms(dayStart.addDays(1)));
     const QList<double> majors = div.ticks(QwtScaleDiv::MajorTick);
@@ -1085,7 +1085,7 @@ void TestChannelsChart::look()
         dialog->grab().save(folder + QStringLiteral("/display-line.png"));
         dialog->reject();
     });
-    archive->editChannelsDisplaySettings(1);
+    archive->chartCurves().editChannelsDisplaySettings(1);
 }
 
 QTEST_MAIN(TestChannelsChart)

@@ -160,7 +160,7 @@ void TestChartState::orientationRebuildsAxesAndTools()
     QCOMPARE(chart->chartOrientation(), int(Qt::Vertical));
     QCOMPARE(plot->axesCount(QwtPlot::xTop), 3);
     QCOMPARE(plot->axesCount(QwtPlot::yLeft), 1);
-    QCOMPARE(chart->timeAxis(), QwtAxisId(QwtPlot::yLeft, 0));
+    QCOMPARE(chart->chartAxes().timeAxis(), QwtAxisId(QwtPlot::yLeft, 0));
     for (int k = 0; k < 3; ++k) {
         CChannelCurve *curve = chart->channelCurves().at(k);
         QCOMPARE(plot->itemXAxis(curve), QwtAxisId(QwtPlot::xTop, k));
@@ -357,7 +357,7 @@ void TestChartState::settingsMapWritesOnlyChanges()
                                                       {"PlotFontSize", "12"},
                                                       {"ChartBackgroundColor", "1"},
                                                       {"TimeAxisInterval", "30"}}));
-    QCOMPARE(chart->plotWidget()->axisWidget(chart->timeAxis())->font().pointSizeF(), 12.0);
+    QCOMPARE(chart->plotWidget()->axisWidget(chart->chartAxes().timeAxis())->font().pointSizeF(), 12.0);
 
     // A map of one key touches that key only.
     QFile::remove(globalChartSettingsPath());
@@ -428,13 +428,13 @@ void TestChartState::valueAxisSize()
     SSettingsRoot root;
     QScopedPointer<CChannelsChart> chart(threeChannels(0, 2));
     showChart(*chart);
-    const quint16 standard = chart->valueAxesWidth();
+    const quint16 standard = chart->chartAxes().valueAxesWidth();
     chart->setStandardValueAxisSize(false);
     QwtScaleDraw *draw = chart->plotWidget()->axisScaleDraw(QwtAxisId(QwtPlot::yLeft, 1));
     QVERIFY(!draw->hasComponent(QwtAbstractScaleDraw::Labels));
     QVERIFY(!draw->hasComponent(QwtAbstractScaleDraw::Ticks));
     QVERIFY(!draw->hasComponent(QwtAbstractScaleDraw::Backbone));
-    const quint16 narrow = chart->valueAxesWidth();
+    const quint16 narrow = chart->chartAxes().valueAxesWidth();
     QVERIFY2(narrow < standard, qPrintable(QString("%1 %2").arg(narrow).arg(standard)));
     QCOMPARE(checkedTexts(chart->chartValuesAxisSizeMenu()), QStringList{"Narrow"});
     // A refresh keeps the narrow axes.
@@ -442,10 +442,10 @@ void TestChartState::valueAxisSize()
     QVERIFY(!draw->hasComponent(QwtAbstractScaleDraw::Labels));
     chart->setStandardValueAxisSize(true);
     QVERIFY(chart->plotWidget()->axisScaleDraw(QwtAxisId(QwtPlot::yLeft, 1))->hasComponent(QwtAbstractScaleDraw::Labels));
-    QCOMPARE(chart->valueAxesWidth(), standard);
+    QCOMPARE(chart->chartAxes().valueAxesWidth(), standard);
     // Hidden axes do not count.
     chart->slotSettingsChannelChart({true, false, false}, {});
-    QVERIFY(chart->valueAxesWidth() < standard);
+    QVERIFY(chart->chartAxes().valueAxesWidth() < standard);
 }
 
 void TestChartState::dragResetsZoom()
@@ -558,13 +558,13 @@ void TestChartState::refreshSlidesLiveWindow()
     QCOMPARE(chart->chartCurrentTime(), start.addSecs(660));
     QCOMPARE(chart->beginTime(), start.addSecs(60));
     QCOMPARE(chart->endTime(), start.addSecs(660));
-    const QwtScaleDiv &time = chart->plotWidget()->axisScaleDiv(chart->timeAxis());
+    const QwtScaleDiv &time = chart->plotWidget()->axisScaleDiv(chart->chartAxes().timeAxis());
     QCOMPARE(time.lowerBound(), ms(start.addSecs(60)));
     QCOMPARE(time.upperBound(), ms(start.addSecs(660)));
     // The new point is drawn and the value axis rescaled to it; the title shows the last value.
     QCOMPARE(chart->channelCurves().at(0)->dataSize(), size_t(data->xValues.size()));
-    QVERIFY(chart->plotWidget()->axisScaleDiv(chart->valueAxis(0)).upperBound() >= 500);
-    QVERIFY(chart->plotWidget()->axisTitle(chart->valueAxis(0)).text().contains("500"));
+    QVERIFY(chart->plotWidget()->axisScaleDiv(chart->chartAxes().valueAxis(0)).upperBound() >= 500);
+    QVERIFY(chart->plotWidget()->axisTitle(chart->chartAxes().valueAxis(0)).text().contains("500"));
 }
 
 void TestChartState::refreshLeavesZoomedArchiveAxes()
@@ -597,9 +597,9 @@ void TestChartState::channelDataHandedOver()
     QScopedPointer<SChannelCurveData> loaded(sampledChannel("Weight", ms(at("10:00")), 30, 10, Qt::red));
     loaded->unit = "t";
     QScopedPointer<SChannelCurveData> other(sampledChannel("Other", ms(at("10:00")), 5, 10));
-    chart->setChannelData(other.data());
+    chart->chartCurves().setChannelData(other.data());
     QVERIFY(empty->xValues.isEmpty());
-    chart->setChannelData(loaded.data());
+    chart->chartCurves().setChannelData(loaded.data());
     QCOMPARE(empty->xValues.size(), loaded->xValues.size());
     QVERIFY(chart->isChannelDataLoaded(0));
     // Nothing drawn until the owner refreshes.
@@ -637,15 +637,15 @@ void TestChartState::scaleFontsForPrint()
     CMultiAxisPlot *plot = chart->plotWidget();
     QCOMPARE(chart->plotGrid()->majorPen().style(), Qt::DotLine);
     chart->scaleFontsForPrint(2);
-    QCOMPARE(plot->axisWidget(chart->timeAxis())->font().pointSizeF(), 4.0);
-    QCOMPARE(plot->axisWidget(chart->valueAxis(1))->font().pointSizeF(), 4.0);
-    QCOMPARE(plot->axisTitle(chart->valueAxis(1)).font().pointSizeF(), 4.0);
-    QCOMPARE(plot->axisScaleDraw(chart->valueAxis(1))->tickLength(QwtScaleDiv::MajorTick), 1.5);
+    QCOMPARE(plot->axisWidget(chart->chartAxes().timeAxis())->font().pointSizeF(), 4.0);
+    QCOMPARE(plot->axisWidget(chart->chartAxes().valueAxis(1))->font().pointSizeF(), 4.0);
+    QCOMPARE(plot->axisTitle(chart->chartAxes().valueAxis(1)).font().pointSizeF(), 4.0);
+    QCOMPARE(plot->axisScaleDraw(chart->chartAxes().valueAxis(1))->tickLength(QwtScaleDiv::MajorTick), 1.5);
     QCOMPARE(chart->plotGrid()->majorPen().widthF(), 0.5);
-    QCOMPARE(chart->straights(StraightWork).first()->label().font().pointSizeF(), 4.0);
+    QCOMPARE(chart->chartMarkers().straights(StraightWork).first()->label().font().pointSizeF(), 4.0);
     chart->scaleFontsForPrint(0);
-    QCOMPARE(plot->axisWidget(chart->valueAxis(1))->font().pointSizeF(), 8.0);
-    QCOMPARE(plot->axisScaleDraw(chart->timeAxis())->tickLength(QwtScaleDiv::MajorTick), 3.0);
+    QCOMPARE(plot->axisWidget(chart->chartAxes().valueAxis(1))->font().pointSizeF(), 8.0);
+    QCOMPARE(plot->axisScaleDraw(chart->chartAxes().timeAxis())->tickLength(QwtScaleDiv::MajorTick), 3.0);
     QCOMPARE(chart->plotGrid()->majorPen().style(), Qt::DashLine);
     QCOMPARE(chart->plotGrid()->minorPen().style(), Qt::DotLine);
     QCOMPARE(chart->plotGrid()->majorPen().widthF(), 0.0);
@@ -665,11 +665,11 @@ void TestChartState::printPreparation()
     QCOMPARE(load.size(), 1);
     QCOMPARE(load.at(0).at(0).value<QList<quint16>>(), QList<quint16>{2});
     QCOMPARE(sizes.size(), 1);
-    QCOMPARE(int(sizes.first()), plot->axisWidget(chart->valueAxis(1))->width());
+    QCOMPARE(int(sizes.first()), plot->axisWidget(chart->chartAxes().valueAxis(1))->width());
     QVERIFY(sizes.first() > 0);
     QVERIFY(!chart->channelDataAt(0)->visible);
     QVERIFY(chart->channelDataAt(1)->visible);
-    QVERIFY(!plot->isAxisVisible(chart->valueAxis(2)));
+    QVERIFY(!plot->isAxisVisible(chart->chartAxes().valueAxis(2)));
 
     sizes.clear();
     chart->prepareAxesForPrint(7, 1000, 700, sizes, {});

@@ -818,7 +818,7 @@ void TestManagerPrintDialog::missingDataAskedForAndPrintedLater()
     QCOMPARE(requests.size(), 2);
     QScopedPointer<SChannelCurveData> loaded(sampledChannel("Pressure", ms(at("10:00")), 120, 60, Qt::darkGreen));
     loaded->unit = "kN";
-    chart->setChannelData(loaded.data());
+    chart->chartCurves().setChannelData(loaded.data());
     chart->refreshCurves(0, true);
     QVERIFY(dialog.saveToPdf(work.filePath("load2.pdf")));
     QCOMPARE(requests.size(), 2);
@@ -843,7 +843,7 @@ void TestManagerPrintDialog::chartGivenBack()
     QScopedPointer<CChannelsChart> chart(makeChart({"Weight", "Pressure", "Torque"}));
     chart->channelDataAt(2)->visible = false;
     chart->prepareCurvesForPrint({true, true, false}, 0, 0, *new QList<quint16>, {});
-    const QFont before = chart->plotWidget()->axisWidget(chart->valueAxis(0))->font();
+    const QFont before = chart->plotWidget()->axisWidget(chart->chartAxes().valueAxis(0))->font();
     CManagerPrintDialog dialog(nullptr, chart.data(), reportData());
     if (untick >= 0) {
         QCheckBox *box = channelBox(dialog, untick);
@@ -854,10 +854,10 @@ void TestManagerPrintDialog::chartGivenBack()
     for (int i = 0; i < 3; ++i) {
         shown.append(chart->channelDataAt(i)->visible);
         QCOMPARE(chart->channelCurves().at(i)->isVisible(), shown.last());
-        QCOMPARE(chart->plotWidget()->isAxisVisible(chart->valueAxis(i)), shown.last());
+        QCOMPARE(chart->plotWidget()->isAxisVisible(chart->chartAxes().valueAxis(i)), shown.last());
     }
     QCOMPARE(shown, QList<bool>({true, true, false}));
-    QCOMPARE(chart->plotWidget()->axisWidget(chart->valueAxis(0))->font().pointSizeF(), before.pointSizeF());
+    QCOMPARE(chart->plotWidget()->axisWidget(chart->chartAxes().valueAxis(0))->font().pointSizeF(), before.pointSizeF());
 }
 
 void TestManagerPrintDialog::chartFilesRemoved()
