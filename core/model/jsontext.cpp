@@ -3,7 +3,6 @@
 #include <QJsonParseError>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -58,13 +57,14 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
         return true;
     };
     while (at < size) {
-        // Straight to the next quote or escape.
-        const char *quote = static_cast<const char *>(std::memchr(data + at, '"', size_t(size - at)));
-        const int end = quote ? int(quote - data) : size;
-        const char *escape = static_cast<const char *>(std::memchr(data + at, '\\', size_t(end - at)));
-        if (!escape) {
-            if (!quote)
-                return false;
+        // Straight to the next quote or escape; strings are mostly short,
+        // where one plain loop beats two calls of memchr.
+        int end = at;
+        while (end < size && data[end] != '"' && data[end] != '\\')
+            ++end;
+        if (end == size)
+            return false;
+        if (data[end] == '"') {
             at = end;
             if (value) {
                 // A key without escapes stays in the text, which outlives the scan.
@@ -78,7 +78,7 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
             ++at;
             return true;
         }
-        at = int(escape - data);
+        at = end;
         if (value && !decoding) {
             storage->clear();
             decoding = true;
@@ -122,10 +122,22 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
     return false;
 }
 
+// The bytes that end a number or a bare word, looked up rather than compared
+// one by one: the scan passes every byte of a number through it.
+struct SWordEnds
+{
+    bool ends[256] = {};
+    constexpr SWordEnds()
+    {
+        for (const char c : {',', ']', '}', ':', '"', '{', '[', ' ', '\t', '\n', '\r'})
+            ends[uchar(c)] = true;
+    }
+};
+constexpr SWordEnds kWordEnds;
+
 bool endsWord(char c)
 {
-    return c == ',' || c == ']' || c == '}' || c == ':' || c == '"' || c == '{' || c == '[' || c == ' '
-        || c == '\t' || c == '\n' || c == '\r';
+    return kWordEnds.ends[uchar(c)];
 }
 
 // The keys of one object met so far whose value was an array or an object:
