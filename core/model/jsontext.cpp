@@ -3,6 +3,7 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -57,14 +58,13 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
         return true;
     };
     while (at < size) {
-        // Straight to the next quote or escape; strings are mostly short,
-        // where one plain loop beats two calls of memchr.
-        int end = at;
-        while (end < size && data[end] != '"' && data[end] != '\\')
-            ++end;
-        if (end == size)
-            return false;
-        if (data[end] == '"') {
+        // Straight to the next quote or escape.
+        const char *quote = static_cast<const char *>(std::memchr(data + at, '"', size_t(size - at)));
+        const int end = quote ? int(quote - data) : size;
+        const char *escape = static_cast<const char *>(std::memchr(data + at, '\\', size_t(end - at)));
+        if (!escape) {
+            if (!quote)
+                return false;
             at = end;
             if (value) {
                 // A key without escapes stays in the text, which outlives the scan.
@@ -78,7 +78,7 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
             ++at;
             return true;
         }
-        at = end;
+        at = int(escape - data);
         if (value && !decoding) {
             storage->clear();
             decoding = true;
