@@ -8,9 +8,10 @@
 #
 #   bench/sanitizer_runs.sh [load seconds] [instruments] [clients]
 #
-# Qt and glib are not built with ThreadSanitizer, so their own locking is not
-# seen; bench/tsan-qt.supp silences reports that lie wholly inside them, and
-# bench/lsan.supp the class registry that lives as long as the process.
+# Qt (Core, Test, Network, DBus) and glib are not built with ThreadSanitizer,
+# so their own locking is not seen; bench/tsan-qt.supp silences reports that
+# lie wholly inside them, and bench/lsan.supp the class registry that lives
+# as long as the process.
 # SANITIZE=address,undefined adds UBSan; with GCC 12 the service then crashes
 # in its start sequence (the step loop's index is clobbered), so it is not
 # the default.
