@@ -8,9 +8,10 @@
 #
 #   bench/sanitizer_runs.sh [load seconds] [instruments] [clients]
 #
-# Qt and glib are not built with ThreadSanitizer, so their own locking is not
-# seen; bench/tsan-qt.supp silences reports that lie wholly inside them, and
-# bench/lsan.supp the class registry that lives as long as the process.
+# Qt (Core, Test, Network, DBus) and glib are not built with ThreadSanitizer,
+# so their own locking is not seen; bench/tsan-qt.supp silences reports that
+# lie wholly inside them, and bench/lsan.supp the class registry that lives
+# as long as the process.
 # SANITIZE=address,undefined adds UBSan; with GCC 12 the service then crashes
 # in its start sequence (the step loop's index is clobbered), so it is not
 # the default.
@@ -33,11 +34,14 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 
 cmake -S "$source_dir" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+    -DOXT_TEST_TIMEOUT_FACTOR=8 >/dev/null
 tests=$(cd "$source_dir/tests" && ls core/transport/tst_*.cpp core/kernels/tst_*.cpp service/host/tst_kernelmanager*.cpp \
     client/tst_clientdispatcher.cpp client/tst_clientconnection.cpp client/tst_clientshareddata.cpp \
     client/tst_connectionholder.cpp | sed 's|.*/||; s|\.cpp$||')
 ninja -C "$tsan_dir" -j "$jobs" $tests
 pattern=$(echo $tests | sed 's/ /$|^/g')
+# ThreadSanitizer makes a test several times slower: the busiest transport
+# tests take minutes on a loaded machine, so their bounds are scaled above.
 TSAN_OPTIONS="suppressions=$source_dir/bench/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1" \
     ctest --test-dir "$tsan_dir" -R "^$pattern\$" --output-on-failure -j "$jobs"

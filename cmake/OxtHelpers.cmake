@@ -16,12 +16,16 @@ endfunction()
 # oxt_add_test_run(NAME name TARGET tst_foo [ARGS ...] [ENV ...] [TIMEOUT s]): a CTest run of a test
 # executable, with the environment every test gets; a second run of one executable gives test
 # functions that need a process of their own one.
+set(OXT_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Every test's time bound is multiplied by this")
+
 function(oxt_add_test_run)
     cmake_parse_arguments(R "" "NAME;TARGET;TIMEOUT" "ENV;ARGS" ${ARGN})
     add_test(NAME ${R_NAME} COMMAND ${R_TARGET} ${R_ARGS})
     if(NOT R_TIMEOUT)
         set(R_TIMEOUT 120)
     endif()
+    # A sanitizer build runs each test several times slower.
+    math(EXPR R_TIMEOUT "${R_TIMEOUT} * ${OXT_TEST_TIMEOUT_FACTOR}")
     set_tests_properties(${R_NAME} PROPERTIES TIMEOUT ${R_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow;OXT_SOURCE_DIR=${CMAKE_SOURCE_DIR};OXT_BINARY_DIR=${CMAKE_BINARY_DIR};${R_ENV}")
 endfunction()

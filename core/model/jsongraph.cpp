@@ -26,11 +26,10 @@ const QString kClassId = QStringLiteral("ClassID");
 const QString kClassName = QStringLiteral("ClassName");
 const QString kRootObject = QStringLiteral("RootObject");
 const QString kParameterWeb = QStringLiteral("ParameterWeb");
-const QString kObjectGuid = QStringLiteral("ObjectGuid");
 
 const SClassInfo *entryClass(const QJsonObject &entry)
 {
-    const QJsonValue id = entry.value(kClassId);
+    const QJsonValue id = entry.value(QLatin1String("ClassID"));
     return id.isDouble() ? findClassInfo(id.toInt()) : nullptr;
 }
 
@@ -860,13 +859,12 @@ void SJsonReadContext::deleteGraph(COXTObject *root)
 {
     // The root frees what it owns, and each owned object what it owns in
     // turn; what only shared references reached has no owner to free it.
-    objectsRead.remove(root->objectGuid());
     delete root;
-    for (COXTObject *object : qAsConst(objectsRead)) {
-        if (!owned.contains(object))
-            delete object;
+    for (SEntryState &state : states) {
+        if (state.object && state.object != root && !state.owned)
+            delete state.object;
+        state.object = nullptr;
     }
-    objectsRead.clear();
 }
 
 COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expectedClassId, bool owning, bool &ok)
@@ -875,18 +873,22 @@ COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expe
     if (!ok || failed)
         return nullptr;
     const QUuid guid(text(value));
-    if (guid.isNull() || rejected.contains(guid))
+    if (guid.isNull())
+        return nullptr;
+    const auto it = entries.constFind(guid);
+    if (it == entries.constEnd())
+        return nullptr;
+    const int index = it.value();
+    SEntryState &state = states[size_t(index)];
+    if (state.rejected)
         return nullptr;
 
-    COXTObject *object = objectsRead.value(guid, nullptr);
+    COXTObject *object = state.object;
     if (!object) {
-        auto it = entries.constFind(guid);
-        if (it == entries.constEnd())
-            return nullptr;
-        const QJsonObject entry = document.at(it.value()).toObject();
+        const QJsonObject entry = document.at(index).toObject();
         const SClassInfo *info = entryClass(entry);
         if (!info) {
-            rejected.insert(guid);
+            state.rejected = true;
             return nullptr;
         }
         if (depth >= kMaxJsonReferenceDepth) {
@@ -897,18 +899,19 @@ COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expe
         if (!isKindOf(object, expectedClassId)) {
             // The field cannot hold this class: the entry is no object of the graph.
             delete object;
-            rejected.insert(guid);
+            state.rejected = true;
             return nullptr;
         }
-        objectsRead.insert(guid, object);
-        if (owning)
-            owned.insert(object);
+        state.object = object;
+        state.owned = owning;
         ++depth;
         readProperties(object, entry);
         --depth;
+        // states is sized once before the root is read: state still holds.
         if (failed) {
             if (owning) {
-                objectsRead.remove(guid);
+                state.object = nullptr;
+                state.owned = false;
                 delete object;
             }
             return nullptr;
@@ -923,9 +926,9 @@ COXTObject *SJsonReadContext::resolveReference(const QJsonValue &value, int expe
     if (owning) {
         // An object has one owner; a second owning reference (or one to the
         // root) would free it twice.
-        if (owned.contains(object))
+        if (state.owned)
             return nullptr;
-        owned.insert(object);
+        state.owned = true;
     }
     return object;
 }
@@ -947,6 +950,7 @@ COXTObject *readGraph(SJsonReadContext &ctx, const QJsonDocument &document, int 
     if (ctx.document.size() > kMaxJsonDocumentObjects)
         return failWith(QStringLiteral("the document holds more than %1 objects").arg(kMaxJsonDocumentObjects));
 
+    ctx.entries.reserve(ctx.document.size());
     QUuid rootGuid;
     bool haveRoot = false;
     QJsonValue parameterWeb;
@@ -955,16 +959,20 @@ COXTObject *readGraph(SJsonReadContext &ctx, const QJsonDocument &document, int 
         if (!value.isObject())
             continue;
         const QJsonObject entry = value.toObject();
-        const QJsonValue guidValue = entry.value(kObjectGuid);
+        const QJsonValue guidValue = entry.value(QLatin1String("ObjectGuid"));
         if (!guidValue.isString())
             continue;
         const QUuid guid(ctx.text(guidValue));
-        if (ctx.entries.contains(guid))
+        // One lookup: a GUID met before keeps its first entry.
+        const int known = ctx.entries.size();
+        int &index = ctx.entries[guid];
+        if (ctx.entries.size() == known)
             continue;
-        ctx.entries.insert(guid, i);
-        if (entry.contains(kParameterWeb))
-            parameterWeb = entry.value(kParameterWeb);
-        if (entry.value(kRootObject).toBool()) {
+        index = i;
+        const auto web = entry.constFind(QLatin1String("ParameterWeb"));
+        if (web != entry.constEnd())
+            parameterWeb = web.value();
+        if (entry.value(QLatin1String("RootObject")).toBool()) {
             rootGuid = guid;
             haveRoot = true;
         }
@@ -972,14 +980,15 @@ COXTObject *readGraph(SJsonReadContext &ctx, const QJsonDocument &document, int 
     if (!haveRoot || rootGuid.isNull())
         return failWith(QStringLiteral("the document has no root object"));
 
-    const QJsonObject rootEntry = ctx.document.at(ctx.entries.value(rootGuid)).toObject();
+    const int rootIndex = ctx.entries.value(rootGuid);
+    const QJsonObject rootEntry = ctx.document.at(rootIndex).toObject();
     const SClassInfo *info = entryClass(rootEntry);
     if (!info)
         return failWith(QStringLiteral("the root object's class is unknown"));
 
     COXTObject *root = createForReader(info, rootGuid);
-    ctx.objectsRead.insert(rootGuid, root);
-    ctx.owned.insert(root);
+    ctx.states.resize(size_t(ctx.document.size()));
+    ctx.states[size_t(rootIndex)] = {root, true, false};
     ctx.readProperties(root, rootEntry);
     if (ctx.failed) {
         ctx.deleteGraph(root);
@@ -988,7 +997,7 @@ COXTObject *readGraph(SJsonReadContext &ctx, const QJsonDocument &document, int 
     if (flags & ReadCallAfterDeserialize)
         root->afterDeserialize();
     if (COXTMessage *message = objectCast<COXTMessage>(root)) {
-        if (rootEntry.contains(kParameterWeb) && parameterWeb.isString())
+        if (rootEntry.contains(QLatin1String("ParameterWeb")) && parameterWeb.isString())
             message->setParameterWeb(ctx.text(parameterWeb));
     }
     return root;

@@ -81,9 +81,15 @@ struct SJsonReadContext
     int flags = ReadPlain;
     QHash<QUuid, int> entries;                // GUID -> index of its first entry
     QJsonArray document;
-    QHash<QUuid, COXTObject *> objectsRead;
-    QSet<const COXTObject *> owned;           // objects that already have their owner
-    QSet<QUuid> rejected;                     // entries that cannot be objects of the graph
+    // What became of each first entry, by its index: one GUID lookup finds
+    // both the entry and the object made of it.
+    struct SEntryState
+    {
+        COXTObject *object = nullptr;
+        bool owned = false;     // the object already has its owner
+        bool rejected = false;  // the entry cannot be an object of the graph
+    };
+    std::vector<SEntryState> states;
     int depth = 0;
     // Map entries left out because their reference resolved to nothing.
     int droppedReferences = 0;

@@ -1,10 +1,14 @@
 #include "jsontext.h"
 
-#include <QSet>
 #include <QJsonParseError>
-#include <QVector>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace OXTCore {
 
@@ -26,19 +30,20 @@ int hexValue(char c)
 
 // Reads the string that starts at text[at] == '"' and leaves at after its
 // closing quote. With a value to fill, escapes are decoded to UTF-8, so that
-// "a" and "\u0061" are one key; without one the string is only skipped.
-// False when the text ends inside it.
-bool readString(const QByteArray &text, int &at, QByteArray *value)
+// "a" and "\u0061" are one key: a string without escapes is a view into the
+// text, one with them is decoded into storage, which the view then shows.
+// Without a value the string is only skipped. False when the text ends
+// inside it.
+bool readString(const QByteArray &text, int &at, std::string_view *value, std::string *storage)
 {
-    if (value)
-        value->clear();
     ++at;
     int plainStart = at;
     const int size = text.size();
     const char *data = text.constData();
+    bool decoding = false;
     const auto takePlain = [&] {
         if (value)
-            value->append(data + plainStart, at - plainStart);
+            storage->append(data + plainStart, size_t(at - plainStart));
     };
     const auto readUnit = [&](int from, ushort &unit) {
         if (from + 4 > size)
@@ -61,15 +66,23 @@ bool readString(const QByteArray &text, int &at, QByteArray *value)
             if (!quote)
                 return false;
             at = end;
-            // A key without escapes stays in the text, which outlives the scan.
-            if (value && value->isEmpty())
-                *value = QByteArray::fromRawData(data + plainStart, at - plainStart);
-            else
-                takePlain();
+            if (value) {
+                // A key without escapes stays in the text, which outlives the scan.
+                if (!decoding) {
+                    *value = std::string_view(data + plainStart, size_t(at - plainStart));
+                } else {
+                    takePlain();
+                    *value = *storage;
+                }
+            }
             ++at;
             return true;
         }
         at = int(escape - data);
+        if (value && !decoding) {
+            storage->clear();
+            decoding = true;
+        }
         takePlain();
         if (at + 1 >= size)
             return false;
@@ -100,26 +113,74 @@ bool readString(const QByteArray &text, int &at, QByteArray *value)
         }
         default: decoded = QLatin1Char(escaped); break;
         }
-        if (value)
-            value->append(decoded.toUtf8());
+        if (value) {
+            const QByteArray utf8 = decoded.toUtf8();
+            storage->append(utf8.constData(), size_t(utf8.size()));
+        }
         plainStart = at;
     }
     return false;
 }
 
+// The bytes that end a number or a bare word, looked up rather than compared
+// one by one: the scan passes every byte of a number through it.
+struct SWordEnds
+{
+    bool ends[256] = {};
+    constexpr SWordEnds()
+    {
+        for (const char c : {',', ']', '}', ':', '"', '{', '[', ' ', '\t', '\n', '\r'})
+            ends[uchar(c)] = true;
+    }
+};
+constexpr SWordEnds kWordEnds;
+
 bool endsWord(char c)
 {
-    return c == ',' || c == ']' || c == '}' || c == ':' || c == '"' || c == '{' || c == '[' || c == ' '
-        || c == '\t' || c == '\n' || c == '\r';
+    return kWordEnds.ends[uchar(c)];
 }
+
+// The keys of one object met so far whose value was an array or an object:
+// only a repeat of one of them leaks. Most objects have a few; a set takes
+// over past those, so that an object of many such keys stays linear.
+class CContainerKeys
+{
+public:
+    bool contains(std::string_view key) const
+    {
+        if (!m_set.empty())
+            return m_set.count(key) != 0;
+        return std::find(m_few.begin(), m_few.end(), key) != m_few.end();
+    }
+    // The key must outlive the scan (a view into the text, or into kept storage).
+    void insert(std::string_view key)
+    {
+        if (m_set.empty() && m_few.size() < kFew) {
+            m_few.push_back(key);
+            return;
+        }
+        if (m_set.empty())
+            m_set.insert(m_few.begin(), m_few.end());
+        m_set.insert(key);
+    }
+    void clear()
+    {
+        m_few.clear();
+        if (!m_set.empty())
+            m_set.clear();
+    }
+
+private:
+    static constexpr size_t kFew = 8;
+    std::vector<std::string_view> m_few;
+    std::unordered_set<std::string_view> m_set;
+};
 
 struct SScanFrame
 {
     bool object = false;
     bool expectKey = false;
-    // The keys met so far whose value was an array or an object: only a
-    // repeat of one of them leaks.
-    QSet<QByteArray> containerKeys;
+    CContainerKeys containerKeys;
 };
 
 enum class EScanResult { Clean, RepeatsContainerKey, TooManyEntries };
@@ -129,48 +190,64 @@ enum class EScanResult { Clean, RepeatsContainerKey, TooManyEntries };
 // stop it at once.
 EScanResult scanJsonText(const QByteArray &text, int maxEntries)
 {
-    QVector<SScanFrame> frames;
+    // Frames are kept for reuse as the scan goes in and out of containers.
+    std::vector<SScanFrame> frames;
+    int depth = 0;
     qint64 topLevelCommas = 0;
     // Set after a key's colon: the next value is that key's.
     bool valueOfKey = false;
-    QByteArray key;
+    std::string_view key;
+    // A key with escapes is decoded here; one kept as a container key is
+    // copied into keptKeys, whose strings stay put as it grows.
+    std::string decodedKey;
+    std::deque<std::string> keptKeys;
     const int size = text.size();
+    const char *data = text.constData();
     int at = 0;
     const auto valueStarts = [&](bool container) -> bool {
-        if (!valueOfKey || frames.isEmpty())
+        if (!valueOfKey || depth == 0)
             return false;
         valueOfKey = false;
-        QSet<QByteArray> &keys = frames.last().containerKeys;
-        if (!keys.isEmpty() && keys.contains(key))
+        CContainerKeys &keys = frames[size_t(depth - 1)].containerKeys;
+        if (keys.contains(key))
             return true;
-        if (container)
+        if (container) {
+            if (!decodedKey.empty() && key.data() == decodedKey.data()) {
+                keptKeys.push_back(decodedKey);
+                key = keptKeys.back();
+            }
             keys.insert(key);
+        }
         return false;
     };
     while (at < size) {
-        const char c = text.at(at);
+        const char c = data[at];
         switch (c) {
         case '{':
-        case '[':
+        case '[': {
             if (valueStarts(true))
                 return EScanResult::RepeatsContainerKey;
-            if (frames.size() >= kMaxScannedDepth)
+            if (depth >= kMaxScannedDepth)
                 return EScanResult::Clean;
-            frames.append(SScanFrame());
-            frames.last().object = c == '{';
-            frames.last().expectKey = c == '{';
+            if (size_t(depth) == frames.size())
+                frames.emplace_back();
+            SScanFrame &frame = frames[size_t(depth++)];
+            frame.object = c == '{';
+            frame.expectKey = c == '{';
+            frame.containerKeys.clear();
             ++at;
             break;
+        }
         case '}':
         case ']':
-            if (!frames.isEmpty())
-                frames.removeLast();
+            if (depth > 0)
+                --depth;
             ++at;
             break;
         case ',':
-            if (!frames.isEmpty() && frames.last().object)
-                frames.last().expectKey = true;
-            else if (frames.size() == 1 && maxEntries > 0 && ++topLevelCommas >= maxEntries)
+            if (depth > 0 && frames[size_t(depth - 1)].object)
+                frames[size_t(depth - 1)].expectKey = true;
+            else if (depth == 1 && maxEntries > 0 && ++topLevelCommas >= maxEntries)
                 return EScanResult::TooManyEntries;
             ++at;
             break;
@@ -178,16 +255,16 @@ EScanResult scanJsonText(const QByteArray &text, int maxEntries)
             ++at;
             break;
         case '"': {
-            if (!frames.isEmpty() && frames.last().object && frames.last().expectKey) {
-                if (!readString(text, at, &key))
+            if (depth > 0 && frames[size_t(depth - 1)].object && frames[size_t(depth - 1)].expectKey) {
+                if (!readString(text, at, &key, &decodedKey))
                     return EScanResult::Clean;
-                frames.last().expectKey = false;
+                frames[size_t(depth - 1)].expectKey = false;
                 valueOfKey = true;
                 break;
             }
             if (valueStarts(false))
                 return EScanResult::RepeatsContainerKey;
-            if (!readString(text, at, nullptr))
+            if (!readString(text, at, nullptr, nullptr))
                 return EScanResult::Clean;
             break;
         }
@@ -203,7 +280,7 @@ EScanResult scanJsonText(const QByteArray &text, int maxEntries)
                 return EScanResult::RepeatsContainerKey;
             do
                 ++at;
-            while (at < size && !endsWord(text.at(at)));
+            while (at < size && !endsWord(data[at]));
             break;
         }
     }

@@ -280,12 +280,13 @@ struct SJsonListCodec
         list.clear();
         for (const QJsonValue &item : j.toArray()) {
             const QJsonObject pair = item.toObject();
-            if (!pair.contains(QLatin1String("Key")) || !pair.contains(QLatin1String("Value")))
+            const auto value = pair.constFind(QLatin1String("Value"));
+            if (value == pair.constEnd() || !pair.contains(QLatin1String("Key")))
                 continue;
             // An element of the wrong form adds its type's empty value (a null
             // object for a reference), never a copy of an earlier element.
             E element{};
-            SJsonCodec<E>::read(ctx, pair.value(QLatin1String("Value")), element, ownership);
+            SJsonCodec<E>::read(ctx, value.value(), element, ownership);
             list.append(element);
         }
         return true;
@@ -728,8 +729,12 @@ SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChan
     property->writer = [name, member](SJsonWriteContext &ctx, QJsonObject &entry, const COXTObject *object) {
         entry.insert(name, SJsonCodec<T>::write(ctx, static_cast<const C *>(object)->*member));
     };
-    property->reader = [name, member, ownership](SJsonReadContext &ctx, const QJsonObject &entry, COXTObject *object) {
-        auto it = entry.constFind(name);
+    // Looked up by its Latin-1 bytes: the document's keys are compared with
+    // them byte for byte, with no pass through UTF-16.
+    const QByteArray latin1Name(key);
+    property->reader = [latin1Name, member, ownership](SJsonReadContext &ctx, const QJsonObject &entry,
+                                                       COXTObject *object) {
+        auto it = entry.constFind(QLatin1String(latin1Name));
         if (it == entry.constEnd())
             return;
         T &field = static_cast<C *>(object)->*member;

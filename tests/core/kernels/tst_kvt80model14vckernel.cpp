@@ -31,7 +31,7 @@ private slots:
     void noTaskMarksUnavailable();
 
 private:
-    CKVT80Model14VCKernel *kernel(quint16 port, bool withTask = true);
+    CKVT80Model14VCKernel *kernel(quint16 port, bool withTask = true, int answerTimeoutMs = 60);
     void analyze(const QList<SResponceCopy> &responces);
 
     QUuid m_deviceGuid;
@@ -55,10 +55,10 @@ void tst_kvt80model14vckernel::cleanup()
     CServerSharedDataStorage::destroyInstance();
 }
 
-CKVT80Model14VCKernel *tst_kvt80model14vckernel::kernel(quint16 port, bool withTask)
+CKVT80Model14VCKernel *tst_kvt80model14vckernel::kernel(quint16 port, bool withTask, int answerTimeoutMs)
 {
     auto *info = new COXTKVT80Model14VCKernelInfo;
-    info->setTimeout(60);
+    info->setTimeout(answerTimeoutMs);
     info->setSendAttempt(2);
     auto *connectionInfo = new COXTTcpConnectionInfo;
     connectionInfo->setHostAddress(QStringLiteral("127.0.0.1"));
@@ -112,7 +112,10 @@ void tst_kvt80model14vckernel::reachableCountsAvailable()
     QList<SResponceCopy> responces;
     CKVT80Model14VCResponceAnalyzer analyzer(m_deviceGuid);
     QList<int> codes;
-    QVERIFY(harness.run(kernel(device.serverPort()), 3000, responces, &analyzer, &codes));
+    // A device that answers is given time to, so that a loaded machine's
+    // late answer is not taken for silence and probed again.
+    QVERIFY(harness.run(kernel(device.serverPort(), true, answer.isEmpty() ? 60 : 5000), 3000, responces, &analyzer,
+                        &codes));
     QCOMPARE(codes, QList<int>({4})); // Available became true
     QCOMPARE(responces.size(), 1);
     QVERIFY(responces.at(0).success);

@@ -32,6 +32,14 @@ void tst_JsonText::repeatedKeys_data()
     QTest::newRow("non-ASCII key, escaped") << QByteArray("{\"\xc3\xa9\":{},\"\\u00e9\":1}") << true;
     QTest::newRow("surrogate pair for a plain four-byte key")
         << QByteArray("{\"\xf0\x9f\x98\x80\":[],\"\\ud83d\\ude00\":1}") << true;
+    QTest::newRow("many container keys, then the first again")
+        << QByteArray(R"({"k0":[],"k1":[],"k2":[],"k3":[],"k4":{},"k5":[],"k6":[],"k7":[],"k8":[],"k9":[],"k0":1})")
+        << true;
+    QTest::newRow("many container keys, then the last again")
+        << QByteArray(R"({"k0":[],"k1":[],"k2":[],"k3":[],"k4":{},"k5":[],"k6":[],"k7":[],"k8":[],"k9":[],"k9":1})")
+        << true;
+    QTest::newRow("two escaped keys, then the first plainly")
+        << QByteArray(R"({"ab":[1],"cd":[2],"ab":3})") << true;
     QTest::newRow("deep inside arrays") << QByteArray(R"([[{"k":1,"m":[{"x":[],"x":0}]}]])") << true;
     QTest::newRow("with white space") << QByteArray("{ \"a\" :\n [ ] ,\r\n\t\"a\" : null }") << true;
     // Qt keeps the later value and frees nothing else in these: let them through.
@@ -41,6 +49,12 @@ void tst_JsonText::repeatedKeys_data()
     QTest::newRow("same key in sibling objects") << QByteArray(R"([{"a":[1]},{"a":[2]}])") << false;
     QTest::newRow("same key at two depths") << QByteArray(R"({"a":{"a":[1]},"b":[{"a":[]}]})") << false;
     QTest::newRow("key text inside a value") << QByteArray(R"({"a":[1],"b":"\"a\":[2]"})") << false;
+    QTest::newRow("many container keys, all different")
+        << QByteArray(R"({"k0":[],"k1":[],"k2":[],"k3":[],"k4":{},"k5":[],"k6":[],"k7":[],"k8":[],"k9":[],"k10":1})")
+        << false;
+    QTest::newRow("a sibling after an object of many keys")
+        << QByteArray(R"([{"k0":[],"k1":[],"k2":[],"k3":[],"k4":[],"k5":[],"k6":[],"k7":[],"k8":[]},{"k0":[]}])")
+        << false;
     QTest::newRow("keys differing in case") << QByteArray(R"({"a":[1],"A":[2]})") << false;
     QTest::newRow("message form") << QByteArray(R"([{"ClassID":4,"Parameters":[{"Key":0,"Value":1},{"Key":1,"Value":2}]}])")
                                   << false;
