@@ -277,60 +277,48 @@ void CClientConnectionHolder::slotConnectionChangedTrendingInterviewState(const 
 }
 bool CClientConnectionHolder::claimAnswer(const void *object)
 {
-    return object && m_unclaimedAnswers.remove(object);
-}
-
-void CClientConnectionHolder::holdUnclaimed(const void *object)
-{
-    if (object)
-        m_unclaimedAnswers.insert(object);
-}
-
-template <typename T> void CClientConnectionHolder::deleteUnclaimed(T *object)
-{
-    if (object && m_unclaimedAnswers.remove(object))
-        delete object;
+    return m_answers.claim(object);
 }
 
 void CClientConnectionHolder::deliverArchiveCodesInfo(const QUuid &guid, uint requestId,
                                                       const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos)
 {
     for (OXTCore::COXTDBKVT80ArchiveCodesInfo *info : infos)
-        holdUnclaimed(info);
+        m_answers.hold(info);
     if (!guid.isNull())
         emit signalConnectionGettedKvt80ArchiveCodesInfo(guid, requestId, infos);
     for (OXTCore::COXTDBKVT80ArchiveCodesInfo *info : infos)
-        deleteUnclaimed(info);
+        m_answers.deleteUnclaimed(info);
 }
 void CClientConnectionHolder::deliverArchiveChannelsInfo(const QUuid &guid, uint requestId,
                                                          OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
                                                          OXTCore::COXTDBKVT80ArchiveChannelsInfo *second,
                                                          OXTCore::COXTMediaInfo *mediaInfo)
 {
-    holdUnclaimed(first);
-    holdUnclaimed(second);
-    holdUnclaimed(mediaInfo);
+    m_answers.hold(first);
+    m_answers.hold(second);
+    m_answers.hold(mediaInfo);
     if (!guid.isNull())
         emit signalConnectionGettedKvt80ArchiveChannelsInfo(guid, requestId, first, second, mediaInfo);
-    deleteUnclaimed(first);
-    deleteUnclaimed(second);
-    deleteUnclaimed(mediaInfo);
+    m_answers.deleteUnclaimed(first);
+    m_answers.deleteUnclaimed(second);
+    m_answers.deleteUnclaimed(mediaInfo);
 }
 void CClientConnectionHolder::deliverArchiveChannelsInfoForExport(const QUuid &guid, uint requestId,
                                                                   OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    holdUnclaimed(info);
+    m_answers.hold(info);
     if (!guid.isNull())
         emit signalConnectionGettedKvt80ArchiveChannelsInfoForExport(guid, requestId, info, false);
-    deleteUnclaimed(info);
+    m_answers.deleteUnclaimed(info);
 }
 void CClientConnectionHolder::deliverArchiveChannelsInfoForSelectEvents(const QUuid &guid, uint requestId,
                                                                         OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    holdUnclaimed(info);
+    m_answers.hold(info);
     if (!guid.isNull())
         emit signalConnectionGettedKvt80ArchiveChannelsInfoForSelectEvents(guid, requestId, info);
-    deleteUnclaimed(info);
+    m_answers.deleteUnclaimed(info);
 }
 
 void CClientConnectionHolder::slotConnectionGettedKvt80ArchiveCodesInfo(

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -11,6 +10,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "answerhandout.h"
 #include "clientconnection.h"
 
 namespace OXTClient {
@@ -189,12 +189,9 @@ private:
     // The GUID of the connection that sent the signal being relayed; null
     // when the sender is no connection.
     QUuid senderGuid() const;
-    void holdUnclaimed(const void *object);
-    // Frees the objects of the answer just relayed that nobody claimed.
-    template <typename T> void deleteUnclaimed(T *object);
 
     QMap<QUuid, CClientConnection *> m_connections;
-    QSet<const void *> m_unclaimedAnswers;
+    CAnswerHandout m_answers;
     OXTClient::COXTConnectionHolderCore *m_holderCore = nullptr;
 };
 
