@@ -213,18 +213,27 @@ CDBSqlRequest *CDBManager::newDayRowWrite(const QString &table, bool update, con
     return request;
 }
 
-void CDBManager::storeCodesDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce)
+// The day a select of the chain answered for; null when the select failed
+// (the archive is tried again) or the day is gone (the chain ends).
+COXTKVT80ArchiveDataDayItem *CDBManager::dayToStore(CDBSqlKVT80ArchiveResponceWaiter *waiter,
+                                                    const CDBSqlResponce *responce)
 {
     if (!responce->success) {
         retryArchive(waiter, responce->errorText);
-        return;
+        return nullptr;
     }
     auto *archive = static_cast<COXTKVT80ArchiveData *>(waiter->archiveData);
     COXTKVT80ArchiveDataDayItem *day = archive->getDayItem(waiter->date);
-    if (!day) {
+    if (!day)
         endArchiveChain(waiter);
+    return day;
+}
+
+void CDBManager::storeCodesDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce)
+{
+    COXTKVT80ArchiveDataDayItem *day = dayToStore(waiter, responce);
+    if (!day)
         return;
-    }
     CDBSqlRequest *request = nullptr;
     if (!responce->rows.isEmpty()) {
         const QVector<QVariant> &row = responce->rows.first();
@@ -277,16 +286,10 @@ QByteArray CDBManager::mergeChannels(COXTKVT80ArchiveDataDayItem *day, int sourc
 
 void CDBManager::storeChannelsDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce)
 {
-    if (!responce->success) {
-        retryArchive(waiter, responce->errorText);
+    COXTKVT80ArchiveDataDayItem *day = dayToStore(waiter, responce);
+    if (!day)
         return;
-    }
-    auto *archive = static_cast<COXTKVT80ArchiveData *>(waiter->archiveData);
-    COXTKVT80ArchiveDataDayItem *day = archive->getDayItem(waiter->date);
-    if (!day) {
-        endArchiveChain(waiter);
-        return;
-    }
+    const auto *archive = static_cast<COXTKVT80ArchiveData *>(waiter->archiveData);
     CDBSqlRequest *request = nullptr;
     if (!responce->rows.isEmpty()) {
         const QVector<QVariant> &row = responce->rows.first();

@@ -56,7 +56,11 @@ public:
 };
 
 // The service's SQLite archive database: schema, storing of archive days,
-// queries and day edits, each a chain of statements run by the pool.
+// queries and day edits, each a chain of statements run by the pool. The
+// schema's statements (dbschema.h), the list of unwritten archives
+// (unstoredarchives.h), the set-aside file (setasidefile.h), the code
+// changes (dbcodechanges.h) and the answers of the queries
+// (dbqueryanswers.h) each have a class of their own.
 class CDBManager : public QObject
 {
     Q_OBJECT
@@ -98,6 +102,7 @@ public:
     ~CDBManager() override;
 
     static CDBManager *instance();
+
     void addArchiveData(COXTBaseArchiveData *archive);
     void getKvt80ArchiveChannelsInfo(QUuid interactionGuid, uint clientDbRequestId, QUuid deviceGuid,
                                      OXTCore::EDeviceType deviceType, QStringList dateList, bool forExport);
@@ -207,6 +212,7 @@ private:
     bool ensureDeviceRows(CDBSqlKVT80ArchiveResponceWaiter *waiter);
     void continueEnsureRows(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
     void selectDayRows(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
+    COXTKVT80ArchiveDataDayItem *dayToStore(CDBSqlKVT80ArchiveResponceWaiter *waiter, const CDBSqlResponce *responce);
     void storeCodesDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
     void afterCodesWritten(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
     void storeChannelsDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
