@@ -277,48 +277,60 @@ void CClientConnectionHolder::slotConnectionChangedTrendingInterviewState(const 
 }
 bool CClientConnectionHolder::claimAnswer(const void *object)
 {
-    return m_answers.claim(object);
+    return object && m_unclaimedAnswers.remove(object);
+}
+
+void CClientConnectionHolder::holdUnclaimed(const void *object)
+{
+    if (object)
+        m_unclaimedAnswers.insert(object);
+}
+
+template <typename T> void CClientConnectionHolder::deleteUnclaimed(T *object)
+{
+    if (object && m_unclaimedAnswers.remove(object))
+        delete object;
 }
 
 void CClientConnectionHolder::deliverArchiveCodesInfo(const QUuid &guid, uint requestId,
                                                       const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos)
 {
     for (OXTCore::COXTDBKVT80ArchiveCodesInfo *info : infos)
-        m_answers.hold(info);
+        holdUnclaimed(info);
     if (!guid.isNull())
         emit signalConnectionGettedKvt80ArchiveCodesInfo(guid, requestId, infos);
     for (OXTCore::COXTDBKVT80ArchiveCodesInfo *info : infos)
-        m_answers.deleteUnclaimed(info);
+        deleteUnclaimed(info);
 }
 void CClientConnectionHolder::deliverArchiveChannelsInfo(const QUuid &guid, uint requestId,
                                                          OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
                                                          OXTCore::COXTDBKVT80ArchiveChannelsInfo *second,
                                                          OXTCore::COXTMediaInfo *mediaInfo)
 {
-    m_answers.hold(first);
-    m_answers.hold(second);
-    m_answers.hold(mediaInfo);
+    holdUnclaimed(first);
+    holdUnclaimed(second);
+    holdUnclaimed(mediaInfo);
     if (!guid.isNull())
         emit signalConnectionGettedKvt80ArchiveChannelsInfo(guid, requestId, first, second, mediaInfo);
-    m_answers.deleteUnclaimed(first);
-    m_answers.deleteUnclaimed(second);
-    m_answers.deleteUnclaimed(mediaInfo);
+    deleteUnclaimed(first);
+    deleteUnclaimed(second);
+    deleteUnclaimed(mediaInfo);
 }
 void CClientConnectionHolder::deliverArchiveChannelsInfoForExport(const QUuid &guid, uint requestId,
                                                                   OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    m_answers.hold(info);
+    holdUnclaimed(info);
     if (!guid.isNull())
         emit signalConnectionGettedKvt80ArchiveChannelsInfoForExport(guid, requestId, info, false);
-    m_answers.deleteUnclaimed(info);
+    deleteUnclaimed(info);
 }
 void CClientConnectionHolder::deliverArchiveChannelsInfoForSelectEvents(const QUuid &guid, uint requestId,
                                                                         OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    m_answers.hold(info);
+    holdUnclaimed(info);
     if (!guid.isNull())
         emit signalConnectionGettedKvt80ArchiveChannelsInfoForSelectEvents(guid, requestId, info);
-    m_answers.deleteUnclaimed(info);
+    deleteUnclaimed(info);
 }
 
 void CClientConnectionHolder::slotConnectionGettedKvt80ArchiveCodesInfo(

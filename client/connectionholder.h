@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <QUuid>
 #include <QVariant>
 
-#include "answerhandout.h"
 #include "clientconnection.h"
 
 namespace OXTClient {
@@ -189,9 +189,12 @@ private:
     // The GUID of the connection that sent the signal being relayed; null
     // when the sender is no connection.
     QUuid senderGuid() const;
+    void holdUnclaimed(const void *object);
+    // Frees the objects of the answer just relayed that nobody claimed.
+    template <typename T> void deleteUnclaimed(T *object);
 
     QMap<QUuid, CClientConnection *> m_connections;
-    CAnswerHandout m_answers;
+    QSet<const void *> m_unclaimedAnswers;
     OXTClient::COXTConnectionHolderCore *m_holderCore = nullptr;
 };
 
