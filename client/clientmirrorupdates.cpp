@@ -46,8 +46,6 @@ bool holdsReferences(const COXTObject *object, int propertyId)
     return false;
 }
 
-constexpr int kCodeGeoObject = 8;
-constexpr int kOffsetGeoCode = 28;
 constexpr quint8 kHolderField = 0;
 constexpr quint8 kHolderCluster = 1;
 constexpr quint8 kGeoWell = 2;
@@ -343,7 +341,8 @@ void CClientMirrorUpdates::dropAbsentCodeRecords(COXTMessage *message, const COX
 {
     for (int i = message->objectCount() - 1; i >= 0; --i) {
         const auto *record = objectCast<COXTChangeInfo>(message->object(i));
-        if (!record || record->declaringClassId() != kCodeGeoObject || record->offset() != kOffsetGeoCode)
+        if (!record || record->declaringClassId() != COXTGeoObject::ClassID
+            || record->offset() != COXTGeoObject::CodePropertyId)
             continue;
         QVariant kind = record->additionalInfo();
         QVariant code = record->value();
