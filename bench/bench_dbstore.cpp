@@ -8,6 +8,7 @@
 #include "archive/dbarchiveinfo.h"
 #include "archive/dbconnectionpool.h"
 #include "archive/dbmanager.h"
+#include "archive/dbschema.h"
 #include "archive/kvt80archivedata.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
@@ -159,7 +160,7 @@ qint64 plainInserts(const QString &path, const QList<SFinalBlobs> &blobs)
         db.setDatabaseName(path);
         db.open();
         QSqlQuery query(db);
-        for (const QString &sql : CDBManager::schemaStatements())
+        for (const QString &sql : CDBSchema::statements())
             query.exec(sql);
         QElapsedTimer timer;
         timer.start();

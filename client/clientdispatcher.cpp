@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "archive/dbarchiveinfo.h"
+#include "clientmirrorupdates.h"
 #include "clientshareddata.h"
 #include "model/interactionaccountregistry.h"
 #include "model/mediainfo.h"
@@ -34,6 +35,7 @@ void registerSignalTypes()
 
 CClientDispatcher::CClientDispatcher()
     : CBaseDispatcher(new CClientInteractionManager)
+    , m_mirrorUpdates(new CClientMirrorUpdates(*this))
 {
     registerSignalTypes();
     // Moving the dispatcher into its worker thread moves the manager with it.
@@ -99,12 +101,18 @@ void CClientDispatcher::sendLinkCheck()
     sendMessage(check.data(), QUuid(), false);
 }
 
+void CClientDispatcher::applyChangeInfos(const QUuid &interactionGuid, const COXTMessage *message,
+                                         QList<QVariant> &oldValues)
+{
+    m_mirrorUpdates->applyChangeInfos(interactionGuid, message, oldValues);
+}
+
 void CClientDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message)
         return;
     m_linkWatch->noteReceived(message->code());
-    if (!processMirrorMessage(interactionGuid, message))
+    if (!m_mirrorUpdates->process(interactionGuid, message))
         processAnswerMessage(interactionGuid, message);
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointF>
+#include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -24,12 +25,11 @@ class CPieceSaveFile;
 
 namespace OXTCore {
 class CClientInteractionManager;
-class COXTGeoObjectsHolder;
-class COXTSubdivision;
 class COXTSystem;
 } // namespace OXTCore
 
 namespace OXTClient {
+class CClientMirrorUpdates;
 class CClientUpload;
 class CClientSharedDataStorage;
 
@@ -159,45 +159,6 @@ private:
         quint64 startedAt = 0;   // order of the announcements
     };
 
-    // Mirror updates (login, changes, devices, directory, geo objects, users).
-    bool processMirrorMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processLoginRefused(const OXTCore::COXTMessage *message);
-    void processLoginAccepted(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processChangeInfos(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void dropAbsentCodeRecords(OXTCore::COXTMessage *message, const OXTCore::COXTGeoObjectsHolder *geo);
-    void reportChanges(const OXTCore::COXTMessage *message, const QList<QVariant> &oldValues);
-    void processAddedDevice(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processSetInterview(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processDeletedDevices(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processChannels(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processCameras(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processAddedSubdivision(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemovedSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processMovedSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    // Brigades and works: held by a subdivision, they come and go alike.
-    template <class T>
-    void processAddedToSubdivision(const QUuid &interactionGuid, OXTCore::COXTMessage *message,
-                                   void (OXTCore::COXTSubdivision::*insert)(T *),
-                                   void (CClientDispatcher::*added)(const QUuid &, const QUuid &));
-    template <class T>
-    void processRemovedFromSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
-                                       T *(OXTCore::COXTSubdivision::*take)(const QUuid &),
-                                       void (CClientDispatcher::*removed)(const QUuid &, const QUuid &,
-                                                                          const QString &));
-    void processAddedField(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemovedField(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddedCluster(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemovedCluster(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddedWell(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemovedWell(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processCoordinates(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processCodesIndicatingAbsence(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddedCandidate(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemovedCandidate(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddedUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemovedUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processChangedUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-
     // Answers, notices, media files and identification.
     bool processAnswerMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
     void processComPorts(const OXTCore::COXTMessage *message);
@@ -223,6 +184,7 @@ private:
     void sendLinkCheck();
 
     CLinkWatch *m_linkWatch = nullptr;
+    QScopedPointer<CClientMirrorUpdates> m_mirrorUpdates;
     QMap<quint32, SMediaReception> m_mediaReceptions;   // by request id
     quint64 m_mediaReceptionsStarted = 0;
     // The uploads being sent, in the order they began; each has at most one

@@ -17,6 +17,7 @@
 
 #include "dbconnectionpool.h"
 #include "kvt80archivedata.h"
+#include "unstoredarchives.h"
 #include "model/logger.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
@@ -58,90 +59,11 @@ QDate requestDate(const CDBSqlRequest *request)
 
 } // namespace
 
-// ------------------------------------------------------------ not yet written
-
-namespace {
-
-// What the store holds and has not written: kept as JSON from the moment an
-// archive arrives until its chain ends, so that an autosave can persist it
-// from another thread without touching the archive the chain works on.
-struct SUnstoredArchives
-{
-    QMutex mutex;
-    QHash<const COXTBaseArchiveData *, QJsonObject> archives;
-    // Of archives deleted unwritten (the store went first): no longer keyed
-    // by an address that a new archive may take.
-    QList<QJsonObject> orphans;
-};
-
-SUnstoredArchives &unstored()
-{
-    static SUnstoredArchives archives;
-    return archives;
-}
-
-} // namespace
-
-// Called by whoever hands the archive over, before it is queued to the
-// store's thread: from then on an autosave finds it here.
-void CDBManager::rememberUnstored(const COXTBaseArchiveData *archive)
-{
-    const auto *kvt80 = objectCast<COXTKVT80ArchiveData>(archive);
-    if (!kvt80)
-        return;
-    {
-        QMutexLocker locker(&unstored().mutex);
-        if (unstored().archives.contains(archive))
-            return;
-    }
-    const QJsonObject json = kvt80->toJson();
-    QMutexLocker locker(&unstored().mutex);
-    unstored().archives.insert(archive, json);
-}
-
-namespace {
-
-void forgetUnstored(const COXTBaseArchiveData *archive)
-{
-    QMutexLocker locker(&unstored().mutex);
-    unstored().archives.remove(archive);
-}
-
-} // namespace
-
-void CDBManager::keepUnstoredOf(const COXTBaseArchiveData *archive)
-{
-    QMutexLocker locker(&unstored().mutex);
-    auto it = unstored().archives.find(archive);
-    if (it == unstored().archives.end())
-        return;
-    unstored().orphans.append(it.value());
-    unstored().archives.erase(it);
-}
-
-QJsonArray CDBManager::unstoredArchives()
-{
-    QMutexLocker locker(&unstored().mutex);
-    QJsonArray array;
-    for (const QJsonObject &json : qAsConst(unstored().archives))
-        array.append(json);
-    for (const QJsonObject &json : qAsConst(unstored().orphans))
-        array.append(json);
-    return array;
-}
-
-void CDBManager::releaseUnstoredArchives()
-{
-    QMutexLocker locker(&unstored().mutex);
-    unstored().archives.clear();
-    unstored().orphans.clear();
-}
-
 // ------------------------------------------------------------------ queueing
 
 bool CDBManager::isArchiveChainRunning(const QUuid &deviceGuid) const
 {
-    if (m_backoffDevices.contains(deviceGuid) || m_codeChangeRows.contains(deviceGuid))
+    if (m_backoffDevices.contains(deviceGuid) || m_codeChanges.isRunning(deviceGuid))
         return true;
     for (const CDBSqlResponceWaiter *waiter : m_waiters) {
         auto *archiveWaiter = dynamic_cast<const CDBSqlKVT80ArchiveResponceWaiter *>(waiter);
@@ -155,7 +77,7 @@ void CDBManager::slotAddArchiveData(COXTBaseArchiveData *archiveData)
 {
     if (!archiveData)
         return;
-    rememberUnstored(archiveData);
+    CUnstoredArchives::remember(archiveData);
     queueArchive(archiveData);
 }
 
@@ -291,18 +213,27 @@ CDBSqlRequest *CDBManager::newDayRowWrite(const QString &table, bool update, con
     return request;
 }
 
-void CDBManager::storeCodesDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce)
+// The day a select of the chain answered for; null when the select failed
+// (the archive is tried again) or the day is gone (the chain ends).
+COXTKVT80ArchiveDataDayItem *CDBManager::dayToStore(CDBSqlKVT80ArchiveResponceWaiter *waiter,
+                                                    const CDBSqlResponce *responce)
 {
     if (!responce->success) {
         retryArchive(waiter, responce->errorText);
-        return;
+        return nullptr;
     }
     auto *archive = static_cast<COXTKVT80ArchiveData *>(waiter->archiveData);
     COXTKVT80ArchiveDataDayItem *day = archive->getDayItem(waiter->date);
-    if (!day) {
+    if (!day)
         endArchiveChain(waiter);
+    return day;
+}
+
+void CDBManager::storeCodesDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce)
+{
+    COXTKVT80ArchiveDataDayItem *day = dayToStore(waiter, responce);
+    if (!day)
         return;
-    }
     CDBSqlRequest *request = nullptr;
     if (!responce->rows.isEmpty()) {
         const QVector<QVariant> &row = responce->rows.first();
@@ -355,16 +286,10 @@ QByteArray CDBManager::mergeChannels(COXTKVT80ArchiveDataDayItem *day, int sourc
 
 void CDBManager::storeChannelsDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce)
 {
-    if (!responce->success) {
-        retryArchive(waiter, responce->errorText);
+    COXTKVT80ArchiveDataDayItem *day = dayToStore(waiter, responce);
+    if (!day)
         return;
-    }
-    auto *archive = static_cast<COXTKVT80ArchiveData *>(waiter->archiveData);
-    COXTKVT80ArchiveDataDayItem *day = archive->getDayItem(waiter->date);
-    if (!day) {
-        endArchiveChain(waiter);
-        return;
-    }
+    const auto *archive = static_cast<COXTKVT80ArchiveData *>(waiter->archiveData);
     CDBSqlRequest *request = nullptr;
     if (!responce->rows.isEmpty()) {
         const QVector<QVariant> &row = responce->rows.first();
@@ -436,7 +361,7 @@ void CDBManager::sendArchiveRequest(CDBSqlRequest *request, CDBSqlKVT80ArchiveRe
 void CDBManager::endArchiveChain(CDBSqlKVT80ArchiveResponceWaiter *waiter)
 {
     const QUuid guid = waiter->archiveData->deviceGuid();
-    forgetUnstored(waiter->archiveData);
+    CUnstoredArchives::forget(waiter->archiveData);
     m_setAsideRetries.remove(waiter->archiveData);
     m_storeTries.remove(guid);
     archiveDone(guid);
@@ -445,7 +370,7 @@ void CDBManager::endArchiveChain(CDBSqlKVT80ArchiveResponceWaiter *waiter)
 // A code change that waited for this chain goes first.
 void CDBManager::archiveDone(const QUuid &deviceGuid)
 {
-    if (startNextCodeChange(deviceGuid))
+    if (m_codeChanges.startNext(deviceGuid))
         return;
     auto it = m_archiveQueues.find(deviceGuid);
     if (it == m_archiveQueues.end())
@@ -489,7 +414,7 @@ void CDBManager::retryArchive(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QS
 void CDBManager::restartArchive(const QUuid &deviceGuid)
 {
     m_backoffDevices.remove(deviceGuid);
-    if (startNextCodeChange(deviceGuid))
+    if (m_codeChanges.startNext(deviceGuid))
         return;
     QList<COXTBaseArchiveData *> *list = m_archiveQueues.value(deviceGuid, nullptr);
     if (!list || list->isEmpty()) {
@@ -514,7 +439,7 @@ void CDBManager::setDayAside(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QSt
         if (again)
             delete archive->takeDayItem(date); // its entry in the file stays as it is
         else
-            writeSetAsideDay(archive, archive->takeDayItem(date));
+            m_setAside.addDay(archive, archive->takeDayItem(date));
     }
     m_storeTries.remove(guid);
     if (archive->dayItems().isEmpty()) {
@@ -529,77 +454,12 @@ void CDBManager::setDayAside(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QSt
     restartArchive(guid);
 }
 
-// Same form as the unsaved archive file: a JSON array of archive objects.
-void CDBManager::writeSetAsideDay(COXTKVT80ArchiveData *archive, COXTKVT80ArchiveDataDayItem *day)
-{
-    if (!day)
-        return;
-    COXTKVT80ArchiveData aside;
-    aside.setDeviceGuid(archive->deviceGuid());
-    aside.setSourceType(archive->sourceType());
-    aside.addArchiveDataDayItem(day);
-
-    QJsonArray entries;
-    if (!readSetAsideFile(entries) && QFile::exists(setAsideFilePath())) {
-        logLine(QStringLiteral("CDBManager: archive day lost, the set-aside file cannot be replaced. deviceGuid: ")
-                + archive->deviceGuid().toString());
-        return;
-    }
-    entries.append(aside.toJson());
-    writeSetAsideFile(entries);
-}
-
-// False when there is no file, or when it cannot be read: such a file is
-// renamed aside, never written over (it may be the only copy of its days).
-bool CDBManager::readSetAsideFile(QJsonArray &entries)
-{
-    const QString path = setAsideFilePath();
-    QFile file(path);
-    if (!file.exists())
-        return false;
-    QString reason;
-    if (file.open(QIODevice::ReadOnly)) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        file.close();
-        if (error.error == QJsonParseError::NoError && document.isArray()) {
-            entries = document.array();
-            return true;
-        }
-        reason = error.error == QJsonParseError::NoError ? QStringLiteral("not a list") : error.errorString();
-    } else {
-        reason = file.errorString();
-    }
-    const QString base = path + QStringLiteral(".unreadable-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString kept = base;
-    for (int n = 2; QFile::exists(kept); ++n)
-        kept = base + QStringLiteral("~%1").arg(n);
-    if (QFile::rename(path, kept))
-        logLine(QStringLiteral("CDBManager: %1 cannot be read (%2), kept as %3").arg(path, reason, kept));
-    else
-        logLine(QStringLiteral("CDBManager: %1 cannot be read (%2) nor renamed").arg(path, reason));
-    return false;
-}
-
-bool CDBManager::writeSetAsideFile(const QJsonArray &entries)
-{
-    const QString path = setAsideFilePath();
-    if (entries.isEmpty())
-        return QFile::remove(path) || !QFile::exists(path);
-    QString error;
-    if (OXTPlatform::writeFileAtomically(path, QJsonDocument(entries).toJson(QJsonDocument::Indented), &error))
-        return true;
-    logLine(QStringLiteral("CDBManager: cannot write ") + path + QStringLiteral(": ") + error);
-    return false;
-}
-
 void CDBManager::retrySetAsideDays()
 {
     if (!m_setAsideRetries.isEmpty())
         return;
     QJsonArray entries;
-    if (!readSetAsideFile(entries))
+    if (!m_setAside.read(entries))
         return;
     int retried = 0;
     for (const QJsonValue &value : qAsConst(entries)) {
@@ -614,7 +474,7 @@ void CDBManager::retrySetAsideDays()
     }
     if (retried == 0)
         return;
-    logLine(QStringLiteral("CDBManager: %1 set-aside archives retried from %2").arg(retried).arg(setAsideFilePath()));
+    logLine(QStringLiteral("CDBManager: %1 set-aside archives retried from %2").arg(retried).arg(m_setAside.path()));
     const QList<const COXTBaseArchiveData *> archives = m_setAsideRetries.keys();
     for (const COXTBaseArchiveData *archive : archives)
         queueArchive(const_cast<COXTBaseArchiveData *>(archive));
@@ -625,7 +485,7 @@ void CDBManager::setAsideDayStored(COXTKVT80ArchiveData *archive, const QDate &d
 {
     const QJsonObject entry = m_setAsideRetries.value(archive);
     QJsonArray entries;
-    if (!readSetAsideFile(entries))
+    if (!m_setAside.read(entries))
         return;
     int index = -1;
     for (int i = 0; i < entries.size() && index < 0; ++i) {
@@ -645,7 +505,7 @@ void CDBManager::setAsideDayStored(COXTKVT80ArchiveData *archive, const QDate &d
     } else {
         entries.removeAt(index);
     }
-    writeSetAsideFile(entries);
+    m_setAside.write(entries);
 }
 
 } // namespace OXTCore

@@ -11,7 +11,9 @@
 
 #include "dbarchiveinfo.h"
 #include "dbconnectionpool.h"
+#include "dbschema.h"
 #include "kvt80archivedata.h"
+#include "unstoredarchives.h"
 #include "model/logger.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
@@ -38,47 +40,9 @@ const SMetaTypes metaTypes;
 const char kDatabaseFileName[] = "OXTDB";
 const char kSetAsideFileName[] = "ArchiveSetAsideData";
 
-const char kCreateVersion[] =
-    "CREATE TABLE IF NOT EXISTS T_VERSION (F_ID INTEGER PRIMARY KEY NOT NULL, F_VALUE INTEGER NOT NULL)";
-const char kInsertVersion[] = "INSERT OR IGNORE INTO T_VERSION (F_ID, F_VALUE) VALUES (1,%1)";
-const char kAlterChannel[] = "alter table T_CHANNEL add column F_VER INTEGER NOT NULL DEFAULT 0";
-const char kAlterCode[] = "alter table T_CODE add column F_VER INTEGER NOT NULL DEFAULT 0";
-const int kSchemaVersion = 1;
-
-struct SSchemaItem
-{
-    const char *name;
-    const char *sql;
-};
-
-const SSchemaItem kTables[] = {
-    {"T_PROJECT", "CREATE TABLE IF NOT EXISTS T_PROJECT (F_ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
-                  "F_GUID TEXT(38) NOT NULL, F_NAME TEXT)"},
-    {"T_DEVICE", "CREATE TABLE IF NOT EXISTS T_DEVICE (F_ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
-                 "F_PROJECT_ID INTEGER NOT NULL, F_GUID TEXT(38) NOT NULL)"},
-    {"T_CODE", "CREATE TABLE IF NOT EXISTS T_CODE (F_ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
-               "F_ID_DEVICE INTEGER NOT NULL, F_DATE DATE NOT NULL, F_DATA BLOB NOT NULL, "
-               "F_VER INTEGER NOT NULL DEFAULT 0)"},
-    {"T_CHANNEL", "CREATE TABLE IF NOT EXISTS T_CHANNEL (F_ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
-                  "F_ID_DEVICE INTEGER NOT NULL, F_DATE DATE NOT NULL, F_DATA BLOB NOT NULL, "
-                  "F_VER INTEGER NOT NULL DEFAULT 0)"},
-};
-
-const SSchemaItem kIndexes[] = {
-    {"IDX_PROJECT_GUID", "CREATE INDEX IDX_PROJECT_GUID ON T_PROJECT ( F_GUID )"},
-    {"IDX_DEVICE_GUID", "CREATE INDEX IDX_DEVICE_GUID ON T_DEVICE ( F_GUID )"},
-    {"IDX_CODE_ID_DEVICE_DATE", "CREATE INDEX IDX_CODE_ID_DEVICE_DATE ON T_CODE ( F_ID_DEVICE, F_DATE )"},
-    {"IDX_CHANNEL_ID_DEVICE_DATE", "CREATE INDEX IDX_CHANNEL_ID_DEVICE_DATE ON T_CHANNEL ( F_ID_DEVICE, F_DATE )"},
-};
-
 void logLine(const QString &text)
 {
     CLogger::instance()->writeLog(text, CLogger::Main);
-}
-
-QString versionRow()
-{
-    return QString::fromLatin1(kInsertVersion).arg(QString::number(kSchemaVersion));
 }
 
 QString configuredDbFolder()
@@ -135,6 +99,7 @@ CDBManager::CDBManager()
         storeDbFolder(m_dbFolderPath);
     }
     m_databasePath = OXTPlatform::joinPath(m_dbFolderPath, QString::fromLatin1(kDatabaseFileName));
+    m_setAside = CSetAsideFile(OXTPlatform::joinPath(m_dbFolderPath, QString::fromLatin1(kSetAsideFileName)));
     m_pool = new CDBConnectionPool(QStringLiteral("localhost"), QStringLiteral("QSQLITE"), m_databasePath,
                                    QString(), QString(), this);
 
@@ -161,13 +126,13 @@ CDBManager::~CDBManager()
     m_pool = nullptr;
     for (const CDBSqlResponceWaiter *waiter : qAsConst(m_waiters)) {
         if (const auto *archiveWaiter = dynamic_cast<const CDBSqlKVT80ArchiveResponceWaiter *>(waiter))
-            keepUnstoredOf(archiveWaiter->archiveData);
+            CUnstoredArchives::keepOrphaned(archiveWaiter->archiveData);
     }
     qDeleteAll(m_waiters);
     m_waiters.clear();
     for (QList<COXTBaseArchiveData *> *list : qAsConst(m_archiveQueues)) {
         for (const COXTBaseArchiveData *archive : qAsConst(*list))
-            keepUnstoredOf(archive);
+            CUnstoredArchives::keepOrphaned(archive);
         qDeleteAll(*list);
         delete list;
     }
@@ -182,16 +147,11 @@ CDBManager *CDBManager::instance()
     return s_dbManager;
 }
 
-QString CDBManager::setAsideFilePath() const
-{
-    return OXTPlatform::joinPath(m_dbFolderPath, QString::fromLatin1(kSetAsideFileName));
-}
-
 void CDBManager::addArchiveData(COXTBaseArchiveData *archive)
 {
     // Listed as unwritten at once, in the caller's thread, which still owns
     // it: the queued slot may run after the next autosave.
-    rememberUnstored(archive);
+    CUnstoredArchives::remember(archive);
     emit signalAddArchiveData(archive);
 }
 
@@ -278,13 +238,15 @@ void CDBManager::dispatch(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce
 void CDBManager::dispatchQuery(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce)
 {
     switch (waiter->kind) {
-    case WaiterCodesQuery: processKvt80ArchiveCodesInfoResponce(waiter, responce); break;
-    case WaiterChannelsQuery: processKvt80ArchiveChannelsInfoResponce(waiter, responce); break;
-    case WaiterSelectEventsQuery: processKvt80ArchiveChannelsInfoForSelectEventsResponce(waiter, responce); break;
-    case WaiterStoreCodes: processStoreCodesResponce(waiter, responce); break;
-    case WaiterChangeChannels: afterChangeChannels(waiter); break;
-    case WaiterCodesUpdate: selectChangedCodesChannels(waiter); break;
-    case WaiterCameraInfo: processCameraInfoResponce(waiter, responce); break;
+    case WaiterCodesQuery: m_answers.processKvt80ArchiveCodesInfoResponce(waiter, responce); break;
+    case WaiterChannelsQuery: m_answers.processKvt80ArchiveChannelsInfoResponce(waiter, responce); break;
+    case WaiterSelectEventsQuery:
+        m_answers.processKvt80ArchiveChannelsInfoForSelectEventsResponce(waiter, responce);
+        break;
+    case WaiterStoreCodes: m_codeChanges.processStoreCodesResponce(waiter, responce); break;
+    case WaiterChangeChannels: m_codeChanges.afterChangeChannels(waiter); break;
+    case WaiterCodesUpdate: m_codeChanges.selectChangedCodesChannels(waiter); break;
+    case WaiterCameraInfo: m_answers.processCameraInfoResponce(waiter, responce); break;
     default: break;
     }
 }
@@ -292,7 +254,7 @@ void CDBManager::dispatchQuery(CDBSqlResponceWaiter *waiter, CDBSqlResponce *res
 bool CDBManager::isIdle() const
 {
     return m_waiters.isEmpty() && m_archiveQueues.isEmpty() && m_backoffDevices.isEmpty()
-        && m_codeChangeQueues.isEmpty() && m_codeChangeRows.isEmpty();
+        && m_codeChanges.isIdle();
 }
 
 void CDBManager::emitWaitEndWhenIdle()
@@ -324,47 +286,6 @@ void CDBManager::slotSetUsingConnectionTimeout(uint timeout)
 }
 
 // ------------------------------------------------------------------- schema
-
-QStringList CDBManager::schemaStatements()
-{
-    QStringList texts{QString::fromLatin1(kCreateVersion), versionRow()};
-    for (const SSchemaItem &table : kTables)
-        texts.append(QString::fromLatin1(table.sql));
-    for (const SSchemaItem &index : kIndexes)
-        texts.append(QString::fromLatin1(index.sql));
-    return texts;
-}
-
-QStringList CDBManager::migrationStatements(int storedVersion)
-{
-    if (storedVersion > 0)
-        return {};
-    return {QString::fromLatin1(kCreateVersion), versionRow(), QString::fromLatin1(kAlterChannel),
-            QString::fromLatin1(kAlterCode)};
-}
-
-// Every table and index that sqlite_master lacks is created, whatever else
-// exists; tables made before the version table get their F_VER column.
-QStringList CDBManager::missingSchemaStatements(const QSet<QString> &names)
-{
-    const bool hasVersion = names.contains(QStringLiteral("T_VERSION"));
-    QStringList texts;
-    if (!hasVersion)
-        texts << QString::fromLatin1(kCreateVersion) << versionRow();
-    for (const SSchemaItem &table : kTables) {
-        if (!names.contains(QString::fromLatin1(table.name)))
-            texts.append(QString::fromLatin1(table.sql));
-    }
-    if (!hasVersion && names.contains(QStringLiteral("T_CHANNEL")))
-        texts.append(QString::fromLatin1(kAlterChannel));
-    if (!hasVersion && names.contains(QStringLiteral("T_CODE")))
-        texts.append(QString::fromLatin1(kAlterCode));
-    for (const SSchemaItem &index : kIndexes) {
-        if (!names.contains(QString::fromLatin1(index.name)))
-            texts.append(QString::fromLatin1(index.sql));
-    }
-    return texts;
-}
 
 void CDBManager::ensureDbFolder()
 {
@@ -403,7 +324,7 @@ void CDBManager::processTablesListResponce(CDBSqlResponceWaiter *waiter, CDBSqlR
         if (row.size() == 1)
             names.insert(row.at(0).toString());
     }
-    runStatements(missingSchemaStatements(names), waiter, WaiterChain);
+    runStatements(CDBSchema::missingStatements(names), waiter, WaiterChain);
 }
 
 QList<CDBSqlRequest *> CDBManager::buildRequests(const QStringList &texts)

@@ -13,7 +13,10 @@
 #include <QVariant>
 
 #include "dbarchiveinfo.h"
+#include "dbcodechanges.h"
+#include "dbqueryanswers.h"
 #include "dbsqlrequest.h"
+#include "setasidefile.h"
 #include "model/device.h"
 
 namespace OXTCore {
@@ -53,10 +56,16 @@ public:
 };
 
 // The service's SQLite archive database: schema, storing of archive days,
-// queries and day edits, each a chain of statements run by the pool.
+// queries and day edits, each a chain of statements run by the pool. The
+// schema's statements (dbschema.h), the list of unwritten archives
+// (unstoredarchives.h), the set-aside file (setasidefile.h), the code
+// changes (dbcodechanges.h) and the answers of the queries
+// (dbqueryanswers.h) each have a class of their own.
 class CDBManager : public QObject
 {
     Q_OBJECT
+    // Runs its statements through the manager's waiters.
+    friend class CDBCodeChanges;
 
 public:
     enum EWaiterKind {
@@ -87,23 +96,12 @@ public:
     // A code change holds its device's archive queue from the codes update
     // until the rewritten channels row is written back or given up; a
     // receiver that never answers frees the device after this long.
-    static constexpr int DefaultCodeChangeHoldMs = 10000;
+    static constexpr int DefaultCodeChangeHoldMs = CDBCodeChanges::DefaultHoldMs;
 
     CDBManager();
     ~CDBManager() override;
 
     static CDBManager *instance();
-    // The archives handed to the store and not yet written, each as the JSON
-    // of its archive data when it arrived; callable from any thread. They stay
-    // listed when the store is deleted unwritten, so that the last save of the
-    // unsaved archive data still holds them.
-    static QJsonArray unstoredArchives();
-    // Forgets that list, once it has been saved for the last time.
-    static void releaseUnstoredArchives();
-    // Lists an archive as handed over and unwritten (once per archive).
-    static void rememberUnstored(const COXTBaseArchiveData *archive);
-    // The archive is deleted unwritten: its listing stays, apart from it.
-    static void keepUnstoredOf(const COXTBaseArchiveData *archive);
 
     void addArchiveData(COXTBaseArchiveData *archive);
     void getKvt80ArchiveChannelsInfo(QUuid interactionGuid, uint clientDbRequestId, QUuid deviceGuid,
@@ -123,7 +121,7 @@ public:
     QString dbFolderPath() const { return m_dbFolderPath; }
     QString databasePath() const { return m_databasePath; }
     // Days that could not be stored go here, in the form of the unsaved archive file.
-    QString setAsideFilePath() const;
+    QString setAsideFilePath() const { return m_setAside.path(); }
     // Reads the set-aside days back and stores them again; run at start and
     // after each day written. A day stays in the file until it is stored.
     Q_INVOKABLE void retrySetAsideDays();
@@ -131,10 +129,7 @@ public:
     // First pause before a failed archive is retried; it doubles with every try.
     void setRetryBackoff(int msecs) { m_retryBackoffMs = msecs; }
     int retryBackoff() const { return m_retryBackoffMs; }
-    void setCodeChangeHold(int msecs) { m_codeChangeHoldMs = msecs; }
-
-    static QStringList schemaStatements();
-    static QStringList migrationStatements(int storedVersion);
+    void setCodeChangeHold(int msecs) { m_codeChanges.setHold(msecs); }
 
 signals:
     void signalCreateDB();
@@ -204,7 +199,6 @@ private:
     void ensureDbFolder();
     void requestTablesList(CDBSqlRequest *projectInsert);
     void processTablesListResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
-    static QStringList missingSchemaStatements(const QSet<QString> &names);
     QList<CDBSqlRequest *> buildRequests(const QStringList &texts);
     void runStatements(const QStringList &texts, CDBSqlResponceWaiter *previousWaiter, int kind);
     void continueChain(CDBSqlResponceWaiter *waiter);
@@ -218,6 +212,7 @@ private:
     bool ensureDeviceRows(CDBSqlKVT80ArchiveResponceWaiter *waiter);
     void continueEnsureRows(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
     void selectDayRows(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
+    COXTKVT80ArchiveDataDayItem *dayToStore(CDBSqlKVT80ArchiveResponceWaiter *waiter, const CDBSqlResponce *responce);
     void storeCodesDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
     void afterCodesWritten(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
     void storeChannelsDay(CDBSqlKVT80ArchiveResponceWaiter *waiter, CDBSqlResponce *responce);
@@ -231,36 +226,9 @@ private:
     void archiveDone(const QUuid &deviceGuid);
     void retryArchive(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QString &reason);
     void setDayAside(CDBSqlKVT80ArchiveResponceWaiter *waiter, const QString &reason);
-    void writeSetAsideDay(COXTKVT80ArchiveData *archive, COXTKVT80ArchiveDataDayItem *day);
-    bool readSetAsideFile(QJsonArray &entries);
-    bool writeSetAsideFile(const QJsonArray &entries);
     void setAsideDayStored(COXTKVT80ArchiveData *archive, const QDate &date);
     void restartArchive(const QUuid &deviceGuid);
 
-    // Queries and day edits.
-    void processKvt80ArchiveCodesInfoResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
-    void processKvt80ArchiveChannelsInfoResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
-    void processKvt80ArchiveChannelsInfoForSelectEventsResponce(CDBSqlResponceWaiter *waiter,
-                                                                CDBSqlResponce *responce);
-    void processStoreCodesResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
-    void selectChangedCodesChannels(CDBSqlResponceWaiter *waiter);
-    void afterChangeChannels(CDBSqlResponceWaiter *waiter);
-    void processCameraInfoResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
-    // Code changes, one at a time per device, between its archive chains.
-    struct SCodeChange
-    {
-        QUuid interactionGuid;
-        QDate date;
-        QByteArray codesData;
-    };
-    bool isDeviceBusy(const QUuid &deviceGuid) const;
-    bool startNextCodeChange(const QUuid &deviceGuid);
-    void holdForChannelsRow(const QUuid &deviceGuid, int channelRowId);
-    void finishCodeChange(const QUuid &deviceGuid);
-    bool finishCodeChangeOfRow(int channelRowId);
-    void resumeDevice(const QUuid &deviceGuid);
-
-    void fillChannelsInfo(COXTDBKVT80ArchiveChannelsInfo *info, const CDBSqlResponce *responce, bool logShort);
 
     int m_requestCounter = 0;
     QMap<uint, CDBSqlResponceWaiter *> m_waiters;
@@ -270,6 +238,7 @@ private:
 
     QString m_dbFolderPath;
     QString m_databasePath;
+    CSetAsideFile m_setAside;
     // Failed tries of the archive at the head of each device's queue, and the
     // devices whose head archive waits out its back-off.
     QMap<QUuid, int> m_storeTries;
@@ -279,14 +248,8 @@ private:
     QHash<const COXTBaseArchiveData *, QJsonObject> m_setAsideRetries;
     QSet<QUuid> m_backoffDevices;
     int m_retryBackoffMs = 1000;
-    // Code changes waiting per device; the devices whose change is running
-    // (with the channels row it waits for, 0 before the row is known) and a
-    // serial so that a stale hold time-out frees no later change.
-    QMap<QUuid, QList<SCodeChange>> m_codeChangeQueues;
-    QMap<QUuid, int> m_codeChangeRows;
-    QMap<QUuid, quint64> m_codeChangeSerials;
-    quint64 m_nextCodeChangeSerial = 0;
-    int m_codeChangeHoldMs = DefaultCodeChangeHoldMs;
+    CDBCodeChanges m_codeChanges{*this};
+    CDBQueryAnswers m_answers{*this};
 };
 
 } // namespace OXTCore

@@ -21,10 +21,10 @@ void COXTKVT80DeviceCandidate::createClassInfo()
 {
     using C = COXTKVT80DeviceCandidate;
     SClassInfo *info = newClassInfo<C>("COXTKVT80DeviceCandidate");
-    addProperty(info, "IntercationGuid", 24, &C::m_intercationGuid, EChange::No);
-    addProperty(info, "UsingFlag", 40, &C::m_usingFlag, EChange::Yes);
-    addProperty(info, "NewAddress", 44, &C::m_newAddress, EChange::No);
-    addProperty(info, "SerialNumber", 48, &C::m_serialNumber, EChange::No);
+    addProperty(info, "IntercationGuid", IntercationGuidPropertyId, &C::m_intercationGuid, EChange::No);
+    addProperty(info, "UsingFlag", UsingFlagPropertyId, &C::m_usingFlag, EChange::Yes);
+    addProperty(info, "NewAddress", NewAddressPropertyId, &C::m_newAddress, EChange::No);
+    addProperty(info, "SerialNumber", SerialNumberPropertyId, &C::m_serialNumber, EChange::No);
     registerClassInfo(info);
 }
 

@@ -15,6 +15,13 @@ class COXTKVT80DeviceCandidate : public COXTObject
     OXT_OBJECT(COXTKVT80DeviceCandidate, 73, 1)
 
 public:
+    enum {
+        IntercationGuidPropertyId = 24,
+        UsingFlagPropertyId = 40,
+        NewAddressPropertyId = 44,
+        SerialNumberPropertyId = 48,
+    };
+
     ~COXTKVT80DeviceCandidate() override;
 
     QUuid intercationGuid() const { return m_intercationGuid; }

@@ -23,9 +23,6 @@ using namespace OXTCore;
 
 namespace {
 
-constexpr int kCandidateClassId = 73;
-constexpr int kUsingFlagPropertyId = 40;
-
 COXTDeviceHolder *projectDeviceHolder()
 {
     COXTSystem *system = CServerSharedDataStorage::instance()->system();
@@ -99,8 +96,8 @@ COXTChangeInfo *usingFlagChange(COXTKVT80DeviceCandidate *candidate, bool used)
     candidate->setUsingFlag(used);
     auto *change = new COXTChangeInfo;
     change->setOxtObjectGuid(candidate->objectGuid());
-    change->setDeclaringClassId(kCandidateClassId);
-    change->setOffset(kUsingFlagPropertyId);
+    change->setDeclaringClassId(COXTKVT80DeviceCandidate::ClassID);
+    change->setOffset(COXTKVT80DeviceCandidate::UsingFlagPropertyId);
     change->setValue(used);
     change->setAdditionalInfo(candidate->intercationGuid());
     return change;

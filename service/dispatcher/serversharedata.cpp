@@ -9,7 +9,7 @@
 #include <QMutex>
 #include <QSet>
 
-#include "archive/dbmanager.h"
+#include "archive/unstoredarchives.h"
 #include "archive/kvt80archivedata.h"
 #include "model/archivedata.h"
 #include "model/jsongraph.h"
@@ -226,7 +226,7 @@ bool saveUnsavedArchiveData(const QString &path, QReadWriteLock *lock, const TPe
     if (lock)
         lock->lockForRead();
     QJsonArray array = pendingArchivesToJson(nullptr, map);
-    for (const QJsonValue &value : CDBManager::unstoredArchives())
+    for (const QJsonValue &value : CUnstoredArchives::list())
         array.append(value);
     if (lock)
         lock->unlock();

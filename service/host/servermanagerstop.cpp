@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "archive/dbmanager.h"
+#include "archive/unstoredarchives.h"
 #include "archive/oracleexport.h"
 #include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serversharedata.h"
@@ -213,7 +214,7 @@ void CServerManager::saveOracleBacklog()
 void CServerManager::releaseSingletons()
 {
     COXTKVT80PendingArchiveStorage::destroyInstance();
-    CDBManager::releaseUnstoredArchives();
+    CUnstoredArchives::release();
     CInteractionAccountRegistry::destroy();
     CClientSessionRegistry::release();
     CSystemSingleton::destroyInstance();

@@ -9,6 +9,8 @@
 
 #include "hangbound.h"
 #include "dbfixtures.h"
+#include "archive/dbschema.h"
+#include "archive/unstoredarchives.h"
 
 #include "archive/dbconnectionpool.h"
 #include "archive/kvt80archivedata.h"
@@ -144,7 +146,7 @@ void tst_DbManager::freshFolderGetsFullSchema()
     QCOMPARE(m_manager->databasePath(), dbPath());
     m_manager->slotCreateDB();
     QVERIFY(waitIdle(m_manager));
-    QCOMPARE(m_manager->sqls.mid(1), CDBManager::schemaStatements());
+    QCOMPARE(m_manager->sqls.mid(1), CDBSchema::statements());
     CDbFile file(dbPath());
     const QSet<QString> names = file.schemaNames();
     for (const char *name : {"T_VERSION", "T_PROJECT", "T_DEVICE", "T_CODE", "T_CHANNEL", "IDX_PROJECT_GUID",
@@ -200,7 +202,7 @@ void tst_DbManager::olderDatabaseIsUpgraded()
     m_manager = new CRecordingDBManager;
     m_manager->slotCreateDB();
     QVERIFY(waitIdle(m_manager));
-    QCOMPARE(m_manager->sqls.mid(1, 4), CDBManager::migrationStatements(0));
+    QCOMPARE(m_manager->sqls.mid(1, 4), CDBSchema::migrationStatements(0));
     CDbFile file(dbPath());
     QCOMPARE(file.rows("SELECT F_VALUE FROM T_VERSION WHERE F_ID = 1"), (QVector<QVariantList>{{1}}));
     QCOMPARE(file.rows("SELECT F_VER FROM T_CHANNEL"), (QVector<QVariantList>{{0}}));
@@ -217,7 +219,7 @@ void tst_DbManager::missingTablesAndIndexesAreCreated_data()
     QTest::newRow("version and codes, no channels") << QStringList{version, code};
     QTest::newRow("codes only") << QStringList{code};
     QTest::newRow("all but one index")
-        << QStringList(CDBManager::schemaStatements().mid(0, 8) + CDBManager::schemaStatements().mid(9));
+        << QStringList(CDBSchema::statements().mid(0, 8) + CDBSchema::statements().mid(9));
 }
 
 void tst_DbManager::missingTablesAndIndexesAreCreated()
@@ -489,7 +491,7 @@ void tst_DbManager::setAsideDaysAreRetriedAtStart()
              (QVector<QVariantList>{{"2024-03-05"}, {"2024-03-06"}}));
     QVERIFY(!QFile::exists(aside.fileName()));
     // Read back from the file, not listed as unstored: the file kept them.
-    for (const QJsonValue &value : CDBManager::unstoredArchives()) {
+    for (const QJsonValue &value : CUnstoredArchives::list()) {
         QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));
         QVERIFY(!data || data->deviceGuid() != deviceGuid);
     }
@@ -559,7 +561,7 @@ void tst_DbManager::unwrittenArchivesAreListedUntilWritten()
     // Earlier cases may have deleted stores with archives still queued.
     auto listedOf = [device] {
         int count = 0;
-        for (const QJsonValue &value : CDBManager::unstoredArchives()) {
+        for (const QJsonValue &value : CUnstoredArchives::list()) {
             QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));
             if (data && data->deviceGuid() == device)
                 ++count;
@@ -597,7 +599,7 @@ void tst_DbManager::handedOverArchiveIsListedAtOnce()
     QVERIFY(busy.tryAcquire(1, 2000));
     m_manager->addArchiveData(archiveOf(device, {eventDay(day0(), {0})}));
     int listed = 0;
-    for (const QJsonValue &value : CDBManager::unstoredArchives()) {
+    for (const QJsonValue &value : CUnstoredArchives::list()) {
         QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));
         listed += data && data->deviceGuid() == device ? 1 : 0;
     }
@@ -607,7 +609,7 @@ void tst_DbManager::handedOverArchiveIsListedAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(CDbFile(dbPath()).rows("SELECT F_ID FROM T_CHANNEL").size() == 1, OXTTest::kHangMs);
     QTRY_VERIFY_WITH_TIMEOUT(
         [device] {
-            for (const QJsonValue &value : CDBManager::unstoredArchives()) {
+            for (const QJsonValue &value : CUnstoredArchives::list()) {
                 QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));
                 if (data && data->deviceGuid() == device)
                     return false;

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "archive/dbmanager.h"
+#include "archive/unstoredarchives.h"
 
 using namespace OXTCore;
 using namespace OXTServer;
@@ -185,7 +186,7 @@ void tst_ServerSharedData::unwrittenArchivesOfTheStoreAreSavedAndHandedBack()
     const QString file = path(QStringLiteral("WithUnwritten"));
     QVERIFY(saveUnsavedArchiveData(file, nullptr, pending));
     delete store;
-    CDBManager::releaseUnstoredArchives();
+    CUnstoredArchives::release();
 
     TPendingArchiveMap loaded;
     QList<COXTKVT80ArchiveData *> further;

@@ -1,4 +1,4 @@
-// The handlers that keep a conversation's mirror in step with the service.
+#include "clientmirrorupdates.h"
 
 #include "clientdispatcher.h"
 
@@ -46,8 +46,6 @@ bool holdsReferences(const COXTObject *object, int propertyId)
     return false;
 }
 
-constexpr int kCodeGeoObject = 8;
-constexpr int kOffsetGeoCode = 28;
 constexpr quint8 kHolderField = 0;
 constexpr quint8 kHolderCluster = 1;
 constexpr quint8 kGeoWell = 2;
@@ -217,7 +215,7 @@ void dropTaken(const QUuid &interactionGuid, Take take, Announce announce)
 
 } // namespace
 
-bool CClientDispatcher::processMirrorMessage(const QUuid &interactionGuid, COXTMessage *message)
+bool CClientMirrorUpdates::process(const QUuid &interactionGuid, COXTMessage *message)
 {
     switch (message->code()) {
     case MsgLoginRefused: processLoginRefused(message); break;
@@ -267,19 +265,19 @@ bool CClientDispatcher::processMirrorMessage(const QUuid &interactionGuid, COXTM
 
 // ------------------------------------------------------------ login
 
-void CClientDispatcher::processLoginRefused(const COXTMessage *message)
+void CClientMirrorUpdates::processLoginRefused(const COXTMessage *message)
 {
     if (message->hasShape(0, 0))
-        emit signalAutorizationResult(false);
+        emit m_dispatcher.signalAutorizationResult(false);
 }
 
-void CClientDispatcher::processLoginAccepted(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processLoginAccepted(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message->hasShape(0, 4))
         return;
     CClientSharedDataStorageHolder *holder = CClientSharedDataStorageHolder::instance();
     if (holder->storage(interactionGuid)) {
-        emit signalAutorizationResult(false);
+        emit m_dispatcher.signalAutorizationResult(false);
         return;
     }
     QScopedPointer<COXTObject> account(message->takeObject(0));
@@ -288,7 +286,7 @@ void CClientDispatcher::processLoginAccepted(const QUuid &interactionGuid, COXTM
     QScopedPointer<COXTObject> settings(message->takeObject(0));
     if (!objectCast<COXTCurrentAccount>(account.data()) || !objectCast<COXTAccountHolder>(accounts.data())
         || !objectCast<COXTSystem>(system.data()) || !objectCast<COXTServerSettings>(settings.data())) {
-        emit signalAutorizationResult(false);
+        emit m_dispatcher.signalAutorizationResult(false);
         return;
     }
     CInteractionAccountRegistry::instance()->insert(interactionGuid,
@@ -298,12 +296,12 @@ void CClientDispatcher::processLoginAccepted(const QUuid &interactionGuid, COXTM
     storage->setSystem(static_cast<COXTSystem *>(system.take()));
     storage->setServerSettings(static_cast<COXTServerSettings *>(settings.take()));
     holder->addStorage(interactionGuid, storage);
-    emit signalAutorizationResult(true);
+    emit m_dispatcher.signalAutorizationResult(true);
 }
 
 // ------------------------------------------------------------ change records
 
-void CClientDispatcher::processChangeInfos(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processChangeInfos(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() > 0)
         return;
@@ -319,7 +317,7 @@ void CClientDispatcher::processChangeInfos(const QUuid &interactionGuid, COXTMes
     reportChanges(message, oldValues);
 }
 
-void CClientDispatcher::applyChangeInfos(const QUuid &interactionGuid, const COXTMessage *message,
+void CClientMirrorUpdates::applyChangeInfos(const QUuid &interactionGuid, const COXTMessage *message,
                                          QList<QVariant> &oldValues)
 {
     if (!message || message->parameterCount() > 0)
@@ -339,11 +337,12 @@ void CClientDispatcher::applyChangeInfos(const QUuid &interactionGuid, const COX
 }
 
 // A geo object's code is never set, on the manager, to a code meaning absence.
-void CClientDispatcher::dropAbsentCodeRecords(COXTMessage *message, const COXTGeoObjectsHolder *geo)
+void CClientMirrorUpdates::dropAbsentCodeRecords(COXTMessage *message, const COXTGeoObjectsHolder *geo)
 {
     for (int i = message->objectCount() - 1; i >= 0; --i) {
         const auto *record = objectCast<COXTChangeInfo>(message->object(i));
-        if (!record || record->declaringClassId() != kCodeGeoObject || record->offset() != kOffsetGeoCode)
+        if (!record || record->declaringClassId() != COXTGeoObject::ClassID
+            || record->offset() != COXTGeoObject::CodePropertyId)
             continue;
         QVariant kind = record->additionalInfo();
         QVariant code = record->value();
@@ -354,21 +353,21 @@ void CClientDispatcher::dropAbsentCodeRecords(COXTMessage *message, const COXTGe
     }
 }
 
-void CClientDispatcher::reportChanges(const COXTMessage *message, const QList<QVariant> &oldValues)
+void CClientMirrorUpdates::reportChanges(const COXTMessage *message, const QList<QVariant> &oldValues)
 {
     const int reported = qMin(oldValues.size(), message->objectCount());
     for (int i = 0; i < reported; ++i) {
         const auto *record = objectCast<COXTChangeInfo>(message->object(i));
         if (!record || !CObjectRegistry::instance()->object(record->oxtObjectGuid()))
             continue;
-        emit signalChangedOXTObject(record->oxtObjectGuid(), uint(record->declaringClassId()), uint(record->offset()),
-                                    record->additionalInfo(), oldValues.at(i));
+        emit m_dispatcher.signalChangedOXTObject(record->oxtObjectGuid(), uint(record->declaringClassId()),
+                                                 uint(record->offset()), record->additionalInfo(), oldValues.at(i));
     }
 }
 
 // ------------------------------------------------------------ devices
 
-void CClientDispatcher::processAddedDevice(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processAddedDevice(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message->hasShape(0, 1))
         return;
@@ -379,10 +378,10 @@ void CClientDispatcher::processAddedDevice(const QUuid &interactionGuid, COXTMes
             const bool placed = stuff && stuff->findSubdivision(device->subDivisionGuid());
             return insertInto(placed ? deviceHolderOf(mirror) : nullptr, &COXTDeviceHolder::insertDevice, device);
         },
-        [this](const QUuid &guid) { emit signalAddedDevice(guid); });
+        [this](const QUuid &guid) { emit m_dispatcher.signalAddedDevice(guid); });
 }
 
-void CClientDispatcher::processSetInterview(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processSetInterview(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!message->hasShape(2, 0))
         return;
@@ -396,10 +395,10 @@ void CClientDispatcher::processSetInterview(const QUuid &interactionGuid, const 
     interview->setActive(active);
     if (!active)
         interview->setAvailable(false);
-    emit signalChangedInterviewState(deviceGuid);
+    emit m_dispatcher.signalChangedInterviewState(deviceGuid);
 }
 
-void CClientDispatcher::processDeletedDevices(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processDeletedDevices(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->objectCount() != 0)
         return;
@@ -414,11 +413,11 @@ void CClientDispatcher::processDeletedDevices(const QUuid &interactionGuid, cons
             continue;
         system->removeDevice(guid);
         delete device;
-        emit signalDeletedDevice(guid);
+        emit m_dispatcher.signalDeletedDevice(guid);
     }
 }
 
-void CClientDispatcher::processChannels(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processChannels(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() < 1)
         return;
@@ -438,10 +437,10 @@ void CClientDispatcher::processChannels(const QUuid &interactionGuid, COXTMessag
     const int positions = boundedCount(message->parameter<int>(removed + 2), total - removed - 3);
     for (int j = 0; j < positions; ++j)
         channels->setChannelPosition(j, message->parameter<QUuid>(removed + 3 + j));
-    emit signalChangedChannelHolder(deviceGuid);
+    emit m_dispatcher.signalChangedChannelHolder(deviceGuid);
 }
 
-void CClientDispatcher::processCameras(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processCameras(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->parameterCount() < 1)
         return;
@@ -456,12 +455,12 @@ void CClientDispatcher::processCameras(const QUuid &interactionGuid, COXTMessage
     for (int i = 0; i < removed; ++i)
         cameras->removeCamera(message->parameter<QUuid>(2 + i));
     message->takeEachObjectAs<COXTBaseCameraInfo>([cameras](COXTBaseCameraInfo *camera) { cameras->addCamera(camera); });
-    emit signalChangedCameraHolder(deviceGuid);
+    emit m_dispatcher.signalChangedCameraHolder(deviceGuid);
 }
 
 // ------------------------------------------------------------ subdivisions, brigades, works
 
-void CClientDispatcher::processAddedSubdivision(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processAddedSubdivision(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message->hasShape(1, 1))
         return;
@@ -476,10 +475,10 @@ void CClientDispatcher::processAddedSubdivision(const QUuid &interactionGuid, CO
             const bool bound = !CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid).isNull();
             return insertInto(bound ? nullptr : stuff, &COXTStuffHolder::insertSubdivision, subdivision);
         },
-        [&](const QUuid &guid) { emit signalAddedSubdivision(guid, parentGuid); });
+        [&](const QUuid &guid) { emit m_dispatcher.signalAddedSubdivision(guid, parentGuid); });
 }
 
-void CClientDispatcher::processRemovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processRemovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 2)
         return;
@@ -500,10 +499,10 @@ void CClientDispatcher::processRemovedSubdivision(const QUuid &interactionGuid, 
     if (!removed)
         return;
     delete removed;
-    emit signalRemovedSubdivision(guid);
+    emit m_dispatcher.signalRemovedSubdivision(guid);
 }
 
-void CClientDispatcher::processMovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processMovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 3)
         return;
@@ -521,7 +520,7 @@ void CClientDispatcher::processMovedSubdivision(const QUuid &interactionGuid, co
         moved = oldParent->takeSubdivision(guid);
     if (!moved)
         return;
-    emit signalRemovedSubdivision(guid);
+    emit m_dispatcher.signalRemovedSubdivision(guid);
     // Looked up after the removal: the subdivision's own descendants are gone.
     if (newParentGuid.isNull()) {
         stuff->insertSubdivision(moved);
@@ -531,11 +530,11 @@ void CClientDispatcher::processMovedSubdivision(const QUuid &interactionGuid, co
         delete moved;
         return;
     }
-    emit signalAddedSubdivision(guid, newParentGuid);
+    emit m_dispatcher.signalAddedSubdivision(guid, newParentGuid);
 }
 
 template <class T>
-void CClientDispatcher::processAddedToSubdivision(const QUuid &interactionGuid, COXTMessage *message,
+void CClientMirrorUpdates::processAddedToSubdivision(const QUuid &interactionGuid, COXTMessage *message,
                                                   void (COXTSubdivision::*insert)(T *),
                                                   void (CClientDispatcher::*added)(const QUuid &, const QUuid &))
 {
@@ -548,11 +547,11 @@ void CClientDispatcher::processAddedToSubdivision(const QUuid &interactionGuid, 
             COXTStuffHolder *stuff = subdivisionGuid.isNull() ? nullptr : stuffHolderOf(mirror);
             return insertInto(stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr, insert, object);
         },
-        [&](const QUuid &guid) { emit (this->*added)(guid, subdivisionGuid); });
+        [&](const QUuid &guid) { emit (m_dispatcher.*added)(guid, subdivisionGuid); });
 }
 
 template <class T>
-void CClientDispatcher::processRemovedFromSubdivision(
+void CClientMirrorUpdates::processRemovedFromSubdivision(
     const QUuid &interactionGuid, const COXTMessage *message, T *(COXTSubdivision::*take)(const QUuid &),
     void (CClientDispatcher::*removed)(const QUuid &, const QUuid &, const QString &))
 {
@@ -567,12 +566,12 @@ void CClientDispatcher::processRemovedFromSubdivision(
             COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
             return subdivision ? (subdivision->*take)(guid) : nullptr;
         },
-        [&](const QString &code) { emit (this->*removed)(guid, subdivisionGuid, code); });
+        [&](const QString &code) { emit (m_dispatcher.*removed)(guid, subdivisionGuid, code); });
 }
 
 // ------------------------------------------------------------ geo objects
 
-void CClientDispatcher::processAddedField(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processAddedField(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (message->objectCount() != 1)
         return;
@@ -582,10 +581,10 @@ void CClientDispatcher::processAddedField(const QUuid &interactionGuid, COXTMess
             return insertInto(geoHolderAdmitting(mirror, kHolderField, field->code()),
                               &COXTGeoObjectsHolder::insertField, field);
         },
-        [this](const QUuid &guid) { emit signalAddedField(guid); });
+        [this](const QUuid &guid) { emit m_dispatcher.signalAddedField(guid); });
 }
 
-void CClientDispatcher::processRemovedField(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processRemovedField(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1)
         return;
@@ -596,10 +595,10 @@ void CClientDispatcher::processRemovedField(const QUuid &interactionGuid, const 
             COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
             return geo ? geo->takeField(guid) : nullptr;
         },
-        [&](const QString &code) { emit signalRemovedField(guid, code); });
+        [&](const QString &code) { emit m_dispatcher.signalRemovedField(guid, code); });
 }
 
-void CClientDispatcher::processAddedCluster(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processAddedCluster(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message->hasShape(1, 1))
         return;
@@ -612,10 +611,10 @@ void CClientDispatcher::processAddedCluster(const QUuid &interactionGuid, COXTMe
                 return insertInto(geo, &COXTGeoObjectsHolder::insertCluster, cluster);
             return insertInto(geo->findField(fieldGuid), &COXTField::insertCluster, cluster);
         },
-        [&](const QUuid &guid) { emit signalAddedCluster(guid, fieldGuid); });
+        [&](const QUuid &guid) { emit m_dispatcher.signalAddedCluster(guid, fieldGuid); });
 }
 
-void CClientDispatcher::processRemovedCluster(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processRemovedCluster(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 2)
         return;
@@ -630,10 +629,10 @@ void CClientDispatcher::processRemovedCluster(const QUuid &interactionGuid, cons
             COXTField *field = geo->findField(fieldGuid);
             return field ? field->takeCluster(guid) : nullptr;
         },
-        [&](const QString &code) { emit signalRemovedCluster(guid, code, fieldGuid); });
+        [&](const QString &code) { emit m_dispatcher.signalRemovedCluster(guid, code, fieldGuid); });
 }
 
-void CClientDispatcher::processAddedWell(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processAddedWell(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message->hasShape(2, 1))
         return;
@@ -651,10 +650,10 @@ void CClientDispatcher::processAddedWell(const QUuid &interactionGuid, COXTMessa
                 return insertInto(geo->findCluster(holderGuid), &COXTCluster::insertWell, well);
             return false;   // no such holder kind: the mirror stays as it is, unannounced
         },
-        [&](const QUuid &guid) { emit signalAddedWell(guid, holderGuid); });
+        [&](const QUuid &guid) { emit m_dispatcher.signalAddedWell(guid, holderGuid); });
 }
 
-void CClientDispatcher::processRemovedWell(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processRemovedWell(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 3)
         return;
@@ -681,10 +680,10 @@ void CClientDispatcher::processRemovedWell(const QUuid &interactionGuid, const C
             }
             return nullptr;
         },
-        [&](const QString &code) { emit signalRemovedWell(guid, code, fieldGuid, clusterGuid); });
+        [&](const QString &code) { emit m_dispatcher.signalRemovedWell(guid, code, fieldGuid, clusterGuid); });
 }
 
-void CClientDispatcher::processCoordinates(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processCoordinates(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() < 2)
         return;
@@ -699,10 +698,10 @@ void CClientDispatcher::processCoordinates(const QUuid &interactionGuid, const C
     if (!object)
         return;
     object->setCoordinates(points);
-    emit signalEditedCoordinatesOfGeoObject(guid, points);
+    emit m_dispatcher.signalEditedCoordinatesOfGeoObject(guid, points);
 }
 
-void CClientDispatcher::processCodesIndicatingAbsence(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processCodesIndicatingAbsence(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!message->hasShape(2, 0))
         return;
@@ -732,12 +731,12 @@ void CClientDispatcher::processCodesIndicatingAbsence(const QUuid &interactionGu
         geo->setCodesIndicatingAbsenceOfCluster(codes);
     else
         geo->setCodesIndicatingAbsenceOfWell(codes);
-    emit signalSettedCodesIndicatingAbsenceOfGeoObject(EKVT80CodeType(kind), previous);
+    emit m_dispatcher.signalSettedCodesIndicatingAbsenceOfGeoObject(EKVT80CodeType(kind), previous);
 }
 
 // ------------------------------------------------------------ candidates and users
 
-void CClientDispatcher::processAddedCandidate(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processAddedCandidate(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message->hasShape(0, 1))
         return;
@@ -751,10 +750,10 @@ void CClientDispatcher::processAddedCandidate(const QUuid &interactionGuid, COXT
     const QUuid instrumentGuid = candidate->intercationGuid();
     // Keyed by the instrument's conversation: a newer report replaces the entry.
     devices->insertDeviceCandidate(candidate.take());
-    emit signalAddedKvt80DeviceCandidate(instrumentGuid);
+    emit m_dispatcher.signalAddedKvt80DeviceCandidate(instrumentGuid);
 }
 
-void CClientDispatcher::processRemovedCandidate(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processRemovedCandidate(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!message->hasShape(1, 0))
         return;
@@ -765,11 +764,11 @@ void CClientDispatcher::processRemovedCandidate(const QUuid &interactionGuid, co
         return;
     if (COXTKVT80DeviceCandidate *held = devices->takeDeviceCandidate(instrumentGuid)) {
         delete held;
-        emit signalRemovedKvt80DeviceCandidate(instrumentGuid);
+        emit m_dispatcher.signalRemovedKvt80DeviceCandidate(instrumentGuid);
     }
 }
 
-void CClientDispatcher::processAddedUser(const QUuid &interactionGuid, COXTMessage *message)
+void CClientMirrorUpdates::processAddedUser(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message->hasShape(0, 1))
         return;
@@ -782,10 +781,10 @@ void CClientDispatcher::processAddedUser(const QUuid &interactionGuid, COXTMessa
             return insertInto(placed ? accountHolderOf(mirror) : nullptr,
                               &COXTAccountHolder::insertUserDefinedAccount, account);
         },
-        [this](const QUuid &guid) { emit signalAddedUser(guid); });
+        [this](const QUuid &guid) { emit m_dispatcher.signalAddedUser(guid); });
 }
 
-void CClientDispatcher::processRemovedUser(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processRemovedUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!message->hasShape(1, 0))
         return;
@@ -796,10 +795,10 @@ void CClientDispatcher::processRemovedUser(const QUuid &interactionGuid, const C
     if (!account)
         return;
     delete account;
-    emit signalRemovedUser(guid);
+    emit m_dispatcher.signalRemovedUser(guid);
 }
 
-void CClientDispatcher::processChangedUser(const QUuid &interactionGuid, const COXTMessage *message)
+void CClientMirrorUpdates::processChangedUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->objectCount() != 0 || message->parameterCount() % 2 != 1)
         return;
