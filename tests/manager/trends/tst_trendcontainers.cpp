@@ -78,6 +78,7 @@ private slots:
     void shrinkingTheGridReleasesTheCells();
     void ticksTrimTheWindowAndMarkGaps();
     void undefinedNewChannelStartsWithAGap();
+    void resumedCellStartsAPaddedChannelWithAGap();
     void tabSettingsRoundTrip();
     void groupWindowAppliesSettingsToAllAndSavesTheWholeGrid();
     void showChannelWaitsForTheNextLoad();
@@ -417,6 +418,49 @@ void tst_TrendContainers::undefinedNewChannelStartsWithAGap()
     }
     QTRY_COMPARE_WITH_TIMEOUT(added->xValues.size(), 1, kWaitMs);
     QCOMPARE(added->gapIndexes, QList<int>({0}));
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        delete mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->takeChannel(channelGuid);
+    }
+}
+
+// A cell taken up again from its saved trend starts each curve with a gap,
+// also the curve of a channel whose name the instrument pads with blanks:
+// its curve is known by the trimmed title at every tick as at the start.
+void tst_TrendContainers::resumedCellStartsAPaddedChannelWithAGap()
+{
+    CTrendsTabWidget tab(false);
+    CTrendsWidget *cell = tab.grid()->trendsCells().first();
+    cell->setTimeout(1000);
+    QVERIFY(selectDevice(cell));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    auto *channel = new COXTKVT80BaseChannel;
+    channel->setName(QStringLiteral(" Padded"));
+    channel->setMeasure(QStringLiteral("m"));
+    channel->setIsDefinedValue(true);
+    channel->setValue(7);
+    const QUuid channelGuid = channel->objectGuid();
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->insertChannel(channel);
+    }
+    const QString title = QStringLiteral("Padded, m");
+    QTRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(title), kWaitMs);
+    SChannelCurveData *padded = cell->channelData(title);
+    QTRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() >= 1, kWaitMs);
+
+    // Taken up again as from its saved trend: the next point opens a segment.
+    const int before = padded->xValues.size();
+    tab.grid()->registry()->watchTrend(cell, m_connection->guid(), m_device, true);
+    QTRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() > before, kWaitMs);
+    QVERIFY2(padded->gapIndexes.contains(before), qPrintable(QStringLiteral("gaps at %1 of %2 points")
+                                                                  .arg([&]() {
+                                                                      QStringList at;
+                                                                      for (int i : padded->gapIndexes)
+                                                                          at.append(QString::number(i));
+                                                                      return at.join(QLatin1Char(','));
+                                                                  }())
+                                                                  .arg(padded->xValues.size())));
     {
         CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
         delete mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->takeChannel(channelGuid);
