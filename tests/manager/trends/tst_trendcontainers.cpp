@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -444,27 +445,31 @@ void tst_TrendContainers::resumedCellStartsAPaddedChannelWithAGap()
         CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
         mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->insertChannel(channel);
     }
+    // The next tests see the device's own channels only, whatever happens here.
+    auto removeChannel = qScopeGuard([&]() {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        delete mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->takeChannel(channelGuid);
+    });
     const QString title = QStringLiteral("Padded, m");
     QTRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(title), kWaitMs);
     SChannelCurveData *padded = cell->channelData(title);
     QTRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() >= 1, kWaitMs);
 
     // Taken up again as from its saved trend: the next point opens a segment.
+    CTrendWatchRegistry *registry = tab.grid()->registry();
+    registry->detachTrend(cell);
+    QVERIFY(!registry->deviceWatch(m_connection->guid(), m_device));
     const int before = padded->xValues.size();
-    tab.grid()->registry()->watchTrend(cell, m_connection->guid(), m_device, true);
+    registry->watchTrend(cell, m_connection->guid(), m_device, true);
     QTRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() > before, kWaitMs);
-    QVERIFY2(padded->gapIndexes.contains(before), qPrintable(QStringLiteral("gaps at %1 of %2 points")
-                                                                  .arg([&]() {
-                                                                      QStringList at;
-                                                                      for (int i : padded->gapIndexes)
-                                                                          at.append(QString::number(i));
-                                                                      return at.join(QLatin1Char(','));
-                                                                  }())
-                                                                  .arg(padded->xValues.size())));
-    {
-        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
-        delete mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->takeChannel(channelGuid);
-    }
+    QStringList gaps;
+    for (int index : qAsConst(padded->gapIndexes))
+        gaps.append(QString::number(index));
+    QVERIFY2(padded->gapIndexes.contains(before),
+             qPrintable(QStringLiteral("gaps at %1 of %2 points, the first new one %3")
+                            .arg(gaps.join(QLatin1Char(',')))
+                            .arg(padded->xValues.size())
+                            .arg(before)));
 }
 
 // Saved and loaded unchanged: grid, splitters, each cell's source and period,
