@@ -48,7 +48,7 @@ qint64 weekToFirstDraw(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *inf
     QElapsedTimer timer;
     timer.start();
     CArchiveDisplayDecoder decoder(window, nullptr, nullptr, QDateTime());
-    window.clearMarkerLists();
+    window.archiveDisplay.clearMarkerLists();
     decoder.readChannels(info);
     for (auto it = decoder.curves.constBegin(); it != decoder.curves.constEnd(); ++it) {
         decoder.decodedChannels.insert(it.key());
@@ -58,7 +58,7 @@ qint64 weekToFirstDraw(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *inf
     points = 0;
     for (SChannelCurveData *curve : decoder.curves)
         points += curve->xValues.size();
-    const QSet<quint16> taken = window.createChartPanel(false, false, holder, decoder.curves, decoder.decodedChannels);
+    const QSet<quint16> taken = window.chartGrid.createChartPanel(false, false, holder, decoder.curves, decoder.decodedChannels);
     for (quint16 id : taken)
         decoder.curves.remove(id);
     window.repaint();
@@ -72,15 +72,15 @@ qint64 monthToFilledTable(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *
     QElapsedTimer timer;
     timer.start();
     CArchiveDisplayDecoder decoder(window, nullptr, nullptr, QDateTime());
-    window.clearMarkerLists();
+    window.archiveDisplay.clearMarkerLists();
     decoder.readChannels(info);
     decoder.decodedChannels = {0};
     decoder.decodeDates(info);
-    window.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-    window.fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
-    window.fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
+    window.archiveDisplay.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    window.archiveDisplay.fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
+    window.archiveDisplay.fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
                          decoder.analysis.totalDataTime);
-    window.fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
+    window.archiveDisplay.fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
     QApplication::processEvents();
     rows = window.eventsModel->rowCount();
     return timer.elapsed();

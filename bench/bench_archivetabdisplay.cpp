@@ -52,9 +52,9 @@ qint64 weekToFirstDraw(CArchiveTabWidget &tab, const COXTDBKVT80ArchiveChannelsI
         points += curve->pointCount();
         curve->visible = true;
     }
-    tab.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-    tab.buildChartGrid(holder, r.dates.first(), decoder.dayCount);
-    tab.fillNewCharts(holder, curves);
+    tab.chartArea.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    tab.chartArea.buildChartGrid(holder, r.dates.first(), decoder.dayCount);
+    tab.chartArea.fillNewCharts(holder, curves);
     tab.repaint();
     QApplication::processEvents();
     tab.grab();
@@ -68,7 +68,7 @@ qint64 monthToFilledTable(CArchiveTabWidget &tab, const COXTDBKVT80ArchiveChanne
     timer.start();
     CArchiveTabDecoder decoder(r, false);
     decoder.run(info);
-    tab.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    tab.chartArea.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
     QApplication::processEvents();
     rows = tab.eventsModel->rowCount();
     return timer.elapsed();

@@ -82,8 +82,9 @@ if look devices-tab -- OXT_DEVICES_TAB_SCREENSHOT="$work/devices-tab/tab.png" \
     OXT_DEVICES_TAB_TRANSLATIONS="$translations" "$tests/tst_deviceconnectionswidget" look; then
     keep devices-tab "$out/tab.png"
 fi
+# Only the case that takes the picture: the others compare English texts.
 if look channels-settings -- OXT_SCREENSHOT_DIR="$work/channels-settings" OXT_DEVICE_ACTIONS_LOOK_RUSSIAN=1 \
-    "$tests/tst_deviceactionsfunctions"; then
+    "$tests/tst_deviceactionsfunctions" model14ChannelsReachTheInstrument; then
     keep channels-settings "$out/formchannelssettings-model14.png"
 fi
 if look trends -- OXT_TRENDS_LOOK_DIR="$work/trends" "$tests/tst_trendcontainers" look; then
@@ -92,8 +93,9 @@ fi
 if look single-trends -- OXT_TRENDS_LOOK_DIR="$work/single-trends" "$tests/tst_formsingletrends" look; then
     keep single-trends "$out/single-trends.png"
 fi
-if look archive -- OXT_LOOK_FOLDER="$work/archive" OXT_ARCHIVE_LOOK_RUSSIAN=1 "$tests/tst_formarchivedisplay" look; then
-    keep archive "$out/archive-display.png"
+if look archive -- OXT_LOOK_FOLDER="$work/archive" OXT_ARCHIVE_LOOK_RUSSIAN=1 "$tests/tst_formarchivedisplay" \
+    lookOverAWeek; then
+    keep archive "$out/archive-week-events.png"
 fi
 if look report -- OXT_CHART_LOOK_DIR="$work/report" "$tests/tst_managerprintdialog" lookOverService; then
     keep report "$out/print-dialog-service.png"

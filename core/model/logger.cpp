@@ -1,13 +1,12 @@
 #include "logger.h"
 
 #include "platform/folders.h"
+#include "platform/sharedfile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QTextStream>
 
 namespace OXTCore {
 
@@ -107,15 +106,14 @@ void CLogger::writeFileLog(const QString &fileName, const QString &message)
 void CLogger::appendLine(const QString &path, const QString &message)
 {
     // One writer at a time, so that lines of concurrent calls never mix.
+    // Other programs beside this one append to the same files, and the
+    // service trims them: the file's own lock keeps every line.
     QMutexLocker locker(&writeMutex());
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) << ": " << message << '\n';
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
+                         + QStringLiteral(": ") + message + QLatin1Char('\n');
+    OXTPlatform::appendToSharedFile(path, line.toUtf8());
 }
 
 } // namespace OXTCore

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include "archive/archivedaydecoding.h"
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
@@ -17,11 +18,6 @@
 namespace OXTGui {
 
 namespace {
-
-constexpr quint8 kModel7Common = 1;
-constexpr quint8 kModel7Event = 2;
-constexpr quint8 kModel14Parameters = 3;
-constexpr quint8 kModel14Event = 4;
 
 QTime blockTimeOf(quint32 raw)
 {
@@ -76,7 +72,7 @@ CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, OXTCore::CO
     : w(window), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
     , decodedById(65536, false), gapById(65536, true), clockById(65536, false), curveById(65536, nullptr)
 {
-    typeOfInformation = w.currentTypeOfInformation();
+    typeOfInformation = w.codesTree.currentTypeOfInformation();
 }
 
 CArchiveDisplayDecoder::~CArchiveDisplayDecoder()
@@ -179,12 +175,10 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         const QByteArray data = inflater.take(i);
         if (!walk(data.constData(), data.size(), false)) {
             ++damagedDays;
-            OXTCore::CLogger::instance()->writeLog(
-                QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)),
-                2);
+            logDamagedArchiveDay(date);
         }
         if (i == 0)
-            reserveForDays(1, count);
+            reserveForFollowingDays(curves, 1, count);
         const int next = infoDates.indexOf(date) + 1;
         const bool lastDate = i + 1 >= count;
         const bool nextIsFollowingDay = !lastDate && next > 0 && next < infoDates.size()
@@ -201,16 +195,16 @@ void CArchiveDisplayDecoder::block(const OXTCore::SStoredBlockView &view, bool b
         return;
     blockTime = blockTimeOf(view.time);
     switch (view.type) {
-    case kModel7Common:
+    case kArchiveModel7Common:
         parametersBlock(view, bigEndian, false);
         break;
-    case kModel7Event:
+    case kArchiveModel7Event:
         model7Event(view, dateClock.at(blockTime));
         break;
-    case kModel14Parameters:
+    case kArchiveModel14Parameters:
         parametersBlock(view, bigEndian, true);
         break;
-    case kModel14Event:
+    case kArchiveModel14Event:
         model14Event(view, bigEndian, dateClock.at(blockTime));
         break;
     default:
@@ -245,18 +239,6 @@ bool CArchiveDisplayDecoder::requestCodesMatch() const
     return code(1) == currentCodes.value(1) || typeOfInformation == 1;
 }
 
-void CArchiveDisplayDecoder::reserveForDays(int daysDone, int daysInAll)
-{
-    if (daysDone <= 0 || daysInAll <= daysDone)
-        return;
-    for (SChannelCurveData *record : qAsConst(curves)) {
-        const int perDay = record->xValues.size() / daysDone;
-        const int wanted = record->xValues.size() + perDay * (daysInAll - daysDone) + perDay / 8;
-        record->xValues.reserve(wanted);
-        record->yValues.reserve(wanted);
-    }
-}
-
 void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
 {
     // Blocks mostly repeat the codes of the one before.
@@ -277,9 +259,9 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         processCodes(dayClock.at(blockTime));
     }
     if (model14)
-        completePendingCodeChanges();
+        pendingCodes.complete(eventTexts, currentCodes.value(0), currentCodes.value(1));
 
-    const bool flagsBreak = !model14 && (view.number & ((1u << 0) | (1u << 9)));
+    const bool flagsBreak = !model14 && (view.number & kArchiveModel7BreakingEvents);
     const double x = double(dayClock.msecs(blockTime));
     QDateTime dt;
     // The id-indexed tables hold every quint16: no bounds to check, no copy
@@ -289,25 +271,12 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
     bool *clocks = clockById.data();
     SChannelCurveData *const *records = curveById.constData();
     for (int r = 0; r < view.recordCount; ++r) {
-        quint16 id = 0;
-        bool valid = false;
-        bool flag = false;
-        int precision = 0;
-        double value = 0.0;
-        if (model14) {
-            const OXTCore::SKVT80Model14ChannelValue v = view.model14Value(r, bigEndian);
-            id = v.channelId;
-            valid = v.isValid();
-            flag = v.isFlagSet();
-            precision = v.precision();
-            value = valid ? v.value() : 0.0;
-        } else {
-            const OXTCore::SKVT80Model7ChannelValue v = view.model7Value(r, bigEndian);
-            id = v.channelId;
-            valid = v.isValid();
-            precision = v.precision();
-            value = valid ? v.value() : 0.0;
-        }
+        const SArchiveChannelSample sample = archiveChannelSample(view, r, bigEndian, model14);
+        const quint16 id = sample.channelId;
+        const bool valid = sample.valid;
+        const bool flag = sample.flag;
+        const int precision = sample.precision;
+        const double value = sample.value;
         if (!decoded[id])
             continue;
         if (!valid || !matches) {
@@ -334,7 +303,7 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         if (id == 0) {
             if (!dt.isValid())
                 dt = dateClock.at(blockTime);
-            w.processChannelSample(analysis, dt, value, gap);
+            w.archiveDisplay.processChannelSample(analysis, dt, value, gap);
         }
         // A sample of a moment already drawn (a cut at the same time) is not
         // added; the gap then waits for the next one.
@@ -414,15 +383,7 @@ void CArchiveDisplayDecoder::model7Event(const OXTCore::SStoredBlockView &view, 
         return;
     if (view.event == 60 || view.event == 61)
         setAllClockChanged();
-    SArchiveChannelLabels labels;
-    labels.label = [this](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->name : QStringLiteral("<%1>").arg(id);
-    };
-    labels.unit = [this](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->unit : QString();
-    };
+    const SArchiveChannelLabels labels = archiveChannelLabels(curves, true);
     const QString text = model7ArchiveEventText(view.event, view.tag1, view.number, view.tag3, labels);
     if (text.isEmpty())
         return;
@@ -432,11 +393,7 @@ void CArchiveDisplayDecoder::model7Event(const OXTCore::SStoredBlockView &view, 
 
 void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view, bool bigEndian, const QDateTime &dt)
 {
-    QList<quint32> params;
-    for (int i = 0; i < view.recordCount; ++i) {
-        const char *at = view.records + 4 * i;
-        params.append(bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at));
-    }
+    const QList<quint32> params = model14EventParameters(view, bigEndian);
     if (params.isEmpty() || !inEventWindow(dt))
         return;
     const quint32 code = view.number;
@@ -450,45 +407,21 @@ void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view,
     }
     if (code == 7 && (params.at(0) == 5 || params.at(0) == 6))
         setAllClockChanged();
-    SArchiveChannelLabels labels;
-    labels.label = [this](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->name : QStringLiteral("<%1>").arg(id);
-    };
-    labels.unit = [this](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->unit : QString();
-    };
+    const SArchiveChannelLabels labels = archiveChannelLabels(curves, true);
     int pending = -1;
     const QString text = model14ArchiveEventText(code, params, currentCodes, labels, pending);
     if (text.isEmpty())
         return;
     eventTimes.append(dt);
     eventTexts.append(text);
-    if (pending == 0) {
-        brigadePending = true;
-        brigadePendingIndex = eventTexts.size() - 1;
-    } else if (pending == 1) {
-        workPending = true;
-        workPendingIndex = eventTexts.size() - 1;
-    }
+    pendingCodes.mark(pending, eventTexts.size() - 1);
     if (code == 1 && (params.at(0) == 10 || params.at(0) == 11))
         breakAllCurves(dt);
 }
 
-void CArchiveDisplayDecoder::completePendingCodeChanges()
-{
-    if (brigadePending && brigadePendingIndex >= 0 && brigadePendingIndex < eventTexts.size())
-        eventTexts[brigadePendingIndex] += archiveCodeChangeCompletion(currentCodes.value(0));
-    brigadePending = false;
-    if (workPending && workPendingIndex >= 0 && workPendingIndex < eventTexts.size())
-        eventTexts[workPendingIndex] += archiveCodeChangeCompletion(currentCodes.value(1));
-    workPending = false;
-}
-
 void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
 {
-    w.processChannelSample(analysis, t, analysis.lastSample.value,
+    w.archiveDisplay.processChannelSample(analysis, t, analysis.lastSample.value,
                            gapById.at(0) || clockById.at(0));
     analysis.breakTime = t;
     const double x = double(dayClock.msecs(t.time()));
@@ -510,17 +443,17 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
     const QTime endTime = archiveDateEndTime(date, blockTime, lastTime.date(), deviceTime, moreDatesFollow,
                                              QDateTime::currentDateTime());
 
-    const bool model14 = lastBlockType == kModel14Parameters || lastBlockType == kModel14Event;
-    const bool model7 = lastBlockType == kModel7Common || lastBlockType == kModel7Event;
+    const bool model14 = lastBlockType == kArchiveModel14Parameters || lastBlockType == kArchiveModel14Event;
+    const bool model7 = lastBlockType == kArchiveModel7Common || lastBlockType == kArchiveModel7Event;
     if (model14 && blockTime < endTime) {
         const bool gap = gapById.at(0) || clockById.at(0);
         breakAllCurves(dateClock.at(endTime));
-        w.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
+        w.archiveDisplay.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
         if (gap)
             analysis.lastSample.time = lastTime;
     } else if (model7 || model14) {
         setAllGaps(true);
-        w.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
+        w.archiveDisplay.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
         analysis.lastSample.time = lastTime;
     }
     if (!analysis.intervalBounds.isEmpty()) {

@@ -9,6 +9,7 @@
 
 #include "archive/productivityanalysis.h"
 #include "archive/archiveblockstream.h"
+#include "archive/archivedaydecoding.h"
 #include "archive/localdayclock.h"
 
 namespace OXTCore {
@@ -85,11 +86,8 @@ private:
     bool codesMatch(qint64 dtMs);
     bool requestCodesMatch() const;
     void processCodes(const QDateTime &t);
-    // Room for the samples of the days still to come, after the first.
-    void reserveForDays(int daysDone, int daysInAll);
     void model7Event(const OXTCore::SStoredBlockView &block, const QDateTime &dt);
     void model14Event(const OXTCore::SStoredBlockView &block, bool bigEndian, const QDateTime &dt);
-    void completePendingCodeChanges();
     void breakAllCurves(const QDateTime &t);
     void endDate(bool moreDatesFollow);
     void setAllGaps(bool on);
@@ -131,10 +129,7 @@ private:
     QString lastBrigadeCode;
     QString lastWorkCode;
     QStringList lastGeoCodes;
-    bool brigadePending = false;
-    int brigadePendingIndex = -1;
-    bool workPending = false;
-    int workPendingIndex = -1;
+    CPendingCodeChanges pendingCodes;
 };
 
 } // namespace OXTGui

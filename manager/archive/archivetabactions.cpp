@@ -80,7 +80,7 @@ void CArchiveTabWidget::slotRadioButtonDataIntervalStandardToggled(bool checked)
 {
     form->comboBoxDateIntervalStandard->setEnabled(checked);
     if (checked)
-        sendCodesRequest(false);
+        codesTree.sendCodesRequest(false);
 }
 
 void CArchiveTabWidget::slotRadioButtonDataIntervalCustomToggled(bool checked)
@@ -89,7 +89,7 @@ void CArchiveTabWidget::slotRadioButtonDataIntervalCustomToggled(bool checked)
     form->dateEditDateIntervalFrom->setEnabled(checked);
     form->dateEditDateIntervalTo->setEnabled(checked);
     if (checked)
-        sendCodesRequest(false);
+        codesTree.sendCodesRequest(false);
 }
 
 void CArchiveTabWidget::slotDateEditDateIntervalFromDateChanged(const QDate &date)
@@ -113,12 +113,12 @@ void CArchiveTabWidget::slotEditDateIntervalOK()
     if (form->dateEditDateIntervalFrom->date() > form->dateEditDateIntervalTo->date())
         form->dateEditDateIntervalFrom->setDate(form->dateEditDateIntervalTo->date());
     customDatesApplied = true;
-    sendCodesRequest(false);
+    codesTree.sendCodesRequest(false);
 }
 
 void CArchiveTabWidget::slotDateIntervalStandardComboCurrentIndexChanged(int)
 {
-    sendCodesRequest(false);
+    codesTree.sendCodesRequest(false);
 }
 
 // ------------------------------------------------------------------ combos
@@ -127,11 +127,11 @@ void CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged(int)
 {
     disconnect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
                &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-    fillSubdivisions();
+    codesTree.fillSubdivisions();
     connect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
     slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
-    sendCodesRequest(false);
+    codesTree.sendCodesRequest(false);
 }
 
 void CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged(int)
@@ -152,13 +152,13 @@ void CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged(int)
     }
     codesProxy->filterGuids = guids;
     codesProxy->invalidate();
-    refreshCodesIndexWidgets();
+    codesTree.refreshCodesIndexWidgets();
 }
 
 void CArchiveTabWidget::slotTypeOfInformationComboCurrentIndexChanged(int)
 {
     codesModel->removeRows(0, codesModel->rowCount());
-    buildCodesTree(false);
+    codesTree.buildCodesTree(false);
 }
 
 // ---------------------------------------------------------------- selection
@@ -187,7 +187,7 @@ void CArchiveTabWidget::slotSelectionCodesModelSelectionChanged(const QItemSelec
         if (!guid.canConvert<QUuid>() || !codes.canConvert<TMapKVT80CodeTypeString>() ||
             day.type() != QVariant::Date || !topCodes.canConvert<TMapKVT80CodeTypeString>())
             return;
-        saveChartStates();
+        mediaPart.saveChartStates();
         TMapKVT80CodeTypeString all = codes.value<TMapKVT80CodeTypeString>();
         const TMapKVT80CodeTypeString upper = topCodes.value<TMapKVT80CodeTypeString>();
         for (auto it = upper.cbegin(); it != upper.cend(); ++it)
@@ -196,7 +196,7 @@ void CArchiveTabWidget::slotSelectionCodesModelSelectionChanged(const QItemSelec
         currentRequest.deviceGuid = guid.value<QUuid>();
         currentRequest.dates = {day.toDate()};
         currentRequest.codes = all;
-        sendChannelsRequest(false);
+        chartArea.sendChannelsRequest(false);
         return;
     }
 
@@ -217,7 +217,7 @@ void CArchiveTabWidget::slotSelectionCodesModelSelectionChanged(const QItemSelec
         if (guid == device)
             days << row;
     }
-    requestChannelsForDateItems(days);
+    chartArea.requestChannelsForDateItems(days);
 }
 
 // ------------------------------------------------------------------ sorting
@@ -308,7 +308,7 @@ void CArchiveTabWidget::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
     actionExport->setVisible(day);
     // Only a complete day of the shown record can be written.
     exportDate = day ? item->data(kDateRole).toDate() : QDate();
-    actionExport->setEnabled(day && exportableDay(item));
+    actionExport->setEnabled(day && chartArea.exportableDay(item));
     codesMenu->exec(tree->viewport()->mapToGlobal(pos));
 }
 
@@ -331,7 +331,7 @@ void CArchiveTabWidget::slotActionDeleteDate()
     CClientConnection *connection = connectedConnection(currentConnectionGuid());
     if (!connection || !hasSystem(connection))
         return;
-    QStandardItem *day = codesModel->itemFromIndex(selectedSourceIndex());
+    QStandardItem *day = codesModel->itemFromIndex(codesTree.selectedSourceIndex());
     if (!day || day->data(kDateRole).type() != QVariant::Date)
         return;
     // The shown device when the day lists it, else the first device listed.
@@ -361,7 +361,7 @@ void CArchiveTabWidget::slotActionDeleteBrigade()
     CClientConnection *connection = connectedConnection(currentConnectionGuid());
     if (!connection || !hasSystem(connection))
         return;
-    QStandardItem *top = codesModel->itemFromIndex(selectedSourceIndex());
+    QStandardItem *top = codesModel->itemFromIndex(codesTree.selectedSourceIndex());
     if (!top || top->parent() ||
         !top->data(kCodesRole).value<TMapKVT80CodeTypeString>().contains(OXTCore::KVT80CodeBrigade))
         return;
@@ -469,12 +469,12 @@ void CArchiveTabWidget::slotActionExport()
 
 void CArchiveTabWidget::slotUpdateCodesTreeTimerTimeout()
 {
-    sendCodesRequest(true);
+    codesTree.sendCodesRequest(true);
 }
 
 void CArchiveTabWidget::slotUpdateChartChannelsTimeout()
 {
-    sendChannelsRequest(true);
+    chartArea.sendChannelsRequest(true);
 }
 
 } // namespace OXTGui

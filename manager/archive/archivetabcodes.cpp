@@ -174,46 +174,46 @@ QStandardItem *newCodesRow(const QUuid &subdivisionGuid, const TMapKVT80CodeType
 
 // ------------------------------------------------------------------ requests
 
-void CArchiveTabWidget::sendCodesRequest(bool update)
+void CArchiveTabCodesTree::sendCodesRequest(bool update)
 {
     if (!update) {
-        codesModel->removeRows(0, codesModel->rowCount());
-        qDeleteAll(codesInfos);
-        codesInfos.clear();
+        w.codesModel->removeRows(0, w.codesModel->rowCount());
+        qDeleteAll(w.codesInfos);
+        w.codesInfos.clear();
     }
-    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    CClientConnection *connection = connectedConnection(w.currentConnectionGuid());
     if (!connection)
         return;
     QDate from;
     QDate to;
-    intervalDates(from, to);
-    codesRequestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
-    codesUpdate = update;
-    OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(codesRequestId, from, to);
+    w.intervalDates(from, to);
+    w.codesRequestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    w.codesUpdate = update;
+    OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(w.codesRequestId, from, to);
     connection->sendMessage(message);
     delete message;
 }
 
-void CArchiveTabWidget::sendChannelsRequest(bool update)
+void CArchiveTabChartArea::sendChannelsRequest(bool update)
 {
-    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    CClientConnection *connection = connectedConnection(w.currentConnectionGuid());
     if (!connection)
         return;
-    pendingChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
-    pendingChannelsRequest.update = update;
-    pendingChannelsRequest.request = currentRequest;
+    w.pendingChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    w.pendingChannelsRequest.update = update;
+    w.pendingChannelsRequest.request = w.currentRequest;
     QStringList dates;
-    for (const QDate &date : qAsConst(currentRequest.dates))
+    for (const QDate &date : qAsConst(w.currentRequest.dates))
         dates << date.toString(QStringLiteral("yyyy-MM-dd"));
     OXTCore::COXTMessage *message = OXTCore::createGetArchiveChannelsMessage(
-        pendingChannelsRequest.requestId, currentRequest.deviceGuid, dates);
+        w.pendingChannelsRequest.requestId, w.currentRequest.deviceGuid, dates);
     connection->sendMessage(message);
     delete message;
 }
 
-void CArchiveTabWidget::requestChannelsForDateItems(const QList<QStandardItem *> &dayRows)
+void CArchiveTabChartArea::requestChannelsForDateItems(const QList<QStandardItem *> &dayRows)
 {
-    workCodes.clear();
+    w.workCodes.clear();
     if (dayRows.isEmpty() || !dayRows.first())
         return;
     QStandardItem *firstDay = dayRows.first();
@@ -242,30 +242,30 @@ void CArchiveTabWidget::requestChannelsForDateItems(const QList<QStandardItem *>
     for (auto it = upper.cbegin(); it != upper.cend(); ++it)
         codes.insert(it.key(), it.value());
 
-    groupMode = true;
-    saveChartStates();
-    currentRequest = SArchiveChannelsRequest();
-    currentRequest.deviceGuid = guid.value<QUuid>();
-    currentRequest.dates = days;
-    currentRequest.codes = codes;
+    w.groupMode = true;
+    w.mediaPart.saveChartStates();
+    w.currentRequest = SArchiveChannelsRequest();
+    w.currentRequest.deviceGuid = guid.value<QUuid>();
+    w.currentRequest.dates = days;
+    w.currentRequest.codes = codes;
     sendChannelsRequest(false);
 }
 
 // ----------------------------------------------------------------- the tree
 
-void CArchiveTabWidget::buildCodesTree(bool update)
+void CArchiveTabCodesTree::buildCodesTree(bool update)
 {
-    if (form->comboBoxServerConnection->count() == 0 || form->comboBoxTypeOfInformation->count() == 0)
+    if (w.form->comboBoxServerConnection->count() == 0 || w.form->comboBoxTypeOfInformation->count() == 0)
         return;
-    const int type = form->comboBoxTypeOfInformation->currentData().toInt();
-    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    const int type = w.form->comboBoxTypeOfInformation->currentData().toInt();
+    CClientConnection *connection = connectedConnection(w.currentConnectionGuid());
     if (!connection)
         return;
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     if (!mirror.storage() || !mirror.storage()->system())
         return;
     OXTCore::COXTSystem *system = mirror.storage()->system();
-    for (const COXTDBKVT80ArchiveCodesInfo *info : qAsConst(codesInfos)) {
+    for (const COXTDBKVT80ArchiveCodesInfo *info : qAsConst(w.codesInfos)) {
         if (!info)
             continue;
         for (auto day = info->dateItemsBegin(); day != info->dateItemsEnd(); ++day) {
@@ -287,14 +287,14 @@ void CArchiveTabWidget::buildCodesTree(bool update)
         removeStaleDeviceItems();
 }
 
-void CArchiveTabWidget::addCodesInfoItem(OXTCore::COXTSystem *system, const QUuid &deviceGuid,
+void CArchiveTabCodesTree::addCodesInfoItem(OXTCore::COXTSystem *system, const QUuid &deviceGuid,
                                          const QMap<int, QString> &codes, const QDate &day, bool expandTop,
                                          bool expandDay, int selectMode)
 {
     using namespace OXTCore;
-    if (form->comboBoxTypeOfInformation->count() == 0 || !system)
+    if (w.form->comboBoxTypeOfInformation->count() == 0 || !system)
         return;
-    const int type = form->comboBoxTypeOfInformation->currentData().toInt();
+    const int type = w.form->comboBoxTypeOfInformation->currentData().toInt();
     COXTDevice *device = system->deviceHolder() ? system->deviceHolder()->device(deviceGuid) : nullptr;
     COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
     COXTStuffHolder *stuff = system->stuffHolder();
@@ -304,7 +304,7 @@ void CArchiveTabWidget::addCodesInfoItem(OXTCore::COXTSystem *system, const QUui
     if (!subdivision)
         return;
     const QString b = codes.value(0);
-    const QString w = codes.value(1);
+    const QString workCode = codes.value(1);
     const QString f = codes.value(2);
     const QString c = codes.value(3);
     const QString l = codes.value(4);
@@ -313,7 +313,7 @@ void CArchiveTabWidget::addCodesInfoItem(OXTCore::COXTSystem *system, const QUui
     QUuid brigadeGuid;
     const QString brigadeName = subdivision->brigadeNameByCode(b, found, g, brigadeGuid);
     QUuid workGuid;
-    const QString workName = subdivision->workNameByCode(w, g, found, workGuid);
+    const QString workName = subdivision->workNameByCode(workCode, g, found, workGuid);
     QString fieldName;
     QString clusterName;
     QString wellName;
@@ -363,52 +363,52 @@ void CArchiveTabWidget::addCodesInfoItem(OXTCore::COXTSystem *system, const QUui
     if (!deviceRow)
         return;
 
-    QTreeView *tree = form->treeViewInfo;
+    QTreeView *tree = w.form->treeViewInfo;
     if (expandTop)
-        tree->expand(codesProxy->mapFromSource(top->index()));
+        tree->expand(w.codesProxy->mapFromSource(top->index()));
     if (expandDay)
-        tree->expand(codesProxy->mapFromSource(dayRow->index()));
+        tree->expand(w.codesProxy->mapFromSource(dayRow->index()));
     QStandardItem *selected = selectMode == 1 ? top : selectMode == 2 ? dayRow : selectMode == 3 ? deviceRow : nullptr;
     if (selected) {
-        codesSelectionModel->clear();
-        codesSelectionModel->select(codesProxy->mapFromSource(selected->index()),
+        w.codesSelectionModel->clear();
+        w.codesSelectionModel->select(w.codesProxy->mapFromSource(selected->index()),
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     if (selectMode == 3) {
         const QString brigade = known ? brigadeName + QStringLiteral(" [") + s + QLatin1Char(']') : brigadeName;
-        setHeaderLabels({day.toString(QStringLiteral("dd.MM.yyyy")), brigade, workName, fieldName, clusterName,
+        w.chartArea.setHeaderLabels({day.toString(QStringLiteral("dd.MM.yyyy")), brigade, workName, fieldName, clusterName,
                          wellName});
     }
 }
 
-QStandardItem *CArchiveTabWidget::findOrAddStuffTopItem(int type, const QUuid &subdivisionGuid,
+QStandardItem *CArchiveTabCodesTree::findOrAddStuffTopItem(int type, const QUuid &subdivisionGuid,
                                                         const TMapKVT80CodeTypeString &codes, const QStringList &names)
 {
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *item = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *item = w.codesModel->item(row);
         if (isCodesRow(item, subdivisionGuid, codes, names))
             return item;
     }
     QStandardItem *item = newCodesRow(subdivisionGuid, codes, names);
-    codesModel->appendRow(item);
-    const QModelIndex proxy = codesProxy->mapFromSource(item->index());
+    w.codesModel->appendRow(item);
+    const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
     if (proxy.isValid())
-        form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+        w.form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
     return item;
 }
 
-QStandardItem *CArchiveTabWidget::findOrAddGeoTopItem(int type, const QUuid &subdivisionGuid,
+QStandardItem *CArchiveTabCodesTree::findOrAddGeoTopItem(int type, const QUuid &subdivisionGuid,
                                                       const TMapKVT80CodeTypeString &codes, const QStringList &names)
 {
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *item = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *item = w.codesModel->item(row);
         if (item->data(kCodesRole).value<TMapKVT80CodeTypeString>() != codes ||
             item->data(kNamesRole).toStringList() != names)
             continue;
         appendGuid(item, subdivisionGuid);
-        const QModelIndex proxy = codesProxy->mapFromSource(item->index());
-        if (proxy.isValid() && !form->treeViewInfo->indexWidget(proxy))
-            form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+        const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
+        if (proxy.isValid() && !w.form->treeViewInfo->indexWidget(proxy))
+            w.form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
         return item;
     }
     auto *item = new QStandardItem;
@@ -418,14 +418,14 @@ QStandardItem *CArchiveTabWidget::findOrAddGeoTopItem(int type, const QUuid &sub
     item->setData(names, kNameSortRole);
     item->setData(geoSortKey(codes), kCodeSortRole);
     item->setEditable(false);
-    codesModel->appendRow(item);
-    const QModelIndex proxy = codesProxy->mapFromSource(item->index());
+    w.codesModel->appendRow(item);
+    const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
     if (proxy.isValid())
-        form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+        w.form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
     return item;
 }
 
-QStandardItem *CArchiveTabWidget::findOrAddDateItem(QStandardItem *top, const QDate &day, const QUuid &subdivisionGuid)
+QStandardItem *CArchiveTabCodesTree::findOrAddDateItem(QStandardItem *top, const QDate &day, const QUuid &subdivisionGuid)
 {
     if (!top)
         return nullptr;
@@ -447,7 +447,7 @@ QStandardItem *CArchiveTabWidget::findOrAddDateItem(QStandardItem *top, const QD
     return item;
 }
 
-QStandardItem *CArchiveTabWidget::findOrAddDeviceItem(QStandardItem *dayRow, int type, const QUuid &deviceGuid,
+QStandardItem *CArchiveTabCodesTree::findOrAddDeviceItem(QStandardItem *dayRow, int type, const QUuid &deviceGuid,
                                                       const QUuid &subdivisionGuid,
                                                       const TMapKVT80CodeTypeString &codes, const QStringList &names)
 {
@@ -461,13 +461,13 @@ QStandardItem *CArchiveTabWidget::findOrAddDeviceItem(QStandardItem *dayRow, int
     QStandardItem *item = newCodesRow(subdivisionGuid, codes, names);
     item->setData(QVariant::fromValue(deviceGuid), kDeviceRole);
     dayRow->appendRow(item);
-    const QModelIndex proxy = codesProxy->mapFromSource(item->index());
+    const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
     if (proxy.isValid())
-        form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 2, names));
+        w.form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 2, names));
     return item;
 }
 
-QWidget *CArchiveTabWidget::createCodesViewWidget(int type, int mode, const QStringList &names)
+QWidget *CArchiveTabCodesTree::createCodesViewWidget(int type, int mode, const QStringList &names)
 {
     if (mode != 0 && mode != 2)
         return nullptr;
@@ -498,12 +498,12 @@ QWidget *CArchiveTabWidget::createCodesViewWidget(int type, int mode, const QStr
     return panel;
 }
 
-void CArchiveTabWidget::refreshCodesIndexWidgets()
+void CArchiveTabCodesTree::refreshCodesIndexWidgets()
 {
-    QTreeView *tree = form->treeViewInfo;
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *top = codesModel->item(row);
-        const QModelIndex topProxy = codesProxy->mapFromSource(top->index());
+    QTreeView *tree = w.form->treeViewInfo;
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *top = w.codesModel->item(row);
+        const QModelIndex topProxy = w.codesProxy->mapFromSource(top->index());
         const TMapKVT80CodeTypeString codes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         if (!topProxy.isValid() || codes.isEmpty())
             continue;
@@ -522,7 +522,7 @@ void CArchiveTabWidget::refreshCodesIndexWidgets()
             QStandardItem *day = top->child(dayRow);
             for (int deviceRow = 0; day && deviceRow < day->rowCount(); ++deviceRow) {
                 QStandardItem *device = day->child(deviceRow);
-                const QModelIndex proxy = device ? codesProxy->mapFromSource(device->index()) : QModelIndex();
+                const QModelIndex proxy = device ? w.codesProxy->mapFromSource(device->index()) : QModelIndex();
                 if (proxy.isValid())
                     tree->setIndexWidget(proxy,
                                          createCodesViewWidget(type, 2, device->data(kNamesRole).toStringList()));
@@ -531,11 +531,11 @@ void CArchiveTabWidget::refreshCodesIndexWidgets()
     }
 }
 
-bool CArchiveTabWidget::containsDeviceItem(const QUuid &deviceGuid, const TMapKVT80CodeTypeString &codes,
+bool CArchiveTabCodesTree::containsDeviceItem(const QUuid &deviceGuid, const TMapKVT80CodeTypeString &codes,
                                            const QDate &day) const
 {
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *top = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *top = w.codesModel->item(row);
         if (!codesContained(top->data(kCodesRole).value<TMapKVT80CodeTypeString>(), codes))
             continue;
         for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
@@ -553,11 +553,11 @@ bool CArchiveTabWidget::containsDeviceItem(const QUuid &deviceGuid, const TMapKV
     return false;
 }
 
-void CArchiveTabWidget::removeStaleDeviceItems()
+void CArchiveTabCodesTree::removeStaleDeviceItems()
 {
     QMap<QModelIndex, QList<int>> stale;
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *top = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *top = w.codesModel->item(row);
         const TMapKVT80CodeTypeString topCodes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
             QStandardItem *dayItem = top->child(dayRow);
@@ -573,7 +573,7 @@ void CArchiveTabWidget::removeStaleDeviceItems()
                     combined.insert(it.key(), it.value());
                 bool kept = false;
                 const COXTDBKVT80ArchiveCodesInfo *info =
-                    codesInfos.value(device->data(kDeviceRole).value<QUuid>(), nullptr);
+                    w.codesInfos.value(device->data(kDeviceRole).value<QUuid>(), nullptr);
                 const OXTCore::COXTDBKVT80ArchiveCodesDateItem *stored = info ? info->getDateItem(day) : nullptr;
                 if (stored) {
                     readCodesRecords(stored->getData(), [&](const OXTCore::COXTKVT80ArchiveDataCodesInfo &record) {
@@ -596,7 +596,7 @@ void CArchiveTabWidget::removeStaleDeviceItems()
         removeCodesTreeRows(stale);
 }
 
-void CArchiveTabWidget::removeCodesTreeRows(const QMap<QModelIndex, QList<int>> &rows)
+void CArchiveTabCodesTree::removeCodesTreeRows(const QMap<QModelIndex, QList<int>> &rows)
 {
     // Persistent while rows go, so the later entries stay right.
     QList<QPair<QPersistentModelIndex, QList<int>>> days;
@@ -604,10 +604,10 @@ void CArchiveTabWidget::removeCodesTreeRows(const QMap<QModelIndex, QList<int>> 
         days.append({QPersistentModelIndex(it.key()), it.value()});
     QMap<QPersistentModelIndex, QList<int>> emptiedDays;
     for (const auto &entry : qAsConst(days)) {
-        QStandardItem *day = codesModel->itemFromIndex(entry.first);
+        QStandardItem *day = w.codesModel->itemFromIndex(entry.first);
         if (!day)
             continue;
-        removeRowsOf(codesModel, day, entry.second);
+        removeRowsOf(w.codesModel, day, entry.second);
         if (day->rowCount() == 0 && day->parent()) {
             QList<int> &list = emptiedDays[QPersistentModelIndex(day->parent()->index())];
             list.append(day->row());
@@ -616,24 +616,24 @@ void CArchiveTabWidget::removeCodesTreeRows(const QMap<QModelIndex, QList<int>> 
     }
     QList<int> emptiedTops;
     for (auto it = emptiedDays.cbegin(); it != emptiedDays.cend(); ++it) {
-        QStandardItem *top = codesModel->itemFromIndex(it.key());
+        QStandardItem *top = w.codesModel->itemFromIndex(it.key());
         if (!top)
             continue;
-        removeRowsOf(codesModel, top, it.value());
+        removeRowsOf(w.codesModel, top, it.value());
         if (top->rowCount() == 0)
             emptiedTops << top->row();
     }
-    removeRowsOf(codesModel, nullptr, emptiedTops);
+    removeRowsOf(w.codesModel, nullptr, emptiedTops);
 }
 
-void CArchiveTabWidget::codesItemsViewState(QStandardItem *top, QStandardItem *day, QStandardItem *device,
+void CArchiveTabCodesTree::codesItemsViewState(QStandardItem *top, QStandardItem *day, QStandardItem *device,
                                             const QModelIndex &selected, bool &topExpanded, bool &dayExpanded,
                                             QPair<int, bool> &selection) const
 {
     if (!top || !day || !device)
         return;
-    topExpanded = form->treeViewInfo->isExpanded(codesProxy->mapFromSource(top->index()));
-    dayExpanded = form->treeViewInfo->isExpanded(codesProxy->mapFromSource(day->index()));
+    topExpanded = w.form->treeViewInfo->isExpanded(w.codesProxy->mapFromSource(top->index()));
+    dayExpanded = w.form->treeViewInfo->isExpanded(w.codesProxy->mapFromSource(day->index()));
     selection = {0, false};
     if (!selected.isValid())
         return;
@@ -645,17 +645,17 @@ void CArchiveTabWidget::codesItemsViewState(QStandardItem *top, QStandardItem *d
         selection = {3, true};
 }
 
-QModelIndex CArchiveTabWidget::selectedSourceIndex() const
+QModelIndex CArchiveTabCodesTree::selectedSourceIndex() const
 {
-    const QModelIndexList selected = codesSelectionModel->selectedIndexes();
-    return selected.isEmpty() ? QModelIndex() : codesProxy->mapToSource(selected.first());
+    const QModelIndexList selected = w.codesSelectionModel->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : w.codesProxy->mapToSource(selected.first());
 }
 
-void CArchiveTabWidget::fillSubdivisions()
+void CArchiveTabCodesTree::fillSubdivisions()
 {
-    subdivisionModel->removeRows(0, subdivisionModel->rowCount());
-    if (form->comboBoxServerConnection->count() > 0) {
-        if (CClientConnection *connection = connectedConnection(currentConnectionGuid())) {
+    w.subdivisionModel->removeRows(0, w.subdivisionModel->rowCount());
+    if (w.form->comboBoxServerConnection->count() > 0) {
+        if (CClientConnection *connection = connectedConnection(w.currentConnectionGuid())) {
             CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
             OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
             if (system && system->stuffHolder()) {
@@ -667,20 +667,20 @@ void CArchiveTabWidget::fillSubdivisions()
     }
     auto *all = new QStandardItem(QString());
     all->setData(QVariant::fromValue(QUuid()), kDeviceRole);
-    subdivisionModel->appendRow(all);
-    subdivisionModel->sort(0, Qt::AscendingOrder);
-    subdivisionCombo->setCurrentModelIndex(subdivisionModel->index(0, 0));
+    w.subdivisionModel->appendRow(all);
+    w.subdivisionModel->sort(0, Qt::AscendingOrder);
+    w.subdivisionCombo->setCurrentModelIndex(w.subdivisionModel->index(0, 0));
 }
 
-void CArchiveTabWidget::appendCodesTreeItems(OXTCore::COXTSubdivision *subdivision, QStandardItem *parent)
+void CArchiveTabCodesTree::appendCodesTreeItems(OXTCore::COXTSubdivision *subdivision, QStandardItem *parent)
 {
-    OXTGui::appendCodesTreeItems(subdivisionModel, subdivision, parent);
+    OXTGui::appendCodesTreeItems(w.subdivisionModel, subdivision, parent);
 }
 
-void CArchiveTabWidget::setHeaderLabels(const QStringList &texts)
+void CArchiveTabChartArea::setHeaderLabels(const QStringList &texts)
 {
-    QLabel *labels[] = {form->labelDate, form->labelBrigade, form->labelWork,
-                        form->labelField, form->labelCluster, form->labelWell};
+    QLabel *labels[] = {w.form->labelDate, w.form->labelBrigade, w.form->labelWork,
+                        w.form->labelField, w.form->labelCluster, w.form->labelWell};
     for (int index = 0; index < 6; ++index)
         labels[index]->setText(texts.value(index, QStringLiteral("-")));
 }
@@ -704,7 +704,7 @@ void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveCodesInfo(
         delete codesInfos.take(info->deviceGuid());
         codesInfos.insert(info->deviceGuid(), info);
     }
-    buildCodesTree(codesUpdate);
+    codesTree.buildCodesTree(codesUpdate);
     if (!codesUpdate)
         codesRefreshTimer->start();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/archivedaydecoding.h"
 #include "archive/archivedisplaydecoder.h"
 #include "archive/archiveeventtext.h"
 #include "archive/archivetabevents.h"
@@ -15,14 +16,8 @@ namespace OXTGui {
 
 namespace {
 
-constexpr quint8 kModel7Common = 1;
-constexpr quint8 kModel7Event = 2;
-constexpr quint8 kModel14Parameters = 3;
-constexpr quint8 kModel14Event = 4;
 constexpr quint32 kNullTime = 0xFFFFFFFFu;
 constexpr int kTimeJumpMs = 1100;
-// Events bits 0 and 9 of a model 7 block break the lines.
-constexpr quint32 kBreakingEvents = (1u << 0) | (1u << 9);
 
 bool sameBytes(const char *bytes, int length, const QByteArray &code)
 {
@@ -95,11 +90,11 @@ CArchiveTabDecoder::EResult CArchiveTabDecoder::run(const OXTCore::COXTDBKVT80Ar
         m_readingFirstDay = false;
         if (!complete) {
             ++damagedDays;
-            OXTCore::CLogger::instance()->writeLog(
-                QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)),
-                2);
+            logDamagedArchiveDay(date);
         }
         days.append({date, item->getData(), complete});
+        if (i == 0)
+            reserveForFollowingDays(curves, 1, count);
     }
     return Decoded;
 }
@@ -115,15 +110,8 @@ void CArchiveTabDecoder::channel(quint16 id, const QByteArray &name, const QByte
     m_curves[id] = record;
 }
 
-bool CArchiveTabDecoder::stream(quint32, qint32 blockCount)
+bool CArchiveTabDecoder::stream(quint32, qint32)
 {
-    // At most a point per block and channel.
-    if (blockCount > 0) {
-        for (SChannelCurveData *record : qAsConst(curves)) {
-            record->xValues.reserve(record->xValues.size() + blockCount);
-            record->yValues.reserve(record->yValues.size() + blockCount);
-        }
-    }
     return true;
 }
 
@@ -131,16 +119,16 @@ void CArchiveTabDecoder::block(const OXTCore::SStoredBlockView &view, bool bigEn
 {
     m_blockMs = view.time == kNullTime ? -1 : int(view.time);
     switch (view.type) {
-    case kModel7Common:
+    case kArchiveModel7Common:
         valuesBlock(view, bigEndian, false);
         break;
-    case kModel7Event:
+    case kArchiveModel7Event:
         model7Event(view);
         break;
-    case kModel14Parameters:
+    case kArchiveModel14Parameters:
         valuesBlock(view, bigEndian, true);
         break;
-    case kModel14Event:
+    case kArchiveModel14Event:
         model14Event(view, bigEndian);
         break;
     default:
@@ -180,34 +168,18 @@ void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool
             m_latestRaw[kind] = view.code(kind);
             m_latestCodes.insert(kind, QString::fromUtf8(m_latestRaw[kind]));
         }
-        completePendingCodeChanges();
+        m_pendingCodes.complete(eventTexts, m_latestCodes.value(0), m_latestCodes.value(1));
     }
-    const bool flagsBreak = !model14 && (view.number & kBreakingEvents);
+    const bool flagsBreak = !model14 && (view.number & kArchiveModel7BreakingEvents);
     const double x = m_blockMs < 0 ? 0.0 : double(m_chartDay.msecs(QTime::fromMSecsSinceStartOfDay(m_blockMs)));
     bool decided = false;
     bool passes = false;
     for (int r = 0; r < view.recordCount; ++r) {
-        quint16 id = 0;
-        bool valid = false;
-        int precision = 0;
-        double value = 0.0;
-        if (model14) {
-            const OXTCore::SKVT80Model14ChannelValue v = view.model14Value(r, bigEndian);
-            id = v.channelId;
-            valid = v.isValid();
-            if (valid) {
-                precision = v.precision();
-                value = v.value();
-            }
-        } else {
-            const OXTCore::SKVT80Model7ChannelValue v = view.model7Value(r, bigEndian);
-            id = v.channelId;
-            valid = v.isValid();
-            if (valid) {
-                precision = v.precision();
-                value = v.value();
-            }
-        }
+        const SArchiveChannelSample sample = archiveChannelSample(view, r, bigEndian, model14);
+        const quint16 id = sample.channelId;
+        const bool valid = sample.valid;
+        const int precision = sample.precision;
+        const double value = sample.value;
         if (!valid) {
             m_breaks[id] = true;
             continue;
@@ -267,12 +239,7 @@ void CArchiveTabDecoder::model7Event(const OXTCore::SStoredBlockView &view)
 
 void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, bool bigEndian)
 {
-    QList<quint32> parameters;
-    parameters.reserve(view.recordCount);
-    for (int i = 0; i < view.recordCount; ++i) {
-        const char *at = view.records + 4 * i;
-        parameters.append(bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at));
-    }
+    const QList<quint32> parameters = model14EventParameters(view, bigEndian);
     if (parameters.isEmpty())
         return;
     const quint32 event = view.number;
@@ -292,25 +259,7 @@ void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, boo
     if (!archiveTabModel14EventText(event, parameters, m_latestCodes, curves, text, pending))
         return;
     addEvent(text);
-    if (pending == 0) {
-        m_brigadePending = true;
-        m_brigadePendingIndex = eventTexts.size() - 1;
-    } else if (pending == 1) {
-        m_workPending = true;
-        m_workPendingIndex = eventTexts.size() - 1;
-    }
-}
-
-void CArchiveTabDecoder::completePendingCodeChanges()
-{
-    if (m_brigadePending && !eventTexts.isEmpty()) {
-        eventTexts[m_brigadePendingIndex] += archiveCodeChangeCompletion(m_latestCodes.value(0));
-        m_brigadePending = false;
-    }
-    if (m_workPending && !eventTexts.isEmpty()) {
-        eventTexts[m_workPendingIndex] += archiveCodeChangeCompletion(m_latestCodes.value(1));
-        m_workPending = false;
-    }
+    m_pendingCodes.mark(pending, eventTexts.size() - 1);
 }
 
 } // namespace OXTGui

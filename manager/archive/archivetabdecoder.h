@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include "archive/archiveblockstream.h"
+#include "archive/archivedaydecoding.h"
 #include "archive/archiverequests.h"
 #include "archive/localdayclock.h"
 
@@ -91,7 +92,6 @@ private:
     void model7Event(const OXTCore::SStoredBlockView &view);
     void model14Event(const OXTCore::SStoredBlockView &view, bool bigEndian);
     void addEvent(const QString &text);
-    void completePendingCodeChanges();
 
     const SArchiveChannelsRequest m_request;
     const bool m_groupMode;
@@ -104,10 +104,7 @@ private:
     QString m_currentWork;
     QMap<int, QString> m_latestCodes;
     QByteArray m_latestRaw[5];
-    bool m_brigadePending = false;
-    int m_brigadePendingIndex = -1;
-    bool m_workPending = false;
-    int m_workPendingIndex = -1;
+    CPendingCodeChanges m_pendingCodes;
     // By channel id: the record, break pending, clock changed, last time of
     // day (ms) a point was appended at.
     QVector<SChannelCurveData *> m_curveById;

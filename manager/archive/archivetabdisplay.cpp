@@ -90,20 +90,20 @@ void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid
         || first->getDates() != pending.dates)
         return;
     const bool update = pendingChannelsRequest.update;
-    buildArchiveDisplay(first, update);
-    buildMediaList(mediaInfo, update);
+    chartArea.buildArchiveDisplay(first, update);
+    mediaPart.buildMediaList(mediaInfo, update);
     if (!update)
         channelsRefreshTimer->start();
 }
 
 // ------------------------------------------------------------------- build
 
-void CArchiveTabWidget::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool update)
+void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool update)
 {
     if (!info)
         return;
     qDebug().noquote() << timingLine("Start build: ");
-    const QUuid connectionGuid = currentConnectionGuid();
+    const QUuid connectionGuid = w.currentConnectionGuid();
     // Held for reading until the header is set, so that the mirrored tree
     // cannot change under the build.
     std::optional<CConnectedMirror> mirror;
@@ -114,7 +114,7 @@ void CArchiveTabWidget::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsI
     OXTCore::COXTGeoObjectsHolder *geoObjects = system->geoObjectsHolder();
     if (!system->stuffHolder() || !geoObjects)
         return;
-    const SArchiveChannelsRequest request = pendingChannelsRequest.request;
+    const SArchiveChannelsRequest request = w.pendingChannelsRequest.request;
     OXTCore::COXTDevice *device = system->device(request.deviceGuid);
     COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(request.deviceGuid);
     if (!device || !frontDevice)
@@ -132,10 +132,10 @@ void CArchiveTabWidget::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsI
 
     // Decoded apart: a build that fails leaves what is shown, and what an
     // export writes, as they were.
-    CArchiveTabDecoder decoder(request, groupMode);
+    CArchiveTabDecoder decoder(request, w.groupMode);
     if (decoder.run(info) != CArchiveTabDecoder::Decoded)
         return;
-    workCodes = decoder.workCodes;
+    w.workCodes = decoder.workCodes;
 
     // The header.
     const QString code = [&request](OXTCore::EKVT80CodeType type) { return request.codes.value(type); }(
@@ -153,8 +153,8 @@ void CArchiveTabWidget::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsI
     QString fieldCode = request.codes.value(OXTCore::KVT80CodeField);
     QString clusterCode = request.codes.value(OXTCore::KVT80CodeCluster);
     QString wellCode = request.codes.value(OXTCore::KVT80CodeWell);
-    if (groupMode) {
-        for (const QString &workCode : qAsConst(workCodes))
+    if (w.groupMode) {
+        for (const QString &workCode : qAsConst(w.workCodes))
             work += workName(workCode) + QStringLiteral(", ");
         work.chop(2);
         fieldCode = decoder.lastGeoCodes.value(OXTCore::KVT80CodeField);
@@ -181,52 +181,52 @@ void CArchiveTabWidget::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsI
 
     fillEventsTable(decoder.eventTimes, decoder.eventTexts);
     const QList<SChannelCurveData *> curves = decoder.takeCurves();
-    if (update && !charts.isEmpty()) {
+    if (update && !w.charts.isEmpty()) {
         updateCharts(curves);
     } else {
         buildChartGrid(holder, request.dates.value(0), decoder.dayCount);
         fillNewCharts(holder, curves);
     }
-    exportBuffer = header;
-    shownRecord.connectionGuid = connectionGuid;
-    shownRecord.deviceGuid = request.deviceGuid;
-    shownRecord.days = decoder.days;
+    w.exportBuffer = header;
+    w.shownRecord.connectionGuid = connectionGuid;
+    w.shownRecord.deviceGuid = request.deviceGuid;
+    w.shownRecord.days = decoder.days;
     qDebug().noquote() << timingLine("Finish build: ");
 }
 
-void CArchiveTabWidget::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
+void CArchiveTabChartArea::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
 {
-    fillArchiveEventRows(eventsModel, times, texts);
-    fitArchiveDateColumns(form->treeViewEvents, {0});
+    fillArchiveEventRows(w.eventsModel, times, texts);
+    fitArchiveDateColumns(w.form->treeViewEvents, {0});
 }
 
 // -------------------------------------------------------------------- grid
 
-void CArchiveTabWidget::buildChartGrid(const COXTFrontDisplayArchiveChartStateHolder *holder, const QDate &firstDate,
+void CArchiveTabChartArea::buildChartGrid(const COXTFrontDisplayArchiveChartStateHolder *holder, const QDate &firstDate,
                                        int dayCount)
 {
     initArchiveTabResources();
-    if (!tableSizeSelector) {
-        tableSizeSelector = new CTableSizeSelector(kGridSize, kGridSize, 2, this);
-        tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
-        form->horizontalLayoutHeaderChart->addWidget(tableSizeSelector);
+    if (!w.tableSizeSelector) {
+        w.tableSizeSelector = new CTableSizeSelector(kGridSize, kGridSize, 2, &w);
+        w.tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
+        w.form->horizontalLayoutHeaderChart->addWidget(w.tableSizeSelector);
     }
     // Clearing the display after a deletion hid it; every grid offers it again.
-    tableSizeSelector->show();
+    w.tableSizeSelector->show();
     const QPoint stored = holder ? holder->chartsTableSize() : QPoint(1, 1);
     // Set without coming back into the tab.
-    disconnect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
+    QObject::disconnect(w.tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, &w,
                &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
-    tableSizeSelector->setCurrentSize(uchar(qBound(1, stored.x(), kGridSize)), uchar(qBound(1, stored.y(), kGridSize)));
-    connect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
+    w.tableSizeSelector->setCurrentSize(uchar(qBound(1, stored.x(), kGridSize)), uchar(qBound(1, stored.y(), kGridSize)));
+    QObject::connect(w.tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, &w,
             &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
-    const int columns = tableSizeSelector->currentWidth();
-    const int rows = tableSizeSelector->currentHeight();
+    const int columns = w.tableSizeSelector->currentWidth();
+    const int rows = w.tableSizeSelector->currentHeight();
 
     deleteChartGrid();
 
-    const int height = form->scrollAreaChartsTableWidgetContents->height();
-    const int width = form->scrollAreaChartsTableWidgetContents->width();
+    const int height = w.form->scrollAreaChartsTableWidgetContents->height();
+    const int width = w.form->scrollAreaChartsTableWidgetContents->width();
     const QList<int> rowHeights =
         gridSizes(holder ? holder->displayArchiveVerticalSplitterState() : nullptr, height, rows);
     // Every day of the answer, one after the other from the first date.
@@ -241,28 +241,28 @@ void CArchiveTabWidget::buildChartGrid(const COXTFrontDisplayArchiveChartStateHo
         for (int column = 0; column < columns; ++column, ++index) {
             CChannelsChart *chart = createGridChart();
             chart->setTimeInterval(begin, end);
-            charts.append(chart);
+            w.charts.append(chart);
             QGroupBox *cell = createChartCell(chart, index);
-            chartCells.append(cell);
+            w.chartCells.append(cell);
             rowSplitter->addWidget(cell);
             if (QSplitterHandle *handle = rowSplitter->handle(rowSplitter->count() - 1))
                 handle->setStyleSheet(QStringLiteral("background-color: black"));
         }
         rowSplitter->setSizes(columnWidths);
     }
-    chartsSplitter->setSizes(rowHeights);
-    for (QSplitter *rowSplitter : qAsConst(rowSplitters))
-        connect(rowSplitter, &QSplitter::splitterMoved, this, &CArchiveTabWidget::slotHorizontalSplitterMoved);
+    w.chartsSplitter->setSizes(rowHeights);
+    for (QSplitter *rowSplitter : qAsConst(w.rowSplitters))
+        QObject::connect(rowSplitter, &QSplitter::splitterMoved, &w, &CArchiveTabWidget::slotHorizontalSplitterMoved);
 }
 
-void CArchiveTabWidget::fillNewCharts(const COXTFrontDisplayArchiveChartStateHolder *holder,
+void CArchiveTabChartArea::fillNewCharts(const COXTFrontDisplayArchiveChartStateHolder *holder,
                                       const QList<SChannelCurveData *> &curves)
 {
-    const int last = charts.size() - 1;
+    const int last = w.charts.size() - 1;
     for (int index = 0; index <= last; ++index) {
-        CChannelsChart *chart = charts.at(index);
-        connect(form->checkBoxShowWork, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsWork);
-        connect(form->checkBoxShowDate, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsDate);
+        CChannelsChart *chart = w.charts.at(index);
+        QObject::connect(w.form->checkBoxShowWork, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsWork);
+        QObject::connect(w.form->checkBoxShowDate, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsDate);
         const COXTFrontDisplayChartState *state = holder ? holder->getDisplayChartState(index) : nullptr;
         if (state) {
             chart->setLegendVisible(state->legendVisible());
@@ -285,17 +285,17 @@ void CArchiveTabWidget::fillNewCharts(const COXTFrontDisplayArchiveChartStateHol
         chart->refreshCurves(0, true);
     }
     // Without a chart the records are nobody's.
-    if (charts.isEmpty())
+    if (w.charts.isEmpty())
         qDeleteAll(curves);
-    if (QStandardItem *first = eventsModel->item(0, 0))
-        form->treeViewEvents->scrollTo(first->index(), QAbstractItemView::PositionAtTop);
+    if (QStandardItem *first = w.eventsModel->item(0, 0))
+        w.form->treeViewEvents->scrollTo(first->index(), QAbstractItemView::PositionAtTop);
 }
 
-void CArchiveTabWidget::updateCharts(const QList<SChannelCurveData *> &curves)
+void CArchiveTabChartArea::updateCharts(const QList<SChannelCurveData *> &curves)
 {
-    const int last = charts.size() - 1;
+    const int last = w.charts.size() - 1;
     for (int index = 0; index <= last; ++index) {
-        CChannelsChart *chart = charts.at(index);
+        CChannelsChart *chart = w.charts.at(index);
         for (SChannelCurveData *curve : curves) {
             // A new channel keeps the builder's colour and the record's
             // defaults.
@@ -307,18 +307,18 @@ void CArchiveTabWidget::updateCharts(const QList<SChannelCurveData *> &curves)
 
 // ------------------------------------------------------------------ export
 
-const SArchiveTabRecordDay *CArchiveTabWidget::exportableDay(const QStandardItem *dayRow) const
+const SArchiveTabRecordDay *CArchiveTabChartArea::exportableDay(const QStandardItem *dayRow) const
 {
-    if (!dayRow || dayRow->data(kDateRole).type() != QVariant::Date || shownRecord.connectionGuid.isNull()
-        || shownRecord.connectionGuid != currentConnectionGuid())
+    if (!dayRow || dayRow->data(kDateRole).type() != QVariant::Date || w.shownRecord.connectionGuid.isNull()
+        || w.shownRecord.connectionGuid != w.currentConnectionGuid())
         return nullptr;
     bool listed = false;
     for (int row = 0; row < dayRow->rowCount() && !listed; ++row)
-        listed = dayRow->child(row) && dayRow->child(row)->data(kDeviceRole).value<QUuid>() == shownRecord.deviceGuid;
+        listed = dayRow->child(row) && dayRow->child(row)->data(kDeviceRole).value<QUuid>() == w.shownRecord.deviceGuid;
     if (!listed)
         return nullptr;
     const QDate date = dayRow->data(kDateRole).toDate();
-    for (const SArchiveTabRecordDay &day : shownRecord.days) {
+    for (const SArchiveTabRecordDay &day : w.shownRecord.days) {
         if (day.date == date)
             return day.complete ? &day : nullptr;
     }

@@ -6,26 +6,13 @@
 
 #include <QCoreApplication>
 
+#include "archive/archivedaydecoding.h"
 #include "archive/archiveeventtext.h"
 #include "charts/channelcurvedata.h"
 
 namespace OXTGui {
 
 namespace {
-
-SArchiveChannelLabels labelsOf(const QMap<quint16, SChannelCurveData *> &curves)
-{
-    SArchiveChannelLabels labels;
-    labels.label = [&curves](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->name : QString();
-    };
-    labels.unit = [&curves](quint16 id) {
-        const SChannelCurveData *record = curves.value(id, nullptr);
-        return record ? record->unit : QString();
-    };
-    return labels;
-}
 
 // Model 7 events whose Tag1 is a channel.
 bool model7NamesChannel(quint16 event)
@@ -80,7 +67,7 @@ bool archiveTabModel7EventText(quint16 event, quint16 tag1, quint32 tag2, quint1
                    .arg(curves.value(tag1)->name, QString::number(quint64(tag2) + 1));
         return true;
     default:
-        text = model7ArchiveEventText(event, tag1, tag2, tag3, labelsOf(curves));
+        text = model7ArchiveEventText(event, tag1, tag2, tag3, archiveChannelLabels(curves, false));
         return !text.isEmpty();
     }
 }
@@ -93,7 +80,7 @@ bool archiveTabModel14EventText(quint32 event, const QList<quint32> &parameters,
     if (parameters.isEmpty())
         return false;
     const quint32 p0 = parameters.first();
-    const SArchiveChannelLabels labels = labelsOf(curves);
+    const SArchiveChannelLabels labels = archiveChannelLabels(curves, false);
     switch (event) {
     case 0: case 2: case 15: case 16: case 100:
         break;

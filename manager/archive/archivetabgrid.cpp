@@ -85,22 +85,22 @@ void putBackMainContent(SArchiveTabWidgetUi *form)
 
 // --- cells ------------------------------------------------------------------------
 
-CChannelsChart *CArchiveTabWidget::createGridChart()
+CChannelsChart *CArchiveTabChartArea::createGridChart()
 {
-    auto *chart = new CChannelsChart(0, 2, this);
+    auto *chart = new CChannelsChart(0, 2, &w);
     chart->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
-    connect(chart, &CChannelsChart::signalChangedCurrentPickerPosition, this,
+    QObject::connect(chart, &CChannelsChart::signalChangedCurrentPickerPosition, &w,
             &CArchiveTabWidget::slotChartChangedCurrentPickerPosition);
-    connect(chart, &CChannelsChart::signalChangedCurrentPickerActivity, this,
+    QObject::connect(chart, &CChannelsChart::signalChangedCurrentPickerActivity, &w,
             &CArchiveTabWidget::slotChartChangedCurrentPickerActivity);
-    connect(chart, &CChannelsChart::signalFullScreenModeChanged, this,
+    QObject::connect(chart, &CChannelsChart::signalFullScreenModeChanged, &w,
             &CArchiveTabWidget::slotChartFullScreenModeChanged);
     return chart;
 }
 
-QGroupBox *CArchiveTabWidget::createChartCell(CChannelsChart *chart, int index)
+QGroupBox *CArchiveTabChartArea::createChartCell(CChannelsChart *chart, int index)
 {
-    auto *cell = new QGroupBox(this);
+    auto *cell = new QGroupBox(&w);
     cell->setTitle(QString());
     cell->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(cell);
@@ -110,21 +110,21 @@ QGroupBox *CArchiveTabWidget::createChartCell(CChannelsChart *chart, int index)
                                        QObject::tr("Settings", "TabArchive"), index);
     toolBar->addSeparator();
     QPushButton *print = cellButton(toolBar, ":/OXTManager/Images/print.png", QObject::tr("Print", "TabArchive"), index);
-    connect(settings, &QPushButton::clicked, this, &CArchiveTabWidget::slotClickedSettings);
-    connect(print, &QPushButton::clicked, this, &CArchiveTabWidget::slotClickedPrint);
+    QObject::connect(settings, &QPushButton::clicked, &w, &CArchiveTabWidget::slotClickedSettings);
+    QObject::connect(print, &QPushButton::clicked, &w, &CArchiveTabWidget::slotClickedPrint);
     layout->addWidget(toolBar);
     layout->addWidget(chart);
     return cell;
 }
 
-QSplitter *CArchiveTabWidget::createRowSplitter()
+QSplitter *CArchiveTabChartArea::createRowSplitter()
 {
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *splitter = new QSplitter(Qt::Horizontal, &w);
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(1);
-    rowSplitters.append(splitter);
-    chartsSplitter->addWidget(splitter);
-    styleLastHandle(chartsSplitter);
+    w.rowSplitters.append(splitter);
+    w.chartsSplitter->addWidget(splitter);
+    styleLastHandle(w.chartsSplitter);
     return splitter;
 }
 
@@ -150,18 +150,18 @@ void CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged(uchar newW
         delete chartCells.takeLast();
     CChannelsChart *first = charts.first();
     while (charts.size() < count) {
-        CChannelsChart *chart = createGridChart();
+        CChannelsChart *chart = chartArea.createGridChart();
         copyChartLook(first, chart);
         connect(form->checkBoxShowWork, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsWork);
         connect(form->checkBoxShowDate, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsDate);
         copyChartChannels(first, chart, {true});
         copyPositionMarker(first, chart);
         charts.append(chart);
-        chartCells.append(createChartCell(chart, chartCells.size()));
+        chartCells.append(chartArea.createChartCell(chart, chartCells.size()));
     }
 
     placeCellsInRows(charts, chartCells, columns, newHeight, form->scrollAreaChartsTableWidgetContents->width(),
-                     [this] { return createRowSplitter(); }, QLatin1String(kHandleStyle));
+                     [this] { return chartArea.createRowSplitter(); }, QLatin1String(kHandleStyle));
     qDeleteAll(oldRows);
     for (QSplitter *rowSplitter : qAsConst(rowSplitters))
         connect(rowSplitter, &QSplitter::splitterMoved, this, &CArchiveTabWidget::slotHorizontalSplitterMoved);

@@ -54,15 +54,15 @@ QString mediaFilePath(const QString &serialHex, int camera, const QString &fileN
 
 } // namespace
 
-void CArchiveTabWidget::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool update)
+void CArchiveTabMedia::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool update)
 {
     if (!mediaInfo)
         return;
-    const QUuid connectionGuid = currentConnectionGuid();
+    const QUuid connectionGuid = w.currentConnectionGuid();
     CClientConnection *connection = connectedConnection(connectionGuid);
     if (!connection)
         return;
-    const QUuid deviceGuid = pendingChannelsRequest.request.deviceGuid;
+    const QUuid deviceGuid = w.pendingChannelsRequest.request.deviceGuid;
     QString serialHex;
     {
         OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
@@ -75,12 +75,12 @@ void CArchiveTabWidget::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool u
         serialHex = state->serialNumber()->toHex();
     }
 
-    bool found = mediaPlayer != nullptr;
-    if (mediaPlayer && !update) {
+    bool found = w.mediaPlayer != nullptr;
+    if (w.mediaPlayer && !update) {
         hideMediaPlayer();
         found = false;
     }
-    const QList<QDate> dates = pendingChannelsRequest.request.dates;
+    const QList<QDate> dates = w.pendingChannelsRequest.request.dates;
     SMediaFileInfoList files;
     qint64 dayOffset = 0;
     for (const QDate &date : dates) {
@@ -109,115 +109,115 @@ void CArchiveTabWidget::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool u
         }
         dayOffset += 86400;
     }
-    if (!files.isEmpty() && mediaPlayer)
-        mediaPlayer->setMediaItems(files);
+    if (!files.isEmpty() && w.mediaPlayer)
+        w.mediaPlayer->setMediaItems(files);
     else if (files.isEmpty() && found)
         hideMediaPlayer();
 }
 
-void CArchiveTabWidget::showMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, qint16 dayCount)
+void CArchiveTabMedia::showMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, qint16 dayCount)
 {
-    if (!mediaFrame) {
-        mediaFrame = new QFrame(this);
-        mediaFrame->setObjectName(QStringLiteral("mediaFrame"));
-        mediaFrame->setFrameShape(QFrame::StyledPanel);
-        mediaFrame->setFrameShadow(QFrame::Sunken);
+    if (!w.mediaFrame) {
+        w.mediaFrame = new QFrame(&w);
+        w.mediaFrame->setObjectName(QStringLiteral("mediaFrame"));
+        w.mediaFrame->setFrameShape(QFrame::StyledPanel);
+        w.mediaFrame->setFrameShadow(QFrame::Sunken);
     }
-    if (!mediaSplitter) {
-        mediaSplitter = new QSplitter(Qt::Vertical, this);
-        mediaSplitter->setObjectName(QStringLiteral("mediaSplitter"));
-        mediaSplitter->setChildrenCollapsible(false);
-        QScrollArea *area = form->scrollAreaChartsTable;
+    if (!w.mediaSplitter) {
+        w.mediaSplitter = new QSplitter(Qt::Vertical, &w);
+        w.mediaSplitter->setObjectName(QStringLiteral("mediaSplitter"));
+        w.mediaSplitter->setChildrenCollapsible(false);
+        QScrollArea *area = w.form->scrollAreaChartsTable;
         const int h = area->height();
-        form->verticalLayoutChartsArea->removeWidget(area);
-        form->verticalLayoutChartsArea->addWidget(mediaSplitter);
-        mediaSplitter->addWidget(mediaFrame);
-        mediaSplitter->addWidget(area);
+        w.form->verticalLayoutChartsArea->removeWidget(area);
+        w.form->verticalLayoutChartsArea->addWidget(w.mediaSplitter);
+        w.mediaSplitter->addWidget(w.mediaFrame);
+        w.mediaSplitter->addWidget(area);
         // The splitter takes the grid's place at the grid's size.
-        mediaSplitter->resize(area->size());
-        const int m = int(h * mediaHeightFactor);
-        mediaSplitter->setSizes({m, h - m});
+        w.mediaSplitter->resize(area->size());
+        const int m = int(h * w.mediaHeightFactor);
+        w.mediaSplitter->setSizes({m, h - m});
     }
-    if (!mediaLayout)
-        mediaLayout = new QVBoxLayout(mediaFrame);
-    if (!mediaPlayer) {
-        mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, mediaFrame);
+    if (!w.mediaLayout)
+        w.mediaLayout = new QVBoxLayout(w.mediaFrame);
+    if (!w.mediaPlayer) {
+        w.mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, w.mediaFrame);
         const int daySeconds = QTime(0, 0).secsTo(QTime(23, 59, 59, 999));
-        mediaPlayer->setDuration(quint32(daySeconds * dayCount));
-        mediaLayout->addWidget(mediaPlayer);
-        connect(mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, this,
+        w.mediaPlayer->setDuration(quint32(daySeconds * dayCount));
+        w.mediaLayout->addWidget(w.mediaPlayer);
+        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, &w,
                 &CArchiveTabWidget::slotMediaPlayerWidgetPositionChanged);
-        connect(mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, this,
+        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, &w,
                 &CArchiveTabWidget::slotMediaPlayerWidgetPositionMoved);
-        connect(mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, this,
+        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, &w,
                 &CArchiveTabWidget::slotMediaPlayerFullScreenModeChanged);
     }
-    const QList<QDate> dates = pendingChannelsRequest.request.dates;
+    const QList<QDate> dates = w.pendingChannelsRequest.request.dates;
     const QDateTime start(dates.isEmpty() ? QDate() : dates.first(), QTime(0, 0));
-    for (CChannelsChart *chart : qAsConst(charts)) {
+    for (CChannelsChart *chart : qAsConst(w.charts)) {
         chart->setPositionMarker(start);
         chart->setPositionMarkerVisible(true);
     }
 }
 
-void CArchiveTabWidget::hideMediaPlayer()
+void CArchiveTabMedia::hideMediaPlayer()
 {
-    if (mediaFrame && mediaSplitter && mediaSplitter->height() > 0)
-        mediaHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
-    for (CChannelsChart *chart : qAsConst(charts))
+    if (w.mediaFrame && w.mediaSplitter && w.mediaSplitter->height() > 0)
+        w.mediaHeightFactor = double(w.mediaFrame->height()) / double(w.mediaSplitter->height());
+    for (CChannelsChart *chart : qAsConst(w.charts))
         chart->setPositionMarkerVisible(false);
-    if (mediaPlayer) {
-        if (mediaPlayer->isFullScreenMode())
-            mediaPlayer->setFullScreenMode(false);
-        delete mediaPlayer;
-        mediaPlayer = nullptr;
+    if (w.mediaPlayer) {
+        if (w.mediaPlayer->isFullScreenMode())
+            w.mediaPlayer->setFullScreenMode(false);
+        delete w.mediaPlayer;
+        w.mediaPlayer = nullptr;
     }
-    delete mediaLayout;
-    mediaLayout = nullptr;
-    delete mediaFrame;
-    mediaFrame = nullptr;
-    if (mediaSplitter) {
-        form->scrollAreaChartsTable->setParent(form->frameChart);
-        delete mediaSplitter;
-        mediaSplitter = nullptr;
-        form->verticalLayoutChartsArea->addWidget(form->scrollAreaChartsTable);
-        form->scrollAreaChartsTable->show();
+    delete w.mediaLayout;
+    w.mediaLayout = nullptr;
+    delete w.mediaFrame;
+    w.mediaFrame = nullptr;
+    if (w.mediaSplitter) {
+        w.form->scrollAreaChartsTable->setParent(w.form->frameChart);
+        delete w.mediaSplitter;
+        w.mediaSplitter = nullptr;
+        w.form->verticalLayoutChartsArea->addWidget(w.form->scrollAreaChartsTable);
+        w.form->scrollAreaChartsTable->show();
     }
 }
 
-void CArchiveTabWidget::movePositionMarkers(quint32 seconds)
+void CArchiveTabMedia::movePositionMarkers(quint32 seconds)
 {
-    const QList<QDate> dates = pendingChannelsRequest.request.dates;
+    const QList<QDate> dates = w.pendingChannelsRequest.request.dates;
     const QDateTime position = QDateTime(dates.isEmpty() ? QDate() : dates.first(), QTime(0, 0)).addSecs(seconds);
-    for (CChannelsChart *chart : qAsConst(charts))
+    for (CChannelsChart *chart : qAsConst(w.charts))
         chart->setPositionMarker(position);
 }
 
 void CArchiveTabWidget::slotMediaPlayerWidgetPositionChanged(uint seconds)
 {
-    movePositionMarkers(seconds);
+    mediaPart.movePositionMarkers(seconds);
 }
 
 void CArchiveTabWidget::slotMediaPlayerWidgetPositionMoved(uint seconds)
 {
-    movePositionMarkers(seconds);
+    mediaPart.movePositionMarkers(seconds);
 }
 
-void CArchiveTabWidget::saveChartStates()
+void CArchiveTabMedia::saveChartStates()
 {
-    if (charts.isEmpty())
+    if (w.charts.isEmpty())
         return;
-    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    CClientConnection *connection = connectedConnection(w.currentConnectionGuid());
     COXTFrontSystem *front = connection ? frontSystemOf(connection) : nullptr;
-    COXTFrontDevice *device = front ? front->frontDevice(currentRequest.deviceGuid) : nullptr;
+    COXTFrontDevice *device = front ? front->frontDevice(w.currentRequest.deviceGuid) : nullptr;
     COXTFrontDisplayArchiveChartStateHolder *holder = device ? device->displayArchiveChartStateHolder() : nullptr;
     if (!holder)
         return;
-    if (tableSizeSelector)
-        holder->setChartsTableSize(QPoint(tableSizeSelector->currentWidth(), tableSizeSelector->currentHeight()));
+    if (w.tableSizeSelector)
+        holder->setChartsTableSize(QPoint(w.tableSizeSelector->currentWidth(), w.tableSizeSelector->currentHeight()));
 
-    const double height = form->scrollAreaChartsTableWidgetContents->height();
-    const double width = form->scrollAreaChartsTableWidgetContents->width();
+    const double height = w.form->scrollAreaChartsTableWidgetContents->height();
+    const double width = w.form->scrollAreaChartsTableWidgetContents->width();
     auto fractions = [](const QList<int> &sizes, double whole) {
         QList<double> factors;
         for (int size : sizes)
@@ -229,21 +229,21 @@ void CArchiveTabWidget::saveChartStates()
         vertical = new COXTFrontDisplayArchiveSplitterState;
         holder->setDisplayArchiveVerticalSplitterState(vertical);
     }
-    vertical->setSizeFactors(fractions(chartsSplitter ? chartsSplitter->sizes() : QList<int>(), height));
+    vertical->setSizeFactors(fractions(w.chartsSplitter ? w.chartsSplitter->sizes() : QList<int>(), height));
 
     QList<COXTFrontDisplayArchiveSplitterState *> &rows = holder->displayArchiveHorizontalSplitterStates();
-    for (int i = 0; i < rowSplitters.size(); ++i) {
+    for (int i = 0; i < w.rowSplitters.size(); ++i) {
         COXTFrontDisplayArchiveSplitterState *row = i < rows.size() ? rows.at(i) : nullptr;
         if (!row) {
             row = new COXTFrontDisplayArchiveSplitterState;
             rows.append(row);
         }
-        row->setSizeFactors(fractions(rowSplitters.at(i) ? rowSplitters.at(i)->sizes() : QList<int>(), width));
+        row->setSizeFactors(fractions(w.rowSplitters.at(i) ? w.rowSplitters.at(i)->sizes() : QList<int>(), width));
     }
 
     QList<COXTFrontDisplayChartState *> &states = holder->displayChartStates();
-    for (int i = 0; i < charts.size(); ++i) {
-        CChannelsChart *chart = charts.at(i);
+    for (int i = 0; i < w.charts.size(); ++i) {
+        CChannelsChart *chart = w.charts.at(i);
         if (!chart)
             continue;
         COXTFrontDisplayChartState *state = i < states.size() ? states.at(i) : nullptr;

@@ -90,9 +90,9 @@ QMap<QModelIndex, QList<int>> pickedDeviceRows(QStandardItemModel *model, Picks 
 
 } // namespace
 
-void CArchiveTabWidget::connectServerNotifications()
+void CArchiveTabUpkeep::connectServerNotifications()
 {
-    connectArchiveNotices(this);
+    connectArchiveNotices(&w);
 }
 
 // --- connections -------------------------------------------------------------
@@ -117,12 +117,12 @@ void relistConnections(CArchiveTabWidget &tab, Refilter refilter)
     if (refilter(found >= 0)) {
         QObject::disconnect(tab.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
                             &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-        tab.fillSubdivisions();
+        tab.codesTree.fillSubdivisions();
         QObject::connect(tab.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
                          &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
         tab.codesProxy->invalidate();
-        tab.refreshCodesIndexWidgets();
-        tab.sendCodesRequest(false);
+        tab.codesTree.refreshCodesIndexWidgets();
+        tab.codesTree.sendCodesRequest(false);
     }
     QObject::connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
                      &CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged);
@@ -156,19 +156,19 @@ void CArchiveTabWidget::slotConnectionChangedOXTObject(const QUuid &connectionGu
     if (!system)
         return;
     switch (baseClassId) {
-    case 13: updateBrigadeCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
-    case 14: updateWorkCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
-    case 8: updateGeoObjectCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
-    case 15: updateSubdivisionName(system, oxtObjectGuid, offset); break;
+    case 13: upkeep.updateBrigadeCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case 14: upkeep.updateWorkCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case 8: upkeep.updateGeoObjectCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case 15: upkeep.updateSubdivisionName(system, oxtObjectGuid, offset); break;
     case 21:
         if (offset == 24)
-            updateDeviceSubdivision(system, oxtObjectGuid);
+            upkeep.updateDeviceSubdivision(system, oxtObjectGuid);
         break;
     default: break;
     }
 }
 
-void CArchiveTabWidget::updateBrigadeCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+void CArchiveTabUpkeep::updateBrigadeCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
                                            const QVariant &additionalInfo, const QVariant &oldValue)
 {
     QStringList codes;
@@ -177,7 +177,7 @@ void CArchiveTabWidget::updateBrigadeCodes(COXTSystem *system, const QUuid &obje
         updateRowsByStuffCodes(system, OXTCore::KVT80CodeBrigade, codes, subdivisionGuid);
 }
 
-void CArchiveTabWidget::updateWorkCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+void CArchiveTabUpkeep::updateWorkCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
                                         const QVariant &additionalInfo, const QVariant &oldValue)
 {
     QStringList codes;
@@ -186,7 +186,7 @@ void CArchiveTabWidget::updateWorkCodes(COXTSystem *system, const QUuid &objectG
         updateRowsByStuffCodes(system, OXTCore::KVT80CodeWork, codes, subdivisionGuid);
 }
 
-void CArchiveTabWidget::updateGeoObjectCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+void CArchiveTabUpkeep::updateGeoObjectCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
                                              const QVariant &, const QVariant &oldValue)
 {
     TCodeMaps maps;
@@ -194,7 +194,7 @@ void CArchiveTabWidget::updateGeoObjectCodes(COXTSystem *system, const QUuid &ob
         updateRowsByCodeMaps(system, maps);
 }
 
-void CArchiveTabWidget::updateSubdivisionName(COXTSystem *system, const QUuid &objectGuid, uint offset)
+void CArchiveTabUpkeep::updateSubdivisionName(COXTSystem *system, const QUuid &objectGuid, uint offset)
 {
     if (offset != 36)
         return;
@@ -209,7 +209,7 @@ void CArchiveTabWidget::slotConnectionAddedBrigade(const QUuid &connectionGuid, 
     OXTCore::COXTSubdivision *subdivision = mirror.subdivision(subdivisionGuid);
     OXTCore::COXTBrigade *brigade = subdivision ? subdivision->brigades().value(brigadeGuid, nullptr) : nullptr;
     if (brigade)
-        updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeBrigade, {brigade->code()}, subdivisionGuid);
+        upkeep.updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeBrigade, {brigade->code()}, subdivisionGuid);
 }
 
 void CArchiveTabWidget::slotConnectionRemovedBrigade(const QUuid &connectionGuid, const QUuid &,
@@ -217,7 +217,7 @@ void CArchiveTabWidget::slotConnectionRemovedBrigade(const QUuid &connectionGuid
 {
     CTabMirror mirror(*this, connectionGuid);
     if (mirror.system())
-        updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeBrigade, {brigadeCode}, subdivisionGuid);
+        upkeep.updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeBrigade, {brigadeCode}, subdivisionGuid);
 }
 
 void CArchiveTabWidget::slotConnectionAddedWork(const QUuid &connectionGuid, const QUuid &workGuid,
@@ -227,7 +227,7 @@ void CArchiveTabWidget::slotConnectionAddedWork(const QUuid &connectionGuid, con
     OXTCore::COXTSubdivision *subdivision = mirror.subdivision(subdivisionGuid);
     OXTCore::COXTWork *work = subdivision ? subdivision->works().value(workGuid, nullptr) : nullptr;
     if (work)
-        updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeWork, {work->code()}, subdivisionGuid);
+        upkeep.updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeWork, {work->code()}, subdivisionGuid);
 }
 
 void CArchiveTabWidget::slotConnectionRemovedWork(const QUuid &connectionGuid, const QUuid &,
@@ -235,7 +235,7 @@ void CArchiveTabWidget::slotConnectionRemovedWork(const QUuid &connectionGuid, c
 {
     CTabMirror mirror(*this, connectionGuid);
     if (mirror.system())
-        updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeWork, {workCode}, subdivisionGuid);
+        upkeep.updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeWork, {workCode}, subdivisionGuid);
 }
 
 void CArchiveTabWidget::slotConnectionAddedField(const QUuid &connectionGuid, const QUuid &fieldGuid)
@@ -243,14 +243,14 @@ void CArchiveTabWidget::slotConnectionAddedField(const QUuid &connectionGuid, co
     CTabMirror mirror(*this, connectionGuid);
     OXTCore::COXTField *field = mirror.geo() ? mirror.geo()->findField(fieldGuid) : nullptr;
     if (field)
-        updateRowsByCodeMaps(mirror.system(), {TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, field->code()}}});
+        upkeep.updateRowsByCodeMaps(mirror.system(), {TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, field->code()}}});
 }
 
 void CArchiveTabWidget::slotConnectionRemovedField(const QUuid &connectionGuid, const QUuid &, const QString &fieldCode)
 {
     CTabMirror mirror(*this, connectionGuid);
     if (mirror.system())
-        updateRowsByCodeMaps(mirror.system(), {TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, fieldCode}}});
+        upkeep.updateRowsByCodeMaps(mirror.system(), {TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, fieldCode}}});
 }
 
 void CArchiveTabWidget::slotConnectionAddedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid,
@@ -259,7 +259,7 @@ void CArchiveTabWidget::slotConnectionAddedCluster(const QUuid &connectionGuid, 
     CTabMirror mirror(*this, connectionGuid);
     OXTCore::COXTCluster *cluster = mirror.geo() ? mirror.geo()->findCluster(clusterGuid) : nullptr;
     if (cluster)
-        updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeClusterCodeCombinations(
+        upkeep.updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeClusterCodeCombinations(
                                                   mirror.geo(), cluster->code(), fieldGuid));
 }
 
@@ -268,7 +268,7 @@ void CArchiveTabWidget::slotConnectionRemovedCluster(const QUuid &connectionGuid
 {
     CTabMirror mirror(*this, connectionGuid);
     if (mirror.geo())
-        updateRowsByCodeMaps(mirror.system(),
+        upkeep.updateRowsByCodeMaps(mirror.system(),
                              CTrendSourceSelection::makeClusterCodeCombinations(mirror.geo(), clusterCode, fieldGuid));
 }
 
@@ -279,7 +279,7 @@ void CArchiveTabWidget::slotConnectionAddedWell(const QUuid &connectionGuid, con
     QUuid cluster;
     OXTCore::COXTWell *well = mirror.geo() ? mirror.geo()->findWellAndParents(wellGuid, field, cluster) : nullptr;
     if (well)
-        updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeWellCodeCombinations(
+        upkeep.updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeWellCodeCombinations(
                                                   mirror.geo(), well->code(), field, cluster));
 }
 
@@ -288,7 +288,7 @@ void CArchiveTabWidget::slotConnectionRemovedWell(const QUuid &connectionGuid, c
 {
     CTabMirror mirror(*this, connectionGuid);
     if (mirror.geo())
-        updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeWellCodeCombinations(
+        upkeep.updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeWellCodeCombinations(
                                                   mirror.geo(), wellCode, fieldGuid, clusterGuid));
 }
 
@@ -297,23 +297,23 @@ void CArchiveTabWidget::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(
 {
     CTabMirror mirror(*this, connectionGuid);
     if (mirror.geo())
-        updateRowsByCodeMaps(mirror.system(), absenceCodeMaps(mirror.geo(), codeType, oldCodesIndicatingAbsence));
+        upkeep.updateRowsByCodeMaps(mirror.system(), absenceCodeMaps(mirror.geo(), codeType, oldCodesIndicatingAbsence));
 }
 
 void CArchiveTabWidget::slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &, const QUuid &)
 {
     if (isCurrentConnection(*this, connectionGuid))
-        reselectSubdivision();
+        upkeep.reselectSubdivision();
 }
 
 void CArchiveTabWidget::slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid)
 {
     if (!isCurrentConnection(*this, connectionGuid))
         return;
-    reselectSubdivision();
+    upkeep.reselectSubdivision();
     CTabMirror mirror(*this, connectionGuid);
     if (mirror.system())
-        updateRowsOfSubdivision(mirror.system(), subdivisionGuid);
+        upkeep.updateRowsOfSubdivision(mirror.system(), subdivisionGuid);
 }
 
 // --- deletions on the service ------------------------------------------------------
@@ -323,7 +323,7 @@ void CArchiveTabWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid,
     if (!isCurrentConnection(*this, connectionGuid) || !codesInfos.contains(deviceGuid))
         return;
     delete codesInfos.take(deviceGuid);
-    removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *, QStandardItem *, QStandardItem *device) {
+    codesTree.removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *, QStandardItem *, QStandardItem *device) {
         return device->data(kDeviceRole).toUuid() == deviceGuid;
     }));
 }
@@ -335,8 +335,8 @@ void CArchiveTabWidget::slotConnectionDeletedData(const QUuid &connectionGuid, c
         return;
     // Only the display of that device and day goes.
     if (currentRequest.deviceGuid == deviceGuid && currentRequest.dates.contains(date))
-        clearArchiveDisplay();
-    removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *, QStandardItem *day, QStandardItem *device) {
+        chartArea.clearArchiveDisplay();
+    codesTree.removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *, QStandardItem *day, QStandardItem *device) {
         return day->data(kDateRole).toDate() == date && device->data(kDeviceRole).toUuid() == deviceGuid;
     }));
 }
@@ -346,51 +346,51 @@ void CArchiveTabWidget::slotConnectionDeletedBrigadeFromTree(const QUuid &connec
     if (!isCurrentConnection(*this, connectionGuid))
         return;
     if (currentRequest.codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
-        clearArchiveDisplay();
-    removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *top, QStandardItem *, QStandardItem *) {
+        chartArea.clearArchiveDisplay();
+    codesTree.removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *top, QStandardItem *, QStandardItem *) {
         const TMapKVT80CodeTypeString codes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         return codes.value(OXTCore::KVT80CodeBrigade) == brigadeName;
     }));
 }
 
-void CArchiveTabWidget::clearArchiveDisplay()
+void CArchiveTabChartArea::clearArchiveDisplay()
 {
     // A chart shown alone first gives the tab its layout back.
-    for (CChannelsChart *chart : qAsConst(charts)) {
+    for (CChannelsChart *chart : qAsConst(w.charts)) {
         if (chart && chart->isFullScreenMode())
             chart->setFullScreenMode(false);
     }
-    if (tableSizeSelector)
-        tableSizeSelector->hide();
-    hideMediaPlayer();
-    eventsModel->removeRows(0, eventsModel->rowCount());
+    if (w.tableSizeSelector)
+        w.tableSizeSelector->hide();
+    w.mediaPart.hideMediaPlayer();
+    w.eventsModel->removeRows(0, w.eventsModel->rowCount());
     // The Settings button of a cell may be inside its click, under the
     // settings dialog: the cells go, with their charts, once it is over.
-    if (lastSettingsDialog) {
-        for (QGroupBox *cell : qAsConst(chartCells)) {
+    if (w.lastSettingsDialog) {
+        for (QGroupBox *cell : qAsConst(w.chartCells)) {
             cell->hide();
-            cell->setParent(this);
+            cell->setParent(&w);
             cell->deleteLater();
         }
-        chartCells.clear();
-        charts.clear();
+        w.chartCells.clear();
+        w.charts.clear();
     }
     deleteChartGrid();
 }
 
-void CArchiveTabWidget::deleteChartGrid()
+void CArchiveTabChartArea::deleteChartGrid()
 {
     // Deleted through their rows: a cell deleted on its own after its
     // chart's legend was hidden leaves Qt's focus chain pointing at it.
     QList<QPointer<QWidget>> rest;
-    for (CChannelsChart *chart : qAsConst(charts))
+    for (CChannelsChart *chart : qAsConst(w.charts))
         rest << chart;
-    for (QGroupBox *cell : qAsConst(chartCells))
+    for (QGroupBox *cell : qAsConst(w.chartCells))
         rest << cell;
-    charts.clear();
-    chartCells.clear();
-    const QList<QSplitter *> rows = rowSplitters;
-    rowSplitters.clear();
+    w.charts.clear();
+    w.chartCells.clear();
+    const QList<QSplitter *> rows = w.rowSplitters;
+    w.rowSplitters.clear();
     qDeleteAll(rows);
     for (const QPointer<QWidget> &widget : qAsConst(rest))
         delete widget.data();

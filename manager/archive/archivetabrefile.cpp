@@ -58,7 +58,7 @@ template <class Picks>
 void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
 {
     tab.treeUpdateGuard = true;
-    const QModelIndex selected = tab.selectedSourceIndex();
+    const QModelIndex selected = tab.codesTree.selectedSourceIndex();
     QMap<QModelIndex, QList<int>> removals;
     QList<SRefiledRow> refiled;
     QStandardItemModel *model = tab.codesModel;
@@ -83,7 +83,7 @@ void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
                 for (auto it = view.united.cbegin(); it != view.united.cend(); ++it)
                     entry.codes.insert(it.key(), it.value());
                 entry.date = day->data(kDateRole).toDate();
-                tab.codesItemsViewState(view.top, day, view.device, selected, entry.topExpanded, entry.dayExpanded,
+                tab.codesTree.codesItemsViewState(view.top, day, view.device, selected, entry.topExpanded, entry.dayExpanded,
                                         entry.selection);
                 refiled << entry;
             }
@@ -92,9 +92,9 @@ void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
         }
     }
     if (!removals.isEmpty())
-        tab.removeCodesTreeRows(removals);
+        tab.codesTree.removeCodesTreeRows(removals);
     for (const SRefiledRow &entry : qAsConst(refiled))
-        tab.addCodesInfoItem(system, entry.deviceGuid, entry.codes, entry.date, entry.topExpanded, entry.dayExpanded,
+        tab.codesTree.addCodesInfoItem(system, entry.deviceGuid, entry.codes, entry.date, entry.topExpanded, entry.dayExpanded,
                              entry.selection.second ? entry.selection.first : 0);
     tab.treeUpdateGuard = false;
 }
@@ -120,29 +120,29 @@ QModelIndex findSubdivisionItem(const QStandardItemModel *model, const QModelInd
 
 } // namespace
 
-void CArchiveTabWidget::updateDeviceSubdivision(COXTSystem *system, const QUuid &deviceGuid)
+void CArchiveTabUpkeep::updateDeviceSubdivision(COXTSystem *system, const QUuid &deviceGuid)
 {
     if (!system)
         return;
-    refileRows(*this, system,
+    refileRows(w, system,
                [&](const SRowInView &row) { return row.device->data(kDeviceRole).toUuid() == deviceGuid; });
 }
 
-void CArchiveTabWidget::updateRowsByCodeMaps(COXTSystem *system, const TCodeMaps &maps)
+void CArchiveTabUpkeep::updateRowsByCodeMaps(COXTSystem *system, const TCodeMaps &maps)
 {
     if (!system)
         return;
-    refileRows(*this, system, [&](const SRowInView &row) { return matchesAnyCodeMap(row.united, maps); });
+    refileRows(w, system, [&](const SRowInView &row) { return matchesAnyCodeMap(row.united, maps); });
 }
 
-void CArchiveTabWidget::updateRowsByStuffCodes(COXTSystem *system, int codeType, const QStringList &codes,
+void CArchiveTabUpkeep::updateRowsByStuffCodes(COXTSystem *system, int codeType, const QStringList &codes,
                                                const QUuid &subdivisionGuid)
 {
-    if (!system || form->comboBoxTypeOfInformation->count() == 0 || !system->stuffHolder())
+    if (!system || w.form->comboBoxTypeOfInformation->count() == 0 || !system->stuffHolder())
         return;
     const auto kind = OXTCore::EKVT80CodeType(codeType);
-    const bool grouped = typeOfInformation(*this) == codeType;
-    refileRows(*this, system, [&](const SRowInView &row) {
+    const bool grouped = typeOfInformation(w) == codeType;
+    refileRows(w, system, [&](const SRowInView &row) {
         if (grouped && !listedTrimmed(row.topCodes.value(kind), codes))
             return false;
         if (!deviceInReach(system, row.device->data(kDeviceRole).toUuid(), subdivisionGuid))
@@ -154,29 +154,29 @@ void CArchiveTabWidget::updateRowsByStuffCodes(COXTSystem *system, int codeType,
     });
 }
 
-void CArchiveTabWidget::updateRowsOfSubdivision(COXTSystem *system, const QUuid &subdivisionGuid)
+void CArchiveTabUpkeep::updateRowsOfSubdivision(COXTSystem *system, const QUuid &subdivisionGuid)
 {
-    if (!system || form->comboBoxTypeOfInformation->count() == 0)
+    if (!system || w.form->comboBoxTypeOfInformation->count() == 0)
         return;
-    const bool byStuff = typeOfInformation(*this) <= OXTCore::KVT80CodeWork;
-    refileRows(*this, system, [&](const SRowInView &row) {
+    const bool byStuff = typeOfInformation(w) <= OXTCore::KVT80CodeWork;
+    refileRows(w, system, [&](const SRowInView &row) {
         const QStandardItem *owner = byStuff ? row.top : row.device;
         return owner->data(kSubdivisionRole).toUuid() == subdivisionGuid;
     });
 }
 
-void CArchiveTabWidget::reselectSubdivision()
+void CArchiveTabUpkeep::reselectSubdivision()
 {
-    const QUuid chosen = subdivisionCombo->currentModelIndex().data(Qt::UserRole).toUuid();
-    disconnect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    const QUuid chosen = w.subdivisionCombo->currentModelIndex().data(Qt::UserRole).toUuid();
+    QObject::disconnect(w.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &w,
                &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-    fillSubdivisions();
-    const QModelIndex found = findSubdivisionItem(subdivisionModel, QModelIndex(), chosen);
+    w.codesTree.fillSubdivisions();
+    const QModelIndex found = findSubdivisionItem(w.subdivisionModel, QModelIndex(), chosen);
     if (found.isValid())
-        subdivisionCombo->setCurrentModelIndex(found);
+        w.subdivisionCombo->setCurrentModelIndex(found);
     else
-        slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
-    connect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+        w.slotSubdivisionComboCurrentIndexChanged(w.subdivisionCombo->currentIndex());
+    QObject::connect(w.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &w,
             &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
 }
 

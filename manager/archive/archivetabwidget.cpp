@@ -72,6 +72,8 @@ QAction *makeAction(QWidget *owner, const char *text, bool checkable = false, bo
     return action;
 }
 
+using W = CArchiveTabWidget;
+
 } // namespace
 
 QString CArchiveTabWidget::settingsFilePath()
@@ -87,7 +89,41 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     form = new SArchiveTabWidgetUi;
     form->setupUi(this);
 
-    // The actions.
+    buildActions();
+    buildEventsModel();
+    buildCodesMenu();
+    buildSubdivisionCombo();
+    prepareIntervalAndHeader();
+    buildTimers();
+
+    form->scrollAreaChartsTable->setMinimumHeight(200);
+
+    loadSettings();
+    fillServerConnections();
+    {
+        CClientConnection *connection = CClientConnectionHolder::instance()->connections().value(currentConnectionGuid());
+        if (connection && connection->host() == QLatin1String("127.0.0.1"))
+            form->comboBoxDateIntervalStandard->setCurrentIndex(8);
+    }
+
+    buildCodesTreeModel();
+    codesTree.fillSubdivisions();
+    codesProxy->invalidate();
+    codesTree.refreshCodesIndexWidgets();
+    codesTree.sendCodesRequest(false);
+
+    chartsSplitter = new QSplitter(Qt::Vertical);
+    chartsSplitter->setChildrenCollapsible(false);
+    chartsSplitter->setHandleWidth(1);
+    form->verticalLayoutChartsTable->addWidget(chartsSplitter);
+
+    // The wiring comes last, so the settings above reach no slot.
+    wireForm();
+}
+
+// The actions of the codes menu.
+void CArchiveTabWidget::buildActions()
+{
     actionSortByCodes = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Sort by code"), true, true);
     actionSortByNames = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Sort by name"), true, false);
     actionLoadArchiveReg = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Archive"));
@@ -98,7 +134,6 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     actionDeleteBrigade = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Delete"));
     actionExport = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Export"));
     actionLoadOxt3 = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Load archive OXT 3.0"));
-    using W = CArchiveTabWidget;
     connect(actionSortByCodes, &QAction::triggered, this, qOverload<bool>(&W::slotActionSortByCodes));
     connect(actionSortByNames, &QAction::triggered, this, qOverload<bool>(&W::slotActionSortByNames));
     connect(actionLoadArchiveReg, &QAction::triggered, this, &W::slotActionLoadArchiveReg);
@@ -109,8 +144,11 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     connect(actionDeleteBrigade, &QAction::triggered, this, &W::slotActionDeleteBrigade);
     connect(actionExport, &QAction::triggered, this, &W::slotActionExport);
     connect(actionLoadOxt3, &QAction::triggered, this, &W::slotActionLoadOxt3);
+}
 
-    // The events model.
+// The events model.
+void CArchiveTabWidget::buildEventsModel()
+{
     eventsModel = new QStandardItemModel(0, 3);
     eventsModel->setHorizontalHeaderItem(0, new QStandardItem(QObject::tr("Date", "TabArchive")));
     eventsModel->setHorizontalHeaderItem(1, new QStandardItem(QObject::tr("Time", "TabArchive")));
@@ -118,8 +156,11 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     form->treeViewEvents->setModel(eventsModel);
     form->treeViewEvents->setSortingEnabled(false);
     form->treeViewEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
 
-    // The codes menu.
+// The codes menu.
+void CArchiveTabWidget::buildCodesMenu()
+{
     codesMenu = new QMenu(form->treeViewInfo);
     codesMenu->addAction(actionSortByCodes);
     codesMenu->addAction(actionSortByNames);
@@ -135,8 +176,11 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     codesMenu->addSeparator();
     codesMenu->addAction(actionDeleteDate);
     codesMenu->addAction(actionDeleteBrigade);
+}
 
-    // The subdivision combo.
+// The subdivision combo.
+void CArchiveTabWidget::buildSubdivisionCombo()
+{
     subdivisionCombo = new CTreeComboBox;
     subdivisionCombo->setObjectName(QStringLiteral("subdivisionCombo"));
     subdivisionModel = new QStandardItemModel;
@@ -144,8 +188,11 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     form->verticalLayoutSubdivision->addWidget(subdivisionCombo);
     setTabOrder(form->comboBoxTypeOfInformation, subdivisionCombo);
     setTabOrder(subdivisionCombo, form->treeViewInfo);
+}
 
-    // The interval, the type of information and the header's check boxes.
+// The interval, the type of information and the header's check boxes.
+void CArchiveTabWidget::prepareIntervalAndHeader()
+{
     for (int index = 0; index < 9; ++index)
         form->comboBoxDateIntervalStandard->addItem(QObject::tr(kIntervals[index].source, kIntervals[index].comment), index);
     form->dateEditDateIntervalFrom->setDate(QDate::currentDate());
@@ -173,8 +220,11 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
         box->setChecked(true);
         box->setEnabled(false);
     }
+}
 
-    // The refresh timers, started by the full answers.
+// The refresh timers, started by the full answers.
+void CArchiveTabWidget::buildTimers()
+{
     codesRefreshTimer = new QTimer;
     codesRefreshTimer->setInterval(kRefreshMs);
     channelsRefreshTimer = new QTimer;
@@ -182,18 +232,11 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     brigadeDeletionTimer = new QTimer(this);
     brigadeDeletionTimer->setSingleShot(true);
     connect(brigadeDeletionTimer, &QTimer::timeout, this, &W::stepBrigadeDeletion);
+}
 
-    form->scrollAreaChartsTable->setMinimumHeight(200);
-
-    loadSettings();
-    fillServerConnections();
-    {
-        CClientConnection *connection = CClientConnectionHolder::instance()->connections().value(currentConnectionGuid());
-        if (connection && connection->host() == QLatin1String("127.0.0.1"))
-            form->comboBoxDateIntervalStandard->setCurrentIndex(8);
-    }
-
-    // The codes tree.
+// The codes tree over its sorting proxy.
+void CArchiveTabWidget::buildCodesTreeModel()
+{
     codesModel = new QStandardItemModel(0, 1);
     codesProxy = new CArhiveCodesSortFilterProxyModel;
     codesProxy->setSourceModel(codesModel);
@@ -207,18 +250,10 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     tree->sortByColumn(0, Qt::AscendingOrder);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     codesSelectionModel = tree->selectionModel();
+}
 
-    fillSubdivisions();
-    codesProxy->invalidate();
-    refreshCodesIndexWidgets();
-    sendCodesRequest(false);
-
-    chartsSplitter = new QSplitter(Qt::Vertical);
-    chartsSplitter->setChildrenCollapsible(false);
-    chartsSplitter->setHandleWidth(1);
-    form->verticalLayoutChartsTable->addWidget(chartsSplitter);
-
-    // The wiring comes last, so the settings above reach no slot.
+void CArchiveTabWidget::wireForm()
+{
     connect(form->radioButtonDateIntervalStandard, &QRadioButton::toggled, this,
             &W::slotRadioButtonDataIntervalStandardToggled);
     connect(form->radioButtonDateIntevalCustom, &QRadioButton::toggled, this,
@@ -236,7 +271,7 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
             &W::slotSubdivisionComboCurrentIndexChanged);
     connect(codesSelectionModel, &QItemSelectionModel::selectionChanged, this,
             &W::slotSelectionCodesModelSelectionChanged);
-    connect(tree, &QTreeView::customContextMenuRequested, this, &W::slotTreeViewInfoContextMenuRequested);
+    connect(form->treeViewInfo, &QTreeView::customContextMenuRequested, this, &W::slotTreeViewInfoContextMenuRequested);
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
     connect(holder, &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo, this,
             &W::slotConnectionGettedKvt80ArchiveCodesInfo);
@@ -244,7 +279,7 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
             &W::slotConnectionGettedKvt80ArchiveChannelsInfo);
     connect(codesRefreshTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
     connect(channelsRefreshTimer, &QTimer::timeout, this, &W::slotUpdateChartChannelsTimeout);
-    connectServerNotifications();
+    upkeep.connectServerNotifications();
 }
 
 CArchiveTabWidget::~CArchiveTabWidget()
@@ -252,7 +287,7 @@ CArchiveTabWidget::~CArchiveTabWidget()
     brigadeDeletionTimer->stop();
     delete brigadeDeletionProgress.data();
     // The chart grid goes first, with its rows.
-    deleteChartGrid();
+    chartArea.deleteChartGrid();
     delete tableSizeSelector;
     // The views go before their models.
     delete subdivisionCombo;
@@ -321,7 +356,7 @@ void CArchiveTabWidget::saveSettings()
             break;
         }
     }
-    saveChartStates();
+    mediaPart.saveChartStates();
     if (mediaFrame && mediaSplitter && mediaSplitter->height() > 0)
         mediaHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
 

@@ -15,7 +15,11 @@
 
 #include "archive/archivedirectorychange.h"
 #include "archive/archiverequests.h"
+#include "archive/archivetabchartarea.h"
+#include "archive/archivetabcodestree.h"
 #include "archive/archivetabdecoder.h"
+#include "archive/archivetabmediapart.h"
+#include "archive/archivetabupkeep.h"
 #include "model/corefunctions.h"
 
 class QAction;
@@ -70,90 +74,16 @@ public:
     void saveSettings();
     static QString settingsFilePath();
 
+    // The tab's parts, each with one job; the slots hand their work to them.
+    CArchiveTabCodesTree codesTree{*this};
+    CArchiveTabChartArea chartArea{*this};
+    CArchiveTabMedia mediaPart{*this};
+    CArchiveTabUpkeep upkeep{*this};
+
     void fillServerConnections();
     // The chosen interval; both stay as given when no radio button is on.
     void intervalDates(QDate &from, QDate &to) const;
     QUuid currentConnectionGuid() const;
-
-    // Requests and the codes tree.
-    void sendCodesRequest(bool update);
-    void sendChannelsRequest(bool update);
-    void requestChannelsForDateItems(const QList<QStandardItem *> &dayRows);
-    void buildCodesTree(bool update);
-    void addCodesInfoItem(OXTCore::COXTSystem *system, const QUuid &deviceGuid, const QMap<int, QString> &codes,
-                          const QDate &day, bool expandTop, bool expandDay, int selectMode);
-    QStandardItem *findOrAddStuffTopItem(int type, const QUuid &subdivisionGuid,
-                                         const OXTCore::TMapKVT80CodeTypeString &codes, const QStringList &names);
-    QStandardItem *findOrAddGeoTopItem(int type, const QUuid &subdivisionGuid,
-                                       const OXTCore::TMapKVT80CodeTypeString &codes, const QStringList &names);
-    QStandardItem *findOrAddDateItem(QStandardItem *top, const QDate &day, const QUuid &subdivisionGuid);
-    QStandardItem *findOrAddDeviceItem(QStandardItem *dayRow, int type, const QUuid &deviceGuid,
-                                       const QUuid &subdivisionGuid, const OXTCore::TMapKVT80CodeTypeString &codes,
-                                       const QStringList &names);
-    static QWidget *createCodesViewWidget(int type, int mode, const QStringList &names);
-    void refreshCodesIndexWidgets();
-    bool containsDeviceItem(const QUuid &deviceGuid, const OXTCore::TMapKVT80CodeTypeString &codes,
-                            const QDate &day) const;
-    void removeStaleDeviceItems();
-    void removeCodesTreeRows(const QMap<QModelIndex, QList<int>> &rows);
-    // Whether the top and day rows are open and which of the three rows the
-    // selected codes-model index is: {1, 2 or 3, true}, else {0, false}.
-    void codesItemsViewState(QStandardItem *top, QStandardItem *day, QStandardItem *device,
-                             const QModelIndex &selected, bool &topExpanded, bool &dayExpanded,
-                             QPair<int, bool> &selection) const;
-    QModelIndex selectedSourceIndex() const;
-    void fillSubdivisions();
-    void appendCodesTreeItems(OXTCore::COXTSubdivision *subdivision, QStandardItem *parent);
-    // The header of the chart area: date, brigade, work, field, cluster, well.
-    void setHeaderLabels(const QStringList &texts);
-
-    // The media player and the persisted chart states.
-    void buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool update);
-    void showMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, qint16 dayCount);
-    void hideMediaPlayer();
-    void movePositionMarkers(quint32 seconds);
-    void saveChartStates();
-
-    // The display of a channels answer: the decoded days, the header above
-    // the charts, the chart grid and the events table; and the day of the
-    // shown record an export may write.
-    void buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool update);
-    void fillEventsTable(const QList<QDateTime> &times, const QStringList &texts);
-    void buildChartGrid(const COXTFrontDisplayArchiveChartStateHolder *holder, const QDate &firstDate, int dayCount);
-    void fillNewCharts(const COXTFrontDisplayArchiveChartStateHolder *holder, const QList<SChannelCurveData *> &curves);
-    void updateCharts(const QList<SChannelCurveData *> &curves);
-    // The complete stored day of the shown record for the clicked day row:
-    // of the current connection, listing the shown device; else null.
-    const SArchiveTabRecordDay *exportableDay(const QStandardItem *dayRow) const;
-
-    // The tree and the display after the service's change notifications:
-    // rows that depend on a changed directory object or device are filed
-    // again under their current names, with their expansion and selection.
-    void connectServerNotifications();
-    void updateBrigadeCodes(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset,
-                            const QVariant &additionalInfo, const QVariant &oldValue);
-    void updateWorkCodes(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset,
-                         const QVariant &additionalInfo, const QVariant &oldValue);
-    void updateGeoObjectCodes(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset,
-                              const QVariant &additionalInfo, const QVariant &oldValue);
-    void updateSubdivisionName(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset);
-    void updateDeviceSubdivision(OXTCore::COXTSystem *system, const QUuid &deviceGuid);
-    void updateRowsByCodeMaps(OXTCore::COXTSystem *system, const TCodeMaps &maps);
-    void updateRowsByStuffCodes(OXTCore::COXTSystem *system, int codeType, const QStringList &codes,
-                                const QUuid &subdivisionGuid);
-    void updateRowsOfSubdivision(OXTCore::COXTSystem *system, const QUuid &subdivisionGuid);
-    void reselectSubdivision();
-    // Empties the chart area; the request and the header labels stay.
-    void clearArchiveDisplay();
-    // Deletes the rows with their cells and charts, then any cell or chart
-    // outside them, and empties the three lists.
-    void deleteChartGrid();
-
-    // The chart grid: a chart and its cell as the display builder makes
-    // them, and a row splitter appended to the charts splitter.
-    CChannelsChart *createGridChart();
-    QGroupBox *createChartCell(CChannelsChart *chart, int index);
-    QSplitter *createRowSplitter();
 
 signals:
     void signalLoadArc();
@@ -313,6 +243,17 @@ public:
     QPointer<QProgressDialog> brigadeDeletionProgress;
     // The pause between two deleted days of a brigade.
     int brigadeDeletionStepMs = 800;
+
+private:
+    // The construction, one group of the tab each, in this order.
+    void buildActions();
+    void buildEventsModel();
+    void buildCodesMenu();
+    void buildSubdivisionCombo();
+    void prepareIntervalAndHeader();
+    void buildTimers();
+    void buildCodesTreeModel();
+    void wireForm();
 };
 
 } // namespace OXTGui

@@ -50,13 +50,7 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
         form->setObjectName(QStringLiteral("CArchiveTabWidget"));
     form->resize(713, 729);
 
-    verticalLayout_2 = named(new QVBoxLayout(form), "verticalLayout_2");
-    formLayoutConnection = named(new QFormLayout, "formLayoutConnection");
-    labelServerConnection = named(new QLabel(form), "labelServerConnection");
-    comboBoxServerConnection = named(new QComboBox(form), "comboBoxServerConnection");
-    formLayoutConnection->setWidget(0, QFormLayout::LabelRole, labelServerConnection);
-    formLayoutConnection->setWidget(0, QFormLayout::FieldRole, comboBoxServerConnection);
-    verticalLayout_2->addLayout(formLayoutConnection);
+    setupConnectionRow(form);
 
     splitterCodesTreeAndChart = named(new QSplitter(form), "splitterCodesTreeAndChart");
     setPolicy(splitterCodesTreeAndChart, QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -66,6 +60,45 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
     layoutWidget_5 = named(new QWidget(splitterCodesTreeAndChart), "layoutWidget_5");
     verticalLayout_12 = named(new QVBoxLayout(layoutWidget_5), "verticalLayout_12");
     verticalLayout_12->setContentsMargins(0, 0, 0, 0);
+    setupIntervalGroup();
+    setupInformationRows();
+    splitterCodesTreeAndChart->addWidget(layoutWidget_5);
+
+    // The right pane: the chart area over the events.
+    splitterChartAndEvents = named(new QSplitter(splitterCodesTreeAndChart), "splitterChartAndEvents");
+    setPolicy(splitterChartAndEvents, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    splitterChartAndEvents->setOrientation(Qt::Vertical);
+    frameChart = named(new QFrame(splitterChartAndEvents), "frameChart");
+    setPolicy(frameChart, QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    frameChart->setMinimumSize(400, 300);
+    frameChart->setFrameShape(QFrame::Box);
+    frameChart->setFrameShadow(QFrame::Raised);
+    verticalLayoutChartsArea = named(new QVBoxLayout(frameChart), "verticalLayoutChartsArea");
+    setupChartHeader();
+    setupChartsTable();
+    splitterChartAndEvents->addWidget(frameChart);
+    setupEventsTab();
+
+    splitterCodesTreeAndChart->addWidget(splitterChartAndEvents);
+    verticalLayout_2->addWidget(splitterCodesTreeAndChart);
+
+    retranslateUi(form);
+    tabWidgetEvents->setCurrentIndex(0);
+}
+
+void SArchiveTabWidgetUi::setupConnectionRow(QWidget *form)
+{
+    verticalLayout_2 = named(new QVBoxLayout(form), "verticalLayout_2");
+    formLayoutConnection = named(new QFormLayout, "formLayoutConnection");
+    labelServerConnection = named(new QLabel(form), "labelServerConnection");
+    comboBoxServerConnection = named(new QComboBox(form), "comboBoxServerConnection");
+    formLayoutConnection->setWidget(0, QFormLayout::LabelRole, labelServerConnection);
+    formLayoutConnection->setWidget(0, QFormLayout::FieldRole, comboBoxServerConnection);
+    verticalLayout_2->addLayout(formLayoutConnection);
+}
+
+void SArchiveTabWidgetUi::setupIntervalGroup()
+{
     groupBoxDateInterval = named(new QGroupBox(layoutWidget_5), "groupBoxDateInterval");
     verticalLayout_13 = named(new QVBoxLayout(groupBoxDateInterval), "verticalLayout_13");
     horizontalLayout_11 = named(new QHBoxLayout, "horizontalLayout_11");
@@ -97,7 +130,11 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
     horizontalLayout_12->addWidget(pushButtonDateOk);
     verticalLayout_13->addLayout(horizontalLayout_12);
     verticalLayout_12->addWidget(groupBoxDateInterval);
+}
 
+// The type of information and subdivision rows over the codes tree.
+void SArchiveTabWidgetUi::setupInformationRows()
+{
     formLayout_18 = named(new QFormLayout, "formLayout_18");
     labelTypeOfInformation = named(new QLabel(layoutWidget_5), "labelTypeOfInformation");
     comboBoxTypeOfInformation = named(new QComboBox(layoutWidget_5), "comboBoxTypeOfInformation");
@@ -118,19 +155,11 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
     treeViewInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeViewInfo->header()->setVisible(false);
     verticalLayout_12->addWidget(treeViewInfo);
-    splitterCodesTreeAndChart->addWidget(layoutWidget_5);
+}
 
-    // The right pane: the chart area over the events.
-    splitterChartAndEvents = named(new QSplitter(splitterCodesTreeAndChart), "splitterChartAndEvents");
-    setPolicy(splitterChartAndEvents, QSizePolicy::Preferred, QSizePolicy::Preferred);
-    splitterChartAndEvents->setOrientation(Qt::Vertical);
-    frameChart = named(new QFrame(splitterChartAndEvents), "frameChart");
-    setPolicy(frameChart, QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
-    frameChart->setMinimumSize(400, 300);
-    frameChart->setFrameShape(QFrame::Box);
-    frameChart->setFrameShadow(QFrame::Raised);
-    verticalLayoutChartsArea = named(new QVBoxLayout(frameChart), "verticalLayoutChartsArea");
-
+// The date, brigade and work beside the field, cluster and well, and the marker boxes.
+void SArchiveTabWidgetUi::setupChartHeader()
+{
     horizontalLayoutHeaderChart = named(new QHBoxLayout, "horizontalLayoutHeaderChart");
     formLayout_19 = named(new QFormLayout, "formLayout_19");
     labelDateHeader = headerLabel(frameChart, "labelDateHeader");
@@ -165,7 +194,10 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
     verticalLayout_14->addWidget(checkBoxShowDate);
     horizontalLayoutHeaderChart->addLayout(verticalLayout_14);
     verticalLayoutChartsArea->addLayout(horizontalLayoutHeaderChart);
+}
 
+void SArchiveTabWidgetUi::setupChartsTable()
+{
     scrollAreaChartsTable = named(new QScrollArea(frameChart), "scrollAreaChartsTable");
     scrollAreaChartsTable->setWidgetResizable(true);
     scrollAreaChartsTableWidgetContents = named(new QWidget, "scrollAreaChartsTableWidgetContents");
@@ -173,8 +205,10 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
     verticalLayoutChartsTable = named(new QVBoxLayout(scrollAreaChartsTableWidgetContents), "verticalLayoutChartsTable");
     scrollAreaChartsTable->setWidget(scrollAreaChartsTableWidgetContents);
     verticalLayoutChartsArea->addWidget(scrollAreaChartsTable);
-    splitterChartAndEvents->addWidget(frameChart);
+}
 
+void SArchiveTabWidgetUi::setupEventsTab()
+{
     tabWidgetEvents = named(new QTabWidget(splitterChartAndEvents), "tabWidgetEvents");
     setPolicy(tabWidgetEvents, QSizePolicy::Expanding, QSizePolicy::Minimum);
     tabWidgetEvents->setMinimumSize(400, 200);
@@ -190,11 +224,6 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
     horizontalLayout_13->addWidget(treeViewEvents);
     tabWidgetEvents->addTab(Events, QString());
     splitterChartAndEvents->addWidget(tabWidgetEvents);
-    splitterCodesTreeAndChart->addWidget(splitterChartAndEvents);
-    verticalLayout_2->addWidget(splitterCodesTreeAndChart);
-
-    retranslateUi(form);
-    tabWidgetEvents->setCurrentIndex(0);
 }
 
 void SArchiveTabWidgetUi::retranslateUi(QWidget *form)

@@ -84,6 +84,15 @@ struct SArchiveTabWidgetUi
 
     void setupUi(QWidget *form);
     void retranslateUi(QWidget *form);
+
+private:
+    // One group of the form each, in the order the form is built.
+    void setupConnectionRow(QWidget *form);
+    void setupIntervalGroup();
+    void setupInformationRows();
+    void setupChartHeader();
+    void setupChartsTable();
+    void setupEventsTab();
 };
 
 } // namespace OXTGui

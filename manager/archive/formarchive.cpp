@@ -167,7 +167,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     ui->comboBoxCameraNumber->hide();
     ui->labelCameraNumber->hide();
 
-    fillServerConnectionCombo();
+    intervalChoice.fillServerConnectionCombo();
 
     codesModel->setColumnCount(1);
     codesProxyModel->setSourceModel(codesModel);
@@ -181,7 +181,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     ui->treeViewInfo->setContextMenuPolicy(Qt::CustomContextMenu);
     codesSelectionModel = ui->treeViewInfo->selectionModel();
 
-    fillSubdivisionCombo();
+    intervalChoice.fillSubdivisionCombo();
     slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
 
     gridSplitter = new QSplitter(this);
@@ -210,7 +210,7 @@ CFormArchive::~CFormArchive()
     codesModel = nullptr;
     codesProxyModel = nullptr;
 
-    clearCodesStore();
+    codesTree.clearCodesStore();
 
     const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> infos = codesInfos.values();
     qDeleteAll(infos);
@@ -348,7 +348,7 @@ void CFormArchive::fillCombos()
     ui->comboBoxTypeOfInformation->setCurrentIndex(0);
 
     for (int hour = 0; hour < 24; ++hour)
-        ui->comboBoxStartShift->addItem(hourText(qint8(hour)), hour);
+        ui->comboBoxStartShift->addItem(intervalChoice.hourText(qint8(hour)), hour);
     ui->comboBoxStartShift->setCurrentIndex(0);
     static const SText durations[] = {
         QT_TRANSLATE_NOOP3("QObject", "1 hour", "FormArchive"),   QT_TRANSLATE_NOOP3("QObject", "2 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "3 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "4 hours", "FormArchive"),
@@ -361,7 +361,7 @@ void CFormArchive::fillCombos()
     for (const SText &text : durations)
         ui->comboBoxDurationShift->addItem(text.translated(), data++);
     ui->comboBoxDurationShift->setCurrentIndex(23);
-    updateShiftLabel();
+    intervalChoice.updateShiftLabel();
 }
 
 void CFormArchive::prepareButtons()
@@ -512,7 +512,7 @@ void CFormArchive::closeEvent(QCloseEvent *event)
             break;
         }
     }
-    saveChartsDisplayState();
+    intervalChoice.saveChartsDisplayState();
     if (mediaFrame && mediaSplitter)
         videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
     QDialog::closeEvent(event);
@@ -520,7 +520,7 @@ void CFormArchive::closeEvent(QCloseEvent *event)
 
 void CFormArchive::accept()
 {
-    saveChartsDisplayState();
+    intervalChoice.saveChartsDisplayState();
     if (mediaFrame && mediaSplitter)
         videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
     QDialog::accept();

@@ -15,6 +15,11 @@
 #include <QVariant>
 
 #include "archive/archiverequests.h"
+#include "archive/archivewindowchoice.h"
+#include "archive/archivewindowcodestree.h"
+#include "archive/archivewindowdisplay.h"
+#include "archive/archivewindowexport.h"
+#include "archive/archivewindowgrid.h"
 #include "archive/productivityanalysis.h"
 #include "charts/channelschart.h"
 #include "charts/printreportdata.h"
@@ -88,126 +93,14 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     QString formName() const override;
 
-    // The window's INI file (the dialog geometry lives there too).
-    QString getSettingsPath() const;
+    // The window's parts, each with one job; the slots hand their work to them.
+    CArchiveWindowChoice intervalChoice{*this};
+    CArchiveWindowCodesTree codesTree{*this};
+    CArchiveWindowGrid chartGrid{*this};
+    CArchiveWindowDisplay archiveDisplay{*this};
+    CArchiveWindowExport exporter{*this};
 
-    // Interval and shift.
-    void getDateInterval(QDate &from, QDate &to) const;
-    static QString hourText(qint8 hour);
-    void updateShiftLabel();
-
-    // Server connection and subdivision choice.
-    void fillServerConnectionCombo();
-    void fillSubdivisionCombo();
-    void addSubdivisionItem(OXTCore::COXTSubdivision *subdivision, QStandardItem *parent);
-    bool findSubdivisionIndex(const QUuid &guid, QModelIndex &index, QStandardItem *parent = nullptr) const;
-    static void collectSubdivisionGuids(OXTCore::COXTSubdivision *subdivision, QList<QUuid> &guids,
-                                        const QUuid &chosenGuid, bool inside);
-    void refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids);
-    void refreshSubdivisionCombo();
-    // The GUID of the current server connection item; null for "No available
-    // server connections".
-    QUuid currentConnectionGuid() const;
-
-    // What the codes tree, the channels request and the display give.
-    QWidget *createCodesViewWidget(int typeOfInformation, int level, const QStringList &texts);
-    void clearArchiveDisplay();
-    // The shown days are built again from what the window holds, once the
-    // directory handling that asks for it has ended: the header and the
-    // markers name brigades, works and places by the current directory.
-    void rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates);
     bool directoryRebuildQueued = false;
-    void requestArchiveCodes(bool periodic);
-    // Files the infos of an answer under their devices (the window owns them).
-    void keepCodesInfos(const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos);
-    // The codes tree.
-    int currentTypeOfInformation() const;
-    void buildCodesTree(bool refresh);
-    void addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, OXTCore::TMapKVT80CodeTypeString codes, QDate date,
-                       bool expandGroup, bool expandDate, int selectLevel);
-    QStandardItem *findOrAddGroupItem(int type, QUuid subdivisionGuid, OXTCore::TMapKVT80CodeTypeString groupCodes,
-                                      QStringList groupTexts);
-    QStandardItem *findOrAddGeoGroupItem(int type, QUuid subdivisionGuid, OXTCore::TMapKVT80CodeTypeString groupCodes,
-                                         QStringList groupTexts);
-    QStandardItem *findOrAddDateItem(QStandardItem *group, QDate date, QUuid subdivisionGuid, QUuid deviceGuid);
-    QStandardItem *findOrAddEntryItem(QStandardItem *dateItem, int type, QUuid deviceGuid, QUuid subdivisionGuid,
-                                      OXTCore::TMapKVT80CodeTypeString entryCodes, QStringList entryTexts);
-    void fillGroupItem(QStandardItem *group);
-    // Frees every group, day and entry of the codes store.
-    void clearCodesStore();
-    // The refresh of a shown tree and the removals it shares with the
-    // directory upkeep.
-    bool isEntryShown(QUuid deviceGuid, OXTCore::TMapKVT80CodeTypeString codes, QDate date) const;
-    void pruneCodesTree();
-    void removeCodesTreeRows(QMap<QModelIndex, QList<int>> rowsByDateItem);
-    void dropCodesEntries(QList<SCodesTreeKey> keys);
-    void restoreCodesSelection(const QList<SCodesTreeKey> &keys);
-    SCodesTreeKey keyOfCodesTreeItem(QStandardItem *item) const;
-    QStandardItem *findCodesTreeItem(const SCodesTreeKey &key) const;
-    void applyShiftToRequest();
-    void saveChartsDisplayState();
-
-    // The channels request of the codes-tree selection and its display.
-    void requestChannelsForSelection(const QList<QStandardItem *> &dateItems);
-    void requestArchiveChannels(bool periodic);
-    void shiftHours(int &startHour, int &durationHours) const;
-    // Decodes the shown days of info (the caller keeps it) into curves,
-    // markers, events, the header, the tables and the grid.
-    void buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool keepLoadedChannels,
-                             bool loadGivenChannels, QList<quint16> channels);
-    void saveCodesSelection();
-    void clearMarkerLists();
-    static OXTCore::TMapKVT80CodeTypeString codesOf(const QMap<int, QString> &codes);
-    // The media of the shown days and the player above the charts.
-    void buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPlayer);
-    void createMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, int dateCount,
-                           const QStringList &cameras);
-    void removeMediaPlayer();
-    void moveChartsPositionMarker(quint32 seconds);
-    // The Events, Works, Time and Analysis tables.
-    void fillEventsTable(const QList<QDateTime> &times, const QStringList &texts);
-    void fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end);
-    void fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total);
-    void fillAnalysisTable(quint64 total, quint64 unproductive);
-    // The device's serial number as 16 upper-case hex digits, or its GUID
-    // text when it has no KVT-80 serial number.
-    static QString deviceSerialText(OXTCore::COXTDevice *device);
-
-    // The chart grid. createChartPanel takes over the records it places or
-    // merges and returns their channel ids; every other record of curves
-    // stays the caller's. With keepLoaded or loadGiven it refreshes the
-    // charts there are (only the decoded channels), else it builds the grid
-    // anew from the device's stored layout (chartStateHolder may be null).
-    QSet<quint16> createChartPanel(bool keepLoaded, bool loadGiven,
-                                   COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
-                                   QMap<quint16, SChannelCurveData *> curves, QSet<quint16> decodedChannels);
-    // The six marker button states in the order addChannel takes them:
-    // grid, every hour, dates, geo objects, works, warnings.
-    QList<bool> markerFlags() const;
-
-    // The chart area header.
-    void buildChartHeader(OXTCore::COXTSubdivision *deviceSubdivision, OXTCore::TMapKVT80CodeTypeString codes,
-                          QStringList brigades, QStringList fields, QStringList clusters, QStringList wells,
-                          OXTCore::COXTDevice *device, OXTClient::CClientConnection *connection);
-    void setHeaderTexts(QString date, QString brigade, QString work, QString field, QString cluster, QString well);
-    void adjustHeaderWidths();
-    static QString formatDateList(QList<QDate> dates);
-    static QString joinNames(QStringList names);
-    // Hours, minutes and seconds of a span of milliseconds, "00:00:05",
-    // hours unbounded ("25:01:01"); a negative span reads "00:00:00".
-    static QString durationText(qint64 milliseconds);
-
-    // The productivity analysis of channel 0.
-    void processChannelSample(SProductivityAnalysis &analysis, const QDateTime &time, double value, bool breakFlag);
-    void accumulateUnproductiveTime(SProductivityAnalysis &analysis, const QDateTime &runStart, double runValue);
-
-    // The CSV export of a chart's visible curves.
-    static void alignCurvesForExport(const QList<SChannelCurveData *> &curves, QList<quint64> &rowTimes,
-                                     QList<QList<double>> &columns);
-    // The whole file text (line ends "\n"; the writer makes them CR LF).
-    static QString chartCsvText(const QList<SChannelCurveData *> &curves);
-    // The error box of a file that could not be written.
-    void showWriteErrorMessage(const QString &reason);
 
     // Members, in the order the window's parts rely on.
     TCodesStore codesStore;
@@ -298,6 +191,8 @@ public:
     SPrintReportData printReport;
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;
+    // A cell left to a running dialog (see CArchiveWindowGrid::holdCellForDialog).
+    QPointer<QGroupBox> dialogCell;
 
 signals:
     void signalLoadArc();
@@ -421,44 +316,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Grid steps.
-    void buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder);
-    QSet<quint16> fillNewCharts(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
-                                const QMap<quint16, SChannelCurveData *> &curves,
-                                const QSet<quint16> &decodedChannels);
-    QSet<quint16> refreshCharts(bool loadGiven, const QMap<quint16, SChannelCurveData *> &curves,
-                                const QSet<quint16> &decodedChannels);
-    CChannelsChart *createGridChart();
-    void connectChart(CChannelsChart *chart);
-    void connectMarkerButtons(CChannelsChart *chart);
-    void addWindowMarkers(CChannelsChart *chart);
-    QGroupBox *createChartCell(CChannelsChart *chart, int index, bool forceEnabled);
-    QSplitter *createRowSplitter();
-    static void styleLastHandle(QSplitter *splitter);
-    void deleteGridChart(CChannelsChart *chart);
-    void deleteGridCell(QGroupBox *cell);
-    // A cell whose button runs a dialog: a rebuild meanwhile leaves it (and
-    // its chart) to the dialog, and it is deleted once the dialog has ended.
-    void holdCellForDialog(int index);
-    void releaseCellOfDialog();
-    QWidget *mainContent() const;
     int chartIndexOfSender() const;
-    QDateTime chartIntervalEnd() const;
-    void sendArchiveRequestLog(int type, const QString &brigadeFull, const QString &serialFull,
-                               const QString &brigadeName, const QString &workText, const QString &fieldText,
-                               const QString &clusterText, const QString &wellText, const QString &dateText,
-                               OXTClient::CClientConnection *connection);
-    QPointer<QGroupBox> dialogCell;
 
     void buildActionsAndMenus();
     void buildTableModels();
     void prepareButtons();
     void fillCombos();
     void wireConnections();
-    // The settings group of the current server connection.
-    QString connectionSettingsGroup() const;
-    // Refills the subdivision combo without running its slot.
-    void refillSubdivisionComboQuietly();
 };
 
 } // namespace OXTGui

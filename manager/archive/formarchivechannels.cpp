@@ -59,10 +59,10 @@ QDateTime shiftWindowEnd(const QDateTime &begin, int hours)
 
 } // namespace
 
-void CFormArchive::shiftHours(int &startHour, int &durationHours) const
+void CArchiveWindowChoice::shiftHours(int &startHour, int &durationHours) const
 {
-    startHour = qBound(0, ui->comboBoxStartShift->currentData().toInt(), 23);
-    durationHours = qBound(1, ui->comboBoxDurationShift->currentData().toInt(), 24);
+    startHour = qBound(0, w.ui->comboBoxStartShift->currentData().toInt(), 23);
+    durationHours = qBound(1, w.ui->comboBoxDurationShift->currentData().toInt(), 24);
 }
 
 void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &)
@@ -72,7 +72,7 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
         return;
     QModelIndexList selected = codesSelectionModel->selectedIndexes();
     selectionUpdating = true;
-    const int type = currentTypeOfInformation();
+    const int type = codesTree.currentTypeOfInformation();
 
     if (selected.isEmpty()) {
         anchorGroupKeyParts = QVariant();
@@ -129,7 +129,7 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
 
     if (!item->parent()) {
         // A group: only what the exports take.
-        const SCodesTreeKey key = keyOfCodesTreeItem(item);
+        const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(item);
         const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(key.groupKey, nullptr);
         selectedDates.clear();
         selectedDeviceGuid = QUuid();
@@ -167,7 +167,7 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
                 dateItems.append(dateItem);
         }
         if (type == 0 || type == 1 || type == 6)
-            requestChannelsForSelection(dateItems);
+            archiveDisplay.requestChannelsForSelection(dateItems);
         return;
     }
 
@@ -184,7 +184,7 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
     const TMapKVT80CodeTypeString codes =
         unitedCodes(entryData.value<TMapKVT80CodeTypeString>(), groupData.value<TMapKVT80CodeTypeString>());
     QStringList names;
-    const SCodesTreeKey key = keyOfCodesTreeItem(item);
+    const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(item);
     if (codesStore.contains(key.groupKey)) {
         const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(key.groupKey);
         const SCodesStoreDay *storeDay = days ? days->value(key.date, nullptr) : nullptr;
@@ -194,7 +194,7 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
     while (names.size() < 5)
         names.append(QString());
 
-    saveChartsDisplayState();
+    intervalChoice.saveChartsDisplayState();
     SArchiveChannelsRequest request;
     request.deviceGuid = deviceData.value<QUuid>();
     request.dates = {day};
@@ -208,10 +208,10 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
     selectionNames.fields = QStringList{names.at(2)};
     selectionNames.clusters = QStringList{names.at(3)};
     selectionNames.wells = QStringList{names.at(4)};
-    requestArchiveChannels(false);
+    archiveDisplay.requestArchiveChannels(false);
 }
 
-void CFormArchive::requestChannelsForSelection(const QList<QStandardItem *> &dateItems)
+void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardItem *> &dateItems)
 {
     if (dateItems.isEmpty())
         return;
@@ -240,21 +240,21 @@ void CFormArchive::requestChannelsForSelection(const QList<QStandardItem *> &dat
 
     int start = 0;
     int hours = 24;
-    shiftHours(start, hours);
+    w.intervalChoice.shiftHours(start, hours);
     QDateTime begin;
     QDateTime end;
     if (dateItems.size() == 1) {
         begin = QDateTime(days.first(), QTime(start, 0));
         end = shiftWindowEnd(begin, hours);
-        if (start + hours > 24 && hasDataOn(codesInfos, device, days.last().addDays(1)))
+        if (start + hours > 24 && hasDataOn(w.codesInfos, device, days.last().addDays(1)))
             days.append(days.last().addDays(1));
     } else {
         begin = QDateTime(days.first(), QTime(0, 0));
         end = QDateTime(days.last(), QTime(23, 59, 59, 999));
     }
 
-    shiftWindowRequest = true;
-    saveChartsDisplayState();
+    w.shiftWindowRequest = true;
+    w.intervalChoice.saveChartsDisplayState();
     SArchiveChannelsRequest request;
     request.deviceGuid = device;
     request.dates = days;
@@ -262,12 +262,12 @@ void CFormArchive::requestChannelsForSelection(const QList<QStandardItem *> &dat
     request.windowBegin = begin;
     request.windowEnd = end;
     request.itemCount = dateItems.size();
-    channelsRequest = request;
+    w.channelsRequest = request;
 
     QList<QStringList> lists = {QStringList(), QStringList(), QStringList(), QStringList(), QStringList()};
     for (QStandardItem *item : dateItems) {
-        const SCodesTreeKey key = keyOfCodesTreeItem(item);
-        const QMap<QDate, SCodesStoreDay *> *storeDays = codesStore.value(key.groupKey, nullptr);
+        const SCodesTreeKey key = w.codesTree.keyOfCodesTreeItem(item);
+        const QMap<QDate, SCodesStoreDay *> *storeDays = w.codesStore.value(key.groupKey, nullptr);
         const SCodesStoreDay *storeDay = storeDays ? storeDays->value(key.date, nullptr) : nullptr;
         if (!storeDay)
             continue;
@@ -277,35 +277,35 @@ void CFormArchive::requestChannelsForSelection(const QList<QStandardItem *> &dat
     }
     for (QStringList &list : lists)
         list.removeDuplicates();
-    selectionNames.brigades = lists.at(0);
-    selectionNames.works = lists.at(1);
-    selectionNames.fields = lists.at(2);
-    selectionNames.clusters = lists.at(3);
-    selectionNames.wells = lists.at(4);
+    w.selectionNames.brigades = lists.at(0);
+    w.selectionNames.works = lists.at(1);
+    w.selectionNames.fields = lists.at(2);
+    w.selectionNames.clusters = lists.at(3);
+    w.selectionNames.wells = lists.at(4);
     requestArchiveChannels(false);
 }
 
-void CFormArchive::requestArchiveChannels(bool periodic)
+void CArchiveWindowDisplay::requestArchiveChannels(bool periodic)
 {
-    const QUuid guid = currentConnectionGuid();
+    const QUuid guid = w.intervalChoice.currentConnectionGuid();
     CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
 
-    sentChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
-    sentChannelsRequest.periodic = periodic;
-    sentChannelsRequest.request = channelsRequest;
+    w.sentChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    w.sentChannelsRequest.periodic = periodic;
+    w.sentChannelsRequest.request = w.channelsRequest;
     QStringList days;
-    for (const QDate &date : channelsRequest.dates)
+    for (const QDate &date : w.channelsRequest.dates)
         days.append(date.toString(QStringLiteral("yyyy-MM-dd")));
     OXTCore::COXTMessage *message =
-        OXTCore::createGetArchiveChannelsMessage(sentChannelsRequest.requestId, channelsRequest.deviceGuid, days);
+        OXTCore::createGetArchiveChannelsMessage(w.sentChannelsRequest.requestId, w.channelsRequest.deviceGuid, days);
     connection->sendMessage(message);
     if (!periodic) {
-        setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
-        setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
-        startWait();
-        chartChannelsTimer->stop();
+        w.setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
+        w.setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
+        w.startWait();
+        w.chartChannelsTimer->stop();
     }
     delete message;
 }
@@ -319,7 +319,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
 {
     if (!archiveChannelsInfo || !archiveChannelsInfo2 || !mediaInfo)
         return;
-    if (currentConnectionGuid() != connectionGuid || clientDbRequestId != sentChannelsRequest.requestId
+    if (intervalChoice.currentConnectionGuid() != connectionGuid || clientDbRequestId != sentChannelsRequest.requestId
         || archiveChannelsInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
         || mediaInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
         || archiveChannelsInfo->getDates() != sentChannelsRequest.request.dates)
@@ -330,16 +330,16 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
             return;
         if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
             return;
-        buildArchiveDisplay(archiveChannelsInfo, false, false, {0});
-        buildMediaList(mediaInfo, false);
+        archiveDisplay.buildArchiveDisplay(archiveChannelsInfo, false, false, {0});
+        archiveDisplay.buildMediaList(mediaInfo, false);
         slotAfterWaitTimeout();
         chartChannelsTimer->start();
     } else {
         if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
             return;
         if (!shownChannelsInfo || !shownChannelsInfo->isEqual(archiveChannelsInfo))
-            buildArchiveDisplay(archiveChannelsInfo, true, false, {0});
-        buildMediaList(mediaInfo, true);
+            archiveDisplay.buildArchiveDisplay(archiveChannelsInfo, true, false, {0});
+        archiveDisplay.buildMediaList(mediaInfo, true);
     }
     delete shownChannelsInfo;
     shownChannelsInfo = archiveChannelsInfo2;
@@ -347,41 +347,41 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
 
 void CFormArchive::slotUpdateChartChannelsTimeout()
 {
-    requestArchiveChannels(true);
+    archiveDisplay.requestArchiveChannels(true);
 }
 
 void CFormArchive::slotLoadChannelData(const QList<quint16> &index)
 {
-    buildArchiveDisplay(shownChannelsInfo, false, true, index);
+    archiveDisplay.buildArchiveDisplay(shownChannelsInfo, false, true, index);
 }
 
-void CFormArchive::applyShiftToRequest()
+void CArchiveWindowChoice::applyShiftToRequest()
 {
-    if (settingsLoading || !shiftWindowRequest || channelsRequest.itemCount > 1 || charts.isEmpty()
-        || channelsRequest.dates.isEmpty())
+    if (w.settingsLoading || !w.shiftWindowRequest || w.channelsRequest.itemCount > 1 || w.charts.isEmpty()
+        || w.channelsRequest.dates.isEmpty())
         return;
     int start = 0;
     int hours = 24;
     shiftHours(start, hours);
-    const QDateTime begin(channelsRequest.dates.first(), QTime(start, 0));
+    const QDateTime begin(w.channelsRequest.dates.first(), QTime(start, 0));
     const QDateTime end = shiftWindowEnd(begin, hours);
-    QList<QDate> days = channelsRequest.getDates();
+    QList<QDate> days = w.channelsRequest.getDates();
     const QDate last = days.last();
     if (end.date() < last && days.size() > 1)
         days.removeLast();
     bool ask = false;
     if (end.date() > last) {
         ask = true;
-        if (hasDataOn(codesInfos, channelsRequest.deviceGuid, end.date()))
+        if (hasDataOn(w.codesInfos, w.channelsRequest.deviceGuid, end.date()))
             days.append(end.date());
     }
-    channelsRequest.windowBegin = begin;
-    channelsRequest.windowEnd = end;
-    channelsRequest.dates = days;
+    w.channelsRequest.windowBegin = begin;
+    w.channelsRequest.windowEnd = end;
+    w.channelsRequest.dates = days;
     if (ask)
-        requestArchiveChannels(false);
+        w.archiveDisplay.requestArchiveChannels(false);
     else
-        buildArchiveDisplay(shownChannelsInfo, false, false, {0});
+        w.archiveDisplay.buildArchiveDisplay(w.shownChannelsInfo, false, false, {0});
 }
 
 } // namespace OXTGui

@@ -42,33 +42,33 @@ QString codesTextOf(const QVariant &codes)
 
 } // namespace
 
-void CFormArchive::requestArchiveCodes(bool periodic)
+void CArchiveWindowCodesTree::requestArchiveCodes(bool periodic)
 {
     if (!periodic) {
-        codesModel->removeRows(0, codesModel->rowCount());
-        qDeleteAll(codesInfos);
-        codesInfos.clear();
+        w.codesModel->removeRows(0, w.codesModel->rowCount());
+        qDeleteAll(w.codesInfos);
+        w.codesInfos.clear();
     }
-    const QUuid guid = currentConnectionGuid();
+    const QUuid guid = w.intervalChoice.currentConnectionGuid();
     CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
 
     QDate from;
     QDate to;
-    getDateInterval(from, to);
-    codesRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
-    codesRequest.periodic = periodic;
+    w.intervalChoice.getDateInterval(from, to);
+    w.codesRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    w.codesRequest.periodic = periodic;
 
     traceBuildStage("-2");
-    OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(codesRequest.requestId, from, to);
+    OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(w.codesRequest.requestId, from, to);
     connection->sendMessage(message);
     traceBuildStage("-1");
     if (!periodic) {
-        setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
-        setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
-        startWait();
-        codesTreeTimer->stop();
+        w.setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
+        w.setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
+        w.startWait();
+        w.codesTreeTimer->stop();
     }
     delete message;
 }
@@ -78,7 +78,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
 {
     traceBuildStage("0");
     // Only what the window keeps is claimed; the connection holder frees the rest.
-    if (currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId)
+    if (intervalChoice.currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId)
         return;
 
     if (codesRequest.periodic) {
@@ -103,8 +103,8 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         traceBuildStage("0.75");
         qDeleteAll(codesInfos);
         codesInfos.clear();
-        keepCodesInfos(archiveCodesInfos);
-        buildCodesTree(true);
+        codesTree.keepCodesInfos(archiveCodesInfos);
+        codesTree.buildCodesTree(true);
         return;
     }
 
@@ -113,43 +113,43 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         return;
     }
     traceBuildStage("0.5");
-    keepCodesInfos(archiveCodesInfos);
-    buildCodesTree(false);
+    codesTree.keepCodesInfos(archiveCodesInfos);
+    codesTree.buildCodesTree(false);
     slotAfterWaitTimeout();
     codesTreeTimer->start();
 
     if (!savedCodesSelection.isEmpty()) {
         QComboBox *servers = ui->comboBoxServerConnection;
         if (servers->count() == 1 && servers->itemData(0, Qt::UserRole).toUuid() == savedCodesSelection.connectionGuid)
-            restoreCodesSelection(QList<SCodesTreeKey>(savedCodesSelection.keys));
+            codesTree.restoreCodesSelection(QList<SCodesTreeKey>(savedCodesSelection.keys));
         else
             savedCodesSelection.clear();
     }
 }
 
-void CFormArchive::keepCodesInfos(const QList<COXTDBKVT80ArchiveCodesInfo *> &infos)
+void CArchiveWindowCodesTree::keepCodesInfos(const QList<COXTDBKVT80ArchiveCodesInfo *> &infos)
 {
     for (COXTDBKVT80ArchiveCodesInfo *info : infos) {
         if (!info || !CClientConnectionHolder::instance()->claimAnswer(info))
             continue;
         // A second info of one device replaces the first.
-        delete codesInfos.take(info->deviceGuid());
-        codesInfos.insert(info->deviceGuid(), info);
+        delete w.codesInfos.take(info->deviceGuid());
+        w.codesInfos.insert(info->deviceGuid(), info);
     }
 }
 
 void CFormArchive::slotUpdateCodesTreeTimerTimeout()
 {
-    requestArchiveCodes(true);
+    codesTree.requestArchiveCodes(true);
 }
 
-void CFormArchive::restoreCodesSelection(const QList<SCodesTreeKey> &keys)
+void CArchiveWindowCodesTree::restoreCodesSelection(const QList<SCodesTreeKey> &keys)
 {
-    selectionUpdating = true;
+    w.selectionUpdating = true;
     QModelIndex lastSelected;
     auto select = [&](QStandardItem *item) {
-        const QModelIndex index = codesProxyModel->mapFromSource(item->index());
-        codesSelectionModel->select(index, QItemSelectionModel::Select);
+        const QModelIndex index = w.codesProxyModel->mapFromSource(item->index());
+        w.codesSelectionModel->select(index, QItemSelectionModel::Select);
         lastSelected = index;
     };
     for (const SCodesTreeKey &key : keys) {
@@ -158,7 +158,7 @@ void CFormArchive::restoreCodesSelection(const QList<SCodesTreeKey> &keys)
         QStandardItem *group = findCodesTreeItem(SCodesTreeKey(key.groupKey));
         if (!group)
             continue;
-        ui->treeViewInfo->expand(codesProxyModel->mapFromSource(group->index()));
+        w.ui->treeViewInfo->expand(w.codesProxyModel->mapFromSource(group->index()));
         QStandardItem *day = findCodesTreeItem(SCodesTreeKey(key.groupKey, key.date));
         if (!day) {
             select(group);
@@ -166,19 +166,19 @@ void CFormArchive::restoreCodesSelection(const QList<SCodesTreeKey> &keys)
         }
         QStandardItem *entry = findCodesTreeItem(key);
         if (entry && !key.codesText.isNull()) {
-            ui->treeViewInfo->expand(codesProxyModel->mapFromSource(day->index()));
+            w.ui->treeViewInfo->expand(w.codesProxyModel->mapFromSource(day->index()));
             select(entry);
         } else {
             select(day);
         }
     }
-    selectionUpdating = false;
+    w.selectionUpdating = false;
     if (lastSelected.isValid())
-        ui->treeViewInfo->scrollTo(lastSelected, QAbstractItemView::PositionAtCenter);
-    slotSelectionCodesModelSelectionChanged(QItemSelection(), QItemSelection());
+        w.ui->treeViewInfo->scrollTo(lastSelected, QAbstractItemView::PositionAtCenter);
+    w.slotSelectionCodesModelSelectionChanged(QItemSelection(), QItemSelection());
 }
 
-SCodesTreeKey CFormArchive::keyOfCodesTreeItem(QStandardItem *item) const
+SCodesTreeKey CArchiveWindowCodesTree::keyOfCodesTreeItem(QStandardItem *item) const
 {
     if (!item)
         return SCodesTreeKey();
@@ -193,12 +193,12 @@ SCodesTreeKey CFormArchive::keyOfCodesTreeItem(QStandardItem *item) const
                          parent->data(Qt::UserRole + 4).toDate(), codesTextOf(item->data(Qt::UserRole + 2)));
 }
 
-QStandardItem *CFormArchive::findCodesTreeItem(const SCodesTreeKey &key) const
+QStandardItem *CArchiveWindowCodesTree::findCodesTreeItem(const SCodesTreeKey &key) const
 {
     if (key.isNull())
         return nullptr;
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *group = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *group = w.codesModel->item(row);
         if (concatenated(group->data(Qt::UserRole + 3).toStringList()) != key.groupKey)
             continue;
         if (key.date.isNull())

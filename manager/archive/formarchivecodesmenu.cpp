@@ -80,7 +80,7 @@ void CFormArchive::slotActionShowAllWorks()
 {
     const bool on = actionShowAllWorks->isChecked();
     {
-        QSettings settings(getSettingsPath(), QSettings::IniFormat);
+        QSettings settings(intervalChoice.getSettingsPath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("CodesTreeSettings/StateShowAllWorksToggle"), on);
     }
     for (int row = 0; row < codesModel->rowCount(); ++row) {
@@ -130,8 +130,8 @@ void CFormArchive::slotTreeMinimizedModeChanged()
 void CFormArchive::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
 {
     QStandardItem *item = codesModel->itemFromIndex(codesProxyModel->mapToSource(ui->treeViewInfo->indexAt(pos)));
-    const int type = currentTypeOfInformation();
-    const QUuid guid = currentConnectionGuid();
+    const int type = codesTree.currentTypeOfInformation();
+    const QUuid guid = intervalChoice.currentConnectionGuid();
     OXTClient::CClientConnection *connection =
         guid.isNull() ? nullptr : OXTClient::CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != OXTClient::CClientConnection::Connected)

@@ -199,7 +199,7 @@ void traceBuildStage(const char *stage)
              << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss zzz")) << stage;
 }
 
-QString CFormArchive::deviceSerialText(OXTCore::COXTDevice *device)
+QString CArchiveWindowCodesTree::deviceSerialText(OXTCore::COXTDevice *device)
 {
     if (!device)
         return QString();
@@ -209,23 +209,23 @@ QString CFormArchive::deviceSerialText(OXTCore::COXTDevice *device)
     return device->objectGuid().toString();
 }
 
-int CFormArchive::currentTypeOfInformation() const
+int CArchiveWindowCodesTree::currentTypeOfInformation() const
 {
-    return ui->comboBoxTypeOfInformation->currentData(Qt::UserRole).toInt();
+    return w.ui->comboBoxTypeOfInformation->currentData(Qt::UserRole).toInt();
 }
 
-void CFormArchive::clearCodesStore()
+void CArchiveWindowCodesTree::clearCodesStore()
 {
-    SCodesTreeKey().removeFrom(codesStore);
+    SCodesTreeKey().removeFrom(w.codesStore);
 }
 
-void CFormArchive::buildCodesTree(bool refresh)
+void CArchiveWindowCodesTree::buildCodesTree(bool refresh)
 {
     if (!refresh)
         clearCodesStore();
-    if (ui->comboBoxServerConnection->count() == 0 || ui->comboBoxTypeOfInformation->count() == 0)
+    if (w.ui->comboBoxServerConnection->count() == 0 || w.ui->comboBoxTypeOfInformation->count() == 0)
         return;
-    const QUuid guid = currentConnectionGuid();
+    const QUuid guid = w.intervalChoice.currentConnectionGuid();
     OXTClient::CClientConnection *connection =
         guid.isNull() ? nullptr : OXTClient::CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != OXTClient::CClientConnection::Connected)
@@ -236,7 +236,7 @@ void CFormArchive::buildCodesTree(bool refresh)
     OXTCore::COXTSystem *system = mirror.storage()->system();
 
     traceBuildStage("1");
-    for (const OXTCore::COXTDBKVT80ArchiveCodesInfo *info : qAsConst(codesInfos)) {
+    for (const OXTCore::COXTDBKVT80ArchiveCodesInfo *info : qAsConst(w.codesInfos)) {
         if (!info)
             continue;
         for (auto day = info->dateItemsBegin(); day != info->dateItemsEnd(); ++day) {
@@ -267,11 +267,11 @@ void CFormArchive::buildCodesTree(bool refresh)
     traceBuildStage("3");
 }
 
-void CFormArchive::addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, TMapKVT80CodeTypeString codes,
+void CArchiveWindowCodesTree::addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, TMapKVT80CodeTypeString codes,
                                  QDate date, bool expandGroup, bool expandDate, int selectLevel)
 {
     using namespace OXTCore;
-    if (ui->comboBoxTypeOfInformation->count() == 0 || !system)
+    if (w.ui->comboBoxTypeOfInformation->count() == 0 || !system)
         return;
     const int type = currentTypeOfInformation();
     COXTDevice *device = system->deviceHolder() ? system->deviceHolder()->device(deviceGuid) : nullptr;
@@ -327,10 +327,10 @@ void CFormArchive::addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, 
 
     // The store.
     const QString groupKey = grouping.groupTexts.join(QString());
-    QMap<QDate, SCodesStoreDay *> *days = codesStore.value(groupKey, nullptr);
+    QMap<QDate, SCodesStoreDay *> *days = w.codesStore.value(groupKey, nullptr);
     if (!days) {
         days = new QMap<QDate, SCodesStoreDay *>;
-        codesStore.insert(groupKey, days);
+        w.codesStore.insert(groupKey, days);
     }
     SCodesStoreDay *day = days->value(date, nullptr);
     if (!day) {
@@ -354,11 +354,11 @@ void CFormArchive::addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, 
     }
 
     // The view.
-    QTreeView *tree = ui->treeViewInfo;
-    auto proxyOf = [this](QStandardItem *item) { return codesProxyModel->mapFromSource(item->index()); };
+    QTreeView *tree = w.ui->treeViewInfo;
+    auto proxyOf = [this](QStandardItem *item) { return w.codesProxyModel->mapFromSource(item->index()); };
     if (expandGroup)
         tree->expand(proxyOf(group));
-    if (expandDate || actionShowAllWorks->isChecked()) {
+    if (expandDate || w.actionShowAllWorks->isChecked()) {
         if (dateItem)
             tree->expand(proxyOf(dateItem));
     } else if (entryItem) {
@@ -366,23 +366,23 @@ void CFormArchive::addCodesEntry(OXTCore::COXTSystem *system, QUuid deviceGuid, 
     }
     QStandardItem *selected = selectLevel == 1 ? group : selectLevel == 2 ? dateItem : selectLevel == 3 ? entryItem : nullptr;
     if (selected) {
-        codesSelectionModel->clear();
-        codesSelectionModel->select(proxyOf(selected), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.codesSelectionModel->clear();
+        w.codesSelectionModel->select(proxyOf(selected), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         if (selectLevel == 3) {
             const QString brigade = names.hasSubdivision
                                         ? names.brigade + QStringLiteral(" [") + names.subdivision + QLatin1Char(']')
                                         : names.brigade;
-            setHeaderTexts(date.toString(QStringLiteral("dd.MM.yyyy")), brigade, names.work, names.field,
+            w.chartGrid.setHeaderTexts(date.toString(QStringLiteral("dd.MM.yyyy")), brigade, names.work, names.field,
                            names.cluster, names.well);
         }
     }
 }
 
-QStandardItem *CFormArchive::findOrAddGroupItem(int type, QUuid subdivisionGuid, TMapKVT80CodeTypeString groupCodes,
+QStandardItem *CArchiveWindowCodesTree::findOrAddGroupItem(int type, QUuid subdivisionGuid, TMapKVT80CodeTypeString groupCodes,
                                                 QStringList groupTexts)
 {
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *item = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *item = w.codesModel->item(row);
         if (item->data(kSubdivisionRole).toUuid() == subdivisionGuid &&
             item->data(kCodesRole).value<TMapKVT80CodeTypeString>() == groupCodes &&
             item->data(kTextsRole).toStringList() == groupTexts)
@@ -395,25 +395,25 @@ QStandardItem *CFormArchive::findOrAddGroupItem(int type, QUuid subdivisionGuid,
     item->setData(groupTexts, kTextsRole);
     item->setData(groupTexts, kNameSortRole);
     item->setData(type == 6 ? QVariantList() : sortKey(groupCodes), kCodeSortRole);
-    codesModel->appendRow(item);
-    const QModelIndex proxy = codesProxyModel->mapFromSource(item->index());
+    w.codesModel->appendRow(item);
+    const QModelIndex proxy = w.codesProxyModel->mapFromSource(item->index());
     if (proxy.isValid())
-        ui->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, groupTexts));
+        w.ui->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, groupTexts));
     return item;
 }
 
-QStandardItem *CFormArchive::findOrAddGeoGroupItem(int type, QUuid subdivisionGuid,
+QStandardItem *CArchiveWindowCodesTree::findOrAddGeoGroupItem(int type, QUuid subdivisionGuid,
                                                    TMapKVT80CodeTypeString groupCodes, QStringList groupTexts)
 {
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *item = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *item = w.codesModel->item(row);
         if (item->data(kCodesRole).value<TMapKVT80CodeTypeString>() != groupCodes ||
             item->data(kTextsRole).toStringList() != groupTexts)
             continue;
         appendSubdivision(item, subdivisionGuid);
-        const QModelIndex proxy = codesProxyModel->mapFromSource(item->index());
-        if (proxy.isValid() && !ui->treeViewInfo->indexWidget(proxy))
-            ui->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, groupTexts));
+        const QModelIndex proxy = w.codesProxyModel->mapFromSource(item->index());
+        if (proxy.isValid() && !w.ui->treeViewInfo->indexWidget(proxy))
+            w.ui->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, groupTexts));
         return item;
     }
     auto *item = new QStandardItem;
@@ -422,14 +422,14 @@ QStandardItem *CFormArchive::findOrAddGeoGroupItem(int type, QUuid subdivisionGu
     item->setData(groupTexts, kTextsRole);
     item->setData(groupTexts, kNameSortRole);
     item->setData(geoSortKey(type, groupCodes), kCodeSortRole);
-    codesModel->appendRow(item);
-    const QModelIndex proxy = codesProxyModel->mapFromSource(item->index());
+    w.codesModel->appendRow(item);
+    const QModelIndex proxy = w.codesProxyModel->mapFromSource(item->index());
     if (proxy.isValid())
-        ui->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, groupTexts));
+        w.ui->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, groupTexts));
     return item;
 }
 
-QStandardItem *CFormArchive::findOrAddDateItem(QStandardItem *group, QDate date, QUuid subdivisionGuid,
+QStandardItem *CArchiveWindowCodesTree::findOrAddDateItem(QStandardItem *group, QDate date, QUuid subdivisionGuid,
                                                QUuid deviceGuid)
 {
     for (int row = 0; row < group->rowCount(); ++row) {
@@ -451,7 +451,7 @@ QStandardItem *CFormArchive::findOrAddDateItem(QStandardItem *group, QDate date,
     return item;
 }
 
-QStandardItem *CFormArchive::findOrAddEntryItem(QStandardItem *dateItem, int type, QUuid deviceGuid,
+QStandardItem *CArchiveWindowCodesTree::findOrAddEntryItem(QStandardItem *dateItem, int type, QUuid deviceGuid,
                                                 QUuid subdivisionGuid, TMapKVT80CodeTypeString entryCodes,
                                                 QStringList entryTexts)
 {
@@ -471,13 +471,13 @@ QStandardItem *CFormArchive::findOrAddEntryItem(QStandardItem *dateItem, int typ
     item->setData(entryTexts, kNameSortRole);
     item->setData(sortKey(entryCodes), kCodeSortRole);
     dateItem->appendRow(item);
-    const QModelIndex proxy = codesProxyModel->mapFromSource(item->index());
+    const QModelIndex proxy = w.codesProxyModel->mapFromSource(item->index());
     if (proxy.isValid())
-        ui->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 2, entryTexts));
+        w.ui->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 2, entryTexts));
     return item;
 }
 
-QWidget *CFormArchive::createCodesViewWidget(int type, int level, const QStringList &texts)
+QWidget *CArchiveWindowCodesTree::createCodesViewWidget(int type, int level, const QStringList &texts)
 {
     if (level != 0 && level != 2)
         return nullptr;
@@ -534,13 +534,13 @@ void CFormArchive::slotTreeViewInfoExpandedItem(const QModelIndex &index)
     if (value.type() != QVariant::String || value.toString() != kPlaceholder)
         return;
     if (QStandardItem *group = codesModel->itemFromIndex(codesProxyModel->mapToSource(index)))
-        fillGroupItem(group);
+        codesTree.fillGroupItem(group);
 }
 
-void CFormArchive::fillGroupItem(QStandardItem *group)
+void CArchiveWindowCodesTree::fillGroupItem(QStandardItem *group)
 {
     const int type = currentTypeOfInformation();
-    const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(keyOfCodesTreeItem(group).groupKey, nullptr);
+    const QMap<QDate, SCodesStoreDay *> *days = w.codesStore.value(keyOfCodesTreeItem(group).groupKey, nullptr);
     if (days) {
         for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
             for (const SCodesStoreEntry *entry : qAsConst(*day.value()->entries)) {
@@ -552,22 +552,22 @@ void CFormArchive::fillGroupItem(QStandardItem *group)
     }
     if (isPlaceholder(group->child(0)))
         group->removeRow(0);
-    if (actionShowAllWorks->isChecked()) {
+    if (w.actionShowAllWorks->isChecked()) {
         for (int row = 0; row < group->rowCount(); ++row)
-            ui->treeViewInfo->expand(codesProxyModel->mapFromSource(group->child(row)->index()));
+            w.ui->treeViewInfo->expand(w.codesProxyModel->mapFromSource(group->child(row)->index()));
     }
 }
 
 void CFormArchive::slotTypeOfInformationComboCurrentIndexChanged(int)
 {
-    actionExportBrigade->setText(currentTypeOfInformation() == 6
+    actionExportBrigade->setText(codesTree.currentTypeOfInformation() == 6
                                      ? QCoreApplication::translate("Actions", "Export (device)")
                                      : QCoreApplication::translate("Actions", "Export (brigade)"));
     if (settingsLoading)
         return;
     codesModel->clear();
     codesModel->setColumnCount(1);
-    buildCodesTree(false);
+    codesTree.buildCodesTree(false);
 }
 
 } // namespace OXTGui

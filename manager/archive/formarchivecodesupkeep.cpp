@@ -143,10 +143,10 @@ void SCodesTreeKey::rebuildDayNames(TCodesStore &store) const
 
 // --- the tree ----------------------------------------------------------------
 
-bool CFormArchive::isEntryShown(QUuid deviceGuid, TMapKVT80CodeTypeString codes, QDate date) const
+bool CArchiveWindowCodesTree::isEntryShown(QUuid deviceGuid, TMapKVT80CodeTypeString codes, QDate date) const
 {
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        const QStandardItem *group = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        const QStandardItem *group = w.codesModel->item(row);
         if (!codesMatchTrimmed(group->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>(), codes))
             continue;
         for (int dayRow = 0; dayRow < group->rowCount(); ++dayRow) {
@@ -165,17 +165,17 @@ bool CFormArchive::isEntryShown(QUuid deviceGuid, TMapKVT80CodeTypeString codes,
     return false;
 }
 
-void CFormArchive::pruneCodesTree()
+void CArchiveWindowCodesTree::pruneCodesTree()
 {
     const bool withWork = currentTypeOfInformation() != 1;
     QMap<QModelIndex, QList<int>> rows;
     QList<SCodesTreeKey> gone;
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *group = codesModel->item(row);
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *group = w.codesModel->item(row);
         const TMapKVT80CodeTypeString groupCodes = group->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
         const bool filled = group->rowCount() > 0 && !isPlaceholderItem(group->child(0));
         const SCodesTreeKey groupKey = keyOfCodesTreeItem(group);
-        const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(groupKey.groupKey, nullptr);
+        const QMap<QDate, SCodesStoreDay *> *days = w.codesStore.value(groupKey.groupKey, nullptr);
         if (!days)
             continue;
         for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
@@ -188,7 +188,7 @@ void CFormArchive::pruneCodesTree()
                 const TMapKVT80CodeTypeString entryCodes = entry->getCodes();
                 for (auto it = entryCodes.cbegin(); it != entryCodes.cend(); ++it)
                     full.insert(it.key(), it.value());
-                const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = codesInfos.value(entry->deviceGuid, nullptr);
+                const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = w.codesInfos.value(entry->deviceGuid, nullptr);
                 const OXTCore::COXTDBKVT80ArchiveCodesDateItem *recorded = info ? info->getDateItem(day.key()) : nullptr;
                 bool present = false;
                 if (recorded) {
@@ -217,7 +217,7 @@ void CFormArchive::pruneCodesTree()
         dropCodesEntries(gone);
 }
 
-void CFormArchive::removeCodesTreeRows(QMap<QModelIndex, QList<int>> rowsByDateItem)
+void CArchiveWindowCodesTree::removeCodesTreeRows(QMap<QModelIndex, QList<int>> rowsByDateItem)
 {
     auto removeListed = [](QStandardItem *parent, const QList<int> &listed) {
         for (int i = 0; i < listed.size(); ++i)
@@ -227,7 +227,7 @@ void CFormArchive::removeCodesTreeRows(QMap<QModelIndex, QList<int>> rowsByDateI
     QMap<QStandardItem *, QList<int>> emptiedDays;
     QList<QPair<QStandardItem *, QList<int>>> entryRows;
     for (auto it = rowsByDateItem.cbegin(); it != rowsByDateItem.cend(); ++it) {
-        QStandardItem *day = codesModel->itemFromIndex(it.key());
+        QStandardItem *day = w.codesModel->itemFromIndex(it.key());
         if (!day || !day->parent())
             continue;
         entryRows << qMakePair(day, it.value());
@@ -249,10 +249,10 @@ void CFormArchive::removeCodesTreeRows(QMap<QModelIndex, QList<int>> rowsByDateI
     }
     std::sort(emptiedGroups.begin(), emptiedGroups.end());
     for (int i = 0; i < emptiedGroups.size(); ++i)
-        codesModel->removeRow(emptiedGroups.at(i) - i);
+        w.codesModel->removeRow(emptiedGroups.at(i) - i);
 }
 
-void CFormArchive::dropCodesEntries(QList<SCodesTreeKey> keys)
+void CArchiveWindowCodesTree::dropCodesEntries(QList<SCodesTreeKey> keys)
 {
     const int type = currentTypeOfInformation();
     QList<SCodesTreeKey> days;
@@ -263,14 +263,14 @@ void CFormArchive::dropCodesEntries(QList<SCodesTreeKey> keys)
         const SCodesTreeKey dayKey = key.parentKey();
         if (!days.contains(dayKey))
             days << dayKey;
-        const int left = key.removeFrom(codesStore);
+        const int left = key.removeFrom(w.codesStore);
         if (left == 0 || left == 1)
             goneDays << dayKey;
         if (left == 0) {
             QStandardItem *group = findCodesTreeItem(SCodesTreeKey(key.groupKey));
             if (group && isPlaceholderItem(group->child(0))) {
                 group->removeRow(0);
-                codesModel->removeRow(group->row());
+                w.codesModel->removeRow(group->row());
             }
         }
     }
@@ -278,7 +278,7 @@ void CFormArchive::dropCodesEntries(QList<SCodesTreeKey> keys)
         return;
     for (const SCodesTreeKey &dayKey : qAsConst(days)) {
         if (!goneDays.contains(dayKey))
-            dayKey.rebuildDayNames(codesStore);
+            dayKey.rebuildDayNames(w.codesStore);
     }
 }
 

@@ -114,7 +114,7 @@ QList<QUuid> devicesOfDayItem(const QStandardItem *day)
 QList<QPair<QUuid, QDate>> pairsOfGroup(CFormArchive &window, QStandardItem *group)
 {
     QList<QPair<QUuid, QDate>> pairs;
-    const QMap<QDate, SCodesStoreDay *> *days = window.codesStore.value(window.keyOfCodesTreeItem(group).groupKey, nullptr);
+    const QMap<QDate, SCodesStoreDay *> *days = window.codesStore.value(window.codesTree.keyOfCodesTreeItem(group).groupKey, nullptr);
     if (!days)
         return pairs;
     for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
@@ -222,7 +222,7 @@ QString compactDaysText(QList<QDate> days)
 {
     std::sort(days.begin(), days.end());
     days.erase(std::unique(days.begin(), days.end()), days.end());
-    return CFormArchive::formatDateList(days);
+    return CArchiveWindowGrid::formatDateList(days);
 }
 
 // --- the run of a code-item deletion ------------------------------------------------
@@ -312,7 +312,7 @@ void CFormArchive::slotActionDeleteDate()
 {
     if (!confirm(this, QObject::tr("Do you really want to delete data?", "FormArchive")))
         return;
-    CClientConnection *connection = connectionWithMirror(currentConnectionGuid());
+    CClientConnection *connection = connectionWithMirror(intervalChoice.currentConnectionGuid());
     const QList<QStandardItem *> items = selectedItems(*this);
     if (!connection || items.isEmpty())
         return;
@@ -335,7 +335,7 @@ void CFormArchive::slotActionDeleteBrigade()
         return;
     if (!confirm(this, QObject::tr("Do you really want to delete data?", "FormArchive")))
         return;
-    if (!connectionWithMirror(currentConnectionGuid()))
+    if (!connectionWithMirror(intervalChoice.currentConnectionGuid()))
         return;
     QList<CArchiveDeleteRun::SItem> items;
     for (QStandardItem *group : selectedItems(*this)) {
@@ -350,7 +350,7 @@ void CFormArchive::slotActionDeleteBrigade()
     }
     if (items.isEmpty())
         return;
-    auto *run = new CArchiveDeleteRun(this, currentConnectionGuid(), items);
+    auto *run = new CArchiveDeleteRun(this, intervalChoice.currentConnectionGuid(), items);
     run->start();
 }
 
@@ -359,12 +359,12 @@ void CFormArchive::slotActionReloadData()
     const SSelectionDays selection = collectSelectionDays(*this);
     if (selection.isEmpty())
         return;
-    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    CClientConnection *connection = connectedConnection(intervalChoice.currentConnectionGuid());
     if (!connection)
         return;
     if (!confirm(this, QObject::tr("Do you really want to reload data?", "FormArchive")))
         return;
-    connection = connectedConnection(currentConnectionGuid());
+    connection = connectedConnection(intervalChoice.currentConnectionGuid());
     if (!connection)
         return;
     const QList<QDate> days = selection.days.values();
@@ -383,7 +383,7 @@ void CFormArchive::slotActionChangeCodes()
         return;
     TMapKVT80CodeTypeString result;
     {
-        CManagerChangeCodes dialog(selection.codes, currentConnectionGuid(), this, Qt::WindowCloseButtonHint);
+        CManagerChangeCodes dialog(selection.codes, intervalChoice.currentConnectionGuid(), this, Qt::WindowCloseButtonHint);
         dialog.setWindowTitle(QObject::tr("Change codes", "FormArchive"));
         dialog.exec();
         result = dialog.getCodes();
@@ -406,7 +406,7 @@ void CFormArchive::slotActionChangeCodes()
             QByteArray recoded;
             if (!item || !recodedDay(item->getData(), selection.codes, result, recoded))
                 continue;
-            CClientConnection *connection = connectedConnection(currentConnectionGuid());
+            CClientConnection *connection = connectedConnection(intervalChoice.currentConnectionGuid());
             if (!connection)
                 return;
             send(connection, OXTCore::createChangeCodesMessage(info.value()->deviceGuid(), day, recoded, oldCodes,
@@ -418,7 +418,7 @@ void CFormArchive::slotActionChangeCodes()
 
 void CFormArchive::slotActionEventSearch()
 {
-    CFormEventSearch dialog(selectedDeviceGuid, currentConnectionGuid(), this);
+    CFormEventSearch dialog(selectedDeviceGuid, intervalChoice.currentConnectionGuid(), this);
     dialog.exec();
 }
 

@@ -49,20 +49,20 @@ int findGuidItem(const QComboBox *combo, const QUuid &guid)
 
 } // namespace
 
-QUuid CFormArchive::currentConnectionGuid() const
+QUuid CArchiveWindowChoice::currentConnectionGuid() const
 {
-    return ui->comboBoxServerConnection->currentData(kGuidRole).value<QUuid>();
+    return w.ui->comboBoxServerConnection->currentData(kGuidRole).value<QUuid>();
 }
 
-void CFormArchive::fillServerConnectionCombo()
+void CArchiveWindowChoice::fillServerConnectionCombo()
 {
-    fillArchiveServerConnections(ui->comboBoxServerConnection);
+    fillArchiveServerConnections(w.ui->comboBoxServerConnection);
 }
 
-void CFormArchive::fillSubdivisionCombo()
+void CArchiveWindowChoice::fillSubdivisionCombo()
 {
-    subdivisionModel->removeRows(0, subdivisionModel->rowCount());
-    if (ui->comboBoxServerConnection->count() > 0) {
+    w.subdivisionModel->removeRows(0, w.subdivisionModel->rowCount());
+    if (w.ui->comboBoxServerConnection->count() > 0) {
         if (CClientConnection *connection = connectedConnection(currentConnectionGuid())) {
             CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
             for (COXTSubdivision *subdivision : topSubdivisions(mirror)) {
@@ -71,14 +71,14 @@ void CFormArchive::fillSubdivisionCombo()
             }
         }
     }
-    subdivisionModel->sort(0, Qt::AscendingOrder);
+    w.subdivisionModel->sort(0, Qt::AscendingOrder);
     auto *all = new QStandardItem(QStringLiteral("- ") + QObject::tr("All", "FormArchive") + QStringLiteral(" -"));
     all->setData(QVariant::fromValue(QUuid()), kGuidRole);
-    subdivisionModel->insertRow(0, all);
-    subdivisionCombo->setCurrentModelIndex(all->index());
+    w.subdivisionModel->insertRow(0, all);
+    w.subdivisionCombo->setCurrentModelIndex(all->index());
 }
 
-void CFormArchive::addSubdivisionItem(COXTSubdivision *subdivision, QStandardItem *parent)
+void CArchiveWindowChoice::addSubdivisionItem(COXTSubdivision *subdivision, QStandardItem *parent)
 {
     if (!subdivision)
         return;
@@ -87,13 +87,13 @@ void CFormArchive::addSubdivisionItem(COXTSubdivision *subdivision, QStandardIte
     if (parent)
         parent->appendRow(item);
     else
-        subdivisionModel->appendRow(item);
+        w.subdivisionModel->appendRow(item);
     const QMap<QUuid, COXTSubdivision *> children = subdivision->subdivisions();
     for (COXTSubdivision *child : children)
         addSubdivisionItem(child, item);
 }
 
-void CFormArchive::collectSubdivisionGuids(COXTSubdivision *subdivision, QList<QUuid> &guids, const QUuid &chosenGuid,
+void CArchiveWindowChoice::collectSubdivisionGuids(COXTSubdivision *subdivision, QList<QUuid> &guids, const QUuid &chosenGuid,
                                            bool inside)
 {
     if (!subdivision)
@@ -109,11 +109,11 @@ void CFormArchive::collectSubdivisionGuids(COXTSubdivision *subdivision, QList<Q
         collectSubdivisionGuids(child, guids, chosenGuid, inside);
 }
 
-bool CFormArchive::findSubdivisionIndex(const QUuid &guid, QModelIndex &index, QStandardItem *parent) const
+bool CArchiveWindowChoice::findSubdivisionIndex(const QUuid &guid, QModelIndex &index, QStandardItem *parent) const
 {
-    const int rows = parent ? parent->rowCount() : subdivisionModel->rowCount();
+    const int rows = parent ? parent->rowCount() : w.subdivisionModel->rowCount();
     for (int row = 0; row < rows; ++row) {
-        QStandardItem *item = parent ? parent->child(row) : subdivisionModel->item(row);
+        QStandardItem *item = parent ? parent->child(row) : w.subdivisionModel->item(row);
         if (!item)
             continue;
         if (item->data(kGuidRole).value<QUuid>() == guid) {
@@ -131,28 +131,28 @@ void CFormArchive::slotSubdivisionComboCurrentIndexChanged(int)
     const QUuid chosenGuid = subdivisionCombo->currentModelIndex().data(kGuidRole).value<QUuid>();
     QList<QUuid> guids;
     if (ui->comboBoxServerConnection->count() > 0) {
-        if (CClientConnection *connection = connectedConnection(currentConnectionGuid())) {
+        if (CClientConnection *connection = connectedConnection(intervalChoice.currentConnectionGuid())) {
             CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
             for (COXTSubdivision *subdivision : topSubdivisions(mirror)) {
                 if (subdivision)
-                    collectSubdivisionGuids(subdivision, guids, chosenGuid, false);
+                    intervalChoice.collectSubdivisionGuids(subdivision, guids, chosenGuid, false);
             }
         }
     }
     codesProxyModel->filterGuids = guids;
     codesProxyModel->invalidate();
-    refreshCodesTreeItemWidgets(guids);
+    codesTree.refreshCodesTreeItemWidgets(guids);
 }
 
-void CFormArchive::refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids)
+void CArchiveWindowCodesTree::refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids)
 {
-    const int type = ui->comboBoxTypeOfInformation->currentData().toInt();
-    QTreeView *tree = ui->treeViewInfo;
-    for (int row = 0; row < codesModel->rowCount(); ++row) {
-        QStandardItem *group = codesModel->item(row);
+    const int type = w.ui->comboBoxTypeOfInformation->currentData().toInt();
+    QTreeView *tree = w.ui->treeViewInfo;
+    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
+        QStandardItem *group = w.codesModel->item(row);
         if (!group)
             continue;
-        const QModelIndex groupProxy = codesProxyModel->mapFromSource(group->index());
+        const QModelIndex groupProxy = w.codesProxyModel->mapFromSource(group->index());
         if (!groupProxy.isValid())
             continue;
         const QUuid guid = group->data(Qt::UserRole + 1).value<QUuid>();
@@ -170,7 +170,7 @@ void CFormArchive::refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGu
                 QStandardItem *entry = date->child(entryRow);
                 if (!entry)
                     continue;
-                const QModelIndex entryProxy = codesProxyModel->mapFromSource(entry->index());
+                const QModelIndex entryProxy = w.codesProxyModel->mapFromSource(entry->index());
                 if (!entryProxy.isValid())
                     continue;
                 tree->setIndexWidget(entryProxy,
@@ -180,31 +180,31 @@ void CFormArchive::refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGu
     }
 }
 
-void CFormArchive::refillSubdivisionComboQuietly()
+void CArchiveWindowChoice::refillSubdivisionComboQuietly()
 {
-    disconnect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this,
+    QObject::disconnect(w.subdivisionCombo, SIGNAL(currentIndexChanged(int)), &w,
                SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
     fillSubdivisionCombo();
-    connect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    QObject::connect(w.subdivisionCombo, SIGNAL(currentIndexChanged(int)), &w, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
 }
 
-void CFormArchive::refreshSubdivisionCombo()
+void CArchiveWindowChoice::refreshSubdivisionCombo()
 {
-    const QUuid remembered = subdivisionCombo->currentModelIndex().data(kGuidRole).value<QUuid>();
-    disconnect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this,
+    const QUuid remembered = w.subdivisionCombo->currentModelIndex().data(kGuidRole).value<QUuid>();
+    QObject::disconnect(w.subdivisionCombo, SIGNAL(currentIndexChanged(int)), &w,
                SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
     fillSubdivisionCombo();
     QModelIndex index;
     if (findSubdivisionIndex(remembered, index))
-        subdivisionCombo->setCurrentModelIndex(index);
+        w.subdivisionCombo->setCurrentModelIndex(index);
     else
-        slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
-    connect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+        w.slotSubdivisionComboCurrentIndexChanged(w.subdivisionCombo->currentIndex());
+    QObject::connect(w.subdivisionCombo, SIGNAL(currentIndexChanged(int)), &w, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
 }
 
 void CFormArchive::slotServerConnectionComboCurrentIndexChanged(int)
 {
-    refillSubdivisionComboQuietly();
+    intervalChoice.refillSubdivisionComboQuietly();
     slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
     settingsLoading = true;
     slotLoadSettings();
@@ -216,16 +216,16 @@ void CFormArchive::slotConnectionSystemDeinitialized(const QUuid &)
     if (combo->count() == 0)
         return;
     slotFinished();
-    const QUuid remembered = currentConnectionGuid();
+    const QUuid remembered = intervalChoice.currentConnectionGuid();
     const bool hadSeveral = combo->count() > 1;
     disconnect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
-    fillServerConnectionCombo();
+    intervalChoice.fillServerConnectionCombo();
     const int row = findGuidItem(combo, remembered);
     if (row >= 0) {
         combo->setCurrentIndex(row);
     } else {
         if (hadSeveral)
-            clearArchiveDisplay();
+            archiveDisplay.clearArchiveDisplay();
         slotServerConnectionComboCurrentIndexChanged(combo->currentIndex());
     }
     connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
@@ -237,14 +237,14 @@ void CFormArchive::slotConnectionSystemInitialized(const QUuid &)
     if (combo->count() == 0)
         return;
     slotFinished();
-    const QUuid remembered = currentConnectionGuid();
+    const QUuid remembered = intervalChoice.currentConnectionGuid();
     disconnect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
-    fillServerConnectionCombo();
+    intervalChoice.fillServerConnectionCombo();
     const int row = findGuidItem(combo, remembered);
     if (row >= 0)
         combo->setCurrentIndex(row);
     if (combo->count() == 1) {
-        refillSubdivisionComboQuietly();
+        intervalChoice.refillSubdivisionComboQuietly();
         slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
         settingsLoading = true;
         slotLoadSettings();

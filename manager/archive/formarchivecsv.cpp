@@ -63,7 +63,7 @@ QString cellText(double value)
 
 } // namespace
 
-void CFormArchive::alignCurvesForExport(const QList<SChannelCurveData *> &curves, QList<quint64> &rowTimes,
+void CArchiveWindowExport::alignCurvesForExport(const QList<SChannelCurveData *> &curves, QList<quint64> &rowTimes,
                                         QList<QList<double>> &columns)
 {
     if (curves.isEmpty())
@@ -129,7 +129,7 @@ void CFormArchive::alignCurvesForExport(const QList<SChannelCurveData *> &curves
     }
 }
 
-QString CFormArchive::chartCsvText(const QList<SChannelCurveData *> &curves)
+QString CArchiveWindowExport::chartCsvText(const QList<SChannelCurveData *> &curves)
 {
     QString text = QStringLiteral("       ") + QObject::tr("Date", "FormArchive") + QLatin1Char(';') + QObject::tr("Time", "FormArchive") + QStringLiteral("; ");
     for (const SChannelCurveData *curve : curves)
@@ -150,7 +150,7 @@ QString CFormArchive::chartCsvText(const QList<SChannelCurveData *> &curves)
         text += QLatin1Char(';') + moment.time().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(';');
         for (const QList<double> &column : qAsConst(columns))
             text += QStringLiteral("=\"") + cellText(column.at(row)) + QStringLiteral("\";");
-        text += row + 1 < rowTimes.size() ? durationText(qint64(rowTimes.at(row + 1) - rowTimes.at(row)))
+        text += row + 1 < rowTimes.size() ? CArchiveWindowGrid::durationText(qint64(rowTimes.at(row + 1) - rowTimes.at(row)))
                                           : QStringLiteral("-");
         text += QStringLiteral(";\n");
     }
@@ -168,9 +168,9 @@ void CFormArchive::slotClickedExcel()
                         + QLatin1Char(' ') + fileNamePart(ui->labelDate->text()) + QStringLiteral(".csv");
     suggested.remove(QLatin1Char('<'));
     suggested.remove(QLatin1Char('>'));
-    holdCellForDialog(index);
+    chartGrid.holdCellForDialog(index);
     const QString path = QFileDialog::getSaveFileName(this, QObject::tr("Saving", "FormArchive"), suggested, QStringLiteral("(*.csv)"));
-    releaseCellOfDialog();
+    chartGrid.releaseCellOfDialog();
     // The curves are read after the dialog: an answer may have rebuilt the
     // grid meanwhile, and then the cell shows the new data.
     CChannelsChart *chart = charts.value(index, nullptr);
@@ -179,22 +179,22 @@ void CFormArchive::slotClickedExcel()
     const QList<SChannelCurveData *> curves = chart->visibleCurvesData();
 
     // Line ends of the Windows text files spreadsheets expect.
-    const QByteArray bytes = chartCsvText(curves).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8();
+    const QByteArray bytes = exporter.chartCsvText(curves).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8();
     QString error;
     if (!OXTPlatform::writeFileAtomically(path, bytes, &error)) {
         OXTCore::CLogger::instance()->writeLog(
             QStringLiteral("CFormArchive::slotClickedExcel() ") + path + QStringLiteral(": ") + error,
             OXTCore::CLogger::Main);
-        showWriteErrorMessage(error);
+        exporter.showWriteErrorMessage(error);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void CFormArchive::showWriteErrorMessage(const QString &reason)
+void CArchiveWindowExport::showWriteErrorMessage(const QString &reason)
 {
     QMessageBox box(QMessageBox::Critical, QObject::tr("Error", "MessageBox"),
-                    QObject::tr("Error writing data to file", "FormArchive"), QMessageBox::Ok, this);
+                    QObject::tr("Error writing data to file", "FormArchive"), QMessageBox::Ok, &w);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(reason);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));

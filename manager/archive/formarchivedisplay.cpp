@@ -33,48 +33,48 @@ constexpr int kMaxChannels = 1000;
 
 } // namespace
 
-void CFormArchive::saveCodesSelection()
+void CArchiveWindowCodesTree::saveCodesSelection()
 {
-    savedCodesSelection.keys.clear();
-    savedCodesSelection.connectionGuid = currentConnectionGuid();
-    for (const QModelIndex &index : codesSelectionModel->selectedIndexes()) {
-        QStandardItem *item = codesModel->itemFromIndex(codesProxyModel->mapToSource(index));
+    w.savedCodesSelection.keys.clear();
+    w.savedCodesSelection.connectionGuid = w.intervalChoice.currentConnectionGuid();
+    for (const QModelIndex &index : w.codesSelectionModel->selectedIndexes()) {
+        QStandardItem *item = w.codesModel->itemFromIndex(w.codesProxyModel->mapToSource(index));
         if (item)
-            savedCodesSelection.keys.append(keyOfCodesTreeItem(item));
+            w.savedCodesSelection.keys.append(keyOfCodesTreeItem(item));
     }
 }
 
-void CFormArchive::clearMarkerLists()
+void CArchiveWindowDisplay::clearMarkerLists()
 {
-    dateMarkerTimes.clear();
-    dateMarkerTexts.clear();
-    workMarkerTimes.clear();
-    displayedWorkNames.clear();
-    geoMarkerTimes.clear();
-    geoMarkerTexts.clear();
-    warningMarkerTimes.clear();
-    warningMarkerTexts.clear();
-    warningChannelIds.clear();
+    w.dateMarkerTimes.clear();
+    w.dateMarkerTexts.clear();
+    w.workMarkerTimes.clear();
+    w.displayedWorkNames.clear();
+    w.geoMarkerTimes.clear();
+    w.geoMarkerTexts.clear();
+    w.warningMarkerTimes.clear();
+    w.warningMarkerTexts.clear();
+    w.warningChannelIds.clear();
 }
 
-void CFormArchive::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool keepLoadedChannels,
+void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool keepLoadedChannels,
                                        bool loadGivenChannels, QList<quint16> channels)
 {
     traceBuildStage("4");
     if (!info)
         return;
     if (!keepLoadedChannels && !loadGivenChannels)
-        saveCodesSelection();
+        w.codesTree.saveCodesSelection();
 
     std::optional<CConnectedMirror> mirror;
-    mirror.emplace(currentConnectionGuid());
+    mirror.emplace(w.intervalChoice.currentConnectionGuid());
     if (!mirror->isValid())
         return;
     OXTCore::COXTSystem *system = mirror->system();
     OXTClient::CClientConnection *connection = mirror->connection();
-    const QUuid deviceGuid = sentChannelsRequest.request.deviceGuid;
-    selectedDeviceGuid = deviceGuid;
-    selectedDates = sentChannelsRequest.request.dates;
+    const QUuid deviceGuid = w.sentChannelsRequest.request.deviceGuid;
+    w.selectedDeviceGuid = deviceGuid;
+    w.selectedDates = w.sentChannelsRequest.request.dates;
     OXTCore::COXTDevice *device = system->device(deviceGuid);
     COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(deviceGuid);
     OXTCore::COXTSubdivision *subdivision =
@@ -88,7 +88,7 @@ void CFormArchive::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *
     auto *state = dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState());
     const QDateTime deviceTime = state && state->serialNumber() ? state->deviceTime() : QDateTime();
 
-    CArchiveDisplayDecoder decoder(*this, subdivision, system->geoObjectsHolder(), deviceTime);
+    CArchiveDisplayDecoder decoder(w, subdivision, system->geoObjectsHolder(), deviceTime);
     const int channelCount = decoder.readFirstChannelCount(info);
     if (channelCount < 0)
         return;
@@ -98,30 +98,30 @@ void CFormArchive::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *
     if (channelCount == 0 || channelCount > kMaxChannels) {
         OXTCore::CLogger::instance()->writeLog(
             QStringLiteral("No channel data error. Repair failed. channelsCount == %1").arg(channelCount), 2);
-        if (!warningButtonForced)
-            warningButtonSavedState = ui->pushButtonShowWarning->isChecked();
-        warningButtonForced = true;
-        ui->pushButtonShowWarning->setChecked(true);
-        warningMarkerTimes.append(channelsRequest.windowBegin);
-        warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
-        warningChannelIds.append(65535);
-        displayedWorkNames = selectionNames.works;
-        buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), selectionNames.brigades,
-                         selectionNames.fields, selectionNames.clusters, selectionNames.wells, device, connection);
+        if (!w.warningButtonForced)
+            w.warningButtonSavedState = w.ui->pushButtonShowWarning->isChecked();
+        w.warningButtonForced = true;
+        w.ui->pushButtonShowWarning->setChecked(true);
+        w.warningMarkerTimes.append(w.channelsRequest.windowBegin);
+        w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
+        w.warningChannelIds.append(65535);
+        w.displayedWorkNames = w.selectionNames.works;
+        w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), w.selectionNames.brigades,
+                         w.selectionNames.fields, w.selectionNames.clusters, w.selectionNames.wells, device, connection);
         mirror.reset();
-        for (QStandardItemModel *model : {eventsModel, worksModel, timeModel, analysisModel})
+        for (QStandardItemModel *model : {w.eventsModel, w.worksModel, w.timeModel, w.analysisModel})
             if (model)
                 model->removeRows(0, model->rowCount());
-        createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
+        w.chartGrid.createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
         return;
     }
 
-    if (warningButtonForced) {
-        ui->pushButtonShowWarning->setChecked(warningButtonSavedState);
+    if (w.warningButtonForced) {
+        w.ui->pushButtonShowWarning->setChecked(w.warningButtonSavedState);
         keepLoadedChannels = false;
         loadGivenChannels = false;
     }
-    warningButtonForced = false;
+    w.warningButtonForced = false;
     decoder.readChannels(info);
 
     // Channels are known by id; a chart's curve is matched by its title.
@@ -130,7 +130,7 @@ void CFormArchive::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *
         idByTitle.insert(it.value()->title(), it.key());
     QSet<quint16> decoded;
     if (keepLoadedChannels) {
-        for (CChannelsChart *chart : qAsConst(charts))
+        for (CChannelsChart *chart : qAsConst(w.charts))
             for (CChannelCurve *curve : chart->channelCurves()) {
                 const SChannelCurveData *data = curve ? curve->curveData() : nullptr;
                 if (data && data->dataLoaded && idByTitle.contains(data->title()))
@@ -158,7 +158,7 @@ void CFormArchive::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *
     if (!decoder.decodeDates(info))
         return;
 
-    buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
+    w.chartGrid.buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
                                                                  : codesOf(decoder.currentCodes),
                      decoder.brigadeNames, decoder.fieldNames, decoder.clusterNames, decoder.wellNames, device,
                      connection);
@@ -172,12 +172,12 @@ void CFormArchive::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *
         fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
     }
     traceBuildStage("4.5");
-    const QSet<quint16> taken = createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
+    const QSet<quint16> taken = w.chartGrid.createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
     for (quint16 id : taken)
         decoder.curves.remove(id);
 }
 
-OXTCore::TMapKVT80CodeTypeString CFormArchive::codesOf(const QMap<int, QString> &codes)
+OXTCore::TMapKVT80CodeTypeString CArchiveWindowDisplay::codesOf(const QMap<int, QString> &codes)
 {
     OXTCore::TMapKVT80CodeTypeString result;
     for (auto it = codes.constBegin(); it != codes.constEnd(); ++it)

@@ -28,35 +28,35 @@ QList<double> sizeFactors(const QList<int> &sizes, int whole)
 
 } // namespace
 
-void CFormArchive::saveChartsDisplayState()
+void CArchiveWindowChoice::saveChartsDisplayState()
 {
-    if (charts.isEmpty())
+    if (w.charts.isEmpty())
         return;
     CConnectedMirror mirror(currentConnectionGuid());
     if (!mirror.isValid())
         return;
-    COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(channelsRequest.deviceGuid);
+    COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(w.channelsRequest.deviceGuid);
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontDevice ? frontDevice->displayArchiveChartStateHolder() : nullptr;
     if (!holder)
         return;
 
-    if (tableSizeSelector)
-        holder->setChartsTableSize(QPoint(tableSizeSelector->currentWidth(), tableSizeSelector->currentHeight()));
-    const int h = ui->scrollAreaChartsTableWidgetContents->height();
-    const int w = ui->scrollAreaChartsTableWidgetContents->width();
+    if (w.tableSizeSelector)
+        holder->setChartsTableSize(QPoint(w.tableSizeSelector->currentWidth(), w.tableSizeSelector->currentHeight()));
+    const int h = w.ui->scrollAreaChartsTableWidgetContents->height();
+    const int width = w.ui->scrollAreaChartsTableWidgetContents->width();
 
-    if (gridSplitter) {
+    if (w.gridSplitter) {
         COXTFrontDisplayArchiveSplitterState *vertical = holder->displayArchiveVerticalSplitterState();
         if (!vertical) {
             vertical = new COXTFrontDisplayArchiveSplitterState;
             holder->setDisplayArchiveVerticalSplitterState(vertical);
         }
-        vertical->setSizeFactors(sizeFactors(gridSplitter->sizes(), h));
+        vertical->setSizeFactors(sizeFactors(w.gridSplitter->sizes(), h));
     }
     QList<COXTFrontDisplayArchiveSplitterState *> &rows = holder->displayArchiveHorizontalSplitterStates();
-    for (int i = 0; i < rowSplitters.size(); ++i) {
-        QSplitter *rowSplitter = rowSplitters.at(i);
+    for (int i = 0; i < w.rowSplitters.size(); ++i) {
+        QSplitter *rowSplitter = w.rowSplitters.at(i);
         if (!rowSplitter)
             continue;
         COXTFrontDisplayArchiveSplitterState *state = rows.value(i, nullptr);
@@ -67,12 +67,12 @@ void CFormArchive::saveChartsDisplayState()
             else
                 rows.append(state);
         }
-        state->setSizeFactors(sizeFactors(rowSplitter->sizes(), w));
+        state->setSizeFactors(sizeFactors(rowSplitter->sizes(), width));
     }
 
     QList<COXTFrontDisplayChartState *> &chartStates = holder->displayChartStates();
-    for (int i = 0; i < charts.size(); ++i) {
-        CChannelsChart *chart = charts.at(i);
+    for (int i = 0; i < w.charts.size(); ++i) {
+        CChannelsChart *chart = w.charts.at(i);
         if (!chart)
             continue;
         COXTFrontDisplayChartState *state = chartStates.value(i, nullptr);

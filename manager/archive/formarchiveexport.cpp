@@ -210,17 +210,17 @@ void CArchiveExportRun::finish(EEnd end)
 
 void CFormArchive::slotActionExport()
 {
-    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(currentConnectionGuid(), 0, shownChannelsInfo, false);
+    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice.currentConnectionGuid(), 0, shownChannelsInfo, false);
 }
 
 void CFormArchive::slotActionExportOnServer()
 {
-    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(currentConnectionGuid(), 0, shownChannelsInfo, true);
+    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice.currentConnectionGuid(), 0, shownChannelsInfo, true);
 }
 
 void CFormArchive::slotActionExportBrigade()
 {
-    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(currentConnectionGuid());
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(intervalChoice.currentConnectionGuid());
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
     const uint requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
@@ -242,7 +242,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
     // An answer to another receiver's request is not this window's; one
     // export at a time.
     if (!archiveChannelsInfo || state->run || (!shown && clientDbRequestId != state->brigadeRequestId) ||
-        connectionGuid != currentConnectionGuid())
+        connectionGuid != intervalChoice.currentConnectionGuid())
         return;
     if (!shown && !CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo))
         return;
@@ -308,7 +308,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
                 showBox(this, QMessageBox::Information, QObject::tr("Saving", "FormArchive"), QObject::tr("Successfully saved data", "FormArchive"));
             }
         } else if (end == CArchiveExportRun::Failed) {
-            showWriteErrorMessage(QString());
+            exporter.showWriteErrorMessage(QString());
         } else {
             showBox(this, QMessageBox::Information, QObject::tr("Saving", "FormArchive"), QObject::tr("The export was cancelled", "FormArchive"));
         }
@@ -316,7 +316,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
     if (!run->start()) {
         delete run;
         restartTimers();
-        showWriteErrorMessage(QString());
+        exporter.showWriteErrorMessage(QString());
     }
 }
 

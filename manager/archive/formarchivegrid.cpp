@@ -62,18 +62,18 @@ QList<int> splitterSizes(const COXTFrontDisplayArchiveSplitterState *state, int 
 
 } // namespace
 
-QList<bool> CFormArchive::markerFlags() const
+QList<bool> CArchiveWindowGrid::markerFlags() const
 {
-    return {ui->pushButtonShowGrid->isChecked(), ui->pushButtonShowHour->isChecked(),
-            ui->pushButtonShowDate->isChecked(), ui->pushButtonShowGeo->isChecked(),
-            ui->pushButtonShowWork->isChecked(), ui->pushButtonShowWarning->isChecked()};
+    return {w.ui->pushButtonShowGrid->isChecked(), w.ui->pushButtonShowHour->isChecked(),
+            w.ui->pushButtonShowDate->isChecked(), w.ui->pushButtonShowGeo->isChecked(),
+            w.ui->pushButtonShowWork->isChecked(), w.ui->pushButtonShowWarning->isChecked()};
 }
 
-QSet<quint16> CFormArchive::createChartPanel(bool keepLoaded, bool loadGiven,
+QSet<quint16> CArchiveWindowGrid::createChartPanel(bool keepLoaded, bool loadGiven,
                                              COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
                                              QMap<quint16, SChannelCurveData *> curves, QSet<quint16> decodedChannels)
 {
-    const bool refresh = keepLoaded ? !charts.isEmpty() : loadGiven;
+    const bool refresh = keepLoaded ? !w.charts.isEmpty() : loadGiven;
     QSet<quint16> taken;
     if (refresh) {
         taken = refreshCharts(loadGiven, curves, decodedChannels);
@@ -82,45 +82,45 @@ QSet<quint16> CFormArchive::createChartPanel(bool keepLoaded, bool loadGiven,
         taken = fillNewCharts(chartStateHolder, curves, decodedChannels);
     }
 
-    for (QPushButton *button : {ui->pushButtonMinimizeTree, ui->pushButtonShowGrid, ui->pushButtonShowHour,
-                                ui->pushButtonShowDate, ui->pushButtonShowGeo, ui->pushButtonShowWork,
-                                ui->pushButtonShowWarning})
+    for (QPushButton *button : {w.ui->pushButtonMinimizeTree, w.ui->pushButtonShowGrid, w.ui->pushButtonShowHour,
+                                w.ui->pushButtonShowDate, w.ui->pushButtonShowGeo, w.ui->pushButtonShowWork,
+                                w.ui->pushButtonShowWarning})
         button->show();
     traceBuildStage("5");
     return taken;
 }
 
-void CFormArchive::buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder)
+void CArchiveWindowGrid::buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder)
 {
     initArchiveResources();
-    if (!tableSizeSelector) {
-        tableSizeSelector = new CTableSizeSelector(kGridSize, kGridSize, 2, this);
-        tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
-        ui->horizontalLayoutHeaderChart->addWidget(tableSizeSelector, 0);
+    if (!w.tableSizeSelector) {
+        w.tableSizeSelector = new CTableSizeSelector(kGridSize, kGridSize, 2, &w);
+        w.tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
+        w.ui->horizontalLayoutHeaderChart->addWidget(w.tableSizeSelector, 0);
     }
     // Clearing the display after a deletion hid it; every grid offers it again.
-    tableSizeSelector->show();
+    w.tableSizeSelector->show();
     const QPoint stored = chartStateHolder ? chartStateHolder->chartsTableSize() : QPoint(1, 1);
-    disconnect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
+    QObject::disconnect(w.tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, &w,
                &CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged);
-    tableSizeSelector->setCurrentSize(uchar(qBound(1, stored.x(), kGridSize)), uchar(qBound(1, stored.y(), kGridSize)));
-    connect(tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
+    w.tableSizeSelector->setCurrentSize(uchar(qBound(1, stored.x(), kGridSize)), uchar(qBound(1, stored.y(), kGridSize)));
+    QObject::connect(w.tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, &w,
             &CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged);
     // The selector keeps the size within the grid it offers.
-    const int columns = tableSizeSelector->currentWidth();
-    const int rows = tableSizeSelector->currentHeight();
+    const int columns = w.tableSizeSelector->currentWidth();
+    const int rows = w.tableSizeSelector->currentHeight();
 
-    for (CChannelsChart *chart : QList<CChannelsChart *>(charts))
+    for (CChannelsChart *chart : QList<CChannelsChart *>(w.charts))
         deleteGridChart(chart);
-    charts.clear();
-    for (QGroupBox *cell : QList<QGroupBox *>(chartCells))
+    w.charts.clear();
+    for (QGroupBox *cell : QList<QGroupBox *>(w.chartCells))
         deleteGridCell(cell);
-    chartCells.clear();
-    qDeleteAll(rowSplitters);
-    rowSplitters.clear();
+    w.chartCells.clear();
+    qDeleteAll(w.rowSplitters);
+    w.rowSplitters.clear();
 
-    const int height = ui->scrollAreaChartsTableWidgetContents->height();
-    const int width = ui->scrollAreaChartsTableWidgetContents->width();
+    const int height = w.ui->scrollAreaChartsTableWidgetContents->height();
+    const int width = w.ui->scrollAreaChartsTableWidgetContents->width();
     const QList<int> rowHeights = splitterSizes(
         chartStateHolder ? chartStateHolder->displayArchiveVerticalSplitterState() : nullptr, height, rows);
 
@@ -132,29 +132,29 @@ void CFormArchive::buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chart
         const QList<int> columnWidths = splitterSizes(rowState, width, columns);
         for (int column = 0; column < columns; ++column, ++index) {
             CChannelsChart *chart = createGridChart();
-            chart->setTimeInterval(channelsRequest.windowBegin, chartIntervalEnd());
-            charts.append(chart);
+            chart->setTimeInterval(w.channelsRequest.windowBegin, chartIntervalEnd());
+            w.charts.append(chart);
             QGroupBox *cell = createChartCell(chart, index, false);
-            chartCells.append(cell);
+            w.chartCells.append(cell);
             rowSplitter->addWidget(cell);
             styleLastHandle(rowSplitter);
         }
         rowSplitter->setSizes(columnWidths);
     }
-    gridSplitter->setSizes(rowHeights);
-    for (QSplitter *rowSplitter : qAsConst(rowSplitters))
-        connect(rowSplitter, &QSplitter::splitterMoved, this, &CFormArchive::slotHorizontalSplitterMoved);
+    w.gridSplitter->setSizes(rowHeights);
+    for (QSplitter *rowSplitter : qAsConst(w.rowSplitters))
+        QObject::connect(rowSplitter, &QSplitter::splitterMoved, &w, &CFormArchive::slotHorizontalSplitterMoved);
 }
 
-QSet<quint16> CFormArchive::fillNewCharts(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
+QSet<quint16> CArchiveWindowGrid::fillNewCharts(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
                                           const QMap<quint16, SChannelCurveData *> &curves,
                                           const QSet<quint16> &decodedChannels)
 {
     QSet<quint16> taken;
     const QList<bool> flags = markerFlags();
-    const int last = charts.size() - 1;
+    const int last = w.charts.size() - 1;
     for (int index = 0; index <= last; ++index) {
-        CChannelsChart *chart = charts.at(index);
+        CChannelsChart *chart = w.charts.at(index);
         connectMarkerButtons(chart);
         const COXTFrontDisplayChartState *state =
             chartStateHolder ? chartStateHolder->getDisplayChartState(index) : nullptr;
@@ -180,7 +180,7 @@ QSet<quint16> CFormArchive::fillNewCharts(COXTFrontDisplayArchiveChartStateHolde
         }
         const bool anyVisible =
             std::any_of(collected.cbegin(), collected.cend(), [](const SChannelCurveData *r) { return r->visible; });
-        if (!anyVisible && !collected.isEmpty() && !warningButtonForced)
+        if (!anyVisible && !collected.isEmpty() && !w.warningButtonForced)
             collected.first()->visible = true;
         for (SChannelCurveData *record : qAsConst(collected))
             chart->addChannel(record, flags);
@@ -189,19 +189,19 @@ QSet<quint16> CFormArchive::fillNewCharts(COXTFrontDisplayArchiveChartStateHolde
         addWindowMarkers(chart);
         chart->updateStraightsVisibility(0, 0);
     }
-    if (QStandardItem *first = eventsModel->item(0, 0))
-        ui->treeViewEvents->scrollTo(first->index(), QAbstractItemView::PositionAtTop);
+    if (QStandardItem *first = w.eventsModel->item(0, 0))
+        w.ui->treeViewEvents->scrollTo(first->index(), QAbstractItemView::PositionAtTop);
     return taken;
 }
 
-QSet<quint16> CFormArchive::refreshCharts(bool loadGiven, const QMap<quint16, SChannelCurveData *> &curves,
+QSet<quint16> CArchiveWindowGrid::refreshCharts(bool loadGiven, const QMap<quint16, SChannelCurveData *> &curves,
                                           const QSet<quint16> &decodedChannels)
 {
     QSet<quint16> taken;
     const QList<bool> flags = markerFlags();
-    const int last = charts.size() - 1;
+    const int last = w.charts.size() - 1;
     for (int index = 0; index <= last; ++index) {
-        CChannelsChart *chart = charts.at(index);
+        CChannelsChart *chart = w.charts.at(index);
         for (auto it = curves.constBegin(); it != curves.constEnd(); ++it) {
             if (!it.value() || !decodedChannels.contains(it.key()))
                 continue;
@@ -213,62 +213,62 @@ QSet<quint16> CFormArchive::refreshCharts(bool loadGiven, const QMap<quint16, SC
         }
         chart->refreshCurves(0, true);
         // The lines stay; their names follow the directory.
-        chart->relabelStraights(StraightWork, displayedWorkNames);
-        chart->relabelStraights(StraightGeo, geoMarkerTexts);
+        chart->relabelStraights(StraightWork, w.displayedWorkNames);
+        chart->relabelStraights(StraightGeo, w.geoMarkerTexts);
         if (loadGiven)
-            chart->addStraights(warningMarkerTimes, warningMarkerTexts, 4, warningChannelIds);
+            chart->addStraights(w.warningMarkerTimes, w.warningMarkerTexts, 4, w.warningChannelIds);
     }
     return taken;
 }
 
-CChannelsChart *CFormArchive::createGridChart()
+CChannelsChart *CArchiveWindowGrid::createGridChart()
 {
-    auto *chart = new CChannelsChart(0, 2, this);
+    auto *chart = new CChannelsChart(0, 2, &w);
     chart->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
     connectChart(chart);
     return chart;
 }
 
-QDateTime CFormArchive::chartIntervalEnd() const
+QDateTime CArchiveWindowGrid::chartIntervalEnd() const
 {
-    if (channelsRequest.itemCount == 1)
-        return channelsRequest.windowEnd;
-    return QDateTime(channelsRequest.windowBegin.date().addDays(channelsRequest.itemCount - 1),
-                     channelsRequest.windowEnd.time());
+    if (w.channelsRequest.itemCount == 1)
+        return w.channelsRequest.windowEnd;
+    return QDateTime(w.channelsRequest.windowBegin.date().addDays(w.channelsRequest.itemCount - 1),
+                     w.channelsRequest.windowEnd.time());
 }
 
-void CFormArchive::connectChart(CChannelsChart *chart)
+void CArchiveWindowGrid::connectChart(CChannelsChart *chart)
 {
-    connect(chart, &CChannelsChart::signalChangedCurrentPickerPosition, this,
+    QObject::connect(chart, &CChannelsChart::signalChangedCurrentPickerPosition, &w,
             &CFormArchive::slotChartChangedCurrentPickerPosition);
-    connect(chart, &CChannelsChart::signalChangedCurrentPickerActivity, this,
+    QObject::connect(chart, &CChannelsChart::signalChangedCurrentPickerActivity, &w,
             &CFormArchive::slotChartChangedCurrentPickerActivity);
-    connect(chart, &CChannelsChart::signalFullScreenModeChanged, this, &CFormArchive::slotChartFullScreenModeChanged);
-    connect(chart, &CChannelsChart::signalLoadChannelData, this, &CFormArchive::slotLoadChannelData);
+    QObject::connect(chart, &CChannelsChart::signalFullScreenModeChanged, &w, &CFormArchive::slotChartFullScreenModeChanged);
+    QObject::connect(chart, &CChannelsChart::signalLoadChannelData, &w, &CFormArchive::slotLoadChannelData);
 }
 
-void CFormArchive::connectMarkerButtons(CChannelsChart *chart)
+void CArchiveWindowGrid::connectMarkerButtons(CChannelsChart *chart)
 {
-    connect(ui->pushButtonShowDate, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsDate);
-    connect(ui->pushButtonShowWork, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsWork);
-    connect(ui->pushButtonShowGeo, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsGeo);
-    connect(ui->pushButtonShowGrid, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisiblePlotGrid);
-    connect(ui->pushButtonShowHour, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisibleEveryHour);
-    connect(ui->pushButtonShowWarning, &QPushButton::toggled, chart,
+    QObject::connect(w.ui->pushButtonShowDate, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsDate);
+    QObject::connect(w.ui->pushButtonShowWork, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsWork);
+    QObject::connect(w.ui->pushButtonShowGeo, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsGeo);
+    QObject::connect(w.ui->pushButtonShowGrid, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisiblePlotGrid);
+    QObject::connect(w.ui->pushButtonShowHour, &QPushButton::toggled, chart, &CChannelsChart::slotChangeVisibleEveryHour);
+    QObject::connect(w.ui->pushButtonShowWarning, &QPushButton::toggled, chart,
             &CChannelsChart::slotChangeVisibleStraightsWarning);
 }
 
-void CFormArchive::addWindowMarkers(CChannelsChart *chart)
+void CArchiveWindowGrid::addWindowMarkers(CChannelsChart *chart)
 {
-    chart->addStraights(dateMarkerTimes, dateMarkerTexts, 1, {});
-    chart->addStraights(workMarkerTimes, displayedWorkNames, 2, {});
-    chart->addStraights(geoMarkerTimes, geoMarkerTexts, 3, {});
-    chart->addStraights(warningMarkerTimes, warningMarkerTexts, 4, warningChannelIds);
+    chart->addStraights(w.dateMarkerTimes, w.dateMarkerTexts, 1, {});
+    chart->addStraights(w.workMarkerTimes, w.displayedWorkNames, 2, {});
+    chart->addStraights(w.geoMarkerTimes, w.geoMarkerTexts, 3, {});
+    chart->addStraights(w.warningMarkerTimes, w.warningMarkerTexts, 4, w.warningChannelIds);
 }
 
-QGroupBox *CFormArchive::createChartCell(CChannelsChart *chart, int index, bool copiedCell)
+QGroupBox *CArchiveWindowGrid::createChartCell(CChannelsChart *chart, int index, bool copiedCell)
 {
-    auto *cell = new QGroupBox(this);
+    auto *cell = new QGroupBox(&w);
     cell->setTitle(QString());
     cell->setStyleSheet(QLatin1String(kCellStyle));
     cell->setAutoFillBackground(true);
@@ -312,10 +312,10 @@ QGroupBox *CFormArchive::createChartCell(CChannelsChart *chart, int index, bool 
                 button->setAutoDefault(false);
                 button->show();
             }
-        } else if (warningButtonForced) {
+        } else if (w.warningButtonForced) {
             button->setEnabled(false);
         }
-        connect(button, &QPushButton::clicked, this, row.slot);
+        QObject::connect(button, &QPushButton::clicked, &w, row.slot);
         toolBar->addWidget(button);
         first = false;
     }
@@ -324,54 +324,54 @@ QGroupBox *CFormArchive::createChartCell(CChannelsChart *chart, int index, bool 
     return cell;
 }
 
-QSplitter *CFormArchive::createRowSplitter()
+QSplitter *CArchiveWindowGrid::createRowSplitter()
 {
-    auto *splitter = new QSplitter(this);
+    auto *splitter = new QSplitter(&w);
     splitter->setOrientation(Qt::Horizontal);
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(1);
-    rowSplitters.append(splitter);
-    gridSplitter->addWidget(splitter);
-    styleLastHandle(gridSplitter);
+    w.rowSplitters.append(splitter);
+    w.gridSplitter->addWidget(splitter);
+    styleLastHandle(w.gridSplitter);
     return splitter;
 }
 
-void CFormArchive::styleLastHandle(QSplitter *splitter)
+void CArchiveWindowGrid::styleLastHandle(QSplitter *splitter)
 {
     if (QSplitterHandle *handle = splitter->handle(splitter->count() - 1))
         handle->setStyleSheet(QLatin1String(kHandleStyle));
 }
 
-void CFormArchive::deleteGridChart(CChannelsChart *chart)
+void CArchiveWindowGrid::deleteGridChart(CChannelsChart *chart)
 {
     // A chart in the held cell goes with that cell.
-    if (chart && (!dialogCell || chart->parentWidget() != dialogCell))
+    if (chart && (!w.dialogCell || chart->parentWidget() != w.dialogCell))
         delete chart;
 }
 
-void CFormArchive::deleteGridCell(QGroupBox *cell)
+void CArchiveWindowGrid::deleteGridCell(QGroupBox *cell)
 {
     if (!cell)
         return;
-    if (cell == dialogCell) {
+    if (cell == w.dialogCell) {
         cell->hide();
-        cell->setParent(this);
+        cell->setParent(&w);
         return;
     }
     delete cell;
 }
 
-void CFormArchive::holdCellForDialog(int index)
+void CArchiveWindowGrid::holdCellForDialog(int index)
 {
-    dialogCell = chartCells.value(index, nullptr);
+    w.dialogCell = w.chartCells.value(index, nullptr);
 }
 
-void CFormArchive::releaseCellOfDialog()
+void CArchiveWindowGrid::releaseCellOfDialog()
 {
     // Later: the button that opened the dialog is still in its click.
-    if (dialogCell && !chartCells.contains(dialogCell.data()))
-        dialogCell->deleteLater();
-    dialogCell = nullptr;
+    if (w.dialogCell && !w.chartCells.contains(w.dialogCell.data()))
+        w.dialogCell->deleteLater();
+    w.dialogCell = nullptr;
 }
 
 void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth, quint8 newHeight, quint8, quint8)
@@ -382,27 +382,27 @@ void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth
     releaseRowSplitters(rowSplitters);
 
     while (charts.size() > count)
-        deleteGridChart(charts.takeLast());
+        chartGrid.deleteGridChart(charts.takeLast());
     while (chartCells.size() > count)
-        deleteGridCell(chartCells.takeLast());
+        chartGrid.deleteGridCell(chartCells.takeLast());
 
-    const QList<bool> flags = markerFlags();
+    const QList<bool> flags = chartGrid.markerFlags();
     while (charts.size() < count) {
         CChannelsChart *source = charts.value(0, nullptr);
-        CChannelsChart *chart = createGridChart();
+        CChannelsChart *chart = chartGrid.createGridChart();
         copyChartLook(source, chart);
         if (source)
             chart->setStandardValueAxisSize(source->isStandardValueAxisSize());
-        connectMarkerButtons(chart);
+        chartGrid.connectMarkerButtons(chart);
         copyChartChannels(source, chart, flags);
-        addWindowMarkers(chart);
+        chartGrid.addWindowMarkers(chart);
         copyPositionMarker(source, chart);
         charts.append(chart);
-        chartCells.append(createChartCell(chart, chartCells.size(), true));
+        chartCells.append(chartGrid.createChartCell(chart, chartCells.size(), true));
     }
 
     placeCellsInRows(charts, chartCells, newWidth, newHeight, ui->scrollAreaChartsTableWidgetContents->width(),
-                     [this] { return createRowSplitter(); }, QLatin1String(kHandleStyle));
+                     [this] { return chartGrid.createRowSplitter(); }, QLatin1String(kHandleStyle));
     for (QSplitter *rowSplitter : qAsConst(rowSplitters))
         connect(rowSplitter, &QSplitter::splitterMoved, this, &CFormArchive::slotHorizontalSplitterMoved);
     for (CChannelsChart *chart : qAsConst(charts))
@@ -424,10 +424,10 @@ void CFormArchive::slotChartChangedCurrentPickerActivity(bool active)
     spreadPickerActivity(charts, qobject_cast<CChannelsChart *>(sender()), active);
 }
 
-QWidget *CFormArchive::mainContent() const
+QWidget *CArchiveWindowGrid::mainContent() const
 {
-    return treeMinimized ? static_cast<QWidget *>(ui->splitterChartAndEvents)
-                         : static_cast<QWidget *>(ui->splitterCodesTreeAndChart);
+    return w.treeMinimized ? static_cast<QWidget *>(w.ui->splitterChartAndEvents)
+                         : static_cast<QWidget *>(w.ui->splitterCodesTreeAndChart);
 }
 
 void CFormArchive::slotChartFullScreenModeChanged(bool fullScreenMode)
@@ -443,7 +443,7 @@ void CFormArchive::slotChartFullScreenModeChanged(bool fullScreenMode)
         return;
     QSplitter *rowSplitter = rowSplitters.at(row);
     QGroupBox *cell = chartCells.at(index);
-    QWidget *content = mainContent();
+    QWidget *content = chartGrid.mainContent();
     QVBoxLayout *mainLayout = ui->verticalLayout_3;
     const bool cellIsFullScreen = mainLayout->indexOf(cell) >= 0;
 
@@ -492,9 +492,9 @@ void CFormArchive::slotClickedSettings()
     settingsDialog = createChartSettingsDialog(this, settingsChart);
     connect(settingsDialog.data(), &ManagerSettingsArchive::signalSettingsChannelChart, this,
             &CFormArchive::slotSettingsChannelChart);
-    holdCellForDialog(index);
+    chartGrid.holdCellForDialog(index);
     settingsDialog->exec();
-    releaseCellOfDialog();
+    chartGrid.releaseCellOfDialog();
 }
 
 void CFormArchive::slotSettingsChannelChart(const QList<bool> &listChannelsVisible,
@@ -510,7 +510,7 @@ void CFormArchive::slotClickedPrint()
     if (!chart)
         return;
     printReport.dates = channelsRequest.dates;
-    holdCellForDialog(index);
+    chartGrid.holdCellForDialog(index);
     printDialog = new CManagerPrintDialog(this, chart, printReport);
     printDialog->setModal(true);
     printDialog->exec();
@@ -519,7 +519,7 @@ void CFormArchive::slotClickedPrint()
         delete printDialog.data();
     }
     printDialog = nullptr;
-    releaseCellOfDialog();
+    chartGrid.releaseCellOfDialog();
 }
 
 void CFormArchive::slotPrint(QPrinter *)

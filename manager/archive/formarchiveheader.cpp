@@ -38,7 +38,7 @@ QString withSubdivision(const QString &text, const OXTCore::COXTSubdivision *sub
 
 } // namespace
 
-QString CFormArchive::joinNames(QStringList names)
+QString CArchiveWindowGrid::joinNames(QStringList names)
 {
     QString joined;
     for (const QString &name : qAsConst(names))
@@ -47,7 +47,7 @@ QString CFormArchive::joinNames(QStringList names)
     return joined;
 }
 
-QString CFormArchive::formatDateList(QList<QDate> dates)
+QString CArchiveWindowGrid::formatDateList(QList<QDate> dates)
 {
     const QString format = QStringLiteral("dd.MM.yyyy");
     if (dates.isEmpty())
@@ -71,7 +71,7 @@ QString CFormArchive::formatDateList(QList<QDate> dates)
     return text;
 }
 
-QString CFormArchive::durationText(qint64 milliseconds)
+QString CArchiveWindowGrid::durationText(qint64 milliseconds)
 {
     if (milliseconds <= 0)
         return QStringLiteral("00:00:00");
@@ -82,7 +82,7 @@ QString CFormArchive::durationText(qint64 milliseconds)
     return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds);
 }
 
-void CFormArchive::buildChartHeader(OXTCore::COXTSubdivision *deviceSubdivision, OXTCore::TMapKVT80CodeTypeString codes,
+void CArchiveWindowGrid::buildChartHeader(OXTCore::COXTSubdivision *deviceSubdivision, OXTCore::TMapKVT80CodeTypeString codes,
                                     QStringList brigades, QStringList fields, QStringList clusters, QStringList wells,
                                     OXTCore::COXTDevice *device, OXTClient::CClientConnection *connection)
 {
@@ -104,34 +104,34 @@ void CFormArchive::buildChartHeader(OXTCore::COXTSubdivision *deviceSubdivision,
 
     const QStringList brigadeList = withoutRepeats(brigades);
     QString brigadeText = joinNames(brigadeList);
-    const QString workText = joinNames(withoutRepeats(displayedWorkNames));
+    const QString workText = joinNames(withoutRepeats(w.displayedWorkNames));
     const QString fieldText = fields.value(0);
     const QString clusterText = clusters.value(0);
     const QString wellText = wells.value(0);
-    const int type = currentTypeOfInformation();
+    const int type = w.codesTree.currentTypeOfInformation();
 
     QString serialText;
     if (type == kSerialNumberType) {
         if (brigadeSubdivision && brigadeList.size() > 1)
             brigadeText = QLatin1Char('(') + brigadeText + QLatin1Char(')');
-        serialText = deviceSerialText(device);
+        serialText = w.codesTree.deviceSerialText(device);
     }
 
     const QString dateFormat = QStringLiteral("dd.MM.yyyy");
     QString dateText;
-    if (!shiftWindowRequest)
-        dateText = channelsRequest.dates.value(0).toString(dateFormat);
-    else if (channelsRequest.windowBegin.time().hour() >= 1 && channelsRequest.dates.size() == 2)
-        dateText = channelsRequest.dates.first().toString(dateFormat);
+    if (!w.shiftWindowRequest)
+        dateText = w.channelsRequest.dates.value(0).toString(dateFormat);
+    else if (w.channelsRequest.windowBegin.time().hour() >= 1 && w.channelsRequest.dates.size() == 2)
+        dateText = w.channelsRequest.dates.first().toString(dateFormat);
     else
-        dateText = formatDateList(channelsRequest.dates);
+        dateText = formatDateList(w.channelsRequest.dates);
 
-    ui->labelDate->setText(dateText);
-    ui->labelBrigade->setText(withSubdivision(brigadeText, brigadeSubdivision));
-    ui->labelWork->setText(workText);
-    ui->labelField->setText(fieldText);
-    ui->labelCluster->setText(clusterText);
-    ui->labelWell->setText(wellText);
+    w.ui->labelDate->setText(dateText);
+    w.ui->labelBrigade->setText(withSubdivision(brigadeText, brigadeSubdivision));
+    w.ui->labelWork->setText(workText);
+    w.ui->labelField->setText(fieldText);
+    w.ui->labelCluster->setText(clusterText);
+    w.ui->labelWell->setText(wellText);
     adjustHeaderWidths();
 
     const QString brigadeFull = withSubdivision(brigadeName, brigadeSubdivision);
@@ -139,14 +139,14 @@ void CFormArchive::buildChartHeader(OXTCore::COXTSubdivision *deviceSubdivision,
     sendArchiveRequestLog(type, brigadeFull, serialFull, brigadeName, workText, fieldText, clusterText, wellText,
                           dateText, connection);
 
-    printReport.dateText = dateText;
-    printReport.brigade = brigadeFull;
-    printReport.field = fieldText;
-    printReport.cluster = clusterText;
-    printReport.well = wellText;
+    w.printReport.dateText = dateText;
+    w.printReport.brigade = brigadeFull;
+    w.printReport.field = fieldText;
+    w.printReport.cluster = clusterText;
+    w.printReport.well = wellText;
 }
 
-void CFormArchive::sendArchiveRequestLog(int type, const QString &brigadeFull, const QString &serialFull,
+void CArchiveWindowGrid::sendArchiveRequestLog(int type, const QString &brigadeFull, const QString &serialFull,
                                          const QString &brigadeName, const QString &workText, const QString &fieldText,
                                          const QString &clusterText, const QString &wellText, const QString &dateText,
                                          OXTClient::CClientConnection *connection)
@@ -154,7 +154,7 @@ void CFormArchive::sendArchiveRequestLog(int type, const QString &brigadeFull, c
     const QString slash = QStringLiteral("/");
     QString objectText;
     QString extraText;
-    if (shiftWindowRequest) {
+    if (w.shiftWindowRequest) {
         if (type == 0 || type == 1)
             objectText = brigadeFull;
         else if (type == kSerialNumberType)
@@ -200,30 +200,30 @@ void CFormArchive::sendArchiveRequestLog(int type, const QString &brigadeFull, c
     delete message;
 }
 
-void CFormArchive::setHeaderTexts(QString date, QString brigade, QString work, QString field, QString cluster,
+void CArchiveWindowGrid::setHeaderTexts(QString date, QString brigade, QString work, QString field, QString cluster,
                                   QString well)
 {
-    ui->labelDate->setText(date);
-    ui->labelBrigade->setText(brigade);
-    ui->labelWork->setText(work);
-    ui->labelField->setText(field);
-    ui->labelCluster->setText(cluster);
-    ui->labelWell->setText(well);
+    w.ui->labelDate->setText(date);
+    w.ui->labelBrigade->setText(brigade);
+    w.ui->labelWork->setText(work);
+    w.ui->labelField->setText(field);
+    w.ui->labelCluster->setText(cluster);
+    w.ui->labelWell->setText(well);
     adjustHeaderWidths();
 }
 
-void CFormArchive::adjustHeaderWidths()
+void CArchiveWindowGrid::adjustHeaderWidths()
 {
-    const int available = ui->frameChart->frameRect().width() - kHeaderReserve;
-    const int longest = std::max({ui->labelDate->text().trimmed().size(), ui->labelBrigade->text().trimmed().size(),
-                                  ui->labelWork->text().trimmed().size()});
+    const int available = w.ui->frameChart->frameRect().width() - kHeaderReserve;
+    const int longest = std::max({w.ui->labelDate->text().trimmed().size(), w.ui->labelBrigade->text().trimmed().size(),
+                                  w.ui->labelWork->text().trimmed().size()});
     const int wanted = kPixelsPerCharacter * longest;
     const int half = available / 2;
     const int left = wanted < half ? wanted : half;
     // A frame narrower than the reserves gives no room rather than a
     // negative width.
-    ui->labelBrigade->setMinimumWidth(std::max(0, left));
-    ui->labelField->setMinimumWidth(std::max(0, available - left - kRightColumnReserve));
+    w.ui->labelBrigade->setMinimumWidth(std::max(0, left));
+    w.ui->labelField->setMinimumWidth(std::max(0, available - left - kRightColumnReserve));
 }
 
 void CFormArchive::slotUpdateHeaderBecauseRepaint()
@@ -232,7 +232,7 @@ void CFormArchive::slotUpdateHeaderBecauseRepaint()
     if (width == lastChartFrameWidth)
         return;
     lastChartFrameWidth = width;
-    adjustHeaderWidths();
+    chartGrid.adjustHeaderWidths();
 }
 
 } // namespace OXTGui

@@ -61,29 +61,29 @@ void getStandardIntervalDates(uint index, const QDate &today, QDate &from, QDate
     }
 }
 
-void CFormArchive::getDateInterval(QDate &from, QDate &to) const
+void CArchiveWindowChoice::getDateInterval(QDate &from, QDate &to) const
 {
-    if (ui->radioButtonDateIntervalStandard->isChecked())
-        getStandardIntervalDates(uint(ui->comboBoxDateIntervalStandard->currentData().toInt()), from, to);
-    else if (ui->radioButtonDateIntevalCustom->isChecked()) {
-        from = ui->dateEditDateIntervalFrom->date();
-        to = ui->dateEditDateIntervalTo->date();
+    if (w.ui->radioButtonDateIntervalStandard->isChecked())
+        getStandardIntervalDates(uint(w.ui->comboBoxDateIntervalStandard->currentData().toInt()), from, to);
+    else if (w.ui->radioButtonDateIntevalCustom->isChecked()) {
+        from = w.ui->dateEditDateIntervalFrom->date();
+        to = w.ui->dateEditDateIntervalTo->date();
     }
 }
 
-QString CFormArchive::hourText(qint8 hour)
+QString CArchiveWindowChoice::hourText(qint8 hour)
 {
     if (hour < 0 || hour > 23)
         return QString();
     return QStringLiteral("%1:00").arg(int(hour), 2, 10, QLatin1Char('0'));
 }
 
-void CFormArchive::updateShiftLabel()
+void CArchiveWindowChoice::updateShiftLabel()
 {
-    const uint start = ui->comboBoxStartShift->currentData().toUInt();
-    const uint duration = ui->comboBoxDurationShift->currentData().toUInt();
+    const uint start = w.ui->comboBoxStartShift->currentData().toUInt();
+    const uint duration = w.ui->comboBoxDurationShift->currentData().toUInt();
     const quint8 end = quint8((start + duration) % 24);
-    ui->labelShift->setText(QObject::tr("Shift ", "FormArchive") + ui->comboBoxStartShift->currentText() +
+    w.ui->labelShift->setText(QObject::tr("Shift ", "FormArchive") + w.ui->comboBoxStartShift->currentText() +
                             QStringLiteral(" - ") + hourText(qint8(end)) + QObject::tr(" hours", "FormArchive"));
 }
 
@@ -108,13 +108,13 @@ void CFormArchive::slotDateIntervalStandardComboCurrentIndexChanged(int)
     ui->radioButtonDateIntevalCustom->setChecked(false);
     ui->radioButtonDateIntervalStandard->setChecked(true);
     if (!settingsLoading)
-        requestArchiveCodes(false);
+        codesTree.requestArchiveCodes(false);
 }
 
 void CFormArchive::slotRadioButtonDataIntervalStandardToggled(bool checked)
 {
     if (checked && !settingsLoading)
-        requestArchiveCodes(false);
+        codesTree.requestArchiveCodes(false);
 }
 
 void CFormArchive::slotRadioButtonDataIntervalCustomToggled(bool checked)
@@ -122,7 +122,7 @@ void CFormArchive::slotRadioButtonDataIntervalCustomToggled(bool checked)
     if (!settingsLoading)
         slotFinished();
     if (checked && !settingsLoading)
-        requestArchiveCodes(false);
+        codesTree.requestArchiveCodes(false);
 }
 
 void CFormArchive::slotEditDateIntervalOK()
@@ -138,19 +138,19 @@ void CFormArchive::slotEditDateIntervalOK()
     }
     customIntervalApplied = true;
     if (!settingsLoading)
-        requestArchiveCodes(false);
+        codesTree.requestArchiveCodes(false);
 }
 
 void CFormArchive::slotStartShiftComboCurrentIndexChanged(int)
 {
-    updateShiftLabel();
-    applyShiftToRequest();
+    intervalChoice.updateShiftLabel();
+    intervalChoice.applyShiftToRequest();
 }
 
 void CFormArchive::slotDurationShiftComboCurrentIndexChanged(int)
 {
-    updateShiftLabel();
-    applyShiftToRequest();
+    intervalChoice.updateShiftLabel();
+    intervalChoice.applyShiftToRequest();
 }
 
 } // namespace OXTGui

@@ -25,30 +25,30 @@
 
 namespace OXTGui {
 
-void CFormArchive::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPlayer)
+void CArchiveWindowDisplay::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPlayer)
 {
     if (!mediaInfo)
         return;
-    const QUuid connectionGuid = currentConnectionGuid();
+    const QUuid connectionGuid = w.intervalChoice.currentConnectionGuid();
     QString serialHex;
     {
         CConnectedMirror mirror(connectionGuid);
         if (!mirror.isValid())
             return;
-        OXTCore::COXTDevice *device = mirror.system()->device(sentChannelsRequest.request.deviceGuid);
+        OXTCore::COXTDevice *device = mirror.system()->device(w.sentChannelsRequest.request.deviceGuid);
         auto *state = device ? dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
         if (!state || !state->serialNumber())
             return;
         serialHex = state->serialNumber()->toHex().toLower();
     }
 
-    bool havePlayer = mediaPlayer != nullptr;
+    bool havePlayer = w.mediaPlayer != nullptr;
     if (havePlayer && !keepPlayer) {
         removeMediaPlayer();
         havePlayer = false;
     }
 
-    const QList<QDate> dates = sentChannelsRequest.request.dates;
+    const QList<QDate> dates = w.sentChannelsRequest.request.dates;
     const QDate firstDate = dates.value(0);
     const QString root = OXTPlatform::managerFolder();
     QSet<quint8> metThisBuild;
@@ -68,8 +68,8 @@ void CFormArchive::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPl
             cameraTexts.append(QString::number(camera));
             if (!metThisBuild.contains(camera)) {
                 metThisBuild.insert(camera);
-                delete cameraFiles.take(camera);
-                cameraFiles.insert(camera, new QList<SMediaFileInfo>);
+                delete w.cameraFiles.take(camera);
+                w.cameraFiles.insert(camera, new QList<SMediaFileInfo>);
             }
         }
         for (OXTCore::COXTMediaInfoItem *item : dateItem->items()) {
@@ -80,7 +80,7 @@ void CFormArchive::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPl
             if (!OXTCore::parseMediaFileName(item->filename(), parsedStart, parsedLength))
                 continue;
             if (fileCount == 0 && !havePlayer) {
-                createMediaPlayer(connectionGuid, sentChannelsRequest.request.deviceGuid, dates.size(), cameraTexts);
+                createMediaPlayer(connectionGuid, w.sentChannelsRequest.request.deviceGuid, dates.size(), cameraTexts);
                 havePlayer = true;
             }
             QString folder = OXTPlatform::findMediaFolder(root, serialHex, item->cameraNumber());
@@ -92,113 +92,113 @@ void CFormArchive::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPl
             record.length = int(parsedLength);
             record.start = dayOffset + QDateTime(firstDate, QTime(0, 0)).secsTo(QDateTime(firstDate, parsedStart.time()));
             record.duration = -1;
-            cameraFiles.value(item->cameraNumber())->append(record);
+            w.cameraFiles.value(item->cameraNumber())->append(record);
             ++fileCount;
         }
     }
 
-    if (fileCount > 0 && mediaPlayer) {
-        const quint8 camera = quint8(ui->comboBoxCameraNumber->currentText().toUInt());
-        QList<SMediaFileInfo> *files = cameraFiles.value(camera, nullptr);
-        mediaPlayer->setMediaItems(files ? *files : SMediaFileInfoList());
-    } else if (fileCount == 0 && mediaPlayer) {
+    if (fileCount > 0 && w.mediaPlayer) {
+        const quint8 camera = quint8(w.ui->comboBoxCameraNumber->currentText().toUInt());
+        QList<SMediaFileInfo> *files = w.cameraFiles.value(camera, nullptr);
+        w.mediaPlayer->setMediaItems(files ? *files : SMediaFileInfoList());
+    } else if (fileCount == 0 && w.mediaPlayer) {
         removeMediaPlayer();
     }
 }
 
-void CFormArchive::createMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, int dateCount,
+void CArchiveWindowDisplay::createMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, int dateCount,
                                      const QStringList &cameras)
 {
-    if (!mediaFrame) {
-        mediaFrame = new QFrame(this);
-        mediaFrame->setFrameShape(QFrame::StyledPanel);
-        mediaFrame->setFrameShadow(QFrame::Sunken);
+    if (!w.mediaFrame) {
+        w.mediaFrame = new QFrame(&w);
+        w.mediaFrame->setFrameShape(QFrame::StyledPanel);
+        w.mediaFrame->setFrameShadow(QFrame::Sunken);
     }
-    if (!mediaSplitter) {
-        mediaSplitter = new QSplitter(Qt::Vertical);
-        mediaSplitter->setChildrenCollapsible(false);
-        const int h = ui->scrollAreaChartsTable->height();
-        const int index = ui->verticalLayoutChartsArea->indexOf(ui->scrollAreaChartsTable);
-        ui->verticalLayoutChartsArea->removeWidget(ui->scrollAreaChartsTable);
-        ui->verticalLayoutChartsArea->insertWidget(index < 0 ? ui->verticalLayoutChartsArea->count() : index,
-                                                   mediaSplitter, 1);
-        mediaSplitter->addWidget(mediaFrame);
-        mediaSplitter->addWidget(ui->scrollAreaChartsTable);
-        const int v = int(h * videoHeightFactor);
-        mediaSplitter->setSizes({v, h - v});
+    if (!w.mediaSplitter) {
+        w.mediaSplitter = new QSplitter(Qt::Vertical);
+        w.mediaSplitter->setChildrenCollapsible(false);
+        const int h = w.ui->scrollAreaChartsTable->height();
+        const int index = w.ui->verticalLayoutChartsArea->indexOf(w.ui->scrollAreaChartsTable);
+        w.ui->verticalLayoutChartsArea->removeWidget(w.ui->scrollAreaChartsTable);
+        w.ui->verticalLayoutChartsArea->insertWidget(index < 0 ? w.ui->verticalLayoutChartsArea->count() : index,
+                                                   w.mediaSplitter, 1);
+        w.mediaSplitter->addWidget(w.mediaFrame);
+        w.mediaSplitter->addWidget(w.ui->scrollAreaChartsTable);
+        const int v = int(h * w.videoHeightFactor);
+        w.mediaSplitter->setSizes({v, h - v});
     }
-    if (!mediaLayout) {
-        mediaLayout = new QVBoxLayout(mediaFrame);
-        mediaLayout->setContentsMargins(0, 0, 0, 0);
-        ui->comboBoxCameraNumber->blockSignals(true);
-        ui->comboBoxCameraNumber->clear();
-        ui->comboBoxCameraNumber->addItems(cameras);
-        ui->comboBoxCameraNumber->blockSignals(false);
-        ui->comboBoxCameraNumber->show();
-        ui->labelCameraNumber->show();
+    if (!w.mediaLayout) {
+        w.mediaLayout = new QVBoxLayout(w.mediaFrame);
+        w.mediaLayout->setContentsMargins(0, 0, 0, 0);
+        w.ui->comboBoxCameraNumber->blockSignals(true);
+        w.ui->comboBoxCameraNumber->clear();
+        w.ui->comboBoxCameraNumber->addItems(cameras);
+        w.ui->comboBoxCameraNumber->blockSignals(false);
+        w.ui->comboBoxCameraNumber->show();
+        w.ui->labelCameraNumber->show();
     }
-    if (!mediaPlayer) {
-        mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, mediaFrame);
-        mediaPlayer->setDuration(quint32(86399) * quint32(qMax<qint16>(0, qint16(dateCount))));
-        mediaLayout->addWidget(mediaPlayer);
-        connect(mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, this,
+    if (!w.mediaPlayer) {
+        w.mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, w.mediaFrame);
+        w.mediaPlayer->setDuration(quint32(86399) * quint32(qMax<qint16>(0, qint16(dateCount))));
+        w.mediaLayout->addWidget(w.mediaPlayer);
+        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, &w,
                 &CFormArchive::slotMediaPlayerWidgetPositionMoved);
-        connect(mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, this,
+        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, &w,
                 &CFormArchive::slotMediaPlayerWidgetPositionChanged);
-        connect(mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, this,
+        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, &w,
                 &CFormArchive::slotMediaPlayerFullScreenModeChanged);
     }
-    const QDateTime start(sentChannelsRequest.request.dates.value(0), QTime(0, 0));
-    for (CChannelsChart *chart : qAsConst(charts)) {
+    const QDateTime start(w.sentChannelsRequest.request.dates.value(0), QTime(0, 0));
+    for (CChannelsChart *chart : qAsConst(w.charts)) {
         chart->setPositionMarker(start);
         chart->setPositionMarkerVisible(true);
     }
 }
 
-void CFormArchive::removeMediaPlayer()
+void CArchiveWindowDisplay::removeMediaPlayer()
 {
-    if (mediaFrame && mediaSplitter && mediaSplitter->height() > 0)
-        videoHeightFactor = qBound(0.0, double(mediaFrame->height()) / double(mediaSplitter->height()), 1.0);
-    for (CChannelsChart *chart : qAsConst(charts))
+    if (w.mediaFrame && w.mediaSplitter && w.mediaSplitter->height() > 0)
+        w.videoHeightFactor = qBound(0.0, double(w.mediaFrame->height()) / double(w.mediaSplitter->height()), 1.0);
+    for (CChannelsChart *chart : qAsConst(w.charts))
         chart->setPositionMarkerVisible(false);
-    if (mediaPlayer) {
-        if (mediaPlayer->isFullScreenMode())
-            mediaPlayer->setFullScreenMode(false);
-        delete mediaPlayer;
-        mediaPlayer = nullptr;
+    if (w.mediaPlayer) {
+        if (w.mediaPlayer->isFullScreenMode())
+            w.mediaPlayer->setFullScreenMode(false);
+        delete w.mediaPlayer;
+        w.mediaPlayer = nullptr;
     }
-    delete mediaLayout;
-    mediaLayout = nullptr;
-    delete mediaFrame;
-    mediaFrame = nullptr;
-    if (mediaSplitter) {
-        ui->scrollAreaChartsTable->setParent(ui->frameChart);
-        delete mediaSplitter;
-        mediaSplitter = nullptr;
-        ui->verticalLayoutChartsArea->addWidget(ui->scrollAreaChartsTable, 1);
+    delete w.mediaLayout;
+    w.mediaLayout = nullptr;
+    delete w.mediaFrame;
+    w.mediaFrame = nullptr;
+    if (w.mediaSplitter) {
+        w.ui->scrollAreaChartsTable->setParent(w.ui->frameChart);
+        delete w.mediaSplitter;
+        w.mediaSplitter = nullptr;
+        w.ui->verticalLayoutChartsArea->addWidget(w.ui->scrollAreaChartsTable, 1);
     }
-    qDeleteAll(cameraFiles);
-    cameraFiles.clear();
-    ui->comboBoxCameraNumber->hide();
-    ui->labelCameraNumber->hide();
+    qDeleteAll(w.cameraFiles);
+    w.cameraFiles.clear();
+    w.ui->comboBoxCameraNumber->hide();
+    w.ui->labelCameraNumber->hide();
 }
 
-void CFormArchive::moveChartsPositionMarker(quint32 seconds)
+void CArchiveWindowDisplay::moveChartsPositionMarker(quint32 seconds)
 {
-    const QDate first = sentChannelsRequest.request.dates.value(0);
+    const QDate first = w.sentChannelsRequest.request.dates.value(0);
     const QDateTime t = first.isValid() ? QDateTime(first, QTime(0, 0)).addSecs(seconds) : QDateTime();
-    for (CChannelsChart *chart : qAsConst(charts))
+    for (CChannelsChart *chart : qAsConst(w.charts))
         chart->setPositionMarker(t);
 }
 
 void CFormArchive::slotMediaPlayerWidgetPositionMoved(uint position)
 {
-    moveChartsPositionMarker(position);
+    archiveDisplay.moveChartsPositionMarker(position);
 }
 
 void CFormArchive::slotMediaPlayerWidgetPositionChanged(uint position)
 {
-    moveChartsPositionMarker(position);
+    archiveDisplay.moveChartsPositionMarker(position);
 }
 
 void CFormArchive::slotMediaPlayerFullScreenModeChanged(bool fullScreenMode)
@@ -208,7 +208,7 @@ void CFormArchive::slotMediaPlayerFullScreenModeChanged(bool fullScreenMode)
     QVBoxLayout *mainLayout = ui->verticalLayout_3;
     // The connection form sits inside the codes-tree side, so it leaves and
     // returns with the content.
-    QWidget *content = mainContent();
+    QWidget *content = chartGrid.mainContent();
     if (fullScreenMode) {
         if (mainLayout->indexOf(mediaPlayer) >= 0)
             return;

@@ -5,7 +5,7 @@
 
 namespace OXTGui {
 
-void CFormArchive::processChannelSample(SProductivityAnalysis &analysis, const QDateTime &time, double value,
+void CArchiveWindowDisplay::processChannelSample(SProductivityAnalysis &analysis, const QDateTime &time, double value,
                                         bool breakFlag)
 {
     // Samples come in time order; an earlier one (a repeated hour at the
@@ -46,14 +46,14 @@ void CFormArchive::processChannelSample(SProductivityAnalysis &analysis, const Q
     analysis.lastSample = {time, value};
 }
 
-void CFormArchive::accumulateUnproductiveTime(SProductivityAnalysis &analysis, const QDateTime &runStart,
+void CArchiveWindowDisplay::accumulateUnproductiveTime(SProductivityAnalysis &analysis, const QDateTime &runStart,
                                               double runValue)
 {
     const qint64 duration = runStart.msecsTo(analysis.lastSample.time);
     if (duration <= 0)
         return;
     const quint64 seconds = quint64(duration) / 1000;
-    if (seconds > productivityDuration || productivityWeight > runValue)
+    if (seconds > w.productivityDuration || w.productivityWeight > runValue)
         analysis.unproductiveTime += quint64(duration);
 }
 

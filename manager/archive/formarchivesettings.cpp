@@ -148,12 +148,12 @@ const SMarkerButton kMarkerButtons[] = {
 
 } // namespace
 
-QString CFormArchive::getSettingsPath() const
+QString CArchiveWindowChoice::getSettingsPath() const
 {
-    return settingsPath();
+    return w.settingsPath();
 }
 
-QString CFormArchive::connectionSettingsGroup() const
+QString CArchiveWindowChoice::connectionSettingsGroup() const
 {
     const QUuid guid = currentConnectionGuid();
     return guid.isNull() ? QString::fromLatin1(kNoConnectionGroup) : guid.toString();
@@ -163,7 +163,7 @@ void CFormArchive::slotLoadSettings()
 {
     if (settingsLoading)
         CManagerSavedGeometryDialog::slotLoadSettings();
-    QSettings settings(getSettingsPath(), QSettings::IniFormat);
+    QSettings settings(intervalChoice.getSettingsPath(), QSettings::IniFormat);
 
     if (settingsLoading) {
         settings.beginGroup(QLatin1String(kCodesTreeSplitterGroup));
@@ -203,7 +203,7 @@ void CFormArchive::slotLoadSettings()
 
     // The widget changes run the interval and shift slots, which neither save
     // nor ask while the settings load.
-    settings.beginGroup(connectionSettingsGroup());
+    settings.beginGroup(intervalChoice.connectionSettingsGroup());
     applyIndex(settings, kStandardIntervalKey, 0, ui->comboBoxDateIntervalStandard);
     bool standard = true;
     if (readBool(settings, kStandardCheckedKey, true, standard)) {
@@ -219,7 +219,7 @@ void CFormArchive::slotLoadSettings()
     applyIndex(settings, kShiftDurationKey, 23, ui->comboBoxDurationShift);
     settings.endGroup();
 
-    requestArchiveCodes(false);
+    codesTree.requestArchiveCodes(false);
 
     bool showAllWorks = false;
     if (readBool(settings, kShowAllWorksKey, false, showAllWorks))
@@ -234,7 +234,7 @@ void CFormArchive::slotLoadSettings()
 void CFormArchive::slotFinished()
 {
     CManagerSavedGeometryDialog::slotFinished();
-    const QString path = getSettingsPath();
+    const QString path = intervalChoice.getSettingsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings settings(path, QSettings::IniFormat);
 
@@ -257,7 +257,7 @@ void CFormArchive::slotFinished()
     if (isWaiting())
         return;
 
-    settings.beginGroup(connectionSettingsGroup());
+    settings.beginGroup(intervalChoice.connectionSettingsGroup());
     settings.setValue(QLatin1String(kStandardCheckedKey), ui->radioButtonDateIntervalStandard->isChecked());
     settings.setValue(QLatin1String(kStandardIntervalKey), ui->comboBoxDateIntervalStandard->currentIndex());
     settings.setValue(QLatin1String(kIntervalStartKey), ui->dateEditDateIntervalFrom->date());
@@ -271,7 +271,7 @@ void CFormArchive::slotSaveChartSettingsButton()
 {
     if (settingsLoading)
         return;
-    const QString path = getSettingsPath();
+    const QString path = intervalChoice.getSettingsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kButtonsGroup));

@@ -44,52 +44,52 @@ QString rowDateText(int row, const QDate &date, QDate &previous)
 
 } // namespace
 
-void CFormArchive::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
+void CArchiveWindowDisplay::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
 {
-    if (!eventsModel)
+    if (!w.eventsModel)
         return;
-    printReport.eventTexts = texts;
-    printReport.eventDates.clear();
-    printReport.eventTimes.clear();
-    fillArchiveEventRows(eventsModel, times, texts, &printReport.eventDates, &printReport.eventTimes);
-    fitArchiveDateColumns(ui->treeViewEvents, {0});
+    w.printReport.eventTexts = texts;
+    w.printReport.eventDates.clear();
+    w.printReport.eventTimes.clear();
+    fillArchiveEventRows(w.eventsModel, times, texts, &w.printReport.eventDates, &w.printReport.eventTimes);
+    fitArchiveDateColumns(w.ui->treeViewEvents, {0});
 }
 
-void CFormArchive::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end)
+void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end)
 {
-    if (!worksModel)
+    if (!w.worksModel)
         return;
-    worksModel->removeRows(0, worksModel->rowCount());
-    printReport.workNames = displayedWorkNames;
-    printReport.workStarts = starts;
-    printReport.workDates.clear();
-    printReport.workDurations.clear();
+    w.worksModel->removeRows(0, w.worksModel->rowCount());
+    w.printReport.workNames = w.displayedWorkNames;
+    w.printReport.workStarts = starts;
+    w.printReport.workDates.clear();
+    w.printReport.workDurations.clear();
     QDate previous;
     for (int i = 0; i < starts.size(); ++i) {
         const QDateTime start = starts.at(i);
         const QDateTime finish = i + 1 < starts.size() ? starts.at(i + 1) : end;
         const qint64 duration = start.msecsTo(finish);
         const QString date = rowDateText(i, start.date(), previous);
-        const QString name = displayedWorkNames.value(i);
-        const QString durationString = durationText(duration);
-        printReport.workDates.append(date);
-        printReport.workDurations.append(durationString);
-        worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
+        const QString name = w.displayedWorkNames.value(i);
+        const QString durationString = w.chartGrid.durationText(duration);
+        w.printReport.workDates.append(date);
+        w.printReport.workDurations.append(durationString);
+        w.worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
                                cell(durationString, duration)});
     }
-    fitArchiveDateColumns(ui->treeViewWorks, {0});
+    fitArchiveDateColumns(w.ui->treeViewWorks, {0});
 }
 
-void CFormArchive::fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total)
+void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total)
 {
-    if (!timeModel)
+    if (!w.timeModel)
         return;
-    timeModel->removeRows(0, timeModel->rowCount());
-    printReport.timeStartDates.clear();
-    printReport.timeFinishDates.clear();
-    printReport.timeStartTimes.clear();
-    printReport.timeFinishTimes.clear();
-    printReport.timeDurations.clear();
+    w.timeModel->removeRows(0, w.timeModel->rowCount());
+    w.printReport.timeStartDates.clear();
+    w.printReport.timeFinishDates.clear();
+    w.printReport.timeStartTimes.clear();
+    w.printReport.timeFinishTimes.clear();
+    w.printReport.timeDurations.clear();
     QDate previousStart = bounds.value(0).date();
     QDate previousFinish = bounds.value(1).date();
     for (int row = 0, l = 0; l < bounds.size(); l += 2, ++row) {
@@ -118,33 +118,33 @@ void CFormArchive::fillTimeTable(const QList<QDateTime> &bounds, const QList<boo
             total += quint64(duration);
         const QString startTime = timeText(start.time());
         const QString finishTime = timeText(finish.time());
-        const QString durationString = durationText(duration);
-        printReport.timeStartDates.append(startDate);
-        printReport.timeFinishDates.append(finishDate);
-        printReport.timeStartTimes.append(startTime);
-        printReport.timeFinishTimes.append(finishTime);
-        printReport.timeDurations.append(durationString);
-        timeModel->appendRow({cell(startTime, start.time()), cell(startDate, start.date()),
+        const QString durationString = w.chartGrid.durationText(duration);
+        w.printReport.timeStartDates.append(startDate);
+        w.printReport.timeFinishDates.append(finishDate);
+        w.printReport.timeStartTimes.append(startTime);
+        w.printReport.timeFinishTimes.append(finishTime);
+        w.printReport.timeDurations.append(durationString);
+        w.timeModel->appendRow({cell(startTime, start.time()), cell(startDate, start.date()),
                               cell(finishTime, finish.time()), cell(finishDate, finish.date()),
                               cell(durationString, duration)});
     }
-    fitArchiveDateColumns(ui->treeViewTime, {1, 3});
+    fitArchiveDateColumns(w.ui->treeViewTime, {1, 3});
 }
 
-void CFormArchive::fillAnalysisTable(quint64 total, quint64 unproductive)
+void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductive)
 {
-    if (!analysisModel)
+    if (!w.analysisModel)
         return;
-    analysisModel->removeRows(0, analysisModel->rowCount());
+    w.analysisModel->removeRows(0, w.analysisModel->rowCount());
     const quint64 productive = total >= unproductive ? total - unproductive : 0;
     const QList<QPair<QString, quint64>> rows{{QObject::tr("Total time", "FormArchive"), total},
                                               {QObject::tr("Productive time", "FormArchive"), productive},
                                               {QObject::tr("Unproductive time", "FormArchive"), unproductive}};
-    printReport.analysisValues.clear();
+    w.printReport.analysisValues.clear();
     for (const auto &row : rows) {
-        const QString value = durationText(qint64(row.second));
-        printReport.analysisValues.append(value);
-        analysisModel->appendRow({cell(row.first), cell(value)});
+        const QString value = w.chartGrid.durationText(qint64(row.second));
+        w.printReport.analysisValues.append(value);
+        w.analysisModel->appendRow({cell(row.first), cell(value)});
     }
 }
 

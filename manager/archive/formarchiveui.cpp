@@ -85,7 +85,48 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     layoutWidget = named(new QWidget(splitterCodesTreeAndChart), "layoutWidget");
     verticalLayout_2 = named(new QVBoxLayout(layoutWidget), "verticalLayout_2");
     verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    setupConnectionRow();
+    setupIntervalGroup();
+    setupInformationRows();
+    setupShiftGroup();
 
+    // Right pane: the chart area over the tables.
+    splitterChartAndEvents = named(new QSplitter(splitterCodesTreeAndChart), "splitterChartAndEvents");
+    setPolicy(splitterChartAndEvents, QSizePolicy::Preferred, QSizePolicy::Expanding);
+    splitterChartAndEvents->setOrientation(Qt::Vertical);
+    splitterChartAndEvents->setHandleWidth(5);
+    splitterChartAndEvents->setChildrenCollapsible(false);
+
+    frameChart = named(new QFrame(splitterChartAndEvents), "frameChart");
+    setPolicy(frameChart, QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    frameChart->setMinimumSize(400, 150);
+    frameChart->setAutoFillBackground(true);
+    frameChart->setFrameShape(QFrame::NoFrame);
+    frameChart->setFrameShadow(QFrame::Sunken);
+    verticalLayoutChartsArea = named(new QVBoxLayout(frameChart), "verticalLayoutChartsArea");
+    verticalLayoutChartsArea->setSpacing(6);
+    verticalLayoutChartsArea->setContentsMargins(0, 0, 0, 0);
+    setupChartHeader();
+    setupChartButtons();
+    setupChartsTable();
+    setupTablesTabs();
+
+    verticalLayout_3->addWidget(splitterCodesTreeAndChart);
+
+    QWidget::setTabOrder(comboBoxServerConnection, radioButtonDateIntervalStandard);
+    QWidget::setTabOrder(radioButtonDateIntervalStandard, radioButtonDateIntevalCustom);
+    QWidget::setTabOrder(radioButtonDateIntevalCustom, dateEditDateIntervalFrom);
+    QWidget::setTabOrder(dateEditDateIntervalFrom, dateEditDateIntervalTo);
+    QWidget::setTabOrder(dateEditDateIntervalTo, comboBoxTypeOfInformation);
+    QWidget::setTabOrder(comboBoxTypeOfInformation, treeViewInfo);
+
+    retranslateUi(window);
+    tabWidgetEvents->setCurrentIndex(0);
+    QMetaObject::connectSlotsByName(window);
+}
+
+void SDialogArchiveUi::setupConnectionRow()
+{
     formLayoutConnection = named(new QFormLayout, "formLayoutConnection");
     formLayoutConnection->setLabelAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignBottom);
     formLayoutConnection->setFormAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
@@ -97,7 +138,10 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     comboBoxServerConnection->setFrame(true);
     formLayoutConnection->setWidget(0, QFormLayout::FieldRole, comboBoxServerConnection);
     verticalLayout_2->addLayout(formLayoutConnection);
+}
 
+void SDialogArchiveUi::setupIntervalGroup()
+{
     groupBoxDateInterval = named(new QGroupBox(layoutWidget), "groupBoxDateInterval");
     verticalLayout = named(new QVBoxLayout(groupBoxDateInterval), "verticalLayout");
     horizontalLayout_3 = named(new QHBoxLayout, "horizontalLayout_3");
@@ -138,7 +182,11 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     horizontalLayout_31->addLayout(horizontalLayout);
     verticalLayout->addLayout(horizontalLayout_31);
     verticalLayout_2->addWidget(groupBoxDateInterval);
+}
 
+// The type of information and subdivision rows over the codes tree.
+void SDialogArchiveUi::setupInformationRows()
+{
     formLayout_5 = named(new QFormLayout, "formLayout_5");
     labelTypeOfInformation = named(new QLabel(layoutWidget), "labelTypeOfInformation");
     formLayout_5->setWidget(0, QFormLayout::LabelRole, labelTypeOfInformation);
@@ -159,7 +207,10 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     treeViewInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeViewInfo->setHeaderHidden(true);
     verticalLayout_2->addWidget(treeViewInfo);
+}
 
+void SDialogArchiveUi::setupShiftGroup()
+{
     groupBoxShift = named(new QGroupBox(layoutWidget), "groupBoxShift");
     setPolicy(groupBoxShift, QSizePolicy::Preferred, QSizePolicy::Maximum);
     verticalLayout_5 = named(new QVBoxLayout(groupBoxShift), "verticalLayout_5");
@@ -184,24 +235,11 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     verticalLayout_4->addWidget(labelShift);
     verticalLayout_5->addLayout(verticalLayout_4);
     verticalLayout_2->addWidget(groupBoxShift);
+}
 
-    // Right pane: the chart area over the tables.
-    splitterChartAndEvents = named(new QSplitter(splitterCodesTreeAndChart), "splitterChartAndEvents");
-    setPolicy(splitterChartAndEvents, QSizePolicy::Preferred, QSizePolicy::Expanding);
-    splitterChartAndEvents->setOrientation(Qt::Vertical);
-    splitterChartAndEvents->setHandleWidth(5);
-    splitterChartAndEvents->setChildrenCollapsible(false);
-
-    frameChart = named(new QFrame(splitterChartAndEvents), "frameChart");
-    setPolicy(frameChart, QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
-    frameChart->setMinimumSize(400, 150);
-    frameChart->setAutoFillBackground(true);
-    frameChart->setFrameShape(QFrame::NoFrame);
-    frameChart->setFrameShadow(QFrame::Sunken);
-    verticalLayoutChartsArea = named(new QVBoxLayout(frameChart), "verticalLayoutChartsArea");
-    verticalLayoutChartsArea->setSpacing(6);
-    verticalLayoutChartsArea->setContentsMargins(0, 0, 0, 0);
-
+// The date, brigade and work beside the field, cluster and well.
+void SDialogArchiveUi::setupChartHeader()
+{
     horizontalLayoutHeaderChart = named(new QHBoxLayout, "horizontalLayoutHeaderChart");
     horizontalLayoutHeaderChart->setSizeConstraint(QLayout::SetDefaultConstraint);
     {
@@ -263,7 +301,11 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     horizontalSpacer_3 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayoutHeaderChart->addItem(horizontalSpacer_3);
     verticalLayoutChartsArea->addLayout(horizontalLayoutHeaderChart);
+}
 
+// The tree minimiser, the camera choice and the marker buttons.
+void SDialogArchiveUi::setupChartButtons()
+{
     horizontalLayout_4 = named(new QHBoxLayout, "horizontalLayout_4");
     {
         const QMargins margins = horizontalLayout_4->contentsMargins();
@@ -290,7 +332,10 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     pushButtonShowGrid = chartButton(frameChart, "pushButtonShowGrid", false, false, false, true);
     horizontalLayout_4->addWidget(pushButtonShowGrid);
     verticalLayoutChartsArea->addLayout(horizontalLayout_4);
+}
 
+void SDialogArchiveUi::setupChartsTable()
+{
     scrollAreaChartsTable = named(new QScrollArea(frameChart), "scrollAreaChartsTable");
     scrollAreaChartsTable->setStyleSheet(QString());
     scrollAreaChartsTable->setFrameShape(QFrame::NoFrame);
@@ -303,7 +348,11 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     verticalLayoutChartsTable->setContentsMargins(0, 0, 0, 0);
     scrollAreaChartsTable->setWidget(scrollAreaChartsTableWidgetContents);
     verticalLayoutChartsArea->addWidget(scrollAreaChartsTable);
+}
 
+// The Events, Works, Time and Analysis tabs below the chart area.
+void SDialogArchiveUi::setupTablesTabs()
+{
     tabWidgetEvents = named(new QTabWidget(splitterChartAndEvents), "tabWidgetEvents");
     setPolicy(tabWidgetEvents, QSizePolicy::Expanding, QSizePolicy::Minimum);
     tabWidgetEvents->setMinimumSize(400, 40);
@@ -348,19 +397,6 @@ void SDialogArchiveUi::setupUi(QDialog *window)
     treeViewAnalysis->header()->setMinimumSectionSize(200);
     verticalLayout_6->addWidget(treeViewAnalysis);
     tabWidgetEvents->addTab(tabAnalysis, QString());
-
-    verticalLayout_3->addWidget(splitterCodesTreeAndChart);
-
-    QWidget::setTabOrder(comboBoxServerConnection, radioButtonDateIntervalStandard);
-    QWidget::setTabOrder(radioButtonDateIntervalStandard, radioButtonDateIntevalCustom);
-    QWidget::setTabOrder(radioButtonDateIntevalCustom, dateEditDateIntervalFrom);
-    QWidget::setTabOrder(dateEditDateIntervalFrom, dateEditDateIntervalTo);
-    QWidget::setTabOrder(dateEditDateIntervalTo, comboBoxTypeOfInformation);
-    QWidget::setTabOrder(comboBoxTypeOfInformation, treeViewInfo);
-
-    retranslateUi(window);
-    tabWidgetEvents->setCurrentIndex(0);
-    QMetaObject::connectSlotsByName(window);
 }
 
 void SDialogArchiveUi::retranslateUi(QDialog *window)

@@ -115,6 +115,18 @@ struct SDialogArchiveUi
     void setupUi(QDialog *window);
     // Sets every text of the form again (context "DialogArchive").
     void retranslateUi(QDialog *window);
+
+private:
+    // One group of the form each, in the order the form is built (the
+    // focus chain follows it).
+    void setupConnectionRow();
+    void setupIntervalGroup();
+    void setupInformationRows();
+    void setupShiftGroup();
+    void setupChartHeader();
+    void setupChartButtons();
+    void setupChartsTable();
+    void setupTablesTabs();
 };
 
 } // namespace OXTGui

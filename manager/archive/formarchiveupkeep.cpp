@@ -86,7 +86,7 @@ using TEntryCriterion = std::function<bool(const SWalkedEntry &walked)>;
 // The connection chosen in the window when it is that one.
 bool isCurrentConnection(const CFormArchive &window, const QUuid &connectionGuid)
 {
-    return window.ui->comboBoxServerConnection->count() > 0 && window.currentConnectionGuid() == connectionGuid;
+    return window.ui->comboBoxServerConnection->count() > 0 && window.intervalChoice.currentConnectionGuid() == connectionGuid;
 }
 
 // The walk over the groups, days and entries of the store shared by the
@@ -104,7 +104,7 @@ public:
             QStandardItem *group = w.codesModel->item(row);
             const TMapKVT80CodeTypeString groupCodes = group->data(kCodesRole).value<TMapKVT80CodeTypeString>();
             const bool filled = group->rowCount() > 0 && !isPlaceholderItem(group->child(0));
-            const SCodesTreeKey groupKey = w.keyOfCodesTreeItem(group);
+            const SCodesTreeKey groupKey = w.codesTree.keyOfCodesTreeItem(group);
             const QMap<QDate, SCodesStoreDay *> *days = w.codesStore.value(groupKey.groupKey, nullptr);
             if (!days || (groupAccepts && !groupAccepts(group, groupCodes)))
                 continue;
@@ -112,7 +112,7 @@ public:
                 if (onlyDate.isValid() && day.key() != onlyDate)
                     continue;
                 const SCodesTreeKey dayKey(groupKey.groupKey, day.key());
-                QStandardItem *dateItem = filled ? w.findCodesTreeItem(dayKey) : nullptr;
+                QStandardItem *dateItem = filled ? w.codesTree.findCodesTreeItem(dayKey) : nullptr;
                 QList<int> rows;
                 for (auto it = day.value()->entries->constBegin(); it != day.value()->entries->constEnd(); ++it) {
                     SWalkedEntry walked;
@@ -127,7 +127,7 @@ public:
                     if (!entryAccepts(walked))
                         continue;
                     const SCodesTreeKey entryKey = dayKey.entryKey(it.key());
-                    QStandardItem *entryItem = dateItem ? w.findCodesTreeItem(entryKey) : nullptr;
+                    QStandardItem *entryItem = dateItem ? w.codesTree.findCodesTreeItem(entryKey) : nullptr;
                     if (entryItem)
                         rows << entryItem->row();
                     SEntryRefresh refresh;
@@ -153,21 +153,21 @@ public:
         for (const SEntryRefresh &entry : qAsConst(entries))
             keys << entry.key;
         if (!rowsByDateItem.isEmpty())
-            w.removeCodesTreeRows(rowsByDateItem);
+            w.codesTree.removeCodesTreeRows(rowsByDateItem);
         if (!keys.isEmpty())
-            w.dropCodesEntries(keys);
+            w.codesTree.dropCodesEntries(keys);
     }
 
     // Puts them back under the current names, as they were shown.
     void addAgain(COXTSystem *system)
     {
         for (const SEntryRefresh &entry : qAsConst(entries)) {
-            w.addCodesEntry(system, entry.deviceGuid, entry.codes, entry.date, entry.groupExpanded, entry.dateExpanded,
+            w.codesTree.addCodesEntry(system, entry.deviceGuid, entry.codes, entry.date, entry.groupExpanded, entry.dateExpanded,
                             entry.selectedLevel);
             // A group made anew holds its placeholder until it opens, so the
             // expansion and selection of its rows take a second pass.
             if (entry.groupExpanded || entry.dateExpanded || entry.selectedLevel != 0)
-                w.addCodesEntry(system, entry.deviceGuid, entry.codes, entry.date, entry.groupExpanded,
+                w.codesTree.addCodesEntry(system, entry.deviceGuid, entry.codes, entry.date, entry.groupExpanded,
                                 entry.dateExpanded, entry.selectedLevel);
         }
     }
@@ -236,7 +236,7 @@ public:
         OXTCore::COXTStuffHolder *stuff = m_system ? m_system->stuffHolder() : nullptr;
         if (w.ui->comboBoxTypeOfInformation->count() == 0 || !stuff)
             return;
-        const bool grouped = codeTypeOfGrouping(w.currentTypeOfInformation()) == codeType;
+        const bool grouped = codeTypeOfGrouping(w.codesTree.currentTypeOfInformation()) == codeType;
         const EKVT80CodeType type = EKVT80CodeType(codeType);
         auto groupAccepts = [&](QStandardItem *, const TMapKVT80CodeTypeString &groupCodes) {
             return !grouped || listedTrimmed(groupCodes.value(type), codes);
@@ -255,7 +255,7 @@ public:
     {
         if (w.ui->comboBoxTypeOfInformation->count() == 0)
             return;
-        const int type = w.currentTypeOfInformation();
+        const int type = w.codesTree.currentTypeOfInformation();
         if (type <= 2) {
             run([&](QStandardItem *group, const TMapKVT80CodeTypeString &) {
                 return group->data(kSubdivisionRole).toUuid() == subdivisionGuid;
@@ -280,7 +280,7 @@ private:
         walk.addAgain(m_system);
         w.selectionUpdating = false;
         for (const SEntryRefresh &entry : qAsConst(walk.entries))
-            w.rebuildAfterDirectoryChange(entry.deviceGuid, {entry.date});
+            w.archiveDisplay.rebuildAfterDirectoryChange(entry.deviceGuid, {entry.date});
     }
 
     CFormArchive &w;
@@ -340,7 +340,7 @@ void CFormArchive::slotConnectionChangedOXTObject(const QUuid &connectionGuid, c
         if (geoCodeMapsOfChange(system, oxtObjectGuid, offset, oldValue, filters))
             refresh.refreshEntriesByGeoCodes(filters);
     } else if (baseClassId == 15 && offset == 36) {
-        refreshSubdivisionCombo();
+        intervalChoice.refreshSubdivisionCombo();
         refresh.refreshEntriesOfSubdivision(oxtObjectGuid);
     } else if (baseClassId == 21 && offset == 24) {
         refresh.refreshEntriesOfDevice(oxtObjectGuid);
@@ -460,14 +460,14 @@ void CFormArchive::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const Q
 void CFormArchive::slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &, const QUuid &)
 {
     if (isCurrentConnection(*this, connectionGuid))
-        refreshSubdivisionCombo();
+        intervalChoice.refreshSubdivisionCombo();
 }
 
 void CFormArchive::slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid)
 {
     if (!isCurrentConnection(*this, connectionGuid))
         return;
-    refreshSubdivisionCombo();
+    intervalChoice.refreshSubdivisionCombo();
     CConnectedMirror mirror(*this, connectionGuid);
     if (mirror.system())
         CCodesTreeRefresh(*this, mirror.system()).refreshEntriesOfSubdivision(subdivisionGuid);
@@ -491,7 +491,7 @@ void CFormArchive::slotConnectionDeletedData(const QUuid &connectionGuid, const 
         return;
     // Only a day of the device on show empties the chart area.
     if (channelsRequest.deviceGuid == deviceGuid && channelsRequest.dates.contains(date))
-        clearArchiveDisplay();
+        archiveDisplay.clearArchiveDisplay();
     CCodesTreeWalk walk(*this);
     walk.collect(
         nullptr, [&](const SWalkedEntry &e) { return e.entry->deviceGuid == deviceGuid; }, date);
@@ -503,7 +503,7 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionG
     if (!isCurrentConnection(*this, connectionGuid))
         return;
     if (channelsRequest.codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
-        clearArchiveDisplay();
+        archiveDisplay.clearArchiveDisplay();
     CCodesTreeWalk walk(*this);
     walk.collect(
         [&](QStandardItem *, const TMapKVT80CodeTypeString &groupCodes) {
@@ -515,10 +515,10 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionG
 
 // --- the chart area ------------------------------------------------------------------
 
-void CFormArchive::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
+void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
 {
-    const SArchiveChannelsRequest &shown = sentChannelsRequest.request;
-    if (directoryRebuildQueued || !shownChannelsInfo || charts.isEmpty() || shown.deviceGuid != deviceGuid)
+    const SArchiveChannelsRequest &shown = w.sentChannelsRequest.request;
+    if (w.directoryRebuildQueued || !w.shownChannelsInfo || w.charts.isEmpty() || shown.deviceGuid != deviceGuid)
         return;
     const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
                                       [&](const QDate &date) { return shown.dates.contains(date); });
@@ -526,41 +526,41 @@ void CFormArchive::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QL
         return;
     // Queued: the handling holds the mirror's lock, and one change may
     // touch many entries.
-    directoryRebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        directoryRebuildQueued = false;
-        if (shownChannelsInfo && !isWaiting())
-            buildArchiveDisplay(shownChannelsInfo, true, false, {0});
+    w.directoryRebuildQueued = true;
+    QTimer::singleShot(0, &w, [this] {
+        w.directoryRebuildQueued = false;
+        if (w.shownChannelsInfo && !w.isWaiting())
+            buildArchiveDisplay(w.shownChannelsInfo, true, false, {0});
     });
 }
 
-void CFormArchive::clearArchiveDisplay()
+void CArchiveWindowDisplay::clearArchiveDisplay()
 {
-    for (QLabel *label : {ui->labelDate, ui->labelBrigade, ui->labelWork, ui->labelField, ui->labelCluster,
-                          ui->labelWell})
+    for (QLabel *label : {w.ui->labelDate, w.ui->labelBrigade, w.ui->labelWork, w.ui->labelField, w.ui->labelCluster,
+                          w.ui->labelWell})
         label->setText(QStringLiteral("-"));
-    slotUpdateHeaderBecauseRepaint();
-    if (tableSizeSelector)
-        tableSizeSelector->hide();
-    ui->pushButtonMinimizeTree->hide();
-    if (treeMinimized)
-        slotTreeMinimizedModeChanged();
-    for (QPushButton *button : {ui->pushButtonShowDate, ui->pushButtonShowWork, ui->pushButtonShowGeo,
-                                ui->pushButtonShowGrid, ui->pushButtonShowHour, ui->pushButtonShowWarning})
+    w.slotUpdateHeaderBecauseRepaint();
+    if (w.tableSizeSelector)
+        w.tableSizeSelector->hide();
+    w.ui->pushButtonMinimizeTree->hide();
+    if (w.treeMinimized)
+        w.slotTreeMinimizedModeChanged();
+    for (QPushButton *button : {w.ui->pushButtonShowDate, w.ui->pushButtonShowWork, w.ui->pushButtonShowGeo,
+                                w.ui->pushButtonShowGrid, w.ui->pushButtonShowHour, w.ui->pushButtonShowWarning})
         button->hide();
     removeMediaPlayer();
-    eventsModel->removeRows(0, eventsModel->rowCount());
+    w.eventsModel->removeRows(0, w.eventsModel->rowCount());
     // A cell whose dialog is still open outlives the grid until the dialog ends.
-    const QList<CChannelsChart *> chartsCopy = charts;
-    charts.clear();
+    const QList<CChannelsChart *> chartsCopy = w.charts;
+    w.charts.clear();
     for (CChannelsChart *chart : chartsCopy)
-        deleteGridChart(chart);
-    const QList<QGroupBox *> cellsCopy = chartCells;
-    chartCells.clear();
+        w.chartGrid.deleteGridChart(chart);
+    const QList<QGroupBox *> cellsCopy = w.chartCells;
+    w.chartCells.clear();
     for (QGroupBox *cell : cellsCopy)
-        deleteGridCell(cell);
-    const QList<QSplitter *> splittersCopy = rowSplitters;
-    rowSplitters.clear();
+        w.chartGrid.deleteGridCell(cell);
+    const QList<QSplitter *> splittersCopy = w.rowSplitters;
+    w.rowSplitters.clear();
     qDeleteAll(splittersCopy);
 }
 

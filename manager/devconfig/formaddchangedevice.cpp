@@ -157,12 +157,40 @@ void CFormAddChangeDevice::buildForm()
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_4"));
 
+    QWidget *subdivisionWidget = nullptr;
+    QVBoxLayout *subdivisionLayout = nullptr;
+    outer->addLayout(buildTopRows(subdivisionWidget, subdivisionLayout));
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabWidgetDeviceParameters"));
+    outer->addWidget(m_tabs);
+    m_tabs->addTab(buildConnectionTab(), formText("Connection"));
+    m_tabs->addTab(buildInterviewTab(), formText("Interview"));
+    m_tabs->addTab(buildGeoTab(), formText("Geo"));
+    m_tabs->addTab(buildGraphicsTab(), formText("Graphics"));
+    m_tabs->setCurrentIndex(0);
+
+    outer->addLayout(buildButtons());
+
+    m_subdivisionModel = new QStandardItemModel(this);
+    m_subdivision = new CTreeComboBox(subdivisionWidget);
+    m_subdivision->setObjectName(QStringLiteral("treeComboBoxSubdivision"));
+    m_subdivision->setModel(m_subdivisionModel);
+    subdivisionLayout->addWidget(m_subdivision);
+    setTabOrder(m_serverConnection, m_subdivision);
+    setTabOrder(m_subdivision, m_deviceType);
+}
+
+// The rows above the tabs; the subdivision row's widget gets its tree
+// combo box once the rest of the form is there.
+QFormLayout *CFormAddChangeDevice::buildTopRows(QWidget *&subdivisionWidget, QVBoxLayout *&subdivisionLayout)
+{
     auto *top = formLayout("formLayout_2");
     m_serverConnection = new QComboBox(this);
     m_serverConnection->setObjectName(QStringLiteral("comboBoxServerConnection"));
-    auto *subdivisionWidget = new QWidget(this);
+    subdivisionWidget = new QWidget(this);
     subdivisionWidget->setObjectName(QStringLiteral("widgetSubdivision"));
-    auto *subdivisionLayout = new QVBoxLayout(subdivisionWidget);
+    subdivisionLayout = new QVBoxLayout(subdivisionWidget);
     subdivisionLayout->setObjectName(QStringLiteral("verticalLayoutSubdivision"));
     subdivisionLayout->setContentsMargins(0, 0, 0, 0);
     m_deviceType = new QComboBox(this);
@@ -170,12 +198,12 @@ void CFormAddChangeDevice::buildForm()
     top->addRow(label(this, "labelServerConnection", "Server connection:"), m_serverConnection);
     top->addRow(label(this, "labelSubdivision", "Subdivision:"), subdivisionWidget);
     top->addRow(label(this, "labelDeviceType", "Device type:"), m_deviceType);
-    outer->addLayout(top);
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("tabWidgetDeviceParameters"));
-    outer->addWidget(m_tabs);
+    return top;
+}
 
+QWidget *CFormAddChangeDevice::buildConnectionTab()
+{
     auto *connectionTab = new QWidget;
     connectionTab->setObjectName(QStringLiteral("tabConnection"));
     auto *connectionLayout = new QVBoxLayout(connectionTab);
@@ -193,8 +221,11 @@ void CFormAddChangeDevice::buildForm()
     m_connectionParameters->setContentsMargins(0, 0, 0, 0);
     connectionLayout->addWidget(connectionPanel);
     connectionLayout->addStretch();
-    m_tabs->addTab(connectionTab, formText("Connection"));
+    return connectionTab;
+}
 
+QWidget *CFormAddChangeDevice::buildInterviewTab()
+{
     auto *interviewTab = new QWidget;
     interviewTab->setObjectName(QStringLiteral("tabInterview"));
     auto *interviewLayout = new QVBoxLayout(interviewTab);
@@ -230,8 +261,11 @@ void CFormAddChangeDevice::buildForm()
     m_interviewParameters->setContentsMargins(0, 0, 0, 0);
     interviewLayout->addWidget(m_interviewPanel);
     interviewLayout->addStretch();
-    m_tabs->addTab(interviewTab, formText("Interview"));
+    return interviewTab;
+}
 
+QWidget *CFormAddChangeDevice::buildGeoTab()
+{
     auto *geoTab = new QWidget;
     geoTab->setObjectName(QStringLiteral("tabGeo"));
     auto *geoLayout = new QVBoxLayout(geoTab);
@@ -256,8 +290,11 @@ void CFormAddChangeDevice::buildForm()
     geoRows->addRow(m_useGeoObjectsData);
     geoLayout->addLayout(geoRows);
     geoLayout->addStretch();
-    m_tabs->addTab(geoTab, formText("Geo"));
+    return geoTab;
+}
 
+QWidget *CFormAddChangeDevice::buildGraphicsTab()
+{
     auto *graphicsTab = new QWidget;
     graphicsTab->setObjectName(QStringLiteral("tabGraphics"));
     auto *graphicsLayout = new QVBoxLayout(graphicsTab);
@@ -269,9 +306,11 @@ void CFormAddChangeDevice::buildForm()
     graphicsRows->addRow(label(graphicsTab, "labelIcon", "Icon:"), m_icon);
     graphicsLayout->addLayout(graphicsRows);
     graphicsLayout->addStretch();
-    m_tabs->addTab(graphicsTab, formText("Graphics"));
-    m_tabs->setCurrentIndex(0);
+    return graphicsTab;
+}
 
+QHBoxLayout *CFormAddChangeDevice::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
     m_incompleteNote = new QLabel(tr("The service sent this device incomplete: it cannot be changed here.",
@@ -289,17 +328,9 @@ void CFormAddChangeDevice::buildForm()
     cancel->setObjectName(QStringLiteral("pushButtonCancel"));
     buttons->addWidget(m_ok);
     buttons->addWidget(cancel);
-    outer->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, &CFormAddChangeDevice::accept);
     connect(cancel, &QPushButton::clicked, this, &CFormAddChangeDevice::reject);
-
-    m_subdivisionModel = new QStandardItemModel(this);
-    m_subdivision = new CTreeComboBox(subdivisionWidget);
-    m_subdivision->setObjectName(QStringLiteral("treeComboBoxSubdivision"));
-    m_subdivision->setModel(m_subdivisionModel);
-    subdivisionLayout->addWidget(m_subdivision);
-    setTabOrder(m_serverConnection, m_subdivision);
-    setTabOrder(m_subdivision, m_deviceType);
+    return buttons;
 }
 
 void CFormAddChangeDevice::initForm()

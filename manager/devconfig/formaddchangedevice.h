@@ -15,7 +15,9 @@ class COXTSubdivision;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -79,6 +81,13 @@ protected:
 
 private:
     void buildForm();
+    // One function per group of the form, in the order they are built.
+    QFormLayout *buildTopRows(QWidget *&subdivisionWidget, QVBoxLayout *&subdivisionLayout);
+    QWidget *buildConnectionTab();
+    QWidget *buildInterviewTab();
+    QWidget *buildGeoTab();
+    QWidget *buildGraphicsTab();
+    QHBoxLayout *buildButtons();
     void initForm();
     void fillServerConnections();
     void fillSubdivisions();

@@ -187,6 +187,29 @@ void CFormSetCodes::buildForm()
     auto *layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout_5"));
 
+    layout->addLayout(buildSubdivisionRow());
+
+    auto *line = new QFrame(this);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+
+    layout->addLayout(buildCodesGrid());
+
+    layout->addLayout(buildButtons());
+
+    const QList<QWidget *> order{f.spinBoxBrigade, f.comboBoxBrigade, f.spinBoxWork,     f.comboBoxWork,
+                                 f.spinBoxField,   f.lineEditField,   f.comboBoxField,   f.spinBoxCluster,
+                                 f.lineEditCluster, f.comboBoxCluster, f.spinBoxWell,    f.lineEditWell,
+                                 f.comboBoxWell,   f.pushButtonOK,    f.pushButtonCancel};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
+
+QFormLayout *CFormSetCodes::buildSubdivisionRow()
+{
+    SForm &f = *m_form;
     auto *top = new QFormLayout;
     top->setObjectName(QStringLiteral("formLayout"));
     f.labelSubdivision = new QLabel(formText("Subdivision:"), this);
@@ -198,16 +221,12 @@ void CFormSetCodes::buildForm()
     f.verticalLayoutSubdivision->setSpacing(0);
     f.verticalLayoutSubdivision->setContentsMargins(0, 0, 0, 0);
     top->addRow(f.labelSubdivision, f.widgetSubdivision);
-    layout->addLayout(top);
+    return top;
+}
 
-    auto *line = new QFrame(this);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-
-    // One row per code: its label, its editor and its combo, so that each
-    // label stays level with its editors.
+QGridLayout *CFormSetCodes::buildCodesGrid()
+{
+    SForm &f = *m_form;
     auto *codes = new QGridLayout;
     codes->setObjectName(QStringLiteral("gridLayoutCodes"));
     int labelRow = 0;
@@ -272,8 +291,12 @@ void CFormSetCodes::buildForm()
     f.comboBoxWell = combo("comboBoxWell");
     geoRow(5, "verticalLayout_3", f.spinBoxWell, f.lineEditWell, f.comboBoxWell);
     codes->setColumnStretch(2, 1);
-    layout->addLayout(codes);
+    return codes;
+}
 
+QHBoxLayout *CFormSetCodes::buildButtons()
+{
+    SForm &f = *m_form;
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -283,16 +306,9 @@ void CFormSetCodes::buildForm()
     f.pushButtonCancel->setObjectName(QStringLiteral("pushButtonCancel"));
     buttons->addWidget(f.pushButtonOK);
     buttons->addWidget(f.pushButtonCancel);
-    layout->addLayout(buttons);
     connect(f.pushButtonOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(f.pushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    const QList<QWidget *> order{f.spinBoxBrigade, f.comboBoxBrigade, f.spinBoxWork,     f.comboBoxWork,
-                                 f.spinBoxField,   f.lineEditField,   f.comboBoxField,   f.spinBoxCluster,
-                                 f.lineEditCluster, f.comboBoxCluster, f.spinBoxWell,    f.lineEditWell,
-                                 f.comboBoxWell,   f.pushButtonOK,    f.pushButtonCancel};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order.at(i - 1), order.at(i));
+    return buttons;
 }
 
 void CFormSetCodes::configureEditors()

@@ -7,6 +7,9 @@
 #include "widgets/managerdialog.h"
 
 class QComboBox;
+class QFormLayout;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -92,6 +95,12 @@ private:
     struct SForm;
 
     void buildForm();
+    // One function per group of the form, in the order they are built.
+    QFormLayout *buildSubdivisionRow();
+    // One row per code: its label, its editor and its combo, so that each
+    // label stays level with its editors.
+    QGridLayout *buildCodesGrid();
+    QHBoxLayout *buildButtons();
     void configureEditors();
     void loadCodes(const QString &brigade, const QString &work, const QString &field, const QString &cluster,
                    const QString &well);

@@ -270,7 +270,7 @@ void CDeviceConnectionsWidget::slotChangedDeviceIcon(const QUuid &connectionGuid
     CConnectedMirror mirror(connectionGuid);
     if (!mirror.isValid())
         return;
-    updateDeviceCell(connectionGuid, mirror.system(), mirror.frontSystem(), deviceGuid);
+    m_updater->updateDeviceCell(connectionGuid, mirror.system(), mirror.frontSystem(), deviceGuid);
 }
 
 void CDeviceConnectionsWidget::slotOpenTrend(short row, QString channelName)

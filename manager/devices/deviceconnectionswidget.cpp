@@ -84,6 +84,7 @@ CDeviceConnectionsWidget::CDeviceConnectionsWidget(QWidget *parent, Qt::WindowFl
     , m_model(new QStandardItemModel(this))
     , m_proxy(new CDeviceConnectionsSortFilterProxyModel(this))
     , m_treeView(new CDevicesConnectionsTreeView(this))
+    , m_updater(new CDeviceCellsUpdater(this))
 {
     qRegisterMetaType<SFullChannelAddressForTrends>("OXTGui::SFullChannelAddressForTrends");
     setupForm();
@@ -122,6 +123,7 @@ CDeviceConnectionsWidget::~CDeviceConnectionsWidget()
     delete m_contextMenu;
     delete m_subdivisionFilter;
     delete m_alarmSound;
+    delete m_updater;
 }
 
 void CDeviceConnectionsWidget::setupForm()

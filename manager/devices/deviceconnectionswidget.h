@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "devices/devicecellsupdater.h"
 #include "model/corefunctions.h"
 #include "state/fullchanneladdressfortrends.h"
 
@@ -118,7 +119,7 @@ public:
     const QMap<QString, QAction *> &columnActions() const { return m_columnActions; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
     CAlarmSound *alarmSound() const { return m_alarmSound; }
-    int pendingChanges() const { return m_batchConnections.size(); }
+    int pendingChanges() const { return m_updater->pendingChanges(); }
 
     // Guids of the subdivisions listed; empty lists every device. Takes
     // effect at the next rebuild.
@@ -264,31 +265,6 @@ private:
     void removeConnectionRows(const QUuid &connectionGuid);
     bool isRowOfConnection(int row, const QUuid &connectionGuid) const;
 
-    // Live updates.
-    void applyBatchedChanges();
-    void applyChange(const QUuid &connectionGuid, const QUuid &objectGuid, uint baseClassId, uint offset,
-                     const QVariant &additionalInfo);
-    void dispatchChange(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
-                        const COXTFrontSystem *frontSystem, const QUuid &objectGuid, uint baseClassId, uint offset,
-                        const QVariant &additionalInfo);
-    void applyDeviceChange(const QUuid &connectionGuid, const OXTCore::COXTSystem *system, const QUuid &deviceGuid,
-                           uint offset);
-    void applyDeviceStateChange(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
-                                const COXTFrontSystem *frontSystem, uint offset, const QUuid &deviceGuid);
-    void updateInterviewCells(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
-                              const QUuid &deviceGuid);
-    void updateArchiveCell(const QUuid &connectionGuid, const OXTCore::COXTSystem *system, const QUuid &deviceGuid);
-    void updateDeviceCell(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
-                          const COXTFrontSystem *frontSystem, const QUuid &deviceGuid);
-    void updateGeoCells(const QUuid &connectionGuid, const OXTCore::COXTSystem *system);
-    void updateBrigadeWorkCells(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
-                                const QUuid &subdivisionGuid);
-    void updateVideoUnitRow(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
-                            const QUuid &deviceGuid);
-    void updateBrigadeAndWorkOfDevice(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
-                                      const OXTCore::COXTDevice *device);
-    void updateGeoCellsOfDevice(const QUuid &connectionGuid, const OXTCore::COXTSystem *system,
-                                const OXTCore::COXTDevice *device, bool &changed);
     // Sorting and filtering follow the data: at once, or once at the end
     // of a flush.
     void invalidateProxy();
@@ -310,17 +286,11 @@ private:
     bool m_soundAlarmEnabled = true;
     CAlarmSound *m_alarmSound = nullptr;
     QList<QAction *> m_commandActions;
-    QList<QUuid> m_batchConnections;
-    QList<QUuid> m_batchObjects;
-    QList<uint> m_batchClassIds;
-    QList<uint> m_batchOffsets;
-    QList<QVariant> m_batchInfos;
+    CDeviceCellsUpdater *m_updater = nullptr;
     QTimer *m_refreshTimer = nullptr;
 
     bool m_fitColumns = true;
     bool m_fittingColumns = false;
-    bool m_flushing = false;
-    bool m_invalidatePending = false;
     // Properties is open: the menu key that X11 sends after its context
     // menu event opens no second one.
     bool m_showingProperties = false;

@@ -9,6 +9,11 @@ namespace OXTGui {
 
 using Delegate = CChannelsItemDelegate;
 
+namespace {
+// Room kept between a chip's caption and its rounded border, on each side.
+constexpr int kChipTextMargin = 2;
+} // namespace
+
 CDevicesConnectionsTreeView::CDevicesConnectionsTreeView(QWidget *parent) : QTreeView(parent)
 {
     setMouseTracking(true);
@@ -24,6 +29,14 @@ int CDevicesConnectionsTreeView::chipWidth() const
     QFont plain = font();
     plain.setBold(false);
     return qMax(QFontMetrics(bold).horizontalAdvance(sample), QFontMetrics(plain).horizontalAdvance(sample)) + 6;
+}
+
+QString CDevicesConnectionsTreeView::chipCaption(const Delegate::SChannelCell &cell, const QFontMetrics &metrics)
+{
+    // Chips share one width, so a long channel name is shortened to stay
+    // inside its border; the chip's tool tip names the channel whole.
+    const int room = qMax(cell.captionRect.width() - 2 * kChipTextMargin, 0);
+    return metrics.elidedText(cell.caption, Qt::ElideRight, room);
 }
 
 void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo &drawInfo,
@@ -219,7 +232,7 @@ void CDevicesConnectionsTreeView::drawRow(QPainter *painter, const QStyleOptionV
         painter->setBrush(QBrush(cell.color, Qt::SolidPattern));
         painter->drawRoundedRect(cell.rect, 10, 10, Qt::AbsoluteSize);
         painter->setFont(bold);
-        painter->drawText(cell.captionRect, Qt::AlignCenter, cell.caption);
+        painter->drawText(cell.captionRect, Qt::AlignCenter, chipCaption(cell, painter->fontMetrics()));
         painter->setFont(plain);
         painter->drawText(cell.valueRect, Qt::AlignCenter, cell.value);
     }

@@ -26,6 +26,9 @@ public:
     // holds, with the view's font.
     void layoutChannelsRow(CChannelsItemDelegate::SChannelsDrawInfo &drawInfo,
                            const CChannelsItemDelegate::SChannelInfoList &channels, const QRect &rowRect) const;
+    // The caption drawn in the cell: shortened with "…" when it does not fit
+    // the chip in the given font.
+    static QString chipCaption(const CChannelsItemDelegate::SChannelCell &cell, const QFontMetrics &metrics);
     // The same for a chip width and a font height.
     static void layoutChannelsRow(CChannelsItemDelegate::SChannelsDrawInfo &drawInfo,
                                   const CChannelsItemDelegate::SChannelInfoList &channels, const QRect &rowRect,

@@ -162,58 +162,12 @@ CFormAddChangeGeoObject::CFormAddChangeGeoObject(const QUuid &connectionGuid, in
     const char *context = "DialogAddChangeGeoObject";
     setObjectName(QStringLiteral("DialogAddChangeGeoObject"));
 
-    auto *rows = new QFormLayout;
-    rows->setObjectName(QStringLiteral("formLayout"));
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("lineEditName"));
-    m_code = new QLineEdit(this);
-    m_code->setObjectName(QStringLiteral("lineEditCode"));
-    m_code->setMaxLength(8);
-    rows->addRow(label(this, "labelName", geoText(context, "Name:")), m_name);
-    rows->addRow(label(this, "labelCode", geoText(context, "Code:")), m_code);
+    QFormLayout *rows = buildNameRows();
 
-    m_model = new QStandardItemModel(0, 2, this);
-    m_model->setHorizontalHeaderItem(0, new QStandardItem(geoText("FormAddChangeGeoObject", "Longtitude")));
-    m_model->setHorizontalHeaderItem(1, new QStandardItem(geoText("FormAddChangeGeoObject", "Latitude")));
-    m_view = new QTreeView(this);
-    m_view->setObjectName(QStringLiteral("treeViewCoordinates"));
-    m_view->setModel(m_model);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setRootIsDecorated(false);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QPushButton *add = nullptr;
+    QHBoxLayout *table = buildCoordinatesTable(add);
 
-    auto *add = button(this, "pushButtonAddGeoCoordinates", geoText(context, "Add geographic coordinates..."));
-    m_change = button(this, "pushButtonChangeGeoCoordinates", geoText(context, "Change geographic coordinates..."));
-    m_remove = button(this, "pushButtonRemoveGeoCoordinates", geoText(context, "Remove geographic coordinates"));
-    auto *line = new QFrame(this);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    auto *side = new QVBoxLayout;
-    side->setObjectName(QStringLiteral("verticalLayoutButtons"));
-    side->addWidget(add);
-    side->addWidget(m_change);
-    side->addWidget(line);
-    side->addWidget(m_remove);
-    side->addStretch();
-    auto *table = new QHBoxLayout;
-    table->setObjectName(QStringLiteral("horizontalLayoutCoordinates"));
-    table->addWidget(m_view, 1);
-    table->addLayout(side);
-
-    auto *ok = button(this, "pushButtonOK", geoText(context, "OK"));
-    ok->setDefault(true);
-    ok->setAutoDefault(true);
-    auto *cancel = button(this, "pushButtonCancel", geoText(context, "Cancel"));
-    for (QPushButton *push : {add, m_change, m_remove, cancel})
-        push->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &CFormAddChangeGeoObject::accept);
-    connect(cancel, &QPushButton::clicked, this, &CFormAddChangeGeoObject::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = buildButtons(add);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(rows);
@@ -221,14 +175,7 @@ CFormAddChangeGeoObject::CFormAddChangeGeoObject(const QUuid &connectionGuid, in
     layout->addLayout(table, 1);
     layout->addLayout(buttons);
 
-    m_addAction = new QAction(QCoreApplication::translate("Actions", "Add geographic coordinates..."), this);
-    m_changeAction = new QAction(QCoreApplication::translate("Actions", "Change geographic coordinates..."), this);
-    m_removeAction = new QAction(QCoreApplication::translate("Actions", "Remove geographic coordinates"), this);
-    m_menu = new QMenu(this);
-    m_menu->addAction(m_addAction);
-    m_menu->addAction(m_changeAction);
-    m_menu->addSeparator();
-    m_menu->addAction(m_removeAction);
+    buildCoordinatesMenu();
 
     connect(m_addAction, &QAction::triggered, this, &CFormAddChangeGeoObject::slotAddCoordinate);
     connect(m_changeAction, &QAction::triggered, this, &CFormAddChangeGeoObject::slotChangeCoordinate);
@@ -254,6 +201,86 @@ CFormAddChangeGeoObject::CFormAddChangeGeoObject(const QUuid &connectionGuid, in
     connect(OXTClient::CClientConnectionHolder::instance(),
             &OXTClient::CClientConnectionHolder::signalConnectionSystemDeinitialized, this,
             &CFormAddChangeGeoObject::slotConnectionSystemDeinitialized);
+}
+
+QFormLayout *CFormAddChangeGeoObject::buildNameRows()
+{
+    const char *context = "DialogAddChangeGeoObject";
+    auto *rows = new QFormLayout;
+    rows->setObjectName(QStringLiteral("formLayout"));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("lineEditName"));
+    m_code = new QLineEdit(this);
+    m_code->setObjectName(QStringLiteral("lineEditCode"));
+    m_code->setMaxLength(8);
+    rows->addRow(label(this, "labelName", geoText(context, "Name:")), m_name);
+    rows->addRow(label(this, "labelCode", geoText(context, "Code:")), m_code);
+    return rows;
+}
+
+QHBoxLayout *CFormAddChangeGeoObject::buildCoordinatesTable(QPushButton *&add)
+{
+    const char *context = "DialogAddChangeGeoObject";
+    m_model = new QStandardItemModel(0, 2, this);
+    m_model->setHorizontalHeaderItem(0, new QStandardItem(geoText("FormAddChangeGeoObject", "Longtitude")));
+    m_model->setHorizontalHeaderItem(1, new QStandardItem(geoText("FormAddChangeGeoObject", "Latitude")));
+    m_view = new QTreeView(this);
+    m_view->setObjectName(QStringLiteral("treeViewCoordinates"));
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setRootIsDecorated(false);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    add = button(this, "pushButtonAddGeoCoordinates", geoText(context, "Add geographic coordinates..."));
+    m_change = button(this, "pushButtonChangeGeoCoordinates", geoText(context, "Change geographic coordinates..."));
+    m_remove = button(this, "pushButtonRemoveGeoCoordinates", geoText(context, "Remove geographic coordinates"));
+    auto *line = new QFrame(this);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    auto *side = new QVBoxLayout;
+    side->setObjectName(QStringLiteral("verticalLayoutButtons"));
+    side->addWidget(add);
+    side->addWidget(m_change);
+    side->addWidget(line);
+    side->addWidget(m_remove);
+    side->addStretch();
+    auto *table = new QHBoxLayout;
+    table->setObjectName(QStringLiteral("horizontalLayoutCoordinates"));
+    table->addWidget(m_view, 1);
+    table->addLayout(side);
+    return table;
+}
+
+QHBoxLayout *CFormAddChangeGeoObject::buildButtons(QPushButton *add)
+{
+    const char *context = "DialogAddChangeGeoObject";
+    auto *ok = button(this, "pushButtonOK", geoText(context, "OK"));
+    ok->setDefault(true);
+    ok->setAutoDefault(true);
+    auto *cancel = button(this, "pushButtonCancel", geoText(context, "Cancel"));
+    for (QPushButton *push : {add, m_change, m_remove, cancel})
+        push->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &CFormAddChangeGeoObject::accept);
+    connect(cancel, &QPushButton::clicked, this, &CFormAddChangeGeoObject::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
+void CFormAddChangeGeoObject::buildCoordinatesMenu()
+{
+    m_addAction = new QAction(QCoreApplication::translate("Actions", "Add geographic coordinates..."), this);
+    m_changeAction = new QAction(QCoreApplication::translate("Actions", "Change geographic coordinates..."), this);
+    m_removeAction = new QAction(QCoreApplication::translate("Actions", "Remove geographic coordinates"), this);
+    m_menu = new QMenu(this);
+    m_menu->addAction(m_addAction);
+    m_menu->addAction(m_changeAction);
+    m_menu->addSeparator();
+    m_menu->addAction(m_removeAction);
 }
 
 QString CFormAddChangeGeoObject::formName() const

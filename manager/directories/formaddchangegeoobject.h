@@ -9,6 +9,8 @@
 
 class QAction;
 class QDoubleSpinBox;
+class QFormLayout;
+class QHBoxLayout;
 class QItemSelection;
 class QLineEdit;
 class QMenu;
@@ -105,6 +107,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One function per group of the form.
+    QFormLayout *buildNameRows();
+    QHBoxLayout *buildCoordinatesTable(QPushButton *&add);
+    QHBoxLayout *buildButtons(QPushButton *add);
+    void buildCoordinatesMenu();
     void changeCoordinate(const QModelIndex &clicked);
     void appendCoordinate(double longitude, double latitude);
     void focusField(int field);

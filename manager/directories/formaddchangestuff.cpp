@@ -83,9 +83,37 @@ CFormAddChangeStuff::CFormAddChangeStuff(const QUuid &connectionGuid, const QUui
     m_rows = new QFormLayout(m_frame);
     m_rows->setObjectName(QStringLiteral("formLayout"));
     m_rows->setContentsMargins(0, 0, 0, 0);
+    buildRows(mode);
+
+    QHBoxLayout *buttons = buildButtons();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_frame);
+    layout->addLayout(buttons);
+
+    // Only the remaining rows count: the height is fixed to them.
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    adjustSize();
+    const int height = sizeHint().height();
+    resize(300, height);
+    setMinimumSize(300, height);
+    setMaximumSize(QWIDGETSIZE_MAX, height);
+
+    static const char *const formNames[] = {"FormAddChangeSubdivision", "FormAddChangeBrigade", "FormAndChangeWork",
+                                            "FormChangeParentSubdivision", "FormAndChangeWork"};
+    m_formName = mode >= ModeSubdivision && mode <= ModeDevice ? QLatin1String(formNames[mode])
+                                                               : CManagerSavedGeometryDialog::formName();
+    if (mode == ModeParentSubdivision)
+        fillParentSubdivisions();
+
+    connect(OXTClient::CClientConnectionHolder::instance(),
+            &OXTClient::CClientConnectionHolder::signalConnectionSystemDeinitialized, this,
+            &CFormAddChangeStuff::slotConnectionSystemDeinitialized);
+}
+
+void CFormAddChangeStuff::buildRows(int mode)
+{
     const Qt::Alignment fieldAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
-    // Only the rows of the mode are made: no label stands without its field.
     const int mask = rowMask(mode);
     if (mask & RowName) {
         m_name = lineEdit(m_frame, "lineEditName");
@@ -133,7 +161,10 @@ CFormAddChangeStuff::CFormAddChangeStuff(const QUuid &connectionGuid, const QUui
                 field->setAlignment(fieldAlignment);
         }
     }
+}
 
+QHBoxLayout *CFormAddChangeStuff::buildButtons()
+{
     auto *ok = new QPushButton(QCoreApplication::translate("DialogAddChangeStuff", "OK"), this);
     ok->setObjectName(QStringLiteral("pushButtonOK"));
     ok->setDefault(true);
@@ -146,28 +177,7 @@ CFormAddChangeStuff::CFormAddChangeStuff(const QUuid &connectionGuid, const QUui
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_frame);
-    layout->addLayout(buttons);
-
-    // Only the remaining rows count: the height is fixed to them.
-    setMaximumHeight(QWIDGETSIZE_MAX);
-    adjustSize();
-    const int height = sizeHint().height();
-    resize(300, height);
-    setMinimumSize(300, height);
-    setMaximumSize(QWIDGETSIZE_MAX, height);
-
-    static const char *const formNames[] = {"FormAddChangeSubdivision", "FormAddChangeBrigade", "FormAndChangeWork",
-                                            "FormChangeParentSubdivision", "FormAndChangeWork"};
-    m_formName = mode >= ModeSubdivision && mode <= ModeDevice ? QLatin1String(formNames[mode])
-                                                               : CManagerSavedGeometryDialog::formName();
-    if (mode == ModeParentSubdivision)
-        fillParentSubdivisions();
-
-    connect(OXTClient::CClientConnectionHolder::instance(),
-            &OXTClient::CClientConnectionHolder::signalConnectionSystemDeinitialized, this,
-            &CFormAddChangeStuff::slotConnectionSystemDeinitialized);
+    return buttons;
 }
 
 QString CFormAddChangeStuff::formName() const

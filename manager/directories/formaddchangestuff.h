@@ -6,6 +6,7 @@
 
 class QFormLayout;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -70,6 +71,10 @@ public slots:
     void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
 
 private:
+    // One function per group of the form: only the rows of the mode are
+    // made, so that no label stands without its field.
+    void buildRows(int mode);
+    QHBoxLayout *buildButtons();
     void fillParentSubdivisions();
     void focusField(int field);
     void refuse(const QString &text, QLineEdit *field);

@@ -167,23 +167,49 @@ void CFormDirectories::setupForm()
     resize(800, 736);
     setMinimumSize(600, 600);
 
+    QPushButton *exportButton = nullptr;
+    QHBoxLayout *top = buildConnectionRow(exportButton);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabSubdivisionsAndGeoObjects"));
+    m_tabs->addTab(buildSubdivisionsTab(), formText("Subdivisions"));
+    QPushButton *setCodes = nullptr;
+    m_tabs->addTab(buildGeoObjectsTab(setCodes), formText("Geo-objects"));
+    QList<QPushButton *> deviceButtons;
+    m_tabs->addTab(buildDevicesTab(deviceButtons), formText("Devices"));
+    m_tabs->setCurrentIndex(0);
+
+    QHBoxLayout *bottom = buildCloseRow();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(bottom);
+
+    m_editButtons += deviceButtons;
+    m_editButtons += {exportButton, setCodes};
+}
+
+// The service chosen and the export.
+QHBoxLayout *CFormDirectories::buildConnectionRow(QPushButton *&exportButton)
+{
     auto *connectionLabel = new QLabel(formText("Server connections:"), this);
     connectionLabel->setObjectName(QStringLiteral("labelServerConnection"));
     m_connections = new QComboBox(this);
     m_connections->setObjectName(QStringLiteral("comboBoxServerConnections"));
     m_connections->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    auto *exportButton = new QPushButton(formText("Export"), this);
+    exportButton = new QPushButton(formText("Export"), this);
     exportButton->setObjectName(QStringLiteral("pushButtonExport"));
     exportButton->setAutoDefault(false);
     auto *top = new QHBoxLayout;
     top->addWidget(connectionLabel);
     top->addWidget(m_connections, 1);
     top->addWidget(exportButton);
+    return top;
+}
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("tabSubdivisionsAndGeoObjects"));
-
-    // Subdivisions.
+QWidget *CFormDirectories::buildSubdivisionsTab()
+{
     auto *subdivisions = new QWidget(m_tabs);
     subdivisions->setObjectName(QStringLiteral("tabSubdivsions"));
     m_subdivisionsView = treeView(subdivisions, "treeViewSubdivisions");
@@ -216,9 +242,11 @@ void CFormDirectories::setupForm()
     auto *subdivisionsLayout = new QHBoxLayout(subdivisions);
     subdivisionsLayout->addWidget(m_subdivisionsView, 1);
     subdivisionsLayout->addLayout(subdivisionButtons);
-    m_tabs->addTab(subdivisions, formText("Subdivisions"));
+    return subdivisions;
+}
 
-    // Geo-objects.
+QWidget *CFormDirectories::buildGeoObjectsTab(QPushButton *&setCodes)
+{
     auto *geo = new QWidget(m_tabs);
     geo->setObjectName(QStringLiteral("tabGeoObjects"));
     m_geoObjectsView = treeView(geo, "treeViewGeoObjects");
@@ -254,7 +282,7 @@ void CFormDirectories::setupForm()
     m_codes = new QLineEdit(geo);
     m_codes->setObjectName(QStringLiteral("lineEditCodesIndicatingAbsence"));
     m_codes->setReadOnly(true);
-    auto *setCodes = new QPushButton(formText("Set codes..."), geo);
+    setCodes = new QPushButton(formText("Set codes..."), geo);
     setCodes->setObjectName(QStringLiteral("pushButtonSetCodes"));
     setCodes->setAutoDefault(false);
     auto *codesRow = new QHBoxLayout;
@@ -266,15 +294,16 @@ void CFormDirectories::setupForm()
     auto *geoLayout = new QVBoxLayout(geo);
     geoLayout->addLayout(geoTop, 1);
     geoLayout->addLayout(codesRow);
-    m_tabs->addTab(geo, formText("Geo-objects"));
+    return geo;
+}
 
-    // Devices.
+QWidget *CFormDirectories::buildDevicesTab(QList<QPushButton *> &deviceButtons)
+{
     auto *devices = new QWidget(m_tabs);
     devices->setObjectName(QStringLiteral("tabDevices"));
     m_devicesView = treeView(devices, "treeViewDevices");
     m_devicesView->header()->setDefaultSectionSize(150);
     m_devicesView->header()->setMinimumSectionSize(135);
-    QList<QPushButton *> deviceButtons;
     auto *deviceGroup = buttonGroup(devices, "groupBoxDevice", "Device",
                                     {{"pushButtonChangeDevice", "Change device..."}}, deviceButtons);
     auto *deviceSide = new QVBoxLayout;
@@ -283,23 +312,18 @@ void CFormDirectories::setupForm()
     auto *devicesLayout = new QHBoxLayout(devices);
     devicesLayout->addWidget(m_devicesView, 1);
     devicesLayout->addLayout(deviceSide);
-    m_tabs->addTab(devices, formText("Devices"));
-    m_tabs->setCurrentIndex(0);
+    return devices;
+}
 
+QHBoxLayout *CFormDirectories::buildCloseRow()
+{
     auto *close = new QPushButton(formText("Close"), this);
     close->setObjectName(QStringLiteral("pushButtonClose"));
     connect(close, &QPushButton::clicked, this, &CFormDirectories::accept);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(close);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_tabs, 1);
-    layout->addLayout(bottom);
-
-    m_editButtons += deviceButtons;
-    m_editButtons += {exportButton, setCodes};
+    return bottom;
 }
 
 QPushButton *CFormDirectories::button(const char *name) const

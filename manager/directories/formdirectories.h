@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -61,6 +62,12 @@ public slots:
 
 private:
     void setupForm();
+    // One function per group of the form, in the order they are built.
+    QHBoxLayout *buildConnectionRow(QPushButton *&exportButton);
+    QWidget *buildSubdivisionsTab();
+    QWidget *buildGeoObjectsTab(QPushButton *&setCodes);
+    QWidget *buildDevicesTab(QList<QPushButton *> &deviceButtons);
+    QHBoxLayout *buildCloseRow();
     void fillConnectionsCombo();
     void setEditButtonsEnabled(bool enabled);
     void applyGeoDefaults();

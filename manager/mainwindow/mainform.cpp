@@ -42,7 +42,6 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kRowsUpdateIntervalMs = 1000;
 constexpr int kFormUpdateIntervalMs = 86400000;
 
 } // namespace
@@ -50,19 +49,17 @@ constexpr int kFormUpdateIntervalMs = 86400000;
 COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
     : QMainWindow(parent)
     , ui(new SMainFormUi)
-    , m_connectionsModel(new QStandardItemModel(this))
-    , m_rowsUpdateTimer(new QTimer(this))
-    , m_instrumentModel(new QStandardItemModel(this))
-    , m_instrumentProxy(new QSortFilterProxyModel(this))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowState(Qt::WindowMaximized);
 
-    createActions();
-    createMenus();
-    createConnectionsModel();
-    createInstrumentModel();
+    m_actionsPart = new CMainFormActions(this, ui);
+    m_tabs = new CMainFormTabs(this, ui);
+    m_connectionsDock = new CMainFormConnectionsDock(this, ui->treeViewServerConnections);
+    m_instrumentDock = new CMainFormInstrumentDock(this, ui->comboBoxServerConnections,
+                                                   ui->treeViewKVT80TcpServerConnections,
+                                                   ui->dockWidgetKVT80TcpServerConnections);
     setDockOptions(QMainWindow::AllowTabbedDocks);
 
     ui->comboBoxServerConnections->addItem(QObject::tr("No available server connections", "stdafx"),
@@ -71,22 +68,19 @@ COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
             &COXTManagerMainForm::slotComboBoxServerConnectionsIndexChanged);
 
     loadSettings();
-    loadServerConnections();
-    fillConnectionsModel();
-    // Until the operator has sized them, the columns fit their texts.
-    if (!m_connectionsHeaderRestored) {
-        for (int column = 0; column < ConnectionsColumnCount; ++column)
-            ui->treeViewServerConnections->resizeColumnToContents(column);
-    }
+    m_connectionsDock->loadConnections();
+    if (!m_connectionsHeaderRestored)
+        m_connectionsDock->fitColumns();
     if (!m_instrumentHeaderRestored) {
-        fitInstrumentColumns();
-        connect(m_instrumentModel, &QStandardItemModel::rowsInserted, this,
-                &COXTManagerMainForm::fitInstrumentColumns);
+        m_instrumentDock->fitColumns(m_windowStateRestored);
+        connect(m_instrumentDock->model(), &QStandardItemModel::rowsInserted, this,
+                [this]() { m_instrumentDock->fitColumns(m_windowStateRestored); });
     }
     connectHolderSignals();
     startUpdateCheck();
     addApplicationFonts();
     createTimers();
+    m_uploads = new CMainFormUploads(this, m_threadCollector);
     m_popUp = new CPopUpNotification(this);
 }
 
@@ -106,13 +100,10 @@ COXTManagerMainForm::~COXTManagerMainForm()
     delete m_formSingleTrends.data();
     delete m_threadCollector;
     m_threadCollector = nullptr;
-    delete m_connectionsTree;
-    m_connectionsTree = nullptr;
-    // Submenus were made after their menus: they go first.
-    while (!m_menus.isEmpty())
-        delete m_menus.takeLast();
-    delete m_instrumentMenu;
-    m_instrumentMenu = nullptr;
+    delete m_connectionsDock;
+    m_connectionsDock = nullptr;
+    delete m_actionsPart;
+    m_actionsPart = nullptr;
     saveConnectionsAndFrontSystems();
     delete ui;
     ui = nullptr;
@@ -123,66 +114,8 @@ QString COXTManagerMainForm::settingsFilePath()
     return CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("OXTManagerMainForm"));
 }
 
-QWidget *COXTManagerMainForm::devicesPage() const { return ui->tabDevicesConnections; }
-QWidget *COXTManagerMainForm::mapPage() const { return ui->tabMap; }
-QWidget *COXTManagerMainForm::archivePage() const { return ui->tabArchive; }
-QWidget *COXTManagerMainForm::trendsPage() const { return ui->tabTrends; }
 
 // ------------------------------------------------------------ building
-
-void COXTManagerMainForm::createConnectionsModel()
-{
-    const QStringList headers = {
-        QObject::tr("Connection name", "ConnectionsConst"),   QObject::tr("Connection state", "ConnectionsConst"),
-        QObject::tr("Host", "ConnectionsConst"),              QObject::tr("Port", "ConnectionsConst"),
-        QObject::tr("Login", "ConnectionsConst"),             QObject::tr("Automatic connection", "ConnectionsConst"),
-        QObject::tr("Automatic reconnection", "ConnectionsConst")};
-    m_connectionsModel->insertColumns(0, ConnectionsColumnCount);
-    for (int column = 0; column < headers.size(); ++column)
-        m_connectionsModel->setHorizontalHeaderItem(column, new QStandardItem(headers.at(column)));
-    m_connectionsModel->setSortRole(Qt::UserRole);
-    QTreeView *tree = ui->treeViewServerConnections;
-    tree->setModel(m_connectionsModel);
-    tree->setSortingEnabled(true);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_connectionsTree = new CConnectionsTree(tree, nullptr);
-}
-
-void COXTManagerMainForm::createInstrumentModel()
-{
-    const QStringList headers = {
-        QObject::tr("Using", "mainformoxtmanager"), QObject::tr("Model", "mainformoxtmanager"),
-        QObject::tr("Serial number", "mainformoxtmanager"), QObject::tr("Network address", "mainformoxtmanager")};
-    m_instrumentModel->insertColumns(0, headers.size());
-    for (int column = 0; column < headers.size(); ++column)
-        m_instrumentModel->setHorizontalHeaderItem(column, new QStandardItem(headers.at(column)));
-    m_instrumentProxy->setSourceModel(m_instrumentModel);
-    m_instrumentProxy->setSortRole(Qt::UserRole);
-    m_instrumentProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    QTreeView *tree = ui->treeViewKVT80TcpServerConnections;
-    tree->setModel(m_instrumentProxy);
-    tree->setSortingEnabled(true);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree, &QWidget::customContextMenuRequested, this,
-            &COXTManagerMainForm::slotTreeViewKVT80TcpServerConnectionsContextMenuRequested);
-}
-
-// The instrument dock's columns show their titles and texts whole; at the
-// first start the dock is as wide as they are, up to a third of the window.
-void COXTManagerMainForm::fitInstrumentColumns()
-{
-    QTreeView *tree = ui->treeViewKVT80TcpServerConnections;
-    int width = 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < m_instrumentModel->columnCount(); ++column) {
-        tree->resizeColumnToContents(column);
-        width += tree->columnWidth(column);
-    }
-    QDockWidget *dock = ui->dockWidgetKVT80TcpServerConnections;
-    const int wanted = qMin(width, this->width() / 3);
-    if (!m_windowStateRestored && wanted > dock->width())
-        resizeDocks({dock}, {wanted}, Qt::Horizontal);
-}
 
 void COXTManagerMainForm::connectHolderSignals()
 {
@@ -220,8 +153,6 @@ void COXTManagerMainForm::addApplicationFonts()
 void COXTManagerMainForm::createTimers()
 {
     m_threadCollector = new CThreadGarbageCollector;
-    m_rowsUpdateTimer->setInterval(kRowsUpdateIntervalMs);
-    connect(m_rowsUpdateTimer, &QTimer::timeout, this, &COXTManagerMainForm::slotServerConnectionRowsUpdateTimeout);
     QTimer::singleShot(kFormUpdateIntervalMs, this, &COXTManagerMainForm::slotTimerFormUpdate);
 }
 
@@ -280,35 +211,29 @@ void COXTManagerMainForm::saveStartWindow(int window)
     settings.setValue(QStringLiteral("MainSettings/StartWindow"), window);
 }
 
-void COXTManagerMainForm::checkStartWindowAction(int index)
-{
-    for (int action : {ActionStartWindowIsMain, ActionStartWindowIsTrends, ActionStartWindowIsArchive})
-        m_actions[action]->setChecked(action == index);
-}
-
 void COXTManagerMainForm::slotStartWindowIsMain()
 {
     saveStartWindow(1);
-    checkStartWindowAction(ActionStartWindowIsMain);
+    m_actionsPart->checkStartWindow(ActionStartWindowIsMain);
 }
 
 void COXTManagerMainForm::slotStartWindowIsTrends()
 {
     saveStartWindow(2);
-    checkStartWindowAction(ActionStartWindowIsTrends);
+    m_actionsPart->checkStartWindow(ActionStartWindowIsTrends);
 }
 
 void COXTManagerMainForm::slotStartWindowIsArchive()
 {
     saveStartWindow(3);
-    checkStartWindowAction(ActionStartWindowIsArchive);
+    m_actionsPart->checkStartWindow(ActionStartWindowIsArchive);
 }
 
 // ------------------------------------------------------------ tabs
 
 void COXTManagerMainForm::slotUpdateMainTabWidgetIndex()
 {
-    ui->tabWidgetMain->setCurrentIndex(m_tabIndexToRestore);
+    m_tabs->selectIndexToRestore();
 }
 
 void COXTManagerMainForm::addTabTest()
@@ -316,18 +241,32 @@ void COXTManagerMainForm::addTabTest()
     ui->tabWidgetMain->addTab(new QWidget, QStringLiteral("Tab #%1").arg(ui->tabWidgetMain->count() + 1));
 }
 
-void COXTManagerMainForm::showTab(QWidget *page, const QString &iconPath, const QString &title)
+} // namespace OXTGui
+
+namespace OXTGui {
+
+// ------------------------------------------------------------ server connections
+
+void COXTManagerMainForm::slotConnectionChangedState(const QUuid &connectionGuid, EConnectionState newState,
+                                                     EConnectionState oldState, const QString &additionalInfo)
 {
-    ui->tabWidgetMain->addTab(page, QIcon(iconPath), title);
-    m_tabIndexToRestore = ui->tabWidgetMain->count() - 1;
-    QTimer::singleShot(0, this, &COXTManagerMainForm::slotUpdateMainTabWidgetIndex);
+    Q_UNUSED(oldState)
+    m_connectionsDock->changeState(connectionGuid, newState, additionalInfo);
 }
 
-void COXTManagerMainForm::hideTab(QWidget *page)
+void COXTManagerMainForm::slotServerConnectionRowsUpdateTimeout()
 {
-    const int index = ui->tabWidgetMain->indexOf(page);
-    if (index >= 0)
-        ui->tabWidgetMain->removeTab(index);
+    m_connectionsDock->updateCountdownRows();
+}
+
+void COXTManagerMainForm::slotConnectionError(const QUuid &connectionGuid, const QString &error)
+{
+    m_connectionsDock->reportError(connectionGuid, error);
+}
+
+void COXTManagerMainForm::slotAutoReconnectToServer()
+{
+    m_connectionsDock->autoReconnect(qobject_cast<OXTClient::CClientConnection *>(sender()));
 }
 
 } // namespace OXTGui

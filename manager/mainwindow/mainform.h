@@ -9,6 +9,11 @@
 #include <QVector>
 
 #include "clientconnection.h"
+#include "connectionsdock.h"
+#include "mainformactions.h"
+#include "mainformtabs.h"
+#include "instrumentdock.h"
+#include "uploads.h"
 
 class QAction;
 class QComboBox;
@@ -72,15 +77,7 @@ public:
         ActionHelp, ActionReportError, ActionStartWindowIsMain, ActionStartWindowIsTrends,
         ActionStartWindowIsArchive, ActionCount
     };
-    // The countdown of one connection waiting to reconnect after an error.
-    struct SReconnectCountdown
-    {
-        QUuid connectionGuid;
-        int state = 0;
-        int start = 0;
-        uint countdown = 0;
-        QString text;
-    };
+    using SReconnectCountdown = CMainFormConnectionsDock::SReconnectCountdown;
     enum EConnectionsColumn {
         ColumnName, ColumnState, ColumnHost, ColumnPort, ColumnLogin, ColumnAutoConnection, ColumnAutoReconnection,
         ConnectionsColumnCount
@@ -94,25 +91,27 @@ public:
 
     // Connects every connection marked for it, asking first for the password
     // of those that say so. Once, after the window is shown.
-    void autoConnect();
-    void saveConnectionsAndFrontSystems();
+    void autoConnect() { m_connectionsDock->autoConnect(); }
+    static void saveConnectionsAndFrontSystems() { CMainFormConnectionsDock::saveConnectionsAndFrontSystems(); }
 
-    QAction *action(int index) const { return m_actions.value(index); }
-    QMenu *instrumentMenu() const { return m_instrumentMenu; }
-    QStandardItemModel *connectionsModel() const { return m_connectionsModel; }
-    CConnectionsTree *connectionsTree() const { return m_connectionsTree; }
-    const QList<SReconnectCountdown> &reconnectCountdowns() const { return m_countdowns; }
-    bool rowsUpdateTimerActive() const;
+    QAction *action(int index) const { return m_actionsPart->action(index); }
+    QMenu *instrumentMenu() const { return m_actionsPart->instrumentMenu(); }
+    CMainFormConnectionsDock *connectionsDock() const { return m_connectionsDock; }
+    QStandardItemModel *connectionsModel() const { return m_connectionsDock->model(); }
+    CConnectionsTree *connectionsTree() const { return m_connectionsDock->connectionsTree(); }
+    const QList<SReconnectCountdown> &reconnectCountdowns() const { return m_connectionsDock->countdowns(); }
+    bool rowsUpdateTimerActive() const { return m_connectionsDock->rowsUpdateTimerActive(); }
     bool poolCleanerActive() const;
     int garbageCount() const;
     CPopUpNotification *popUpNotification() const { return m_popUp; }
     CDeviceConnectionsWidget *devicesWidget() const { return m_devicesWidget; }
     CGraphicsWidget *mapWidget() const { return m_mapWidget; }
     CArchiveTabWidget *archiveTab() const { return m_archiveTab; }
-    QWidget *devicesPage() const;
-    QWidget *mapPage() const;
-    QWidget *archivePage() const;
-    QWidget *trendsPage() const;
+    CMainFormTabs *tabs() const { return m_tabs; }
+    QWidget *devicesPage() const { return m_tabs->page(CMainFormTabs::DevicesTab); }
+    QWidget *mapPage() const { return m_tabs->page(CMainFormTabs::MapTab); }
+    QWidget *archivePage() const { return m_tabs->page(CMainFormTabs::ArchiveTab); }
+    QWidget *trendsPage() const { return m_tabs->page(CMainFormTabs::TrendsTab); }
     // The trends tab's grid, null while the tab is hidden; the group trends
     // window, null while closed.
     CTrendsTabWidget *trendsTab() const;
@@ -121,27 +120,24 @@ public:
     CFormSingleTrends *singleTrendsWindow() const;
     CUpdateChecker *updateChecker() const { return m_updateChecker; }
     // The devices tab's bar, null while the tab is hidden.
-    CClikingSlider *speedSlider() const { return m_speedSlider; }
-    CTreeComboBox *subdivisionFilter() const { return m_subdivisionFilter; }
-    QStandardItemModel *subdivisionModel() const { return m_subdivisionModel; }
+    CClikingSlider *speedSlider() const { return m_tabs->speedSlider(); }
+    CTreeComboBox *subdivisionFilter() const { return m_tabs->subdivisionFilter(); }
+    QStandardItemModel *subdivisionModel() const { return m_tabs->subdivisionModel(); }
     // The instrument dock: its service combo box, its rows and its tree.
-    QComboBox *serverConnectionsCombo() const;
-    QStandardItemModel *instrumentModel() const;
-    QTreeView *instrumentTree() const;
+    CMainFormInstrumentDock *instrumentDock() const { return m_instrumentDock; }
+    QComboBox *serverConnectionsCombo() const { return m_instrumentDock->combo(); }
+    QStandardItemModel *instrumentModel() const { return m_instrumentDock->model(); }
+    QTreeView *instrumentTree() const { return m_instrumentDock->tree(); }
     // The modeless windows, null while closed.
     CFormArchive *archiveWindow() const;
     CFormVideoArchive *videoArchiveWindow() const;
     CFormVideoPanel *videoPanel() const;
     // Uploads: the one running (null when none), the open video device form,
     // and the wait for the service's processed notices.
-    CUploadSession *uploadSession() const;
-    CFormSelectDevice *videoDeviceForm() const;
-    CUploadProcessingWatch *uploadProcessingWatch();
-
-    // The text the state column shows for a connection, with its countdown
-    // entry (or none) at that second of the countdown clock.
-    static QString connectionStateText(const OXTClient::CClientConnection *connection,
-                                       const SReconnectCountdown *entry, int now);
+    CMainFormUploads *uploads() const { return m_uploads; }
+    CUploadSession *uploadSession() const { return m_uploads->session(); }
+    CFormSelectDevice *videoDeviceForm() const { return m_uploads->videoDeviceForm(); }
+    CUploadProcessingWatch *uploadProcessingWatch() { return m_uploads->processingWatch(); }
 
 signals:
     void signalSendChannelToTrend(const QString &connectionName, const QString &brigadeName,
@@ -221,10 +217,6 @@ protected:
 
 private:
     // Building.
-    void createActions();
-    void createMenus();
-    void createConnectionsModel();
-    void createInstrumentModel();
     void connectHolderSignals();
     void startUpdateCheck();
     void addApplicationFonts();
@@ -234,60 +226,19 @@ private:
     void loadSettings();
     void saveSettings();
     void restoreTabs(QSettings &settings);
-    void fitInstrumentColumns();
     void restoreStartWindow(int window);
 
-    // Server connections.
-    void loadServerConnections();
-    void fillConnectionsModel();
-    void appendConnectionRow(const OXTClient::CClientConnection *connection);
-    void createLocalConnection();
-    bool confirmPassword(const OXTClient::CClientConnection *connection);
-    QList<int> connectionRows(const QUuid &connectionGuid) const;
-    void setStateCell(int row, const OXTClient::CClientConnection *connection);
-    SReconnectCountdown *countdownEntry(const QUuid &connectionGuid);
-    void removeCountdownEntry(const QUuid &connectionGuid);
-    int countdownClock() const;
-    void reconnectOnServerDrop(OXTClient::CClientConnection *connection);
-
-    // Uploads.
-    bool uploadBusy();
-    CUploadSession *beginUploadSession(OXTClient::CClientConnection *connection, uint totalSteps,
-                                       const QString &doneText);
-    void uploadPacketFile(OXTClient::CClientConnection *connection, int kind, const QString &path,
-                          const QUuid &deviceGuid, const QString &doneText);
-    void sendVideoFiles(const QStringList &files);
-
     // Instrument dock and selectors.
-    void addCandidateRow(const OXTCore::COXTKVT80DeviceCandidate *candidate);
-    int instrumentRow(const QUuid &interactionGuid) const;
-    int selectedInstrumentRow() const;
-    QUuid currentDockConnectionGuid() const;
     void refreshSelectors();
-    void refreshSubdivisionFilter();
     void rebuildSelectorsKeepingService(bool deinitialized);
 
     // Tabs.
-    void showTab(QWidget *page, const QString &iconPath, const QString &title);
-    void hideTab(QWidget *page);
-    void buildDevicesBar(int updateTime);
-    void deleteDevicesBar();
-    // Brings the window to the front; false when there is none.
-    static bool raiseWindow(QWidget *window);
-    void checkStartWindowAction(int index);
 
     SMainFormUi *ui = nullptr;
-    QStandardItemModel *m_connectionsModel = nullptr;
-    CConnectionsTree *m_connectionsTree = nullptr;
-    QTimer *m_rowsUpdateTimer = nullptr;
-    QElapsedTimer m_countdownClock;
-    QList<SReconnectCountdown> m_countdowns;
-    QStandardItemModel *m_instrumentModel = nullptr;
-    QSortFilterProxyModel *m_instrumentProxy = nullptr;
+    CMainFormConnectionsDock *m_connectionsDock = nullptr;
+    CMainFormInstrumentDock *m_instrumentDock = nullptr;
     // Worker threads handed over (stream threads, converters), freed once finished.
     CThreadGarbageCollector *m_threadCollector = nullptr;
-    QUuid m_autoReconnectGuid;
-    int m_tabIndexToRestore = 0;
     bool m_connectionsHeaderRestored = false;
     bool m_instrumentHeaderRestored = false;
     bool m_windowStateRestored = false;
@@ -296,27 +247,18 @@ private:
     QUuid m_pressedSubdivisionGuid;
     CUpdateChecker *m_updateChecker = nullptr;
     CPopUpNotification *m_popUp = nullptr;
-    QList<QMenu *> m_menus;
-    QMenu *m_instrumentMenu = nullptr;
-    QVector<QAction *> m_actions;
+    CMainFormActions *m_actionsPart = nullptr;
     CDeviceConnectionsWidget *m_devicesWidget = nullptr;
     CGraphicsWidget *m_mapWidget = nullptr;
     CArchiveTabWidget *m_archiveTab = nullptr;
-    QLabel *m_labelUpdateRate = nullptr;
-    CClikingSlider *m_speedSlider = nullptr;
-    QSpacerItem *m_devicesBarSpacer = nullptr;
-    QLabel *m_labelSubdivisions = nullptr;
-    CTreeComboBox *m_subdivisionFilter = nullptr;
-    QStandardItemModel *m_subdivisionModel = nullptr;
+    CMainFormTabs *m_tabs = nullptr;
     QPointer<CFormArchive> m_formArchive;
     QPointer<CFormVideoArchive> m_formVideoArchive;
     QPointer<CFormVideoPanel> m_formVideoPanel;
     QPointer<CFormTrends> m_formTrends;
     QPointer<CFormSingleTrends> m_formSingleTrends;
     QPointer<CTrendsTabWidget> m_trendsTab;
-    QPointer<CUploadSession> m_uploadSession;
-    QPointer<CFormSelectDevice> m_videoDeviceForm;
-    CUploadProcessingWatch *m_processingWatch = nullptr;
+    CMainFormUploads *m_uploads = nullptr;
 };
 
 } // namespace OXTGui

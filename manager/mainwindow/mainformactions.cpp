@@ -1,5 +1,7 @@
 // The main window's actions and menus.
 
+#include "mainformactions.h"
+
 #include "mainform.h"
 
 #include <QAction>
@@ -117,40 +119,63 @@ QString actionsGroupText(const char *text)
 
 } // namespace
 
-void COXTManagerMainForm::createActions()
+CMainFormActions::CMainFormActions(COXTManagerMainForm *window, SMainFormUi *ui)
+    : m_window(window)
+    , m_ui(ui)
+{
+    createActions();
+    createMenus();
+}
+
+CMainFormActions::~CMainFormActions()
+{
+    // Submenus were made after their menus: they go first.
+    while (!m_menus.isEmpty())
+        delete m_menus.takeLast();
+    delete m_instrumentMenu;
+    m_instrumentMenu = nullptr;
+}
+
+void CMainFormActions::checkStartWindow(int index)
+{
+    for (int action : {C::ActionStartWindowIsMain, C::ActionStartWindowIsTrends, C::ActionStartWindowIsArchive})
+        m_actions[action]->setChecked(action == index);
+}
+
+void CMainFormActions::createActions()
 {
     m_actions.clear();
     for (const SActionInfo &info : kActions)
-        m_actions.append(new QAction(actionsText(info.text), this));
+        m_actions.append(new QAction(actionsText(info.text), m_window));
     // Texts set a second time, as the menus show them.
-    m_actions[ActionHideDevices]->setText(QObject::tr("Hide devices", "Actions"));
-    for (int index : {ActionDevicesConnectionsTab, ActionMapTab, ActionArchiveTab, ActionTrendsTab})
+    m_actions[C::ActionHideDevices]->setText(QObject::tr("Hide devices", "Actions"));
+    for (int index : {C::ActionDevicesConnectionsTab, C::ActionMapTab, C::ActionArchiveTab, C::ActionTrendsTab})
         m_actions[index]->setText(actionsGroupText(kActions[index].text));
-    m_actions[ActionLoadOxt3Archive]->setText(QObject::tr("Load archive OXT 3.0", "mainformoxtmanager"));
+    m_actions[C::ActionLoadOxt3Archive]->setText(QObject::tr("Load archive OXT 3.0", "mainformoxtmanager"));
 
-    for (int index = 0; index < ActionCount; ++index) {
+    for (int index = 0; index < C::ActionCount; ++index) {
         const SActionInfo &info = kActions[index];
         QAction *action = m_actions[index];
         action->setToolTip(QObject::tr(info.toolTip.source, info.toolTip.comment));
         action->setCheckable(info.checkable);
         if (info.slot)
-            connect(action, &QAction::triggered, this, info.slot);
+            QObject::connect(action, &QAction::triggered, m_window, info.slot);
     }
-    connect(m_actions[ActionConfigurateConnections], &QAction::triggered, this,
+    QObject::connect(m_actions[C::ActionConfigurateConnections], &QAction::triggered, m_window,
             &COXTManagerMainForm::slotAtcionConfigurateConnections);
 
-    QAction *connectionsToggle = ui->dockWidgetConnections->toggleViewAction();
+    QAction *connectionsToggle = m_ui->dockWidgetConnections->toggleViewAction();
     connectionsToggle->setText(QObject::tr("Connections", "Actions"));
     connectionsToggle->setToolTip(QObject::tr("Connections", "mainformoxtmanager"));
-    QAction *kvt80Toggle = ui->dockWidgetKVT80TcpServerConnections->toggleViewAction();
+    QAction *kvt80Toggle = m_ui->dockWidgetKVT80TcpServerConnections->toggleViewAction();
     kvt80Toggle->setText(QObject::tr("KVT-80 connections (TCP Server)", "Actions"));
     kvt80Toggle->setToolTip(QObject::tr("KVT-80 connections (TCP Server)", "mainformoxtmanager"));
 }
 
-void COXTManagerMainForm::createMenus()
+void CMainFormActions::createMenus()
 {
     auto menu = [this](QMenu *parent, const QString &title) {
-        QMenu *created = parent ? parent->addMenu(title) : ui->menuBar->addMenu(title);
+        QMenu *created = parent ? parent->addMenu(title) : m_ui->menuBar->addMenu(title);
         created->setToolTipsVisible(true);
         m_menus.append(created);
         return created;
@@ -161,40 +186,40 @@ void COXTManagerMainForm::createMenus()
     };
 
     QMenu *client = menu(nullptr, QObject::tr("Client", "mainformoxtmanager"));
-    add(client, {ActionConfigurateConnections, ActionEnableSoundAlarm});
-    add(menu(client, QObject::tr("Start window", "mainformoxtmanager")), {ActionStartWindowIsMain, ActionStartWindowIsTrends, ActionStartWindowIsArchive});
+    add(client, {C::ActionConfigurateConnections, C::ActionEnableSoundAlarm});
+    add(menu(client, QObject::tr("Start window", "mainformoxtmanager")), {C::ActionStartWindowIsMain, C::ActionStartWindowIsTrends, C::ActionStartWindowIsArchive});
 
     QMenu *view = menu(nullptr, QObject::tr("View", "mainformoxtmanager"));
-    view->addAction(ui->dockWidgetConnections->toggleViewAction());
-    view->addAction(ui->dockWidgetKVT80TcpServerConnections->toggleViewAction());
+    view->addAction(m_ui->dockWidgetConnections->toggleViewAction());
+    view->addAction(m_ui->dockWidgetKVT80TcpServerConnections->toggleViewAction());
     view->addSeparator();
     // The four tabs, checked while shown: a closed tab comes back from here.
-    add(view, {ActionDevicesConnectionsTab, ActionMapTab, ActionArchiveTab, ActionTrendsTab});
+    add(view, {C::ActionDevicesConnectionsTab, C::ActionMapTab, C::ActionArchiveTab, C::ActionTrendsTab});
     view->addSeparator();
-    add(view, {ActionHideDevices});
+    add(view, {C::ActionHideDevices});
 
     QMenu *data = menu(nullptr, QObject::tr("Data", "mainformoxtmanager"));
-    add(data, {ActionDirectories, ActionArchive, ActionVideoArchive, ActionVideoPanel});
-    add(menu(data, QObject::tr("Trends", "mainformoxtmanager")), {ActionTrends, ActionSingleTrends});
+    add(data, {C::ActionDirectories, C::ActionArchive, C::ActionVideoArchive, C::ActionVideoPanel});
+    add(menu(data, QObject::tr("Trends", "mainformoxtmanager")), {C::ActionTrends, C::ActionSingleTrends});
     QMenu *load = menu(data, QObject::tr("Load data", "mainformoxtmanager"));
-    add(load, {ActionLoadArc, ActionLoadOxt3Archive, ActionLoadDirectories});
-    add(menu(load, QObject::tr("Load data from the registrator", "mainformoxtmanager")), {ActionLoadArchiveReg, ActionLoadVideoReg, ActionLoadDirectoryReg});
+    add(load, {C::ActionLoadArc, C::ActionLoadOxt3Archive, C::ActionLoadDirectories});
+    add(menu(load, QObject::tr("Load data from the registrator", "mainformoxtmanager")), {C::ActionLoadArchiveReg, C::ActionLoadVideoReg, C::ActionLoadDirectoryReg});
 
     QMenu *server = menu(nullptr, QObject::tr("Server", "mainformoxtmanager"));
-    add(server, {ActionServerSettings});
+    add(server, {C::ActionServerSettings});
     server->addSeparator();
-    add(server, {ActionUsers});
+    add(server, {C::ActionUsers});
 
     QMenu *help = menu(nullptr, QObject::tr("Help", "mainformoxtmanager"));
-    add(help, {ActionHelp, ActionAbout});
+    add(help, {C::ActionHelp, C::ActionAbout});
     help->addSeparator();
-    add(help, {ActionReportError});
+    add(help, {C::ActionReportError});
     help->addSeparator();
-    add(help, {ActionCheckUpdate});
+    add(help, {C::ActionCheckUpdate});
 
-    m_instrumentMenu = new QMenu(this);
+    m_instrumentMenu = new QMenu(m_window);
     m_instrumentMenu->setToolTipsVisible(true);
-    add(m_instrumentMenu, {ActionAddDevice, ActionCopySerialNumber});
+    add(m_instrumentMenu, {C::ActionAddDevice, C::ActionCopySerialNumber});
 }
 
 } // namespace OXTGui

@@ -18,7 +18,7 @@ constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHin
 void COXTManagerMainForm::slotAtcionConfigurateConnections(bool checked)
 {
     Q_UNUSED(checked)
-    CFormConnections form(m_connectionsModel, this, kCloseButtonOnly);
+    CFormConnections form(m_connectionsDock->model(), this, kCloseButtonOnly);
     form.exec();
 }
 

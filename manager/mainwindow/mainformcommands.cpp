@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "directoriesimport.h"
+#include "mainformtabs.h"
 #include "mainformui.h"
 #include "connectionholder.h"
 #include "platform/folders.h"
@@ -57,6 +58,16 @@ constexpr Qt::WindowFlags kFullWindowButtons = Qt::Dialog | Qt::CustomizeWindowH
 constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint;
 
+// Brings the window to the front; false when there is none.
+bool raiseWindow(QWidget *window)
+{
+    if (!window)
+        return false;
+    window->setWindowState(window->windowState() & ~Qt::WindowActive);
+    window->setWindowState(window->windowState() | Qt::WindowActive);
+    return true;
+}
+
 } // namespace
 
 CFormArchive *COXTManagerMainForm::archiveWindow() const { return m_formArchive; }
@@ -70,7 +81,7 @@ CFormVideoPanel *COXTManagerMainForm::videoPanel() const { return m_formVideoPan
 
 void COXTManagerMainForm::slotActionDevicesConnectionsTab()
 {
-    if (ui->tabWidgetMain->indexOf(ui->tabDevicesConnections) >= 0) {
+    if (m_tabs->isShown(CMainFormTabs::DevicesTab)) {
         disconnect(m_devicesWidget, &CDeviceConnectionsWidget::signalOpenTrend, this,
                    &COXTManagerMainForm::slotOpenTrendChannel);
         disconnect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon,
@@ -78,82 +89,36 @@ void COXTManagerMainForm::slotActionDevicesConnectionsTab()
         m_devicesWidget->saveSettings();
         delete m_devicesWidget;
         m_devicesWidget = nullptr;
-        deleteDevicesBar();
-        hideTab(ui->tabDevicesConnections);
+        m_tabs->deleteDevicesBar();
+        m_tabs->hide(CMainFormTabs::DevicesTab);
         return;
     }
-    showTab(ui->tabDevicesConnections, QStringLiteral(":/OXTManager/Images/connections.png"),
+    m_tabs->show(CMainFormTabs::DevicesTab, QStringLiteral(":/OXTManager/Images/connections.png"),
             QObject::tr("Devices connections", "mainformoxtmanager"));
     int updateTime = kDefaultUpdateTime;
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
         updateTime = settings.value(QStringLiteral("Settings/UpdateTime"), kDefaultUpdateTime).toInt();
     }
-    buildDevicesBar(updateTime);
+    m_tabs->buildDevicesBar(updateTime);
     m_devicesWidget = new CDeviceConnectionsWidget(this);
     ui->devicesLayout->insertWidget(1, m_devicesWidget);
     connect(m_devicesWidget, &CDeviceConnectionsWidget::signalOpenTrend, this,
             &COXTManagerMainForm::slotOpenTrendChannel);
     connect(CDeviceActionsFunctions::instance(), &CDeviceActionsFunctions::signalChangedDeviceIcon, m_devicesWidget,
             &CDeviceConnectionsWidget::slotChangedDeviceIcon);
-    connect(m_speedSlider, &QSlider::valueChanged, m_devicesWidget,
+    connect(m_tabs->speedSlider(), &QSlider::valueChanged, m_devicesWidget,
             &CDeviceConnectionsWidget::slotSpeedSliderValueChanged);
     // The slider shows the saved rate: the table refreshes at that rate from
     // the start, not only once the slider has moved.
-    m_devicesWidget->slotSpeedSliderValueChanged(m_speedSlider->value());
-    m_devicesWidget->setSoundAlarmEnabled(m_actions[ActionEnableSoundAlarm]->isChecked());
+    m_devicesWidget->slotSpeedSliderValueChanged(m_tabs->speedSlider()->value());
+    m_devicesWidget->setSoundAlarmEnabled(action(ActionEnableSoundAlarm)->isChecked());
     m_devicesWidget->loadSettings();
-}
-
-void COXTManagerMainForm::buildDevicesBar(int updateTime)
-{
-    QHBoxLayout *bar = ui->devicesBarLayout;
-    m_labelUpdateRate = new QLabel(QObject::tr("Update rate:", "mainformoxtmanager"), this);
-    bar->insertWidget(0, m_labelUpdateRate);
-    m_speedSlider = new CClikingSlider(Qt::Horizontal, this);
-    m_speedSlider->setRange(1000, 10000);
-    m_speedSlider->setTickPosition(QSlider::TicksBelow);
-    m_speedSlider->setTickInterval(1000);
-    m_speedSlider->setValue(updateTime);
-    m_speedSlider->setMinimumWidth(100);
-    m_speedSlider->setMaximumWidth(100);
-    m_speedSlider->setTracking(true);
-    m_speedSlider->setInvertedAppearance(true);
-    bar->insertWidget(1, m_speedSlider);
-    m_devicesBarSpacer = new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    bar->insertSpacerItem(2, m_devicesBarSpacer);
-    m_labelSubdivisions = new QLabel(QObject::tr("Filter of subdivisions:", "mainformoxtmanager"), this);
-    bar->insertWidget(3, m_labelSubdivisions);
-    m_subdivisionFilter = new CTreeComboBox(this);
-    m_subdivisionModel = new QStandardItemModel(this);
-    m_subdivisionFilter->setModel(m_subdivisionModel);
-    m_subdivisionFilter->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
-    bar->insertWidget(4, m_subdivisionFilter);
-    // A tab shown again while services are connected lists them at once.
-    refreshSubdivisionFilter();
-    connect(m_subdivisionModel, &QStandardItemModel::itemChanged, this, &COXTManagerMainForm::slotTreeItemPress);
-}
-
-void COXTManagerMainForm::deleteDevicesBar()
-{
-    delete m_labelUpdateRate;
-    m_labelUpdateRate = nullptr;
-    delete m_speedSlider;
-    m_speedSlider = nullptr;
-    ui->devicesBarLayout->removeItem(m_devicesBarSpacer);
-    delete m_devicesBarSpacer;
-    m_devicesBarSpacer = nullptr;
-    delete m_labelSubdivisions;
-    m_labelSubdivisions = nullptr;
-    delete m_subdivisionFilter;
-    m_subdivisionFilter = nullptr;
-    delete m_subdivisionModel;
-    m_subdivisionModel = nullptr;
 }
 
 void COXTManagerMainForm::slotActionMapTab()
 {
-    if (ui->tabWidgetMain->indexOf(ui->tabMap) >= 0) {
+    if (m_tabs->isShown(CMainFormTabs::MapTab)) {
         // The tab stays open while its state has nowhere to go.
         if (!QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerSettings"))))
             return;
@@ -163,10 +128,10 @@ void COXTManagerMainForm::slotActionMapTab()
         CGraphicsSingleton::instance()->save();
         delete m_mapWidget;
         m_mapWidget = nullptr;
-        hideTab(ui->tabMap);
+        m_tabs->hide(CMainFormTabs::MapTab);
         return;
     }
-    showTab(ui->tabMap, QStringLiteral(":/OXTManager/Images/map2.png"),
+    m_tabs->show(CMainFormTabs::MapTab, QStringLiteral(":/OXTManager/Images/map2.png"),
             QObject::tr("Map", "mainformoxtmanager"));
     m_mapWidget = new CGraphicsWidget(this);
     ui->mapLayout->insertWidget(0, m_mapWidget);
@@ -179,16 +144,16 @@ void COXTManagerMainForm::slotActionMapTab()
 // are the main window's, as the archive window's are.
 void COXTManagerMainForm::slotActionArchiveTab()
 {
-    if (ui->tabWidgetMain->indexOf(ui->tabArchive) >= 0) {
+    if (m_tabs->isShown(CMainFormTabs::ArchiveTab)) {
         if (m_archiveTab) {
             m_archiveTab->saveSettings();
             delete m_archiveTab;
             m_archiveTab = nullptr;
         }
-        hideTab(ui->tabArchive);
+        m_tabs->hide(CMainFormTabs::ArchiveTab);
         return;
     }
-    showTab(ui->tabArchive, QStringLiteral(":/OXTManager/Images/archive.png"),
+    m_tabs->show(CMainFormTabs::ArchiveTab, QStringLiteral(":/OXTManager/Images/archive.png"),
             QObject::tr("Archive", "mainformoxtmanager"));
     using W = COXTManagerMainForm;
     m_archiveTab = new CArchiveTabWidget(this);
@@ -207,17 +172,17 @@ void COXTManagerMainForm::slotActionTrendsTab()
 {
     // The service chosen in the instrument dock tells whether the tab has
     // trends to read and to keep.
-    const bool serviceChosen = !currentDockConnectionGuid().isNull();
-    if (ui->tabWidgetMain->indexOf(ui->tabTrends) >= 0) {
+    const bool serviceChosen = !m_instrumentDock->currentConnectionGuid().isNull();
+    if (m_tabs->isShown(CMainFormTabs::TrendsTab)) {
         if (m_trendsTab) {
             if (serviceChosen)
                 m_trendsTab->saveSettings();
             delete m_trendsTab.data();
         }
-        hideTab(ui->tabTrends);
+        m_tabs->hide(CMainFormTabs::TrendsTab);
         return;
     }
-    showTab(ui->tabTrends, QStringLiteral(":/OXTManager/Images/trends.png"),
+    m_tabs->show(CMainFormTabs::TrendsTab, QStringLiteral(":/OXTManager/Images/trends.png"),
             QObject::tr("Group brigade", "mainformoxtmanager"));
     auto *tab = new CTrendsTabWidget(serviceChosen, ui->tabTrends);
     m_trendsTab = tab;
@@ -226,14 +191,6 @@ void COXTManagerMainForm::slotActionTrendsTab()
 
 // ------------------------------------------------------------ modeless windows
 
-bool COXTManagerMainForm::raiseWindow(QWidget *window)
-{
-    if (!window)
-        return false;
-    window->setWindowState(window->windowState() & ~Qt::WindowActive);
-    window->setWindowState(window->windowState() | Qt::WindowActive);
-    return true;
-}
 
 void COXTManagerMainForm::slotActionArchive()
 {
@@ -327,7 +284,7 @@ void COXTManagerMainForm::slotActionHelp()
 
 void COXTManagerMainForm::slotActionHideDevices()
 {
-    const bool show = m_actions[ActionHideDevices]->isChecked();
+    const bool show = action(ActionHideDevices)->isChecked();
     if (m_devicesWidget) {
         m_devicesWidget->setShowHiddenDevices(show);
         m_devicesWidget->rebuildConnectedRows();
@@ -357,7 +314,7 @@ void COXTManagerMainForm::slotShowPopUpNotificationArchiveIsFullyDownloaded(cons
 
 void COXTManagerMainForm::slotAtcionEnableSoundAlarm()
 {
-    const bool on = m_actions[ActionEnableSoundAlarm]->isChecked();
+    const bool on = action(ActionEnableSoundAlarm)->isChecked();
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("MainSettings/EnableSoundAlarm"), on);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "mainformtabs.h"
 #include "mainformui.h"
 #include "devices/deviceconnectionswidget.h"
 #include "state/graphicssingleton.h"
@@ -50,13 +51,13 @@ void COXTManagerMainForm::loadSettings()
     bool converts = false;
     const int currentTab = settings.value(QStringLiteral("MainTabs/CurrentTab"), 0).toInt(&converts);
     if (converts) {
-        m_tabIndexToRestore = (currentTab < 0 || currentTab >= ui->tabWidgetMain->count()) ? 0 : currentTab;
+        m_tabs->setIndexToRestore((currentTab < 0 || currentTab >= ui->tabWidgetMain->count()) ? 0 : currentTab);
         QTimer::singleShot(0, this, &COXTManagerMainForm::slotUpdateMainTabWidgetIndex);
     }
 
     restoreStartWindow(settings.value(QStringLiteral("MainSettings/StartWindow"), 1).toInt());
     const bool sound = settings.value(QStringLiteral("MainSettings/EnableSoundAlarm"), false).toBool();
-    m_actions[ActionEnableSoundAlarm]->setChecked(sound);
+    action(ActionEnableSoundAlarm)->setChecked(sound);
     if (m_devicesWidget) {
         m_devicesWidget->setSoundAlarmEnabled(sound);
         if (!sound)
@@ -100,22 +101,22 @@ void COXTManagerMainForm::restoreTabs(QSettings &settings)
         open.insert(1, ActionMapTab);
     }
     // Triggering checks the tab's View item and opens the tab.
-    for (EAction action : open)
-        m_actions[action]->trigger();
+    for (EAction tab : open)
+        action(tab)->trigger();
 }
 
 void COXTManagerMainForm::restoreStartWindow(int window)
 {
     switch (window) {
     case 1:
-        m_actions[ActionStartWindowIsMain]->setChecked(true);
+        action(ActionStartWindowIsMain)->setChecked(true);
         break;
     case 2:
-        m_actions[ActionStartWindowIsTrends]->setChecked(true);
+        action(ActionStartWindowIsTrends)->setChecked(true);
         QTimer::singleShot(kStartWindowDelayMs, this, &COXTManagerMainForm::slotActionTrends);
         break;
     case 3:
-        m_actions[ActionStartWindowIsArchive]->setChecked(true);
+        action(ActionStartWindowIsArchive)->setChecked(true);
         QTimer::singleShot(kStartWindowDelayMs, this, &COXTManagerMainForm::slotActionArchive);
         break;
     default:
@@ -140,7 +141,7 @@ void COXTManagerMainForm::saveSettings()
         settings.setValue(QStringLiteral("MainTabs/TrendsTab"), tabs->indexOf(ui->tabTrends));
         settings.setValue(QStringLiteral("MainTabs/ArchiveTab"), tabs->indexOf(ui->tabArchive));
         settings.setValue(QStringLiteral("Settings/UpdateTime"),
-                          m_speedSlider ? m_speedSlider->value() : kDefaultUpdateTime);
+                          m_tabs->speedSlider() ? m_tabs->speedSlider()->value() : kDefaultUpdateTime);
     }
     if (m_devicesWidget)
         m_devicesWidget->saveSettings();

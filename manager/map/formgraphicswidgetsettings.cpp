@@ -144,6 +144,21 @@ void CFormGraphicsWidgetSettings::buildForm()
     setWindowTitle(formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Graphics settings")));
     auto *layout = new QVBoxLayout(this);
 
+    layout->addWidget(buildTypeGroup());
+
+    m_tabs = named(new QTabWidget(this), "tabWidgetGraphicsTypes");
+    layout->addWidget(m_tabs, 1);
+
+    m_tabs->addTab(buildSimpleTab(), formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Simple type")));
+    m_tabs->addTab(buildCoordinateTab(), formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Coordinate type")));
+    m_tabs->addTab(buildGeoServiceTab(), formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Geo service type")));
+    m_tabs->setCurrentIndex(2);
+
+    layout->addLayout(buildButtons());
+}
+
+QGroupBox *CFormGraphicsWidgetSettings::buildTypeGroup()
+{
     auto *typeGroup = named(new QGroupBox(formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Current graphics type")), this),
                             "groupBoxGraphicsType");
     auto *typeLayout = new QVBoxLayout(typeGroup);
@@ -163,12 +178,11 @@ void CFormGraphicsWidgetSettings::buildForm()
     typeLayout->addWidget(m_radioSimple);
     typeLayout->addWidget(m_radioCoordinate);
     typeLayout->addWidget(m_radioGeoService);
-    layout->addWidget(typeGroup);
+    return typeGroup;
+}
 
-    m_tabs = named(new QTabWidget(this), "tabWidgetGraphicsTypes");
-    layout->addWidget(m_tabs, 1);
-
-    // Simple type.
+QWidget *CFormGraphicsWidgetSettings::buildSimpleTab()
+{
     auto *simpleTab = named(new QWidget, "tabSimpleType");
     auto *simpleLayout = new QVBoxLayout(simpleTab);
     auto *pathRow = new QHBoxLayout;
@@ -188,9 +202,11 @@ void CFormGraphicsWidgetSettings::buildForm()
     m_labelBrowseBackgroundPixmap = previewLabel(simpleArea, "labelBrowseBackgroundPixmap");
     simpleLayout->addWidget(simpleArea);
     simpleLayout->addStretch();
-    m_tabs->addTab(simpleTab, formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Simple type")));
+    return simpleTab;
+}
 
-    // Coordinate type.
+QWidget *CFormGraphicsWidgetSettings::buildCoordinateTab()
+{
     auto *coordinateTab = named(new QWidget, "tabCoordinateType");
     auto *coordinateLayout = new QHBoxLayout(coordinateTab);
     m_tree = named(new QTreeView(coordinateTab), "treeViewCoordinatePixmap");
@@ -220,9 +236,11 @@ void CFormGraphicsWidgetSettings::buildForm()
     m_labelCoordinatePixmap = previewLabel(coordinateArea, "labelCoordinatePixmap");
     side->addWidget(coordinateArea);
     coordinateLayout->addLayout(side);
-    m_tabs->addTab(coordinateTab, formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Coordinate type")));
+    return coordinateTab;
+}
 
-    // Geo service type.
+QWidget *CFormGraphicsWidgetSettings::buildGeoServiceTab()
+{
     auto *geoTab = named(new QWidget, "tabGeoServiceType");
     auto *geoLayout = new QVBoxLayout(geoTab);
     auto *mapGroup = named(new QGroupBox(formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Map type")), geoTab),
@@ -241,9 +259,11 @@ void CFormGraphicsWidgetSettings::buildForm()
         mapLayout->addWidget(radio);
     geoLayout->addWidget(mapGroup);
     geoLayout->addStretch();
-    m_tabs->addTab(geoTab, formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Geo service type")));
-    m_tabs->setCurrentIndex(2);
+    return geoTab;
+}
 
+QHBoxLayout *CFormGraphicsWidgetSettings::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *ok = named(new QPushButton(formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "OK")), this), "pushButtonOK");
@@ -252,9 +272,9 @@ void CFormGraphicsWidgetSettings::buildForm()
                          "pushButtonCancel");
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CFormGraphicsWidgetSettings::accept);
     connect(cancel, &QPushButton::clicked, this, &CFormGraphicsWidgetSettings::reject);
+    return buttons;
 }
 
 void CFormGraphicsWidgetSettings::setBackgroundPixmap(const QString &path)

@@ -6,6 +6,8 @@
 
 class QAction;
 class QButtonGroup;
+class QGroupBox;
+class QHBoxLayout;
 class QItemSelection;
 class QLabel;
 class QLineEdit;
@@ -55,6 +57,12 @@ public slots:
 
 private:
     void buildForm();
+    // One function per group of the form, in the order they are built.
+    QGroupBox *buildTypeGroup();
+    QWidget *buildSimpleTab();
+    QWidget *buildCoordinateTab();
+    QWidget *buildGeoServiceTab();
+    QHBoxLayout *buildButtons();
     void setBackgroundPixmap(const QString &path);
     void showCoordinatePixmapPreview(const QString &path);
     QModelIndex selectedSourceIndex() const;

@@ -1,8 +1,6 @@
 #include "dispatcherjournal.h"
 
-#include <QFile>
 #include <QObject>
-#include <QTextStream>
 
 #include "dispatcher/serversharedata.h"
 #include "model/geoobjectsholder.h"
@@ -11,6 +9,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "platform/folders.h"
+#include "platform/sharedfile.h"
 
 namespace OXTServer {
 
@@ -32,12 +31,8 @@ QString clientJournalPath()
 
 void appendClientJournalLine(const QString &line)
 {
-    QFile file(clientJournalPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << line;
+    // The service trims the journal with its logs; the lock keeps this line.
+    OXTPlatform::appendToSharedFile(clientJournalPath(), line.toUtf8());
 }
 
 // The client reports its user name and address: escaped, so the line stays one entry.

@@ -20,7 +20,7 @@
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "platform/folders.h"
-#include "platform/savefile.h"
+#include "platform/sharedfile.h"
 
 namespace OXTServer {
 
@@ -87,16 +87,6 @@ QTimer *newTimer(int interval)
 void invokeOnTimer(QTimer *timer, const char *method)
 {
     QMetaObject::invokeMethod(timer, method);
-}
-
-QByteArray lastBytes(const QString &path, qint64 limit, bool &readable)
-{
-    QFile file(path);
-    readable = file.open(QIODevice::ReadOnly);
-    if (!readable)
-        return QByteArray();
-    const QByteArray bytes = file.readAll();
-    return bytes.size() > limit ? bytes.right(int(limit)) : bytes;
 }
 
 } // namespace
@@ -350,13 +340,9 @@ void CServerManager::trimLogs(qint64 limit)
     }
     paths.append(clientJournalPath());
     for (const QString &path : qAsConst(paths)) {
-        if (!QFileInfo::exists(path) || QFileInfo(path).size() < limit)
-            continue;
-        bool readable = false;
-        const QByteArray kept = lastBytes(path, limit, readable);
-        if (!readable)
-            continue;  // never empty a log that could not be read
-        if (OXTPlatform::saveFileAtomically(path, kept) == OXTPlatform::ESaveFailure::Open)
+        // A log that could not be read is never emptied; the service and the
+        // manager may append meanwhile, and keep their lines.
+        if (OXTPlatform::trimSharedFile(path, limit) == OXTPlatform::ETrimResult::OpenFailed)
             return;  // the rest waits for the next long backup
     }
 }

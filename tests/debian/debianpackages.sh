@@ -9,9 +9,11 @@ source_dir="$1" build="$2"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "the packages are installed for real: root only (CI runs as root)"
-[ "${OXT_PACKAGE_TEST:-}" = 1 ] ||
-    skip "installs packages on this machine: runs only when OXT_PACKAGE_TEST=1 asks for it"
-for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-get xvfb-run xwininfo; do
+# CI's machine is thrown away after the run; anyone else's is changed only
+# when asked.
+[ "${CI:-}" = true ] || [ "${OXT_PACKAGE_TEST:-}" = 1 ] ||
+    skip "installs packages on this machine: runs in CI, or with OXT_PACKAGE_TEST=1"
+for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-get Xvfb xwininfo xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
 done
 for p in oxt-common oxt-service oxt-manager; do
@@ -30,9 +32,9 @@ getent passwd oxt >/dev/null && user_existed=1
 work="$build/debian-package"
 rm -rf "$work"
 mkdir -p "$work"
-service_pid=""
+service_pid="" manager_pid="" xvfb_pid=""
 cleanup() {
-    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+    for pid in $service_pid $manager_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
     dpkg --purge oxt-service oxt-manager oxt-common >/dev/null 2>&1
     [ "$user_existed" -eq 1 ] || { userdel oxt 2>/dev/null; groupdel oxt 2>/dev/null; }
     rm -rf "$work"
@@ -48,7 +50,9 @@ mkdir -p "$work/src"
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
     tar --null --ignore-failed-read -T - -cf -) | tar -C "$work/src" -xf -
 started=$SECONDS
-if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
+# The validators run below on the installed files; no debug symbols packages
+# (the test installs the programs only).
+if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
     tail -40 "$work/build.log"
     echo "FAIL: dpkg-buildpackage"
     exit 1
@@ -57,9 +61,18 @@ echo "dpkg-buildpackage took $((SECONDS - started)) s"
 changes="$(ls "$work"/oxt_*.changes)"
 debs=("$work"/oxt-common_*.deb "$work"/oxt-service_*.deb "$work"/oxt-manager_*.deb)
 
+# The files the programs read beside themselves are in the packages: the
+# channel dictionary (the service names the channels with it) is shared, the
+# manual is the manager's.
+in_package() { dpkg-deb -c "$1" | awk '{print $NF}' | grep -qx "$2"; }
+check "oxt-common holds no channel dictionary" \
+    in_package "$work"/oxt-common_*.deb ./usr/lib/oxt/ChannelsDescription/KVT80ChannelsDescription_ru
+check "oxt-manager holds no manual" in_package "$work"/oxt-manager_*.deb ./usr/lib/oxt/Help.pdf
+
 # lintian: no error; its warnings are shown.
 lintian --fail-on error --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
 lintian_code=$?
+echo "lintian took $((SECONDS - started)) s since the start"
 grep -v '^N: ' "$work/lintian.log"
 [ "$lintian_code" -eq 0 ] || fail "lintian found errors"
 
@@ -83,37 +96,55 @@ output="$(OXT_SYSTEMD_UNIT_DIR="$work/units" /usr/bin/OXTService -i 2>&1)"
 check "-i with the package's unit: $output" grep -q "The package installed the unit" <<<"$output"
 check "-i wrote a second unit" test ! -e "$work/units/oxt-service.service"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 listing_before="$(find /usr/lib/oxt | sort)"
 
-# The installed service in the foreground on a data folder of its own, and
-# the test client logging in to it.
-clients_port="$(free_port)" devices_port="$(free_port)"
+# Polls the condition "$@" until it holds, for at most $2 seconds or until
+# the process $1 has ended (then the condition's last answer counts).
+wait_until() {
+    local pid="$1" deadline=$((SECONDS + $2))
+    shift 2
+    until "$@"; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+            "$@"
+            return
+        fi
+        sleep 0.2
+    done
+}
+
+# Whether the program running as $1 looks for $2 beside itself and finds it
+# there: the folder a program reads its side files from is the one its
+# executable lies in, links resolved.
+found_beside() {
+    local folder
+    folder="$(dirname "$(readlink -f "/proc/$1/exe")")"
+    [ "$folder" = /usr/lib/oxt ] && [ -f "$folder/$2" ]
+}
+
+# The installed service in the foreground on a data folder of its own, on
+# any free ports (0: the suite's own services and other tests keep theirs),
+# learnt from its journal; the test client logs in to it.
 mkdir -p "$work/data"
-OXT_DATA_DIR="$work/data" OXT_CLIENTS_PORT="$clients_port" OXT_KVT80_PORT="$devices_port" \
+OXT_DATA_DIR="$work/data" OXT_CLIENTS_PORT=0 OXT_KVT80_PORT=0 \
     OXT_ADMIN_PASSWORD=package-test /usr/bin/OXTService -e >"$work/service.log" 2>&1 &
 service_pid=$!
-listening=0
-for _ in $(seq 1 240); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$clients_port") 2>/dev/null; then listening=1; break; fi
-    kill -0 "$service_pid" 2>/dev/null || break
-    sleep 0.5
-done
-if [ "$listening" -eq 1 ]; then
+wait_until "$service_pid" 120 \
+    grep -qE "CServerManager: the clients listener (listens|cannot listen) on port" "$work/service.log"
+clients_port="$(sed -n 's/.*CServerManager: the clients listener listens on port \([0-9][0-9]*\).*/\1/p' \
+    "$work/service.log" | head -1)"
+if [ -n "$clients_port" ]; then
+    check "the installed service finds no channel dictionary beside itself" \
+        found_beside "$service_pid" ChannelsDescription/KVT80ChannelsDescription_ru
     mkfifo "$work/peer.in"
     OXT_ADMIN_PASSWORD=package-test "$peer" --port "$clients_port" <"$work/peer.in" >"$work/peer.out" 2>&1 &
     peer_pid=$!
     exec 4>"$work/peer.in"
-    for _ in $(seq 1 120); do
-        grep -q '^ready' "$work/peer.out" && break
-        kill -0 "$peer_pid" 2>/dev/null || break
-        sleep 0.5
-    done
-    check "the test client did not log in: $(head -3 "$work/peer.out")" grep -q '^ready' "$work/peer.out"
+    check "the test client did not log in: $(head -3 "$work/peer.out")" \
+        wait_until "$peer_pid" 120 grep -q '^ready' "$work/peer.out"
     exec 4>&-
     wait "$peer_pid"
 else
-    fail "the installed service did not listen on $clients_port: $(tail -5 "$work/service.log")"
+    fail "the installed service did not listen: $(tail -5 "$work/service.log")"
 fi
 kill -TERM "$service_pid"
 wait "$service_pid"
@@ -122,20 +153,43 @@ check "the installed service did not stop cleanly (exit $stopped)" test "$stoppe
 service_pid=""
 check "the service wrote no archive into its data folder" test -d "$work/data/R-7092"
 
-# The installed manager under Xvfb until its main window exists.
-mkdir -p "$work/home"
-window="$(HOME="$work/home" XDG_RUNTIME_DIR="$work/home" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-    /usr/bin/OXTManager >"$0/manager.log" 2>&1 &
-    manager=$!
-    for _ in $(seq 1 240); do
-        if xwininfo -root -tree 2>/dev/null | grep -q "3\.0\.153\.1"; then echo shown; break; fi
-        kill -0 $manager 2>/dev/null || break
-        sleep 0.5
-    done
-    kill $manager 2>/dev/null
-    wait $manager 2>/dev/null
-    true' "$work")"
-check "the installed manager showed no main window: $(tail -5 "$work/manager.log" 2>/dev/null)" test "$window" = shown
+# The installed manager on a display of its own (the suite's offscreen
+# platform shows no window anyone could see) until its main window is mapped;
+# then F1 asks for the manual, which the desktop's opener (a stand-in that
+# notes what it was asked to open) must be given from beside the program.
+# Xvfb picks a free display itself and names it once it takes clients: other
+# tests on the machine start displays of their own at the same time.
+Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_until "$xvfb_pid" 60 grep -qs '^[0-9][0-9]*$' "$work/display"
+display=":$(cat "$work/display" 2>/dev/null)"
+mkdir -p "$work/home" "$work/runtime" "$work/opener"
+chmod 0700 "$work/runtime"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"$OXT_OPENED"\n' >"$work/opener/xdg-open"
+chmod 0755 "$work/opener/xdg-open"
+export DISPLAY="$display"
+env -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PATH="$work/opener:$PATH" \
+    OXT_OPENED="$work/opened" /usr/bin/OXTManager >"$work/manager.log" 2>&1 &
+manager_pid=$!
+# The main window by its title, once it is mapped and so on the screen.
+window=""
+main_window_shown() {
+    window="$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "OXT .* 3\.0\.153\.1".*/\1/p' | head -1)"
+    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+wait_until "$manager_pid" 120 main_window_shown || window=""
+check "the installed manager showed no main window: $(tail -5 "$work/manager.log")" test -n "$window"
+if [ -n "$window" ]; then
+    check "the installed manager finds no manual beside itself" found_beside "$manager_pid" Help.pdf
+    xdotool windowfocus --sync "$window" key F1
+    wait_until "$manager_pid" 60 test -s "$work/opened"
+    check "Help (F1) did not open the manual beside the manager: $(cat "$work/opened" 2>/dev/null)" \
+        grep -qx 'file:///usr/lib/oxt/Help.pdf' "$work/opened"
+fi
+kill "$manager_pid" "$xvfb_pid" 2>/dev/null
+wait "$manager_pid" "$xvfb_pid" 2>/dev/null
+manager_pid="" xvfb_pid=""
+unset DISPLAY
 
 check "the programs wrote into /usr/lib/oxt" test "$(find /usr/lib/oxt | sort)" = "$listing_before"
 
@@ -162,6 +216,7 @@ for p in oxt-common oxt-service oxt-manager; do
     check "$p is still known to dpkg" bash -c "! dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -qE 'ok (installed|config-files)\$'"
 done
 
+echo "the whole test took $((SECONDS - started)) s"
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures"
     exit 1

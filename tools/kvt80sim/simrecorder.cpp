@@ -139,6 +139,29 @@ int simModel7ChannelState(const SSimModel7Channel &channel, qint16 raw)
     return raw >= qint32(channel.limit) ? 1 : 0;
 }
 
+bool CSimStateLatch::update(int shown, qint64 seconds)
+{
+    if (shown >= m_state) {
+        m_calming = false;
+        if (shown == m_state)
+            return false;
+        m_state = shown;
+        return true;
+    }
+    if (!m_calming) {
+        m_calming = true;
+        m_calmSince = seconds;
+        m_calmPeak = shown;
+        return false;
+    }
+    m_calmPeak = qMax(m_calmPeak, shown);
+    if (seconds - m_calmSince < DwellSeconds)
+        return false;
+    m_state = m_calmPeak;
+    m_calming = false;
+    return true;
+}
+
 // ---- model 14 ----
 
 CSimModel14Recorder::CSimModel14Recorder(CSimModel14 *model, QObject *parent)
@@ -237,18 +260,18 @@ void CSimModel14Recorder::writeStateEvents(const QDateTime &time, const QList<qi
             continue;
         const SSimChannel &channel = m_model->channels.at(i);
         const qint32 raw = values.at(i) >> 4;
-        const int state = simModel14ChannelState(channel, raw);
-        if (state == m_states.at(i))
+        if (!m_states[i].update(simModel14ChannelState(channel, raw), time.toSecsSinceEpoch()))
             continue;
-        m_states[i] = state;
+        const int state = m_states.at(i).state();
+        // A settled state may be recorded while the value already shows less:
+        // the threshold is the one on the value's side of the channel's range.
+        const bool high = qint64(raw) * 2 >= qint64(channel.limitHigh >> 4) + (channel.limitLow >> 4);
         // The event names its channel in the code's second byte.
         const qint32 onChannel = qint32(i) << 8;
         if (state == 2) {
-            const qint32 alarm = raw >= (channel.alarmHigh >> 4) ? channel.alarmHigh : channel.alarmLow;
-            writeEvent(time, EventAlarm | onChannel, {values.at(i), alarm});
+            writeEvent(time, EventAlarm | onChannel, {values.at(i), high ? channel.alarmHigh : channel.alarmLow});
         } else if (state == 1) {
-            const qint32 limit = raw >= (channel.limitHigh >> 4) ? channel.limitHigh : channel.limitLow;
-            writeEvent(time, EventLimit | onChannel, {values.at(i), limit});
+            writeEvent(time, EventLimit | onChannel, {values.at(i), high ? channel.limitHigh : channel.limitLow});
         } else {
             writeEvent(time, EventNormal | onChannel, {values.at(i)});
         }
@@ -266,7 +289,7 @@ void CSimModel14Recorder::recordAt(const QDateTime &time)
         writeEvent(time, EventSwitchingOn, {0});
         m_states.clear();
         for (int i = 0; i < values.size(); ++i)
-            m_states.append(simModel14ChannelState(m_model->channels.at(i), values.at(i) >> 4));
+            m_states.append(CSimStateLatch(simModel14ChannelState(m_model->channels.at(i), values.at(i) >> 4)));
         return;
     }
     bool newCodes = false;
@@ -361,7 +384,7 @@ void CSimModel7Recorder::recordAt(const QDateTime &time)
         writeChannels(time, raws);
         m_states.clear();
         for (int i = 0; i < raws.size(); ++i)
-            m_states.append(simModel7ChannelState(m_model->channels.at(i), raws.at(i)));
+            m_states.append(CSimStateLatch(simModel7ChannelState(m_model->channels.at(i), raws.at(i))));
         return;
     }
     if (scheduleChanged(time, ownCodes(), codes)) {
@@ -380,11 +403,11 @@ void CSimModel7Recorder::recordAt(const QDateTime &time)
     }
     writeChannels(time, raws);
     for (int i = 0; i < raws.size() && i < m_states.size(); ++i) {
-        const int state = simModel7ChannelState(m_model->channels.at(i), raws.at(i));
+        const bool alarmed = m_states.at(i).state() == 2;
+        m_states[i].update(simModel7ChannelState(m_model->channels.at(i), raws.at(i)), time.toSecsSinceEpoch());
         // The lock relay of a channel follows its alarm.
-        if ((state == 2) != (m_states.at(i) == 2))
+        if ((m_states.at(i).state() == 2) != alarmed)
             writeEvent(time, EventLockRelayOfChannel, quint16(i));
-        m_states[i] = state;
     }
 }
 

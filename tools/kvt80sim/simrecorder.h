@@ -100,6 +100,29 @@ private:
 int simModel14ChannelState(const SSimChannel &channel, qint32 raw);
 int simModel7ChannelState(const SSimModel7Channel &channel, qint16 raw);
 
+// A channel's state as the instrument records it. A higher state is taken
+// at once; a lower one only after the value has stayed below the state it
+// is in for DwellSeconds, and then the highest state it showed meanwhile.
+// So a value swinging about a threshold is recorded crossing it once, not
+// at every swing, as a real instrument with its settling time does.
+class CSimStateLatch
+{
+public:
+    static constexpr qint64 DwellSeconds = 300;
+
+    explicit CSimStateLatch(int state = 0) : m_state(state) {}
+    // Takes the state the value shows at the time (seconds, rising); true
+    // when the recorded state changed.
+    bool update(int shown, qint64 seconds);
+    int state() const { return m_state; }
+
+private:
+    int m_state = 0;
+    bool m_calming = false;
+    qint64 m_calmSince = 0;
+    int m_calmPeak = 0;
+};
+
 // Records a model 14: each cluster of its flash ring begins with a key frame
 // of all values and codes, then deltas of the values that changed, events
 // where a value crosses a limit or an alarm or comes back, code changes as
@@ -138,7 +161,7 @@ private:
     quint32 m_keyFrameCluster = 0;
     QList<qint32> m_lastValues;
     SSimCrewCodes m_writtenCodes;
-    QVector<int> m_states;
+    QVector<CSimStateLatch> m_states;
 };
 
 // Records a model 7 into its sector ring, format 1 (key records with delta
@@ -202,7 +225,7 @@ private:
     QByteArray m_packed;
     int m_lastFullPlain = 0;
     SSimCrewCodes m_writtenCodes;
-    QVector<int> m_states;
+    QVector<CSimStateLatch> m_states;
 };
 
 } // namespace OXTSim

@@ -683,11 +683,11 @@ void tst_ArchiveTabDisplay::answersAndBuildsThatFailChangeNothing()
     tab.pendingChannelsRequest.request.deviceGuid = m_model14;
     tab.pendingChannelsRequest.request.dates = {kWeekLater, kWeekLater.addDays(1)};
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> noFirst(answer({{kFirstDay, model14FirstDay()}}, m_model14));
-    tab.buildArchiveDisplay(noFirst.data(), false);
+    tab.chartArea.buildArchiveDisplay(noFirst.data(), false);
     QVERIFY(unchanged());
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> noLater(
         answer({{kWeekLater, model14WeekLater()}, {kFirstDay, model14FirstDay()}}, m_model14));
-    tab.buildArchiveDisplay(noLater.data(), false);
+    tab.chartArea.buildArchiveDisplay(noLater.data(), false);
     QVERIFY(unchanged());
 
     // Damaged data of a later day: as in the archive window, what was read
@@ -697,13 +697,13 @@ void tst_ArchiveTabDisplay::answersAndBuildsThatFailChangeNothing()
     tab.pendingChannelsRequest.request.dates = {kFirstDay, kWeekLater};
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> partly(
         answer({{kFirstDay, model14FirstDay()}, {kWeekLater, damaged}}, m_model14));
-    tab.buildArchiveDisplay(partly.data(), false);
+    tab.chartArea.buildArchiveDisplay(partly.data(), false);
     QCOMPARE(tab.shownRecord.deviceGuid, m_model14);
     QCOMPARE(tab.shownRecord.days.size(), 2);
     QVERIFY(tab.shownRecord.days.at(0).complete);
     QVERIFY(!tab.shownRecord.days.at(1).complete);
-    QVERIFY(tab.exportableDay(dayRow(tab, kFirstDay, m_model14)));
-    QVERIFY(!tab.exportableDay(dayRow(tab, kWeekLater, m_model14)));
+    QVERIFY(tab.chartArea.exportableDay(dayRow(tab, kFirstDay, m_model14)));
+    QVERIFY(!tab.chartArea.exportableDay(dayRow(tab, kWeekLater, m_model14)));
     QVERIFY(curve(tab, 0, QStringLiteral("Weight"))->pointCount() > 6);
 }
 
@@ -725,7 +725,7 @@ void tst_ArchiveTabDisplay::manyDaysAreWalked()
         info->insertDateItem(item);
     }
     tab.pendingChannelsRequest.request.dates = dates;
-    tab.buildArchiveDisplay(info, false);
+    tab.chartArea.buildArchiveDisplay(info, false);
     delete info;
     SChannelCurveData *weight = curve(tab, 0, QStringLiteral("Weight"));
     QVERIFY(weight);
@@ -776,7 +776,7 @@ void tst_ArchiveTabDisplay::mediaOfTheDayReachThePlayer()
         day->appendItem(item);
     }
     media->insertDateItem(day);
-    tab.buildMediaList(media, true);
+    tab.mediaPart.buildMediaList(media, true);
     delete media;
     QVERIFY(!tab.mediaPlayer);
 }

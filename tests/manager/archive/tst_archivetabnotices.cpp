@@ -327,9 +327,9 @@ void tst_ArchiveTabNotices::layOutGrid(CArchiveTabWidget &tab, int columns, int 
                      &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
     tab.tableSizeSelector->show();
     for (int row = 0; row < rows; ++row) {
-        QSplitter *rowSplitter = tab.createRowSplitter();
+        QSplitter *rowSplitter = tab.chartArea.createRowSplitter();
         for (int column = 0; column < columns; ++column) {
-            CChannelsChart *chart = tab.createGridChart();
+            CChannelsChart *chart = tab.chartArea.createGridChart();
             chart->setTimeInterval(QDateTime(kFirstDay, QTime(0, 0)), QDateTime(kFirstDay, QTime(23, 59, 59, 999)));
             QObject::connect(tab.form->checkBoxShowWork, &QCheckBox::toggled, chart,
                              &CChannelsChart::slotChangeVisibleStraightsWork);
@@ -339,7 +339,7 @@ void tst_ArchiveTabNotices::layOutGrid(CArchiveTabWidget &tab, int columns, int 
             weight->visible = true;
             chart->addChannel(weight, {true});
             chart->addChannel(record(QStringLiteral("Pressure"), 8), {true});
-            QGroupBox *cell = tab.createChartCell(chart, tab.chartCells.size());
+            QGroupBox *cell = tab.chartArea.createChartCell(chart, tab.chartCells.size());
             tab.charts << chart;
             tab.chartCells << cell;
             rowSplitter->addWidget(cell);
@@ -439,7 +439,7 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     first = deviceRow(tab, m_first, kFirstDay);
     QVERIFY(tree->isExpanded(tab.codesProxy->mapFromSource(first->parent()->parent()->index())));
     QVERIFY(tree->isExpanded(tab.codesProxy->mapFromSource(first->parent()->index())));
-    QCOMPARE(tab.selectedSourceIndex(), first->index());
+    QCOMPARE(tab.codesTree.selectedSourceIndex(), first->index());
     QCOMPARE(tab.pendingChannelsRequest.requestId, asked);
     QVERIFY(!tab.treeUpdateGuard);
     second = deviceRow(tab, m_second, kFirstDay);
@@ -715,7 +715,7 @@ void tst_ArchiveTabNotices::tableSizeOfTheShownRecord()
         QCOMPARE(chart->beginTime(), QDateTime(kFirstDay, QTime(0, 0)));
     }
     // The size is kept for the device's next display.
-    tab.saveChartStates();
+    tab.mediaPart.saveChartStates();
     QCOMPARE(frontSystemOf(m_a)->frontDevice(m_first)->displayArchiveChartStateHolder()->chartsTableSize(),
              QPoint(3, 1));
     frontSystemOf(m_a)->frontDevice(m_first)->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(1, 1));
@@ -726,7 +726,7 @@ void tst_ArchiveTabNotices::resizeWithoutChartsKeepsTheSize()
     CArchiveTabWidget tab;
     tab.show();
     layOutGrid(tab, 1, 1);
-    tab.clearArchiveDisplay();
+    tab.chartArea.clearArchiveDisplay();
     tab.tableSizeSelector->show();
     chooseSize(tab.tableSizeSelector, 3, 2);
     QCOMPARE(int(tab.tableSizeSelector->currentWidth()), 3);
@@ -823,7 +823,7 @@ void tst_ArchiveTabNotices::mediaPlayerTakesTheWholeTab()
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     layOutGrid(tab, 1, 1);
     tab.pendingChannelsRequest.request.dates = {kFirstDay};
-    tab.showMediaPlayer(m_a->guid(), m_first, 1);
+    tab.mediaPart.showMediaPlayer(m_a->guid(), m_first, 1);
     QVERIFY(tab.mediaPlayer);
     CMediaPlayerWidget *player = tab.mediaPlayer;
 

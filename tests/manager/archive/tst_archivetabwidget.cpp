@@ -796,7 +796,7 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
     };
     COXTMediaInfo *full = media(true);
     const int areaHeight = tab.form->scrollAreaChartsTable->height();
-    tab.buildMediaList(full, false);
+    tab.mediaPart.buildMediaList(full, false);
     delete full;
     QVERIFY(tab.mediaPlayer && tab.mediaSplitter && tab.mediaFrame);
     QVERIFY(qAbs(tab.mediaSplitter->sizes().first() - int(areaHeight * 0.25)) <= 10);
@@ -811,7 +811,7 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
 
     // An update without files removes the player and gives the grid back.
     COXTMediaInfo *none = media(false);
-    tab.buildMediaList(none, true);
+    tab.mediaPart.buildMediaList(none, true);
     delete none;
     QVERIFY(!tab.mediaPlayer && !tab.mediaSplitter && !tab.mediaFrame);
     QCOMPARE(tab.form->scrollAreaChartsTable->parentWidget(), tab.form->frameChart);

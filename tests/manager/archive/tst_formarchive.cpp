@@ -152,7 +152,7 @@ private:
     // The settings group of the window's current server connection.
     static QString group(const CFormArchive &window)
     {
-        const QUuid guid = window.currentConnectionGuid();
+        const QUuid guid = window.intervalChoice.currentConnectionGuid();
         return guid.isNull() ? QStringLiteral("DatesInterval") : guid.toString();
     }
     QSettings storedSettings() const
@@ -261,7 +261,7 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QFile::remove(CLogger::logFilePath(CLogger::PublicDocuments));
     CFormArchive window;
     QCOMPARE(window.formName(), QStringLiteral("FormArchive"));
-    QCOMPARE(window.getSettingsPath(),
+    QCOMPARE(window.intervalChoice.getSettingsPath(),
              m_appData.path() + QStringLiteral("/R-7092/ManagerSettings/FormsSettings/FormArchive"));
     QVERIFY(window.settingsLoading);
 
@@ -365,7 +365,7 @@ void tst_FormArchive::withoutConnectionsOffersNone()
     settle(window);
     auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
     QCOMPARE(comboTexts(servers), QStringList{QStringLiteral("No available server connections")});
-    QVERIFY(window.currentConnectionGuid().isNull());
+    QVERIFY(window.intervalChoice.currentConnectionGuid().isNull());
     QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
     QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("- All -"));
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
@@ -425,14 +425,14 @@ void tst_FormArchive::subdivisionChoiceFiltersTheCodesTree()
     QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
 
     QModelIndex northIndex;
-    QVERIFY(window.findSubdivisionIndex(north, northIndex));
+    QVERIFY(window.intervalChoice.findSubdivisionIndex(north, northIndex));
     window.subdivisionCombo->setCurrentModelIndex(northIndex);
     QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("North"));
     QCOMPARE(window.codesProxyModel->filterGuids, (QList<QUuid>{north, northOne, northDeep}));
     QCOMPARE(window.codesProxyModel->rowCount(), 3);
 
     QModelIndex deepIndex;
-    QVERIFY(window.findSubdivisionIndex(northDeep, deepIndex));
+    QVERIFY(window.intervalChoice.findSubdivisionIndex(northDeep, deepIndex));
     window.subdivisionCombo->setCurrentModelIndex(deepIndex);
     QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{northDeep});
     QCOMPARE(window.codesProxyModel->rowCount(), 1);
@@ -440,10 +440,10 @@ void tst_FormArchive::subdivisionChoiceFiltersTheCodesTree()
     // A refresh keeps the chosen node without recomputing the filter; a node
     // that is gone falls back to "- All -".
     window.codesProxyModel->filterGuids = {north};
-    window.refreshSubdivisionCombo();
+    window.intervalChoice.refreshSubdivisionCombo();
     QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("Deep"));
     QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{north});
-    QVERIFY(!window.findSubdivisionIndex(QUuid::createUuid(), deepIndex));
+    QVERIFY(!window.intervalChoice.findSubdivisionIndex(QUuid::createUuid(), deepIndex));
 
     window.subdivisionCombo->setCurrentModelIndex(window.subdivisionModel->index(0, 0));
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
@@ -514,10 +514,10 @@ void tst_FormArchive::customDatesStayInOrder()
     QDate gotFrom;
     QDate gotTo;
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(1);
-    window.getDateInterval(gotFrom, gotTo);
+    window.intervalChoice.getDateInterval(gotFrom, gotTo);
     QCOMPARE(gotFrom, QDate::currentDate().addDays(-1));
     child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
-    window.getDateInterval(gotFrom, gotTo);
+    window.intervalChoice.getDateInterval(gotFrom, gotTo);
     QCOMPARE(gotFrom, QDate(2026, 2, 20));
     QCOMPARE(gotTo, QDate(2026, 2, 20));
 
@@ -528,7 +528,7 @@ void tst_FormArchive::customDatesStayInOrder()
     }
     QDate untouchedFrom;
     QDate untouchedTo;
-    window.getDateInterval(untouchedFrom, untouchedTo);
+    window.intervalChoice.getDateInterval(untouchedFrom, untouchedTo);
     QVERIFY(untouchedFrom.isNull() && untouchedTo.isNull());
 }
 
@@ -555,20 +555,20 @@ void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
     QCOMPARE(storedSettings().value(group(window) + "/CheckBoxStandart").toBool(), false);
 
     // While the settings load nothing is saved nor asked for.
-    QFile::remove(window.getSettingsPath());
+    QFile::remove(window.intervalChoice.getSettingsPath());
     window.settingsLoading = true;
     asked = window.codesRequest.requestId;
     standard->setCurrentIndex(2);
     child<QRadioButton>(window, "radioButtonDateIntervalStandard")->setChecked(false);
     custom->setChecked(true);
     QCOMPARE(window.codesRequest.requestId, asked);
-    QVERIFY(!QFile::exists(window.getSettingsPath()));
+    QVERIFY(!QFile::exists(window.intervalChoice.getSettingsPath()));
     // The standard combo still moves the choice to the standard interval.
     standard->setCurrentIndex(3);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
     // OK always saves.
     window.slotEditDateIntervalOK();
-    QVERIFY(QFile::exists(window.getSettingsPath()));
+    QVERIFY(QFile::exists(window.intervalChoice.getSettingsPath()));
     QCOMPARE(window.codesRequest.requestId, asked);
     window.settingsLoading = false;
 }
@@ -588,10 +588,10 @@ void tst_FormArchive::okAppliesTheCustomIntervalOnce()
     QVERIFY(window.codesRequest.requestId > asked);
     // Pressed again without an edit: saved, nothing asked.
     asked = window.codesRequest.requestId;
-    QFile::remove(window.getSettingsPath());
+    QFile::remove(window.intervalChoice.getSettingsPath());
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(window.codesRequest.requestId, asked);
-    QVERIFY(QFile::exists(window.getSettingsPath()));
+    QVERIFY(QFile::exists(window.intervalChoice.getSettingsPath()));
     // An edit makes the next press ask again.
     child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 1, 9));
     QVERIFY(!window.customIntervalApplied);
@@ -620,9 +620,9 @@ void tst_FormArchive::shiftLabel()
     child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(start);
     child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(duration - 1);
     QCOMPARE(child<QLabel>(window, "labelShift")->text(), text);
-    QCOMPARE(CFormArchive::hourText(qint8(start)), text.mid(6, 5));
-    QVERIFY(CFormArchive::hourText(24).isEmpty());
-    QVERIFY(CFormArchive::hourText(-1).isEmpty());
+    QCOMPARE(CArchiveWindowChoice::hourText(qint8(start)), text.mid(6, 5));
+    QVERIFY(CArchiveWindowChoice::hourText(24).isEmpty());
+    QVERIFY(CArchiveWindowChoice::hourText(-1).isEmpty());
 }
 
 void tst_FormArchive::settingsRoundTripPerConnection()
@@ -782,7 +782,7 @@ void tst_FormArchive::markerButtonsAreSavedWhenToggled()
     const QStringList buttons{"pushButtonShowGrid", "pushButtonShowHour", "pushButtonShowDate",
                               "pushButtonShowGeo",  "pushButtonShowWork", "pushButtonShowWarning"};
     for (int i = 0; i < keys.size(); ++i) {
-        QFile::remove(window.getSettingsPath());
+        QFile::remove(window.intervalChoice.getSettingsPath());
         auto *button = child<QPushButton>(window, qPrintable(buttons[i]));
         button->toggle();
         QSettings settings = storedSettings();
@@ -916,7 +916,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QCOMPARE(dateLabel->text(), QStringLiteral("-"));
     dateLabel->setText(QStringLiteral("02.03.2026"));
     QVERIFY(window.codesRequest.requestId > asked);
-    QCOMPARE(window.currentConnectionGuid(), m_a->guid());
+    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
 
     // The only one going away: no clearing, the list falls back.
@@ -985,7 +985,7 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     // tree, the wait ends and the minute refresh runs.
     QVERIFY(window.codesTreeTimer->isActive());
     QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [&](const QList<QVariant> &answer) {
-        return answer.at(0).toUuid() == window.currentConnectionGuid() && answer.at(1).toUInt() == asked;
+        return answer.at(0).toUuid() == window.intervalChoice.currentConnectionGuid() && answer.at(1).toUInt() == asked;
     }));
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QVERIFY(window.codesInfos.isEmpty());
@@ -1015,7 +1015,7 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     CFormArchive window;
     settle(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    const QUuid connection = window.currentConnectionGuid();
+    const QUuid connection = window.intervalChoice.currentConnectionGuid();
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
     const QDate day(2026, 3, 2);
@@ -1055,7 +1055,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     CFormArchive window;
     settle(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    const QUuid connection = window.currentConnectionGuid();
+    const QUuid connection = window.intervalChoice.currentConnectionGuid();
     const quint32 current = window.codesRequest.requestId;
 
     // An older request id, or another connection: dropped.
@@ -1070,7 +1070,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     // An operator's request whose wait ran out: the service's answer comes
     // too late and is dropped; the refresh stays stopped.
     answers.clear();
-    window.requestArchiveCodes(false);
+    window.codesTree.requestArchiveCodes(false);
     window.slotBeforeWaitTimeout();
     window.slotWaitTimeout();
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitTimedOut));
@@ -1104,22 +1104,22 @@ void tst_FormArchive::codesTreeKeys()
     const SCodesTreeKey groupKey(QStringLiteral("B1 North"));
     const SCodesTreeKey dayKey(QStringLiteral("B1 North"), QDate(2026, 3, 2));
     const SCodesTreeKey entryKey = dayKey.entryKey(QStringLiteral("512"));
-    QCOMPARE(window.keyOfCodesTreeItem(group), groupKey);
-    QCOMPARE(window.keyOfCodesTreeItem(day), dayKey);
-    QCOMPARE(window.keyOfCodesTreeItem(entry), entryKey);
+    QCOMPARE(window.codesTree.keyOfCodesTreeItem(group), groupKey);
+    QCOMPARE(window.codesTree.keyOfCodesTreeItem(day), dayKey);
+    QCOMPARE(window.codesTree.keyOfCodesTreeItem(entry), entryKey);
     QCOMPARE(entryKey.parentKey(), dayKey);
     QCOMPARE(dayKey.parentKey(), groupKey);
     QVERIFY(groupKey.parentKey().isNull());
-    QCOMPARE(window.findCodesTreeItem(groupKey), group);
-    QCOMPARE(window.findCodesTreeItem(dayKey), day);
-    QCOMPARE(window.findCodesTreeItem(entryKey), entry);
-    QVERIFY(!window.findCodesTreeItem(SCodesTreeKey()));
-    QVERIFY(!window.findCodesTreeItem(dayKey.entryKey(QStringLiteral("5"))));
-    QVERIFY(!window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("B2"))));
+    QCOMPARE(window.codesTree.findCodesTreeItem(groupKey), group);
+    QCOMPARE(window.codesTree.findCodesTreeItem(dayKey), day);
+    QCOMPARE(window.codesTree.findCodesTreeItem(entryKey), entry);
+    QVERIFY(!window.codesTree.findCodesTreeItem(SCodesTreeKey()));
+    QVERIFY(!window.codesTree.findCodesTreeItem(dayKey.entryKey(QStringLiteral("5"))));
+    QVERIFY(!window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("B2"))));
 
     // Restoring: a key of a gone group is skipped, of a gone day selects the
     // group, of a gone entry its day, a whole key its entry.
-    window.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B2"), QDate(2026, 3, 2)),
+    window.codesTree.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B2"), QDate(2026, 3, 2)),
                                   dayKey.entryKey(QStringLiteral("7"))});
     auto *tree = child<QTreeView>(window, "treeViewInfo");
     QModelIndexList selected = window.codesSelectionModel->selectedIndexes();
@@ -1128,7 +1128,7 @@ void tst_FormArchive::codesTreeKeys()
     QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->index())));
     QVERIFY(!window.selectionUpdating);
     window.codesSelectionModel->clear();
-    window.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B1 North"), QDate(2026, 3, 9)), entryKey});
+    window.codesTree.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B1 North"), QDate(2026, 3, 9)), entryKey});
     // Both are selected, then the selection rule of the tree keeps one item
     // when no date item is among them: the last, the entry.
     selected = window.codesSelectionModel->selectedIndexes();
@@ -1203,16 +1203,16 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     CFormArchive window;
     window.show();
     settle(window);
-    QCOMPARE(window.currentConnectionGuid(), m_a->guid());
+    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_a->guid());
     auto *tree = child<QTreeView>(window, "treeViewInfo");
 
     // The answer: two days of brigade 7 and one of an unknown brigade.
     const QDate day(2026, 3, 2);
     answerWithRecords(window, day);
     QCOMPARE(window.codesModel->rowCount(), 2);
-    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName));
+    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName));
     QVERIFY(group);
-    QStandardItem *unknown = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
+    QStandardItem *unknown = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
     QVERIFY(unknown);
     QVERIFY(unknown->data(Qt::UserRole + 1).toUuid().isNull());
     QCOMPARE(group->data(Qt::UserRole + 1).toUuid(), subdivision);
@@ -1228,7 +1228,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     // Opening the group makes its days and entries.
     tree->expand(groupIndex);
     QCOMPARE(group->rowCount(), 2);
-    QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName, day));
+    QStandardItem *dayItem = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName, day));
     QVERIFY(dayItem);
     QCOMPARE(dayItem->text(), QStringLiteral("02.03.2026"));
     QCOMPARE(dayItem->data(Qt::UserRole).toUuid(), device);
@@ -1240,7 +1240,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     QCOMPARE(panelText(tree, entryIndex, "labelTextLeftTop"), QStringLiteral("Drilling"));
     QCOMPARE(panelText(tree, entryIndex, "labelTextBottom1"), QStringLiteral("-"));
     QVERIFY(tree->indexWidget(entryIndex)->findChild<QLabel *>("labelTextRightTop1")->isHidden());
-    QCOMPARE(window.keyOfCodesTreeItem(entry), SCodesTreeKey("Brigade 7" + subdivisionName, day, "3"));
+    QCOMPARE(window.codesTree.keyOfCodesTreeItem(entry), SCodesTreeKey("Brigade 7" + subdivisionName, day, "3"));
 
     // "Well": one group for the well, field and cluster texts.
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(5);
@@ -1309,8 +1309,8 @@ void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
     QCOMPARE(window.codesProxyModel->sortRole(), int(Qt::UserRole + 6));
 
     // "Show all works" opens the days of the opened groups and is saved.
-    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
-    QStandardItem *unopened = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
+    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QStandardItem *unopened = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
     tree->expand(window.codesProxyModel->mapFromSource(group->index()));
     QCOMPARE(group->rowCount(), 2);
     window.actionShowAllWorks->trigger();
@@ -1366,7 +1366,7 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *tree = child<QTreeView>(window, "treeViewInfo");
     answerWithRecords(window, QDate(2026, 3, 2));
-    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
     const QModelIndex groupIndex = window.codesProxyModel->mapFromSource(group->index());
     tree->expand(groupIndex);
     const QModelIndex dayIndex = window.codesProxyModel->mapFromSource(group->child(0)->index());
@@ -1426,9 +1426,9 @@ void tst_FormArchive::refreshKeepsTheShownTree()
     const QDate day(2026, 3, 2);
     answerWithRecords(window, day);
     const QString brigadeKey = "Brigade 7" + m_recordSubdivisionName;
-    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey(brigadeKey));
+    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigadeKey));
     tree->expand(window.codesProxyModel->mapFromSource(group->index()));
-    QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey(brigadeKey, day));
+    QStandardItem *dayItem = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigadeKey, day));
     window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(dayItem->index()),
                                        QItemSelectionModel::Select);
 
@@ -1444,7 +1444,7 @@ void tst_FormArchive::refreshKeepsTheShownTree()
     // go, the opened group, its day and the selection stay.
     refresh({{"7", "3", "", "", ""}});
     QCOMPARE(window.codesModel->rowCount(), 1);
-    QCOMPARE(window.findCodesTreeItem(SCodesTreeKey(brigadeKey)), group);
+    QCOMPARE(window.codesTree.findCodesTreeItem(SCodesTreeKey(brigadeKey)), group);
     QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->index())));
     QCOMPARE(group->rowCount(), 1);
     QCOMPARE(group->child(0), dayItem);
@@ -1459,11 +1459,11 @@ void tst_FormArchive::refreshKeepsTheShownTree()
     QCOMPARE(window.codesModel->rowCount(), 1);
     const TMapKVT80CodeTypeString blanks{{KVT80CodeBrigade, " 7"}, {KVT80CodeWork, "3 "}, {KVT80CodeField, ""},
                                          {KVT80CodeCluster, ""}, {KVT80CodeWell, ""}};
-    QVERIFY(window.isEntryShown(m_recordDevice, blanks, day));
+    QVERIFY(window.codesTree.isEntryShown(m_recordDevice, blanks, day));
     TMapKVT80CodeTypeString otherWork = blanks;
     otherWork.insert(KVT80CodeWork, QStringLiteral("5"));
-    QVERIFY(!window.isEntryShown(m_recordDevice, otherWork, day));
-    QVERIFY(!window.isEntryShown(QUuid::createUuid(), blanks, day));
+    QVERIFY(!window.codesTree.isEntryShown(m_recordDevice, otherWork, day));
+    QVERIFY(!window.codesTree.isEntryShown(QUuid::createUuid(), blanks, day));
     // In "Brigade - Work" the day's names follow the entries that stay.
     refresh({{"7", "4", "", "", ""}});
     QCOMPARE(dayItem->rowCount(), 1);
@@ -1484,13 +1484,13 @@ void tst_FormArchive::removingRowsTakesTheListedOnes()
         day->appendRow(new QStandardItem(QString::number(row)));
     group->appendRow(day);
     window.codesModel->appendRow(group);
-    window.removeCodesTreeRows({{day->index(), {1, 2, 5}}});
+    window.codesTree.removeCodesTreeRows({{day->index(), {1, 2, 5}}});
     QStringList left;
     for (int row = 0; row < day->rowCount(); ++row)
         left << day->child(row)->text();
     QCOMPARE(left, (QStringList{"0", "3", "4"}));
     // Emptying the day takes the day and its group along.
-    window.removeCodesTreeRows({{day->index(), {0, 1, 2}}});
+    window.codesTree.removeCodesTreeRows({{day->index(), {0, 1, 2}}});
     QCOMPARE(window.codesModel->rowCount(), 0);
 }
 
@@ -1527,7 +1527,7 @@ void tst_FormArchive::look()
     prepareRecords();
     answerWithRecords(window, QDate(2026, 3, 2));
     auto *tree = child<QTreeView>(window, "treeViewInfo");
-    QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
     QVERIFY(group);
     tree->expand(window.codesProxyModel->mapFromSource(group->index()));
     for (int row = 0; row < group->rowCount(); ++row)

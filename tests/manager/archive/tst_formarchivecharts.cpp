@@ -205,7 +205,7 @@ void tst_FormArchiveCharts::showDay(CFormArchive &window, int columns, int rows,
         holder = own.data();
     }
     const QMap<quint16, SChannelCurveData *> curves = threeChannels();
-    const QSet<quint16> taken = window.createChartPanel(false, false, holder, curves, {0, 1, 2});
+    const QSet<quint16> taken = window.chartGrid.createChartPanel(false, false, holder, curves, {0, 1, 2});
     QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
 }
 
@@ -239,7 +239,7 @@ void tst_FormArchiveCharts::gridBuildsFromRecordsAndStoredLayout()
     window.channelsRequest.windowBegin = QDateTime(kDay, QTime(0, 0));
     window.channelsRequest.windowEnd = QDateTime(kDay, QTime(23, 59, 59, 999));
     window.channelsRequest.itemCount = 1;
-    const QSet<quint16> taken = window.createChartPanel(false, false, holder, curves, {0, 1});
+    const QSet<quint16> taken = window.chartGrid.createChartPanel(false, false, holder, curves, {0, 1});
     QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
 
     QCOMPARE(window.charts.size(), 4);
@@ -302,7 +302,7 @@ void tst_FormArchiveCharts::singleCellTakesTheRecordsThemselves()
     window.channelsRequest.itemCount = 2;
     window.channelsRequest.windowBegin = QDateTime(kDay, QTime(6, 0));
     window.channelsRequest.windowEnd = QDateTime(kDay, QTime(18, 0));
-    const QSet<quint16> taken = window.createChartPanel(true, false, nullptr, curves, {});
+    const QSet<quint16> taken = window.chartGrid.createChartPanel(true, false, nullptr, curves, {});
     QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
     QCOMPARE(window.charts.size(), 1);
     for (int i = 0; i < 3; ++i)
@@ -332,7 +332,7 @@ void tst_FormArchiveCharts::refreshMergesByTitle()
     auto *holder = COXTFrontDisplayArchiveChartStateHolder::createDefault();
     holder->setChartsTableSize(QPoint(2, 1));
     // "A" and "C" first; then "B" is loaded and "C" comes with new samples.
-    window.createChartPanel(false, false, holder,
+    window.chartGrid.createChartPanel(false, false, holder,
                             {{0, record(QStringLiteral("A"), QStringLiteral("u"), 1)},
                              {2, record(QStringLiteral("C"), QStringLiteral("u"), 3)}},
                             {0, 2});
@@ -341,7 +341,7 @@ void tst_FormArchiveCharts::refreshMergesByTitle()
     c->appendPoint(c->lastX + 1000, 99, false, false);
     SChannelCurveData *notDecoded = record(QStringLiteral("D"), QStringLiteral("u"), 4);
     const QSet<quint16> taken =
-        window.createChartPanel(false, true, holder, {{1, b}, {2, c}, {3, notDecoded}}, {1, 2});
+        window.chartGrid.createChartPanel(false, true, holder, {{1, b}, {2, c}, {3, notDecoded}}, {1, 2});
     QCOMPARE(taken, (QSet<quint16>{1, 2}));
     for (CChannelsChart *chart : window.charts) {
         QCOMPARE(titlesOf(chart), (QStringList{"A, u", "B, u", "C, u"}));
@@ -359,14 +359,14 @@ void tst_FormArchiveCharts::refreshModesOnAnEmptyGrid()
     // marker buttons.
     CFormArchive window;
     SChannelCurveData *kept = record(QStringLiteral("A"), QStringLiteral("u"), 1);
-    const QSet<quint16> taken = window.createChartPanel(false, true, nullptr, {{0, kept}}, {0});
+    const QSet<quint16> taken = window.chartGrid.createChartPanel(false, true, nullptr, {{0, kept}}, {0});
     QVERIFY(taken.isEmpty());
     QVERIFY(window.charts.isEmpty());
     QVERIFY(!window.ui->pushButtonShowDate->isHidden());
     delete kept;
 
     // Keeping the loaded channels without a grid builds one.
-    window.createChartPanel(true, false, nullptr, {{0, record(QStringLiteral("A"), QStringLiteral("u"), 1)}}, {0});
+    window.chartGrid.createChartPanel(true, false, nullptr, {{0, record(QStringLiteral("A"), QStringLiteral("u"), 1)}}, {0});
     QCOMPARE(window.charts.size(), 1);
 }
 
@@ -535,7 +535,7 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     answerModal([&](QWidget *modal) {
         sawDialog = qobject_cast<CManagerPrintDialog *>(modal) != nullptr;
         if (cleared)
-            window.clearArchiveDisplay();
+            window.archiveDisplay.clearArchiveDisplay();
         else
             showDay(window, 1, 1);
         QVERIFY(printed);
@@ -625,7 +625,7 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     const QString field = QStringLiteral("Field 1");
     TMapKVT80CodeTypeString codes;
     codes.insert(KVT80CodeBrigade, QStringLiteral("7"));
-    window.buildChartHeader(&top, codes, brigades, {field}, {"Cluster 2"}, {"Well 3", "Well 4"}, &device, m_connection);
+    window.chartGrid.buildChartHeader(&top, codes, brigades, {field}, {"Cluster 2"}, {"Well 3", "Well 4"}, &device, m_connection);
 
     QCOMPARE(window.ui->labelDate->text(), dateLabel);
     QCOMPARE(window.ui->labelBrigade->text(), brigadeLabel);
@@ -677,7 +677,7 @@ void tst_FormArchiveCharts::headerColumnsShareTheWidth()
     QFETCH(int, fieldWidth);
     CFormArchive window;
     window.ui->frameChart->resize(1000, 300);
-    window.setHeaderTexts(QStringLiteral("01.01.2024"), QString(characters, QLatin1Char('b')), QStringLiteral("w"),
+    window.chartGrid.setHeaderTexts(QStringLiteral("01.01.2024"), QString(characters, QLatin1Char('b')), QStringLiteral("w"),
                           QStringLiteral("f"), QStringLiteral("c"), QStringLiteral("w"));
     QCOMPARE(window.ui->labelBrigade->minimumWidth(), brigadeWidth);
     QCOMPARE(window.ui->labelField->minimumWidth(), fieldWidth);
@@ -699,9 +699,9 @@ void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
     weight->appendPoint(double(t0 + 10000), 5, false, false);
     weight->appendPoint(double(t0 + 20000), 7, false, false);
     SChannelCurveData *hidden = record(QStringLiteral("Hidden"), QStringLiteral("u"), 1);
-    window.createChartPanel(false, false, holder, {{0, weight}, {1, hidden}}, {0, 1});
+    window.chartGrid.createChartPanel(false, false, holder, {{0, weight}, {1, hidden}}, {0, 1});
     delete holder;
-    window.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("<7> [North]"), QString(), QString(), QString(),
+    window.chartGrid.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("<7> [North]"), QString(), QString(), QString(),
                           QString());
 
     const QString path = m_files.filePath(QStringLiteral("chart.csv"));
@@ -792,7 +792,7 @@ void tst_FormArchiveCharts::look()
         chart->addStraights(window.dateMarkerTimes, window.dateMarkerTexts, 1, {});
         chart->updateStraightsVisibility(0, 0);
     }
-    window.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("Brigade 7 [North]"), QStringLiteral("Drilling"),
+    window.chartGrid.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("Brigade 7 [North]"), QStringLiteral("Drilling"),
                           QStringLiteral("Field 1"), QStringLiteral("Cluster 2"), QStringLiteral("Well 3"));
     QTest::qWait(500);
     QVERIFY(window.grab().save(folder + (russian ? QStringLiteral("/archive-grid-ru.png")

@@ -312,7 +312,7 @@ void tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
 
 QStandardItem *tst_FormArchiveCommands::brigadeGroup(CFormArchive &window)
 {
-    return window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("Brigade 7") + m_subdivisionName));
+    return window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("Brigade 7") + m_subdivisionName));
 }
 
 void tst_FormArchiveCommands::select(CFormArchive &window, QStandardItem *item)
@@ -521,7 +521,7 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
     window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
-    QStandardItem *firstDay = window.findCodesTreeItem(SCodesTreeKey(window.keyOfCodesTreeItem(group).groupKey, kFirstDay));
+    QStandardItem *firstDay = window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kFirstDay));
     QVERIFY(firstDay);
     QCOMPARE(firstDay->rowCount(), 2);
     select(window, firstDay);
@@ -550,7 +550,7 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
                                  serviceDayBlobs(*m_service, kChannel, m_second, kFirstDay).isEmpty(),
                              kWaitMs);
     QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).size(), 1);
-    QVERIFY(!window.findCodesTreeItem(SCodesTreeKey(window.keyOfCodesTreeItem(group).groupKey, kFirstDay)));
+    QVERIFY(!window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kFirstDay)));
     QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
                                  .contains(QStringLiteral("Brigade 7 [") + m_subdivisionName + QStringLiteral("]. ")),
                              kWaitMs);
@@ -622,7 +622,7 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     // Change codes on the second day: only records of brigade 7 get work 9.
     window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
     QStandardItem *secondDay =
-        window.findCodesTreeItem(SCodesTreeKey(window.keyOfCodesTreeItem(group).groupKey, kSecondDay));
+        window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kSecondDay));
     QVERIFY(secondDay);
     select(window, secondDay);
     whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) {
@@ -666,10 +666,10 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     CFormArchive window;
     openOnStoredDays(window);
     const auto showDay = [&](const QString &brigade, const QDate &day) {
-        QStandardItem *group = window.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
+        QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
         QVERIFY(group);
         window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
-        QStandardItem *dayItem = window.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
+        QStandardItem *dayItem = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
         QVERIFY(dayItem);
         QStandardItem *entry = nullptr;
         for (int row = 0; row < dayItem->rowCount(); ++row) {
@@ -728,7 +728,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QTreeView *tree = window.ui->treeViewInfo;
     tree->expand(window.codesProxyModel->mapFromSource(group->index()));
     QStandardItem *secondDay =
-        window.findCodesTreeItem(SCodesTreeKey(window.keyOfCodesTreeItem(group).groupKey, kSecondDay));
+        window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kSecondDay));
     QVERIFY(secondDay && secondDay->rowCount() == 1);
     select(window, secondDay->child(0));
     const quint32 channelsAsked = window.sentChannelsRequest.requestId;
@@ -742,13 +742,13 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     m_connection->sendMessage(rename.data());
     QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
     QVERIFY(!brigadeGroup(window));
-    QStandardItem *renamed = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName));
+    QStandardItem *renamed = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName));
     QVERIFY(renamed);
     QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(renamed->index())));
     const QModelIndexList selected = window.codesSelectionModel->selectedIndexes();
     QCOMPARE(selected.size(), 1);
     QStandardItem *entry = window.codesModel->itemFromIndex(window.codesProxyModel->mapToSource(selected.first()));
-    QCOMPARE(window.keyOfCodesTreeItem(entry),
+    QCOMPARE(window.codesTree.keyOfCodesTreeItem(entry),
              SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kSecondDay, QStringLiteral("3")));
     QCOMPARE(window.sentChannelsRequest.requestId, channelsAsked);
     QCOMPARE(window.codesStore.size(), 2);
@@ -765,7 +765,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
     QCOMPARE(window.ui->labelBrigade->text(), QStringLiteral("North crew"));
     QVERIFY(!window.ui->pushButtonShowGrid->isHidden());
-    QStandardItem *firstDay = window.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kFirstDay));
+    QStandardItem *firstDay = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kFirstDay));
     QVERIFY(firstDay);
     QCOMPARE(firstDay->rowCount(), 1);
     QCOMPARE(firstDay->child(0)->data(Qt::UserRole).toUuid(), m_first);

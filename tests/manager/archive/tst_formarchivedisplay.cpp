@@ -87,6 +87,22 @@ void answerModal(std::function<void(QWidget *)> answer)
     });
 }
 
+// The looks in Russian: the catalogues built beside the programs
+// (OXT_BINARY_DIR) and Russian dates and numbers.
+bool speakRussian(QTranslator &qt, QTranslator &manager, QTranslator &core)
+{
+    const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+    if (!manager.load(QStringLiteral("oxtmanager_ru"), translations))
+        return false;
+    if (qt.load(QStringLiteral("qt_ru"), translations))
+        QCoreApplication::installTranslator(&qt);
+    if (core.load(QStringLiteral("oxtcore_ru"), translations))
+        QCoreApplication::installTranslator(&core);
+    QCoreApplication::installTranslator(&manager);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    return true;
+}
+
 TMapKVT80CodeTypeString recordedCodes()
 {
     TMapKVT80CodeTypeString codes;
@@ -227,7 +243,7 @@ void tst_FormArchiveDisplay::cleanupTestCase()
 void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, const QList<QDate> &days,
                                      int startHour, int hours)
 {
-    QCOMPARE(window.currentConnectionGuid(), m_connection->guid());
+    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_connection->guid());
     // The codes of the opening interval have come first, as before any
     // selection in the tree.
     QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
@@ -240,7 +256,7 @@ void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, 
     request.itemCount = 1;
     window.channelsRequest = request;
     window.shiftWindowRequest = true;
-    window.requestArchiveChannels(false);
+    window.archiveDisplay.requestArchiveChannels(false);
     QVERIFY(window.isWaiting());
     QVERIFY(answered(window));
 }
@@ -313,25 +329,25 @@ void tst_FormArchiveDisplay::tables()
     CFormArchive window;
     const QDateTime start(kDay, QTime(8, 0));
     window.displayedWorkNames = QStringList{"Drilling", "Tripping"};
-    window.fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
+    window.archiveDisplay.fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
     QCOMPARE(rowTexts(window.worksModel), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
                                                        " | 09:00:00 | Tripping | 26:00:00"}));
     QCOMPARE(window.printReport.workDurations, QStringList({"01:00:00", "26:00:00"}));
 
-    window.fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
+    window.archiveDisplay.fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
     QCOMPARE(rowTexts(window.eventsModel), QStringList({"04.03.2024 | 08:00:00 | A", " | 08:01:00 | B",
                                                         "05.03.2024 | 08:00:00 | C"}));
 
     quint64 total = 0;
-    window.fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
+    window.archiveDisplay.fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
     QCOMPARE(rowTexts(window.timeModel), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
                                                       "08:00:20 |  |  |  | 00:00:00"}));
     QCOMPARE(total, quint64(10000));
 
-    window.fillAnalysisTable(10000, 4000);
+    window.archiveDisplay.fillAnalysisTable(10000, 4000);
     QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
                                                           "Unproductive time | 00:00:04"}));
-    window.fillEventsTable({}, {});
+    window.archiveDisplay.fillEventsTable({}, {});
     QCOMPARE(window.eventsModel->rowCount(), 0);
     QCOMPARE(window.eventsModel->columnCount(), 3);
 }
@@ -504,7 +520,7 @@ void tst_FormArchiveDisplay::loadingAChannelDecodesOnlyIt()
     SChannelCurveData *pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
     QVERIFY(pressure->xValues.isEmpty());
-    window.fillEventsTable({}, {"kept"});
+    window.archiveDisplay.fillEventsTable({}, {"kept"});
     window.slotLoadChannelData({1});
     pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
@@ -546,7 +562,7 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
 
     window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(22));
     window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(8));
-    window.requestChannelsForSelection({date});
+    window.archiveDisplay.requestChannelsForSelection({date});
     QCOMPARE(window.channelsRequest.dates, (QList<QDate>{kDay, kNextDay}));
     QCOMPARE(window.channelsRequest.windowBegin, QDateTime(kDay, QTime(22, 0)));
     QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kNextDay, QTime(6, 0)));
@@ -809,7 +825,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     addFile(kDay, 1, QStringLiteral("../2024.03.04T11.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 1, QStringLiteral("2024.03.05T10.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 2, QStringLiteral("not a media name"));
-    window.buildMediaList(media, false);
+    window.archiveDisplay.buildMediaList(media, false);
     QVERIFY(window.mediaPlayer);
     QVERIFY(window.ui->comboBoxCameraNumber->isVisibleTo(&window));
     QList<SMediaFileInfo> *camera1 = window.cameraFiles.value(1, nullptr);
@@ -825,7 +841,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     // No file left: the player goes.
     auto *emptyMedia = new COXTMediaInfo;
     emptyMedia->setDeviceGuid(m_model14);
-    window.buildMediaList(emptyMedia, true);
+    window.archiveDisplay.buildMediaList(emptyMedia, true);
     QVERIFY(!window.mediaPlayer);
     QVERIFY(!window.ui->comboBoxCameraNumber->isVisibleTo(&window));
     delete media;
@@ -839,7 +855,7 @@ void tst_FormArchiveDisplay::displayStateIsKept()
     window.show();
     request(window, m_model14, {kDay});
     QVERIFY(!window.charts.isEmpty());
-    window.saveChartsDisplayState();
+    window.intervalChoice.saveChartsDisplayState();
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     QVERIFY(!holder->displayChartStates().isEmpty());
@@ -857,16 +873,8 @@ void tst_FormArchiveDisplay::look()
         QSKIP("set OXT_LOOK_FOLDER to save the screenshot");
     // OXT_ARCHIVE_LOOK_RUSSIAN=1 OXT_BINARY_DIR=build: in Russian.
     QTranslator qt, manager, core;
-    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
-        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
-        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
-        if (qt.load(QStringLiteral("qt_ru"), translations))
-            QCoreApplication::installTranslator(&qt);
-        if (core.load(QStringLiteral("oxtcore_ru"), translations))
-            QCoreApplication::installTranslator(&core);
-        QCoreApplication::installTranslator(&manager);
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    }
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN"))
+        QVERIFY(speakRussian(qt, manager, core));
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     holder->setChartsTableSize(QPoint(2, 2));
@@ -888,18 +896,16 @@ void tst_FormArchiveDisplay::lookOverAWeek()
 {
     if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))
         QSKIP("set OXT_LOOK_FOLDER to save the screenshots");
-    QTranslator manager;
-    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
-        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"),
-                             qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
-        QCoreApplication::installTranslator(&manager);
-    }
+    QTranslator qt, manager, core;
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN"))
+        QVERIFY(speakRussian(qt, manager, core));
     const QUuid week = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
     QVERIFY(!week.isNull());
     frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(week));
     QList<QDate> days;
     for (int d = 0; d < 7; ++d) {
-        const QDate day = QDate(2024, 3, 11).addDays(d);
+        // The week before today, as the first look's instrument holds it.
+        const QDate day = QDate::currentDate().addDays(d - 7);
         days << day;
         QList<COXTKVT80BaseArchiveDataBlock *> blocks;
         quint32 offset = 1;
@@ -911,7 +917,8 @@ void tst_FormArchiveDisplay::lookOverAWeek()
             if (minute == 9 * 60)
                 blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(9), 0x000A, {1969}));
             if (minute == 13 * 60)
-                blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(13), 0x0118, {3200, 3000}));
+                blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(13), 0x0118,
+                                         {quint32(packedTenths(102)), quint32(packedTenths(98))}));
             if (minute == 15 * 60 && d % 2 == 0)
                 blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(15), 7, {1}));
             const bool calibrated = !(minute >= 11 * 60 && minute < 12 * 60);
@@ -920,8 +927,8 @@ void tst_FormArchiveDisplay::lookOverAWeek()
         }
         blocks.append(eventBlock(blockIndex(10 + d, offset++), msecsAt(19, 0, 1), 1, {11}));
         QVERIFY(storeDayInService(*m_service, week, day,
-                                  storedDay(day, {channelInfo(0, "Weight", "W", "tf"),
-                                                  channelInfo(1, "Pressure", "P", "MPa")},
+                                  storedDay(day, {channelInfo(0, "Вес на крюке", "", "т"),
+                                                  channelInfo(1, "Давление на манифольде", "", "МПа")},
                                             blocks),
                                   kWaitMs));
     }
@@ -940,7 +947,7 @@ void tst_FormArchiveDisplay::lookOverAWeek()
     request.itemCount = days.size();
     window.channelsRequest = request;
     window.shiftWindowRequest = true;
-    window.requestArchiveChannels(false);
+    window.archiveDisplay.requestArchiveChannels(false);
     QVERIFY(answered(window));
     QVERIFY(window.eventsModel->rowCount() > 0);
     const QDir folder(qEnvironmentVariable("OXT_LOOK_FOLDER"));

@@ -361,7 +361,8 @@ void tst_DeviceActionsFunctions::model14ChannelsReachTheInstrument()
         QVERIFY(form->findChild<CKVT80Model14ChannelSettingsWidget *>());
         auto *highLimit = child<QDoubleSpinBox>(form, "doubleSpinBoxHighLimit");
         QCOMPARE(highLimit->value(), 1.0);
-        type(highLimit, QStringLiteral("1.5"));
+        // Typed as the operator would in the box's own locale (a Russian one takes "1,5").
+        type(highLimit, highLimit->locale().toString(1.5));
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);
         auto *lowAlarm = child<QDoubleSpinBox>(form, "doubleSpinBoxLowAlarm");

@@ -91,7 +91,8 @@ struct SInstrument
         QVector<OXTSim::SSimChannel> channels;
         for (int i = 0; i < 2; ++i) {
             OXTSim::SSimChannel channel;
-            channel.text = i == 0 ? QStringLiteral("Pressure, MPa") : QStringLiteral("Weight, t");
+            // Named as the first look's instrument names them.
+            channel.text = i == 0 ? QStringLiteral("Давление на манифольде, МПа") : QStringLiteral("Вес на крюке, т");
             channel.code = quint16(i + 1);
             channel.limitLow = thresholdWord(-500);
             channel.alarmLow = thresholdWord(-1000);
@@ -101,6 +102,8 @@ struct SInstrument
             channels.append(channel);
         }
         model.channels = channels;
+        // Its clock runs from now, as an instrument's on site does.
+        model.runningClock = true;
     }
     void setValue(int value) { model.channels[0].valueWord = valueWord(value); }
 

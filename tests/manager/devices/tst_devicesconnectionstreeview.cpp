@@ -1,8 +1,11 @@
 #include <QHeaderView>
+#include <QPaintEngine>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <climits>
 
 #include "adminconnection.h"
 
@@ -62,6 +65,81 @@ void hover(QWidget *viewport, const QPoint &position)
     QApplication::sendEvent(viewport, &event);
 }
 
+// A paint device that keeps the texts painted on it, where they start on the
+// device and in which font, and draws nothing else: what a clip would hide
+// of a text is still seen here.
+class CTextCatcher : public QPaintDevice
+{
+public:
+    struct SText
+    {
+        QPointF at;
+        QString text;
+        QFont font;
+    };
+
+    explicit CTextCatcher(const QSize &size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QList<SText> &texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 96; // the dots per inch, logical and physical
+        }
+    }
+
+private:
+    class CEngine : public QPaintEngine
+    {
+    public:
+        CEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & QPaintEngine::DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            texts.append({m_transform.map(at), item.text(), item.font()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+        QList<SText> texts;
+
+    private:
+        QTransform m_transform;
+    };
+
+    QSize m_size;
+    mutable CEngine m_engine;
+};
+
 } // namespace
 
 // The devices tree's channels rows: chip layout and scroll buttons as tables,
@@ -81,13 +159,14 @@ private slots:
 
     void rightButtonScrollsByOneChannel();
     void hoverSetsTheChipToolTip();
+    void longNamesStayInsideTheirChips();
     void doubleClickOpensTheTrend();
     void otherRowsAreTheTreeViewsOwn();
     void screenshot();
 
 private:
     QUuid addDevice();
-    void buildModel(int channels);
+    void buildModel(int channels, const QStringList &names = {});
     QModelIndex channelsIndex() const;
     Delegate::SChannelsDrawInfo drawInfo() const;
     QRect channelsRect() const;
@@ -133,8 +212,14 @@ QUuid tst_DevicesConnectionsTreeView::addDevice()
 }
 
 // One device row and its channels row, as the devices tab builds them.
-void tst_DevicesConnectionsTreeView::buildModel(int channels)
+void tst_DevicesConnectionsTreeView::buildModel(int channels, const QStringList &names)
 {
+    Delegate::SChannelInfoList list = channelList(channels);
+    for (int i = 0; i < names.size() && i < list.size(); ++i) {
+        list[i].name = names.at(i);
+        list[i].symbol.clear();
+        list[i].toolTip = names.at(i);
+    }
     delete m_view;
     m_view = new CDevicesConnectionsTreeView;
     m_model = new QStandardItemModel(m_view);
@@ -147,7 +232,7 @@ void tst_DevicesConnectionsTreeView::buildModel(int channels)
     };
     m_model->appendRow({guidItem(QStringLiteral("Rig 7")), new QStandardItem(QStringLiteral("North"))});
     QStandardItem *channelsItem = guidItem(QString());
-    channelsItem->setData(QVariant::fromValue(channelList(channels)), Qt::DisplayRole);
+    channelsItem->setData(QVariant::fromValue(list), Qt::DisplayRole);
     m_model->appendRow({channelsItem, new QStandardItem});
     m_proxy->setSourceModel(m_model);
     m_view->setModel(m_proxy);
@@ -338,6 +423,54 @@ void tst_DevicesConnectionsTreeView::hoverSetsTheChipToolTip()
     QCOMPARE(item->toolTip(), QStringLiteral("tip 1"));
     hover(m_view->viewport(), QPoint(info.channelCells.at(2).rect.right() + 40, info.channelCells.at(2).rect.center().y()));
     QCOMPARE(item->toolTip(), QString());
+}
+
+// Channel names as the simulated instruments give them, most longer than a
+// chip: no caption may spill over the chip's border into the gap beside it.
+void tst_DevicesConnectionsTreeView::longNamesStayInsideTheirChips()
+{
+    const QStringList names{QStringLiteral("Вес на крюке"), QStringLiteral("Давление на манифольде"),
+                            QStringLiteral("Момент на ключе"), QStringLiteral("Обороты ротора"), QStringLiteral("W")};
+    buildModel(names.size(), names);
+    m_view->resize(1200, 300);
+    QCoreApplication::processEvents();
+    CTextCatcher catcher(m_view->viewport()->size());
+    m_view->viewport()->render(&catcher);
+    const Delegate::SChannelsDrawInfo info = drawInfo();
+    QCOMPARE(info.channelCells.size(), names.size());
+    // Each caption painted in a chip's caption band goes to the chip nearest its middle.
+    QVector<QStringList> captions(names.size());
+    for (const CTextCatcher::SText &text : catcher.texts()) {
+        const QFontMetricsF metrics(text.font);
+        const double middle = text.at.x() + metrics.horizontalAdvance(text.text) / 2;
+        for (int i = 0; i < info.channelCells.size(); ++i) {
+            const Delegate::SChannelCell &cell = info.channelCells.at(i);
+            if (qAbs(middle - cell.captionRect.center().x()) > cell.rect.width() / 2.0
+                || text.at.y() < cell.captionRect.top() || text.at.y() > cell.captionRect.bottom() + 1)
+                continue;
+            captions[i] << text.text;
+            QVERIFY2(text.at.x() >= cell.captionRect.left()
+                         && text.at.x() + metrics.horizontalAdvance(text.text) <= cell.captionRect.right() + 1,
+                     qPrintable(QStringLiteral("\"%1\" does not fit its chip").arg(text.text)));
+        }
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(captions.at(i).size(), 1);
+        const QString &caption = captions.at(i).first();
+        // Whole when it fits, else its beginning and "…".
+        if (caption != names.at(i)) {
+            QVERIFY2(caption.endsWith(QChar(0x2026)), qPrintable(caption));
+            QVERIFY2(names.at(i).startsWith(caption.chopped(1)), qPrintable(caption));
+        }
+        // The tool tip tells the whole name.
+        hover(m_view->viewport(), info.channelCells.at(i).rect.center());
+        QCOMPARE(m_model->item(1, 0)->toolTip(), names.at(i));
+    }
+    QCOMPARE(captions.last().first(), QStringLiteral("W"));
+    // OXT_DEVICES_CHIPS_SCREENSHOT names a PNG for a look at the chips.
+    const QString look = qEnvironmentVariable("OXT_DEVICES_CHIPS_SCREENSHOT");
+    if (!look.isEmpty())
+        QVERIFY(m_view->viewport()->grab(QRect(0, 0, 600, channelsRect().bottom() + 2)).save(look));
 }
 
 void tst_DevicesConnectionsTreeView::doubleClickOpensTheTrend()

@@ -30,7 +30,9 @@
 #include "serviceprocess.h"
 #include "simlinks.h"
 #include "siminstrument.h"
+#include "simfieldprofile.h"
 #include "simmodel14.h"
+#include "simrecorder.h"
 #include "transport/interaction.h"
 
 namespace OXTTest {
@@ -158,11 +160,13 @@ inline QUuid addPolledModel14Through(CProjectEditor &editor, const QUuid &subdiv
 // A simulated model 14 at address 5 listening on loopback, whose two
 // channels change between polls: "Pressure, MPa" (a sine, two decimals) and
 // "Weight, t" (a saw tooth, one decimal); it reports brigade 7 and work 3.
-// Its serial number is of this run's own (service logs are shared).
+// Its serial number is of this run's own (service logs are shared). For the
+// looks it can be the first look's model 14 instead: its four Russian
+// channels, its crews' codes and today's archive, recording on.
 class CPolledModel14
 {
 public:
-    CPolledModel14()
+    explicit CPolledModel14(bool firstLook = false)
     {
         m_sim.setAddress(5);
         OXTSim::SSimSerialNumber serial;
@@ -182,13 +186,22 @@ public:
         m_model->channels = {pressure, weight};
         m_model->codes.brigade = 7;
         m_model->codes.work = 3;
+        if (firstLook) {
+            OXTSim::applyFieldProfile(*m_model);
+            m_recorder = new OXTSim::CSimModel14Recorder(m_model);
+            m_recorder->schedule = OXTSim::fieldSchedule14();
+            m_recorder->recordHistory(QDateTime(QDate::currentDate(), QTime(0, 0)));
+            m_recorder->start();
+        }
         m_link = new OXTSim::CSimTcpListenLink(&m_sim);
     }
     ~CPolledModel14()
     {
         delete m_link;
+        delete m_recorder;
         delete m_model;
     }
+    int channelCount() const { return m_model->channels.size(); }
     CPolledModel14(const CPolledModel14 &) = delete;
     CPolledModel14 &operator=(const CPolledModel14 &) = delete;
 
@@ -198,6 +211,7 @@ public:
 private:
     OXTSim::CSimInstrument m_sim;
     OXTSim::CSimModel14 *m_model = nullptr;
+    OXTSim::CSimModel14Recorder *m_recorder = nullptr;
     OXTSim::CSimTcpListenLink *m_link = nullptr;
 };
 

@@ -105,7 +105,8 @@ void tst_FormSingleTrends::initTestCase()
     m_editor = new CProjectEditor(m_service->clientsPort());
     QVERIFY(m_editor->login(kWaitMs));
 
-    m_sim = new CPolledModel14;
+    // The look shows the first look's instrument.
+    m_sim = new CPolledModel14(!qEnvironmentVariableIsEmpty("OXT_TRENDS_LOOK_DIR"));
     QVERIFY(m_sim->listen());
 
     m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
@@ -113,7 +114,7 @@ void tst_FormSingleTrends::initTestCase()
     QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
     m_device = addPolledModel14Through(*m_editor, topSubdivision(m_connection), m_sim->port(), kWaitMs);
     QVERIFY(!m_device.isNull());
-    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, OXTTest::kHangMs));
+    QVERIFY(waitForNamedChannels(m_connection, m_device, m_sim->channelCount(), OXTTest::kHangMs));
     QTRY_VERIFY_WITH_TIMEOUT(holder(), kWaitMs);
 }
 
@@ -416,8 +417,18 @@ void tst_FormSingleTrends::look()
     QVERIFY(window);
     window->resize(1500, 950);
     QCOMPARE(window->trendWidgets().size(), 4);
-    window->slotApplySettingsToAllCharts({{true, true}, {true, false}, {false, true}, {true, true}},
-                                         TMapChartSettings());
+    // A chart takes a visibility list only when it names each of its curves:
+    // all of them in the first and last sector, one half each in the others.
+    QList<QList<bool>> visible;
+    for (int sector = 0; sector < 4; ++sector) {
+        const int curves = window->trendWidgets().at(sector)->channelsCount();
+        QList<bool> shown;
+        for (int curve = 0; curve < curves; ++curve)
+            shown << (sector == 0 || sector == 3 || (curve < curves / 2) == (sector == 1));
+        visible << shown;
+    }
+    QVERIFY(!visible.first().isEmpty());
+    window->slotApplySettingsToAllCharts(visible, TMapChartSettings());
     QTest::qWait(30000);
     const QString path = QDir(folder).filePath(QStringLiteral("single-trends.png"));
     QVERIFY(window->grab().save(path));

@@ -234,7 +234,7 @@ void tst_Model7Channels::chartsAndTrends()
         CFormArchive window;
         window.show();
         QVERIFY(QTest::qWaitFor([&] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
-        QCOMPARE(window.currentConnectionGuid(), connection->guid());
+        QCOMPARE(window.intervalChoice.currentConnectionGuid(), connection->guid());
         SArchiveChannelsRequest request;
         request.deviceGuid = device;
         request.dates = {kRingStart.date()};
@@ -248,7 +248,7 @@ void tst_Model7Channels::chartsAndTrends()
         QVERIFY(serviceHoldsDay(connection, device, kRingStart.date(), kPollMs));
         window.channelsRequest = request;
         window.shiftWindowRequest = true;
-        window.requestArchiveChannels(false);
+        window.archiveDisplay.requestArchiveChannels(false);
         QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
         SChannelCurveData *curve = curveNamed(window, first);
         QVERIFY(curve);

@@ -115,7 +115,8 @@ void tst_TrendContainers::initTestCase()
     m_editor = new CProjectEditor(m_service->clientsPort());
     QVERIFY(m_editor->login(kWaitMs));
 
-    m_sim = new CPolledModel14;
+    // The look shows the first look's instrument.
+    m_sim = new CPolledModel14(!qEnvironmentVariableIsEmpty("OXT_TRENDS_LOOK_DIR"));
     QVERIFY(m_sim->listen());
 }
 
@@ -173,7 +174,7 @@ void tst_TrendContainers::ensureProject()
     QVERIFY(state);
     m_serial = state->serialNumber()->toUpperHex();
     mirror.unlock();
-    QVERIFY(waitForNamedChannels(m_connection, m_device, 2, OXTTest::kHangMs));
+    QVERIFY(waitForNamedChannels(m_connection, m_device, m_sim->channelCount(), OXTTest::kHangMs));
 }
 
 QString tst_TrendContainers::extendedLog() const
@@ -485,7 +486,7 @@ void tst_TrendContainers::tabSettingsRoundTrip()
         grid->trendsCells().first()->setTimeout(4000);
         QVERIFY(selectDevice(grid->trendsCells().first()));
         grid->tableSizeSelector()->setCurrentSize(2, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), m_sim->channelCount(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
         grid->rowSplitters().first()->setSizes({1250, 900});
         // Wider than two cells' minimum widths, so the columns can differ;
@@ -688,7 +689,7 @@ void tst_TrendContainers::look()
     grid->trendsCells().first()->setTimeout(1000);
     QVERIFY(selectDevice(grid->trendsCells().first()));
     grid->tableSizeSelector()->setCurrentSize(2, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), m_sim->channelCount(), kWaitMs);
     QTest::qWait(30000);
     const QString path = QDir(folder).filePath(QStringLiteral("trends-tab.png"));
     QVERIFY(tab.grab().save(path));

@@ -2,6 +2,7 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -95,6 +96,31 @@ struct SStoredBlock
 
 using TStored = QMap<QPair<QDateTime, quint64>, SStoredBlock>;
 
+// The states an instrument records from the states a channel's values show,
+// one a step: a higher state at the step it shows; a lower one at the first
+// step at least 300 s after the value last showed the recorded state, and
+// then the highest state shown since. Gives (step, state) for each change.
+QList<QPair<int, int>> recordedStates(const QVector<int> &shown, int stepSeconds)
+{
+    QList<QPair<int, int>> changes;
+    if (shown.isEmpty())
+        return changes;
+    int state = shown.first();
+    int lastAt = 0; // the last step that showed the recorded state or more
+    for (int k = 1; k < shown.size(); ++k) {
+        if (shown.at(k) >= state) {
+            if (shown.at(k) > state)
+                changes.append({k, state = shown.at(k)});
+            lastAt = k;
+        } else if ((k - lastAt - 1) * stepSeconds >= 300) {
+            state = *std::max_element(shown.begin() + lastAt + 1, shown.begin() + k + 1);
+            changes.append({k, state});
+            lastAt = k;
+        }
+    }
+    return changes;
+}
+
 // The day's date comes with it: a day read back from the database has none of its own.
 void collect(const QDate &date, const COXTKVT80ArchiveDataDayItem &day, TStored &stored)
 {
@@ -156,6 +182,10 @@ private slots:
     void cleanupTestCase();
     void fieldProfileMovesAndStaysMostlyNormal_data();
     void fieldProfileMovesAndStaysMostlyNormal();
+    void stateLatch_data();
+    void stateLatch();
+    void fieldProfileRecordsAFewEventsADay_data();
+    void fieldProfileRecordsAFewEventsADay();
     void model14ArchiveReachesTheServiceAsRecorded();
     void model7ArchiveReachesTheServiceAsRecorded_data();
     void model7ArchiveReachesTheServiceAsRecorded();
@@ -325,6 +355,87 @@ bool tst_simrecorder::readThroughService(CSimInstrument &instrument, int deviceT
 // Three hours of a two-channel model 14 at one record a second, the clock
 // at noon: values, codes (the work changes at 10:00 and 11:00) and events
 // as the instrument's waveforms and thresholds call for them.
+// Shown states, one a second from 0 s, and the recorded changes as "second:state".
+void tst_simrecorder::stateLatch_data()
+{
+    QTest::addColumn<QString>("shown"); // runs as "state*seconds"
+    QTest::addColumn<QStringList>("recorded");
+    QTest::newRow("up at once") << "0*10 1*5 2*5" << QStringList{"10:1", "15:2"};
+    QTest::newRow("swinging about a limit: once") << "0*10 1*60 0*60 1*60 0*60 1*60" << QStringList{"10:1"};
+    QTest::newRow("back after 300 s below") << "0*10 1*20 0*400" << QStringList{"10:1", "330:0"};
+    QTest::newRow("299 s below is not enough") << "0*10 1*20 0*299 1*20 0*10" << QStringList{"10:1"};
+    QTest::newRow("from an alarm to the limit it kept showing")
+        << "0*10 2*20 1*100 0*100 1*100 0*400" << QStringList{"10:2", "330:1", "631:0"};
+    QTest::newRow("starting past a limit") << "1*10 0*400" << QStringList{"310:0"};
+}
+
+void tst_simrecorder::stateLatch()
+{
+    QFETCH(QString, shown);
+    QFETCH(QStringList, recorded);
+    QVector<int> states;
+    for (const QString &run : shown.split(QLatin1Char(' '))) {
+        const QStringList parts = run.split(QLatin1Char('*'));
+        states.insert(states.size(), parts.at(1).toInt(), parts.at(0).toInt());
+    }
+    CSimStateLatch latch(states.first());
+    QStringList changes;
+    for (int t = 1; t < states.size(); ++t) {
+        if (latch.update(states.at(t), 1000 + t))
+            changes << QStringLiteral("%1:%2").arg(t).arg(latch.state());
+    }
+    QCOMPARE(changes, recorded);
+}
+
+void tst_simrecorder::fieldProfileRecordsAFewEventsADay_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::newRow("model 14") << 14;
+    QTest::newRow("model 7") << 7;
+}
+
+// A week of the first look's waveforms at the recording rhythm: the states
+// the instrument records change a few dozen times a day at most (a crossing
+// and its return), while the values themselves cross their thresholds
+// hundreds of times.
+void tst_simrecorder::fieldProfileRecordsAFewEventsADay()
+{
+    QFETCH(int, model);
+    CSimInstrument instrument;
+    CSimModel14 model14(&instrument, 64, 8);
+    CSimModel7 model7(&instrument);
+    applyFieldProfile(model14);
+    applyFieldProfile(model7);
+    const int channels = model == 14 ? model14.channels.size() : model7.channels.size();
+    const int step = model == 14 ? 1 : 2;
+    auto shown = [&](int channel, qint64 seconds) {
+        if (model == 14)
+            return simModel14ChannelState(model14.channels.at(channel),
+                                          qint32(model14.valueWordAt(channel, double(seconds))) >> 4);
+        return simModel7ChannelState(model7.channels.at(channel), model7.rawAt(channel, double(seconds)));
+    };
+    const qint64 start = QDateTime(QDate(2026, 3, 2), QTime(0, 0)).toSecsSinceEpoch();
+    const int days = 7;
+    QVector<int> recorded(days), crossings(days);
+    for (int channel = 0; channel < channels; ++channel) {
+        CSimStateLatch latch(shown(channel, start));
+        int before = latch.state();
+        for (qint64 t = step; t < days * 86400; t += step) {
+            const int now = shown(channel, start + t);
+            crossings[int(t / 86400)] += now != before;
+            before = now;
+            recorded[int(t / 86400)] += latch.update(now, start + t);
+        }
+    }
+    int total = 0;
+    for (int day = 0; day < days; ++day) {
+        qInfo("day %d: %d state changes recorded, %d threshold crossings", day, recorded.at(day), crossings.at(day));
+        QVERIFY2(recorded.at(day) <= 100, qPrintable(QStringLiteral("day %1: %2").arg(day).arg(recorded.at(day))));
+        total += recorded.at(day);
+    }
+    QVERIFY2(total >= days, "the states should change now and then");
+}
+
 void tst_simrecorder::model14ArchiveReachesTheServiceAsRecorded()
 {
     const QList<SChannelPlan> plans{
@@ -386,8 +497,6 @@ void tst_simrecorder::model14ArchiveReachesTheServiceAsRecorded()
     // Each record holds every channel as the waveform gave it; the seconds
     // without a record are those whose values did not change.
     const SStoredBlock *before = nullptr;
-    QList<int> states{0, 0};
-    QList<SStoredBlock> expectedEvents;
     for (const SStoredBlock &block : qAsConst(values)) {
         QCOMPARE(block.work, QByteArray(expectedWork(block.time)));
         QCOMPARE(block.brigade + "/" + block.cluster + "/" + block.well + "/" + block.field, QByteArray("41/7/301/TST"));
@@ -402,30 +511,41 @@ void tst_simrecorder::model14ArchiveReachesTheServiceAsRecorded()
                 for (QDateTime t = before->time.addSecs(1); t < block.time; t = t.addSecs(1))
                     QVERIFY2(isRoundingOf(before->raws.value(plan.name), waveAt(plan.shapes, t), plan.point),
                              qPrintable(QStringLiteral("no record of %1 at %2").arg(plan.name, t.toString())));
-                const qint64 raw = block.raws.value(plan.name);
-                const qint64 limit = qRound64(plan.limit * qPow(10, plan.point));
-                const qint64 alarm = qRound64(plan.alarm * qPow(10, plan.point));
-                const int state = raw >= alarm ? 2 : raw >= limit ? 1 : 0;
-                if (state != states.at(c)) {
-                    SStoredBlock event;
-                    event.time = block.time;
-                    event.event = (state == 2 ? 23 : state == 1 ? 24 : 25) | (c << 8);
-                    const quint32 word = quint32(raw << 4) | 8 | quint32(plan.point);
-                    event.parameters = {word};
-                    if (state > 0)
-                        event.parameters << (quint32((state == 2 ? alarm : limit) << 4) | 8 | quint32(plan.point));
-                    event.eventChannel = plan.name;
-                    expectedEvents << event;
-                }
-                states[c] = state;
-            } else {
-                const qint64 raw = block.raws.value(plan.name);
-                states[c] = raw >= qRound64(plan.alarm * qPow(10, plan.point)) ? 2
-                            : raw >= qRound64(plan.limit * qPow(10, plan.point)) ? 1 : 0;
             }
         }
         before = &block;
     }
+    // Each second holds the raws of the record at or before it.
+    QList<SStoredBlock> expectedEvents;
+    for (int c = 0; c < plans.size(); ++c) {
+        const SChannelPlan &plan = plans.at(c);
+        const qint64 limit = qRound64(plan.limit * qPow(10, plan.point));
+        const qint64 alarm = qRound64(plan.alarm * qPow(10, plan.point));
+        QVector<qint64> raws;
+        QVector<int> shown;
+        const SStoredBlock *at = nullptr;
+        auto next = values.cbegin();
+        for (QDateTime t = from; t <= until; t = t.addSecs(1)) {
+            while (next != values.cend() && next->time <= t)
+                at = &*next++;
+            const qint64 raw = at->raws.value(plan.name);
+            raws << raw;
+            shown << (raw >= alarm ? 2 : raw >= limit ? 1 : 0);
+        }
+        for (const auto &change : recordedStates(shown, 1)) {
+            const int state = change.second;
+            SStoredBlock event;
+            event.time = from.addSecs(change.first);
+            event.event = (state == 2 ? 23 : state == 1 ? 24 : 25) | (c << 8);
+            event.parameters = {quint32(raws.at(change.first) << 4) | 8 | quint32(plan.point)};
+            if (state > 0)
+                event.parameters << (quint32((state == 2 ? alarm : limit) << 4) | 8 | quint32(plan.point));
+            event.eventChannel = plan.name;
+            expectedEvents << event;
+        }
+    }
+    std::stable_sort(expectedEvents.begin(), expectedEvents.end(),
+                     [](const SStoredBlock &a, const SStoredBlock &b) { return a.time < b.time; });
     QVERIFY2(expectedEvents.size() > 10, "the waveforms should cross their limits in three hours");
     QList<SStoredBlock> stateEvents;
     int switchedOn = 0;
@@ -523,8 +643,7 @@ void tst_simrecorder::model7ArchiveReachesTheServiceAsRecorded()
     // A record every 2 s, none lost.
     QCOMPARE(values.first().time, from);
     QCOMPARE(values.size(), int(from.secsTo(until) / 2) + 1);
-    QList<int> alarmed;
-    QList<SStoredBlock> expectedEvents;
+    QVector<QVector<int>> shown(plans.size());
     for (int i = 0; i < values.size(); ++i) {
         const SStoredBlock &block = values.at(i);
         QCOMPARE(block.time, from.addSecs(2 * i));
@@ -536,20 +655,28 @@ void tst_simrecorder::model7ArchiveReachesTheServiceAsRecorded()
             const qint64 raw = block.raws.value(plan.name, -1);
             QVERIFY2(isRoundingOf(raw, waveAt(plan.shapes, block.time), plan.point),
                      qPrintable(QStringLiteral("%1 at %2: %3").arg(plan.name, block.time.toString()).arg(raw)));
-            const bool alarm = raw >= qRound64(plan.alarm * qPow(10, plan.point));
-            if (i == 0) {
-                alarmed << alarm;
-            } else if (alarm != bool(alarmed.at(c))) {
-                SStoredBlock event;
-                event.time = block.time;
-                event.event = 8;
-                event.tag1 = quint16(c);
-                event.eventChannel = plan.name;
-                expectedEvents << event;
-                alarmed[c] = alarm;
-            }
+            shown[c] << (raw >= qRound64(plan.alarm * qPow(10, plan.point)) ? 2
+                         : raw >= qRound64(plan.limit * qPow(10, plan.point)) ? 1 : 0);
         }
     }
+    // The lock relay switches when the recorded state enters or leaves the alarm.
+    QList<SStoredBlock> expectedEvents;
+    for (int c = 0; c < plans.size(); ++c) {
+        bool alarmed = shown.at(c).first() == 2;
+        for (const auto &change : recordedStates(shown.at(c), 2)) {
+            if ((change.second == 2) == alarmed)
+                continue;
+            alarmed = change.second == 2;
+            SStoredBlock event;
+            event.time = from.addSecs(2 * change.first);
+            event.event = 8;
+            event.tag1 = quint16(c);
+            event.eventChannel = plans.at(c).name;
+            expectedEvents << event;
+        }
+    }
+    std::stable_sort(expectedEvents.begin(), expectedEvents.end(),
+                     [](const SStoredBlock &a, const SStoredBlock &b) { return a.time < b.time; });
     QVERIFY2(expectedEvents.size() > 4, "the waveforms should cross their alarms in six hours");
     QList<SStoredBlock> relays;
     QStringList others;

@@ -2,16 +2,17 @@
 // auto-connect pass, the live state texts with the reconnect countdown, and
 // what happens when a connection fails or the server drops it.
 
-#include "mainform.h"
+#include "connectionsdock.h"
 
 #include <QDir>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeView>
 
 #include "connectionholder.h"
-#include "mainformui.h"
+#include "mainform.h"
 #include "managerstartup.h"
 #include "platform/folders.h"
 #include "admin/connectionstree.h"
@@ -24,6 +25,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
+constexpr int kRowsUpdateIntervalMs = 1000;
 const QString kLocalHost = QStringLiteral("127.0.0.1");
 constexpr quint16 kLocalPort = 1335;
 
@@ -46,14 +48,51 @@ bool isServerDropText(const QString &error)
 
 } // namespace
 
-// ------------------------------------------------------------ files
-
-void COXTManagerMainForm::loadServerConnections()
+CMainFormConnectionsDock::CMainFormConnectionsDock(COXTManagerMainForm *window, QTreeView *tree)
+    : QObject(window)
+    , m_window(window)
+    , m_tree(tree)
+    , m_model(new QStandardItemModel(window))
+    , m_rowsUpdateTimer(new QTimer(this))
 {
-    CClientConnectionHolder::instance()->loadConnections(connectionsFilePath());
+    const QStringList headers = {
+        QObject::tr("Connection name", "ConnectionsConst"),   QObject::tr("Connection state", "ConnectionsConst"),
+        QObject::tr("Host", "ConnectionsConst"),              QObject::tr("Port", "ConnectionsConst"),
+        QObject::tr("Login", "ConnectionsConst"),             QObject::tr("Automatic connection", "ConnectionsConst"),
+        QObject::tr("Automatic reconnection", "ConnectionsConst")};
+    m_model->insertColumns(0, COXTManagerMainForm::ConnectionsColumnCount);
+    for (int column = 0; column < headers.size(); ++column)
+        m_model->setHorizontalHeaderItem(column, new QStandardItem(headers.at(column)));
+    m_model->setSortRole(Qt::UserRole);
+    tree->setModel(m_model);
+    tree->setSortingEnabled(true);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_connectionsTree = new CConnectionsTree(tree, nullptr);
+    m_rowsUpdateTimer->setInterval(kRowsUpdateIntervalMs);
+    connect(m_rowsUpdateTimer, &QTimer::timeout, window, &COXTManagerMainForm::slotServerConnectionRowsUpdateTimeout);
 }
 
-void COXTManagerMainForm::saveConnectionsAndFrontSystems()
+CMainFormConnectionsDock::~CMainFormConnectionsDock()
+{
+    delete m_connectionsTree;
+    m_connectionsTree = nullptr;
+}
+
+// ------------------------------------------------------------ files
+
+void CMainFormConnectionsDock::loadConnections()
+{
+    CClientConnectionHolder::instance()->loadConnections(connectionsFilePath());
+    fillModel();
+}
+
+void CMainFormConnectionsDock::fitColumns()
+{
+    for (int column = 0; column < COXTManagerMainForm::ConnectionsColumnCount; ++column)
+        m_tree->resizeColumnToContents(column);
+}
+
+void CMainFormConnectionsDock::saveConnectionsAndFrontSystems()
 {
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
     if (!QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerData"))))
@@ -70,31 +109,31 @@ void COXTManagerMainForm::saveConnectionsAndFrontSystems()
 
 // ------------------------------------------------------------ rows
 
-void COXTManagerMainForm::fillConnectionsModel()
+void CMainFormConnectionsDock::fillModel()
 {
-    if (!m_connectionsModel)
+    if (!m_model)
         return;
     bool hasLocal = false;
     const QMap<QUuid, CClientConnection *> connections = CClientConnectionHolder::instance()->connections();
     for (const CClientConnection *connection : connections) {
         if (!connection)
             continue;
-        appendConnectionRow(connection);
+        appendRow(connection);
         hasLocal = hasLocal || connection->host() == kLocalHost;
     }
     if (!hasLocal)
         createLocalConnection();
 }
 
-void COXTManagerMainForm::appendConnectionRow(const CClientConnection *connection)
+void CMainFormConnectionsDock::appendRow(const CClientConnection *connection)
 {
-    m_connectionsModel->appendRow(CConnectionsTree::connectionRow(connection));
+    m_model->appendRow(CConnectionsTree::connectionRow(connection));
 }
 
 // The built-in administrator's login and password are manager settings;
 // a password given there is taken into the connection (stored protected in
 // the Connections file) and leaves the settings file.
-void COXTManagerMainForm::createLocalConnection()
+void CMainFormConnectionsDock::createLocalConnection()
 {
     auto *connection = new CClientConnection;
     connection->setName(QObject::tr("Local connection", "mainformoxtmanager"));
@@ -112,14 +151,14 @@ void COXTManagerMainForm::createLocalConnection()
     connection->setWaitWriteDataTimeout(3000);
     connection->setAttemptsOfResendData(3);
     CClientConnectionHolder::instance()->addConnection(connection);
-    appendConnectionRow(connection);
+    appendRow(connection);
 }
 
-QList<int> COXTManagerMainForm::connectionRows(const QUuid &connectionGuid) const
+QList<int> CMainFormConnectionsDock::connectionRows(const QUuid &connectionGuid) const
 {
     QList<int> rows;
-    for (int row = 0; row < m_connectionsModel->rowCount(); ++row) {
-        const QStandardItem *item = m_connectionsModel->item(row, ColumnName);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QStandardItem *item = m_model->item(row, COXTManagerMainForm::ColumnName);
         if (item && item->data(Qt::UserRole + 1).toUuid() == connectionGuid)
             rows.append(row);
     }
@@ -128,7 +167,7 @@ QList<int> COXTManagerMainForm::connectionRows(const QUuid &connectionGuid) cons
 
 // ------------------------------------------------------------ auto-connect
 
-void COXTManagerMainForm::autoConnect()
+void CMainFormConnectionsDock::autoConnect()
 {
     const QMap<QUuid, CClientConnection *> connections = CClientConnectionHolder::instance()->connections();
     for (CClientConnection *connection : connections) {
@@ -139,9 +178,9 @@ void COXTManagerMainForm::autoConnect()
     }
 }
 
-bool COXTManagerMainForm::confirmPassword(const CClientConnection *connection)
+bool CMainFormConnectionsDock::confirmPassword(const CClientConnection *connection)
 {
-    CFormConnectionsConfirmPassword prompt(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    CFormConnectionsConfirmPassword prompt(m_window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                                      | Qt::WindowCloseButtonHint);
     prompt.setAction(CFormConnectionsConfirmPassword::ActionConnect);
     prompt.setConnectionName(connection->name());
@@ -149,7 +188,7 @@ bool COXTManagerMainForm::confirmPassword(const CClientConnection *connection)
         return false;
     if (prompt.password().trimmed() == connection->password().trimmed())
         return true;
-    QMessageBox *box = warningBox(this, QObject::tr("Incorrect password. Access denied.", "ConnectionsConst"));
+    QMessageBox *box = warningBox(m_window, QObject::tr("Incorrect password. Access denied.", "ConnectionsConst"));
     box->exec();
     delete box;
     return false;
@@ -157,19 +196,19 @@ bool COXTManagerMainForm::confirmPassword(const CClientConnection *connection)
 
 // ------------------------------------------------------------ states and countdown
 
-int COXTManagerMainForm::countdownClock() const
+int CMainFormConnectionsDock::countdownClock() const
 {
     if (!m_rowsUpdateTimer->isActive() || !m_countdownClock.isValid())
         return 0;
     return int(m_countdownClock.nsecsElapsed() / 1000000000);
 }
 
-bool COXTManagerMainForm::rowsUpdateTimerActive() const
+bool CMainFormConnectionsDock::rowsUpdateTimerActive() const
 {
     return m_rowsUpdateTimer->isActive();
 }
 
-COXTManagerMainForm::SReconnectCountdown *COXTManagerMainForm::countdownEntry(const QUuid &connectionGuid)
+CMainFormConnectionsDock::SReconnectCountdown *CMainFormConnectionsDock::countdownEntry(const QUuid &connectionGuid)
 {
     for (SReconnectCountdown &entry : m_countdowns) {
         if (entry.connectionGuid == connectionGuid)
@@ -178,7 +217,7 @@ COXTManagerMainForm::SReconnectCountdown *COXTManagerMainForm::countdownEntry(co
     return nullptr;
 }
 
-void COXTManagerMainForm::removeCountdownEntry(const QUuid &connectionGuid)
+void CMainFormConnectionsDock::removeCountdownEntry(const QUuid &connectionGuid)
 {
     for (int i = 0; i < m_countdowns.size(); ++i) {
         if (m_countdowns.at(i).connectionGuid == connectionGuid) {
@@ -188,7 +227,7 @@ void COXTManagerMainForm::removeCountdownEntry(const QUuid &connectionGuid)
     }
 }
 
-QString COXTManagerMainForm::connectionStateText(const CClientConnection *connection,
+QString CMainFormConnectionsDock::connectionStateText(const CClientConnection *connection,
                                                  const SReconnectCountdown *entry, int now)
 {
     QString text = connection->stateText();
@@ -208,24 +247,23 @@ QString COXTManagerMainForm::connectionStateText(const CClientConnection *connec
     return text;
 }
 
-void COXTManagerMainForm::setStateCell(int row, const CClientConnection *connection)
+void CMainFormConnectionsDock::setStateCell(int row, const CClientConnection *connection)
 {
-    QStandardItem *item = m_connectionsModel->item(row, ColumnState);
+    QStandardItem *item = m_model->item(row, COXTManagerMainForm::ColumnState);
     if (!item)
         return;
     item->setText(connectionStateText(connection, countdownEntry(connection->guid()), countdownClock()));
     item->setData(int(connection->state()), Qt::UserRole);
 }
 
-void COXTManagerMainForm::slotConnectionChangedState(const QUuid &connectionGuid, EConnectionState newState,
-                                                     EConnectionState oldState, const QString &additionalInfo)
+void CMainFormConnectionsDock::changeState(const QUuid &connectionGuid, EConnectionState newState,
+                                           const QString &additionalInfo)
 {
-    Q_UNUSED(oldState)
     const CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection)
         return;
     for (int row : connectionRows(connectionGuid)) {
-        if (!m_connectionsModel->item(row, ColumnState))
+        if (!m_model->item(row, COXTManagerMainForm::ColumnState))
             continue;
         const uint countdown =
             connection->state() == CClientConnection::ConnectionError ? connection->reconnectTimeout() / 1000 : 0;
@@ -253,7 +291,7 @@ void COXTManagerMainForm::slotConnectionChangedState(const QUuid &connectionGuid
     }
 }
 
-void COXTManagerMainForm::slotServerConnectionRowsUpdateTimeout()
+void CMainFormConnectionsDock::updateCountdownRows()
 {
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
     for (int i = m_countdowns.size() - 1; i >= 0; --i) {
@@ -272,7 +310,7 @@ void COXTManagerMainForm::slotServerConnectionRowsUpdateTimeout()
 
 // ------------------------------------------------------------ errors and reconnect
 
-void COXTManagerMainForm::slotConnectionError(const QUuid &connectionGuid, const QString &error)
+void CMainFormConnectionsDock::reportError(const QUuid &connectionGuid, const QString &error)
 {
     CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection)
@@ -284,7 +322,7 @@ void COXTManagerMainForm::slotConnectionError(const QUuid &connectionGuid, const
         // Not modal for the program: the report arrives from inside the
         // connection's own stop, which must run to its end.
         QMessageBox *box = warningBox(
-            this, QObject::tr("Connection '%1': ", "mainformoxtmanager").arg(connection->name()) + error);
+            m_window, QObject::tr("Connection '%1': ", "mainformoxtmanager").arg(connection->name()) + error);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         box->show();
@@ -295,21 +333,20 @@ void COXTManagerMainForm::slotConnectionError(const QUuid &connectionGuid, const
 
 // The connection that the server dropped is the one reconnected, once per
 // drop, whichever connection dropped before it.
-void COXTManagerMainForm::reconnectOnServerDrop(CClientConnection *connection)
+void CMainFormConnectionsDock::reconnectOnServerDrop(CClientConnection *connection)
 {
     m_autoReconnectGuid = connection->guid();
-    connect(connection, &CClientConnection::signalAutoReconnectToServer, this,
+    connect(connection, &CClientConnection::signalAutoReconnectToServer, m_window,
             &COXTManagerMainForm::slotAutoReconnectToServer, Qt::UniqueConnection);
 }
 
-void COXTManagerMainForm::slotAutoReconnectToServer()
+void CMainFormConnectionsDock::autoReconnect(CClientConnection *sent)
 {
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
-    auto *sent = qobject_cast<CClientConnection *>(sender());
     CClientConnection *connection = holder->getConnection(sent ? sent->guid() : m_autoReconnectGuid);
     if (!connection || (sent && connection != sent) || !connection->autoReconnection())
         return;
-    disconnect(connection, &CClientConnection::signalAutoReconnectToServer, this,
+    disconnect(connection, &CClientConnection::signalAutoReconnectToServer, m_window,
                &COXTManagerMainForm::slotAutoReconnectToServer);
     connection->connectToServer();
 }

@@ -3,6 +3,8 @@
 // message announces only what will go; the sending itself is paced by the
 // service's acknowledgements (CUploadSession), never by sleeping.
 
+#include "uploads.h"
+
 #include "mainform.h"
 
 #include <QCollator>
@@ -161,80 +163,87 @@ void sortFiles(QStringList &files)
 
 } // namespace
 
+CMainFormUploads::CMainFormUploads(COXTManagerMainForm *window, CThreadGarbageCollector *threads)
+    : QObject(window)
+    , m_window(window)
+    , m_threads(threads)
+{
+}
+
 // ------------------------------------------------------------ the session
 
-CUploadSession *COXTManagerMainForm::uploadSession() const
+CUploadSession *CMainFormUploads::session() const
 {
-    return m_uploadSession;
+    return m_session;
 }
 
-CFormSelectDevice *COXTManagerMainForm::videoDeviceForm() const
+CFormSelectDevice *CMainFormUploads::videoDeviceForm() const
 {
-    return m_videoDeviceForm;
+    return m_videoForm;
 }
 
-bool COXTManagerMainForm::uploadBusy()
+bool CMainFormUploads::busy()
 {
-    if (!m_uploadSession || !m_uploadSession->isRunning())
+    if (!m_session || !m_session->isRunning())
         return false;
-    if (QProgressDialog *progress = m_uploadSession->progressDialog()) {
+    if (QProgressDialog *progress = m_session->progressDialog()) {
         progress->raise();
         progress->activateWindow();
     }
     return true;
 }
 
-CUploadProcessingWatch *COXTManagerMainForm::uploadProcessingWatch()
+CUploadProcessingWatch *CMainFormUploads::processingWatch()
 {
     if (!m_processingWatch) {
-        m_processingWatch = new CUploadProcessingWatch(this);
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        m_processingWatch = new CUploadProcessingWatch(m_window);
+        QSettings settings(COXTManagerMainForm::settingsFilePath(), QSettings::IniFormat);
         bool ok = false;
         const int timeout = settings.value(QStringLiteral("MainSettings/UploadProcessingTimeout")).toInt(&ok);
         if (ok && timeout > 0)
             m_processingWatch->setTimeout(timeout);
         connect(m_processingWatch, &CUploadProcessingWatch::signalNotConfirmed, this,
                 [this](const QUuid &connectionGuid, const QString &name) {
-                    slotShowPopUpNotification(
+                    m_window->slotShowPopUpNotification(
                         connectionGuid, text("The server has not reported the processing of %1").arg(name));
                 });
     }
     return m_processingWatch;
 }
 
-CUploadSession *COXTManagerMainForm::beginUploadSession(CClientConnection *connection, uint totalSteps,
+CUploadSession *CMainFormUploads::beginSession(CClientConnection *connection, uint totalSteps,
                                                         const QString &doneText)
 {
-    delete m_uploadSession;
-    auto *session = new CUploadSession(this, connection, totalSteps, this);
-    m_uploadSession = session;
+    delete m_session;
+    auto *session = new CUploadSession(m_window, connection, totalSteps, m_window);
+    m_session = session;
     const QUuid connectionGuid = connection->guid();
     connect(session, &CUploadSession::signalUploadBegun, this,
-            [this, connectionGuid](const QString &name) { uploadProcessingWatch()->expect(connectionGuid, name); });
+            [this, connectionGuid](const QString &name) { processingWatch()->expect(connectionGuid, name); });
     // "Wait for the message" makes no sense once the message is there.
     auto processed = std::make_shared<bool>(false);
     connect(session, &CUploadSession::signalUploadEnded, this,
             [this, connectionGuid, processed](const QString &name, bool noticeFollows) {
-                *processed = uploadProcessingWatch()->uploadEnded(connectionGuid, name, noticeFollows);
+                *processed = processingWatch()->uploadEnded(connectionGuid, name, noticeFollows);
             });
     connect(session, &CUploadSession::signalFinished, this,
             [this, session, connectionGuid, doneText, processed](int end) {
         if (end != CUploadSession::Failed && !doneText.isEmpty() && !*processed)
-            slotShowPopUpNotification(connectionGuid, doneText);
+            m_window->slotShowPopUpNotification(connectionGuid, doneText);
         const QStringList failures = session->failures();
         session->deleteLater();
         if (!failures.isEmpty())
-            showWarning(this, text("Not everything was sent to the server:") + QLatin1Char('\n')
+            showWarning(m_window, text("Not everything was sent to the server:") + QLatin1Char('\n')
                                   + failures.join(QLatin1Char('\n')));
     });
     return session;
 }
 
 // One file in packets (".arc" and ".oxt3").
-void COXTManagerMainForm::uploadPacketFile(CClientConnection *connection, int kind, const QString &path,
+void CMainFormUploads::uploadPacketFile(CClientConnection *connection, int kind, const QString &path,
                                            const QUuid &deviceGuid, const QString &doneText)
 {
-    const QStringList files = sendableFiles(this, {path}, EUploadFile::Archive);
+    const QStringList files = sendableFiles(m_window, {path}, EUploadFile::Archive);
     if (files.isEmpty())
         return;
     CUploadSession::SJob job;
@@ -243,22 +252,22 @@ void COXTManagerMainForm::uploadPacketFile(CClientConnection *connection, int ki
     job.deviceGuid = deviceGuid;
     job.name = QFileInfo(path).fileName();
     job.steps = uploadPacketCount(QFileInfo(path).size());
-    CUploadSession *session = beginUploadSession(connection, job.steps, doneText);
+    CUploadSession *session = beginSession(connection, job.steps, doneText);
     session->addJob(job);
     session->start();
 }
 
 // ------------------------------------------------------------ ".arc"
 
-void COXTManagerMainForm::slotActionLoadArc()
+void CMainFormUploads::loadArc()
 {
-    if (uploadBusy())
+    if (busy())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, text("Load data"), QString(),
+    const QString path = QFileDialog::getOpenFileName(m_window, text("Load data"), QString(),
                                                       text("OXT-archive") + QStringLiteral("(*.arc)"));
     if (path.isEmpty())
         return;
-    CFormSelectDevice form(path, this, Qt::WindowCloseButtonHint, QStringList());
+    CFormSelectDevice form(path, m_window, Qt::WindowCloseButtonHint, QStringList());
     CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
@@ -291,22 +300,22 @@ void COXTManagerMainForm::slotActionLoadArc()
 
 // ------------------------------------------------------------ ".oxt3"
 
-void COXTManagerMainForm::slotActionLoadOxt3Archive()
+void CMainFormUploads::loadOxt3Archive()
 {
-    slotActionLoadOxt3ArchiveFile(QString());
+    loadOxt3ArchiveFile(QString());
 }
 
-void COXTManagerMainForm::slotActionLoadOxt3ArchiveFile(const QString &filePath)
+void CMainFormUploads::loadOxt3ArchiveFile(const QString &filePath)
 {
-    if (uploadBusy())
+    if (busy())
         return;
     QString path = filePath;
     if (path.isEmpty())
-        path = QFileDialog::getOpenFileName(this, text("Load data"), QString(),
+        path = QFileDialog::getOpenFileName(m_window, text("Load data"), QString(),
                                             text("OXT3-archive") + QStringLiteral("(*.oxt3)"));
     if (path.isEmpty())
         return;
-    CFormSelectDevice form(path, this, Qt::WindowCloseButtonHint, QStringList());
+    CFormSelectDevice form(path, m_window, Qt::WindowCloseButtonHint, QStringList());
     CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
@@ -315,25 +324,25 @@ void COXTManagerMainForm::slotActionLoadOxt3ArchiveFile(const QString &filePath)
 
 // ------------------------------------------------------------ instrument JSON files
 
-void COXTManagerMainForm::slotActionLoadArchiveReg()
+void CMainFormUploads::loadArchiveReg()
 {
-    if (uploadBusy())
+    if (busy())
         return;
-    const QStringList chosen = QFileDialog::getOpenFileNames(this, text("Load data"), QString(),
+    const QStringList chosen = QFileDialog::getOpenFileNames(m_window, text("Load data"), QString(),
                                                              text("OXT-archive") + QStringLiteral("(*.json)"));
     if (chosen.isEmpty())
         return;
     QStringList files = selectJsonFilesOfOneDevice(chosen);
     if (files.isEmpty()) {
-        showNoCorrectFiles(this);
+        showNoCorrectFiles(m_window);
         return;
     }
     sortFiles(files);
-    CFormSelectDevice form(files.first(), this, Qt::WindowCloseButtonHint, QStringList());
+    CFormSelectDevice form(files.first(), m_window, Qt::WindowCloseButtonHint, QStringList());
     CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
-    const QStringList sendable = sendableFiles(this, files, EUploadFile::WholeJson);
+    const QStringList sendable = sendableFiles(m_window, files, EUploadFile::WholeJson);
     if (sendable.isEmpty())
         return;
     CUploadSession::SJob job;
@@ -342,18 +351,18 @@ void COXTManagerMainForm::slotActionLoadArchiveReg()
     job.deviceGuid = form.getSelectedDeviceGuid();
     job.name = QFileInfo(sendable.first()).path();
     job.steps = uint(sendable.size());
-    CUploadSession *session = beginUploadSession(connection, job.steps, QString());
+    CUploadSession *session = beginSession(connection, job.steps, QString());
     session->addJob(job);
     session->start();
 }
 
 // ------------------------------------------------------------ a registrator's folder
 
-void COXTManagerMainForm::slotActionLoadDirectoryReg()
+void CMainFormUploads::loadDirectoryReg()
 {
-    if (uploadBusy())
+    if (busy())
         return;
-    const QString folder = QFileDialog::getExistingDirectory(this, text("Choose directory"), QString(),
+    const QString folder = QFileDialog::getExistingDirectory(m_window, text("Choose directory"), QString(),
                                                              QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
     if (folder.isEmpty())
         return;
@@ -372,11 +381,11 @@ void COXTManagerMainForm::slotActionLoadDirectoryReg()
     }
     QStringList files = selectJsonFilesOfOneDevice(jsonFiles);
     if (files.isEmpty()) {
-        showNoCorrectFiles(this);
+        showNoCorrectFiles(m_window);
         return;
     }
     sortFiles(files);
-    CFormSelectDevice form(files.first(), this, Qt::WindowCloseButtonHint, QStringList());
+    CFormSelectDevice form(files.first(), m_window, Qt::WindowCloseButtonHint, QStringList());
     CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
@@ -384,11 +393,11 @@ void COXTManagerMainForm::slotActionLoadDirectoryReg()
     const QStringList videos = selectVideoFilesOfDevice(videoFiles, *serial, nullptr);
     const SCheckedFiles json = checkFiles(files, EUploadFile::WholeJson);
     const SCheckedFiles video = checkFiles(videos, EUploadFile::Video);
-    showFilesLeftOut(this, json.leftOut + video.leftOut);
+    showFilesLeftOut(m_window, json.leftOut + video.leftOut);
     if (json.files.isEmpty() && video.files.isEmpty())
         return;
     const uint total = uint(json.files.size()) + packetTotal(video.files);
-    CUploadSession *session = beginUploadSession(connection, total, QString());
+    CUploadSession *session = beginSession(connection, total, QString());
     if (!json.files.isEmpty()) {
         CUploadSession::SJob job;
         job.kind = CClientDispatcher::UploadJson;
@@ -403,21 +412,21 @@ void COXTManagerMainForm::slotActionLoadDirectoryReg()
     session->start();
 }
 
-void COXTManagerMainForm::sendVideoFiles(const QStringList &files)
+void CMainFormUploads::sendVideoFiles(const QStringList &files)
 {
     const QStringList selected = selectVideoFilesOfOneDevice(files, nullptr);
     if (selected.isEmpty()) {
-        showNoCorrectFiles(this);
+        showNoCorrectFiles(m_window);
         return;
     }
-    CFormSelectDevice form(selected.first(), this, Qt::WindowCloseButtonHint, QStringList());
+    CFormSelectDevice form(selected.first(), m_window, Qt::WindowCloseButtonHint, QStringList());
     CClientConnection *connection = confirmDevice(form);
     if (!connection)
         return;
-    const QStringList sendable = sendableFiles(this, selected, EUploadFile::Video);
+    const QStringList sendable = sendableFiles(m_window, selected, EUploadFile::Video);
     if (sendable.isEmpty())
         return;
-    CUploadSession *session = beginUploadSession(connection, packetTotal(sendable), QString());
+    CUploadSession *session = beginSession(connection, packetTotal(sendable), QString());
     addVideoJobs(session, sendable, form.getSelectedDeviceGuid(), form.getSerialNumber(), form.getCameraNumber(),
                  true);
     session->start();
@@ -425,47 +434,99 @@ void COXTManagerMainForm::sendVideoFiles(const QStringList &files)
 
 // ------------------------------------------------------------ video files
 
-void COXTManagerMainForm::slotActionLoadVideoReg()
+void CMainFormUploads::loadVideoReg()
 {
-    if (m_videoDeviceForm) {
-        m_videoDeviceForm->setWindowState(m_videoDeviceForm->windowState() & ~Qt::WindowActive);
-        m_videoDeviceForm->setWindowState(m_videoDeviceForm->windowState() | Qt::WindowActive);
+    if (m_videoForm) {
+        m_videoForm->setWindowState(m_videoForm->windowState() & ~Qt::WindowActive);
+        m_videoForm->setWindowState(m_videoForm->windowState() | Qt::WindowActive);
         return;
     }
-    const QStringList chosen = QFileDialog::getOpenFileNames(this, text("Load data"), QString(),
+    const QStringList chosen = QFileDialog::getOpenFileNames(m_window, text("Load data"), QString(),
                                                              text("Video") + QStringLiteral("(*.mp4 *.avi *.dav)"));
     if (chosen.isEmpty())
         return;
     const QStringList files = selectVideoFilesOfOneDevice(chosen, nullptr);
     if (files.isEmpty()) {
-        showNoCorrectFiles(this);
+        showNoCorrectFiles(m_window);
         return;
     }
     auto *converter = new CConverterVideo;
-    m_threadCollector->append(converter);
-    connect(converter, &CConverterVideo::signalConverterNotification, this,
+    m_threads->append(converter);
+    connect(converter, &CConverterVideo::signalConverterNotification, m_window,
             &COXTManagerMainForm::slotShowPopUpNotification);
     auto *form = new CFormSelectDevice(files.first(), nullptr, Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
                                        files);
-    m_videoDeviceForm = form;
+    m_videoForm = form;
     // The form is modeless: its OK can come while another upload runs. The
     // choice stays on screen until the operator can send it.
     form->setAcceptCheck([this, form] {
-        if (!m_uploadSession || !m_uploadSession->isRunning())
+        if (!m_session || !m_session->isRunning())
             return true;
         showWarning(form, text("Another upload is running. Press OK again once it has finished."));
         return false;
     });
-    connect(form, &QDialog::finished, this, &COXTManagerMainForm::slotOpenDialogFinished);
+    connect(form, &QDialog::finished, m_window, &COXTManagerMainForm::slotOpenDialogFinished);
     connect(converter, &CConverterVideo::signalConversionFinished, form, &CFormSelectDevice::slotConversionFinished);
     // The form has no parent: it goes with the window.
-    connect(this, &QObject::destroyed, form, [form] {
+    connect(m_window, &QObject::destroyed, form, [form] {
         QObject::disconnect(form, &QDialog::finished, nullptr, nullptr);
         delete form;
     });
     converter->addFiles(files);
     form->show();
 }
+
+bool CMainFormUploads::videoFormFinished(QObject *window, int result)
+{
+    if (!m_videoForm || window != m_videoForm)
+        return false;
+    if (!m_threads->timer()->isActive())
+        m_threads->timer()->start();
+    if (result == QDialog::Accepted)
+        sendChosenVideo();
+    m_videoForm->deleteLater();
+    m_videoForm = nullptr;
+    return true;
+}
+
+void CMainFormUploads::sendChosenVideo()
+{
+    CFormSelectDevice *form = m_videoForm;
+    if (!form || busy())
+        return;
+    CClientConnection *connection = connectedConnection(form->getServerConnectionGuid());
+    if (!connection)
+        return;
+    const QStringList files = selectVideoFilesOfOneDevice(form->getFiles(), nullptr);
+    if (files.isEmpty()) {
+        showNoCorrectFiles(m_window);
+        return;
+    }
+    const QStringList sendable = sendableFiles(m_window, files, EUploadFile::Video);
+    if (sendable.isEmpty())
+        return;
+    CUploadSession *session = beginSession(connection, packetTotal(sendable), QString());
+    addVideoJobs(session, sendable, form->getSelectedDeviceGuid(), form->getSerialNumber(), form->getCameraNumber(),
+                 false);
+    session->start();
+}
+
+} // namespace OXTGui
+
+namespace OXTGui {
+
+// ------------------------------------------------------------ the window's slots
+
+void COXTManagerMainForm::slotActionLoadArc() { m_uploads->loadArc(); }
+void COXTManagerMainForm::slotActionLoadOxt3Archive() { m_uploads->loadOxt3Archive(); }
+void COXTManagerMainForm::slotActionLoadOxt3ArchiveFile(const QString &filePath)
+{
+    m_uploads->loadOxt3ArchiveFile(filePath);
+}
+void COXTManagerMainForm::slotActionLoadArchiveReg() { m_uploads->loadArchiveReg(); }
+void COXTManagerMainForm::slotActionLoadDirectoryReg() { m_uploads->loadDirectoryReg(); }
+void COXTManagerMainForm::slotActionLoadVideoReg() { m_uploads->loadVideoReg(); }
+void COXTManagerMainForm::slotLoadVideoReg() { m_uploads->sendChosenVideo(); }
 
 void COXTManagerMainForm::slotOpenDialogFinished(int result)
 {
@@ -485,36 +546,7 @@ void COXTManagerMainForm::slotOpenDialogFinished(int result)
             return;
         }
     }
-    if (!m_videoDeviceForm || window != m_videoDeviceForm)
-        return;
-    if (!m_threadCollector->timer()->isActive())
-        m_threadCollector->timer()->start();
-    if (result == QDialog::Accepted)
-        slotLoadVideoReg();
-    m_videoDeviceForm->deleteLater();
-    m_videoDeviceForm = nullptr;
-}
-
-void COXTManagerMainForm::slotLoadVideoReg()
-{
-    CFormSelectDevice *form = m_videoDeviceForm;
-    if (!form || uploadBusy())
-        return;
-    CClientConnection *connection = connectedConnection(form->getServerConnectionGuid());
-    if (!connection)
-        return;
-    const QStringList files = selectVideoFilesOfOneDevice(form->getFiles(), nullptr);
-    if (files.isEmpty()) {
-        showNoCorrectFiles(this);
-        return;
-    }
-    const QStringList sendable = sendableFiles(this, files, EUploadFile::Video);
-    if (sendable.isEmpty())
-        return;
-    CUploadSession *session = beginUploadSession(connection, packetTotal(sendable), QString());
-    addVideoJobs(session, sendable, form->getSelectedDeviceGuid(), form->getSerialNumber(), form->getCameraNumber(),
-                 false);
-    session->start();
+    m_uploads->videoFormFinished(window, result);
 }
 
 } // namespace OXTGui

@@ -1,0 +1,99 @@
+#include "archivedaydecoding.h"
+
+#include <QtEndian>
+
+#include "archive/archiveeventtext.h"
+#include "charts/channelcurvedata.h"
+#include "model/logger.h"
+
+namespace OXTGui {
+
+SArchiveChannelSample archiveChannelSample(const OXTCore::SStoredBlockView &view, int record, bool bigEndian,
+                                           bool model14)
+{
+    SArchiveChannelSample sample;
+    if (model14) {
+        const OXTCore::SKVT80Model14ChannelValue v = view.model14Value(record, bigEndian);
+        sample.channelId = v.channelId;
+        sample.valid = v.isValid();
+        sample.flag = v.isFlagSet();
+        if (sample.valid) {
+            sample.precision = v.precision();
+            sample.value = v.value();
+        }
+    } else {
+        const OXTCore::SKVT80Model7ChannelValue v = view.model7Value(record, bigEndian);
+        sample.channelId = v.channelId;
+        sample.valid = v.isValid();
+        if (sample.valid) {
+            sample.precision = v.precision();
+            sample.value = v.value();
+        }
+    }
+    return sample;
+}
+
+QList<quint32> model14EventParameters(const OXTCore::SStoredBlockView &view, bool bigEndian)
+{
+    QList<quint32> parameters;
+    parameters.reserve(view.recordCount);
+    for (int i = 0; i < view.recordCount; ++i) {
+        const char *at = view.records + 4 * i;
+        parameters.append(bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at));
+    }
+    return parameters;
+}
+
+void CPendingCodeChanges::mark(int pendingCode, int textIndex)
+{
+    if (pendingCode == 0)
+        m_brigadeIndex = textIndex;
+    else if (pendingCode == 1)
+        m_workIndex = textIndex;
+}
+
+void CPendingCodeChanges::complete(QStringList &texts, const QString &brigadeCode, const QString &workCode)
+{
+    if (m_brigadeIndex >= 0 && m_brigadeIndex < texts.size())
+        texts[m_brigadeIndex] += archiveCodeChangeCompletion(brigadeCode);
+    m_brigadeIndex = -1;
+    if (m_workIndex >= 0 && m_workIndex < texts.size())
+        texts[m_workIndex] += archiveCodeChangeCompletion(workCode);
+    m_workIndex = -1;
+}
+
+void reserveForFollowingDays(const QMap<quint16, SChannelCurveData *> &curves, int daysDone, int daysInAll)
+{
+    if (daysDone <= 0 || daysInAll <= daysDone)
+        return;
+    for (SChannelCurveData *record : curves) {
+        const int perDay = record->xValues.size() / daysDone;
+        const int wanted = record->xValues.size() + perDay * (daysInAll - daysDone) + perDay / 8;
+        record->xValues.reserve(wanted);
+        record->yValues.reserve(wanted);
+    }
+}
+
+void logDamagedArchiveDay(const QDate &date)
+{
+    OXTCore::CLogger::instance()->writeLog(
+        QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)), 2);
+}
+
+SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown)
+{
+    SArchiveChannelLabels labels;
+    labels.label = [&curves, numberUnknown](quint16 id) {
+        const SChannelCurveData *record = curves.value(id, nullptr);
+        if (record)
+            return record->name;
+        return numberUnknown ? QStringLiteral("<%1>").arg(id) : QString();
+    };
+    labels.unit = [&curves](quint16 id) {
+        const SChannelCurveData *record = curves.value(id, nullptr);
+        return record ? record->unit : QString();
+    };
+    return labels;
+}
+
+} // namespace OXTGui

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include "archive/archiveblockstream.h"
+#include "archive/archiveeventtext.h"
+
+namespace OXTGui {
+
+struct SChannelCurveData;
+
+// What the archive window and the archive tab decode the same way when they
+// walk a stored day: the block types, a channel value of a parameters block,
+// the parameters of a model 14 event, the event text that waits for the codes
+// of the next parameters block, the room kept for the days still to come and
+// the log line of a day whose data stopped at damage.
+
+constexpr quint8 kArchiveModel7Common = 1;
+constexpr quint8 kArchiveModel7Event = 2;
+constexpr quint8 kArchiveModel14Parameters = 3;
+constexpr quint8 kArchiveModel14Event = 4;
+
+// Events bits 0 and 9 of a model 7 values block break the lines.
+constexpr quint32 kArchiveModel7BreakingEvents = (1u << 0) | (1u << 9);
+
+// One channel value of a values block; flag is the model 14 calibration
+// flag (false for model 7), precision and value mean something only when
+// valid.
+struct SArchiveChannelSample
+{
+    quint16 channelId = 0;
+    bool valid = false;
+    bool flag = false;
+    int precision = 0;
+    double value = 0.0;
+};
+
+SArchiveChannelSample archiveChannelSample(const OXTCore::SStoredBlockView &view, int record, bool bigEndian,
+                                           bool model14);
+
+// The 32-bit parameters of a model 14 event block, in order.
+QList<quint32> model14EventParameters(const OXTCore::SStoredBlockView &view, bool bigEndian);
+
+// An event row whose text ends with the new brigade or work code: the code
+// comes with the next parameters block.
+class CPendingCodeChanges
+{
+public:
+    // pendingCode as the event wording gives it: 0 brigade, 1 work, else none.
+    void mark(int pendingCode, int textIndex);
+    void complete(QStringList &texts, const QString &brigadeCode, const QString &workCode);
+
+private:
+    int m_brigadeIndex = -1;
+    int m_workIndex = -1;
+};
+
+// Once daysDone days are decoded, room for as many samples a day again for
+// each of the days still to come (and an eighth of a day over), so that the
+// arrays grow once rather than day by day.
+void reserveForFollowingDays(const QMap<quint16, SChannelCurveData *> &curves, int daysDone, int daysInAll);
+
+void logDamagedArchiveDay(const QDate &date);
+
+// The names and units an event text gives its channels, from the curve
+// records (which must outlive the labels). A channel without a record is
+// named "<id>" when numberUnknown, else left without a name.
+SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown);
+
+} // namespace OXTGui

@@ -1,0 +1,137 @@
+#include "sharedfile.h"
+
+#include "savefile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace OXTPlatform {
+
+namespace {
+
+// An open descriptor whose lock is held; closing it lets the lock go.
+class CLockedFile
+{
+public:
+    CLockedFile() = default;
+    CLockedFile(const CLockedFile &) = delete;
+    CLockedFile &operator=(const CLockedFile &) = delete;
+    ~CLockedFile() { close(); }
+
+    // Opens path and takes its lock. A trim renames a new file over the
+    // path, so the descriptor may name a file the path no longer does: then
+    // it opens the path again. Each new try follows a trim that completed;
+    // the bound only keeps a path that is replaced without end from holding
+    // the caller for ever.
+    bool open(const QByteArray &path, int flags)
+    {
+        for (int attempt = 0; attempt < 100000; ++attempt) {
+            close();
+            m_fd = ::open(path.constData(), flags | O_CLOEXEC, 0644);
+            if (m_fd < 0)
+                return false;
+            int locked;
+            do {
+                locked = ::flock(m_fd, LOCK_EX);
+            } while (locked != 0 && errno == EINTR);
+            if (locked != 0)
+                return false;
+            struct stat held;
+            struct stat named;
+            if (::fstat(m_fd, &held) != 0)
+                return false;
+            if (::stat(path.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+                return true;
+        }
+        close();
+        return false;
+    }
+
+    int fd() const { return m_fd; }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+};
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool readAll(int fd, QByteArray &bytes)
+{
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(buffer, int(got));
+    }
+}
+
+} // namespace
+
+bool appendToSharedFile(const QString &path, const QByteArray &bytes)
+{
+    CLockedFile file;
+    if (!file.open(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT))
+        return false;
+    return writeAll(file.fd(), bytes.constData(), bytes.size());
+}
+
+ETrimResult trimSharedFile(const QString &path, qint64 limit)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT ? ETrimResult::Kept : ETrimResult::Unreadable;
+    if (info.st_size < limit)
+        return ETrimResult::Kept;
+    CLockedFile file;
+    if (!file.open(name, O_RDONLY))
+        return ETrimResult::Unreadable;
+    QByteArray bytes;
+    if (!readAll(file.fd(), bytes))
+        return ETrimResult::Unreadable;
+    if (bytes.size() < limit)
+        return ETrimResult::Kept;
+    // Replaced while the lock is held: an append that waits for it finds the
+    // new file in place and writes there.
+    switch (saveFileAtomically(path, bytes.right(int(limit)))) {
+    case ESaveFailure::None:
+        return ETrimResult::Trimmed;
+    case ESaveFailure::Open:
+        return ETrimResult::OpenFailed;
+    case ESaveFailure::Write:
+        break;
+    }
+    return ETrimResult::WriteFailed;
+}
+
+} // namespace OXTPlatform
