@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 
 namespace OXTGui {
@@ -14,6 +15,16 @@ CTreeComboBox::CTreeComboBox(QWidget *parent)
     m_treeView->header()->hide();
     setView(m_treeView);
     m_treeView->viewport()->installEventFilter(this);
+    if (QWidget *popup = m_treeView->parentWidget())
+        popup->installEventFilter(this);
+    // Connected before anyone else: a slot on these signals reads the new node.
+    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CTreeComboBox::followCurrentIndex);
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this]() {
+        // A choice from the pop-up leaves the combo on the chosen row of
+        // another level: its level becomes the combo's again.
+        if (!m_popupOpen)
+            showChosenNode();
+    });
 }
 
 bool CTreeComboBox::eventFilter(QObject *watched, QEvent *event)
@@ -24,11 +35,30 @@ bool CTreeComboBox::eventFilter(QObject *watched, QEvent *event)
         if (!m_treeView->visualRect(index).contains(position))
             m_skipNextHide = true;
     }
+    // A pop-up closed by its own means (the platform) ends the same way.
+    if (event->type() == QEvent::Hide && m_popupOpen && watched == m_treeView->parentWidget()) {
+        m_popupOpen = false;
+        showChosenNode();
+    }
     return false;
+}
+
+void CTreeComboBox::followCurrentIndex(int row)
+{
+    if (m_settingIndex)
+        return;
+    // From the pop-up the combo takes the row the view offers; closed, it
+    // moves among the rows of the shown level (keys, wheel, model changes).
+    if (m_popupOpen || m_justHidden)
+        m_chosen = m_treeView->currentIndex();
+    else
+        m_chosen = row < 0 || !model() ? QModelIndex() : model()->index(row, modelColumn(), rootModelIndex());
 }
 
 void CTreeComboBox::showPopup()
 {
+    m_skipNextHide = false;
+    m_popupOpen = true;
     // Without a standard item model there is no tree to open at its root.
     if (auto *standard = qobject_cast<QStandardItemModel *>(model()))
         setRootModelIndex(standard->invisibleRootItem()->index());
@@ -42,23 +72,39 @@ void CTreeComboBox::hidePopup()
         m_skipNextHide = false;
         return;
     }
-    const QModelIndex current = m_treeView->currentIndex();
-    setRootModelIndex(current.parent());
-    setCurrentIndex(current.row());
+    m_popupOpen = false;
+    showChosenNode();
+    m_justHidden = true;
+    QTimer::singleShot(0, this, [this]() { m_justHidden = false; });
     QComboBox::hidePopup();
+}
+
+void CTreeComboBox::showChosenNode()
+{
+    const QModelIndex chosen = m_chosen;
+    m_settingIndex = true;
+    setRootModelIndex(chosen.parent());
+    setCurrentIndex(chosen.isValid() ? chosen.row() : -1);
+    m_settingIndex = false;
 }
 
 QModelIndex CTreeComboBox::currentModelIndex() const
 {
-    return m_treeView->currentIndex();
+    return m_chosen;
 }
 
 void CTreeComboBox::setCurrentModelIndex(const QModelIndex &index)
 {
     // The node first: a slot on the change signal reads it back.
+    m_chosen = index;
     m_treeView->setCurrentIndex(index);
+    m_settingIndex = true;
     setRootModelIndex(index.parent());
-    setCurrentIndex(index.row());
+    setCurrentIndex(index.isValid() ? index.row() : -1);
+    // An open pop-up keeps showing the whole tree.
+    if (m_popupOpen)
+        setRootModelIndex(QModelIndex());
+    m_settingIndex = false;
 }
 
 } // namespace OXTGui

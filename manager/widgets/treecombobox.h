@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 
 class QTreeView;
 
@@ -10,6 +11,8 @@ namespace OXTGui {
 // A combo box whose pop-up is the whole tree of its QStandardItemModel, so
 // that a node at any depth can be chosen; the closed combo shows that node.
 // A click on a branch arrow or in the indentation keeps the pop-up open.
+// Only a choice (a click on a row, Enter) changes the node: a pop-up closed
+// with Escape or a click elsewhere keeps it, wherever the mouse passed.
 class CTreeComboBox : public QComboBox
 {
     Q_OBJECT
@@ -26,8 +29,19 @@ public:
     void hidePopup() override;
 
 private:
+    void followCurrentIndex(int row);
+    void showChosenNode();
+
     QTreeView *m_treeView = nullptr;
+    // The node shown and returned; the pop-up's highlighted row follows the
+    // mouse and becomes this only when it is chosen.
+    QPersistentModelIndex m_chosen;
     bool m_skipNextHide = false;
+    bool m_popupOpen = false;
+    // From a hide until the event loop runs again: a choice of the pop-up
+    // arrives in that time, after the hide.
+    bool m_justHidden = false;
+    bool m_settingIndex = false;
 };
 
 } // namespace OXTGui

@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -78,6 +79,7 @@ private slots:
     void shrinkingTheGridReleasesTheCells();
     void ticksTrimTheWindowAndMarkGaps();
     void undefinedNewChannelStartsWithAGap();
+    void resumedCellStartsAPaddedChannelWithAGap();
     void tabSettingsRoundTrip();
     void groupWindowAppliesSettingsToAllAndSavesTheWholeGrid();
     void showChannelWaitsForTheNextLoad();
@@ -422,6 +424,53 @@ void tst_TrendContainers::undefinedNewChannelStartsWithAGap()
         CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
         delete mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->takeChannel(channelGuid);
     }
+}
+
+// A cell taken up again from its saved trend starts each curve with a gap,
+// also the curve of a channel whose name the instrument pads with blanks:
+// its curve is known by the trimmed title at every tick as at the start.
+void tst_TrendContainers::resumedCellStartsAPaddedChannelWithAGap()
+{
+    CTrendsTabWidget tab(false);
+    CTrendsWidget *cell = tab.grid()->trendsCells().first();
+    cell->setTimeout(1000);
+    QVERIFY(selectDevice(cell));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    auto *channel = new COXTKVT80BaseChannel;
+    channel->setName(QStringLiteral(" Padded"));
+    channel->setMeasure(QStringLiteral("m"));
+    channel->setIsDefinedValue(true);
+    channel->setValue(7);
+    const QUuid channelGuid = channel->objectGuid();
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->insertChannel(channel);
+    }
+    // The next tests see the device's own channels only, whatever happens here.
+    auto removeChannel = qScopeGuard([&]() {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        delete mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->takeChannel(channelGuid);
+    });
+    const QString title = QStringLiteral("Padded, m");
+    QTRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(title), kWaitMs);
+    SChannelCurveData *padded = cell->channelData(title);
+    QTRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() >= 1, kWaitMs);
+
+    // Taken up again as from its saved trend: the next point opens a segment.
+    CTrendWatchRegistry *registry = tab.grid()->registry();
+    registry->detachTrend(cell);
+    QVERIFY(!registry->deviceWatch(m_connection->guid(), m_device));
+    const int before = padded->xValues.size();
+    registry->watchTrend(cell, m_connection->guid(), m_device, true);
+    QTRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() > before, kWaitMs);
+    QStringList gaps;
+    for (int index : qAsConst(padded->gapIndexes))
+        gaps.append(QString::number(index));
+    QVERIFY2(padded->gapIndexes.contains(before),
+             qPrintable(QStringLiteral("gaps at %1 of %2 points, the first new one %3")
+                            .arg(gaps.join(QLatin1Char(',')))
+                            .arg(padded->xValues.size())
+                            .arg(before)));
 }
 
 // Saved and loaded unchanged: grid, splitters, each cell's source and period,

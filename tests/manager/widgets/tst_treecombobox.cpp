@@ -1,3 +1,6 @@
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QtTest>
@@ -30,6 +33,8 @@ class tst_TreeComboBox : public QObject
 
 private slots:
     void choosingADeepNodeShowsIt();
+    void closingWithoutAChoiceKeepsTheNode_data();
+    void closingWithoutAChoiceKeepsTheNode();
     void popupOpensOnTheWholeTree();
     void clickBesideAnItemKeepsThePopupOpenOnce();
     void setCurrentModelIndex();
@@ -41,12 +46,66 @@ void tst_TreeComboBox::choosingADeepNodeShowsIt()
     QStandardItemModel *model = makeTree(&combo);
     combo.setModel(model);
     combo.show();
+    QModelIndex seen;
+    connect(&combo, QOverload<int>::of(&QComboBox::currentIndexChanged), &combo,
+            [&]() { seen = combo.currentModelIndex(); });
     combo.showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(combo.treeView()->isVisible(), OXTTest::kHangMs);
     const QModelIndex brigade = model->index(0, 0, model->index(0, 0, model->index(0, 0)));
     combo.treeView()->setCurrentIndex(brigade);
-    combo.hidePopup();
+    // Enter on the highlighted row chooses it.
+    QTest::keyClick(combo.treeView(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!combo.treeView()->isVisible(), OXTTest::kHangMs);
     QCOMPARE(combo.currentText(), QStringLiteral("Brigade 7"));
     QCOMPARE(combo.currentModelIndex(), brigade);
+    QCOMPARE(seen, brigade);
+    QCOMPARE(combo.rootModelIndex(), brigade.parent());
+}
+
+// The mouse passes over other rows on its way; the pop-up then closes
+// without a choice, and the node chosen before stays, without a signal.
+void tst_TreeComboBox::closingWithoutAChoiceKeepsTheNode_data()
+{
+    QTest::addColumn<QString>("close");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("press outside the pop-up") << "outside";
+}
+
+void tst_TreeComboBox::closingWithoutAChoiceKeepsTheNode()
+{
+    QFETCH(QString, close);
+    CTreeComboBox combo;
+    QStandardItemModel *model = makeTree(&combo);
+    combo.setModel(model);
+    const QModelIndex brigade = model->index(0, 0, model->index(0, 0, model->index(0, 0)));
+    combo.setCurrentModelIndex(brigade);
+    combo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    QSignalSpy changes(&combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    QTest::mouseClick(&combo, Qt::LeftButton);
+    QTreeView *view = combo.treeView();
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
+    const QModelIndex serviceB = model->index(1, 0);
+    const QPoint over = view->visualRect(serviceB).center();
+    QMouseEvent move(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QCOMPARE(view->currentIndex(), serviceB);
+    if (close == QLatin1String("escape")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+        QWidget *popup = view->parentWidget();
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, QPoint(-20, popup->height() + 20));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), OXTTest::kHangMs);
+    QCOMPARE(combo.currentText(), QStringLiteral("Brigade 7"));
+    QCOMPARE(combo.currentModelIndex(), brigade);
+    QCOMPARE(changes.count(), 0);
+    // Opened again, it offers the kept node.
+    combo.showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
+    QCOMPARE(view->currentIndex(), brigade);
+    combo.hidePopup();
 }
 
 void tst_TreeComboBox::popupOpensOnTheWholeTree()

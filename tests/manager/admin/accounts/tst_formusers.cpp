@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -151,6 +152,7 @@ private slots:
     void chooseAllFollowsTheBoxes();
     void subdivisionRenameReachesTheList();
     void chosenSubdivisionComesBack();
+    void subdivisionStaysWhenTheListClosesWithoutAChoice();
     void headerStatesAreKept();
 
 private:
@@ -792,6 +794,81 @@ void tst_FormUsers::chosenSubdivisionComesBack()
     child<QPushButton>(&form, "pushButtonChange")->click();
     QCOMPARE(shown, name);
     QCOMPARE(chosen, subdivision);
+}
+
+// The operator opens the subdivision list of a user who has one, the mouse
+// passes over the empty row on its way, and the list is closed with Escape:
+// the user keeps the subdivision when the dialog is saved.
+void tst_FormUsers::subdivisionStaysWhenTheListClosesWithoutAChoice()
+{
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    const QUuid subdivision = firstSubdivision(connection);
+    QVERIFY(!subdivision.isNull());
+    QString name;
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        name = mirror.storage()->system()->stuffHolder()->findSubdivision(subdivision)->name();
+    }
+    CFormUsers form;
+    form.show();
+    QVERIFY(listed(&form));
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        setText(dialog, "lineEditLogin", QStringLiteral("Orlov"));
+        setText(dialog, "lineEditPassword", QStringLiteral("pw"));
+        setText(dialog, "lineEditConfirmPassword", QStringLiteral("pw"));
+        auto *combo = child<OXTGui::CTreeComboBox>(dialog, "treeComboBoxSubdivision");
+        auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+        combo->setCurrentModelIndex(
+            model->match(model->index(0, 0), CFormAddChangeUser::SortRole, QVariant::fromValue(subdivision), 1,
+                         Qt::MatchRecursive | Qt::MatchExactly)
+                .value(0));
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    child<QPushButton>(&form, "pushButtonAdd")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Orlov"), CFormUsers::ColumnSubdivision), name, kWaitMs);
+
+    bool opened = false;
+    QString shownAfterEscape;
+    QUuid keptAfterEscape;
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        auto *combo = child<OXTGui::CTreeComboBox>(dialog, "treeComboBoxSubdivision");
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QTreeView *tree = combo->treeView();
+        opened = QTest::qWaitFor([tree]() { return tree->isVisible(); }, kWaitMs);
+        const QModelIndex empty = tree->model()->match(tree->model()->index(0, 0), CFormAddChangeUser::SortRole,
+                                                       QVariant::fromValue(QUuid()), 1,
+                                                       Qt::MatchRecursive | Qt::MatchExactly)
+                                      .value(0);
+        const QPoint over = tree->visualRect(empty).center();
+        QMouseEvent move(QEvent::MouseMove, over, tree->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::qWaitFor([tree]() { return !tree->isVisible(); }, kWaitMs);
+        shownAfterEscape = combo->currentText();
+        keptAfterEscape = dialog->subdivisionGuid();
+        // A change beside it tells when the save has come back.
+        setText(dialog, "lineEditDescription", QStringLiteral("Crew 9"));
+        child<QPushButton>(dialog, "pushButtonOk")->click();
+    });
+    selectUser(&form, QStringLiteral("Orlov"));
+    child<QPushButton>(&form, "pushButtonChange")->click();
+    QVERIFY(opened);
+    QCOMPARE(shownAfterEscape, name);
+    QCOMPARE(keptAfterEscape, subdivision);
+    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Orlov"), CFormUsers::ColumnDescription),
+                              QStringLiteral("Crew 9"), kWaitMs);
+    QCOMPARE(cellOf(&form, QStringLiteral("Orlov"), CFormUsers::ColumnSubdivision), name);
+
+    QString reopened = QStringLiteral("unset");
+    whenShown<CFormAddChangeUser>([&](CFormAddChangeUser *dialog) {
+        reopened = child<OXTGui::CTreeComboBox>(dialog, "treeComboBoxSubdivision")->currentText();
+        dialog->reject();
+    });
+    selectUser(&form, QStringLiteral("Orlov"));
+    child<QPushButton>(&form, "pushButtonChange")->click();
+    QCOMPARE(reopened, name);
 }
 
 // ------------------------------------------------------------ settings
