@@ -11,6 +11,10 @@
 #include "trendfixtures.h"
 
 #include "archive/formarchive.h"
+#include "archive/oxt3file.h"
+#include "clientdispatcher.h"
+#include "archive/dbarchiveinfo.h"
+#include "servicearchivedays.h"
 #include "clientshareddata.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
@@ -150,6 +154,8 @@ SChannelCurveData *curveNamed(const CFormArchive &window, const QString &name)
 // curves in a trend cell and its archive a day curve in the archive window,
 // named by the service's dictionary or, for a code it does not know, by the
 // code itself.
+// Its day, still waiting for the store, exported and uploaded back, is
+// listed once whether it is re-coded before or after.
 class tst_Model7Channels : public QObject
 {
     Q_OBJECT
@@ -158,6 +164,8 @@ private slots:
     void initTestCase();
     void chartsAndTrends_data();
     void chartsAndTrends();
+    void uploadedDayIsListedOnce_data();
+    void uploadedDayIsListedOnce();
 };
 
 void tst_Model7Channels::initTestCase()
@@ -264,6 +272,144 @@ void tst_Model7Channels::chartsAndTrends()
         for (int index : qAsConst(curve->gapIndexes))
             QVERIFY2(index == 0 || index >= records.size(), qPrintable(QString::number(index)));
         }
+        CClientConnectionHolder::destroyInstance();
+    }
+    qunsetenv("APPDATA");
+}
+
+void tst_Model7Channels::uploadedDayIsListedOnce_data()
+{
+    QTest::addColumn<bool>("recodeFirst");
+    QTest::addColumn<bool>("recodeAfter");
+    QTest::newRow("uploaded as polled") << false << false;
+    QTest::newRow("re-coded after the upload") << false << true;
+    QTest::newRow("re-coded before the export") << true << false;
+}
+
+// A day still waiting for the store, exported as the archive window writes
+// it and uploaded back for its own device, re-coded before or after: the
+// codes answer lists the day once, with one set of codes.
+void tst_Model7Channels::uploadedDayIsListedOnce()
+{
+    QFETCH(bool, recodeFirst);
+    QFETCH(bool, recodeAfter);
+    QTemporaryDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    QTemporaryDir programFolder;
+    QString program;
+    QVERIFY(placeService(programFolder, QByteArray(), program));
+    SPolledModel7 sim;
+    QVERIFY(sim.link.listen(QHostAddress::LocalHost, 0));
+    {
+        CServiceProcess service(program);
+        QVERIFY2(service.start(), qPrintable(service.log()));
+        CProjectEditor editor(service.clientsPort());
+        QVERIFY(editor.login(kWaitMs));
+        CClientConnection *connection = connectAsAdministrator(service, QStringLiteral("Rig server"), kWaitMs);
+        QVERIFY(connection);
+        QVERIFY(QTest::qWaitFor([&] { return !topSubdivision(connection).isNull(); }, kWaitMs));
+        const QUuid device = addPolledModel7Through(editor, topSubdivision(connection), sim.link.port());
+        QVERIFY(!device.isNull());
+        const QDate day = kRingStart.date();
+        QVERIFY(serviceHoldsDay(connection, device, day, kPollMs));
+        const QString channels = QStringLiteral("T_CHANNEL");
+        const QString codes = QStringLiteral("T_CODE");
+        // Small archives: the polled day is still waiting for the store.
+        QVERIFY(serviceDayBlobs(service, channels, device, day).isEmpty());
+
+        // The simulator's codes: brigade 12, work 3, field 4, cluster 5, well 6.
+        const QStringList polled{"12", "3", "4", "5", "6"};
+        const QStringList recoded{"12", "8", "4", "5", "6"};
+        // The codes answer's entries of the device and day, and their code sets.
+        const auto listed = [&](int &entries, QList<QStringList> &sets) {
+            entries = 0;
+            sets.clear();
+            const uint asked = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+            bool answered = false;
+            const QMetaObject::Connection answers = QObject::connect(
+                CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo,
+                [&](const QUuid &, uint requestId, const QList<COXTDBKVT80ArchiveCodesInfo *> &infos) {
+                    if (requestId != asked)
+                        return;
+                    answered = true;
+                    for (const COXTDBKVT80ArchiveCodesInfo *info : infos) {
+                        const COXTDBKVT80ArchiveCodesDateItem *item =
+                            info && info->deviceGuid() == device ? info->getDateItem(day) : nullptr;
+                        if (item) {
+                            ++entries;
+                            sets += codesOfDayData(item->getData());
+                        }
+                    }
+                });
+            std::unique_ptr<COXTMessage> message(createGetArchiveCodesMessage(asked, day, day));
+            connection->sendMessage(message.get());
+            const bool done = QTest::qWaitFor([&] { return answered; }, kWaitMs);
+            QObject::disconnect(answers);
+            return done;
+        };
+        // The window's change of codes: the day's new codes data, the old and the new codes.
+        const auto recode = [&] {
+            std::unique_ptr<COXTMessage> message(
+                createChangeCodesMessage(device, day, codesDayData({recoded}), polled, recoded));
+            connection->sendMessage(message.get());
+            int entries = 0;
+            QList<QStringList> sets;
+            return QTest::qWaitFor([&] { return listed(entries, sets) && sets.contains(recoded); }, kWaitMs);
+        };
+        if (recodeFirst)
+            QVERIFY(recode());
+
+        // The day as the archive window receives it, written as its export does.
+        QByteArray shown;
+        {
+            const uint asked = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+            const QMetaObject::Connection answers = QObject::connect(
+                CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo,
+                [&](const QUuid &, uint requestId, COXTDBKVT80ArchiveChannelsInfo *info, COXTDBKVT80ArchiveChannelsInfo *,
+                    COXTMediaInfo *) {
+                    if (requestId == asked && info && info->getDateItem(day))
+                        shown = info->getDateItem(day)->getData();
+                });
+            std::unique_ptr<COXTMessage> message(
+                createGetArchiveChannelsMessage(asked, device, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
+            connection->sendMessage(message.get());
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kWaitMs);
+            QObject::disconnect(answers);
+        }
+        QByteArray body;
+        QVERIFY(oxt3DayBody(shown, day, body));
+        QByteArray header;
+        {
+            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            COXTDevice *polledDevice = mirror.storage()->system()->device(device);
+            auto *state = objectCast<COXTKVT80DeviceState>(polledDevice->deviceState());
+            QVERIFY(state && state->serialNumber());
+            const COXTKVT80SerialNumber *serial = state->serialNumber();
+            header = oxt3Header(serial->model(), serial->number(), serial->release(), serial->serial(), 1,
+                                quint8(polledDevice->deviceType()));
+        }
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("day.oxt3"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(header + oxt3Record(body)) == header.size() + oxt3Record(body).size());
+        }
+        QSignalSpy sent(connection, &CClientConnection::signalDispatcherUploadSent);
+        QVERIFY(connection->uploadFiles(OXTClient::CClientDispatcher::UploadOxt3, {path}, device,
+                                        QStringLiteral("day.oxt3")) != 0);
+        QVERIFY(sent.wait(kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !serviceDayBlobs(service, channels, device, day).isEmpty(); }, kPollMs));
+        if (recodeAfter)
+            QVERIFY(recode());
+
+        int entries = 0;
+        QList<QStringList> sets;
+        QVERIFY(listed(entries, sets));
+        QCOMPARE(entries, 1);
+        const QStringList expected = recodeFirst || recodeAfter ? recoded : polled;
+        QCOMPARE(sets, QList<QStringList>{expected});
+        QCOMPARE(codesOfDayData(serviceDayBlobs(service, codes, device, day).value(0)), QList<QStringList>{expected});
         CClientConnectionHolder::destroyInstance();
     }
     qunsetenv("APPDATA");
