@@ -51,6 +51,11 @@ constexpr int kWaitMs = 15000;
 constexpr qint64 kMegabyte = 1000 * 1000;
 // What the service may grow by while one client misbehaves.
 constexpr qint64 kMemoryBoundBytes = 80 * kMegabyte;
+// An upload may hold 64 MiB of waiting packets before it is cut. With the
+// frames in flight and the allocator's slack the service grows past that by
+// a share that depends on how the threads were scheduled (up to 105 MB seen
+// on a loaded machine), but stays far below the 200 MB the client sends.
+constexpr qint64 kUploadMemoryBoundBytes = 2 * 64 * 1024 * 1024;
 // The longest another manager's request for archive codes may wait meanwhile,
 // on a loaded machine of two processors.
 constexpr qint64 kAnsweredWithinMs = 3000;
@@ -449,7 +454,7 @@ void tst_ClientCosts::endlessOxt3UploadsAreCut()
     report("an endless .oxt3 upload", idle, peak, *m_probe);
     QVERIFY(ended);
     if (!sanitizerBuilt(m_pid))
-        QVERIFY2(peak - idle < kMemoryBoundBytes, qPrintable(QString::number(peak - idle)));
+        QVERIFY2(peak - idle < kUploadMemoryBoundBytes, qPrintable(QString::number(peak - idle)));
     QVERIFY2(m_probe->longestWaitMs() < kAnsweredWithinMs, qPrintable(QString::number(m_probe->longestWaitMs())));
 }
 
