@@ -538,6 +538,15 @@ void CArchiveDataLoaderHelper::addPacket(EFormat format, uint packetIndex, const
 {
     if (!acceptPacket(packetIndex, data))
         return;
+    if (m_pendingBytes > 0 && m_pendingBytes + data.size() > UploadMaxPendingBytes) {
+        CLogger::instance()->writeLog(QStringLiteral("CArchiveDataLoaderHelper. Upload ") + QString::number(m_uploadId)
+                                          + QStringLiteral(": more than ") + QString::number(UploadMaxPendingBytes)
+                                          + QStringLiteral(" bytes wait for the loader; it is stopped"),
+                                      CLogger::Main);
+        stop();
+        return;
+    }
+    m_pendingBytes += data.size() - m_pendingPackets.value(packetIndex).size();
     m_pendingPackets.insert(packetIndex, data);
     if (m_idle)
         feedNext(format);
@@ -547,6 +556,7 @@ void CArchiveDataLoaderHelper::feedNext(EFormat format)
 {
     const uint index = m_pendingPackets.firstKey();
     const QByteArray data = m_pendingPackets.take(index);
+    m_pendingBytes -= data.size();
     // The loader is idle: nothing reads the index in its thread until the queued call below.
     if (format == FormatJson)
         m_loader->setCurrentPacketIndex(int(index));
@@ -686,6 +696,7 @@ void CArchiveDataLoaderHelper::finish(bool stopped)
     m_finished = true;
     m_idleTimer->stop();
     m_pendingPackets.clear();
+    m_pendingBytes = 0;
     m_pendingVideo.clear();
     m_pendingVideoBytes = 0;
     if (stopped)

@@ -35,6 +35,11 @@ constexpr qint64 UploadMaxTotalBytes = qint64(2) * 1024 * 1024 * 1024;
 // the structure they begin (an .oxt3 day comes whole): past this the upload
 // ends. A single packet (a whole JSON file) may be larger.
 constexpr qint64 UploadMaxHeldBytes = qint64(64) * 1024 * 1024;
+// Bytes of one upload received and not yet taken by its loader thread. The
+// manager keeps 16 packets of 100 KB in flight; a client that sends faster
+// than the loader takes them is stopped here, so that what waits for the
+// loader never adds more than this to what the loader itself holds.
+constexpr qint64 UploadMaxPendingBytes = qint64(16) * 1024 * 1024;
 constexpr int UploadIdleTimeoutMs = 10 * 60 * 1000;
 // A decompressed .oxt3 day may not claim more than this, nor more than zlib
 // can make of the compressed bytes.
@@ -306,6 +311,7 @@ private:
     QThread *m_thread = nullptr;
     CArchiveDataLoader *m_loader = nullptr;
     QMap<uint, QByteArray> m_pendingPackets;
+    qint64 m_pendingBytes = 0;
     bool m_idle = true;
     bool m_stopped = false;
     bool m_finished = false;

@@ -51,10 +51,10 @@ constexpr int kWaitMs = 15000;
 constexpr qint64 kMegabyte = 1000 * 1000;
 // What the service may grow by while one client misbehaves.
 constexpr qint64 kMemoryBoundBytes = 80 * kMegabyte;
-// An upload may hold 64 MiB of waiting packets before it is cut. With the
-// frames in flight and the allocator's slack the service grows past that by
-// a share that depends on how the threads were scheduled (up to 105 MB seen
-// on a loaded machine), but stays far below the 200 MB the client sends.
+// An upload may hold 64 MiB of waiting packets before it is cut, and 16 MiB
+// more may wait for its loader thread; with the frames in flight and the
+// allocator's slack the service stays below twice the first, far below the
+// 200 MB the client sends.
 constexpr qint64 kUploadMemoryBoundBytes = 2 * 64 * 1024 * 1024;
 // The longest another manager's request for archive codes may wait meanwhile,
 // on a loaded machine of two processors.
