@@ -137,6 +137,23 @@ public:
         return QTest::qWaitFor([&]() { return ofCode(code).size() >= count; }, ms);
     }
     void clear() { m_seen.clear(); }
+    // Forgets what came so far, once everything the service had sent before
+    // now has come: the service answers a link check after the notices it
+    // queued for this client earlier, so a notice of another client's edit
+    // that was still on its way is not taken for one that comes later.
+    bool settleAndClear()
+    {
+        const auto answers = [this]() {
+            return ofCode(OXTCore::MsgIdentifyClient).size() + ofCode(OXTCore::MsgClientIdentification).size();
+        };
+        const int before = answers();
+        OXTCore::COXTMessage *check = OXTCore::createLinkCheckMessage();
+        m_interaction->sendCommand(OXTCore::objectToJson(check));
+        delete check;
+        const bool answered = QTest::qWaitFor([&]() { return answers() > before; }, kWaitMs);
+        m_seen.clear();
+        return answered;
+    }
 
 private:
     void keep(const QByteArray &data)

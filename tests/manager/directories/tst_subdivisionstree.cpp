@@ -126,7 +126,7 @@ void tst_SubdivisionsTree::init()
     m_tree = new CSubdivisionsTree(m_view, m_connection->guid(), m_view);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
-    m_observer->clear();
+    QVERIFY(m_observer->settleAndClear());
 }
 
 void tst_SubdivisionsTree::cleanup()
@@ -178,7 +178,7 @@ void tst_SubdivisionsTree::select(const QModelIndex &index)
 
 void tst_SubdivisionsTree::runWithDialog(const Step &step, const std::function<void()> &action)
 {
-    m_observer->clear();
+    QVERIFY(m_observer->settleAndClear());
     bool shown = false;
     whenShown<CFormAddChangeStuff>([&shown, step](CFormAddChangeStuff *dialog) {
         shown = true;
@@ -414,7 +414,7 @@ void tst_SubdivisionsTree::removeSubdivisionRefusals()
         QTRY_COMPARE_WITH_TIMEOUT(users.count(), 1, kWaitMs);
     }
     select(indexOf(team));
-    m_observer->clear();
+    QVERIFY(m_observer->settleAndClear());
     QString shown;
     answerBox(&shown);
     m_tree->slotRemoveSubdivision();
@@ -433,7 +433,7 @@ void tst_SubdivisionsTree::removeSubdivisionAfterConfirmation()
     const QUuid team = addSubdivision(m_connection, QStringLiteral("Free"), m_top);
     addSubdivision(m_connection, QStringLiteral("Free below"), team);
     select(indexOf(team));
-    m_observer->clear();
+    QVERIFY(m_observer->settleAndClear());
     QString question;
     answerBox(&question, QMessageBox::Cancel);
     m_tree->slotRemoveSubdivision();
@@ -488,7 +488,7 @@ void tst_SubdivisionsTree::changeBrigadeSendsTheChangedFields()
     const QUuid team = addSubdivision(m_connection, QStringLiteral("Changing"), m_top);
     const QUuid brigade = addBrigade(m_connection, team, QStringLiteral("Crew"), QStringLiteral("40"), QStringLiteral("4"));
     m_view->expandAll();
-    m_observer->clear();
+    QVERIFY(m_observer->settleAndClear());
     QString focused;
     whenShown<CFormAddChangeStuff>([&focused](CFormAddChangeStuff *dialog) {
         focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
@@ -517,7 +517,7 @@ void tst_SubdivisionsTree::changeWorkSendsTheStandardTimeAsText()
     const QUuid team = addSubdivision(m_connection, QStringLiteral("Timing"), m_top);
     const QUuid work = addWork(m_connection, team, QStringLiteral("Job"), QStringLiteral("8"), 30);
     m_view->expandAll();
-    m_observer->clear();
+    QVERIFY(m_observer->settleAndClear());
     QString focused;
     int minutes = 0;
     whenShown<CFormAddChangeStuff>([&](CFormAddChangeStuff *dialog) {
@@ -643,7 +643,7 @@ void tst_SubdivisionsTree::removeBrigadeAndWork()
     const QUuid work = addWork(m_connection, team, QStringLiteral("Job"), QStringLiteral("90"), 5);
     m_view->expandAll();
     select(indexOf(brigade));
-    m_observer->clear();
+    QVERIFY(m_observer->settleAndClear());
     QString question;
     answerBox(&question, QMessageBox::Yes);
     m_tree->slotRemoveBrigade();
