@@ -40,7 +40,7 @@ bool CObjectRegistry::registerObject(COXTObject *object)
     }
     if (it.value() == object)
         return true;
-    QVector<COXTObject *> &waiting = m_waiting[guid];
+    auto &waiting = m_waiting[guid];
     if (!waiting.contains(object))
         waiting.append(object);
     return false;
@@ -63,7 +63,8 @@ void CObjectRegistry::unregisterObject(const QUuid &guid, const COXTObject *hold
             m_objects.erase(it);
             return;
         }
-        COXTObject *next = waiting->takeFirst();
+        COXTObject *next = waiting->first();
+        waiting->remove(0);
         if (waiting->isEmpty())
             m_waiting.erase(waiting);
         it.value() = next;
@@ -73,7 +74,9 @@ void CObjectRegistry::unregisterObject(const QUuid &guid, const COXTObject *hold
     auto waiting = m_waiting.find(guid);
     if (waiting == m_waiting.end())
         return;
-    waiting->removeAll(const_cast<COXTObject *>(holder));
+    const int at = waiting->indexOf(const_cast<COXTObject *>(holder));
+    if (at >= 0)
+        waiting->remove(at);
     if (waiting->isEmpty())
         m_waiting.erase(waiting);
 }
