@@ -558,13 +558,42 @@ QDateTime dateTimeFromText(const QString &text)
 
 // ------------------------------------------------------------------ writing
 
+namespace {
+
+// The keys every entry starts with. Qt converts each key it inserts into a
+// string of its own; an entry that starts as a copy of these takes them, and
+// their values, in one copy when its first property is written.
+QJsonObject entryHead(const SClassInfo *info, bool root)
+{
+    QJsonObject head;
+    head.insert(kClassId, info->classId);
+    head.insert(kClassName, info->className);
+    head.insert(kRootObject, root);
+    return head;
+}
+
+// Kept per class (by its id and name, which a later record of the same id
+// would have to match) for the entries that are not the root: most of them.
+QJsonObject cachedEntryHead(const SClassInfo *info)
+{
+    struct SHead
+    {
+        QString className;
+        QJsonObject head;
+    };
+    thread_local QHash<int, SHead> heads;
+    auto it = heads.find(info->classId);
+    if (it == heads.end() || it->className != info->className)
+        it = heads.insert(info->classId, SHead{info->className, entryHead(info, false)});
+    return it->head;
+}
+
+} // namespace
+
 QJsonObject SJsonWriteContext::buildEntry(const COXTObject *object, bool root)
 {
     const SClassInfo *info = object->classInfo();
-    QJsonObject entry;
-    entry.insert(kClassId, info->classId);
-    entry.insert(kClassName, info->className);
-    entry.insert(kRootObject, root);
+    QJsonObject entry = root ? entryHead(info, true) : cachedEntryHead(info);
     if (root) {
         if (const COXTMessage *message = objectCast<COXTMessage>(object))
             entry.insert(kParameterWeb, message->parameterWeb());
@@ -580,10 +609,7 @@ QJsonObject SJsonWriteContext::buildEntry(const COXTObject *object, bool root)
 
 QJsonObject SJsonWriteContext::buildEntry(const SJsonObjectCopy &copy, bool root)
 {
-    QJsonObject entry;
-    entry.insert(kClassId, copy.info->classId);
-    entry.insert(kClassName, copy.info->className);
-    entry.insert(kRootObject, root);
+    QJsonObject entry = root ? entryHead(copy.info, true) : cachedEntryHead(copy.info);
     if (root && copy.message)
         entry.insert(kParameterWeb, copy.parameterWeb);
     for (const SJsonFieldCopy *field : copy.fields)
