@@ -466,27 +466,27 @@ bool cutLongTexts(const QByteArray &text, QByteArray &reduced, QVector<QByteArra
     int lastStart = -1;
     int lastEnd = -1;
     for (int at = 0; at < size;) {
-        const void *quote = std::memchr(data + at, '"', size_t(size - at));
-        if (!quote)
+        // Between two strings lie a few bytes of structure.
+        while (at < size && data[at] != '"')
+            ++at;
+        if (at == size)
             break;
-        const int start = int(static_cast<const char *>(quote) - data) + 1;
-        int end = start;
+        const int start = at + 1;
+        // The closing quote is the first one no backslash escapes.
+        const char *close = data + start;
         for (;;) {
-            const void *close = std::memchr(data + end, '"', size_t(size - end));
-            if (!close) {
-                end = -1;
+            close = jsonQuoteOrEscape(close, data + size);
+            if (close == data + size || *close == '"')
+                break;
+            if (data + size - close < 2) {
+                close = data + size;
                 break;
             }
-            end = int(static_cast<const char *>(close) - data);
-            int backslashes = 0;
-            while (end - 1 - backslashes >= start && data[end - 1 - backslashes] == '\\')
-                ++backslashes;
-            if (backslashes % 2 == 0)
-                break;
-            ++end;
+            close += 2;
         }
-        if (end < 0)
+        if (close == data + size)
             break;
+        const int end = int(close - data);
         if (end - start >= kDirectBytesThreshold && lastEnd - lastStart == 5
             && std::memcmp(data + lastStart, "Value", 5) == 0) {
             // Only a colon and blanks between "Value" and this text: a key and its value.

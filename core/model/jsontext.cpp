@@ -31,29 +31,6 @@ int hexValue(char c)
     return -1;
 }
 
-// The first '"' or '\\' at or after from, or end. Most strings of a graph
-// are short (keys, GUIDs): sixteen bytes are looked at a time, without a
-// library call per string.
-const char *quoteOrEscape(const char *from, const char *end)
-{
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i escape = _mm_set1_epi8('\\');
-    for (; end - from >= 16; from += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, escape)));
-        if (hits)
-            return from + __builtin_ctz(unsigned(hits));
-    }
-#endif
-    for (; from < end; ++from) {
-        if (*from == '"' || *from == '\\')
-            return from;
-    }
-    return end;
-}
-
 // Reads the string that starts at text[at] == '"' and leaves at after its
 // closing quote. With a value to fill, escapes are decoded to UTF-8, so that
 // "a" and "\u0061" are one key: a string without escapes is a view into the
@@ -85,7 +62,7 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
     };
     while (at < size) {
         // Straight to the next quote or escape.
-        const char *found = quoteOrEscape(data + at, data + size);
+        const char *found = jsonQuoteOrEscape(data + at, data + size);
         if (found == data + size)
             return false;
         if (*found == '"') {
@@ -312,6 +289,28 @@ EScanResult scanJsonText(const QByteArray &text, int maxEntries)
 }
 
 } // namespace
+
+// Most strings of a graph are short (keys, GUIDs): sixteen bytes are looked
+// at a time, without a library call per string.
+const char *jsonQuoteOrEscape(const char *from, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i escape = _mm_set1_epi8('\\');
+    for (; end - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, escape)));
+        if (hits)
+            return from + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    for (; from < end; ++from) {
+        if (*from == '"' || *from == '\\')
+            return from;
+    }
+    return end;
+}
 
 bool jsonRepeatsContainerKey(const QByteArray &text)
 {
