@@ -619,22 +619,25 @@ QJsonObject SJsonWriteContext::buildEntry(const SJsonObjectCopy &copy, bool root
 
 QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
 {
+    // One lookup both asks whether the entry is written and marks it so.
+    const auto insertedNow = [this](const QUuid &guid) {
+        const int before = written.size();
+        written.insert(guid);
+        return written.size() != before;
+    };
     if (!object)
         return QUuid().toString();
     if (copies) {
         const SJsonObjectCopy *copy = copies->value(object, nullptr);
         if (!copy)
             return QUuid().toString();
-        if (!written.contains(copy->guid) && copy->info) {
-            written.insert(copy->guid);
+        if (copy->info && insertedNow(copy->guid))
             output.append(buildEntry(*copy, false));
-        }
         return copy->guid.toString();
     }
     const QUuid guid = object->objectGuid();
-    if (!written.contains(guid) && object->classInfo()) {
+    if (object->classInfo() && insertedNow(guid)) {
         const_cast<COXTObject *>(object)->beforeSerialize();
-        written.insert(guid);
         output.append(buildEntry(object, false));
     }
     return guid.toString();
