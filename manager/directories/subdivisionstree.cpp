@@ -260,7 +260,8 @@ QStringList CSubdivisionsTree::rowTexts(const QStandardItem *first) const
     return texts;
 }
 
-QStandardItem *CSubdivisionsTree::selectedPart(bool brigades, QUuid *guid, QUuid *subdivisionGuid) const
+QStandardItem *CSubdivisionsTree::selectedPart(bool brigades, QUuid *guid, QUuid *subdivisionGuid,
+                                               QStringList *texts) const
 {
     const QPair<QStandardItem *, QUuid> selected = selectedItem();
     QStandardItem *item = selected.first;
@@ -271,6 +272,8 @@ QStandardItem *CSubdivisionsTree::selectedPart(bool brigades, QUuid *guid, QUuid
         *guid = selected.second;
     if (subdivisionGuid)
         *subdivisionGuid = parentGuid(item->parent());
+    if (texts)
+        *texts = rowTexts(item);
     return item;
 }
 
@@ -297,27 +300,27 @@ void CSubdivisionsTree::slotTreeViewContextMenuRequested(const QPoint &pos)
         if (view()->selectionModel())
             view()->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        switch (kindAt(index)) {
+        const auto kind = kindAt(index);
+        switch (kind) {
         case StuffItemSubdivision:
             menu = m_menus[MenuSubdivision];
             shown = {ActionAddSubdivision, ActionChangeSubdivision, ActionMoveSubdivision, ActionRemoveSubdivision};
             break;
         case StuffItemBrigadesGroup:
-            menu = m_menus[MenuBrigade];
-            shown = {ActionAddBrigade};
-            break;
         case StuffItemBrigade:
-            menu = m_menus[MenuBrigade];
-            shown = {ActionAddBrigade, ActionChangeBrigade, ActionCopyBrigade, ActionMoveBrigade, ActionRemoveBrigade};
-            break;
         case StuffItemWorksGroup:
-            menu = m_menus[MenuWork];
-            shown = {ActionAddWork};
+        case StuffItemWork: {
+            // Brigades and works have the same actions, each in its own menu;
+            // a group offers only the first, the addition.
+            const bool brigades = kind == StuffItemBrigadesGroup || kind == StuffItemBrigade;
+            const bool group = kind == StuffItemBrigadesGroup || kind == StuffItemWorksGroup;
+            const int first = brigades ? ActionAddBrigade : ActionAddWork;
+            const int last = group ? first : brigades ? ActionRemoveBrigade : ActionRemoveWork;
+            menu = m_menus[brigades ? MenuBrigade : MenuWork];
+            for (int which = first; which <= last; ++which)
+                shown.append(which);
             break;
-        case StuffItemWork:
-            menu = m_menus[MenuWork];
-            shown = {ActionAddWork, ActionChangeWork, ActionCopyWork, ActionMoveWork, ActionRemoveWork};
-            break;
+        }
         default:
             return;
         }
@@ -534,14 +537,11 @@ void CSubdivisionsTree::slotAddWork()
 
 void CSubdivisionsTree::changePart(bool brigades, const QModelIndex &clickedIndex)
 {
-    if (isIncomplete())
-        return;
     QUuid guid;
     QUuid subdivisionGuid;
-    const QStandardItem *item = selectedPart(brigades, &guid, &subdivisionGuid);
-    if (!item)
+    QStringList old;
+    if (isIncomplete() || !selectedPart(brigades, &guid, &subdivisionGuid, &old))
         return;
-    const QStringList old = rowTexts(item);
     CFormAddChangeStuff dialog(connectionGuid(), subdivisionGuid,
                                brigades ? CFormAddChangeStuff::ModeBrigade : CFormAddChangeStuff::ModeWork, view(),
                                Qt::WindowCloseButtonHint);
@@ -629,14 +629,11 @@ bool CSubdivisionsTree::refuseTakenCode(bool brigades, const QString &code, cons
 
 void CSubdivisionsTree::copyPart(bool brigades, bool move)
 {
-    if (isIncomplete())
-        return;
     QUuid guid;
     QUuid subdivisionGuid;
-    const QStandardItem *item = selectedPart(brigades, &guid, &subdivisionGuid);
-    if (!item)
+    QStringList texts;
+    if (isIncomplete() || !selectedPart(brigades, &guid, &subdivisionGuid, &texts))
         return;
-    const QStringList texts = rowTexts(item);
     CFormAddChangeStuff dialog(connectionGuid(), QUuid(), CFormAddChangeStuff::ModeParentSubdivision, view(),
                                Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(QObject::tr("Move suddivision", "SubdivisionsTree"));
