@@ -37,6 +37,11 @@ QStandardItem *CDeviceRowsModel::item(int row, int column) const
     return nullptr;
 }
 
+QModelIndex CDeviceRowsModel::indexFromItem(const QStandardItem *item) const
+{
+    return item && item->model() ? mapFromSource(item->index()) : QModelIndex();
+}
+
 QStandardItem *CDeviceRowsModel::horizontalHeaderItem(int column) const
 {
     return m_header->horizontalHeaderItem(column);

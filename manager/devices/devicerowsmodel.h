@@ -30,6 +30,8 @@ public:
 
     // The cell at a row of the whole table, nullptr past its end.
     QStandardItem *item(int row, int column = 0) const;
+    // The cell's index in the whole table.
+    QModelIndex indexFromItem(const QStandardItem *item) const;
     QStandardItem *horizontalHeaderItem(int column) const;
     // The header takes the item.
     void setHorizontalHeaderItem(int column, QStandardItem *item);

@@ -860,7 +860,18 @@ void tst_DeviceConnectionsWidget::look()
         QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), translations));
         QCoreApplication::installTranslator(&russian);
     }
+    // A second connection to the same service lists the same devices again.
+    CClientConnection *south = connectAsAdministrator(*m_service, QStringLiteral("South"), kWaitMs);
+    QVERIFY(south);
     W widget;
+    const auto rowsOf = [&widget](const QUuid &connection) {
+        int rows = 0;
+        for (int row = 0; row < widget.model()->rowCount(); ++row)
+            rows += widget.model()->item(row, 0)->data(W::ConnectionGuidRole).toUuid() == connection;
+        return rows;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rowsOf(south->guid()) > 0 && rowsOf(south->guid()) == rowsOf(m_connection->guid()),
+                             kWaitMs);
     widget.slotSpeedSliderValueChanged(1000);
     widget.resize(1600, 360);
     widget.show();
