@@ -45,9 +45,11 @@ int CDeferredItemRelease::pending() const
 
 void CDeferredItemRelease::releaseSlice()
 {
-    // The rows go from the end, a few at a time between two readings of the
-    // clock, so that nothing after them moves.
-    constexpr int RowsBetweenClockReads = 16;
+    // The rows go a few at a time between two readings of the clock, from
+    // the middle: a cell leaving its model is looked for among the model's
+    // cells from the middle outwards, so cells taken from either end cost a
+    // walk over half the model each.
+    constexpr int RowsBetweenClockReads = 32;
     QElapsedTimer clock;
     clock.start();
     while (!m_models.empty()) {
@@ -59,7 +61,7 @@ void CDeferredItemRelease::releaseSlice()
             continue;
         }
         const int count = std::min(rows, RowsBetweenClockReads);
-        model->removeRows(rows - count, count);
+        model->removeRows((rows - count) / 2, count);
         if (clock.elapsed() >= SliceMs)
             break;
     }

@@ -860,9 +860,12 @@ void tst_DeviceConnectionsWidget::look()
         QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), translations));
         QCoreApplication::installTranslator(&russian);
     }
-    // A second connection to the same service lists the same devices again.
-    CClientConnection *south = connectAsAdministrator(*m_service, QStringLiteral("South"), kWaitMs);
+    // A second connection, to a service of its own with one device.
+    CServiceProcess southService;
+    QVERIFY2(southService.start(), qPrintable(southService.log()));
+    CClientConnection *south = connectAsAdministrator(southService, QStringLiteral("South"), kWaitMs);
     QVERIFY(south);
+    QVERIFY(!addDevice(south, DeviceTypeKvt80Model7, QStringLiteral("Rig 7 South")).isNull());
     W widget;
     const auto rowsOf = [&widget](const QUuid &connection) {
         int rows = 0;
@@ -870,8 +873,7 @@ void tst_DeviceConnectionsWidget::look()
             rows += widget.model()->item(row, 0)->data(W::ConnectionGuidRole).toUuid() == connection;
         return rows;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(rowsOf(south->guid()) > 0 && rowsOf(south->guid()) == rowsOf(m_connection->guid()),
-                             kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(south->guid()), 2, kWaitMs);
     widget.slotSpeedSliderValueChanged(1000);
     widget.resize(1600, 360);
     widget.show();
