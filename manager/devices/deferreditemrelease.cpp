@@ -45,11 +45,11 @@ int CDeferredItemRelease::pending() const
 
 void CDeferredItemRelease::releaseSlice()
 {
-    // The rows go a few at a time between two readings of the clock, from
-    // the middle: a cell leaving its model is looked for among the model's
-    // cells from the middle outwards, so cells taken from either end cost a
-    // walk over half the model each.
-    constexpr int RowsBetweenClockReads = 32;
+    // The rows go from the end, a few at a time between two readings of the
+    // clock, so that nothing after them moves. (A cell leaving its model is
+    // looked for near where it was last seen: taken from the middle, the
+    // cells after it have all moved, and freeing took seconds.)
+    constexpr int RowsBetweenClockReads = 16;
     QElapsedTimer clock;
     clock.start();
     while (!m_models.empty()) {
@@ -61,7 +61,7 @@ void CDeferredItemRelease::releaseSlice()
             continue;
         }
         const int count = std::min(rows, RowsBetweenClockReads);
-        model->removeRows((rows - count) / 2, count);
+        model->removeRows(rows - count, count);
         if (clock.elapsed() >= SliceMs)
             break;
     }
