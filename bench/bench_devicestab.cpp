@@ -241,6 +241,7 @@ struct SDropRun
     double drop = 0;
     double dropCpu = 0;
     double longestFreeingTurn = 0;
+    double longestFreeingTurnCpu = 0;
     double longestSlice = 0;
     double untilFreed = 0;
     int rowsBefore = 0;
@@ -282,8 +283,10 @@ SDropRun dropOnce(CClientConnection *dropped, CClientConnection *staying)
     QElapsedTimer turn;
     while (widget.itemRelease()->pending() > 0) {
         turn.start();
+        const double cpu = threadCpuMs();
         QCoreApplication::processEvents();
         run.longestFreeingTurn = std::max(run.longestFreeingTurn, ms(turn));
+        run.longestFreeingTurnCpu = std::max(run.longestFreeingTurnCpu, threadCpuMs() - cpu);
     }
     run.untilFreed = ms(timer);
     run.longestSlice = widget.itemRelease()->longestSliceMs();
@@ -321,6 +324,8 @@ void measureDrop(CClientConnection *dropped, CClientConnection *staying, int dev
     printSpread("  of it CPU time:", column(&SDropRun::dropCpu));
     printSpread("longest slice freeing afterwards:", column(&SDropRun::longestSlice));
     printSpread("longest turn until freed:", column(&SDropRun::longestFreeingTurn), " (the repaint is one)");
+    // On a loaded machine the thread also waits for a processor inside a turn.
+    printSpread("  most CPU time of one turn:", column(&SDropRun::longestFreeingTurnCpu));
     printSpread("from the drop until all freed:", column(&SDropRun::untilFreed));
     std::fflush(stdout);
 }

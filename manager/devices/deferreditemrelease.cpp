@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace OXTGui {
 
@@ -50,6 +51,7 @@ void CDeferredItemRelease::releaseSlice()
     // looked for near where it was last seen: taken from the middle, the
     // cells after it have all moved, and freeing took seconds.)
     constexpr int RowsBetweenClockReads = 16;
+    constexpr size_t LargeBlockBytes = 4096;
     QElapsedTimer clock;
     clock.start();
     while (!m_models.empty()) {
@@ -65,6 +67,12 @@ void CDeferredItemRelease::releaseSlice()
         if (clock.elapsed() >= SliceMs)
             break;
     }
+    // The C library gathers freed small blocks at its next large allocation
+    // or release; left alone, that came at once when the emptied model went,
+    // a turn of a hundred milliseconds and more. One large block a slice
+    // gathers what this slice freed.
+    void *volatile large = std::malloc(LargeBlockBytes);
+    std::free(large);
     m_longestSliceMs = std::max(m_longestSliceMs, clock.nsecsElapsed() / 1e6);
     if (!m_models.empty())
         return;
