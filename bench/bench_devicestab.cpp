@@ -6,7 +6,9 @@
 // a plain tree view of the same rows. Then the drop of a connection of
 // 10 000 and 20 000 devices (20 000 and 40 000 rows), written into its
 // mirror as its thread would, beside a second connection whose rows stay,
-// with the current row among those that go; and a device renamed to 16 MiB.
+// with the current row among those that go, three times each: the rows
+// gone, then the turns of the event loop that free their cells; and a
+// device renamed to 16 MiB.
 // "bench_devicestab drop" measures the drops alone, "rename" the rename.
 
 #include <QApplication>
@@ -233,19 +235,33 @@ void fillMirror(CClientConnection *connection, int total)
     frontSystemOf(connection)->synchronizeDevices(system);
 }
 
-void measureDrop(CClientConnection *dropped, CClientConnection *staying, int devices)
+struct SDropRun
 {
-    fillMirror(dropped, devices);
+    double fill = 0;
+    double drop = 0;
+    double dropCpu = 0;
+    double longestFreeingTurn = 0;
+    double longestFreeingTurnCpu = 0;
+    double longestSlice = 0;
+    double untilFreed = 0;
+    int rowsBefore = 0;
+    int rowsLeft = 0;
+    int kept = 0;
+};
+
+SDropRun dropOnce(CClientConnection *dropped, CClientConnection *staying)
+{
+    SDropRun run;
     QElapsedTimer timer;
     timer.start();
     CDeviceConnectionsWidget widget;
     widget.refreshTimer()->stop();
-    const double fill = ms(timer);
+    run.fill = ms(timer);
     widget.resize(1600, 1000);
     widget.show();
     QTest::qWaitForWindowExposed(&widget, 5000);
     QCoreApplication::processEvents();
-    const int before = widget.model()->rowCount();
+    run.rowsBefore = widget.model()->rowCount();
     // The operator's current row is one of the connection that drops.
     QAbstractItemModel *shown = widget.treeView()->model();
     for (int row = 0; row < shown->rowCount(); ++row) {
@@ -259,17 +275,58 @@ void measureDrop(CClientConnection *dropped, CClientConnection *staying, int dev
     timer.restart();
     const double cpuBefore = threadCpuMs();
     widget.slotConnectionSystemDeinitialized(dropped->guid());
-    const double drop = ms(timer);
-    const double dropCpu = threadCpuMs() - cpuBefore;
-    int kept = 0;
+    run.drop = ms(timer);
+    run.dropCpu = threadCpuMs() - cpuBefore;
+    run.rowsLeft = widget.model()->rowCount();
+    // The turns of the event loop that follow, until the cells are freed;
+    // the repaint after the removal is one of them.
+    QElapsedTimer turn;
+    while (widget.itemRelease()->pending() > 0) {
+        turn.start();
+        const double cpu = threadCpuMs();
+        QCoreApplication::processEvents();
+        run.longestFreeingTurn = std::max(run.longestFreeingTurn, ms(turn));
+        run.longestFreeingTurnCpu = std::max(run.longestFreeingTurnCpu, threadCpuMs() - cpu);
+    }
+    run.untilFreed = ms(timer);
+    run.longestSlice = widget.itemRelease()->longestSliceMs();
     for (int row = 0; row < widget.model()->rowCount(); ++row)
-        kept += widget.model()->item(row, 0)->data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid()
-                == staying->guid();
-    std::printf("%5d devices dropped of %d rows, %d rows of the other connection kept\n", devices, before,
-                kept);
-    std::printf("  rows of both connections built:  %8.2f ms\n", fill);
-    std::printf("  the connection's rows removed:   %8.2f ms, %8.2f ms of CPU (goal under 100 ms); %d rows left\n",
-                drop, dropCpu, widget.model()->rowCount());
+        run.kept += widget.model()->item(row, 0)->data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid()
+                    == staying->guid();
+    return run;
+}
+
+// Min / median / max of three.
+void printSpread(const char *what, QVector<double> values, const char *goal = "")
+{
+    std::sort(values.begin(), values.end());
+    std::printf("  %-34s %8.2f / %8.2f / %8.2f ms%s\n", what, values.first(), values.at(values.size() / 2),
+                values.last(), goal);
+}
+
+void measureDrop(CClientConnection *dropped, CClientConnection *staying, int devices)
+{
+    fillMirror(dropped, devices);
+    QVector<SDropRun> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.append(dropOnce(dropped, staying));
+    auto column = [&](double SDropRun::*field) {
+        QVector<double> values;
+        for (const SDropRun &run : runs)
+            values.append(run.*field);
+        return values;
+    };
+    std::printf("%5d devices dropped of %d rows, %d rows of the other connection kept, %d rows left; "
+                "min / median / max of %d runs\n",
+                devices, runs.first().rowsBefore, runs.first().kept, runs.first().rowsLeft, int(runs.size()));
+    printSpread("rows of both connections built:", column(&SDropRun::fill));
+    printSpread("the connection's rows removed:", column(&SDropRun::drop), " (goal under 100 ms)");
+    printSpread("  of it CPU time:", column(&SDropRun::dropCpu));
+    printSpread("longest slice freeing afterwards:", column(&SDropRun::longestSlice));
+    printSpread("longest turn until freed:", column(&SDropRun::longestFreeingTurn), " (the repaint is one)");
+    // On a loaded machine the thread also waits for a processor inside a turn.
+    printSpread("  most CPU time of one turn:", column(&SDropRun::longestFreeingTurnCpu));
+    printSpread("from the drop until all freed:", column(&SDropRun::untilFreed));
     std::fflush(stdout);
 }
 

@@ -81,9 +81,9 @@ void CDeviceConnectionsWidget::fitAllColumns()
 
 void CDeviceConnectionsWidget::connectColumnFitting()
 {
-    connect(m_model, &QStandardItemModel::rowsInserted, this,
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { fitColumns(first, last, 0, ColumnCount - 1); });
-    connect(m_model, &QStandardItemModel::dataChanged, this,
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                 fitColumns(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
             });

@@ -122,8 +122,8 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
         newItem(cells.video),
         newItem(cells.interview),
     };
-    m_model->appendRow(row);
-    addChannelsRow(row.at(ColumnServerConnection)->index(), cells.channels, connectionGuid, device->objectGuid());
+    m_model->appendRow(connectionGuid, row);
+    addChannelsRow(m_model->mapFromSource(row.at(ColumnServerConnection)->index()), cells.channels, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
@@ -145,9 +145,9 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
         row.append(newItem(empty));
     row.append(newItem(DeviceRowCells::videoUnitInterviewCell(device)));
     row.at(ColumnSignaling)->setData(SignalingNormal, SignalingStateRole);
-    m_model->appendRow(row);
+    m_model->appendRow(connectionGuid, row);
     // A video unit's channels row lists no channels.
-    addChannelsRow(row.at(ColumnServerConnection)->index(), nullptr, connectionGuid, device->objectGuid());
+    addChannelsRow(m_model->mapFromSource(row.at(ColumnServerConnection)->index()), nullptr, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addChannelsRow(const QModelIndex &deviceIndex, const COXTChannelHolder *channels,
@@ -163,7 +163,7 @@ void CDeviceConnectionsWidget::addChannelsRow(const QModelIndex &deviceIndex, co
     }
     row.first()->setData(QVariant::fromValue(list), Qt::DisplayRole);
     row.first()->setData(QVariant::fromValue(Delegate::SChannelsDrawInfo()), DrawInfoRole);
-    m_model->appendRow(row);
+    m_model->appendRow(connectionGuid, row);
 }
 
 int CDeviceConnectionsWidget::deviceRow(const QUuid &connectionGuid, const QUuid &deviceGuid) const
@@ -191,17 +191,9 @@ QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionG
     return row < 0 ? nullptr : m_model->item(row, column);
 }
 
-bool CDeviceConnectionsWidget::isRowOfConnection(int row, const QUuid &connectionGuid) const
-{
-    const QStandardItem *item = m_model->item(row, ColumnChannels);
-    return item && item->data(ConnectionGuidRole).toUuid() == connectionGuid;
-}
-
-// The connection's rows lie in a few runs (each connection's are added
-// together): each run goes in one removal, from the end so that the rows
-// before it keep their numbers. One removal a row held the GUI thread for
-// seconds with thousands of devices, as the proxy and the view followed
-// every one. When the current row goes, the view moves the current index
+// The connection's rows leave in one step, its model taken out whole, and
+// are freed a slice at a time on later turns: a reconnect adds its rows
+// meanwhile. When the current row goes, the view moves the current index
 // past the removed rows and, told so by the selection model, measures every
 // row on the way there (each a laid-out HTML cell): minutes with tens of
 // thousands of rows. The selection model tells nobody while the rows go;
@@ -210,14 +202,7 @@ bool CDeviceConnectionsWidget::isRowOfConnection(int row, const QUuid &connectio
 void CDeviceConnectionsWidget::removeConnectionRows(const QUuid &connectionGuid)
 {
     const QSignalBlocker quiet(m_treeView ? m_treeView->selectionModel() : nullptr);
-    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
-        if (!isRowOfConnection(row, connectionGuid))
-            continue;
-        const int last = row;
-        while (row > 0 && isRowOfConnection(row - 1, connectionGuid))
-            --row;
-        m_model->removeRows(row, last - row + 1);
-    }
+    m_itemRelease->add(m_model->takeConnectionRows(connectionGuid));
 }
 
 void CDeviceConnectionsWidget::rebuildConnectedRows()
@@ -272,7 +257,7 @@ void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connecti
         const QStandardItem *item = m_model->item(row, ColumnChannels);
         if (item && item->data(ConnectionGuidRole).toUuid() == connectionGuid
             && item->data(DeviceGuidRole).toUuid() == deviceGuid) {
-            m_model->removeRows(row, 2);
+            m_model->removeDeviceRows(row, 2);
             row -= 2;
         }
     }

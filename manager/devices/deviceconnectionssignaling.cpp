@@ -47,7 +47,7 @@ void CDeviceConnectionsWidget::updateSignaling(const QUuid &connectionGuid, cons
     QStandardItem *signaling = findDeviceItem(connectionGuid, deviceGuid, ColumnSignaling);
     if (!holder || !signaling)
         return;
-    QStandardItem *channelsItem = m_model->item(signaling->row() + 1, ColumnChannels);
+    QStandardItem *channelsItem = signaling->model()->item(signaling->row() + 1, ColumnChannels);
     if (!channelsItem)
         return;
 

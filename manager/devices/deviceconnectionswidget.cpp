@@ -81,10 +81,11 @@ QString columnTitle(int column)
 CDeviceConnectionsWidget::CDeviceConnectionsWidget(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , m_form(new SForm)
-    , m_model(new QStandardItemModel(this))
+    , m_model(new CDeviceRowsModel(ColumnCount, this))
     , m_proxy(new CDeviceConnectionsSortFilterProxyModel(this))
     , m_treeView(new CDevicesConnectionsTreeView(this))
     , m_updater(new CDeviceCellsUpdater(this))
+    , m_itemRelease(new CDeferredItemRelease(this))
 {
     qRegisterMetaType<SFullChannelAddressForTrends>("OXTGui::SFullChannelAddressForTrends");
     setupForm();
@@ -96,9 +97,9 @@ CDeviceConnectionsWidget::CDeviceConnectionsWidget(QWidget *parent, Qt::WindowFl
     setupTreeView();
     m_form->verticalLayoutMain->insertWidget(0, m_treeView);
     m_subdivisionFilter = new QSet<QUuid>;
-    connect(m_model, &QStandardItemModel::rowsInserted, this, [this]() { dropRowIndex(); });
-    connect(m_model, &QStandardItemModel::rowsRemoved, this, [this]() { dropRowIndex(); });
-    connect(m_model, &QStandardItemModel::modelReset, this, [this]() { dropRowIndex(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this]() { dropRowIndex(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this]() { dropRowIndex(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this]() { dropRowIndex(); });
     connectColumnFitting();
     fitAllColumns();
     fillConnectedRows();
@@ -190,7 +191,6 @@ void CDeviceConnectionsWidget::createContextMenu()
 
 void CDeviceConnectionsWidget::setupModel()
 {
-    m_model->insertColumns(0, ColumnCount);
     for (int column = 0; column < ColumnCount; ++column) {
         auto *header = new QStandardItem(columnTitle(column));
         header->setTextAlignment(Qt::AlignHCenter);

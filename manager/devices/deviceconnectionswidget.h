@@ -12,7 +12,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "devices/deferreditemrelease.h"
 #include "devices/devicecellsupdater.h"
+#include "devices/devicerowsmodel.h"
 #include "model/corefunctions.h"
 #include "state/fullchanneladdressfortrends.h"
 
@@ -109,7 +111,7 @@ public:
     explicit CDeviceConnectionsWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CDeviceConnectionsWidget() override;
 
-    QStandardItemModel *model() const { return m_model; }
+    CDeviceRowsModel *model() const { return m_model; }
     CDeviceConnectionsSortFilterProxyModel *proxy() const { return m_proxy; }
     CDevicesConnectionsTreeView *treeView() const { return m_treeView; }
     QMenu *contextMenu() const { return m_contextMenu; }
@@ -120,6 +122,8 @@ public:
     QTimer *refreshTimer() const { return m_refreshTimer; }
     CAlarmSound *alarmSound() const { return m_alarmSound; }
     int pendingChanges() const { return m_updater->pendingChanges(); }
+    // Rows of dropped connections still waiting to be freed.
+    CDeferredItemRelease *itemRelease() const { return m_itemRelease; }
 
     // Guids of the subdivisions listed; empty lists every device. Takes
     // effect at the next rebuild.
@@ -263,7 +267,6 @@ private:
                         const QUuid &connectionGuid, const QUuid &deviceGuid);
     bool passesSubdivisionFilter(const OXTCore::COXTDevice *device) const;
     void removeConnectionRows(const QUuid &connectionGuid);
-    bool isRowOfConnection(int row, const QUuid &connectionGuid) const;
 
     // Sorting and filtering follow the data: at once, or once at the end
     // of a flush.
@@ -274,7 +277,7 @@ private:
     int deviceRow(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
 
     SForm *m_form = nullptr;
-    QStandardItemModel *m_model = nullptr;
+    CDeviceRowsModel *m_model = nullptr;
     CDeviceConnectionsSortFilterProxyModel *m_proxy = nullptr;
     CDevicesConnectionsTreeView *m_treeView = nullptr;
     QMenu *m_contextMenu = nullptr;
@@ -288,6 +291,7 @@ private:
     QList<QAction *> m_commandActions;
     CDeviceCellsUpdater *m_updater = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    CDeferredItemRelease *m_itemRelease = nullptr;
 
     bool m_fitColumns = true;
     bool m_fittingColumns = false;

@@ -1,5 +1,6 @@
 #include "devicerows.h"
 
+#include <QConcatenateTablesProxyModel>
 #include <QStandardItemModel>
 
 #include "clientshareddata.h"
@@ -111,10 +112,12 @@ bool setSourceItemToolTip(const QModelIndex &index, const QString &text)
     const Proxy *proxy = devicesProxy(index);
     if (!proxy)
         return false;
-    auto *source = qobject_cast<QStandardItemModel *>(proxy->sourceModel());
-    if (!source)
-        return false;
-    QStandardItem *item = source->itemFromIndex(proxy->mapToSource(index));
+    QModelIndex cell = proxy->mapToSource(index);
+    // The rows may come from several item models shown as one table.
+    if (const auto *tables = qobject_cast<const QConcatenateTablesProxyModel *>(cell.model()))
+        cell = tables->mapToSource(cell);
+    const auto *source = qobject_cast<const QStandardItemModel *>(cell.model());
+    QStandardItem *item = source ? source->itemFromIndex(cell) : nullptr;
     if (!item)
         return false;
     item->setToolTip(text);

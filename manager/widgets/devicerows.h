@@ -20,7 +20,8 @@ bool readDeviceRowState(const QModelIndex &index, bool &showChannelsRow, QModelI
 bool readChannelsRowData(const QModelIndex &index, CChannelsItemDelegate::SChannelInfoList &channels,
                          CChannelsItemDelegate::SChannelsDrawInfo &drawInfo);
 bool storeChannelsDrawInfo(const QModelIndex &index, const CChannelsItemDelegate::SChannelsDrawInfo &drawInfo);
-// Needs a QStandardItemModel as source.
+// Needs a QStandardItemModel as source, or item models shown one after
+// another through a QConcatenateTablesProxyModel.
 bool setSourceItemToolTip(const QModelIndex &index, const QString &text);
 
 } // namespace OXTGui

@@ -230,6 +230,7 @@ private slots:
     void listing();
     void videoUnitRows();
     void rowsFollowTheService();
+    void droppedRowsGoAtOnceTheirCellsLater();
     void batchIsAppliedAtTheTickOrAt300();
     void speedSliderSetsTheInterval();
     void signalingFollowsTheInstrument();
@@ -376,7 +377,7 @@ void tst_DeviceConnectionsWidget::rowsOfTheConnectedServer()
     QVERIFY(device);
     const int row = device->row();
     QCOMPARE(row % 2, 0);
-    QStandardItemModel *model = widget.model();
+    auto *model = widget.model();
     for (int r : {row, row + 1}) {
         QCOMPARE(model->item(r, 0)->data(W::ConnectionGuidRole).toUuid(), m_connection->guid());
         QCOMPARE(model->item(r, 0)->data(W::DeviceGuidRole).toUuid(), m_model7);
@@ -524,6 +525,67 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
     QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
     QCOMPARE(widget.model()->rowCount(), before);
     QCOMPARE(widget.model()->rowCount() % 2, 0);
+}
+
+// A dropped connection's rows are gone at once and its reconnect's rows come
+// at once, while the old cells are still being freed; the event loop keeps
+// turning between the slices, and in the end nothing is left held.
+void tst_DeviceConnectionsWidget::droppedRowsGoAtOnceTheirCellsLater()
+{
+    W widget;
+    widget.refreshTimer()->stop();
+    const int before = widget.model()->rowCount();
+    const int shownBefore = widget.proxy()->rowCount();
+    QVERIFY(before >= 2);
+    QVERIFY(shownBefore >= 1);
+    QVERIFY(cell(widget, m_model7, W::ColumnDevice));
+    CDeferredItemRelease *release = widget.itemRelease();
+    QCOMPARE(release->pending(), 0);
+
+    widget.slotConnectionSystemDeinitialized(m_connection->guid());
+    QCOMPARE(widget.model()->rowCount(), 0);
+    QVERIFY(!cell(widget, m_model7, W::ColumnDevice));
+    QCOMPARE(widget.proxy()->rowCount(), 0);
+    // The two rows of every device, none freed yet.
+    QCOMPARE(release->pending(), before);
+
+    QSignalSpy released(release, &CDeferredItemRelease::released);
+    widget.slotConnectionSystemInitialized(m_connection->guid());
+    QCOMPARE(widget.model()->rowCount(), before);
+    QVERIFY(cell(widget, m_model7, W::ColumnDevice)->text().contains(QStringLiteral("Rig 7")));
+    QCOMPARE(widget.proxy()->rowCount(), shownBefore);
+    QCOMPARE(release->pending(), before);
+    QVERIFY(released.wait(kWaitMs));
+    QCOMPARE(release->pending(), 0);
+    QCOMPARE(widget.model()->rowCount(), before);
+
+    // Many rows: freed over several turns, other events served between.
+    constexpr int Many = 40000;
+    auto *many = new QStandardItemModel(0, W::ColumnCount);
+    QPointer<QStandardItemModel> manyLeft(many);
+    for (int i = 0; i < Many; ++i) {
+        QList<QStandardItem *> row;
+        for (int column = 0; column < W::ColumnCount; ++column)
+            row.append(new QStandardItem(QString::number(i)));
+        many->appendRow(row);
+    }
+    release->add(many);
+    // Another timer of the same loop fires between two slices.
+    bool servedBetween = false;
+    QTimer other;
+    other.setInterval(0);
+    connect(&other, &QTimer::timeout, this, [&]() {
+        if (release->pending() > 0 && release->pending() < Many)
+            servedBetween = true;
+    });
+    other.start();
+    released.clear();
+    QVERIFY(released.wait(kWaitMs));
+    other.stop();
+    QVERIFY(servedBetween);
+    QCOMPARE(release->pending(), 0);
+    // The model went with its last row.
+    QVERIFY(manyLeft.isNull());
 }
 
 void tst_DeviceConnectionsWidget::batchIsAppliedAtTheTickOrAt300()
@@ -798,7 +860,20 @@ void tst_DeviceConnectionsWidget::look()
         QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), translations));
         QCoreApplication::installTranslator(&russian);
     }
+    // A second connection, to a service of its own with one device.
+    CServiceProcess southService;
+    QVERIFY2(southService.start(), qPrintable(southService.log()));
+    CClientConnection *south = connectAsAdministrator(southService, QStringLiteral("South"), kWaitMs);
+    QVERIFY(south);
+    QVERIFY(!addDevice(south, DeviceTypeKvt80Model7, QStringLiteral("Rig 7 South")).isNull());
     W widget;
+    const auto rowsOf = [&widget](const QUuid &connection) {
+        int rows = 0;
+        for (int row = 0; row < widget.model()->rowCount(); ++row)
+            rows += widget.model()->item(row, 0)->data(W::ConnectionGuidRole).toUuid() == connection;
+        return rows;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(south->guid()), 2, kWaitMs);
     widget.slotSpeedSliderValueChanged(1000);
     widget.resize(1600, 360);
     widget.show();

@@ -632,7 +632,7 @@ void tst_MainFormCommands::deviceMenuFollowsTheDeviceType()
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
     QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     const QModelIndex row =
-        devices->proxy()->mapFromSource(devices->findDeviceItem(connection->guid(), device, 0)->index());
+        devices->proxy()->mapFromSource(devices->model()->indexFromItem(devices->findDeviceItem(connection->guid(), device, 0)));
     QVERIFY(row.isValid());
     devices->treeView()->scrollTo(row);
     const QPoint onRow = devices->treeView()->visualRect(row.siblingAtColumn(2)).center();
@@ -663,7 +663,7 @@ void tst_MainFormCommands::deviceCommandsReachTheService()
     QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     auto select = [devices, connection, device]() {
         const QModelIndex row =
-            devices->proxy()->mapFromSource(devices->findDeviceItem(connection->guid(), device, 0)->index());
+            devices->proxy()->mapFromSource(devices->model()->indexFromItem(devices->findDeviceItem(connection->guid(), device, 0)));
         devices->treeView()->selectionModel()->select(
             row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     };
@@ -812,7 +812,7 @@ void tst_MainFormCommands::menuKeyOpensPropertiesOfTheSelectedDeviceOnly()
     QTest::qWait(200);
     QCOMPARE(opened, QStringList());
 
-    const QModelIndex row = devices->proxy()->mapFromSource(devices->findDeviceItem(connection->guid(), device, 0)->index());
+    const QModelIndex row = devices->proxy()->mapFromSource(devices->model()->indexFromItem(devices->findDeviceItem(connection->guid(), device, 0)));
     tree->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
     QCOMPARE(opened, QStringList{QStringLiteral("Properties")});

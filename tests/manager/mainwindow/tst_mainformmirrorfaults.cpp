@@ -275,7 +275,7 @@ void tst_MainFormMirrorFaults::faultyLoginAnswer()
     QVERIFY(pathsOf(window->subdivisionModel()).contains(QStringLiteral("Scripted/Top/Child/Grandchild")));
 
     // The devices tab: a device that lacks a part gives no row.
-    QStandardItemModel *rows = window->devicesWidget()->model();
+    auto *rows = window->devicesWidget()->model();
     if (incompleteDevice)
         QTest::qWait(500);
     else

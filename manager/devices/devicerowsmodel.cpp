@@ -1,0 +1,92 @@
+#include "devices/devicerowsmodel.h"
+
+#include <QStandardItemModel>
+
+namespace OXTGui {
+
+CDeviceRowsModel::CDeviceRowsModel(int columns, QObject *parent)
+    : QConcatenateTablesProxyModel(parent)
+    , m_columns(columns)
+    , m_header(new QStandardItemModel(0, columns, this))
+{
+    addSourceModel(m_header);
+}
+
+CDeviceRowsModel::~CDeviceRowsModel()
+{
+    // Whoever still listens is about to hear that this model is gone; the
+    // rows leave quietly before their models do.
+    blockSignals(true);
+    for (const SConnectionRows &connection : qAsConst(m_connections)) {
+        removeSourceModel(connection.rows);
+        delete connection.rows;
+    }
+    m_connections.clear();
+}
+
+QStandardItem *CDeviceRowsModel::item(int row, int column) const
+{
+    if (row < 0)
+        return nullptr;
+    for (const SConnectionRows &connection : m_connections) {
+        const int rows = connection.rows->rowCount();
+        if (row < rows)
+            return connection.rows->item(row, column);
+        row -= rows;
+    }
+    return nullptr;
+}
+
+QModelIndex CDeviceRowsModel::indexFromItem(const QStandardItem *item) const
+{
+    return item && item->model() ? mapFromSource(item->index()) : QModelIndex();
+}
+
+QStandardItem *CDeviceRowsModel::horizontalHeaderItem(int column) const
+{
+    return m_header->horizontalHeaderItem(column);
+}
+
+void CDeviceRowsModel::setHorizontalHeaderItem(int column, QStandardItem *item)
+{
+    m_header->setHorizontalHeaderItem(column, item);
+}
+
+void CDeviceRowsModel::appendRow(const QUuid &connectionGuid, const QList<QStandardItem *> &items)
+{
+    QStandardItemModel *rows = nullptr;
+    for (const SConnectionRows &connection : qAsConst(m_connections)) {
+        if (connection.guid == connectionGuid) {
+            rows = connection.rows;
+            break;
+        }
+    }
+    if (!rows) {
+        rows = new QStandardItemModel(0, m_columns, this);
+        m_connections.append({connectionGuid, rows});
+        addSourceModel(rows);
+    }
+    rows->appendRow(items);
+}
+
+void CDeviceRowsModel::removeDeviceRows(int row, int count)
+{
+    if (const QStandardItem *first = item(row, 0))
+        first->model()->removeRows(first->row(), count);
+}
+
+QStandardItemModel *CDeviceRowsModel::takeConnectionRows(const QUuid &connectionGuid)
+{
+    for (int i = 0; i < m_connections.size(); ++i) {
+        if (m_connections.at(i).guid != connectionGuid)
+            continue;
+        QStandardItemModel *rows = m_connections.at(i).rows;
+        m_connections.remove(i);
+        removeSourceModel(rows);
+        rows->setParent(nullptr);
+        return rows;
+    }
+    return nullptr;
+}
+
+} // namespace OXTGui
