@@ -34,11 +34,6 @@ using OXTCore::COXTWork;
 namespace {
 
 constexpr int kEditDirectoriesOperation = 19;
-constexpr int kSubdivisionNamePropertyId = 36;
-// Brigades and works number their three texts alike.
-constexpr int kNamePropertyId = 24;
-constexpr int kCodePropertyId = 28;
-constexpr int kThirdPropertyId = 32;
 
 QString brigadesText()
 {
@@ -406,7 +401,7 @@ void CSubdivisionsTree::slotChangeSubdivision()
     OXTCore::COXTMessage *message = OXTCore::createChangeMessage(OXTCore::RouteToAllClients,
                                                                  kEditDirectoriesOperation);
     message->appendObject(new OXTCore::COXTChangeInfo(selected.second, COXTSubdivision::ClassID,
-                                                      kSubdivisionNamePropertyId, dialog.getName()));
+                                                      COXTSubdivision::NamePropertyId, dialog.getName()));
     sendToService(connectionGuid(), message);
 }
 
@@ -562,7 +557,10 @@ void CSubdivisionsTree::changePart(bool brigades, const QModelIndex &clickedInde
         return;
     const QString third = brigades ? dialog.getNumber() : QString::number(dialog.getStandardTime());
     const QStringList now{dialog.getName(), dialog.getCode(), third};
-    const int offsets[ColumnCount] = {kNamePropertyId, kCodePropertyId, kThirdPropertyId};
+    const int offsets[ColumnCount] = {
+        brigades ? int(COXTBrigade::NamePropertyId) : int(COXTWork::NamePropertyId),
+        brigades ? int(COXTBrigade::CodePropertyId) : int(COXTWork::CodePropertyId),
+        brigades ? int(COXTBrigade::NumberPropertyId) : int(COXTWork::StandartTimePropertyId)};
     const int classId = brigades ? int(COXTBrigade::ClassID) : int(COXTWork::ClassID);
     OXTCore::COXTMessage *message = OXTCore::createChangeMessage(OXTCore::RouteToAllClients,
                                                                  kEditDirectoriesOperation);
@@ -811,7 +809,7 @@ void CSubdivisionsTree::slotGetChangedOXTObjectFromServer(const QUuid &connectio
     if (baseClassId == uint(COXTSubdivision::ClassID)) {
         const COXTSubdivision *subdivision = holder->findSubdivision(objectGuid);
         QStandardItem *item = subdivision ? findItem(objectGuid) : nullptr;
-        if (item && offset == uint(kSubdivisionNamePropertyId))
+        if (item && offset == uint(COXTSubdivision::NamePropertyId))
             setCell(item, subdivision->name(), subdivision->name());
         return;
     }
@@ -828,22 +826,19 @@ void CSubdivisionsTree::slotGetChangedOXTObjectFromServer(const QUuid &connectio
         return;
     const QString name = changedBrigade ? changedBrigade->name() : changedWork->name();
     const QString code = changedBrigade ? changedBrigade->code() : changedWork->code();
-    switch (offset) {
-    case kNamePropertyId:
+    const uint nameId = brigade ? uint(COXTBrigade::NamePropertyId) : uint(COXTWork::NamePropertyId);
+    const uint codeId = brigade ? uint(COXTBrigade::CodePropertyId) : uint(COXTWork::CodePropertyId);
+    const uint thirdId = brigade ? uint(COXTBrigade::NumberPropertyId) : uint(COXTWork::StandartTimePropertyId);
+    if (offset == nameId) {
         setCell(first, name, name);
-        break;
-    case kCodePropertyId:
+    } else if (offset == codeId) {
         setCell(cellOf(first, ColumnCode), code, codeSortKey(code));
-        break;
-    case kThirdPropertyId:
+    } else if (offset == thirdId) {
         if (changedBrigade)
             setCell(cellOf(first, ColumnNumberOrTime), changedBrigade->number(), changedBrigade->number());
         else
             setCell(cellOf(first, ColumnNumberOrTime), QString::number(changedWork->standartTime()),
                     uint(changedWork->standartTime()));
-        break;
-    default:
-        break;
     }
 }
 
