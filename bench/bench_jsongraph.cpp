@@ -133,11 +133,23 @@ int main(int argc, char **argv)
 
     QScopedPointer<COXTMessage> message(buildMessage(objects));
     QByteArray bytes;
-    // bench_jsongraph decode: decoding alone, for perf record.
-    if (argc > 1 && qstrcmp(argv[1], "decode") == 0) {
+    // bench_jsongraph decode|encode|parse|serialise [times]: one side alone,
+    // for perf record and callgrind.
+    if (argc > 1) {
+        const int times = argc > 2 ? QByteArray(argv[2]).toInt() : 40;
         bytes = message->encode();
-        for (int i = 0; i < 40; ++i)
-            delete COXTMessage::decode(bytes);
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        QByteArray out;
+        for (int i = 0; i < times; ++i) {
+            if (qstrcmp(argv[1], "decode") == 0)
+                delete COXTMessage::decode(bytes);
+            else if (qstrcmp(argv[1], "encode") == 0)
+                out = message->encode();
+            else if (qstrcmp(argv[1], "parse") == 0)
+                (void)QJsonDocument::fromJson(bytes);
+            else if (qstrcmp(argv[1], "serialise") == 0)
+                out = document.toJson(QJsonDocument::Compact);
+        }
         return 0;
     }
     const double encode = bestOf(rounds, [&] { bytes = message->encode(); });

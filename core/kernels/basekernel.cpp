@@ -96,6 +96,11 @@ void CBaseKernel::run()
         delete m_eventLoop;
         m_eventLoop = nullptr;
     }
+    // A stop may come while an answer is awaited. The timer is stopped here,
+    // in the thread it runs in: moved to the owner's thread still running, it
+    // would go on there, and Qt's hand-over of it would leak once the owner
+    // deletes the kernel before its own loop takes the hand-over up.
+    m_waitAnswerTimer->stop();
     // The kernel may be deleted as soon as the report is posted: nothing of
     // it is touched after that.
     if (std::shared_ptr<CKernelFinishSink> sink = m_finishSink)

@@ -466,27 +466,27 @@ bool cutLongTexts(const QByteArray &text, QByteArray &reduced, QVector<QByteArra
     int lastStart = -1;
     int lastEnd = -1;
     for (int at = 0; at < size;) {
-        const void *quote = std::memchr(data + at, '"', size_t(size - at));
-        if (!quote)
+        // Between two strings lie a few bytes of structure.
+        while (at < size && data[at] != '"')
+            ++at;
+        if (at == size)
             break;
-        const int start = int(static_cast<const char *>(quote) - data) + 1;
-        int end = start;
+        const int start = at + 1;
+        // The closing quote is the first one no backslash escapes.
+        const char *close = data + start;
         for (;;) {
-            const void *close = std::memchr(data + end, '"', size_t(size - end));
-            if (!close) {
-                end = -1;
+            close = jsonQuoteOrEscape(close, data + size);
+            if (close == data + size || *close == '"')
+                break;
+            if (data + size - close < 2) {
+                close = data + size;
                 break;
             }
-            end = int(static_cast<const char *>(close) - data);
-            int backslashes = 0;
-            while (end - 1 - backslashes >= start && data[end - 1 - backslashes] == '\\')
-                ++backslashes;
-            if (backslashes % 2 == 0)
-                break;
-            ++end;
+            close += 2;
         }
-        if (end < 0)
+        if (close == data + size)
             break;
+        const int end = int(close - data);
         if (end - start >= kDirectBytesThreshold && lastEnd - lastStart == 5
             && std::memcmp(data + lastStart, "Value", 5) == 0) {
             // Only a colon and blanks between "Value" and this text: a key and its value.
@@ -558,13 +558,42 @@ QDateTime dateTimeFromText(const QString &text)
 
 // ------------------------------------------------------------------ writing
 
+namespace {
+
+// The keys every entry starts with. Qt converts each key it inserts into a
+// string of its own; an entry that starts as a copy of these takes them, and
+// their values, in one copy when its first property is written.
+QJsonObject entryHead(const SClassInfo *info, bool root)
+{
+    QJsonObject head;
+    head.insert(kClassId, info->classId);
+    head.insert(kClassName, info->className);
+    head.insert(kRootObject, root);
+    return head;
+}
+
+// Kept per class (by its id and name, which a later record of the same id
+// would have to match) for the entries that are not the root: most of them.
+QJsonObject cachedEntryHead(const SClassInfo *info)
+{
+    struct SHead
+    {
+        QString className;
+        QJsonObject head;
+    };
+    thread_local QHash<int, SHead> heads;
+    auto it = heads.find(info->classId);
+    if (it == heads.end() || it->className != info->className)
+        it = heads.insert(info->classId, SHead{info->className, entryHead(info, false)});
+    return it->head;
+}
+
+} // namespace
+
 QJsonObject SJsonWriteContext::buildEntry(const COXTObject *object, bool root)
 {
     const SClassInfo *info = object->classInfo();
-    QJsonObject entry;
-    entry.insert(kClassId, info->classId);
-    entry.insert(kClassName, info->className);
-    entry.insert(kRootObject, root);
+    QJsonObject entry = root ? entryHead(info, true) : cachedEntryHead(info);
     if (root) {
         if (const COXTMessage *message = objectCast<COXTMessage>(object))
             entry.insert(kParameterWeb, message->parameterWeb());
@@ -580,10 +609,7 @@ QJsonObject SJsonWriteContext::buildEntry(const COXTObject *object, bool root)
 
 QJsonObject SJsonWriteContext::buildEntry(const SJsonObjectCopy &copy, bool root)
 {
-    QJsonObject entry;
-    entry.insert(kClassId, copy.info->classId);
-    entry.insert(kClassName, copy.info->className);
-    entry.insert(kRootObject, root);
+    QJsonObject entry = root ? entryHead(copy.info, true) : cachedEntryHead(copy.info);
     if (root && copy.message)
         entry.insert(kParameterWeb, copy.parameterWeb);
     for (const SJsonFieldCopy *field : copy.fields)
@@ -593,22 +619,25 @@ QJsonObject SJsonWriteContext::buildEntry(const SJsonObjectCopy &copy, bool root
 
 QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
 {
+    // One lookup both asks whether the entry is written and marks it so.
+    const auto insertedNow = [this](const QUuid &guid) {
+        const int before = written.size();
+        written.insert(guid);
+        return written.size() != before;
+    };
     if (!object)
         return QUuid().toString();
     if (copies) {
         const SJsonObjectCopy *copy = copies->value(object, nullptr);
         if (!copy)
             return QUuid().toString();
-        if (!written.contains(copy->guid) && copy->info) {
-            written.insert(copy->guid);
+        if (copy->info && insertedNow(copy->guid))
             output.append(buildEntry(*copy, false));
-        }
         return copy->guid.toString();
     }
     const QUuid guid = object->objectGuid();
-    if (!written.contains(guid) && object->classInfo()) {
+    if (object->classInfo() && insertedNow(guid)) {
         const_cast<COXTObject *>(object)->beforeSerialize();
-        written.insert(guid);
         output.append(buildEntry(object, false));
     }
     return guid.toString();

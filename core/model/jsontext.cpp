@@ -3,12 +3,15 @@
 #include <QJsonParseError>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace OXTCore {
 
@@ -59,13 +62,11 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
     };
     while (at < size) {
         // Straight to the next quote or escape.
-        const char *quote = static_cast<const char *>(std::memchr(data + at, '"', size_t(size - at)));
-        const int end = quote ? int(quote - data) : size;
-        const char *escape = static_cast<const char *>(std::memchr(data + at, '\\', size_t(end - at)));
-        if (!escape) {
-            if (!quote)
-                return false;
-            at = end;
+        const char *found = jsonQuoteOrEscape(data + at, data + size);
+        if (found == data + size)
+            return false;
+        if (*found == '"') {
+            at = int(found - data);
             if (value) {
                 // A key without escapes stays in the text, which outlives the scan.
                 if (!decoding) {
@@ -78,7 +79,7 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
             ++at;
             return true;
         }
-        at = int(escape - data);
+        at = int(found - data);
         if (value && !decoding) {
             storage->clear();
             decoding = true;
@@ -288,6 +289,28 @@ EScanResult scanJsonText(const QByteArray &text, int maxEntries)
 }
 
 } // namespace
+
+// Most strings of a graph are short (keys, GUIDs): sixteen bytes are looked
+// at a time, without a library call per string.
+const char *jsonQuoteOrEscape(const char *from, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i escape = _mm_set1_epi8('\\');
+    for (; end - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, escape)));
+        if (hits)
+            return from + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    for (; from < end; ++from) {
+        if (*from == '"' || *from == '\\')
+            return from;
+    }
+    return end;
+}
 
 bool jsonRepeatsContainerKey(const QByteArray &text)
 {

@@ -17,6 +17,9 @@ bool jsonRepeatsContainerKey(const QByteArray &text);
 // null document on refusal. With maxEntries above 0, a top-level array of
 // more elements is refused while the text is scanned, before a document
 // (of some hundred bytes an element) is built.
+// The first '"' or '\\' from from on, or end: how a JSON string's end is found.
+const char *jsonQuoteOrEscape(const char *from, const char *end);
+
 QJsonDocument parseJsonText(const QByteArray &text, QString *error = nullptr, int maxEntries = 0);
 
 } // namespace OXTCore

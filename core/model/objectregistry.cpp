@@ -32,15 +32,16 @@ bool CObjectRegistry::registerObject(COXTObject *object)
         return false;
     const QUuid guid = object->objectGuid();
     QWriteLocker locker(&m_lock);
-    const auto it = m_objects.constFind(guid);
-    if (it == m_objects.constEnd()) {
-        m_objects.insert(guid, object);
+    // One lookup finds the holder or makes its place (never null once set).
+    COXTObject *&holder = m_objects[guid];
+    if (!holder) {
+        holder = object;
         object->m_registered.store(true, std::memory_order_release);
         return true;
     }
-    if (it.value() == object)
+    if (holder == object)
         return true;
-    QVector<COXTObject *> &waiting = m_waiting[guid];
+    auto &waiting = m_waiting[guid];
     if (!waiting.contains(object))
         waiting.append(object);
     return false;
@@ -55,7 +56,9 @@ COXTObject *CObjectRegistry::object(const QUuid &guid) const
 void CObjectRegistry::unregisterObject(const QUuid &guid, const COXTObject *holder)
 {
     QWriteLocker locker(&m_lock);
-    auto it = m_objects.find(guid);
+    // The flag changes only under this lock: an object without it holds no
+    // GUID, so a waiter is looked for among the waiting alone.
+    auto it = holder && holder->m_registered.load(std::memory_order_relaxed) ? m_objects.find(guid) : m_objects.end();
     if (it != m_objects.end() && it.value() == holder) {
         it.value()->m_registered.store(false, std::memory_order_release);
         auto waiting = m_waiting.find(guid);
@@ -63,7 +66,8 @@ void CObjectRegistry::unregisterObject(const QUuid &guid, const COXTObject *hold
             m_objects.erase(it);
             return;
         }
-        COXTObject *next = waiting->takeFirst();
+        COXTObject *next = waiting->first();
+        waiting->remove(0);
         if (waiting->isEmpty())
             m_waiting.erase(waiting);
         it.value() = next;
@@ -73,7 +77,9 @@ void CObjectRegistry::unregisterObject(const QUuid &guid, const COXTObject *hold
     auto waiting = m_waiting.find(guid);
     if (waiting == m_waiting.end())
         return;
-    waiting->removeAll(const_cast<COXTObject *>(holder));
+    const int at = waiting->indexOf(const_cast<COXTObject *>(holder));
+    if (at >= 0)
+        waiting->remove(at);
     if (waiting->isEmpty())
         m_waiting.erase(waiting);
 }

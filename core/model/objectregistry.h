@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QReadWriteLock>
 #include <QUuid>
+#include <QVarLengthArray>
 #include <QVector>
 
 namespace OXTCore {
@@ -36,7 +37,9 @@ private:
     mutable QReadWriteLock m_lock{QReadWriteLock::Recursive};
     QHash<QUuid, COXTObject *> m_objects;
     // Objects waiting for a GUID that another holds, the longest waiting first.
-    QHash<QUuid, QVector<COXTObject *>> m_waiting;
+    // Most GUIDs have one waiter (the copy read while the original lives): it
+    // is kept in the table's own node, without a list of its own.
+    QHash<QUuid, QVarLengthArray<COXTObject *, 1>> m_waiting;
 };
 
 } // namespace OXTCore

@@ -67,6 +67,7 @@ private slots:
     void baseKernelSendsNothing();
     void noConnectionRunsNothing();
     void kernelThatDrivesItselfNeedsNoStartOrStop();
+    void stoppedWhileWaitingHandsBackNoRunningTimer();
 
 private:
     static COXTBaseKernelInfo *info(quint32 timeout, quint32 attempts)
@@ -312,6 +313,56 @@ void tst_basekernel::kernelThatDrivesItselfNeedsNoStartOrStop()
     QVERIFY(!k->isEventLoopRunning());
     sink->close();
     delete k;
+}
+
+// The owner stops a kernel that still waits for an answer (a device removed,
+// the service stopping). The kernel comes back to the owner's thread with no
+// timer running: one still running would go on firing there, and the owner
+// deletes the kernel as soon as it hears of the end.
+void tst_basekernel::stoppedWhileWaitingHandsBackNoRunningTimer()
+{
+    SLinkLog log;
+    // A silent device and a wait far longer than the test.
+    CTestKernel *k = kernel(log, {}, false, 1, 600000);
+    k->setAutoDelete(false);
+    k->addTask(CKernelTask::createGetVersionTask());
+
+    QObject owner;
+    bool finished = false;
+    bool inOwnersThread = false;
+    QStringList runningTimers;
+    auto sink = std::make_shared<CKernelFinishSink>(
+        &owner,
+        [&](CBaseKernel *done) {
+            inOwnersThread = done->thread() == QThread::currentThread();
+            for (QTimer *timer : done->findChildren<QTimer *>()) {
+                if (timer->isActive())
+                    runningTimers.append(QString::number(timer->interval()));
+            }
+            delete done;
+            finished = true;
+        },
+        [](CBaseKernel *running) {
+            running->moveToThread(running->workerThread());
+            emit running->signalStartWork();
+        });
+    k->setFinishSink(sink);
+
+    QThreadPool pool;
+    pool.start(k);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QMutexLocker lock(&log.mutex);
+            return log.sent.size() == 1;
+        }(),
+        OXTTest::kHangMs);
+    emit k->signalStopWork();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, OXTTest::kHangMs);
+    sink->close();
+    QVERIFY(pool.waitForDone(OXTTest::kHangMs));
+    QVERIFY(inOwnersThread);
+    QCOMPARE(runningTimers, QStringList());
+    QCOMPARE(log.sent.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_basekernel)

@@ -17,6 +17,8 @@ private slots:
     void largeDocumentsPass();
     void entriesCountedBeforeParsing_data();
     void entriesCountedBeforeParsing();
+    void quoteOrEscapeFoundAtEveryOffset_data();
+    void quoteOrEscapeFoundAtEveryOffset();
 };
 
 void tst_JsonText::repeatedKeys_data()
@@ -41,6 +43,17 @@ void tst_JsonText::repeatedKeys_data()
     QTest::newRow("two escaped keys, then the first plainly")
         << QByteArray(R"({"ab":[1],"cd":[2],"ab":3})") << true;
     QTest::newRow("deep inside arrays") << QByteArray(R"([[{"k":1,"m":[{"x":[],"x":0}]}]])") << true;
+    // Keys and texts longer than a block of sixteen bytes, with the escape on
+    // either side of a block's end.
+    QTest::newRow("escaped quote ending a block of the key")
+        << QByteArray(R"({"xxxxxxxxxxxxxx\"yyyyyyyyyyyyyyyy":[1],"xxxxxxxxxxxxxx\"yyyyyyyyyyyyyyyy":2})") << true;
+    QTest::newRow("escaped quote starting a block of the key")
+        << QByteArray(R"({"xxxxxxxxxxxxxxx\"yyyyyyyyyyyyyyy":[1],"xxxxxxxxxxxxxxx\"yyyyyyyyyyyyyyy":2})") << true;
+    QTest::newRow("long keys that differ after their escapes")
+        << QByteArray(R"({"xxxxxxxxxxxxxx\"yyyyyyyyyyyyyyyy":[1],"xxxxxxxxxxxxxx\"yyyyyyyyyyyyyyyz":2})") << false;
+    QTest::newRow("long text holding a quoted repeat")
+        << QByteArray(R"({"a":[1],"b":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"a\":[2] and \\ more text past two blocks"})")
+        << false;
     QTest::newRow("with white space") << QByteArray("{ \"a\" :\n [ ] ,\r\n\t\"a\" : null }") << true;
     // Qt keeps the later value and frees nothing else in these: let them through.
     QTest::newRow("number, then number") << QByteArray(R"({"a":1,"a":2})") << false;
@@ -134,6 +147,33 @@ void tst_JsonText::entriesCountedBeforeParsing()
     const QJsonDocument document = parseJsonText(text, &error, bound);
     QCOMPARE(document.isNull(), refused);
     QCOMPARE(error.contains(QLatin1String("holds more than")), refused);
+}
+
+void tst_JsonText::quoteOrEscapeFoundAtEveryOffset_data()
+{
+    QTest::addColumn<char>("special");
+    QTest::newRow("quote") << '"';
+    QTest::newRow("backslash") << '\\';
+}
+
+// Every place in a text of three blocks and a tail, from every start before
+// it: the one special byte is where it was put; with none, the end.
+void tst_JsonText::quoteOrEscapeFoundAtEveryOffset()
+{
+    QFETCH(char, special);
+    const int size = 53;
+    for (int place = 0; place <= size; ++place) {
+        QByteArray text(size, 'a');
+        if (place < size)
+            text[place] = special;
+        const char *data = text.constData();
+        for (int start = 0; start <= qMin(place, size); ++start) {
+            const char *found = jsonQuoteOrEscape(data + start, data + size);
+            if (int(found - data) != place)
+                QFAIL(qPrintable(QStringLiteral("special at %1, start %2: found at %3")
+                                     .arg(place).arg(start).arg(found - data)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_JsonText)
