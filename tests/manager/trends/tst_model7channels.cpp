@@ -47,7 +47,8 @@ const QDateTime kRingStart(QDate(2024, 3, 4), QTime(8, 0));
 // 2, and an archive ring of LZ sectors, one record every 10 s.
 struct SPolledModel7
 {
-    SPolledModel7()
+    // Sectors 0 to currentSector hold records, 56 a sector.
+    explicit SPolledModel7(quint32 currentSector = 1)
         : model(&instrument)
         , link(&instrument)
     {
@@ -57,7 +58,7 @@ struct SPolledModel7
         serial.serial = quint16(0x1000 + QRandomGenerator::global()->bounded(0xE000));
         instrument.setSerialNumber(serial);
         model.clock = QDateTime::currentDateTime();
-        model.buildRing(2, 4, 512, 1, false, kRingStart);
+        model.buildRing(2, 4, 512, currentSector, false, kRingStart);
     }
 
     OXTSim::CSimInstrument instrument;
@@ -252,14 +253,23 @@ void tst_Model7Channels::chartsAndTrends()
         request.windowBegin = QDateTime(kRingStart.date(), QTime(0, 0));
         request.windowEnd = QDateTime(kRingStart.date(), QTime(23, 59, 59, 999));
         request.itemCount = 1;
-        // Asked once the ring has been read into the service.
         QVERIFY(serviceHoldsDay(connection, device, kRingStart.date(), kPollMs));
-        window.channelsRequest = request;
-        window.shiftWindowRequest = true;
-        window.archiveDisplay.requestArchiveChannels(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
-        SChannelCurveData *curve = curveNamed(window, first);
-        QVERIFY(curve);
+        // The service reads the ring over one interview or more and stores
+        // each part as it comes, so the day can first be listed with part of
+        // its records: it is asked again until every record is in.
+        SChannelCurveData *curve = nullptr;
+        QElapsedTimer reading;
+        reading.start();
+        do {
+            if (curve)
+                QTest::qWait(200);
+            window.channelsRequest = request;
+            window.shiftWindowRequest = true;
+            window.archiveDisplay.requestArchiveChannels(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
+            curve = curveNamed(window, first);
+            QVERIFY(curve);
+        } while (curve->xValues.size() < records.size() && reading.elapsed() < kPollMs);
         QCOMPARE(curve->xValues.size(), records.size());
         for (int i = 0; i < records.size(); ++i) {
             // Records 10 s apart; the first channel's raw value in bytes 6 and 7, one decimal.
@@ -298,7 +308,10 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
     QTemporaryDir programFolder;
     QString program;
     QVERIFY(placeService(programFolder, QByteArray(), program));
-    SPolledModel7 sim;
+    // One sector, which the service reads in one piece: the day is whole once
+    // it is listed, so no record read after a re-coding brings the polled
+    // codes back into it.
+    SPolledModel7 sim(0);
     QVERIFY(sim.link.listen(QHostAddress::LocalHost, 0));
     {
         CServiceProcess service(program);
