@@ -341,6 +341,10 @@ void measureFill(CClientConnection *filled, int devices)
     widget.show();
     QTest::qWaitForWindowExposed(&widget, 5000);
     QCoreApplication::processEvents();
+    // Filled from nothing, as at a login: rows the tab built at its start go.
+    widget.slotConnectionSystemDeinitialized(filled->guid());
+    while (widget.itemRelease()->pending() > 0)
+        QCoreApplication::processEvents();
     const int rowsBefore = widget.model()->rowCount();
     fillMirror(filled, devices);
     QVector<double> fills;
