@@ -126,6 +126,16 @@ int main(int argc, char **argv)
         whole->stream(1)->addArchiveDataBlock(record(second));
     const QByteArray plainDay = whole->channelsData(false);
     QByteArray once;
+    // bench_archivemerge decode: decoding the day written once alone, for
+    // perf record.
+    if (argc > 1 && qstrcmp(argv[1], "decode") == 0) {
+        const QByteArray row = qCompress(plainDay, -1);
+        for (int i = 0; i < 40; ++i) {
+            COXTKVT80ArchiveDataDayItem decoded;
+            decoded.setChannelsData(1, row, true);
+        }
+        return 0;
+    }
     const auto storeInPieces = [&] {
         stored.clear();
         bytesMerged = 0;
@@ -197,7 +207,7 @@ int main(int argc, char **argv)
         << " MB/s" << (zlibResult == Z_OK ? "" : " (zlib error)") << "\n";
     // Rates of the same bytes: the inverse of the times' ratio.
     out << "  decode / zlib: " << fixed(1.0 / qMax(0.001, decoding.medianRatio), 2)
-        << " (median of the pairs; goal >= 0.5)\n";
+        << " (median of the pairs; goal >= 0.6)\n";
 
     // The model 7 record walk, against the LZ decompression of the same
     // sectors, in alternating pairs.

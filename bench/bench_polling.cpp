@@ -2,13 +2,16 @@
 // short interview period: main interviews per second, CPU time per interview
 // and the process's peak memory, for N = 10, 100 and 500 at 200 ms and 500 at
 // 1 s (or the counts given, at the period given). The share of the asked
-// interviews that were made is the figure's yardstick.
+// interviews that were made is the figure's yardstick. Each row runs three
+// times (BENCH_POLLING_RUNS=<n> for another count); the last lines give the
+// min / median / max of every row.
 //
 //   bench_polling [seconds per count] [period ms] [count ...]
 //
-// The instruments answer in a thread of their own, so the CPU figure holds
-// both ends of every conversation; the kernel manager and the dispatcher run
-// in their own threads as in the service.
+// The instruments answer in threads of their own, whose processor time is
+// measured apart: the service's CPU per interview is the process's less the
+// instruments', and both ends together are printed beside it. The kernel
+// manager and the dispatcher run in their own threads as in the service.
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -21,12 +24,16 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "benchmemory.h"
 #include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
 #include "host/kernelmanager.h"
+#include "host/serverservice.h"
 #include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
 #include "model/connectioninfo.h"
@@ -74,6 +81,98 @@ public:
     }
 
     void clear() { qDeleteAll(findChildren<CSimInstrument *>(QString(), Qt::FindDirectChildrenOnly)); }
+};
+
+// The instruments are spread over a few threads, so that no one thread's
+// loop looks at every socket at each wake-up.
+constexpr int kSimThreads = 4;
+
+struct CSimThreads
+{
+    QThread threads[kSimThreads];
+    CSimFarm *farms[kSimThreads] = {};
+
+    void start()
+    {
+        for (int i = 0; i < kSimThreads; ++i) {
+            farms[i] = new CSimFarm;
+            farms[i]->moveToThread(&threads[i]);
+            threads[i].start();
+        }
+    }
+
+    void stop()
+    {
+        for (int i = 0; i < kSimThreads; ++i) {
+            CSimFarm *farm = farms[i];
+            QMetaObject::invokeMethod(farm, [farm] { delete farm; }, Qt::BlockingQueuedConnection);
+            threads[i].quit();
+            threads[i].wait();
+        }
+    }
+
+    QList<quint16> create(int count)
+    {
+        QList<quint16> ports;
+        for (int i = 0; i < kSimThreads; ++i) {
+            CSimFarm *farm = farms[i];
+            const int share = count / kSimThreads + (i < count % kSimThreads ? 1 : 0);
+            QList<quint16> some;
+            QMetaObject::invokeMethod(farm, [&some, farm, share] { some = farm->create(share); },
+                                      Qt::BlockingQueuedConnection);
+            if (some.size() != share)
+                return {};
+            ports += some;
+        }
+        return ports;
+    }
+
+    void clear()
+    {
+        for (CSimFarm *farm : farms)
+            QMetaObject::invokeMethod(farm, [farm] { farm->clear(); }, Qt::BlockingQueuedConnection);
+    }
+
+    int interviews() const
+    {
+        int sum = 0;
+        for (const CSimFarm *farm : farms)
+            sum += farm->interviews.loadAcquire();
+        return sum;
+    }
+
+    int requests() const
+    {
+        int sum = 0;
+        for (const CSimFarm *farm : farms)
+            sum += farm->requests.loadAcquire();
+        return sum;
+    }
+
+    // The processor time of the instruments' threads, each read in its own thread.
+    double cpuSeconds()
+    {
+        double sum = 0;
+        for (CSimFarm *farm : farms) {
+            QMetaObject::invokeMethod(
+                farm,
+                [&sum] {
+                    timespec now{};
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                    sum += double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+                },
+                Qt::BlockingQueuedConnection);
+        }
+        return sum;
+    }
+};
+
+struct SRowFigures
+{
+    double share = 0;
+    double serviceMs = 0;
+    double simMs = 0;
+    double bothMs = 0;
 };
 
 double cpuSeconds()
@@ -144,21 +243,21 @@ void waitMs(int ms)
     loop.exec();
 }
 
-void runCount(int count, int seconds, quint32 periodMs, CSimFarm *farm, CKernelManager *kernels)
+SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims, CKernelManager *kernels)
 {
-    QList<quint16> ports;
-    QMetaObject::invokeMethod(farm, [&] { ports = farm->create(count); }, Qt::BlockingQueuedConnection);
+    const QList<quint16> ports = sims->create(count);
     if (ports.size() != count) {
         std::printf("N=%d: could not listen for every instrument\n", count);
-        return;
+        return {};
     }
     const QList<QUuid> guids = addDevices(ports, periodMs);
     for (const QUuid &guid : guids)
         kernels->addDeviceMainInterviewer(guid, int(periodMs));
     // The first interviews of all devices start together; measure the steady state.
     waitMs(1000);
-    const int interviewsBefore = farm->interviews.loadAcquire();
-    const int requestsBefore = farm->requests.loadAcquire();
+    const int interviewsBefore = sims->interviews();
+    const int requestsBefore = sims->requests();
+    const double simCpuBefore = sims->cpuSeconds();
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -176,31 +275,52 @@ void runCount(int count, int seconds, quint32 periodMs, CSimFarm *farm, CKernelM
     poolWatch.start(100);
     waitMs(seconds * 1000);
     poolWatch.stop();
-    const double elapsed = clock.elapsed() / 1000.0;
-    const int interviews = farm->interviews.loadAcquire() - interviewsBefore;
-    const int requests = farm->requests.loadAcquire() - requestsBefore;
     const double cpu = cpuSeconds() - cpuBefore;
+    const double simCpu = sims->cpuSeconds() - simCpuBefore;
+    const double elapsed = clock.elapsed() / 1000.0;
+    const int interviews = sims->interviews() - interviewsBefore;
+    const int requests = sims->requests() - requestsBefore;
     for (const QUuid &guid : guids)
         kernels->removeDeviceMainInterviewer(guid);
     waitMs(500);
     kernels->pool()->waitForDone(10000);
     waitMs(200);
     removeDevices(guids);
-    QMetaObject::invokeMethod(farm, [farm] { farm->clear(); }, Qt::BlockingQueuedConnection);
+    sims->clear();
     const double wanted = count * 1000.0 / periodMs;
+    SRowFigures figures;
+    figures.share = interviews / elapsed / wanted;
+    if (interviews > 0) {
+        figures.bothMs = cpu * 1000.0 / interviews;
+        figures.simMs = simCpu * 1000.0 / interviews;
+        figures.serviceMs = figures.bothMs - figures.simMs;
+    }
     std::printf("N=%3d  period %4u ms: %8.1f interviews/s of %.0f asked for (%.3f), %8.1f requests/s, "
-                "%.3f ms CPU per interview, peak RSS %.1f MB\n",
-                count, periodMs, interviews / elapsed, wanted, interviews / elapsed / wanted, requests / elapsed,
-                interviews > 0 ? cpu * 1000.0 / interviews : 0.0, OXTBench::peakResidentMb());
+                "CPU per interview %.3f ms service, %.3f ms instruments, %.3f ms both, peak RSS %.1f MB\n",
+                count, periodMs, interviews / elapsed, wanted, figures.share, requests / elapsed, figures.serviceMs,
+                figures.simMs, figures.bothMs, OXTBench::peakResidentMb());
     std::printf("        kernels running in the pool: %.1f on average, %d at most, of %d\n",
                 poolSamples > 0 ? double(poolSum) / poolSamples : 0.0, poolMax, kernels->pool()->maxThreadCount());
     std::fflush(stdout);
+    return figures;
+}
+
+QString spread(std::vector<double> values, const char *format)
+{
+    if (values.empty())
+        return QString();
+    std::sort(values.begin(), values.end());
+    const auto one = [format](double value) { return QString::asprintf(format, value); };
+    return one(values.front()) + QStringLiteral(" / ") + one(values.at(values.size() / 2)) + QStringLiteral(" / ")
+         + one(values.back());
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The service's own choice of event loop, for every thread.
+    CServerService::useQtEventLoops();
     QCoreApplication app(argc, argv);
     raiseFileLimit();
     QTemporaryDir dataDir;
@@ -228,18 +348,16 @@ int main(int argc, char *argv[])
     // The service's threads: dispatcher, kernel manager, and the instruments' own.
     QThread dispatcherThread;
     QThread kernelThread;
-    QThread simThread;
     CServerDispatcher *dispatcher = CServerDispatcher::instance();
     dispatcher->moveToThread(&dispatcherThread);
     CKernelManager *kernels = CKernelManager::instance();
     kernels->setDispatcher(dispatcher);
     dispatcher->setKernelControl(kernels, kernels);
     kernels->moveToThread(&kernelThread);
-    auto *farm = new CSimFarm;
-    farm->moveToThread(&simThread);
+    CSimThreads sims;
     dispatcherThread.start();
     kernelThread.start();
-    simThread.start();
+    sims.start();
     dispatcher->start(QHostAddress::LocalHost, 0);
     // Polling alone: no interview journals, no archive hand-over.
     kernels->setWriteInterviewLogs(false);
@@ -249,14 +367,33 @@ int main(int argc, char *argv[])
     const int poolSize = qEnvironmentVariableIntValue("BENCH_POLLING_POOL");
     if (poolSize > 0)
         kernels->pool()->setMaxThreadCount(poolSize);
-    std::printf("bench_polling: %d s per count, %d threads in the pool, %d cores\n", seconds,
-                kernels->pool()->maxThreadCount(), QThread::idealThreadCount());
-    for (const auto &row : qAsConst(rows))
-        runCount(row.first, seconds, row.second, farm, kernels);
+    const int runs = qMax(1, qEnvironmentVariableIsSet("BENCH_POLLING_RUNS")
+                                 ? qEnvironmentVariableIntValue("BENCH_POLLING_RUNS") : 3);
+    std::printf("bench_polling: %d s per count, %d runs, %d threads in the pool, %d instrument threads, %d cores\n",
+                seconds, runs, kernels->pool()->maxThreadCount(), kSimThreads, QThread::idealThreadCount());
+    QVector<QVector<SRowFigures>> figures(rows.size());
+    for (int run = 0; run < runs; ++run) {
+        for (int i = 0; i < rows.size(); ++i)
+            figures[i].append(runCount(rows.at(i).first, seconds, rows.at(i).second, &sims, kernels));
+    }
+    std::printf("min / median / max of %d runs:\n", runs);
+    for (int i = 0; i < rows.size(); ++i) {
+        std::vector<double> share, service, sim, both;
+        for (const SRowFigures &run : qAsConst(figures.at(i))) {
+            share.push_back(run.share);
+            service.push_back(run.serviceMs);
+            sim.push_back(run.simMs);
+            both.push_back(run.bothMs);
+        }
+        std::printf("N=%3d  period %4u ms: share of the asked %s; CPU per interview: service %s ms, "
+                    "instruments %s ms, both %s ms\n",
+                    rows.at(i).first, rows.at(i).second, qPrintable(spread(share, "%.2f")),
+                    qPrintable(spread(service, "%.2f")), qPrintable(spread(sim, "%.2f")),
+                    qPrintable(spread(both, "%.2f")));
+    }
+    std::fflush(stdout);
 
-    QMetaObject::invokeMethod(farm, [farm] { delete farm; }, Qt::BlockingQueuedConnection);
-    simThread.quit();
-    simThread.wait();
+    sims.stop();
     QMetaObject::invokeMethod(kernels, [kernels] { delete kernels; }, Qt::BlockingQueuedConnection);
     kernelThread.quit();
     kernelThread.wait();

@@ -491,12 +491,35 @@ void copyStoredBytes(QDataStream &out, const SStoredBytes &bytes, qint64 from, q
     bytes.device->seek(to);
 }
 
+QByteArray &CSharedBlockCodes::last(int kind)
+{
+    switch (kind) {
+    case 0:
+        return m_last.brigade;
+    case 1:
+        return m_last.work;
+    case 2:
+        return m_last.field;
+    case 3:
+        return m_last.cluster;
+    default:
+        return m_last.well;
+    }
+}
+
 const QByteArray &CSharedBlockCodes::code(int kind, const char *bytes, int length)
 {
-    QByteArray &last = m_last[kind];
+    QByteArray &last = this->last(kind);
     if (last.size() != length || (length > 0 && memcmp(last.constData(), bytes, size_t(length)) != 0))
         last = QByteArray(bytes, length);
     return last;
+}
+
+const SKVT80BlockCodes &CSharedBlockCodes::codes(const SStoredBlockView &view)
+{
+    for (int kind = 0; kind < 5; ++kind)
+        code(kind, view.codes[kind], view.codeLengths[kind]);
+    return m_last;
 }
 
 namespace {
@@ -504,13 +527,6 @@ namespace {
 QTime storedTime(quint32 raw)
 {
     return raw == 0xFFFFFFFFu ? QTime() : QTime::fromMSecsSinceStartOfDay(int(raw));
-}
-
-SKVT80BlockCodes viewCodes(const SStoredBlockView &view, CSharedBlockCodes &codes)
-{
-    return {codes.code(0, view.codes[0], view.codeLengths[0]), codes.code(1, view.codes[1], view.codeLengths[1]),
-            codes.code(2, view.codes[2], view.codeLengths[2]), codes.code(3, view.codes[3], view.codeLengths[3]),
-            codes.code(4, view.codes[4], view.codeLengths[4])};
 }
 
 // The records go over as one run where the blob's order is the host's.
@@ -540,7 +556,7 @@ COXTKVT80BaseArchiveDataBlock *newArchiveDataBlock(const SStoredBlockView &view,
     case COXTKVT80BaseArchiveDataBlock::Model7CommonBlock: {
         auto *block = new COXTKVT80Model7ArchiveCommonDataBlock;
         block->setEvents(qint32(view.number));
-        block->setCodes(viewCodes(view, codes));
+        block->setCodes(codes.codes(view));
         fillValues(block->valuesRef(), view, bigEndian, [&](int i) { return view.model7Value(i, bigEndian); });
         made = block;
         break;
@@ -557,7 +573,7 @@ COXTKVT80BaseArchiveDataBlock *newArchiveDataBlock(const SStoredBlockView &view,
     }
     case COXTKVT80BaseArchiveDataBlock::Model14ParametersBlock: {
         auto *block = new COXTKVT80Model14ArchiveParametersDataBlock;
-        block->setCodes(viewCodes(view, codes));
+        block->setCodes(codes.codes(view));
         fillValues(block->valuesRef(), view, bigEndian, [&](int i) { return view.model14Value(i, bigEndian); });
         made = block;
         break;

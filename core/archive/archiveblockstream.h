@@ -195,9 +195,13 @@ class CSharedBlockCodes
 {
 public:
     const QByteArray &code(int kind, const char *bytes, int length);
+    // All five codes of the block, brigade to well.
+    const SKVT80BlockCodes &codes(const SStoredBlockView &view);
 
 private:
-    QByteArray m_last[5];
+    QByteArray &last(int kind);
+
+    SKVT80BlockCodes m_last;
 };
 
 // A new block object from a stored block (the caller owns it).

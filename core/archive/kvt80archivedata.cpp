@@ -87,6 +87,19 @@ void COXTKVT80ArchiveDataStream::addArchiveDataBlock(COXTKVT80BaseArchiveDataBlo
     m_archiveDataBlocks.insert(block->index(), block);
 }
 
+void COXTKVT80ArchiveDataStream::addAscendingArchiveDataBlocks(const QVector<COXTKVT80BaseArchiveDataBlock *> &blocks)
+{
+    if (!m_archiveDataBlocks.isEmpty()) {
+        for (COXTKVT80BaseArchiveDataBlock *block : blocks)
+            addArchiveDataBlock(block);
+        return;
+    }
+    // From the highest down each goes in at the front, which the map reaches
+    // without a search.
+    for (int i = blocks.size() - 1; i >= 0; --i)
+        m_archiveDataBlocks.insert(m_archiveDataBlocks.constBegin(), blocks.at(i)->index(), blocks.at(i));
+}
+
 int COXTKVT80ArchiveDataStream::dataSize() const
 {
     int size = 4;
@@ -383,22 +396,50 @@ protected:
         info->setMeasure(measure);
         m_day.addArchiveDataChannelInfo(info);
     }
-    bool stream(quint32 index, qint32) override
+    bool stream(quint32 index, qint32 blockCount) override
     {
         m_stream = new COXTKVT80ArchiveDataStream;
         m_stream->setIndex(qint32(index));
         m_day.addArchiveDataStream(m_stream);
+        m_blockCount = blockCount;
         return true;
     }
     void block(const SStoredBlockView &view, bool bigEndian) override
     {
-        m_stream->addArchiveDataBlock(newArchiveDataBlock(view, bigEndian, m_codes));
+        COXTKVT80BaseArchiveDataBlock *block = newArchiveDataBlock(view, bigEndian, m_codes);
+        if (!block)
+            return;
+        // The count has been checked against the bytes by now.
+        if (m_pending.isEmpty())
+            m_pending.reserve(m_blockCount);
+        // Stored blocks come in ascending Index and go in together at the
+        // stream's end; one out of order sends those before it, and itself,
+        // through the replacing add in stored order.
+        if (!m_pending.isEmpty() && view.index <= m_pending.constLast()->index()) {
+            for (COXTKVT80BaseArchiveDataBlock *before : qAsConst(m_pending))
+                m_stream->addArchiveDataBlock(before);
+            m_pending.clear();
+            m_stream->addArchiveDataBlock(block);
+            return;
+        }
+        m_pending.append(block);
+    }
+    void streamEnd() override { flush(); }
+
+public:
+    void flush()
+    {
+        if (m_stream && !m_pending.isEmpty())
+            m_stream->addAscendingArchiveDataBlocks(m_pending);
+        m_pending.clear();
     }
 
 private:
     COXTKVT80ArchiveDataDayItem &m_day;
     COXTKVT80ArchiveDataStream *m_stream = nullptr;
     CSharedBlockCodes m_codes;
+    qint32 m_blockCount = 0;
+    QVector<COXTKVT80BaseArchiveDataBlock *> m_pending;
 };
 
 } // namespace
@@ -409,6 +450,7 @@ void COXTKVT80ArchiveDataDayItem::setChannelsData(int version, const QByteArray 
     clearChannelsAndStreams();
     CDayObjectsReader reader(*this);
     reader.walk(blob.constData(), blob.size(), byteOrderOfVersion(version) == QDataStream::BigEndian);
+    reader.flush();
 }
 
 void COXTKVT80ArchiveDataDayItem::setCodesData(int version, const QByteArray &data, bool compressed)

@@ -44,6 +44,10 @@ public:
     int blockCount() const { return m_archiveDataBlocks.size(); }
     // Takes ownership; a block of the same Index is replaced and deleted.
     void addArchiveDataBlock(COXTKVT80BaseArchiveDataBlock *block);
+    // Takes ownership of the blocks, given in strictly ascending Index (as a
+    // stored stream holds them); added as one by one when the stream already
+    // has blocks.
+    void addAscendingArchiveDataBlocks(const QVector<COXTKVT80BaseArchiveDataBlock *> &blocks);
     // The block of that class at the index, or a new one replacing whatever
     // block of another class was stored there.
     template<typename Block>

@@ -73,6 +73,9 @@ void CBaseKernel::addTask(CKernelTask *task)
 
 void CBaseKernel::run()
 {
+    // Handed over without a thread: only this one may take it.
+    if (m_drivesItself && !thread())
+        moveToThread(QThread::currentThread());
     if (m_connection) {
         m_workerThread = QThread::currentThread();
         m_eventLoop = new QEventLoop;
@@ -84,6 +87,8 @@ void CBaseKernel::run()
                 m_eventLoopRunning = true;
                 if (std::shared_ptr<CKernelFinishSink> sink = m_finishSink)
                     sink->reportLoopRunning(this);
+                if (m_drivesItself && thread() == QThread::currentThread())
+                    slotStartWork();
             },
             Qt::QueuedConnection);
         m_eventLoop->exec();
@@ -223,6 +228,9 @@ CKernelTask *CBaseKernel::takeNextTask()
 void CBaseKernel::deliverResponces()
 {
     emit signalResponces(m_responces);
+    // The responses stay the kernel's until it is deleted, after its run.
+    if (m_drivesItself)
+        slotStopWork();
 }
 
 } // namespace OXTCore

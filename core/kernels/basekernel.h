@@ -54,6 +54,14 @@ public:
     void setFinishSink(std::shared_ptr<CKernelFinishSink> sink) { m_finishSink = std::move(sink); }
     bool isEventLoopRunning() const { return m_eventLoopRunning; }
     QThread *workerThread() const { return m_workerThread; }
+    // Set before the kernel is pooled, by a scheduler that then hands it to
+    // the pool with no thread of its own (moveToThread(nullptr)): run takes
+    // it into the pool thread, its work starts as soon as its loop runs, and
+    // the loop ends once the responses are handed over. The scheduler then
+    // neither moves it, nor emits signalStartWork or signalStopWork, and no
+    // wake-up of the pool thread is spent on either.
+    void setDrivesItself(bool drivesItself) { m_drivesItself = drivesItself; }
+    bool drivesItself() const { return m_drivesItself; }
 
 signals:
     void signalStartWork();
@@ -104,6 +112,7 @@ private:
     QByteArray m_lastRequest;
     std::atomic<QThread *> m_workerThread{nullptr};
     std::atomic<bool> m_eventLoopRunning{false};
+    bool m_drivesItself = false;
     std::shared_ptr<CKernelFinishSink> m_finishSink;
 };
 

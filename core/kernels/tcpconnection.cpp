@@ -1,9 +1,11 @@
 #include "tcpconnection.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 #include "model/connectioninfo.h"
+#include "platform/socketsend.h"
 
 namespace OXTCore {
 
@@ -45,6 +47,12 @@ void CTcpConnection::start()
     connect(m_socket, &QTcpSocket::disconnected, this, &CTcpConnection::slotSocketDisconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &CTcpConnection::slotReadComingData);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &CTcpConnection::slotError);
+    // Only a plain connection takes bytes straight to its descriptor; a
+    // proxy must see every byte.
+    const QNetworkProxy::ProxyType proxy = m_socket->proxy().type();
+    m_directWrites = proxy == QNetworkProxy::NoProxy
+                  || (proxy == QNetworkProxy::DefaultProxy
+                      && QNetworkProxy::applicationProxy().type() == QNetworkProxy::NoProxy);
     markStarted();
 }
 
@@ -63,7 +71,16 @@ void CTcpConnection::send(const QByteArray &data)
 {
     if (!isStarted() || !m_socket || !m_socket->isValid() || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    m_socket->write(data);
+    // While the socket holds nothing unsent, the request goes straight to
+    // the descriptor: through the socket's buffer it would cost a wait in
+    // the kernel's thread and the write notifier switched on and off.
+    qint64 sent = 0;
+    if (m_directWrites && m_socket->bytesToWrite() == 0)
+        sent = qMax<qint64>(0, OXTPlatform::sendWithoutWaiting(m_socket->socketDescriptor(), data.constData(), data.size()));
+    if (sent == data.size())
+        return;
+    // The rest, or an error, is the socket's to write and report.
+    m_socket->write(sent > 0 ? data.mid(int(sent)) : data);
     m_socket->waitForBytesWritten(WaitWrittenMs);
 }
 

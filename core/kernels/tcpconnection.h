@@ -20,7 +20,8 @@ public:
     // Blocks up to the info's ConnectionTimeout until connected.
     void start() override;
     void stop() override;
-    // Blocks up to 3000 ms until the bytes are written.
+    // Hands the bytes to the system at once; blocks up to 3000 ms only for
+    // what the system did not take.
     void send(const QByteArray &data) override;
 
 public slots:
@@ -32,6 +33,7 @@ private:
     void detachSocket();
 
     QTcpSocket *m_socket = nullptr;
+    bool m_directWrites = false;
 };
 
 } // namespace OXTCore

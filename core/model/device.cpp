@@ -128,8 +128,8 @@ void COXTDevice::createClassInfo()
     addProperty(info, "AddDateTime", 68, &D::m_addDateTime, EChange::No);
     addProperty(info, "LastDtSendArchiveToOracle", 96, &D::m_lastDtSendArchiveToOracle, EChange::No);
     addProperty(info, "LastDtSendArchiveToSQLite", 100, &D::m_lastDtSendArchiveToSQLite, EChange::No);
-    addProperty(info, "DeviceName", 72, &D::m_deviceName, EChange::Yes);
-    addProperty(info, "DeviceDescription", 76, &D::m_deviceDescription, EChange::Yes);
+    addProperty(info, "DeviceName", DeviceNamePropertyId, &D::m_deviceName, EChange::Yes);
+    addProperty(info, "DeviceDescription", DeviceDescriptionPropertyId, &D::m_deviceDescription, EChange::Yes);
     addProperty(info, "Hiden", 104, &D::m_hiden, EChange::Yes);
     registerClassInfo(info);
 }

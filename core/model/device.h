@@ -33,8 +33,8 @@ class COXTDevice : public COXTObject
     OXT_OBJECT(COXTDevice, 21, 1)
 
 public:
-    // The property id of the subdivision the device belongs to.
-    enum : int { SubDivisionGuidPropertyId = 24 };
+    // Property ids: the subdivision the device belongs to, its name and description.
+    enum : int { SubDivisionGuidPropertyId = 24, DeviceNamePropertyId = 72, DeviceDescriptionPropertyId = 76 };
 
     ~COXTDevice() override;
 

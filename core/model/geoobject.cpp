@@ -139,7 +139,7 @@ QString COXTField::wellNameByCodeInCluster(const QString &code, const QUuid &clu
 void COXTGeoObject::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTGeoObject>("COXTGeoObject");
-    addProperty(info, "Name", 24, &COXTGeoObject::m_name, EChange::Yes);
+    addProperty(info, "Name", NamePropertyId, &COXTGeoObject::m_name, EChange::Yes);
     addProperty(info, "Code", CodePropertyId, &COXTGeoObject::m_code, EChange::Yes);
     addProperty(info, "Coordinates", 32, &COXTGeoObject::m_coordinates, EChange::No);
     registerClassInfo(info);

@@ -22,8 +22,8 @@ class COXTGeoObject : public COXTObject
     OXT_OBJECT(COXTGeoObject, 8, 1)
 
 public:
-    // The property id of Code, which the codes indicating absence may not take.
-    enum : int { CodePropertyId = 28 };
+    // Property ids of Name and of Code, which the codes indicating absence may not take.
+    enum : int { NamePropertyId = 24, CodePropertyId = 28 };
 
     ~COXTGeoObject() override;
 

@@ -198,18 +198,18 @@ COXTSubdivision *COXTStuffHolder::findTopSubdivision(const QUuid &subdivisionGui
 void COXTBrigade::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTBrigade>("COXTBrigade");
-    addProperty(info, "Name", 24, &COXTBrigade::m_name, EChange::Yes);
-    addProperty(info, "Code", 28, &COXTBrigade::m_code, EChange::Yes);
-    addProperty(info, "Number", 32, &COXTBrigade::m_number, EChange::Yes);
+    addProperty(info, "Name", COXTBrigade::NamePropertyId, &COXTBrigade::m_name, EChange::Yes);
+    addProperty(info, "Code", COXTBrigade::CodePropertyId, &COXTBrigade::m_code, EChange::Yes);
+    addProperty(info, "Number", COXTBrigade::NumberPropertyId, &COXTBrigade::m_number, EChange::Yes);
     registerClassInfo(info);
 }
 
 void COXTWork::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTWork>("COXTWork");
-    addProperty(info, "Name", 24, &COXTWork::m_name, EChange::Yes);
-    addProperty(info, "Code", 28, &COXTWork::m_code, EChange::Yes);
-    addProperty(info, "StandartTime", 32, &COXTWork::m_standartTime, EChange::Yes);
+    addProperty(info, "Name", COXTWork::NamePropertyId, &COXTWork::m_name, EChange::Yes);
+    addProperty(info, "Code", COXTWork::CodePropertyId, &COXTWork::m_code, EChange::Yes);
+    addProperty(info, "StandartTime", COXTWork::StandartTimePropertyId, &COXTWork::m_standartTime, EChange::Yes);
     registerClassInfo(info);
 }
 
@@ -219,7 +219,7 @@ void COXTSubdivision::createClassInfo()
     addProperty(info, "Subdivisions", 24, &COXTSubdivision::m_subdivisions, EChange::No);
     addProperty(info, "Brigades", 28, &COXTSubdivision::m_brigades, EChange::No);
     addProperty(info, "Works", 32, &COXTSubdivision::m_works, EChange::No);
-    addProperty(info, "Name", 36, &COXTSubdivision::m_name, EChange::Yes);
+    addProperty(info, "Name", COXTSubdivision::NamePropertyId, &COXTSubdivision::m_name, EChange::Yes);
     registerClassInfo(info);
 }
 

@@ -15,6 +15,8 @@ class COXTBrigade : public COXTObject
     OXT_OBJECT(COXTBrigade, 13, 1)
 
 public:
+    enum : int { NamePropertyId = 24, CodePropertyId = 28, NumberPropertyId = 32 };
+
     ~COXTBrigade() override;
 
     QString name() const { return m_name; }
@@ -36,6 +38,8 @@ class COXTWork : public COXTObject
     OXT_OBJECT(COXTWork, 14, 1)
 
 public:
+    enum : int { NamePropertyId = 24, CodePropertyId = 28, StandartTimePropertyId = 32 };
+
     ~COXTWork() override;
 
     QString name() const { return m_name; }
@@ -58,6 +62,8 @@ class COXTSubdivision : public COXTObject
     OXT_OBJECT(COXTSubdivision, 15, 1)
 
 public:
+    enum : int { NamePropertyId = 36 };
+
     ~COXTSubdivision() override;
 
     QString name() const { return m_name; }

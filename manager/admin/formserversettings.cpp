@@ -73,6 +73,28 @@ namespace {
 
 #define OXT_NUMBER(getter) [](const COXTServerSettings &s) -> quint64 { return quint64(s.getter()); }, nullptr
 
+// The managers' and the instruments' listeners take the same settings within
+// the same limits, each on a tab of its own.
+#define OXT_LISTENER(object, id, getter, tab, countText)                                                               \
+    {"spinBox" #object "Port", QT_TRANSLATE_NOOP("DialogServerSettings", "Port:"), 1, 65535,                          \
+        COXTServerSettings::id##PortPropertyId, 1, EKind::Int, tab, 0, OXT_NUMBER(getter##Port), nullptr},             \
+    {"spinBox" #object "TryStartTimeout",                                                                              \
+        QT_TRANSLATE_NOOP("DialogServerSettings", "Timeout before new attempt to set listening port (sec.):"), 5, 3600, \
+        COXTServerSettings::id##TryStartTimeoutPropertyId, 1000, EKind::UInt, tab, 1,                                  \
+        OXT_NUMBER(getter##TryStartTimeout), nullptr},                                                                 \
+    {"spinBox" #object "WaitAnswerTimeout", QT_TRANSLATE_NOOP("DialogServerSettings", "Wait answer timeout (sec.):"),  \
+        1, 60, COXTServerSettings::id##WaitAnswerTimeoutPropertyId, 1000, EKind::UInt, tab, 2,                         \
+        OXT_NUMBER(getter##WaitAnswerTimeout), nullptr},                                                               \
+    {"spinBox" #object "WaitWriteDataTimeout",                                                                         \
+        QT_TRANSLATE_NOOP("DialogServerSettings", "Wait write data timeout (sec.):"), 1, 60,                           \
+        COXTServerSettings::id##WaitWriteDataTimeoutPropertyId, 1000, EKind::UInt, tab, 3,                             \
+        OXT_NUMBER(getter##WaitWriteDataTimeout), nullptr},                                                            \
+    {"spinBox" #object "AttemptsOfResendData", QT_TRANSLATE_NOOP("DialogServerSettings", "Attempts of resend data:"),  \
+        1, 100, COXTServerSettings::id##AttemptsOfResendDataPropertyId, 1, EKind::Int, tab, 4,                         \
+        OXT_NUMBER(getter##AttemptsOfResendData), nullptr},                                                            \
+    {"spinBox" #object "CountForOneThread", countText, 1, 100, COXTServerSettings::id##CountForOneThreadPropertyId, 1, \
+        EKind::Int, tab, 5, OXT_NUMBER(getter##CountForOneThread), nullptr}
+
 // In the order the changes are sent.
 const SServerSettingControl kControls[] = {
     {"spinBoxConfigAutosaveTimeout", QT_TRANSLATE_NOOP("DialogServerSettings", "Autosave timeout (min.):"), 1, 1440,
@@ -98,46 +120,14 @@ const SServerSettingControl kControls[] = {
     {"checkBoxWriteInterviewLogs", QT_TRANSLATE_NOOP("DialogServerSettings", "Write interview logs"), 0, 0,
         COXTServerSettings::JournalsInterviewLogsPropertyId, 1, EKind::Bool, 1, 2, OXT_NUMBER(journalsInterviewLogs),
         QT_TRANSLATE_NOOP("DialogServerSettings", "Write extended logs about device interview")},
-    {"spinBoxClientsPort", QT_TRANSLATE_NOOP("DialogServerSettings", "Port:"), 1, 65535,
-        COXTServerSettings::ClientsPortPropertyId, 1, EKind::Int, 2, 0, OXT_NUMBER(clientsPort), nullptr},
-    {"spinBoxClientsTryStartTimeout",
-        QT_TRANSLATE_NOOP("DialogServerSettings", "Timeout before new attempt to set listening port (sec.):"), 5, 3600,
-        COXTServerSettings::ClientsTryStartTimeoutPropertyId, 1000, EKind::UInt, 2, 1,
-        OXT_NUMBER(clientsTryStartTimeout), nullptr},
-    {"spinBoxClientsWaitAnswerTimeout", QT_TRANSLATE_NOOP("DialogServerSettings", "Wait answer timeout (sec.):"), 1, 60,
-        COXTServerSettings::ClientsWaitAnswerTimeoutPropertyId, 1000, EKind::UInt, 2, 2,
-        OXT_NUMBER(clientsWaitAnswerTimeout), nullptr},
-    {"spinBoxClientsWaitWriteDataTimeout", QT_TRANSLATE_NOOP("DialogServerSettings", "Wait write data timeout (sec.):"),
-        1, 60, COXTServerSettings::ClientsWaitWriteDataTimeoutPropertyId, 1000, EKind::UInt, 2, 3,
-        OXT_NUMBER(clientsWaitWriteDataTimeout), nullptr},
-    {"spinBoxClientsAttemptsOfResendData", QT_TRANSLATE_NOOP("DialogServerSettings", "Attempts of resend data:"), 1,
-        100, COXTServerSettings::ClientsAttemptsOfResendDataPropertyId, 1, EKind::Int, 2, 4,
-        OXT_NUMBER(clientsAttemptsOfResendData), nullptr},
-    {"spinBoxClientsCountForOneThread", QT_TRANSLATE_NOOP("DialogServerSettings", "Count of clients for one thread:"),
-        1, 100, COXTServerSettings::ClientsCountForOneThreadPropertyId, 1, EKind::Int, 2, 5,
-        OXT_NUMBER(clientsCountForOneThread), nullptr},
+    OXT_LISTENER(Clients, Clients, clients, 2,
+                 QT_TRANSLATE_NOOP("DialogServerSettings", "Count of clients for one thread:")),
     {"spinBoxKernelMaxThreadsInPool",
         QT_TRANSLATE_NOOP("DialogServerSettings", "Maximum count of threads in kernel pool:"), 10, 1000,
         COXTServerSettings::KernelMaxThreadsInPoolPropertyId, 1, EKind::Int, 3, 0, OXT_NUMBER(kernelMaxThreadsInPool),
         nullptr},
-    {"spinBoxKVT80Port", QT_TRANSLATE_NOOP("DialogServerSettings", "Port:"), 1, 65535,
-        COXTServerSettings::Kvt80PortPropertyId, 1, EKind::Int, 4, 0, OXT_NUMBER(kvt80Port), nullptr},
-    {"spinBoxKVT80TryStartTimeout",
-        QT_TRANSLATE_NOOP("DialogServerSettings", "Timeout before new attempt to set listening port (sec.):"), 5, 3600,
-        COXTServerSettings::Kvt80TryStartTimeoutPropertyId, 1000, EKind::UInt, 4, 1, OXT_NUMBER(kvt80TryStartTimeout),
-        nullptr},
-    {"spinBoxKVT80WaitAnswerTimeout", QT_TRANSLATE_NOOP("DialogServerSettings", "Wait answer timeout (sec.):"), 1, 60,
-        COXTServerSettings::Kvt80WaitAnswerTimeoutPropertyId, 1000, EKind::UInt, 4, 2,
-        OXT_NUMBER(kvt80WaitAnswerTimeout), nullptr},
-    {"spinBoxKVT80WaitWriteDataTimeout", QT_TRANSLATE_NOOP("DialogServerSettings", "Wait write data timeout (sec.):"),
-        1, 60, COXTServerSettings::Kvt80WaitWriteDataTimeoutPropertyId, 1000, EKind::UInt, 4, 3,
-        OXT_NUMBER(kvt80WaitWriteDataTimeout), nullptr},
-    {"spinBoxKVT80AttemptsOfResendData", QT_TRANSLATE_NOOP("DialogServerSettings", "Attempts of resend data:"), 1, 100,
-        COXTServerSettings::Kvt80AttemptsOfResendDataPropertyId, 1, EKind::Int, 4, 4,
-        OXT_NUMBER(kvt80AttemptsOfResendData), nullptr},
-    {"spinBoxKVT80CountForOneThread", QT_TRANSLATE_NOOP("DialogServerSettings", "Count of connections for one thread:"),
-        1, 100, COXTServerSettings::Kvt80CountForOneThreadPropertyId, 1, EKind::Int, 4, 5,
-        OXT_NUMBER(kvt80CountForOneThread), nullptr},
+    OXT_LISTENER(KVT80, Kvt80, kvt80, 4,
+                 QT_TRANSLATE_NOOP("DialogServerSettings", "Count of connections for one thread:")),
     {"spinBoxKVT80MaxArchiveReadBlocksInOneAnalize",
         QT_TRANSLATE_NOOP("DialogServerSettings", "Maximum count of archive read blocks for one archive analize:"), 1,
         1000, COXTServerSettings::Kvt80MaxArchiveReadBlocksInOneAnalizePropertyId, 1, EKind::Int, 4, 6,
@@ -174,6 +164,7 @@ const SServerSettingControl kControls[] = {
         OXT_NUMBER(mediaArchiveCheckTimeout), nullptr},
 };
 
+#undef OXT_LISTENER
 #undef OXT_NUMBER
 
 constexpr int kControlCount = int(sizeof kControls / sizeof kControls[0]);

@@ -1,8 +1,7 @@
 #include "archivedisplaystate.h"
 
-#include <algorithm>
-
 #include "charts/channelcurvedata.h"
+#include "charts/curvedrawingstate.h"
 #include "state/chartdisplaystate.h"
 
 namespace OXTGui {
@@ -11,19 +10,8 @@ void saveChannelDisplayState(COXTFrontDisplayChannelState *state, const SChannel
 {
     if (!state || !curve)
         return;
-    state->setAxisAutomaticAdjustment(curve->automaticAdjustment);
-    state->setAxisMaximum(curve->maximum);
-    state->setAxisMinimum(curve->minimum);
-    // A value axis needs two major ticks at least.
-    state->setAxisMajorTicksCount(std::max<quint8>(curve->majorTicksCount, 2));
-    state->setAxisMediumTicksCount(curve->mediumTicksCount);
-    state->setAxisMinorTicksCount(curve->minorTicksCount);
-    state->setColor(curve->color);
+    copyCurveDrawing(*curve, *state);
     state->setColorTransparency(curve->transparency);
-    state->setLineThickness(curve->thickness);
-    state->setShowLinePoints(curve->showLinePoints);
-    state->setPointSymbol(quint8(curve->pointSymbol));
-    state->setPointSymbolSize(curve->pointSymbolSize);
     state->setVisible(curve->visible);
 }
 

@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include "archive/archiveconnections.h"
+#include "archive/codestreeroles.h"
 #include "archive/oxt3file.h"
 #include "archive/archivetabwidgetui.h"
 #include "clientconnection.h"
@@ -42,11 +43,6 @@ using OXTCore::TMapKVT80CodeTypeString;
 
 namespace {
 
-constexpr int kDeviceRole = Qt::UserRole;
-constexpr int kCodesRole = Qt::UserRole + 2;
-constexpr int kDateRole = Qt::UserRole + 4;
-constexpr int kCodeSortRole = Qt::UserRole + 6;
-constexpr int kNameSortRole = Qt::UserRole + 7;
 constexpr int kDeleteDayCode = 48;
 
 

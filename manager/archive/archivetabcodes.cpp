@@ -18,6 +18,7 @@
 
 #include "archive/archiveconnections.h"
 #include "archive/archivetabwidgetui.h"
+#include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/kvt80archivedata.h"
 #include "clientconnection.h"
@@ -43,15 +44,6 @@ using OXTCore::COXTDBKVT80ArchiveCodesInfo;
 using OXTCore::TMapKVT80CodeTypeString;
 
 namespace {
-
-constexpr int kDeviceRole = Qt::UserRole;
-constexpr int kSubdivisionRole = Qt::UserRole + 1;
-constexpr int kCodesRole = Qt::UserRole + 2;
-constexpr int kNamesRole = Qt::UserRole + 3;
-constexpr int kDateRole = Qt::UserRole + 4;
-constexpr int kFilterRole = Qt::UserRole + 5;
-constexpr int kCodeSortRole = Qt::UserRole + 6;
-constexpr int kNameSortRole = Qt::UserRole + 7;
 
 
 // A code that reads wholly as a decimal number sorts as that number.
@@ -154,7 +146,7 @@ bool isCodesRow(const QStandardItem *item, const QUuid &subdivisionGuid, const T
 {
     return item && item->data(kSubdivisionRole).value<QUuid>() == subdivisionGuid
            && item->data(kCodesRole).value<TMapKVT80CodeTypeString>() == codes
-           && item->data(kNamesRole).toStringList() == names;
+           && item->data(kTextsRole).toStringList() == names;
 }
 
 QStandardItem *newCodesRow(const QUuid &subdivisionGuid, const TMapKVT80CodeTypeString &codes, const QStringList &names)
@@ -163,7 +155,7 @@ QStandardItem *newCodesRow(const QUuid &subdivisionGuid, const TMapKVT80CodeType
     item->setData(QVariant::fromValue(subdivisionGuid), kSubdivisionRole);
     item->setData(QVariant::fromValue(codes), kCodesRole);
     item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
-    item->setData(names, kNamesRole);
+    item->setData(names, kTextsRole);
     item->setData(names, kNameSortRole);
     item->setData(sortKeyInKeyOrder(codes), kCodeSortRole);
     item->setEditable(false);
@@ -403,7 +395,7 @@ QStandardItem *CArchiveTabCodesTree::findOrAddGeoTopItem(int type, const QUuid &
     for (int row = 0; row < w.codesModel->rowCount(); ++row) {
         QStandardItem *item = w.codesModel->item(row);
         if (item->data(kCodesRole).value<TMapKVT80CodeTypeString>() != codes ||
-            item->data(kNamesRole).toStringList() != names)
+            item->data(kTextsRole).toStringList() != names)
             continue;
         appendGuid(item, subdivisionGuid);
         const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
@@ -414,7 +406,7 @@ QStandardItem *CArchiveTabCodesTree::findOrAddGeoTopItem(int type, const QUuid &
     auto *item = new QStandardItem;
     item->setData(QVariant::fromValue(codes), kCodesRole);
     item->setData(QVariant::fromValue(QList<QUuid>{subdivisionGuid}), kFilterRole);
-    item->setData(names, kNamesRole);
+    item->setData(names, kTextsRole);
     item->setData(names, kNameSortRole);
     item->setData(geoSortKey(codes), kCodeSortRole);
     item->setEditable(false);
@@ -517,7 +509,7 @@ void CArchiveTabCodesTree::refreshCodesIndexWidgets()
         else if (codes.contains(OXTCore::KVT80CodeCluster))
             type = 3;
         if (!tree->indexWidget(topProxy))
-            tree->setIndexWidget(topProxy, createCodesViewWidget(type, 0, top->data(kNamesRole).toStringList()));
+            tree->setIndexWidget(topProxy, createCodesViewWidget(type, 0, top->data(kTextsRole).toStringList()));
         for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
             QStandardItem *day = top->child(dayRow);
             for (int deviceRow = 0; day && deviceRow < day->rowCount(); ++deviceRow) {
@@ -525,7 +517,7 @@ void CArchiveTabCodesTree::refreshCodesIndexWidgets()
                 const QModelIndex proxy = device ? w.codesProxy->mapFromSource(device->index()) : QModelIndex();
                 if (proxy.isValid())
                     tree->setIndexWidget(proxy,
-                                         createCodesViewWidget(type, 2, device->data(kNamesRole).toStringList()));
+                                         createCodesViewWidget(type, 2, device->data(kTextsRole).toStringList()));
             }
         }
     }

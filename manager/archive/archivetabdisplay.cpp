@@ -23,6 +23,7 @@
 #include "archive/archivetabdecoder.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/channeldisplaystate.h"
+#include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/oxt3file.h"
 #include "charts/channelcurvedata.h"
@@ -50,8 +51,6 @@ namespace OXTGui {
 namespace {
 
 constexpr int kGridSize = 4;
-constexpr int kDateRole = Qt::UserRole + 4;
-constexpr int kDeviceRole = Qt::UserRole;
 
 // The stored shares of a length, truncated, or count equal parts of it.
 QList<int> gridSizes(const COXTFrontDisplayArchiveSplitterState *state, int length, int count)

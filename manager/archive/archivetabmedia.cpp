@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "archive/archivedisplaystate.h"
+#include "archive/archivemediaarea.h"
 #include "archive/archiveconnections.h"
 #include "archive/archivetabwidgetui.h"
 #include "charts/channelcurvedata.h"
@@ -38,7 +39,6 @@ using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 
 namespace {
-
 
 // Where the player finds a device's file of a camera: the local copy's
 // folder whatever the letter case of its name, else the folder a fetched
@@ -162,27 +162,12 @@ void CArchiveTabMedia::showMediaPlayer(const QUuid &connectionGuid, const QUuid 
 
 void CArchiveTabMedia::hideMediaPlayer()
 {
-    if (w.mediaFrame && w.mediaSplitter && w.mediaSplitter->height() > 0)
-        w.mediaHeightFactor = double(w.mediaFrame->height()) / double(w.mediaSplitter->height());
-    for (CChannelsChart *chart : qAsConst(w.charts))
-        chart->setPositionMarkerVisible(false);
-    if (w.mediaPlayer) {
-        if (w.mediaPlayer->isFullScreenMode())
-            w.mediaPlayer->setFullScreenMode(false);
-        delete w.mediaPlayer;
-        w.mediaPlayer = nullptr;
-    }
-    delete w.mediaLayout;
-    w.mediaLayout = nullptr;
-    delete w.mediaFrame;
-    w.mediaFrame = nullptr;
-    if (w.mediaSplitter) {
-        w.form->scrollAreaChartsTable->setParent(w.form->frameChart);
-        delete w.mediaSplitter;
-        w.mediaSplitter = nullptr;
-        w.form->verticalLayoutChartsArea->addWidget(w.form->scrollAreaChartsTable);
-        w.form->scrollAreaChartsTable->show();
-    }
+    const double share = removeArchiveMediaPlayer({w.mediaFrame, w.mediaSplitter, w.mediaLayout, w.mediaPlayer},
+                                                  w.charts,
+                                                  {w.form->scrollAreaChartsTable, w.form->frameChart,
+                                                   w.form->verticalLayoutChartsArea, 0, true});
+    if (share >= 0)
+        w.mediaHeightFactor = share;
 }
 
 void CArchiveTabMedia::movePositionMarkers(quint32 seconds)

@@ -15,6 +15,7 @@
 #include "archive/archiveconnections.h"
 #include "archive/archivenotices.h"
 #include "archive/archivetabwidgetui.h"
+#include "archive/codestreeroles.h"
 #include "charts/channelschart.h"
 #include "connectionholder.h"
 #include "model/geoobject.h"
@@ -33,10 +34,6 @@ using OXTCore::COXTSystem;
 using OXTCore::TMapKVT80CodeTypeString;
 
 namespace {
-
-constexpr int kDeviceRole = Qt::UserRole;
-constexpr int kCodesRole = Qt::UserRole + 2;
-constexpr int kDateRole = Qt::UserRole + 4;
 
 // The connection chosen in the tab when it is that one.
 bool isCurrentConnection(const CArchiveTabWidget &tab, const QUuid &connectionGuid)

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "archive/archivetabwidgetui.h"
+#include "archive/codestreeroles.h"
 #include "model/system.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/treecombobox.h"
@@ -21,11 +22,6 @@ using OXTCore::COXTSystem;
 using OXTCore::TMapKVT80CodeTypeString;
 
 namespace {
-
-constexpr int kDeviceRole = Qt::UserRole;
-constexpr int kSubdivisionRole = Qt::UserRole + 1;
-constexpr int kCodesRole = Qt::UserRole + 2;
-constexpr int kDateRole = Qt::UserRole + 4;
 
 TMapKVT80CodeTypeString codesOf(const QStandardItem *item)
 {

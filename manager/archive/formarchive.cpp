@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "archive/archivenotices.h"
+#include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "connectionholder.h"
@@ -171,8 +172,8 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
 
     codesModel->setColumnCount(1);
     codesProxyModel->setSourceModel(codesModel);
-    codesProxyModel->setFilterRole(Qt::UserRole + 5);
-    codesProxyModel->setSortRole(Qt::UserRole + 6);
+    codesProxyModel->setFilterRole(kFilterRole);
+    codesProxyModel->setSortRole(kCodeSortRole);
     codesProxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
     ui->treeViewInfo->setModel(codesProxyModel);
     ui->treeViewInfo->setSortingEnabled(true);

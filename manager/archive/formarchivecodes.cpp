@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include "archive/codesstore.h"
+#include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "clientconnection.h"
@@ -184,13 +185,13 @@ SCodesTreeKey CArchiveWindowCodesTree::keyOfCodesTreeItem(QStandardItem *item) c
         return SCodesTreeKey();
     QStandardItem *parent = item->parent();
     if (!parent)
-        return SCodesTreeKey(concatenated(item->data(Qt::UserRole + 3).toStringList()));
+        return SCodesTreeKey(concatenated(item->data(kTextsRole).toStringList()));
     QStandardItem *group = parent->parent();
     if (!group)
-        return SCodesTreeKey(concatenated(parent->data(Qt::UserRole + 3).toStringList()),
-                             item->data(Qt::UserRole + 4).toDate());
-    return SCodesTreeKey(concatenated(group->data(Qt::UserRole + 3).toStringList()),
-                         parent->data(Qt::UserRole + 4).toDate(), codesTextOf(item->data(Qt::UserRole + 2)));
+        return SCodesTreeKey(concatenated(parent->data(kTextsRole).toStringList()),
+                             item->data(kDateRole).toDate());
+    return SCodesTreeKey(concatenated(group->data(kTextsRole).toStringList()),
+                         parent->data(kDateRole).toDate(), codesTextOf(item->data(kCodesRole)));
 }
 
 QStandardItem *CArchiveWindowCodesTree::findCodesTreeItem(const SCodesTreeKey &key) const
@@ -199,20 +200,20 @@ QStandardItem *CArchiveWindowCodesTree::findCodesTreeItem(const SCodesTreeKey &k
         return nullptr;
     for (int row = 0; row < w.codesModel->rowCount(); ++row) {
         QStandardItem *group = w.codesModel->item(row);
-        if (concatenated(group->data(Qt::UserRole + 3).toStringList()) != key.groupKey)
+        if (concatenated(group->data(kTextsRole).toStringList()) != key.groupKey)
             continue;
         if (key.date.isNull())
             return group;
         for (int dayRow = 0; dayRow < group->rowCount(); ++dayRow) {
             QStandardItem *day = group->child(dayRow);
-            const QVariant date = day->data(Qt::UserRole + 4);
+            const QVariant date = day->data(kDateRole);
             if (date.type() != QVariant::Date || date.toDate() != key.date)
                 continue;
             if (key.codesText.isNull())
                 return day;
             for (int entryRow = 0; entryRow < day->rowCount(); ++entryRow) {
                 QStandardItem *entry = day->child(entryRow);
-                if (codesTextOf(entry->data(Qt::UserRole + 2)) == key.codesText)
+                if (codesTextOf(entry->data(kCodesRole)) == key.codesText)
                     return entry;
             }
         }

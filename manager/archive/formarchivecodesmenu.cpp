@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "archive/codestreeroles.h"
 #include "archive/formarchiveui.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -26,13 +27,10 @@ namespace OXTGui {
 
 namespace {
 
-constexpr int kCodeSortRole = Qt::UserRole + 6;
-constexpr int kNameSortRole = Qt::UserRole + 7;
-
 bool isFilledGroup(const QStandardItem *group)
 {
     const QStandardItem *first = group->child(0);
-    const QVariant value = first ? first->data(Qt::UserRole + 4) : QVariant();
+    const QVariant value = first ? first->data(kDateRole) : QVariant();
     return first && !(value.type() == QVariant::String && value.toString() == QLatin1String("dummy"));
 }
 

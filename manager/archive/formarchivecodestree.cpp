@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include "archive/codesstore.h"
+#include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "archive/kvt80archivedata.h"
@@ -37,15 +38,6 @@ using OXTCore::EKVT80CodeType;
 using OXTCore::TMapKVT80CodeTypeString;
 
 namespace {
-
-constexpr int kDeviceRole = Qt::UserRole;
-constexpr int kSubdivisionRole = Qt::UserRole + 1;
-constexpr int kCodesRole = Qt::UserRole + 2;
-constexpr int kTextsRole = Qt::UserRole + 3;
-constexpr int kDateRole = Qt::UserRole + 4;
-constexpr int kFilterRole = Qt::UserRole + 5;
-constexpr int kCodeSortRole = Qt::UserRole + 6;
-constexpr int kNameSortRole = Qt::UserRole + 7;
 
 const QString kPlaceholder = QStringLiteral("dummy");
 

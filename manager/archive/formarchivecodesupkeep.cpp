@@ -11,6 +11,7 @@
 
 #include "archive/archivedirectorychange.h"
 #include "archive/codesstore.h"
+#include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/kvt80archivedata.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 bool isPlaceholderItem(const QStandardItem *item)
 {
-    const QVariant value = item ? item->data(Qt::UserRole + 4) : QVariant();
+    const QVariant value = item ? item->data(kDateRole) : QVariant();
     return value.type() == QVariant::String && value.toString() == QLatin1String("dummy");
 }
 
@@ -147,17 +148,17 @@ bool CArchiveWindowCodesTree::isEntryShown(QUuid deviceGuid, TMapKVT80CodeTypeSt
 {
     for (int row = 0; row < w.codesModel->rowCount(); ++row) {
         const QStandardItem *group = w.codesModel->item(row);
-        if (!codesMatchTrimmed(group->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>(), codes))
+        if (!codesMatchTrimmed(group->data(kCodesRole).value<TMapKVT80CodeTypeString>(), codes))
             continue;
         for (int dayRow = 0; dayRow < group->rowCount(); ++dayRow) {
             const QStandardItem *day = group->child(dayRow);
-            const QVariant value = day->data(Qt::UserRole + 4);
+            const QVariant value = day->data(kDateRole);
             if (value.type() != QVariant::Date || value.toDate() != date)
                 continue;
             for (int entryRow = 0; entryRow < day->rowCount(); ++entryRow) {
                 const QStandardItem *entry = day->child(entryRow);
                 if (entry->data(Qt::UserRole).toUuid() == deviceGuid &&
-                    codesMatchTrimmed(entry->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>(), codes))
+                    codesMatchTrimmed(entry->data(kCodesRole).value<TMapKVT80CodeTypeString>(), codes))
                     return true;
             }
         }
@@ -172,7 +173,7 @@ void CArchiveWindowCodesTree::pruneCodesTree()
     QList<SCodesTreeKey> gone;
     for (int row = 0; row < w.codesModel->rowCount(); ++row) {
         QStandardItem *group = w.codesModel->item(row);
-        const TMapKVT80CodeTypeString groupCodes = group->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
+        const TMapKVT80CodeTypeString groupCodes = group->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         const bool filled = group->rowCount() > 0 && !isPlaceholderItem(group->child(0));
         const SCodesTreeKey groupKey = keyOfCodesTreeItem(group);
         const QMap<QDate, SCodesStoreDay *> *days = w.codesStore.value(groupKey.groupKey, nullptr);
@@ -201,7 +202,7 @@ void CArchiveWindowCodesTree::pruneCodesTree()
                 gone << entryKey;
                 QStandardItem *entryItem = filled ? findCodesTreeItem(entryKey) : nullptr;
                 if (entryItem && dayItem) {
-                    qDebug() << entryItem->data(Qt::UserRole + 3).toStringList();
+                    qDebug() << entryItem->data(kTextsRole).toStringList();
                     dayRows << entryItem->row();
                 }
             }

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "archive/codesstore.h"
+#include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
 #include "archive/formarchiveui.h"
@@ -38,11 +39,8 @@ using OXTCore::TMapKVT80CodeTypeString;
 
 namespace {
 
-constexpr int kDeviceRole = Qt::UserRole;
-constexpr int kCodesRole = Qt::UserRole + 2;
-constexpr int kTextsRole = Qt::UserRole + 3;
-constexpr int kDateRole = Qt::UserRole + 4;
-constexpr int kDateSortRole = Qt::UserRole + 6;
+// Days sort by date under the key the codes sort by.
+constexpr int kDateSortRole = kCodeSortRole;
 constexpr int kCodeKinds = 5;
 
 CClientConnection *connectedConnection(const QUuid &guid)

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "archive/archiveconnections.h"
+#include "archive/codestreeroles.h"
 #include "archive/formarchiveui.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -155,11 +156,11 @@ void CArchiveWindowCodesTree::refreshCodesTreeItemWidgets(const QList<QUuid> &su
         const QModelIndex groupProxy = w.codesProxyModel->mapFromSource(group->index());
         if (!groupProxy.isValid())
             continue;
-        const QUuid guid = group->data(Qt::UserRole + 1).value<QUuid>();
+        const QUuid guid = group->data(kSubdivisionRole).value<QUuid>();
         if (!subdivisionGuids.isEmpty() && !guid.isNull() && !subdivisionGuids.contains(guid))
             continue;
         if (!tree->indexWidget(groupProxy)) {
-            if (QWidget *widget = createCodesViewWidget(type, 0, group->data(Qt::UserRole + 3).toStringList()))
+            if (QWidget *widget = createCodesViewWidget(type, 0, group->data(kTextsRole).toStringList()))
                 tree->setIndexWidget(groupProxy, widget);
         }
         for (int dateRow = 0; dateRow < group->rowCount(); ++dateRow) {
@@ -174,7 +175,7 @@ void CArchiveWindowCodesTree::refreshCodesTreeItemWidgets(const QList<QUuid> &su
                 if (!entryProxy.isValid())
                     continue;
                 tree->setIndexWidget(entryProxy,
-                                     createCodesViewWidget(type, 2, entry->data(Qt::UserRole + 3).toStringList()));
+                                     createCodesViewWidget(type, 2, entry->data(kTextsRole).toStringList()));
             }
         }
     }

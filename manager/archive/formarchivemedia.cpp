@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "archive/archivemediaarea.h"
 #include "archive/formarchiveui.h"
 #include "devices/connectedmirror.h"
 #include "model/corefunctions.h"
@@ -157,26 +158,12 @@ void CArchiveWindowDisplay::createMediaPlayer(const QUuid &connectionGuid, const
 
 void CArchiveWindowDisplay::removeMediaPlayer()
 {
-    if (w.mediaFrame && w.mediaSplitter && w.mediaSplitter->height() > 0)
-        w.videoHeightFactor = qBound(0.0, double(w.mediaFrame->height()) / double(w.mediaSplitter->height()), 1.0);
-    for (CChannelsChart *chart : qAsConst(w.charts))
-        chart->setPositionMarkerVisible(false);
-    if (w.mediaPlayer) {
-        if (w.mediaPlayer->isFullScreenMode())
-            w.mediaPlayer->setFullScreenMode(false);
-        delete w.mediaPlayer;
-        w.mediaPlayer = nullptr;
-    }
-    delete w.mediaLayout;
-    w.mediaLayout = nullptr;
-    delete w.mediaFrame;
-    w.mediaFrame = nullptr;
-    if (w.mediaSplitter) {
-        w.ui->scrollAreaChartsTable->setParent(w.ui->frameChart);
-        delete w.mediaSplitter;
-        w.mediaSplitter = nullptr;
-        w.ui->verticalLayoutChartsArea->addWidget(w.ui->scrollAreaChartsTable, 1);
-    }
+    const double share = removeArchiveMediaPlayer({w.mediaFrame, w.mediaSplitter, w.mediaLayout, w.mediaPlayer},
+                                                  w.charts,
+                                                  {w.ui->scrollAreaChartsTable, w.ui->frameChart,
+                                                   w.ui->verticalLayoutChartsArea, 1, false});
+    if (share >= 0)
+        w.videoHeightFactor = qBound(0.0, share, 1.0);
     qDeleteAll(w.cameraFiles);
     w.cameraFiles.clear();
     w.ui->comboBoxCameraNumber->hide();

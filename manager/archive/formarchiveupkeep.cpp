@@ -21,6 +21,7 @@
 
 #include "archive/archivedirectorychange.h"
 #include "archive/codesstore.h"
+#include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 #include "clientconnection.h"
@@ -47,10 +48,6 @@ using OXTCore::TMapKVT80CodeTypeString;
 using TCodeFilters = TCodeMaps;
 
 namespace {
-
-constexpr int kSubdivisionRole = Qt::UserRole + 1;
-constexpr int kCodesRole = Qt::UserRole + 2;
-constexpr int kDateRole = Qt::UserRole + 4;
 
 bool isPlaceholderItem(const QStandardItem *item)
 {

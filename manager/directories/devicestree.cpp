@@ -26,8 +26,6 @@ using OXTCore::COXTDevice;
 
 namespace {
 
-constexpr int kDeviceNamePropertyId = 72;
-constexpr int kDeviceDescriptionPropertyId = 76;
 constexpr int kEditDirectoriesOperation = 19;
 
 QStandardItem *deviceItem(const QString &text)
@@ -115,9 +113,9 @@ void CDevicesTree::appendDeviceRow(const COXTDevice *device)
 void CDevicesTree::updateDeviceRow(QStandardItem *first, const COXTDevice *device, uint offset)
 {
     QStandardItem *parent = first->parent() ? first->parent() : model()->invisibleRootItem();
-    if (offset == uint(kDeviceNamePropertyId))
+    if (offset == uint(OXTCore::COXTDevice::DeviceNamePropertyId))
         setCell(parent->child(first->row(), ColumnName), device->deviceName());
-    else if (offset == uint(kDeviceDescriptionPropertyId))
+    else if (offset == uint(OXTCore::COXTDevice::DeviceDescriptionPropertyId))
         setCell(parent->child(first->row(), ColumnDescription), device->deviceDescription());
 }
 
@@ -152,11 +150,11 @@ void CDevicesTree::slotChangeDevice()
     OXTCore::COXTMessage *message = OXTCore::createChangeMessage(OXTCore::RouteToAllClients,
                                                                  kEditDirectoriesOperation);
     if (dialog.getName() != oldName)
-        message->appendObject(new OXTCore::COXTChangeInfo(deviceGuid, COXTDevice::ClassID, kDeviceNamePropertyId,
+        message->appendObject(new OXTCore::COXTChangeInfo(deviceGuid, COXTDevice::ClassID, OXTCore::COXTDevice::DeviceNamePropertyId,
                                                           dialog.getName(), QVariant::fromValue(deviceGuid)));
     if (dialog.getDescription() != oldDescription)
         message->appendObject(new OXTCore::COXTChangeInfo(deviceGuid, COXTDevice::ClassID,
-                                                          kDeviceDescriptionPropertyId, dialog.getDescription(),
+                                                          OXTCore::COXTDevice::DeviceDescriptionPropertyId, dialog.getDescription(),
                                                           QVariant::fromValue(deviceGuid)));
     if (message->objectCount() == 0) {
         delete message;

@@ -19,6 +19,7 @@
 #include "connectionholder.h"
 #include "directories/directoryaccess.h"
 #include "model/geoobjectsholder.h"
+#include "widgets/formbuilding.h"
 
 namespace OXTGui {
 
@@ -31,22 +32,17 @@ QString geoText(const char *context, const char *text)
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text)
 {
-    auto *push = new QPushButton(text, parent);
-    push->setObjectName(QLatin1String(name));
-    return push;
+    return named(new QPushButton(text, parent), name);
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text)
 {
-    auto *caption = new QLabel(text, parent);
-    caption->setObjectName(QLatin1String(name));
-    return caption;
+    return named(new QLabel(text, parent), name);
 }
 
 QDoubleSpinBox *degreeSpinBox(QWidget *parent, const char *name, double limit)
 {
-    auto *spin = new QDoubleSpinBox(parent);
-    spin->setObjectName(QLatin1String(name));
+    auto *spin = named(new QDoubleSpinBox(parent), name);
     spin->setDecimals(6);
     spin->setRange(-limit, limit);
     spin->setSingleStep(0.01);
@@ -79,7 +75,7 @@ QString coordinateText(double value)
 
 CFormAddChangeCoordinate::CFormAddChangeCoordinate(const QUuid &connectionGuid, QWidget *parent,
                                                    Qt::WindowFlags flags)
-    : CManagerSavedGeometryDialog(parent, flags)
+    : CDirectoryEntryDialog(parent, flags)
     , m_connectionGuid(connectionGuid)
 {
     const char *context = "DialogAddChangeCoordinate";
@@ -122,27 +118,9 @@ QString CFormAddChangeCoordinate::formName() const
     return QStringLiteral("FormAddChangeCoordinate");
 }
 
-void CFormAddChangeCoordinate::setFocusField(int field)
-{
-    m_focusField = field;
-    if (isVisible())
-        focusField(field);
-}
-
-void CFormAddChangeCoordinate::showEvent(QShowEvent *event)
-{
-    CManagerSavedGeometryDialog::showEvent(event);
-    if (m_focusField >= 0)
-        focusField(m_focusField);
-}
-
 void CFormAddChangeCoordinate::focusField(int field)
 {
-    QDoubleSpinBox *spin = field == FieldLatitude ? m_latitude : field == FieldLongitude ? m_longitude : nullptr;
-    if (!spin)
-        return;
-    spin->selectAll();
-    spin->setFocus();
+    selectAndFocus(field == FieldLatitude ? m_latitude : field == FieldLongitude ? m_longitude : nullptr);
 }
 
 void CFormAddChangeCoordinate::slotConnectionSystemDeinitialized(const QUuid &connectionGuid)
@@ -155,7 +133,7 @@ void CFormAddChangeCoordinate::slotConnectionSystemDeinitialized(const QUuid &co
 
 CFormAddChangeGeoObject::CFormAddChangeGeoObject(const QUuid &connectionGuid, int kind, QWidget *parent,
                                                  Qt::WindowFlags flags)
-    : CManagerSavedGeometryDialog(parent, flags)
+    : CDirectoryEntryDialog(parent, flags)
     , m_connectionGuid(connectionGuid)
     , m_kind(kind)
 {
@@ -329,30 +307,13 @@ void CFormAddChangeGeoObject::appendCoordinate(double longitude, double latitude
     m_model->appendRow({coordinateItem(longitude), coordinateItem(latitude)});
 }
 
-void CFormAddChangeGeoObject::setFocusField(int field)
-{
-    m_focusField = field;
-    if (isVisible())
-        focusField(field);
-}
-
-void CFormAddChangeGeoObject::showEvent(QShowEvent *event)
-{
-    CManagerSavedGeometryDialog::showEvent(event);
-    if (m_focusField >= 0)
-        focusField(m_focusField);
-}
-
 void CFormAddChangeGeoObject::focusField(int field)
 {
     switch (field) {
     case FieldName:
-    case FieldCode: {
-        QLineEdit *edit = field == FieldName ? m_name : m_code;
-        edit->selectAll();
-        edit->setFocus();
+    case FieldCode:
+        selectAndFocus(field == FieldName ? m_name : m_code);
         break;
-    }
     case FieldCoordinates:
         if (m_model->rowCount() > 0) {
             m_view->selectionModel()->select(m_model->index(0, 0),
@@ -441,13 +402,6 @@ void CFormAddChangeGeoObject::slotCoordinateTreeViewSelectionChanged(const QItem
 {
     m_change->setEnabled(!selected.isEmpty());
     m_remove->setEnabled(!selected.isEmpty());
-}
-
-void CFormAddChangeGeoObject::refuse(const QString &text, QLineEdit *field)
-{
-    showDirectoryWarning(this, text);
-    field->selectAll();
-    field->setFocus();
 }
 
 bool CFormAddChangeGeoObject::codeRefusal(const QString &code, QString &text) const

@@ -5,7 +5,7 @@
 #include <QPointF>
 #include <QUuid>
 
-#include "widgets/managerdialog.h"
+#include "directories/directoryentrydialog.h"
 
 class QAction;
 class QDoubleSpinBox;
@@ -21,7 +21,7 @@ class QTreeView;
 namespace OXTGui {
 
 // One coordinate pair of a geo-object: longitude and latitude in degrees.
-class CFormAddChangeCoordinate : public CManagerSavedGeometryDialog
+class CFormAddChangeCoordinate : public CDirectoryEntryDialog
 {
     Q_OBJECT
 
@@ -35,7 +35,6 @@ public:
     double latitude() const;
     void setLongitude(double value);
     void setLatitude(double value);
-    void setFocusField(int field);
 
     QString formName() const override;
 
@@ -45,14 +44,10 @@ public:
 public slots:
     void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void focusField(int field);
+    void focusField(int field) override;
 
     QUuid m_connectionGuid;
-    int m_focusField = -1;
     QDoubleSpinBox *m_longitude = nullptr;
     QDoubleSpinBox *m_latitude = nullptr;
 };
@@ -62,7 +57,7 @@ private:
 // and cluster that hold the object, runs it and builds the messages from the
 // getters; the dialog refuses empty texts, codes that mean "no such object"
 // and codes already used by the same kind of object in the same place.
-class CFormAddChangeGeoObject : public CManagerSavedGeometryDialog
+class CFormAddChangeGeoObject : public CDirectoryEntryDialog
 {
     Q_OBJECT
 
@@ -81,7 +76,6 @@ public:
     // Also the starting code: an unchanged code is not checked again.
     void setCode(const QString &code);
     void setCoordinates(const QList<QPointF> &points);
-    void setFocusField(int field);
 
     QString getName() const;
     QString getCode() const;
@@ -103,9 +97,6 @@ public slots:
     void slotCoordinateTreeViewSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
     void slotConnectionSystemDeinitialized(const QUuid &connectionGuid);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     // One function per group of the form.
     QFormLayout *buildNameRows();
@@ -114,8 +105,7 @@ private:
     void buildCoordinatesMenu();
     void changeCoordinate(const QModelIndex &clicked);
     void appendCoordinate(double longitude, double latitude);
-    void focusField(int field);
-    void refuse(const QString &text, QLineEdit *field);
+    void focusField(int field) override;
     // The refusal text for a code taken at this place; empty when free. False
     // when the mirror cannot be read.
     bool codeRefusal(const QString &code, QString &text) const;
@@ -125,7 +115,6 @@ private:
     int m_kind = KindField;
     QString m_startingCode;
     QString m_formName;
-    int m_focusField = -1;
 
     QLineEdit *m_name = nullptr;
     QLineEdit *m_code = nullptr;

@@ -18,6 +18,7 @@
 #include "connectionholder.h"
 #include "directories/directoryaccess.h"
 #include "model/stuff.h"
+#include "widgets/formbuilding.h"
 #include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
@@ -46,16 +47,12 @@ int rowMask(int mode)
 
 QLineEdit *lineEdit(QWidget *parent, const char *name)
 {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
+    return named(new QLineEdit(parent), name);
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text)
 {
-    auto *caption = new QLabel(text, parent);
-    caption->setObjectName(QLatin1String(name));
-    return caption;
+    return named(new QLabel(text, parent), name);
 }
 
 QString trimmedText(const QLineEdit *edit)
@@ -68,7 +65,7 @@ QString trimmedText(const QLineEdit *edit)
 
 CFormAddChangeStuff::CFormAddChangeStuff(const QUuid &connectionGuid, const QUuid &subdivisionGuid, int mode,
                                          QWidget *parent, Qt::WindowFlags flags)
-    : CManagerSavedGeometryDialog(parent, flags)
+    : CDirectoryEntryDialog(parent, flags)
     , m_connectionGuid(connectionGuid)
     , m_subdivisionGuid(subdivisionGuid)
     , m_mode(mode)
@@ -252,39 +249,13 @@ void CFormAddChangeStuff::setStandardTime(int minutes)
         m_standardTime->setValue(minutes);
 }
 
-void CFormAddChangeStuff::setFocusField(int field)
-{
-    m_focusField = field;
-    if (isVisible())
-        focusField(field);
-}
-
-// A hidden dialog keeps no focus: the field gets it when the dialog shows.
-void CFormAddChangeStuff::showEvent(QShowEvent *event)
-{
-    CManagerSavedGeometryDialog::showEvent(event);
-    if (m_focusField >= 0)
-        focusField(m_focusField);
-}
-
 void CFormAddChangeStuff::focusField(int field)
 {
-    auto focusEdit = [](QLineEdit *edit) {
-        if (!edit)
-            return;
-        edit->selectAll();
-        edit->setFocus();
-    };
     switch (field) {
-    case FieldName: focusEdit(m_name); break;
-    case FieldCode: focusEdit(m_code); break;
-    case FieldNumber: focusEdit(m_number); break;
-    case FieldStandardTime:
-        if (m_standardTime) {
-            m_standardTime->selectAll();
-            m_standardTime->setFocus();
-        }
-        break;
+    case FieldName: selectAndFocus(m_name); break;
+    case FieldCode: selectAndFocus(m_code); break;
+    case FieldNumber: selectAndFocus(m_number); break;
+    case FieldStandardTime: selectAndFocus(m_standardTime); break;
     case FieldParentSubdivision:
         if (m_subdivisionCombo)
             m_subdivisionCombo->setFocus();
@@ -346,15 +317,6 @@ bool CFormAddChangeStuff::isCodeTaken(const QString &code, bool &readable) const
     else
         subdivision->ownWorkNameByCode(code, found, object);
     return found;
-}
-
-void CFormAddChangeStuff::refuse(const QString &text, QLineEdit *field)
-{
-    showDirectoryWarning(this, text);
-    if (field) {
-        field->selectAll();
-        field->setFocus();
-    }
 }
 
 void CFormAddChangeStuff::accept()

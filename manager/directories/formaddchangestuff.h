@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-#include "widgets/managerdialog.h"
+#include "directories/directoryentrydialog.h"
 
 class QFormLayout;
 class QFrame;
@@ -23,7 +23,7 @@ class CTreeComboBox;
 // builds the message from the getters; the dialog only checks what was typed
 // (no empty name, code or number; no brigade or work code the mirrored
 // directory already has there).
-class CFormAddChangeStuff : public CManagerSavedGeometryDialog
+class CFormAddChangeStuff : public CDirectoryEntryDialog
 {
     Q_OBJECT
 
@@ -57,14 +57,10 @@ public:
     void setCode(const QString &code);
     void setNumber(const QString &number);
     void setStandardTime(int minutes);
-    void setFocusField(int field);
 
     QString formName() const override;
 
     CTreeComboBox *parentSubdivisionCombo() const { return m_subdivisionCombo; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 public slots:
     void accept() override;
@@ -76,8 +72,7 @@ private:
     void buildRows(int mode);
     QHBoxLayout *buildButtons();
     void fillParentSubdivisions();
-    void focusField(int field);
-    void refuse(const QString &text, QLineEdit *field);
+    void focusField(int field) override;
     // The code is taken elsewhere in the mirrored directory; the text of the
     // refusal in `text`. False also when the mirror cannot be read, with
     // `readable` false.
@@ -88,8 +83,6 @@ private:
     int m_mode = ModeSubdivision;
     QString m_startingCode;
     QString m_formName;
-    // The field to focus once the dialog shows; -1 for Qt's own choice.
-    int m_focusField = -1;
 
     QFrame *m_frame = nullptr;
     QFormLayout *m_rows = nullptr;

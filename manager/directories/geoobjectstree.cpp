@@ -29,10 +29,7 @@ using OXTCore::COXTWell;
 
 namespace {
 
-constexpr int kNamePropertyId = 24;
-constexpr int kCodePropertyId = 28;
 constexpr int kEditDirectoriesOperation = 19;
-constexpr int kGeoObjectBaseClassId = 8;
 
 QVariantList pointsVariant(const QList<QPointF> &points)
 {
@@ -431,10 +428,10 @@ void CGeoObjectsTree::changeGeoObject(int geoKind, const QString &title, const Q
     const QVariant kindInfo = QVariant::fromValue(quint8(geoKind));
     OXTCore::COXTMessage *change = OXTCore::createChangeMessage(OXTCore::RouteToAllClients, kEditDirectoriesOperation);
     if (dialog.getName() != oldName)
-        change->appendObject(new OXTCore::COXTChangeInfo(objectGuid, kGeoObjectBaseClassId, kNamePropertyId,
+        change->appendObject(new OXTCore::COXTChangeInfo(objectGuid, int(COXTGeoObject::ClassID), COXTGeoObject::NamePropertyId,
                                                          dialog.getName(), kindInfo));
     if (dialog.getCode() != oldCode)
-        change->appendObject(new OXTCore::COXTChangeInfo(objectGuid, kGeoObjectBaseClassId, kCodePropertyId,
+        change->appendObject(new OXTCore::COXTChangeInfo(objectGuid, int(COXTGeoObject::ClassID), COXTGeoObject::CodePropertyId,
                                                          dialog.getCode(), kindInfo));
     if (change->objectCount() > 0)
         sendToService(connectionGuid(), change);
@@ -568,11 +565,11 @@ void CGeoObjectsTree::slotGetChangedOXTObjectFromServer(const QUuid &connectionG
                                                         uint baseClassId, uint offset, const QVariant &additionalInfo,
                                                         const QVariant &)
 {
-    if (isIncomplete() || connectionGuid != this->connectionGuid() || baseClassId != uint(kGeoObjectBaseClassId))
+    if (isIncomplete() || connectionGuid != this->connectionGuid() || baseClassId != uint(int(COXTGeoObject::ClassID)))
         return;
     if (additionalInfo.userType() != QMetaType::UChar)
         return;
-    if (offset != uint(kNamePropertyId) && offset != uint(kCodePropertyId))
+    if (offset != uint(COXTGeoObject::NamePropertyId) && offset != uint(COXTGeoObject::CodePropertyId))
         return;
     const int geoKind = additionalInfo.value<quint8>();
     CDirectoryReader reader(connectionGuid);
@@ -589,7 +586,7 @@ void CGeoObjectsTree::slotGetChangedOXTObjectFromServer(const QUuid &connectionG
     QStandardItem *first = object ? findItem(objectGuid) : nullptr;
     if (!first)
         return;
-    if (offset == uint(kNamePropertyId)) {
+    if (offset == uint(COXTGeoObject::NamePropertyId)) {
         first->setText(object->name());
         first->setData(object->name(), SortKeyRole);
     } else if (QStandardItem *code = cellOf(model(), first, ColumnCode)) {

@@ -34,11 +34,6 @@ using OXTCore::COXTWork;
 namespace {
 
 constexpr int kEditDirectoriesOperation = 19;
-constexpr int kSubdivisionNamePropertyId = 36;
-// Brigades and works number their three texts alike.
-constexpr int kNamePropertyId = 24;
-constexpr int kCodePropertyId = 28;
-constexpr int kThirdPropertyId = 32;
 
 QString brigadesText()
 {
@@ -260,7 +255,8 @@ QStringList CSubdivisionsTree::rowTexts(const QStandardItem *first) const
     return texts;
 }
 
-QStandardItem *CSubdivisionsTree::selectedPart(bool brigades, QUuid *guid, QUuid *subdivisionGuid) const
+QStandardItem *CSubdivisionsTree::selectedPart(bool brigades, QUuid *guid, QUuid *subdivisionGuid,
+                                               QStringList *texts) const
 {
     const QPair<QStandardItem *, QUuid> selected = selectedItem();
     QStandardItem *item = selected.first;
@@ -271,6 +267,8 @@ QStandardItem *CSubdivisionsTree::selectedPart(bool brigades, QUuid *guid, QUuid
         *guid = selected.second;
     if (subdivisionGuid)
         *subdivisionGuid = parentGuid(item->parent());
+    if (texts)
+        *texts = rowTexts(item);
     return item;
 }
 
@@ -297,27 +295,27 @@ void CSubdivisionsTree::slotTreeViewContextMenuRequested(const QPoint &pos)
         if (view()->selectionModel())
             view()->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        switch (kindAt(index)) {
+        const auto kind = kindAt(index);
+        switch (kind) {
         case StuffItemSubdivision:
             menu = m_menus[MenuSubdivision];
             shown = {ActionAddSubdivision, ActionChangeSubdivision, ActionMoveSubdivision, ActionRemoveSubdivision};
             break;
         case StuffItemBrigadesGroup:
-            menu = m_menus[MenuBrigade];
-            shown = {ActionAddBrigade};
-            break;
         case StuffItemBrigade:
-            menu = m_menus[MenuBrigade];
-            shown = {ActionAddBrigade, ActionChangeBrigade, ActionCopyBrigade, ActionMoveBrigade, ActionRemoveBrigade};
-            break;
         case StuffItemWorksGroup:
-            menu = m_menus[MenuWork];
-            shown = {ActionAddWork};
+        case StuffItemWork: {
+            // Brigades and works have the same actions, each in its own menu;
+            // a group offers only the first, the addition.
+            const bool brigades = kind == StuffItemBrigadesGroup || kind == StuffItemBrigade;
+            const bool group = kind == StuffItemBrigadesGroup || kind == StuffItemWorksGroup;
+            const int first = brigades ? ActionAddBrigade : ActionAddWork;
+            const int last = group ? first : brigades ? ActionRemoveBrigade : ActionRemoveWork;
+            menu = m_menus[brigades ? MenuBrigade : MenuWork];
+            for (int which = first; which <= last; ++which)
+                shown.append(which);
             break;
-        case StuffItemWork:
-            menu = m_menus[MenuWork];
-            shown = {ActionAddWork, ActionChangeWork, ActionCopyWork, ActionMoveWork, ActionRemoveWork};
-            break;
+        }
         default:
             return;
         }
@@ -403,7 +401,7 @@ void CSubdivisionsTree::slotChangeSubdivision()
     OXTCore::COXTMessage *message = OXTCore::createChangeMessage(OXTCore::RouteToAllClients,
                                                                  kEditDirectoriesOperation);
     message->appendObject(new OXTCore::COXTChangeInfo(selected.second, COXTSubdivision::ClassID,
-                                                      kSubdivisionNamePropertyId, dialog.getName()));
+                                                      COXTSubdivision::NamePropertyId, dialog.getName()));
     sendToService(connectionGuid(), message);
 }
 
@@ -534,14 +532,11 @@ void CSubdivisionsTree::slotAddWork()
 
 void CSubdivisionsTree::changePart(bool brigades, const QModelIndex &clickedIndex)
 {
-    if (isIncomplete())
-        return;
     QUuid guid;
     QUuid subdivisionGuid;
-    const QStandardItem *item = selectedPart(brigades, &guid, &subdivisionGuid);
-    if (!item)
+    QStringList old;
+    if (isIncomplete() || !selectedPart(brigades, &guid, &subdivisionGuid, &old))
         return;
-    const QStringList old = rowTexts(item);
     CFormAddChangeStuff dialog(connectionGuid(), subdivisionGuid,
                                brigades ? CFormAddChangeStuff::ModeBrigade : CFormAddChangeStuff::ModeWork, view(),
                                Qt::WindowCloseButtonHint);
@@ -562,7 +557,10 @@ void CSubdivisionsTree::changePart(bool brigades, const QModelIndex &clickedInde
         return;
     const QString third = brigades ? dialog.getNumber() : QString::number(dialog.getStandardTime());
     const QStringList now{dialog.getName(), dialog.getCode(), third};
-    const int offsets[ColumnCount] = {kNamePropertyId, kCodePropertyId, kThirdPropertyId};
+    const int offsets[ColumnCount] = {
+        brigades ? int(COXTBrigade::NamePropertyId) : int(COXTWork::NamePropertyId),
+        brigades ? int(COXTBrigade::CodePropertyId) : int(COXTWork::CodePropertyId),
+        brigades ? int(COXTBrigade::NumberPropertyId) : int(COXTWork::StandartTimePropertyId)};
     const int classId = brigades ? int(COXTBrigade::ClassID) : int(COXTWork::ClassID);
     OXTCore::COXTMessage *message = OXTCore::createChangeMessage(OXTCore::RouteToAllClients,
                                                                  kEditDirectoriesOperation);
@@ -629,14 +627,11 @@ bool CSubdivisionsTree::refuseTakenCode(bool brigades, const QString &code, cons
 
 void CSubdivisionsTree::copyPart(bool brigades, bool move)
 {
-    if (isIncomplete())
-        return;
     QUuid guid;
     QUuid subdivisionGuid;
-    const QStandardItem *item = selectedPart(brigades, &guid, &subdivisionGuid);
-    if (!item)
+    QStringList texts;
+    if (isIncomplete() || !selectedPart(brigades, &guid, &subdivisionGuid, &texts))
         return;
-    const QStringList texts = rowTexts(item);
     CFormAddChangeStuff dialog(connectionGuid(), QUuid(), CFormAddChangeStuff::ModeParentSubdivision, view(),
                                Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(QObject::tr("Move suddivision", "SubdivisionsTree"));
@@ -814,7 +809,7 @@ void CSubdivisionsTree::slotGetChangedOXTObjectFromServer(const QUuid &connectio
     if (baseClassId == uint(COXTSubdivision::ClassID)) {
         const COXTSubdivision *subdivision = holder->findSubdivision(objectGuid);
         QStandardItem *item = subdivision ? findItem(objectGuid) : nullptr;
-        if (item && offset == uint(kSubdivisionNamePropertyId))
+        if (item && offset == uint(COXTSubdivision::NamePropertyId))
             setCell(item, subdivision->name(), subdivision->name());
         return;
     }
@@ -831,22 +826,19 @@ void CSubdivisionsTree::slotGetChangedOXTObjectFromServer(const QUuid &connectio
         return;
     const QString name = changedBrigade ? changedBrigade->name() : changedWork->name();
     const QString code = changedBrigade ? changedBrigade->code() : changedWork->code();
-    switch (offset) {
-    case kNamePropertyId:
+    const uint nameId = brigade ? uint(COXTBrigade::NamePropertyId) : uint(COXTWork::NamePropertyId);
+    const uint codeId = brigade ? uint(COXTBrigade::CodePropertyId) : uint(COXTWork::CodePropertyId);
+    const uint thirdId = brigade ? uint(COXTBrigade::NumberPropertyId) : uint(COXTWork::StandartTimePropertyId);
+    if (offset == nameId) {
         setCell(first, name, name);
-        break;
-    case kCodePropertyId:
+    } else if (offset == codeId) {
         setCell(cellOf(first, ColumnCode), code, codeSortKey(code));
-        break;
-    case kThirdPropertyId:
+    } else if (offset == thirdId) {
         if (changedBrigade)
             setCell(cellOf(first, ColumnNumberOrTime), changedBrigade->number(), changedBrigade->number());
         else
             setCell(cellOf(first, ColumnNumberOrTime), QString::number(changedWork->standartTime()),
                     uint(changedWork->standartTime()));
-        break;
-    default:
-        break;
     }
 }
 

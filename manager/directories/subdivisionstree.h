@@ -111,8 +111,10 @@ private:
     QStandardItem *cellOf(const QStandardItem *first, int column) const;
     // The selected subdivision row; both null when the selection is no subdivision.
     QPair<QStandardItem *, QUuid> selectedSubdivision() const;
-    // The selected brigade (brigades) or work row; null when the selection is not one.
-    QStandardItem *selectedPart(bool brigades, QUuid *guid = nullptr, QUuid *subdivisionGuid = nullptr) const;
+    // The selected brigade (brigades) or work row, and its texts; null when the
+    // selection is not one.
+    QStandardItem *selectedPart(bool brigades, QUuid *guid = nullptr, QUuid *subdivisionGuid = nullptr,
+                                QStringList *texts = nullptr) const;
     void changePart(bool brigades, const QModelIndex &clickedIndex);
     void copyPart(bool brigades, bool move);
     void removePart(bool brigades);

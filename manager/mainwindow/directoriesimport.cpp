@@ -33,8 +33,6 @@ using OXTCore::COXTSubdivision;
 
 namespace {
 
-constexpr int kDeviceNamePropertyId = 72;
-constexpr int kDeviceDescriptionPropertyId = 76;
 constexpr uint kDefaultWorkTime = 60;
 // Deeper subdivision trees are not a directory but a broken or hostile file.
 constexpr int kMaxSubdivisionDepth = 64;
@@ -353,11 +351,11 @@ void CDirectoriesFileReader::readMeter(const QHash<QByteArray, const OXTCore::CO
     auto message = std::unique_ptr<COXTMessage>(
         OXTCore::createChangeMessage(OXTCore::RouteToAllClients, OXTCore::OperationEditDirectories));
     if (device->deviceName() != name)
-        message->appendObject(new OXTCore::COXTChangeInfo(guid, OXTCore::COXTDevice::ClassID, kDeviceNamePropertyId,
+        message->appendObject(new OXTCore::COXTChangeInfo(guid, OXTCore::COXTDevice::ClassID, OXTCore::COXTDevice::DeviceNamePropertyId,
                                                           name, QVariant::fromValue(guid)));
     if (described && device->deviceDescription() != description)
         message->appendObject(new OXTCore::COXTChangeInfo(guid, OXTCore::COXTDevice::ClassID,
-                                                          kDeviceDescriptionPropertyId, description,
+                                                          OXTCore::COXTDevice::DeviceDescriptionPropertyId, description,
                                                           QVariant::fromValue(guid)));
     if (message->objectCount() > 0)
         plan(message.release());

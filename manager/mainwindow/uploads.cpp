@@ -129,20 +129,30 @@ QStringList sendableFiles(QWidget *parent, const QStringList &files, EUploadFile
     return checked.files;
 }
 
+// The files of one device that one begin message names; steps is their share
+// of the bar.
+CUploadSession::SJob uploadJob(int kind, const QStringList &paths, const QUuid &deviceGuid, const QString &name,
+                               uint steps)
+{
+    CUploadSession::SJob job;
+    job.kind = kind;
+    job.paths = paths;
+    job.deviceGuid = deviceGuid;
+    job.name = name;
+    job.steps = steps;
+    return job;
+}
+
 // Each video file as one upload of its own, its camera from the registrator's
 // folder layout when applyPathRule, else the default.
 void addVideoJobs(CUploadSession *session, const QStringList &files, const QUuid &deviceGuid,
                   const QByteArray &serial, int camera, bool applyPathRule)
 {
     for (const QString &file : files) {
-        CUploadSession::SJob job;
-        job.kind = CClientDispatcher::UploadVideo;
-        job.paths = QStringList{file};
-        job.deviceGuid = deviceGuid;
-        job.name = QFileInfo(file).fileName();
+        CUploadSession::SJob job = uploadJob(CClientDispatcher::UploadVideo, QStringList{file}, deviceGuid,
+                                             QFileInfo(file).fileName(), uploadPacketCount(QFileInfo(file).size()));
         job.serial = serial;
         job.camera = applyPathRule ? cameraNumberFromPath(file, camera) : camera;
-        job.steps = uploadPacketCount(QFileInfo(file).size());
         session->addJob(job);
     }
 }
@@ -159,6 +169,18 @@ uint packetTotal(const QStringList &files)
 void sortFiles(QStringList &files)
 {
     std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) { return a < b; });
+}
+
+// The instrument files of one device among those chosen, in the order they
+// are sent; the operator is told when there are none.
+QStringList jsonFilesOfOneDevice(QWidget *parent, const QStringList &chosen)
+{
+    QStringList files = selectJsonFilesOfOneDevice(chosen);
+    if (files.isEmpty())
+        showNoCorrectFiles(parent);
+    else
+        sortFiles(files);
+    return files;
 }
 
 } // namespace
@@ -246,14 +268,15 @@ void CMainFormUploads::uploadPacketFile(CClientConnection *connection, int kind,
     const QStringList files = sendableFiles(m_window, {path}, EUploadFile::Archive);
     if (files.isEmpty())
         return;
-    CUploadSession::SJob job;
-    job.kind = kind;
-    job.paths = files;
-    job.deviceGuid = deviceGuid;
-    job.name = QFileInfo(path).fileName();
-    job.steps = uploadPacketCount(QFileInfo(path).size());
-    CUploadSession *session = beginSession(connection, job.steps, doneText);
-    session->addJob(job);
+    startOneJob(connection, kind, files, deviceGuid, QFileInfo(path).fileName(),
+                uploadPacketCount(QFileInfo(path).size()), doneText);
+}
+
+void CMainFormUploads::startOneJob(CClientConnection *connection, int kind, const QStringList &paths,
+                                   const QUuid &deviceGuid, const QString &name, uint steps, const QString &doneText)
+{
+    CUploadSession *session = beginSession(connection, steps, doneText);
+    session->addJob(uploadJob(kind, paths, deviceGuid, name, steps));
     session->start();
 }
 
@@ -332,12 +355,9 @@ void CMainFormUploads::loadArchiveReg()
                                                              text("OXT-archive") + QStringLiteral("(*.json)"));
     if (chosen.isEmpty())
         return;
-    QStringList files = selectJsonFilesOfOneDevice(chosen);
-    if (files.isEmpty()) {
-        showNoCorrectFiles(m_window);
+    const QStringList files = jsonFilesOfOneDevice(m_window, chosen);
+    if (files.isEmpty())
         return;
-    }
-    sortFiles(files);
     CFormSelectDevice form(files.first(), m_window, Qt::WindowCloseButtonHint, QStringList());
     CClientConnection *connection = confirmDevice(form);
     if (!connection)
@@ -345,15 +365,8 @@ void CMainFormUploads::loadArchiveReg()
     const QStringList sendable = sendableFiles(m_window, files, EUploadFile::WholeJson);
     if (sendable.isEmpty())
         return;
-    CUploadSession::SJob job;
-    job.kind = CClientDispatcher::UploadJson;
-    job.paths = sendable;
-    job.deviceGuid = form.getSelectedDeviceGuid();
-    job.name = QFileInfo(sendable.first()).path();
-    job.steps = uint(sendable.size());
-    CUploadSession *session = beginSession(connection, job.steps, QString());
-    session->addJob(job);
-    session->start();
+    startOneJob(connection, CClientDispatcher::UploadJson, sendable, form.getSelectedDeviceGuid(),
+                QFileInfo(sendable.first()).path(), uint(sendable.size()), QString());
 }
 
 // ------------------------------------------------------------ a registrator's folder
@@ -379,12 +392,9 @@ void CMainFormUploads::loadDirectoryReg()
         sendVideoFiles(videoFiles);
         return;
     }
-    QStringList files = selectJsonFilesOfOneDevice(jsonFiles);
-    if (files.isEmpty()) {
-        showNoCorrectFiles(m_window);
+    const QStringList files = jsonFilesOfOneDevice(m_window, jsonFiles);
+    if (files.isEmpty())
         return;
-    }
-    sortFiles(files);
     CFormSelectDevice form(files.first(), m_window, Qt::WindowCloseButtonHint, QStringList());
     CClientConnection *connection = confirmDevice(form);
     if (!connection)
@@ -399,12 +409,9 @@ void CMainFormUploads::loadDirectoryReg()
     const uint total = uint(json.files.size()) + packetTotal(video.files);
     CUploadSession *session = beginSession(connection, total, QString());
     if (!json.files.isEmpty()) {
-        CUploadSession::SJob job;
-        job.kind = CClientDispatcher::UploadJson;
-        job.paths = json.files;
-        job.deviceGuid = form.getSelectedDeviceGuid();
-        job.name = QFileInfo(jsonFiles.first()).path() + text(" (archive)");
-        job.steps = uint(json.files.size());
+        CUploadSession::SJob job =
+            uploadJob(CClientDispatcher::UploadJson, json.files, form.getSelectedDeviceGuid(),
+                      QFileInfo(jsonFiles.first()).path() + text(" (archive)"), uint(json.files.size()));
         job.countsFiles = true;
         session->addJob(job);
     }

@@ -51,6 +51,9 @@ private:
     CUploadSession *beginSession(OXTClient::CClientConnection *connection, uint totalSteps, const QString &doneText);
     void uploadPacketFile(OXTClient::CClientConnection *connection, int kind, const QString &path,
                           const QUuid &deviceGuid, const QString &doneText);
+    // An upload of one job of files of one device, started at once.
+    void startOneJob(OXTClient::CClientConnection *connection, int kind, const QStringList &paths,
+                     const QUuid &deviceGuid, const QString &name, uint steps, const QString &doneText);
     void sendVideoFiles(const QStringList &files);
 
     COXTManagerMainForm *m_window = nullptr;

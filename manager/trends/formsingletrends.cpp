@@ -193,14 +193,7 @@ const QMap<QUuid, STrendConnectionWatch *> &CFormSingleTrends::trendWatches() co
 
 void CFormSingleTrends::connectSelector(bool on)
 {
-    if (!m_tableSizeSelector)
-        return;
-    if (on)
-        connect(m_tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
-                &CFormSingleTrends::slotTrendsTableSizeSelectorCurrentSizeChanged, Qt::UniqueConnection);
-    else
-        disconnect(m_tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, this,
-                   &CFormSingleTrends::slotTrendsTableSizeSelectorCurrentSizeChanged);
+    followSizeChanges(m_tableSizeSelector, on, this, &CFormSingleTrends::slotTrendsTableSizeSelectorCurrentSizeChanged);
 }
 
 void CFormSingleTrends::connectHeaderTimeout(bool on)

@@ -14,6 +14,7 @@
 #include "trends/trendswidget.h"
 #include "trends/trendwatches.h"
 #include "widgets/notewidget.h"
+#include "widgets/splitterrows.h"
 #include "widgets/tablesizeselector.h"
 
 namespace OXTGui {
@@ -85,14 +86,7 @@ int CTrendsGrid::rows() const
 
 void CTrendsGrid::connectSelector(bool on)
 {
-    if (!m_selector)
-        return;
-    if (on)
-        connect(m_selector, &CTableSizeSelector::signalCurrentSizeChanged, this,
-                &CTrendsGrid::slotTrendsTableSizeSelectorCurrentSizeChanged, Qt::UniqueConnection);
-    else
-        disconnect(m_selector, &CTableSizeSelector::signalCurrentSizeChanged, this,
-                   &CTrendsGrid::slotTrendsTableSizeSelectorCurrentSizeChanged);
+    followSizeChanges(m_selector, on, this, &CTrendsGrid::slotTrendsTableSizeSelectorCurrentSizeChanged);
 }
 
 void CTrendsGrid::createNote(int columns, int rows)
@@ -323,17 +317,8 @@ void CTrendsGrid::slotTrendsHorizontalSplitterMoved(int pos, int index)
 {
     Q_UNUSED(pos)
     Q_UNUSED(index)
-    auto *moved = qobject_cast<QSplitter *>(sender());
-    if (!moved)
-        return;
-    const QList<int> sizes = moved->sizes();
-    for (QSplitter *row : qAsConst(m_rows)) {
-        if (!row || row == moved)
-            continue;
-        disconnect(row, &QSplitter::splitterMoved, this, &CTrendsGrid::slotTrendsHorizontalSplitterMoved);
-        row->setSizes(sizes);
-        connect(row, &QSplitter::splitterMoved, this, &CTrendsGrid::slotTrendsHorizontalSplitterMoved);
-    }
+    if (auto *moved = qobject_cast<QSplitter *>(sender()))
+        alignSplitterRows(moved, m_rows, this, &CTrendsGrid::slotTrendsHorizontalSplitterMoved);
 }
 
 void CTrendsGrid::slotTrendsWidgetChartFullScreenModeChanged(bool fullScreenMode)

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "charts/channelcurvedata.h"
+#include "charts/curvedrawingstate.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "state/channeltitle.h"
@@ -163,17 +164,7 @@ void captureChannelState(const SChannelCurveData *curve, COXTFrontDisplayChannel
         return;
     state->setTitle(curve->title());
     state->setVisible(curve->visible);
-    state->setAxisAutomaticAdjustment(curve->automaticAdjustment);
-    state->setAxisMaximum(curve->maximum);
-    state->setAxisMinimum(curve->minimum);
-    state->setAxisMajorTicksCount(std::max<quint8>(curve->majorTicksCount, 2));
-    state->setAxisMediumTicksCount(curve->mediumTicksCount);
-    state->setAxisMinorTicksCount(curve->minorTicksCount);
-    state->setColor(curve->color);
-    state->setLineThickness(curve->thickness);
-    state->setShowLinePoints(curve->showLinePoints);
-    state->setPointSymbol(quint8(curve->pointSymbol));
-    state->setPointSymbolSize(curve->pointSymbolSize);
+    copyCurveDrawing(*curve, *state);
 }
 
 void applyChannelState(const COXTFrontDisplayChannelState *state, SChannelCurveData *curve)

@@ -13,6 +13,7 @@
 #include "ffmpeg.h"
 #include "rtspthread.h"
 #include "widgets/notewidget.h"
+#include "widgets/splitterrows.h"
 #include "widgets/tablesizeselector.h"
 
 namespace OXTGui {
@@ -278,17 +279,8 @@ void CFormVideoPanel::slotTrendsHorizontalSplitterMoved(int pos, int index)
 {
     Q_UNUSED(pos)
     Q_UNUSED(index)
-    auto *moved = qobject_cast<QSplitter *>(sender());
-    if (!moved)
-        return;
-    const QList<int> sizes = moved->sizes();
-    for (QSplitter *row : qAsConst(m_rows)) {
-        if (row == moved)
-            continue;
-        disconnect(row, &QSplitter::splitterMoved, this, &CFormVideoPanel::slotTrendsHorizontalSplitterMoved);
-        row->setSizes(sizes);
-        connect(row, &QSplitter::splitterMoved, this, &CFormVideoPanel::slotTrendsHorizontalSplitterMoved);
-    }
+    if (auto *moved = qobject_cast<QSplitter *>(sender()))
+        alignSplitterRows(moved, m_rows, this, &CFormVideoPanel::slotTrendsHorizontalSplitterMoved);
 }
 
 CRtspThread *CFormVideoPanel::startRtspThread(const QString &url)

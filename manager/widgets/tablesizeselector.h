@@ -80,4 +80,17 @@ private:
     uchar m_minimumSize = 1;
 };
 
+// Connects the owner's slot to the selector's size changes (once however often
+// it is called) or disconnects it; nothing without a selector.
+template <class TOwner, class TSlot>
+void followSizeChanges(CTableSizeSelector *selector, bool on, TOwner *owner, TSlot slot)
+{
+    if (!selector)
+        return;
+    if (on)
+        QObject::connect(selector, &CTableSizeSelector::signalCurrentSizeChanged, owner, slot, Qt::UniqueConnection);
+    else
+        QObject::disconnect(selector, &CTableSizeSelector::signalCurrentSizeChanged, owner, slot);
+}
+
 } // namespace OXTGui

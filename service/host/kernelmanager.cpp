@@ -268,16 +268,21 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     connect(kernel, &CBaseKernel::signalResponces, this, &CKernelManager::slotInterviewerResponce);
     kernel->setAutoDelete(false);
     kernel->setFinishSink(m_finishSink);
+    // The pool thread takes the kernel and starts its work as soon as its
+    // loop runs, and the loop ends when the responses are handed over: no
+    // start or stop has to be posted across, each a wake-up of that thread.
+    kernel->setDrivesItself(true);
+    kernel->moveToThread(nullptr);
     m_pooledKernels.insert(kernel);
     m_awaitingLoop.insert(kernel);
     m_pool->start(kernel, 0);
 }
 
-// The kernel's loop reported from inside itself that it runs: its work starts
-// now, not at the next look of a timer.
+// The kernel's loop reported from inside itself that it runs; a kernel that
+// drives itself has started its work already.
 void CKernelManager::kernelLoopRunning(CBaseKernel *kernel)
 {
-    if (!m_pooledKernels.contains(kernel) || !m_awaitingLoop.remove(kernel))
+    if (!m_pooledKernels.contains(kernel) || !m_awaitingLoop.remove(kernel) || kernel->drivesItself())
         return;
     if (kernel->workerThread())
         kernel->moveToThread(kernel->workerThread());
@@ -347,12 +352,14 @@ void CKernelManager::slotInterviewerResponce(QVector<CKernelResponce *> responce
     queue->running = false;
     queue->runningKernel = nullptr;
     CQueuedKernel *finished = queue->kernels.takeFirst();
+    // A kernel that drives itself has ended its loop already.
     if (finished->analyzer) {
         broadcast(deviceGuid, finished->analyzer->analyzeResponces(responces));
-        emit kernel->signalStopWork();
+        if (!kernel->drivesItself())
+            emit kernel->signalStopWork();
         for (const SFollowUpKernel &followUp : finished->analyzer->followUpKernels())
             enqueueKernel(deviceGuid, followUp.kind, followUp.arguments);
-    } else {
+    } else if (!kernel->drivesItself()) {
         emit kernel->signalStopWork();
     }
     delete finished;

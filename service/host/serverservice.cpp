@@ -64,8 +64,14 @@ CServerService::CServerService(int argc, char **argv)
 
 CServerService::~CServerService() = default;
 
+void CServerService::useQtEventLoops()
+{
+    qputenv("QT_NO_GLIB", "1");
+}
+
 void CServerService::createApplication(int &argc, char **argv)
 {
+    useQtEventLoops();
     new QCoreApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("OXTService"));
     installTranslators();

@@ -28,6 +28,13 @@ public:
     static QString serviceDisplayName();
     static QString serviceDescription();
 
+    // Before the application exists: every thread of the process runs Qt's
+    // own event loop rather than glib's. The service needs nothing of glib,
+    // and glib's loop wakes itself with an extra write and read each time a
+    // socket's notifier is switched, several times in every request of a
+    // polled device.
+    static void useQtEventLoops();
+
     // Null before start and after stop.
     CServerManager *manager() const { return m_manager; }
 

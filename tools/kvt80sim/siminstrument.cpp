@@ -1,5 +1,6 @@
 #include "siminstrument.h"
 
+#include <QAbstractSocket>
 #include <QIODevice>
 
 namespace OXTSim {
@@ -109,6 +110,10 @@ void CSimInstrument::answer(QIODevice *link, const SSimFrame &request)
         return;
     const QByteArray frame = encodeSimFrame(m_address, request.longAddress, request.command, data);
     link->write(frame);
+    // Sent now rather than at the loop's next look at the socket: one call,
+    // and no write notifier switched on and off for it.
+    if (auto *socket = qobject_cast<QAbstractSocket *>(link))
+        socket->flush();
     emit answerSent(request.command, frame);
 }
 

@@ -319,7 +319,7 @@ void CSimModel14::installHandlers(CSimInstrument *instrument)
         const int count = quint8(request.at(2));
         if (request.size() != 3 + 48 * count)
             return false;
-        QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+        static QTextCodec *const codec = QTextCodec::codecForName("Windows-1251");
         for (int i = 0; i < count && first + i < channels.size(); ++i) {
             const QByteArray record = request.mid(3 + 48 * i, 48);
             SSimChannel &channel = channels[first + i];
@@ -387,7 +387,8 @@ QDateTime CSimModel14::currentClock() const
 
 QByteArray CSimModel14::channelRecord(const SSimChannel &channel) const
 {
-    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+    // Looked up once: the lookup by name costs more than the record.
+    static QTextCodec *const codec = QTextCodec::codecForName("Windows-1251");
     QByteArray record = codec->fromUnicode(channel.text).left(28);
     record += QByteArray(28 - record.size(), '\0');
     record.append(char(channel.point));

@@ -30,7 +30,12 @@ COXTKVT80ArchiveDataCodesInfo *codesInfo(const QMap<qint32, QByteArray> &values)
     return info;
 }
 
+// A block as (Index, time in ms): the time tells apart blocks of one Index.
+using TIndexAndTime = QPair<quint64, quint32>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<TIndexAndTime>)
 
 class tst_KVT80ArchiveData : public QObject
 {
@@ -50,6 +55,8 @@ private slots:
     void findCodesInfo();
     void dbInfoEquality();
     void damagedRowReadsEmpty();
+    void storedBlockOrder_data();
+    void storedBlockOrder();
 };
 
 void tst_KVT80ArchiveData::emptyBlobs()
@@ -247,6 +254,55 @@ void tst_KVT80ArchiveData::damagedRowReadsEmpty()
     QVERIFY(d.channelInfos().isEmpty());
     d.setChannelsData(1, hex("0000 FFFFFFFF"), false);
     QVERIFY(d.streams().isEmpty());
+}
+
+void tst_KVT80ArchiveData::storedBlockOrder_data()
+{
+    QTest::addColumn<QList<TIndexAndTime>>("stored");
+    QTest::addColumn<bool>("cutAfter");
+    QTest::addColumn<QList<TIndexAndTime>>("expected");
+    const QList<TIndexAndTime> ascending{{1, 10}, {2, 20}, {5, 50}};
+    QTest::newRow("ascending") << ascending << false << ascending;
+    QTest::newRow("descending") << QList<TIndexAndTime>{{5, 50}, {2, 20}, {1, 10}} << false << ascending;
+    QTest::newRow("one block") << QList<TIndexAndTime>{{7, 70}} << false << QList<TIndexAndTime>{{7, 70}};
+    QTest::newRow("same Index twice in a row: the later stays")
+        << QList<TIndexAndTime>{{1, 10}, {2, 20}, {2, 21}, {3, 30}} << false
+        << QList<TIndexAndTime>{{1, 10}, {2, 21}, {3, 30}};
+    QTest::newRow("same Index after others: the later stays")
+        << QList<TIndexAndTime>{{1, 10}, {4, 40}, {1, 11}, {6, 60}, {5, 50}} << false
+        << QList<TIndexAndTime>{{1, 11}, {4, 40}, {5, 50}, {6, 60}};
+    QTest::newRow("cut after an ascending run") << ascending << true << ascending;
+    QTest::newRow("cut after one out of order")
+        << QList<TIndexAndTime>{{1, 10}, {3, 30}, {2, 20}} << true << QList<TIndexAndTime>{{1, 10}, {2, 20}, {3, 30}};
+}
+
+// A stored stream of base blocks reads into the blocks by Index, whatever
+// their stored order; a block of one Index replaces the one read before it,
+// and the blocks read before a damaged one stay.
+void tst_KVT80ArchiveData::storedBlockOrder()
+{
+    QFETCH(QList<TIndexAndTime>, stored);
+    QFETCH(bool, cutAfter);
+    QFETCH(QList<TIndexAndTime>, expected);
+    const QByteArray blob = bytesOf([&](QDataStream &out) {
+        out << quint16(0) << quint32(1) << quint32(3) << qint32(stored.size() + (cutAfter ? 1 : 0));
+        for (const TIndexAndTime &block : stored)
+            out << block.first << quint8(0) << block.second;
+        if (cutAfter)
+            out << quint64(9) << quint8(9) << quint32(0);   // a Type no block has
+    });
+    for (const bool compressed : {false, true}) {
+        COXTKVT80ArchiveDataDayItem d;
+        d.setChannelsData(1, compressed ? qCompress(blob) : blob, compressed);
+        QVERIFY(d.stream(3));
+        QList<TIndexAndTime> read;
+        const auto &blocks = d.stream(3)->blocks();
+        for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
+            QCOMPARE(it.value()->index(), it.key());
+            read.append({it.key(), quint32(it.value()->time().msecsSinceStartOfDay())});
+        }
+        QCOMPARE(read, expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_KVT80ArchiveData)

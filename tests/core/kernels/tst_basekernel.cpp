@@ -66,6 +66,7 @@ private slots:
     void kernelInfoSetsInterval();
     void baseKernelSendsNothing();
     void noConnectionRunsNothing();
+    void kernelThatDrivesItselfNeedsNoStartOrStop();
     void stoppedWhileWaitingHandsBackNoRunningTimer();
 
 private:
@@ -265,6 +266,53 @@ void tst_basekernel::noConnectionRunsNothing()
     k.run();
     QVERIFY(!k.isEventLoopRunning());
     QVERIFY(!k.workerThread());
+}
+
+// Handed to the pool with no thread, the kernel takes the pool thread, works
+// there without a start, and ends its run once it has handed its responses
+// over, without a stop; the sink then gives it back to this thread.
+void tst_basekernel::kernelThatDrivesItselfNeedsNoStartOrStop()
+{
+    SLinkLog log;
+    CTestKernel *k = kernel(log, {{"O", "K"}, {"OK"}});
+    k->addTask(CKernelTask::createGetVersionTask());
+    k->addTask(CKernelTask::createGetTimeTask());
+    QThread *workThread = nullptr;
+    QThread *deliveredIn = nullptr;
+    QList<SResponceCopy> responces;
+    connect(k, &CBaseKernel::signalResponces, this, [&](QVector<CKernelResponce *> list) {
+        for (CKernelResponce *responce : list)
+            responces.append({responce->task()->type(), responce->success(), responce->data()});
+    });
+    connect(k->connection(), &CBaseConnection::signalStarted, k, [&] { workThread = QThread::currentThread(); },
+            Qt::DirectConnection);
+    connect(k, &CBaseKernel::signalResponces, k, [&] { deliveredIn = QThread::currentThread(); },
+            Qt::DirectConnection);
+    bool finished = false;
+    QThread *endedIn = nullptr;
+    auto sink = std::make_shared<CKernelFinishSink>(this, [&](CBaseKernel *ended) {
+        endedIn = ended->thread();
+        finished = true;
+    });
+    k->setAutoDelete(false);
+    k->setFinishSink(sink);
+    k->setDrivesItself(true);
+    k->moveToThread(nullptr);
+    QThreadPool pool;
+    pool.start(k);
+    QTRY_VERIFY_WITH_TIMEOUT(finished, OXTTest::hangBound(5000));
+    QVERIFY(pool.waitForDone(OXTTest::hangBound(5000)));
+    QCOMPARE(endedIn, QThread::currentThread());
+    QVERIFY(workThread && workThread != QThread::currentThread());
+    QCOMPARE(deliveredIn, workThread);
+    QCOMPARE(responces.size(), 2);
+    QVERIFY(responces.at(0).success && responces.at(1).success);
+    QCOMPARE(responces.at(0).data, QByteArray("OK"));
+    QCOMPARE(log.sent, (QList<QByteArray>{"Q" + QByteArray::number(GetVersion), "Q" + QByteArray::number(GetTime)}));
+    QCOMPARE(log.stops, 1);
+    QVERIFY(!k->isEventLoopRunning());
+    sink->close();
+    delete k;
 }
 
 // The owner stops a kernel that still waits for an answer (a device removed,
