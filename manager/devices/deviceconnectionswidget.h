@@ -255,7 +255,6 @@ private:
     void connectColumnFitting();
     void fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void fitAllColumns();
-    int cellWidth(const QStandardItem *item, int column) const;
 
     // Rows.
     void addDeviceRows(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
