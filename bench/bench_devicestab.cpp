@@ -330,6 +330,50 @@ void measureDrop(CClientConnection *dropped, CClientConnection *staying, int dev
     std::fflush(stdout);
 }
 
+// A login answer listing a large connection, beside another connection's
+// rows already shown: the rows filled and the event-loop turn after it (the
+// view's layout and repaint), then dropped again and freed before the next run.
+void measureFill(CClientConnection *filled, int devices)
+{
+    CDeviceConnectionsWidget widget;
+    widget.refreshTimer()->stop();
+    widget.resize(1600, 1000);
+    widget.show();
+    QTest::qWaitForWindowExposed(&widget, 5000);
+    QCoreApplication::processEvents();
+    // Filled from nothing, as at a login: rows the tab built at its start go.
+    widget.slotConnectionSystemDeinitialized(filled->guid());
+    while (widget.itemRelease()->pending() > 0)
+        QCoreApplication::processEvents();
+    const int rowsBefore = widget.model()->rowCount();
+    fillMirror(filled, devices);
+    QVector<double> fills;
+    QVector<double> fillsCpu;
+    QVector<double> turns;
+    int rowsFilled = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = threadCpuMs();
+        widget.slotConnectionSystemInitialized(filled->guid());
+        fills.append(ms(timer));
+        fillsCpu.append(threadCpuMs() - cpuBefore);
+        timer.restart();
+        QCoreApplication::processEvents();
+        turns.append(ms(timer));
+        rowsFilled = widget.model()->rowCount() - rowsBefore;
+        widget.slotConnectionSystemDeinitialized(filled->guid());
+        while (widget.itemRelease()->pending() > 0)
+            QCoreApplication::processEvents();
+    }
+    std::printf("%5d devices filled (%d rows) beside %d rows shown; min / median / max of %d runs\n", devices,
+                rowsFilled, rowsBefore, int(fills.size()));
+    printSpread("the connection's rows filled:", fills);
+    printSpread("  of it CPU time:", fillsCpu);
+    printSpread("the turn after it:", turns, " (layout and repaint)");
+    std::fflush(stdout);
+}
+
 // A device renamed to 16 MiB, as the connection's thread applies a 4: the
 // change, the repaint after it and the device column fitted to its texts.
 void measureLongName(CClientConnection *connection, const QList<QUuid> &devices)
@@ -392,9 +436,10 @@ int main(int argc, char **argv)
     CClientConnection *connection = OXTBench::connectToNewService(service);
     if (!connection)
         return 1;
-    // "drop": only the drops of the large connection; "rename": only the
-    // device renamed to 16 MiB.
-    const bool dropOnly = app.arguments().contains(QStringLiteral("drop"));
+    // "drop": only the drops of the large connection; "fill": only its
+    // fills; "rename": only the device renamed to 16 MiB.
+    const bool fillOnly = app.arguments().contains(QStringLiteral("fill"));
+    const bool dropOnly = fillOnly || app.arguments().contains(QStringLiteral("drop"));
     const bool renameOnly = app.arguments().contains(QStringLiteral("rename"));
     QList<QUuid> devices;
     for (int count : {200, 1000}) {
@@ -420,8 +465,15 @@ int main(int argc, char **argv)
     if (!staying)
         return 1;
     fillMirror(staying, 200);
-    for (int devices : {10000, 20000})
-        measureDrop(connection, staying, devices);
+    // The mirror only grows: the full run fills after its drops, at 20 000.
+    if (!fillOnly) {
+        for (int devices : {10000, 20000})
+            measureDrop(connection, staying, devices);
+    }
+    for (int devices : {10000, 20000}) {
+        if (fillOnly || devices == 20000)
+            measureFill(connection, devices);
+    }
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
     other.stop();

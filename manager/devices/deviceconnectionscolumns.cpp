@@ -4,7 +4,9 @@
 
 #include "devices/deviceconnectionswidget.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
@@ -39,35 +41,48 @@ bool isRichTextColumn(int column)
 
 } // namespace
 
-int CDeviceConnectionsWidget::cellWidth(const QStandardItem *item, int column) const
-{
-    const QString text = item ? item->text() : QString();
-    if (text.isEmpty())
-        return 0;
-    const int margin = 2 * (m_treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_treeView) + 1);
-    if (!isRichTextColumn(column))
-        return m_treeView->fontMetrics().horizontalAdvance(text) + margin;
-    // Laid out as the rich cells paint themselves: one unbroken document.
-    QTextDocument document;
-    document.setHtml(text);
-    return qCeil(document.idealWidth()) + margin;
-}
-
 void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
     if (!m_fitColumns)
         return;
     QHeaderView *header = m_treeView->header();
     const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
+    const int margin = 2 * (m_treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_treeView) + 1);
+    const QFontMetrics metrics = m_treeView->fontMetrics();
+    // One document lays out every rich cell of a pass, so the pictures the
+    // cells show are loaded once, not once a cell.
+    QTextDocument document;
     for (int column = qMax(firstColumn, int(ColumnServerConnection)); column <= qMin(lastColumn, ColumnCount - 1);
          ++column) {
         // Resizing a hidden section would show it.
         if (header->isSectionHidden(column))
             continue;
+        const bool richText = isRichTextColumn(column);
+        // Many cells of a column share their text (states, places, works):
+        // each text is measured once a pass.
+        QHash<QString, int> measured;
         int wanted = header->sectionSizeHint(column);
-        // Even rows hold the devices, odd ones their channels rows.
-        for (int row = firstRow + firstRow % 2; row <= lastRow; row += 2)
-            wanted = qMax(wanted, cellWidth(m_model->item(row, column), column));
+        // Even rows hold the devices, odd ones their channels rows; once the
+        // column is as wide as it may grow by itself, no cell can widen it.
+        for (int row = firstRow + firstRow % 2; row <= lastRow && wanted < kWidestFittedColumn; row += 2) {
+            const QStandardItem *item = m_model->item(row, column);
+            const QString text = item ? item->text() : QString();
+            if (text.isEmpty())
+                continue;
+            auto width = measured.constFind(text);
+            if (width == measured.constEnd()) {
+                int textWidth = 0;
+                if (richText) {
+                    // Laid out as the rich cells paint themselves: one unbroken document.
+                    document.setHtml(text);
+                    textWidth = qCeil(document.idealWidth());
+                } else {
+                    textWidth = metrics.horizontalAdvance(text);
+                }
+                width = measured.insert(text, textWidth + margin);
+            }
+            wanted = qMax(wanted, *width);
+        }
         wanted = qMin(wanted, kWidestFittedColumn);
         if (wanted > header->sectionSize(column))
             header->resizeSection(column, wanted);

@@ -74,6 +74,7 @@ void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
         return;
     const QString name = connection->name();
     const QUuid guid = connection->guid();
+    m_model->beginConnectionFill(guid);
     for (const COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         if (!device)
             continue;
@@ -83,6 +84,7 @@ void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
             addDeviceRows(device, frontDevice, stuff, geo, name, guid);
         }
     }
+    m_model->endConnectionFill();
 }
 
 bool CDeviceConnectionsWidget::passesSubdivisionFilter(const COXTDevice *device) const
@@ -123,7 +125,7 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
         newItem(cells.interview),
     };
     m_model->appendRow(connectionGuid, row);
-    addChannelsRow(m_model->mapFromSource(row.at(ColumnServerConnection)->index()), cells.channels, connectionGuid, device->objectGuid());
+    addChannelsRow(row, cells.channels, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
@@ -147,10 +149,10 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
     row.at(ColumnSignaling)->setData(SignalingNormal, SignalingStateRole);
     m_model->appendRow(connectionGuid, row);
     // A video unit's channels row lists no channels.
-    addChannelsRow(m_model->mapFromSource(row.at(ColumnServerConnection)->index()), nullptr, connectionGuid, device->objectGuid());
+    addChannelsRow(row, nullptr, connectionGuid, device->objectGuid());
 }
 
-void CDeviceConnectionsWidget::addChannelsRow(const QModelIndex &deviceIndex, const COXTChannelHolder *channels,
+void CDeviceConnectionsWidget::addChannelsRow(const QList<QStandardItem *> &deviceRow, const COXTChannelHolder *channels,
                                               const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
     Delegate::SChannelInfoList list;
@@ -158,7 +160,7 @@ void CDeviceConnectionsWidget::addChannelsRow(const QModelIndex &deviceIndex, co
     QList<QStandardItem *> row;
     for (int column = 0; column < ColumnCount; ++column) {
         QStandardItem *item = column == ColumnChannels ? newGuidItem(connectionGuid, deviceGuid) : newItem();
-        item->setData(QVariant::fromValue(deviceIndex.sibling(deviceIndex.row(), column)), SortKeyRole);
+        item->setData(QVariant::fromValue(m_model->indexFromItem(deviceRow.value(column))), SortKeyRole);
         row.append(item);
     }
     row.first()->setData(QVariant::fromValue(list), Qt::DisplayRole);

@@ -255,7 +255,6 @@ private:
     void connectColumnFitting();
     void fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void fitAllColumns();
-    int cellWidth(const QStandardItem *item, int column) const;
 
     // Rows.
     void addDeviceRows(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
@@ -263,7 +262,7 @@ private:
                        const QString &connectionName, const QUuid &connectionGuid);
     void addVideoUnitRows(const OXTCore::COXTDevice *device, const QString &connectionName,
                           const QUuid &connectionGuid);
-    void addChannelsRow(const QModelIndex &deviceIndex, const OXTCore::COXTChannelHolder *channels,
+    void addChannelsRow(const QList<QStandardItem *> &deviceRow, const OXTCore::COXTChannelHolder *channels,
                         const QUuid &connectionGuid, const QUuid &deviceGuid);
     bool passesSubdivisionFilter(const OXTCore::COXTDevice *device) const;
     void removeConnectionRows(const QUuid &connectionGuid);

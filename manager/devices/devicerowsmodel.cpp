@@ -39,7 +39,16 @@ QStandardItem *CDeviceRowsModel::item(int row, int column) const
 
 QModelIndex CDeviceRowsModel::indexFromItem(const QStandardItem *item) const
 {
-    return item && item->model() ? mapFromSource(item->index()) : QModelIndex();
+    if (!item || !item->model())
+        return QModelIndex();
+    // The rows being filled will follow the table's present rows: the index
+    // is the one mapFromSource() gives once they are in, so a channels row
+    // keeps its device row's index from the start.
+    if (item->model() == m_filling.rows) {
+        const QModelIndex source = item->index();
+        return createIndex(rowCount() + source.row(), source.column(), source.internalPointer());
+    }
+    return mapFromSource(item->index());
 }
 
 QStandardItem *CDeviceRowsModel::horizontalHeaderItem(int column) const
@@ -54,6 +63,10 @@ void CDeviceRowsModel::setHorizontalHeaderItem(int column, QStandardItem *item)
 
 void CDeviceRowsModel::appendRow(const QUuid &connectionGuid, const QList<QStandardItem *> &items)
 {
+    if (m_filling.rows && m_filling.guid == connectionGuid) {
+        m_filling.rows->appendRow(items);
+        return;
+    }
     QStandardItemModel *rows = nullptr;
     for (const SConnectionRows &connection : qAsConst(m_connections)) {
         if (connection.guid == connectionGuid) {
@@ -67,6 +80,30 @@ void CDeviceRowsModel::appendRow(const QUuid &connectionGuid, const QList<QStand
         addSourceModel(rows);
     }
     rows->appendRow(items);
+}
+
+void CDeviceRowsModel::beginConnectionFill(const QUuid &connectionGuid)
+{
+    endConnectionFill();
+    for (const SConnectionRows &connection : qAsConst(m_connections)) {
+        if (connection.guid == connectionGuid)
+            return;
+    }
+    m_filling = {connectionGuid, new QStandardItemModel(0, m_columns, this)};
+}
+
+void CDeviceRowsModel::endConnectionFill()
+{
+    const SConnectionRows filled = m_filling;
+    m_filling = SConnectionRows();
+    if (!filled.rows)
+        return;
+    if (filled.rows->rowCount() == 0) {
+        delete filled.rows;
+        return;
+    }
+    m_connections.append(filled);
+    addSourceModel(filled.rows);
 }
 
 void CDeviceRowsModel::removeDeviceRows(int row, int count)

@@ -38,6 +38,14 @@ public:
 
     // Appends a row at the end of the connection's rows.
     void appendRow(const QUuid &connectionGuid, const QList<QStandardItem *> &items);
+    // A connection listed whole (a login answer, a reconnect): the rows
+    // appended for it until endConnectionFill() are gathered out of the
+    // table and join it in one step at its end, so the view and its
+    // sort/filter proxy hear one insertion, not one for each row: taking
+    // tens of thousands of rows one at a time held the GUI thread for
+    // minutes. A connection that already has rows gets them one at a time.
+    void beginConnectionFill(const QUuid &connectionGuid);
+    void endConnectionFill();
     // Removes count rows from row on, all of one connection.
     void removeDeviceRows(int row, int count);
     // The connection's rows leave the table at once. The caller gets the
@@ -57,6 +65,8 @@ private:
     // has rows.
     QStandardItemModel *m_header = nullptr;
     QVector<SConnectionRows> m_connections;
+    // The rows of the connection being filled, not yet in the table.
+    SConnectionRows m_filling;
 };
 
 } // namespace OXTGui

@@ -231,6 +231,7 @@ private slots:
     void videoUnitRows();
     void rowsFollowTheService();
     void droppedRowsGoAtOnceTheirCellsLater();
+    void connectionListedWholeIsOneInsertion();
     void batchIsAppliedAtTheTickOrAt300();
     void speedSliderSetsTheInterval();
     void signalingFollowsTheInstrument();
@@ -530,6 +531,45 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
 // A dropped connection's rows are gone at once and its reconnect's rows come
 // at once, while the old cells are still being freed; the event loop keeps
 // turning between the slices, and in the end nothing is left held.
+// A connection's rows, listed whole after a reconnect, reach the table, the
+// sort/filter proxy and the view as one insertion of the whole range: one
+// insertion for each row made a large connection's fill quadratic.
+void tst_DeviceConnectionsWidget::connectionListedWholeIsOneInsertion()
+{
+    // A second device, so one insertion for each row would be several.
+    const QUuid twin = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Twin"));
+    QVERIFY(!twin.isNull());
+    W widget;
+    widget.refreshTimer()->stop();
+    QVERIFY(cell(widget, twin, W::ColumnDevice));
+    const int rows = widget.model()->rowCount();
+    const int shown = widget.proxy()->rowCount();
+    QVERIFY(rows >= 4);
+    widget.slotConnectionSystemDeinitialized(m_connection->guid());
+    QCOMPARE(widget.model()->rowCount(), 0);
+
+    QSignalSpy tableInserted(widget.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy proxyInserted(widget.proxy(), &QAbstractItemModel::rowsInserted);
+    widget.slotConnectionSystemInitialized(m_connection->guid());
+    QCOMPARE(tableInserted.count(), 1);
+    QCOMPARE(tableInserted.first().at(1).toInt(), 0);
+    QCOMPARE(tableInserted.first().at(2).toInt(), rows - 1);
+    QCOMPARE(proxyInserted.count(), 1);
+    QCOMPARE(proxyInserted.first().at(2).toInt() - proxyInserted.first().at(1).toInt() + 1, shown);
+    QCOMPARE(widget.model()->rowCount(), rows);
+    QCOMPARE(widget.proxy()->rowCount(), shown);
+    // The channels row still sorts by the cells of its device row.
+    QStandardItem *device = cell(widget, m_model7, W::ColumnDevice);
+    QVERIFY(device);
+    const int row = widget.model()->indexFromItem(device).row();
+    for (int column = 0; column < W::ColumnCount; ++column)
+        QCOMPARE(widget.model()->item(row + 1, column)->data(W::SortKeyRole).value<QModelIndex>(),
+                 widget.model()->index(row, column));
+
+    send(m_connection, createDeleteDeviceMessage({twin}));
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, twin, W::ColumnDevice), kWaitMs);
+}
+
 void tst_DeviceConnectionsWidget::droppedRowsGoAtOnceTheirCellsLater()
 {
     W widget;
