@@ -37,12 +37,20 @@ QTcpSocket *CMultiThreadTcpServer::createSocket()
     return new QTcpSocket;
 }
 
+bool CMultiThreadTcpServer::admits(const QHostAddress &peer)
+{
+    Q_UNUSED(peer)
+    return true;
+}
+
 void CMultiThreadTcpServer::incomingConnection(qintptr socketDescriptor)
 {
     QTcpSocket *socket = createSocket();
     if (!socket)
         return;
-    if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+    if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)
+        || !admits(socket->peerAddress())) {
+        socket->abort();
         delete socket;
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QList>
 #include <QTcpServer>
 #include <QThread>
@@ -45,6 +46,9 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
     // A new socket without parent; the base makes a plain QTcpSocket.
     virtual QTcpSocket *createSocket();
+    // Whether a connection from the peer is taken in; one refused is closed
+    // at once, before it costs a socket thread. The base takes every one.
+    virtual bool admits(const QHostAddress &peer);
 
 private:
     CTcpSocketThread *threadWithRoom();

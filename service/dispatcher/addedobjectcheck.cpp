@@ -89,6 +89,26 @@ bool holdsNothing(CAddedGuids &, const COXTObject *) { return true; }
 
 } // namespace
 
+// An object read from a message takes its GUID in the object registry only
+// when no live object has it, and every object the service holds is live:
+// so an added object that holds its GUID is new to all of them.
+bool isNewToProject(const COXTObject *added)
+{
+    if (!added)
+        return false;
+    bool fresh = true;
+    visitObjectGraph(added, [&fresh](const COXTObject *object) {
+        if (object->objectGuid().isNull() || !object->isRegistered())
+            fresh = false;
+    });
+    if (!fresh)
+        CLogger::instance()->writeLog(QStringLiteral("CServerDispatcher: an added %1 refused: it, or an object it "
+                                                     "holds, has the GUID of an object the service holds")
+                                          .arg(added->classInfo() ? added->classInfo()->className : QString()),
+                                      CLogger::PublicDocuments);
+    return fresh;
+}
+
 bool isNewToDirectory(const COXTStuffHolder *holder, const COXTSubdivision *added)
 {
     return checkAdded(holder, added, takeSubdivision);

@@ -23,6 +23,12 @@ namespace OXTServer {
 // the configuration or the next login answer is read. Call under the
 // storage's lock; a refusal is written to the log.
 bool isNewToDirectory(const OXTCore::COXTStuffHolder *holder, const OXTCore::COXTSubdivision *added);
+// Whether every object of an added graph (every one came with the message)
+// holds its GUID: none takes the GUID of an object the service holds
+// anywhere, in the project tree, the devices, the accounts or the server
+// settings, whose entry the written configuration would otherwise give to
+// the added one. Any code that adds objects asks it; a refusal is logged.
+bool isNewToProject(const OXTCore::COXTObject *added);
 bool isNewToDirectory(const OXTCore::COXTStuffHolder *holder, const OXTCore::COXTBrigade *added);
 bool isNewToDirectory(const OXTCore::COXTStuffHolder *holder, const OXTCore::COXTWork *added);
 bool isNewToDirectory(const OXTCore::COXTGeoObjectsHolder *holder, const OXTCore::COXTField *added);

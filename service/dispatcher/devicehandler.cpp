@@ -3,16 +3,21 @@
 
 #include "devicehandler.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QWriteLocker>
 #include <QtSerialPort/QSerialPortInfo>
+
+#include <memory>
 
 #include "model/archivedata.h"
 #include "model/archivestate.h"
 #include "model/logger.h"
 #include "archive/dbmanager.h"
 #include "dispatcher/accountscopedview.h"
+#include "dispatcher/addedobjectcheck.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/kernelcontrol.h"
 #include "dispatcher/serverdispatcher.h"
@@ -364,6 +369,10 @@ void CDeviceHandler::processAddDevice(const QUuid &interactionGuid, COXTMessage 
         QWriteLocker locker(CServerSharedDataStorage::lock());
         if (!insertNewDevice(interactionGuid, device)) {
             delete device;
+            sendRefusalNote(interactionGuid, QObject::tr("The device", "AddObject"),
+                            QObject::tr("its subdivision is not found or lies outside your subdivision, or it, or "
+                                        "an object it holds, has the GUID of an object the project already holds",
+                                        "AddObject"));
             return;
         }
         systemGuid = CServerSharedDataStorage::instance()->system()->objectGuid();
@@ -390,7 +399,7 @@ bool CDeviceHandler::insertNewDevice(const QUuid &interactionGuid, COXTDevice *d
     if (!stuff->findSubdivision(device->subDivisionGuid())
         || !isInSubdivisionScope(stuff, scope, device->subDivisionGuid()))
         return false;
-    if (holder->device(device->objectGuid()) || !ownsItsGuids(device))
+    if (holder->device(device->objectGuid()) || !ownsItsGuids(device) || !isNewToProject(device))
         return false;
     const QUuid key = QUuid::createUuid();
     device->setArchiveStateGuid(key);
@@ -564,16 +573,43 @@ void CDeviceHandler::processChannelSettings(const QUuid &interactionGuid, const 
     kernels().performKernel(deviceGuid, ChannelsSetting, parameters);
 }
 
+namespace {
+
+// Listing the ports reads the system's device tree (some 20 ms); a list
+// younger than this is answered again instead, so that many requests cost
+// one listing.
+constexpr qint64 kComPortListFreshMs = 1000;
+
+QList<QString> listComPorts()
+{
+    static QMutex mutex;
+    static QElapsedTimer age;
+    static QList<QString> names;
+    QMutexLocker locker(&mutex);
+    if (age.isValid() && age.elapsed() < kComPortListFreshMs)
+        return names;
+    names.clear();
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
+        names.append(port.portName());
+    age.start();
+    return names;
+}
+
+} // namespace
+
+// The listing runs aside, off the dispatcher's thread.
 void CDeviceHandler::processGetComPorts(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
-    QList<QString> names;
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
-        names.append(port.portName());
-    COXTMessage *answer = createComPortsMessage(message->parameter<QUuid>(0), names);
-    sendMessage(answer, interactionGuid);
-    delete answer;
+    const QUuid deviceGuid = message->parameter<QUuid>(0);
+    auto names = std::make_shared<QList<QString>>();
+    runAside(
+        interactionGuid, [names] { *names = listComPorts(); },
+        [this, interactionGuid, deviceGuid, names] {
+            if (interactionAlive(interactionGuid))
+                sendToOne(createComPortsMessage(deviceGuid, *names), interactionGuid);
+        });
 }
 
 // ------------------------------------------------------------ kernels on request

@@ -293,23 +293,41 @@ struct SWellPlace
     }
 };
 
-// The add message's object put into its place; false (nothing changed) when
-// the object, the place or the object's code is refused, or when the place
-// lies outside the sender's scope.
+// Why an add was refused, as the sender's note gives it.
+QString notAddedReason()
+{
+    return QObject::tr("it is not the object the message should carry, its place is not found or lies outside "
+                       "your subdivision, or it takes a code that indicates an absence", "AddObject");
+}
+
+QString notNewReason()
+{
+    return QObject::tr("it, or an object it holds, has the GUID of an object the project already holds",
+                       "AddObject");
+}
+
+// The add message's object put into its place; the reason of the refusal
+// (nothing changed) when the object, the place or the object's code is
+// refused, when an object it brings is not new to the project, or when the
+// place lies outside the sender's scope; empty when it was added.
 template <class Place>
-bool addToPlace(const QUuid &scopeGuid, COXTMessage *message, SDirectoryPlace &where)
+QString addToPlace(const QUuid &scopeGuid, COXTMessage *message, SDirectoryPlace &where)
 {
     using T = typename Place::Object;
     QScopedPointer<T> added(takeAddedObject<T>(message, Place::AddParameters));
     if (!added)
-        return false;
+        return notAddedReason();
     QWriteLocker locker(CServerSharedDataStorage::lock());
     Place place;
-    if (!place.resolve(message, 0) || !scopeReaches(scopeGuid, place.where()) || !place.admits(added.data()))
-        return false;
+    if (!place.resolve(message, 0) || !scopeReaches(scopeGuid, place.where()))
+        return notAddedReason();
+    if (!isNewToProject(added.data()))
+        return notNewReason();
+    if (!place.admits(added.data()))
+        return notAddedReason();
     where = place.where();
     place.insert(added.take());
-    return true;
+    return QString();
 }
 
 // The remove message's object (its GUID first) taken out of its place and
@@ -430,13 +448,23 @@ void CDirectoryHandler::markAppliedIn(const SDirectoryPlace &where) const
         markApplied();
 }
 
+// Applied, or the sender told why not; the others hear nothing of a refusal.
+void CDirectoryHandler::answerAdd(const QUuid &interactionGuid, const QString &refusal, const SDirectoryPlace &where,
+                                  const QString &what) const
+{
+    if (refusal.isEmpty())
+        markAppliedIn(where);
+    else
+        sendRefusalNote(interactionGuid, what, refusal);
+}
+
 // ------------------------------------------------------------ organisation
 
 void CDirectoryHandler::processAddSubdivision(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (addToPlace<SSubdivisionPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    answerAdd(interactionGuid, addToPlace<SSubdivisionPlace>(sessionScope(interactionGuid), message, where), where,
+              QObject::tr("The subdivision", "AddObject"));
 }
 
 void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
@@ -477,8 +505,8 @@ void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, c
 void CDirectoryHandler::processAddBrigade(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (addToPlace<SBrigadePlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    answerAdd(interactionGuid, addToPlace<SBrigadePlace>(sessionScope(interactionGuid), message, where), where,
+              QObject::tr("The brigade", "AddObject"));
 }
 
 void CDirectoryHandler::processRemoveBrigade(const QUuid &interactionGuid, const COXTMessage *message)
@@ -491,8 +519,8 @@ void CDirectoryHandler::processRemoveBrigade(const QUuid &interactionGuid, const
 void CDirectoryHandler::processAddWork(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (addToPlace<SWorkPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    answerAdd(interactionGuid, addToPlace<SWorkPlace>(sessionScope(interactionGuid), message, where), where,
+              QObject::tr("The work", "AddObject"));
 }
 
 void CDirectoryHandler::processRemoveWork(const QUuid &interactionGuid, const COXTMessage *message)
@@ -567,8 +595,8 @@ void CDirectoryHandler::processMoveSubdivision(const QUuid &interactionGuid, con
 void CDirectoryHandler::processAddField(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (addToPlace<SFieldPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    answerAdd(interactionGuid, addToPlace<SFieldPlace>(sessionScope(interactionGuid), message, where), where,
+              QObject::tr("The field", "AddObject"));
 }
 
 void CDirectoryHandler::processRemoveField(const QUuid &interactionGuid, const COXTMessage *message)
@@ -581,8 +609,8 @@ void CDirectoryHandler::processRemoveField(const QUuid &interactionGuid, const C
 void CDirectoryHandler::processAddCluster(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (addToPlace<SClusterPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    answerAdd(interactionGuid, addToPlace<SClusterPlace>(sessionScope(interactionGuid), message, where), where,
+              QObject::tr("The cluster", "AddObject"));
 }
 
 void CDirectoryHandler::processRemoveCluster(const QUuid &interactionGuid, const COXTMessage *message)
@@ -595,8 +623,8 @@ void CDirectoryHandler::processRemoveCluster(const QUuid &interactionGuid, const
 void CDirectoryHandler::processAddWell(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (addToPlace<SWellPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    answerAdd(interactionGuid, addToPlace<SWellPlace>(sessionScope(interactionGuid), message, where), where,
+              QObject::tr("The well", "AddObject"));
 }
 
 void CDirectoryHandler::processRemoveWell(const QUuid &interactionGuid, const COXTMessage *message)

@@ -33,6 +33,8 @@ private:
     void processSetCodesIndicatingAbsence(const OXTCore::COXTMessage *message);
     // An applied edit goes on to the sessions that see where it lies.
     void markAppliedIn(const SDirectoryPlace &where) const;
+    void answerAdd(const QUuid &interactionGuid, const QString &refusal, const SDirectoryPlace &where,
+                   const QString &what) const;
 };
 
 } // namespace OXTServer

@@ -5,6 +5,7 @@
 
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/serverdispatcher.h"
+#include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "model/interactionaccountregistry.h"
 #include "model/shareddatastorage.h"
@@ -32,6 +33,13 @@ void CDispatcherHandler::sendMessageToAll(const COXTMessage *message) const
 void CDispatcherHandler::sendToOne(COXTMessage *message, const QUuid &interactionGuid, bool highestPriority) const
 {
     m_dispatcher.sendToOne(message, interactionGuid, highestPriority);
+}
+
+void CDispatcherHandler::sendRefusalNote(const QUuid &interactionGuid, const QString &what,
+                                         const QString &reason) const
+{
+    sendToOne(createPopUpNoteMessage(QObject::tr("%1 was not added: %2.", "AddObject").arg(what, reason)),
+              interactionGuid);
 }
 
 bool CDispatcherHandler::scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid)

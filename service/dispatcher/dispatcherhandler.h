@@ -54,6 +54,9 @@ protected:
     void sendWithinScope(const OXTCore::COXTMessage *message, const QUuid &subdivisionGuid) const;
     // The sessions whose subdivision holds any of these, each once.
     void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids) const;
+    // The sender hears why what it asked for was not done: "<what> was not
+    // added: <reason>." as a pop-up note.
+    void sendRefusalNote(const QUuid &interactionGuid, const QString &what, const QString &reason) const;
     // The subdivision the account logged in on the interaction is bound to;
     // null for an unbound account.
     static QUuid sessionScope(const QUuid &interactionGuid);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "dispatcher/accounteditrules.h"
+#include "dispatcher/addedobjectcheck.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serverdispatcher.h"
@@ -269,9 +270,13 @@ void CLoginHandler::addUser(const QUuid &interactionGuid, std::unique_ptr<COXTAc
     const QMap<int, bool> rights = account->accessTable() ? account->accessTable()->values() : QMap<int, bool>();
     if (!holder || !data->system() || isSystemAccountType(account->accountType())
         || !rules.mayAssignScope(account->subdivisionGuid()) || !rules.grantsOnlyHeldRights(rights)
-        || account->login().trimmed().isEmpty() || holder->hasLogin(account->login())
-        || holder->account(account->objectGuid()))
+        || account->login().trimmed().isEmpty() || holder->hasLogin(account->login()))
         return;
+    if (holder->account(account->objectGuid()) || !isNewToProject(account.get())) {
+        sendRefusalNote(interactionGuid, QObject::tr("The user", "AddObject"),
+                        QObject::tr("it has the GUID of an object the project already holds", "AddObject"));
+        return;
+    }
     COXTAccount *added = account.release();
     holder->insertUserDefinedAccount(added);
     broadcastAddedUser(added);

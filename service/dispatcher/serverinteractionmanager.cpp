@@ -1,12 +1,18 @@
 #include "serverinteractionmanager.h"
 
+#include <QFileInfo>
+#include <QSettings>
 #include <QTimer>
 
+#include "model/logger.h"
+#include "platform/allocator.h"
+#include "platform/folders.h"
 #include "transport/interaction.h"
 
 namespace OXTServer {
 
 using OXTCore::CInteraction;
+using OXTCore::CLogger;
 
 namespace {
 constexpr int kMaxPendingConnections = 100;
@@ -17,6 +23,12 @@ constexpr qint64 kDeliveryBoundBytes = 8 * 1024 * 1024;
 // many packets still wait, so that their next window is queued and framed
 // before the last packet of this one goes.
 constexpr int kRefillMarkPackets = 8;
+// A session with more of its answers untaken than this is not served until
+// it takes them (its refill mark reports that).
+constexpr int kAnswerBacklogPackets = 64;
+constexpr int kParkedRecheckMs = 1000;
+// Frames handled in one go after which the heap is given back.
+constexpr int kBurstFrames = 200;
 }
 
 // ------------------------------------------------------------ socket and server
@@ -38,6 +50,30 @@ CInteractionTcpSocket::~CInteractionTcpSocket()
 CInteractionMultiThreadTcpServer::CInteractionMultiThreadTcpServer(QObject *parent)
     : OXTCore::CMultiThreadTcpServer(QThread::HighestPriority, parent)
 {
+}
+
+bool CInteractionMultiThreadTcpServer::admits(const QHostAddress &peer)
+{
+    auto *manager = qobject_cast<CServerInteractionManager *>(parent());
+    return !manager || manager->admitsConnectionFrom(peer);
+}
+
+SLoginBounds SLoginBounds::fromSettingsFile(const QString &configurationsFolder)
+{
+    SLoginBounds bounds;
+    const QString path = OXTPlatform::joinPath(configurationsFolder, QStringLiteral("Listeners.ini"));
+    if (!QFileInfo::exists(path))
+        return bounds;
+    QSettings file(path, QSettings::IniFormat);
+    const auto positive = [&file](const char *key, int fallback) {
+        bool ok = false;
+        const int value = file.value(QStringLiteral("Clients/") + QLatin1String(key)).toInt(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    bounds.loginTimeoutMs = qMin(positive("LoginTimeout", bounds.loginTimeoutMs / 1000), 24 * 3600) * 1000;
+    bounds.maxWithoutLogin = positive("MaxWithoutLogin", bounds.maxWithoutLogin);
+    bounds.maxWithoutLoginPerAddress = positive("MaxWithoutLoginPerAddress", bounds.maxWithoutLoginPerAddress);
+    return bounds;
 }
 
 QTcpSocket *CInteractionMultiThreadTcpServer::createSocket()
@@ -137,7 +173,9 @@ void CServerInteractionManager::stop()
     }
     m_interactions.clear();
     m_peerAddresses.clear();
-    m_heldCommands.clear();
+    m_awaitedLogins.clear();
+    m_sessions.clear();
+    m_turns.clear();
     m_server->stop();
     m_state = Stopped;
     emit signalStopped();
@@ -167,10 +205,81 @@ void CServerInteractionManager::sendAll(const QByteArray &data, bool highestPrio
     }
 }
 
+// A connection logged out (its account removed) waits for a login again.
 void CServerInteractionManager::setLoggedIn(const QUuid &interactionGuid, bool loggedIn)
 {
-    if (CInteraction *interaction = m_interactions.value(interactionGuid, nullptr))
-        interaction->setAuthorized(loggedIn);
+    CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
+    if (!interaction)
+        return;
+    interaction->setAuthorized(loggedIn);
+    if (loggedIn)
+        m_awaitedLogins.remove(interactionGuid);
+    else
+        awaitLogin(interactionGuid);
+}
+
+// The connections announced and those accepted but not yet announced count
+// against the caps.
+bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
+{
+    const QString address = peer.toString();
+    int fromAddress = 0;
+    for (const SAwaitedLogin &awaited : qAsConst(m_awaitedLogins)) {
+        if (awaited.address == address)
+            ++fromAddress;
+    }
+    const int waiting = m_awaitedLogins.size() + m_server->pendingConnectionCount();
+    if (waiting >= m_loginBounds.maxWithoutLogin) {
+        logRefusal(QStringLiteral("connection from %1 closed: %2 connections wait for their login, the most allowed")
+                       .arg(address)
+                       .arg(waiting));
+        return false;
+    }
+    if (fromAddress >= m_loginBounds.maxWithoutLoginPerAddress) {
+        logRefusal(QStringLiteral("connection from %1 closed: %2 connections from that address wait for their "
+                                  "login, the most allowed")
+                       .arg(address)
+                       .arg(fromAddress));
+        return false;
+    }
+    return true;
+}
+
+// One line a minute at most, however fast the peers come.
+void CServerInteractionManager::logRefusal(const QString &reason)
+{
+    ++m_refusedConnections;
+    if (m_lastRefusalLog.isValid() && m_lastRefusalLog.elapsed() < 60000)
+        return;
+    m_lastRefusalLog.start();
+    CLogger::instance()->writeLog(QStringLiteral("CServerInteractionManager: %1 (%2 closed so far)")
+                                      .arg(reason)
+                                      .arg(m_refusedConnections));
+}
+
+void CServerInteractionManager::awaitLogin(const QUuid &interactionGuid)
+{
+    SAwaitedLogin &awaited = m_awaitedLogins[interactionGuid];
+    awaited.since.start();
+    awaited.address = m_peerAddresses.value(interactionGuid);
+    QTimer::singleShot(m_loginBounds.loginTimeoutMs, this,
+                       [this, interactionGuid] { closeIfNotLoggedIn(interactionGuid); });
+}
+
+// A later wait of the same connection has its own timer.
+void CServerInteractionManager::closeIfNotLoggedIn(const QUuid &interactionGuid)
+{
+    const auto awaited = m_awaitedLogins.constFind(interactionGuid);
+    if (awaited == m_awaitedLogins.constEnd() || awaited->since.elapsed() < m_loginBounds.loginTimeoutMs)
+        return;
+    CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
+    if (!interaction)
+        return;
+    CLogger::instance()->writeLog(QStringLiteral("CServerInteractionManager: connection %1 from %2 closed: no login "
+                                                 "within %3 s")
+                                      .arg(interactionGuid.toString(), awaited->address)
+                                      .arg(m_loginBounds.loginTimeoutMs / 1000));
+    removeInteraction(interactionGuid, interaction);
 }
 
 bool CServerInteractionManager::isLoggedIn(const QUuid &interactionGuid) const
@@ -203,6 +312,7 @@ void CServerInteractionManager::slotAddInteraction()
     m_interactions.insert(guid, interaction);
     // Read once here: the socket's peer is fixed from the moment it was accepted.
     m_peerAddresses.insert(guid, socket->peerAddress().toString());
+    awaitLogin(guid);
     emit signalInteractionAdded(guid);
 }
 
@@ -222,8 +332,10 @@ void CServerInteractionManager::connectInteraction(CInteraction *interaction)
             &CServerInteractionManager::slotInteractionRestoreConnection);
     const QUuid guid = interaction->interactionGuid();
     connect(interaction, &CInteraction::signalSendQueueDrained, this, [this, guid] {
-        if (m_interactions.contains(guid))
-            emit signalInteractionSendQueueDrained(guid);
+        if (!m_interactions.contains(guid))
+            return;
+        sendQueueDrained(guid);
+        emit signalInteractionSendQueueDrained(guid);
     });
 }
 
@@ -232,16 +344,61 @@ void CServerInteractionManager::disconnectInteraction(CInteraction *interaction)
     disconnect(interaction, nullptr, this, nullptr);
 }
 
+// Every frame waits in its session's queue, and the sessions take turns:
+// one frame of each session with frames waiting, then the next, so that one
+// session's backlog holds another's request up by one frame at most.
 void CServerInteractionManager::slotCommandReceived(const QUuid &interactionGuid, const QByteArray &data)
 {
     if (!m_interactions.contains(interactionGuid))
         return;
-    const auto held = m_heldCommands.find(interactionGuid);
-    if (held != m_heldCommands.end()) {
-        held->frames.enqueue(data);
+    SSessionFrames &session = m_sessions[interactionGuid];
+    session.frames.enqueue(data);
+    queueForTurn(interactionGuid, session);
+}
+
+void CServerInteractionManager::queueForTurn(const QUuid &interactionGuid, SSessionFrames &session)
+{
+    if (session.inTurns || session.held || session.parked || session.frames.isEmpty())
         return;
+    session.inTurns = true;
+    m_turns.enqueue(interactionGuid);
+    scheduleTurn();
+}
+
+void CServerInteractionManager::scheduleTurn()
+{
+    if (m_turnScheduled || m_turns.isEmpty())
+        return;
+    m_turnScheduled = true;
+    // Queued: frames and other events posted meanwhile come in between.
+    QMetaObject::invokeMethod(this, [this] { takeTurn(); }, Qt::QueuedConnection);
+}
+
+void CServerInteractionManager::takeTurn()
+{
+    m_turnScheduled = false;
+    while (!m_turns.isEmpty()) {
+        const QUuid guid = m_turns.dequeue();
+        auto session = m_sessions.find(guid);
+        if (session == m_sessions.end())
+            continue;
+        session->inTurns = false;
+        if (session->held || session->frames.isEmpty())
+            continue;
+        if (answersBackedUp(guid)) {
+            park(guid, *session);
+            continue;
+        }
+        const QByteArray data = session->frames.dequeue();
+        ++session->handledSinceIdle;
+        handOverCommand(guid, data);
+        // Looked up again: handling may have ended the conversation or held its frames.
+        session = m_sessions.find(guid);
+        if (session != m_sessions.end())
+            queueForTurn(guid, *session);
+        break;
     }
-    handOverCommand(interactionGuid, data);
+    scheduleTurn();
 }
 
 void CServerInteractionManager::handOverCommand(const QUuid &interactionGuid, const QByteArray &data)
@@ -252,43 +409,56 @@ void CServerInteractionManager::handOverCommand(const QUuid &interactionGuid, co
         interaction->commandHandled(data.size());
 }
 
+// A session that leaves its answers untaken is served again once it has
+// taken them: what it asks for waits, and its answers never pile up here.
+bool CServerInteractionManager::answersBackedUp(const QUuid &interactionGuid) const
+{
+    const CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
+    return interaction && interaction->outstandingPacketCount() > kAnswerBacklogPackets;
+}
+
+void CServerInteractionManager::park(const QUuid &interactionGuid, SSessionFrames &session)
+{
+    session.parked = true;
+    // The drain of its queue resumes it; the check again bounds a missed report.
+    QTimer::singleShot(kParkedRecheckMs, this, [this, interactionGuid] { unpark(interactionGuid); });
+}
+
+void CServerInteractionManager::unpark(const QUuid &interactionGuid)
+{
+    const auto session = m_sessions.find(interactionGuid);
+    if (session == m_sessions.end() || !session->parked)
+        return;
+    session->parked = false;
+    queueForTurn(interactionGuid, *session);
+}
+
+// After a burst the answers' memory goes back to the system once the client
+// has taken them all.
+void CServerInteractionManager::sendQueueDrained(const QUuid &interactionGuid)
+{
+    unpark(interactionGuid);
+    const auto session = m_sessions.find(interactionGuid);
+    if (session == m_sessions.end() || !session->frames.isEmpty() || outstandingPacketCount(interactionGuid) > 0)
+        return;
+    if (session->handledSinceIdle >= kBurstFrames)
+        OXTPlatform::releaseFreeMemory();
+    session->handledSinceIdle = 0;
+}
+
 void CServerInteractionManager::holdCommands(const QUuid &interactionGuid)
 {
     if (m_interactions.contains(interactionGuid))
-        m_heldCommands[interactionGuid].held = true;
+        m_sessions[interactionGuid].held = true;
 }
 
 void CServerInteractionManager::releaseCommands(const QUuid &interactionGuid)
 {
-    const auto held = m_heldCommands.find(interactionGuid);
-    if (held == m_heldCommands.end() || !held->held)
+    const auto session = m_sessions.find(interactionGuid);
+    if (session == m_sessions.end() || !session->held)
         return;
-    held->held = false;
-    handOverHeldCommandLater(interactionGuid);
-}
-
-void CServerInteractionManager::handOverHeldCommandLater(const QUuid &interactionGuid)
-{
-    QMetaObject::invokeMethod(
-        this, [this, interactionGuid] { handOverHeldCommand(interactionGuid); }, Qt::QueuedConnection);
-}
-
-// One frame per turn, so that a client with many frames waiting does not
-// keep the others' frames waiting behind all of them.
-void CServerInteractionManager::handOverHeldCommand(const QUuid &interactionGuid)
-{
-    auto held = m_heldCommands.find(interactionGuid);
-    if (held == m_heldCommands.end() || held->held)
-        return;
-    if (held->frames.isEmpty()) {
-        m_heldCommands.erase(held);
-        return;
-    }
-    const QByteArray data = held->frames.dequeue();
-    handOverCommand(interactionGuid, data);
-    held = m_heldCommands.find(interactionGuid);
-    if (held != m_heldCommands.end() && !held->held)
-        handOverHeldCommandLater(interactionGuid);
+    session->held = false;
+    queueForTurn(interactionGuid, *session);
 }
 
 QUuid CServerInteractionManager::senderGuid() const
@@ -309,12 +479,18 @@ void CServerInteractionManager::slotRemoveInteraction()
     const QUuid guid = senderGuid();
     if (!interaction || guid.isNull())
         return;
+    removeInteraction(guid, interaction);
+}
+
+void CServerInteractionManager::removeInteraction(const QUuid &interactionGuid, CInteraction *interaction)
+{
     disconnectInteraction(interaction);
-    m_interactions.remove(guid);
-    m_peerAddresses.remove(guid);
-    m_heldCommands.remove(guid);
+    m_interactions.remove(interactionGuid);
+    m_peerAddresses.remove(interactionGuid);
+    m_awaitedLogins.remove(interactionGuid);
+    m_sessions.remove(interactionGuid);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->parent()));
-    emit signalInteractionRemoved(guid);
+    emit signalInteractionRemoved(interactionGuid);
 }
 
 void CServerInteractionManager::slotInteractionError(const QString &text)

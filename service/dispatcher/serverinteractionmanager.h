@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QMap>
 #include <QQueue>
 #include <QTcpSocket>
@@ -43,6 +45,21 @@ public:
 
 protected:
     QTcpSocket *createSocket() override;
+    // The manager's bounds on connections not logged in yet.
+    bool admits(const QHostAddress &peer) override;
+};
+
+// How long, and how many, connections of the clients port may stay without
+// a login: the group "Clients" of "Listeners.ini" in the configurations
+// folder, keys "LoginTimeout" (seconds), "MaxWithoutLogin" and
+// "MaxWithoutLoginPerAddress".
+struct SLoginBounds
+{
+    int loginTimeoutMs = 30000;
+    int maxWithoutLogin = 64;
+    int maxWithoutLoginPerAddress = 16;
+
+    static SLoginBounds fromSettingsFile(const QString &configurationsFolder);
 };
 
 // The service's listener for manager clients. It lives in the dispatcher's
@@ -67,6 +84,12 @@ public:
 
     CInteractionMultiThreadTcpServer *server() const { return m_server; }
     void setCountForOneThread(quint8 count);
+    // Set before the listener starts. A connection without a valid login
+    // past the timeout is closed; a new one past either cap is closed at
+    // once; each closing is logged with its reason.
+    void setLoginBounds(const SLoginBounds &bounds) { m_loginBounds = bounds; }
+    const SLoginBounds &loginBounds() const { return m_loginBounds; }
+    bool admitsConnectionFrom(const QHostAddress &peer);
     bool containsInteraction(const QUuid &interactionGuid) const { return m_interactions.contains(interactionGuid); }
     QList<QUuid> interactionGuids() const { return m_interactions.keys(); }
     // The logged-in mark decides who receives broadcasts.
@@ -79,10 +102,8 @@ public:
     QString peerAddress(const QUuid &interactionGuid) const;
     // Packets sent to the client and not yet acknowledged; 0 for an unknown interaction.
     int outstandingPacketCount(const QUuid &interactionGuid) const;
-    // The client's next frames wait here instead of reaching the dispatcher,
-    // still counted against its delivery bound, until they are released; the
-    // released frames then reach it one per turn of the event loop, in the
-    // order they came, ahead of the frames that come after.
+    // The client's next frames wait in its queue, still counted against its
+    // delivery bound, until they are released; it then takes its turns again.
     void holdCommands(const QUuid &interactionGuid);
     void releaseCommands(const QUuid &interactionGuid);
 
@@ -100,23 +121,49 @@ private slots:
 private:
     void tryListen();
     void disconnectInteraction(OXTCore::CInteraction *interaction);
+    // The conversation is forgotten and its socket closed.
+    void removeInteraction(const QUuid &interactionGuid, OXTCore::CInteraction *interaction);
+    void awaitLogin(const QUuid &interactionGuid);
+    void closeIfNotLoggedIn(const QUuid &interactionGuid);
+    void logRefusal(const QString &reason);
     QUuid senderGuid() const;
-    void handOverCommand(const QUuid &interactionGuid, const QByteArray &data);
-    void handOverHeldCommandLater(const QUuid &interactionGuid);
-    void handOverHeldCommand(const QUuid &interactionGuid);
-
-    // Frames of a client held back from the dispatcher; held is false once
-    // they are released and being handed over.
-    struct SHeldCommands
+    // The frames waiting for a session's turn; held while its last request
+    // is worked on aside, parked while its answers wait to be taken.
+    struct SSessionFrames
     {
         QQueue<QByteArray> frames;
-        bool held = true;
+        bool held = false;
+        bool parked = false;
+        bool inTurns = false;
+        int handledSinceIdle = 0;
     };
+
+    void queueForTurn(const QUuid &interactionGuid, SSessionFrames &session);
+    void scheduleTurn();
+    void takeTurn();
+    void handOverCommand(const QUuid &interactionGuid, const QByteArray &data);
+    bool answersBackedUp(const QUuid &interactionGuid) const;
+    void park(const QUuid &interactionGuid, SSessionFrames &session);
+    void unpark(const QUuid &interactionGuid);
+    void sendQueueDrained(const QUuid &interactionGuid);
 
     CInteractionMultiThreadTcpServer *m_server = nullptr;
     QMap<QUuid, OXTCore::CInteraction *> m_interactions;
     QHash<QUuid, QString> m_peerAddresses;
-    QHash<QUuid, SHeldCommands> m_heldCommands;
+    QHash<QUuid, SSessionFrames> m_sessions;
+    SLoginBounds m_loginBounds;
+    // Connections not logged in: since when, and from which address.
+    struct SAwaitedLogin
+    {
+        QElapsedTimer since;
+        QString address;
+    };
+    QHash<QUuid, SAwaitedLogin> m_awaitedLogins;
+    qint64 m_refusedConnections = 0;
+    QElapsedTimer m_lastRefusalLog;
+    // Sessions with frames waiting, in the order of their turns.
+    QQueue<QUuid> m_turns;
+    bool m_turnScheduled = false;
 };
 
 } // namespace OXTServer

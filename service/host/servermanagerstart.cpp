@@ -14,6 +14,7 @@
 #include "archive/dbmanager.h"
 #include "archive/oracleexport.h"
 #include "dispatcher/serverdispatcher.h"
+#include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serversharedata.h"
 #include "accounts/builtinaccounts.h"
 #include "host/channelsdescription.h"
@@ -322,6 +323,7 @@ void CServerManager::startServerDispatcher()
     // before the dispatcher runs in its own thread.
     CKernelManager *kernels = CKernelManager::instance();
     dispatcher->setKernelControl(kernels, kernels);
+    dispatcher->serverInteractionManager()->setLoginBounds(SLoginBounds::fromSettingsFile(m_configurationsFolder));
     connectListenerReport(dispatcher, values.tryStartTimeout);
     m_dispatcherThread = startWorkerThread(dispatcher, QStringLiteral("DispatcherThread"));
     // The settings go first: a listen that fails retries on the configured

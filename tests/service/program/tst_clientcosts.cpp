@@ -60,6 +60,8 @@ constexpr qint64 kUploadMemoryBoundBytes = 2 * 64 * 1024 * 1024;
 // on a loaded machine of two processors.
 constexpr qint64 kAnsweredWithinMs = 3000;
 constexpr int kProbePauseMs = 20;
+// What the service may still hold once a burst's answers are taken.
+constexpr qint64 kGivenBackBytes = 16 * kMegabyte;
 constexpr int kOxt3HeaderBytes = 10;
 constexpr int kPacketBytes = 102400;
 const QByteArray kSerial = QByteArray::fromHex("123400560007000e");
@@ -282,6 +284,8 @@ private slots:
     void longOxt3DayCostsLinearWork();
     void uploadsPerClientAreCapped();
     void waitingMessagesKeepTheirSize();
+    void floodsWaitTheirTurn_data();
+    void floodsWaitTheirTurn();
 
 private:
     // The figures of one run: the service's growth and the probe's longest wait.
@@ -317,6 +321,11 @@ void tst_ClientCosts::initTestCase()
     m_crew = crew->objectGuid();
     m_admin->send(createAddUserMessage(crew));
     QVERIFY(QTest::qWaitFor([this] { return m_admin->countOf(MsgAddUser) > 0; }, kWaitMs));
+    COXTAccount *rightless = new COXTAccount;
+    rightless->setLogin(QStringLiteral("rightless"));
+    rightless->setPassword(QStringLiteral("nothing"));
+    m_admin->send(createAddUserMessage(rightless));
+    QVERIFY(QTest::qWaitFor([this] { return m_admin->countOf(MsgAddUser) > 1; }, kWaitMs));
     m_probe = std::make_unique<CProbe>(m_service->clientsPort());
     QVERIFY(m_probe->login());
 }
@@ -530,6 +539,56 @@ void tst_ClientCosts::waitingMessagesKeepTheirSize()
           peak / kMegabyte);
     if (!sanitizerBuilt(m_pid))
         QVERIFY2(peak - idle < 30 * kMegabyte, qPrintable(QString::number(peak - idle)));
+}
+
+void tst_ClientCosts::floodsWaitTheirTurn_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("answerCode");
+    QTest::addColumn<int>("count");
+    QTest::newRow("1 000 serial port lists from an account without rights")
+        << QStringLiteral("rightless") << QStringLiteral("nothing") << int(MsgGetComPorts) << int(MsgComPorts) << 1000;
+    QTest::newRow("10 000 device information requests from an administrator")
+        << CServiceProcess::adminLogin() << CServiceProcess::adminPassword() << int(MsgGetSystemInfo)
+        << int(MsgSystemInfo) << 10000;
+}
+
+// One client sends a burst of one request, as fast as the service reads it:
+// the other manager is answered within the bound all the while, and the
+// memory the burst's answers took is given back once they are taken.
+void tst_ClientCosts::floodsWaitTheirTurn()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(int, code);
+    QFETCH(int, answerCode);
+    QFETCH(int, count);
+    CManager flooder(m_service->clientsPort());
+    QVERIFY(flooder.login(login, password));
+    const qint64 idle = statusBytes(m_pid, "VmRSS:");
+    m_probe->start();
+    for (int i = 0; i < count; ++i) {
+        flooder.sendUnpaced(code == MsgGetComPorts ? createGetComPortsMessage(QUuid::createUuid())
+                                                   : new COXTMessage(code, 1));
+    }
+    QVERIFY(flooder.writtenOut(120000));
+    const bool answered = QTest::qWaitFor([&] { return flooder.countOf(answerCode) == count; }, 240000);
+    QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
+    m_probe->stop();
+    qInfo("%d messages of code %d: %d answered; other manager's longest wait %lld ms", count, code,
+          flooder.countOf(answerCode), m_probe->longestWaitMs());
+    QVERIFY(answered);
+    QVERIFY2(m_probe->longestWaitMs() < kAnsweredWithinMs, qPrintable(QString::number(m_probe->longestWaitMs())));
+    if (sanitizerBuilt(m_pid))
+        return;
+    // Given back shortly after the last answer was taken.
+    const bool givenBack = QTest::qWaitFor([&] { return statusBytes(m_pid, "VmRSS:") - idle < kGivenBackBytes; },
+                                           kWaitMs);
+    qInfo("service idle %lld MB, after the burst %lld MB", idle / kMegabyte,
+          statusBytes(m_pid, "VmRSS:") / kMegabyte);
+    QVERIFY(givenBack);
 }
 
 QTEST_GUILESS_MAIN(tst_ClientCosts)
