@@ -29,6 +29,14 @@ constexpr int kAnswerBacklogPackets = 64;
 constexpr int kParkedRecheckMs = 1000;
 // Frames handled in one go after which the heap is given back.
 constexpr int kBurstFrames = 200;
+
+// An IPv4 peer of the dual-stack listener as its IPv4 address.
+QString plainAddress(const QHostAddress &peer)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : peer.toString();
+}
 }
 
 // ------------------------------------------------------------ socket and server
@@ -222,7 +230,7 @@ void CServerInteractionManager::setLoggedIn(const QUuid &interactionGuid, bool l
 // against the caps.
 bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
 {
-    const QString address = peer.toString();
+    const QString address = plainAddress(peer);
     int fromAddress = 0;
     for (const SAwaitedLogin &awaited : qAsConst(m_awaitedLogins)) {
         if (awaited.address == address)
@@ -261,7 +269,7 @@ void CServerInteractionManager::awaitLogin(const QUuid &interactionGuid)
 {
     SAwaitedLogin &awaited = m_awaitedLogins[interactionGuid];
     awaited.since.start();
-    awaited.address = m_peerAddresses.value(interactionGuid);
+    awaited.address = plainAddress(QHostAddress(m_peerAddresses.value(interactionGuid)));
     QTimer::singleShot(m_loginBounds.loginTimeoutMs, this,
                        [this, interactionGuid] { closeIfNotLoggedIn(interactionGuid); });
 }
@@ -270,8 +278,15 @@ void CServerInteractionManager::awaitLogin(const QUuid &interactionGuid)
 void CServerInteractionManager::closeIfNotLoggedIn(const QUuid &interactionGuid)
 {
     const auto awaited = m_awaitedLogins.constFind(interactionGuid);
-    if (awaited == m_awaitedLogins.constEnd() || awaited->since.elapsed() < m_loginBounds.loginTimeoutMs)
+    if (awaited == m_awaitedLogins.constEnd())
         return;
+    const qint64 left = m_loginBounds.loginTimeoutMs - awaited->since.elapsed();
+    if (left > 0) {
+        // A coarse timer may come a little early.
+        QTimer::singleShot(int(left), Qt::PreciseTimer, this,
+                           [this, interactionGuid] { closeIfNotLoggedIn(interactionGuid); });
+        return;
+    }
     CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
     if (!interaction)
         return;

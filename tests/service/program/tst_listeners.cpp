@@ -6,11 +6,15 @@
 #include "serviceprocess.h"
 #include "clientconversation.h"
 #include "hangbound.h"
+#include "model/messagecatalogue.h"
 
 #include "siminstrument.h"
 #include "simlinks.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSettings>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +25,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -95,6 +100,7 @@ private slots:
     void portsHeldByOthersAreRetriedAndReported();
     void portZeroTakesAFreePortAndNamesIt();
     void instrumentsPastTheCapAreClosed();
+    void connectionsWithoutLoginAreBounded();
 };
 
 void tst_Listeners::portsHeldByOthersAreRetriedAndReported_data()
@@ -217,6 +223,100 @@ void tst_Listeners::instrumentsPastTheCapAreClosed()
     other.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
     QVERIFY(other.waitFor(3, kHangMs));
     links.clear();
+    QCOMPARE(service.stop(), 0);
+}
+
+namespace {
+
+// A connection to the clients port from its own loopback address.
+std::unique_ptr<QTcpSocket> connectFrom(const QString &address, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!socket->bind(QHostAddress(address)))
+        return nullptr;
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(kHangMs))
+        return nullptr;
+    return socket;
+}
+
+int connectedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+{
+    return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+} // namespace
+
+// With a login bound of 3 s, 12 connections without login in all and 8 per
+// address: the ninth connection of an address and the thirteenth of all are
+// closed at once, a manager from another address logs in meanwhile, and
+// every connection that sent nothing, or a start byte and junk, is closed
+// once its 3 s are over; the log says which and why.
+void tst_Listeners::connectionsWithoutLoginAreBounded()
+{
+    constexpr int kLoginSeconds = 3;
+    constexpr int kPerAddress = 8;
+    constexpr int kInAll = 12;
+    CServiceProcess service;
+    QVERIFY(QDir().mkpath(service.serviceFolder(QStringLiteral("Configurations"))));
+    {
+        QSettings bounds(service.serviceFolder(QStringLiteral("Configurations/Listeners.ini")), QSettings::IniFormat);
+        bounds.setValue(QStringLiteral("Clients/LoginTimeout"), kLoginSeconds);
+        bounds.setValue(QStringLiteral("Clients/MaxWithoutLogin"), kInAll);
+        bounds.setValue(QStringLiteral("Clients/MaxWithoutLoginPerAddress"), kPerAddress);
+    }
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    // Addresses of this run alone: the log beside the program is shared.
+    const QString run = QStringLiteral("127.%1.%2.")
+                            .arg(QRandomGenerator::global()->bounded(1, 255))
+                            .arg(QRandomGenerator::global()->bounded(1, 255));
+    const QString silent = run + QLatin1Char('1');
+    const QString junk = run + QLatin1Char('3');
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    std::vector<std::unique_ptr<QTcpSocket>> refused;
+    for (int i = 0; i < kPerAddress + 2; ++i) {
+        std::unique_ptr<QTcpSocket> socket = connectFrom(silent, service.clientsPort());
+        QVERIFY(socket);
+        (i < kPerAddress ? held : refused).push_back(std::move(socket));
+        // The service has taken each in before the next comes.
+        if (i < kPerAddress)
+            QTest::qWait(20);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(refused), 0, kHangMs);
+    QElapsedTimer since;
+    since.start();
+
+    CClientConversation manager(service.clientsPort());
+    manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(manager.waitFor(3, kHangMs));
+    for (int i = kPerAddress; i < kInAll; ++i) {
+        std::unique_ptr<QTcpSocket> socket = connectFrom(junk, service.clientsPort());
+        QVERIFY(socket);
+        socket->write(QByteArray("\xc0 no frame at all"));
+        held.push_back(std::move(socket));
+        QTest::qWait(20);
+    }
+    std::unique_ptr<QTcpSocket> oneTooMany = connectFrom(run + QLatin1Char('4'), service.clientsPort());
+    QVERIFY(oneTooMany);
+    QTRY_COMPARE_WITH_TIMEOUT(oneTooMany->state(), QAbstractSocket::UnconnectedState, kHangMs);
+    QCOMPARE(connectedCount(held), kInAll);
+
+    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(held), 0, kHangMs + kLoginSeconds * 1000);
+    QVERIFY2(since.elapsed() >= (kLoginSeconds - 1) * 1000, qPrintable(QString::number(since.elapsed())));
+    const QString noLogin = QStringLiteral(" closed: no login within %1 s").arg(kLoginSeconds);
+    QTRY_COMPARE_WITH_TIMEOUT(mainLogLines(service, QStringLiteral("from %1%2").arg(silent, noLogin)).size(),
+                              kPerAddress, kHangMs);
+    QCOMPARE(mainLogLines(service, QStringLiteral("from %1%2").arg(junk, noLogin)).size(), kInAll - kPerAddress);
+    QVERIFY(!mainLogLines(service, QStringLiteral("connection from %1 closed: %2 connections from that address wait")
+                                       .arg(silent)
+                                       .arg(kPerAddress))
+                 .isEmpty());
+
+    // The manager that logged in is still served.
+    manager.send(OXTCore::createGetComPortsMessage(QUuid::createUuid()));
+    QVERIFY(manager.waitFor(OXTCore::MsgComPorts, kHangMs));
     QCOMPARE(service.stop(), 0);
 }
 
