@@ -28,6 +28,7 @@
 #include "model/states.h"
 #include "model/system.h"
 #include "transport/kvt80tcpinteractionmanager.h"
+#include "uploads/storagefolder.h"
 
 namespace OXTServer {
 
@@ -166,7 +167,8 @@ void CChangeHandler::dropForbiddenGeoCodes(COXTMessage *message, const COXTGeoOb
 }
 
 // Records the sender may not apply are taken out; a new account password is
-// kept only as its salted hash, made before the lock was taken.
+// kept only as its salted hash, made before the lock was taken; a storage
+// folder is kept cleaned.
 void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangePermissions &permissions,
                                             const QSet<const COXTObject *> &hashedPasswords)
 {
@@ -177,6 +179,8 @@ void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangeP
         const bool unhashed = CChangePermissions::isAccountPasswordChange(change) && !hashedPasswords.contains(change);
         if (unhashed || !permissions.allows(change))
             delete message->takeObject(i);
+        else if (CChangePermissions::isStorageFolderChange(change))
+            change->setValue(cleanStorageFolder(change->value().toString()));
     }
 }
 

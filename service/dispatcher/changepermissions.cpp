@@ -20,6 +20,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "platform/folders.h"
+#include "uploads/storagefolder.h"
 
 namespace OXTServer {
 
@@ -34,29 +35,6 @@ bool chainHolds(int classId, int wantedClassId)
             return true;
     }
     return false;
-}
-
-QString resolvedPath(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-// A folder that does not exist yet is judged by its nearest existing parent,
-// so that a link below the root cannot lead out of it.
-QString resolvedFolder(const QString &path)
-{
-    QString cleaned = QDir::cleanPath(path);
-    QStringList missing;
-    while (!QFileInfo::exists(cleaned) && cleaned != QDir::rootPath() && !cleaned.isEmpty()) {
-        missing.prepend(QFileInfo(cleaned).fileName());
-        cleaned = QFileInfo(cleaned).absolutePath();
-    }
-    QString resolved = resolvedPath(cleaned);
-    for (const QString &part : qAsConst(missing))
-        resolved = QDir::cleanPath(resolved + QLatin1Char('/') + part);
-    return resolved;
 }
 
 } // namespace
@@ -211,7 +189,7 @@ bool CChangePermissions::allowsSettingsChange(const COXTChangeInfo *change) cons
     if (!hasRight(OperationSetServerSettings))
         return false;
     const int offset = change->offset();
-    if (offset == COXTServerSettings::DbFolderPathPropertyId || offset == COXTServerSettings::MediaArchiveFolderPathPropertyId)
+    if (isStorageFolderChange(change))
         return isInsideDataRoot(change->value().toString());
     return true;
 }
@@ -226,11 +204,14 @@ bool CChangePermissions::isAccountPasswordChange(const COXTChangeInfo *change)
 
 bool CChangePermissions::isInsideDataRoot(const QString &path)
 {
-    if (path.isEmpty() || path.contains(QLatin1Char('\\')) || !QDir::isAbsolutePath(path))
-        return false;
-    const QString root = resolvedFolder(OXTPlatform::commonAppDataRoot());
-    const QString candidate = resolvedFolder(path);
-    return candidate == root || candidate.startsWith(root + QLatin1Char('/'));
+    return folderStaysUnder(cleanStorageFolder(path), OXTPlatform::commonAppDataRoot());
+}
+
+bool CChangePermissions::isStorageFolderChange(const COXTChangeInfo *change)
+{
+    return change && change->declaringClassId() == COXTServerSettings::ClassID
+           && (change->offset() == COXTServerSettings::DbFolderPathPropertyId
+               || change->offset() == COXTServerSettings::MediaArchiveFolderPathPropertyId);
 }
 
 } // namespace OXTServer

@@ -50,6 +50,9 @@ public:
     // An absolute path at or below the service's data root (links resolved
     // where they exist); a storage folder may not leave it.
     static bool isInsideDataRoot(const QString &path);
+    // A change of the database's or the media archive's folder: stored
+    // cleaned (cleanStorageFolder), as every later check takes it.
+    static bool isStorageFolderChange(const OXTCore::COXTChangeInfo *change);
 
 private:
     void indexTree(const OXTCore::COXTObject *root, EArea area, const QUuid &deviceGuid = QUuid());

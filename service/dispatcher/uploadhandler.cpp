@@ -54,6 +54,18 @@ void CUploadHandler::processUploadBegin(const QUuid &interactionGuid, const COXT
                                           + QStringLiteral(" refused: the client runs ")
                                           + QString::number(MaxUploadsPerClient) + QStringLiteral(" uploads already"),
                                       CLogger::Main);
+        refuseUpload(interactionGuid, fileName,
+                     QObject::tr("%1 uploads of this connection run already", "Upload").arg(MaxUploadsPerClient));
+        return;
+    }
+    if (packetCount > UploadMaxPackets) {
+        CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
+                                          + QStringLiteral(" refused: ") + QString::number(packetCount)
+                                          + QStringLiteral(" packets would hold more than ")
+                                          + QString::number(UploadMaxTotalBytes) + QStringLiteral(" bytes"),
+                                      CLogger::Main);
+        refuseUpload(interactionGuid, fileName,
+                     QObject::tr("it holds more than %1 bytes", "Upload").arg(UploadMaxTotalBytes));
         return;
     }
     auto *helper = new CArchiveDataLoaderHelper(uploadId, deviceGuid, packetCount, fileName, interactionGuid);
@@ -71,8 +83,17 @@ void CUploadHandler::processUploadBegin(const QUuid &interactionGuid, const COXT
         CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
                                           + QStringLiteral(" begun again; the earlier one is stopped"),
                                       CLogger::Main);
-        previous->stop();
+        previous->stop(QObject::tr("it was begun again", "Upload"));
     }
+}
+
+// In place of the end of a stored upload, which the manager would report as
+// processed.
+void CUploadHandler::refuseUpload(const QUuid &interactionGuid, const QString &fileName, const QString &reason) const
+{
+    sendToOne(createPopUpNoteMessage(QObject::tr("The upload of %1 was stopped: %2.", "Upload")
+                                         .arg(CLogger::escaped(fileName), reason)),
+              interactionGuid);
 }
 
 int CUploadHandler::runningUploadsOf(const QUuid &interactionGuid) const
@@ -164,9 +185,10 @@ bool CUploadHandler::endUpload(CArchiveDataLoaderHelper *helper, bool listening)
 {
     if (!helper)
         return false;
-    COXTMessage *ended = createUploadProcessedMessage(helper->fileName());
-    sendMessage(ended, helper->interactionGuid());
-    delete ended;
+    if (helper->stopReason().isEmpty())
+        sendToOne(createUploadProcessedMessage(helper->fileName()), helper->interactionGuid());
+    else
+        refuseUpload(helper->interactionGuid(), helper->fileName(), helper->stopReason());
     helper->deleteLater();
     // Only this helper's own entry goes: a repeated begin may hold the key now.
     const SUploadKey key{helper->interactionGuid(), helper->uploadId()};

@@ -29,6 +29,8 @@ public:
 
 private:
     void processUploadBegin(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    // The sender is told why its upload was refused or stopped (a note).
+    void refuseUpload(const QUuid &interactionGuid, const QString &fileName, const QString &reason) const;
     void processUploadArcPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processUploadJsonPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processUploadOxt3Packet(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);

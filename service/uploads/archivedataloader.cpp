@@ -25,6 +25,7 @@
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
 #include "platform/piecesavefile.h"
+#include "uploads/storagefolder.h"
 
 namespace OXTServer {
 
@@ -36,15 +37,6 @@ int &idleTimeoutMs()
 {
     static int timeout = UploadIdleTimeoutMs;
     return timeout;
-}
-
-// Links inside the media archive must not lead a write outside of it.
-bool staysUnder(const QString &folder, const QString &root)
-{
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    return !canonicalFolder.isEmpty() && !canonicalRoot.isEmpty()
-           && (canonicalFolder == canonicalRoot || canonicalFolder.startsWith(canonicalRoot + QLatin1Char('/')));
 }
 
 QString uploadLogPrefix(const QString &function, const QUuid &deviceGuid)
@@ -266,6 +258,7 @@ bool CArchiveDataLoader::hasBytesAt(SPosition position) const
 void CArchiveDataLoader::endBroken(const QString &function, const QString &reason)
 {
     CLogger::instance()->writeLog(uploadLogPrefix(function, m_deviceGuid) + reason, CLogger::Main);
+    m_failure = QObject::tr("its file cannot be read on from where it is broken", "Upload");
     m_ended = true;
     emit signalProcessAllDataEnded();
 }
@@ -359,6 +352,7 @@ void CArchiveDataLoader::processVideoData()
         forgetPacket(found);
     // A refused destination ends the upload at once; nothing is written.
     if (index == 0 && !openVideoFile()) {
+        m_failure = QObject::tr("the media archive refused its file", "Upload");
         m_ended = true;
         emit signalProcessAllDataEnded();
         return;
@@ -390,8 +384,8 @@ bool CArchiveDataLoader::openVideoFile()
         QWriteLocker locker(CServerSharedDataStorage::lock());
         CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
         const COXTServerSettings *settings = storage->serverSettings();
-        root = settings ? settings->mediaArchiveFolderPath() : QString();
-        if (root.trimmed().isEmpty())
+        root = settings ? cleanStorageFolder(settings->mediaArchiveFolderPath()) : QString();
+        if (root.isEmpty())
             root = OXTPlatform::serviceFolder();
         const COXTDevice *device = storage->system() ? storage->system()->device(m_deviceGuid) : nullptr;
         const auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
@@ -405,7 +399,8 @@ bool CArchiveDataLoader::openVideoFile()
         return false;
     }
     const QString path = QDir(folder).filePath(m_videoFileName);
-    if (!staysUnder(QFileInfo(path).absolutePath(), root)) {
+    // Links inside the media archive must not lead a write outside of it.
+    if (!folderStaysUnder(QFileInfo(path).absolutePath(), root)) {
         CLogger::instance()->writeLog(uploadLogPrefix(function, m_deviceGuid) + QStringLiteral("refused path"),
                                       CLogger::Main);
         return false;
@@ -437,6 +432,7 @@ void CArchiveDataLoader::finishVideo()
         CLogger::instance()->writeLog(uploadLogPrefix(QStringLiteral("processVideoData"), m_deviceGuid)
                                           + QStringLiteral("cannot write ") + m_videoFilePath,
                                       CLogger::Main);
+        m_failure = QObject::tr("its file could not be written", "Upload");
         m_videoFilePath.clear();
     }
     delete m_videoFile;
@@ -512,7 +508,7 @@ bool CArchiveDataLoaderHelper::acceptPacket(uint packetIndex, const QByteArray &
                                           + QStringLiteral(" exceeds ") + QString::number(UploadMaxTotalBytes)
                                           + QStringLiteral(" bytes and is stopped"),
                                       CLogger::Main);
-        stop();
+        stop(QObject::tr("it holds more than %1 bytes", "Upload").arg(UploadMaxTotalBytes));
         return false;
     }
     restartIdleTimer();
@@ -543,7 +539,7 @@ void CArchiveDataLoaderHelper::addPacket(EFormat format, uint packetIndex, const
                                           + QStringLiteral(": more than ") + QString::number(UploadMaxPendingBytes)
                                           + QStringLiteral(" bytes wait for the loader; it is stopped"),
                                       CLogger::Main);
-        stop();
+        stop(QObject::tr("more than %1 bytes of it waited to be read", "Upload").arg(UploadMaxPendingBytes));
         return;
     }
     m_pendingBytes += data.size() - m_pendingPackets.value(packetIndex).size();
@@ -642,7 +638,8 @@ void CArchiveDataLoaderHelper::addVideoPacket(uint packetIndex, const QString &f
                                           + QStringLiteral(": more than ") + QString::number(UploadMaxHeldBytes)
                                           + QStringLiteral(" bytes wait for what comes before them; it is stopped"),
                                       CLogger::Main);
-        stop();
+        stop(QObject::tr("more than %1 bytes of it waited for the packets before them", "Upload")
+                 .arg(UploadMaxHeldBytes));
         return;
     }
     m_pendingVideoBytes += data.size() - m_pendingVideo.value(packetIndex).data.size();
@@ -660,19 +657,22 @@ void CArchiveDataLoaderHelper::addVideoPacket(uint packetIndex, const QString &f
     }
 }
 
-void CArchiveDataLoaderHelper::stop()
+void CArchiveDataLoaderHelper::stop(const QString &reason)
 {
     if (m_finished || m_stopped)
         return;
     m_stopped = true;
+    m_stopReason = reason;
     if (m_idle)
         finish(true);
 }
 
 void CArchiveDataLoaderHelper::slotLoaderAllDataEnded()
 {
-    if (!m_finished)
-        finish(false);
+    if (m_finished)
+        return;
+    m_stopReason = m_loader->failure();
+    finish(false);
 }
 
 void CArchiveDataLoaderHelper::slotIdleTimeout()
@@ -688,7 +688,7 @@ void CArchiveDataLoaderHelper::slotIdleTimeout()
                                       + QStringLiteral(" received nothing for ")
                                       + QString::number(m_idleTimer->interval()) + QStringLiteral(" ms and is stopped"),
                                   CLogger::Main);
-    stop();
+    stop(QObject::tr("nothing of it came for %1 s", "Upload").arg(m_idleTimer->interval() / 1000));
 }
 
 void CArchiveDataLoaderHelper::finish(bool stopped)

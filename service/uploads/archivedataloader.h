@@ -41,6 +41,11 @@ constexpr qint64 UploadMaxHeldBytes = qint64(64) * 1024 * 1024;
 // loader never adds more than this to what the loader itself holds.
 constexpr qint64 UploadMaxPendingBytes = qint64(16) * 1024 * 1024;
 constexpr int UploadIdleTimeoutMs = 10 * 60 * 1000;
+// The packet size the manager uploads in (the last packet of a file is
+// shorter): a begin whose packets would hold more than UploadMaxTotalBytes
+// at that size is refused at once.
+constexpr qint64 UploadPacketBytes = 102400;
+constexpr quint32 UploadMaxPackets = quint32((UploadMaxTotalBytes + UploadPacketBytes - 1) / UploadPacketBytes);
 // A decompressed .oxt3 day may not claim more than this, nor more than zlib
 // can make of the compressed bytes.
 constexpr qint64 UploadMaxDayBytes = qint64(256) * 1024 * 1024;
@@ -80,6 +85,8 @@ public:
 
     QUuid deviceGuid() const { return m_deviceGuid; }
     quint32 packetCount() const { return m_packetCount; }
+    // Why the file was not stored, once the loader has ended; empty when it was.
+    QString failure() const { return m_failure; }
     int processState() const { return m_processState; }
     int currentPacketIndex() const { return m_currentPacketIndex; }
     void setCurrentPacketIndex(int index) { m_currentPacketIndex = index; }
@@ -228,6 +235,7 @@ private:
     quint16 m_clusterCounter = 0;
     int m_clustersPerHandOver = 1;
     bool m_ended = false;
+    QString m_failure;
 
     // ARC: the last absolute time and the last full parameter set.
     QDateTime m_lastAbsoluteTime;
@@ -275,7 +283,11 @@ public:
     void addOxt3Packet(uint packetIndex, const QByteArray &data);
     void addVideoPacket(uint packetIndex, const QString &fileName, const QByteArray &data,
                         const QByteArray &deviceId, quint8 cameraNumber);
-    void stop();
+    // Stopped by the service, the reason is what the sender is told in place
+    // of the end of a stored upload; an empty one (the sender's own cancel,
+    // the service's stop) ends it as before.
+    void stop(const QString &reason = QString());
+    QString stopReason() const { return m_stopReason; }
 
     // The idle time-out of uploads begun from now on (tests shorten it).
     static void setIdleTimeout(int msecs);
@@ -314,6 +326,7 @@ private:
     qint64 m_pendingBytes = 0;
     bool m_idle = true;
     bool m_stopped = false;
+    QString m_stopReason;
     bool m_finished = false;
     int m_sleepCounter = 0;
     QString m_fileName;

@@ -254,8 +254,11 @@ void tst_Uploads::truncatedFileEndsWithItsAnswer()
     const CLogMark mark;
     m_client->send(createUploadBeginMessage(6, 2, m_device, QStringLiteral("short.oxt3")));
     upload(50, 6, {oxt3Header(), QByteArray::fromHex("ff00")});
-    QVERIFY(m_client->waitFor(52, kWaitMs));
-    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("short.oxt3"));
+    // A broken file is not reported as stored: its sender is told why.
+    QVERIFY(m_client->waitFor(64, kWaitMs));
+    QVERIFY2(m_client->first(64)->parameter<QString>(0).startsWith(QStringLiteral("The upload of short.oxt3 was stopped: ")),
+             qPrintable(m_client->first(64)->parameter<QString>(0)));
+    QCOMPARE(m_client->countOf(52), 0);
     QVERIFY2(mark.since().contains(QStringLiteral("processDataStateOxt3")), qPrintable(mark.since()));
 }
 
@@ -284,7 +287,12 @@ void tst_Uploads::pathLikeVideoNameIsRefused()
     const QByteArray id = QByteArray::fromHex(kSerialHex.toLatin1());
     m_client->send(createUploadBeginMessage(8, 1, m_device, name));
     m_client->send(createUploadVideoPacketMessage(8, 0, name, "x", id, 3));
-    QVERIFY(m_client->waitFor(52, kWaitMs));
+    // Told it was stopped, never that it was stored.
+    QVERIFY(m_client->waitFor(64, kWaitMs));
+    QVERIFY2(m_client->first(64)->parameter<QString>(0).startsWith(QStringLiteral("The upload of %1 was stopped: ")
+                                                                       .arg(name)),
+             qPrintable(m_client->first(64)->parameter<QString>(0)));
+    QCOMPARE(m_client->countOf(52), 0);
     QVERIFY(filesBelow(m_root.path()).filter(QStringLiteral("escape")).isEmpty());
 }
 
@@ -293,8 +301,11 @@ void tst_Uploads::beginningAnIdAgainEndsTheFirstUpload()
     m_client->send(createUploadBeginMessage(9, 2, m_device, QStringLiteral("first.arc")));
     upload(44, 9, {arcUpload().left(50)});
     m_client->send(createUploadBeginMessage(9, 1, m_device, QStringLiteral("second.json")));
-    QVERIFY(m_client->waitFor(52, kWaitMs));
-    QCOMPARE(uploadedName(m_client->first(52)), QStringLiteral("first.arc"));
+    // The first is stopped, and its sender told so, never that it was stored.
+    QVERIFY(m_client->waitFor(64, kWaitMs));
+    QVERIFY2(m_client->first(64)->parameter<QString>(0).startsWith(QStringLiteral("The upload of first.arc was stopped: ")),
+             qPrintable(m_client->first(64)->parameter<QString>(0)));
+    QCOMPARE(m_client->countOf(52), 0);
     m_client->clear();
     upload(46, 9, {jsonFile(2, {}, {})});
     QVERIFY(m_client->waitFor(52, kWaitMs));

@@ -145,6 +145,12 @@ public:
     // Called with the type of each message as it arrives.
     void setOnReceived(std::function<void(qint32)> onReceived) { m_onReceived = std::move(onReceived); }
     QList<QString> uploadsEnded() const { return m_uploadsEnded; }
+    // The notes that name the text.
+    int notesNaming(const QString &text) const
+    {
+        return int(std::count_if(m_notes.cbegin(), m_notes.cend(),
+                                 [&text](const QString &note) { return note.contains(text); }));
+    }
     const COXTAccountHolder *accounts() const { return m_accounts.get(); }
     QUuid firstSubdivision() const { return m_firstSubdivision; }
 
@@ -157,6 +163,8 @@ private:
         ++m_counts[message->messageType()];
         if (message->messageType() == MsgUploadProcessed)
             m_uploadsEnded.append(message->parameter<QString>(0));
+        if (message->messageType() == MsgPopUpNote)
+            m_notes.append(message->parameter<QString>(0));
         if (message->messageType() == 3 && message->objectCount() >= 3) {
             m_accounts.reset(objectCast<COXTAccountHolder>(message->takeObject(1)));
             if (const auto *system = objectCast<COXTSystem>(message->object(1)))
@@ -172,6 +180,7 @@ private:
     quint32 m_unpacedId = 1000000;
     QHash<qint32, int> m_counts;
     QList<QString> m_uploadsEnded;
+    QList<QString> m_notes;
     std::unique_ptr<COXTAccountHolder> m_accounts;
     QUuid m_firstSubdivision;
     std::function<void(qint32)> m_onReceived;
@@ -283,6 +292,7 @@ private slots:
     void endlessOxt3UploadsAreCut();
     void longOxt3DayCostsLinearWork();
     void uploadsPerClientAreCapped();
+    void oversizedUploadIsRefusedAtItsBegin();
     void waitingMessagesKeepTheirSize();
     void floodsWaitTheirTurn_data();
     void floodsWaitTheirTurn();
@@ -434,8 +444,10 @@ void tst_ClientCosts::endlessOxt3UploadsAreCut_data()
     QTest::newRow("every packet but the first") << false;
 }
 
-// 2000 packets of 100 KB of an upload of 100000 packets: the upload ends
-// once it holds more than it may, and the rest is dropped.
+// 2000 packets of 100 KB of an upload of 20000 packets: the upload is
+// stopped once it holds more than it may (a day longer than it may read, or
+// packets that wait too long for the first), the rest is dropped, and the
+// sender gets a note saying so.
 void tst_ClientCosts::endlessOxt3UploadsAreCut()
 {
     QFETCH(bool, firstPacketSent);
@@ -447,7 +459,7 @@ void tst_ClientCosts::endlessOxt3UploadsAreCut()
     const qint64 idle = statusBytes(m_pid, "VmRSS:");
     resetPeak(m_pid);
     m_probe->start();
-    uploader.send(createUploadBeginMessage(uploadId, 100000, m_device, name));
+    uploader.send(createUploadBeginMessage(uploadId, 20000, m_device, name));
     const QByteArray start = oxt3Start(1500 * 1000 * 1000);
     for (uint i = 0; i < 2000; ++i) {
         if (i == 0 && !firstPacketSent)
@@ -456,12 +468,15 @@ void tst_ClientCosts::endlessOxt3UploadsAreCut()
         uploader.sendUnpaced(createUploadOxt3PacketMessage(uploadId, i, data));
     }
     QVERIFY(uploader.writtenOut(60000));
-    const bool ended = QTest::qWaitFor([&] { return uploader.uploadsEnded().contains(name); }, 60000);
+    // The sender is told it was stopped, never that it was stored.
+    const QString stopped = QStringLiteral("The upload of %1 was stopped: ").arg(name);
+    const bool ended = QTest::qWaitFor([&] { return uploader.notesNaming(stopped) == 1; }, 60000);
     QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
     m_probe->stop();
     const qint64 peak = statusBytes(m_pid, "VmHWM:");
     report("an endless .oxt3 upload", idle, peak, *m_probe);
     QVERIFY(ended);
+    QVERIFY(!uploader.uploadsEnded().contains(name));
     if (!sanitizerBuilt(m_pid))
         QVERIFY2(peak - idle < kUploadMemoryBoundBytes, qPrintable(QString::number(peak - idle)));
     QVERIFY2(m_probe->longestWaitMs() < kAnsweredWithinMs, qPrintable(QString::number(m_probe->longestWaitMs())));
@@ -514,6 +529,31 @@ void tst_ClientCosts::uploadsPerClientAreCapped()
              (QList<QString>{"capped-1.oxt3", "capped-2.oxt3", "capped-3.oxt3", "capped-4.oxt3", "capped-7.oxt3"}));
 }
 
+// A video of 2 GiB and 100 KiB, one packet of the manager's 102400 bytes more
+// than an upload may hold: refused at its begin with a note, and its first
+// packets are dropped, never stored.
+void tst_ClientCosts::oversizedUploadIsRefusedAtItsBegin()
+{
+    constexpr qint64 kTwoGiB = qint64(2) * 1024 * 1024 * 1024;
+    const uint packets = uint((kTwoGiB + 100 * 1024 + kPacketBytes - 1) / kPacketBytes);
+    QCOMPARE(packets, 20973u);
+    const QString name = QString::fromLatin1(kMediaName);
+    CManager uploader(m_service->clientsPort());
+    QVERIFY(uploader.login());
+    uploader.send(createUploadBeginMessage(950, packets, m_device, name));
+    for (uint i = 0; i < 3; ++i)
+        uploader.send(createUploadVideoPacketMessage(950, i, name, filler(kPacketBytes, char(i)),
+                                                     QByteArray("unit"), 1));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return uploader.notesNaming(QStringLiteral("The upload of %1 was stopped: ").arg(name)) == 1; },
+        kWaitMs));
+    QVERIFY(uploader.settled());
+    QVERIFY(uploader.uploadsEnded().isEmpty());
+    const QString folder = OXTPlatform::mediaFolderForWriting(m_service->serviceFolder(),
+                                                              QString::fromLatin1(kSerial.toHex()).toUpper(), 1);
+    QVERIFY(!QFile::exists(QDir(folder).filePath(name)));
+}
+
 // 50 logins, each followed by 400 messages of 200 bytes the service drops:
 // while a login is checked, the messages after it wait, and each keeps no
 // more memory than its bytes take.
@@ -548,14 +588,17 @@ void tst_ClientCosts::floodsWaitTheirTurn_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("answerCode");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("devices");
     QTest::newRow("1 000 serial port lists from an account without rights")
-        << QStringLiteral("rightless") << QStringLiteral("nothing") << int(MsgGetComPorts) << int(MsgComPorts) << 1000;
-    QTest::newRow("10 000 device information requests from an administrator")
+        << QStringLiteral("rightless") << QStringLiteral("nothing") << int(MsgGetComPorts) << int(MsgComPorts) << 1000
+        << 0;
+    QTest::newRow("10 000 device information requests from an administrator, 30 devices more")
         << CServiceProcess::adminLogin() << CServiceProcess::adminPassword() << int(MsgGetSystemInfo)
-        << int(MsgSystemInfo) << 10000;
+        << int(MsgSystemInfo) << 10000 << 30;
 }
 
-// One client sends a burst of one request, as fast as the service reads it:
+// One client sends a burst of one request, as fast as the service reads it
+// (device information about the devices added for the row):
 // the other manager is answered within the bound all the while, and the
 // memory the burst's answers took is given back once they are taken.
 void tst_ClientCosts::floodsWaitTheirTurn()
@@ -565,6 +608,16 @@ void tst_ClientCosts::floodsWaitTheirTurn()
     QFETCH(int, code);
     QFETCH(int, answerCode);
     QFETCH(int, count);
+    QFETCH(int, devices);
+    const int added = m_admin->countOf(MsgAddDevice);
+    for (int i = 0; i < devices; ++i) {
+        auto *device = new COXTDevice;
+        device->setDeviceType(DeviceTypeKvt80Model14);
+        device->setSubDivisionGuid(m_admin->firstSubdivision());
+        device->afterDeserialize();
+        m_admin->send(createAddDeviceMessage(device));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return m_admin->countOf(MsgAddDevice) == added + devices; }, kWaitMs));
     CManager flooder(m_service->clientsPort());
     QVERIFY(flooder.login(login, password));
     const qint64 idle = statusBytes(m_pid, "VmRSS:");
