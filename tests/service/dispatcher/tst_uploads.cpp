@@ -18,6 +18,9 @@
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
 #include "model/archivestateholder.h"
+#include "model/changeinfo.h"
+#include "model/messagecatalogue.h"
+#include "model/serversettings.h"
 #include "platform/mediafolders.h"
 
 using namespace OXTCore;
@@ -70,6 +73,7 @@ private slots:
     void truncatedFileEndsWithItsAnswer();
     void videoIsWrittenIntoTheDevicesFolder();
     void pathLikeVideoNameIsRefused();
+    void mediaFolderIsStoredCleaned();
     void beginningAnIdAgainEndsTheFirstUpload();
     void sameIdFromTwoClientsStaysApart();
     void stopWaitsForTheRunningUploads();
@@ -98,6 +102,8 @@ void tst_Uploads::initTestCase()
         auto *accounts = new COXTAccountHolder;
         accounts->insertUserDefinedAccount(
             makeRightsAccount(QStringLiteral("loader"), {OperationLoadData}, QUuid(), QStringLiteral("pw")));
+        accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("keeper"), {OperationSetServerSettings},
+                                                             QUuid(), QStringLiteral("pw")));
         data->setAccountHolder(accounts);
         data->setArchiveStateHolder(new COXTArchiveStateHolder);
     }
@@ -294,6 +300,39 @@ void tst_Uploads::pathLikeVideoNameIsRefused()
              qPrintable(m_client->first(64)->parameter<QString>(0)));
     QCOMPARE(m_client->countOf(52), 0);
     QVERIFY(filesBelow(m_root.path()).filter(QStringLiteral("escape")).isEmpty());
+}
+
+// An administrator sets the media archive to "<root>//x/./../y", "x" not
+// there: the service keeps "<root>/y", and a video then goes there.
+void tst_Uploads::mediaFolderIsStoredCleaned()
+{
+    const QString cleaned = QDir(m_root.path()).filePath(QStringLiteral("y"));
+    QUuid settingsGuid;
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        settingsGuid = CServerSharedDataStorage::instance()->serverSettings()->objectGuid();
+    }
+    const auto stored = [] {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        return CServerSharedDataStorage::instance()->serverSettings()->mediaArchiveFolderPath();
+    };
+    std::unique_ptr<CClientConversation> keeper(loginToService(m_port, QStringLiteral("keeper"), QStringLiteral("pw")));
+    QVERIFY(keeper);
+    COXTMessage *change = createChangeMessage(RouteToAllClients, OperationSetServerSettings);
+    change->appendObject(new COXTChangeInfo(settingsGuid, COXTServerSettings::ClassID,
+                                            COXTServerSettings::MediaArchiveFolderPathPropertyId,
+                                            m_root.path() + QStringLiteral("//x/./../y")));
+    keeper->send(change);
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), cleaned, kWaitMs);
+
+    const QByteArray id = QByteArray::fromHex(kSerialHex.toLatin1());
+    m_client->send(createUploadBeginMessage(11, 1, m_device, kVideoName));
+    m_client->send(createUploadVideoPacketMessage(11, 0, kVideoName, "clean", id, 3));
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    const QString folder = OXTPlatform::mediaFolderForWriting(cleaned, kSerialHex, 3);
+    QVERIFY(QFile::exists(QDir(folder).filePath(kVideoName)));
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    CServerSharedDataStorage::instance()->serverSettings()->setMediaArchiveFolderPath(mediaRootOf(m_root.path()));
 }
 
 void tst_Uploads::beginningAnIdAgainEndsTheFirstUpload()
