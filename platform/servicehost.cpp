@@ -107,11 +107,6 @@ QString holdingFolder(const QString &path, std::initializer_list<const char *> f
     return QString();
 }
 
-bool inHomeFolders(const QString &path)
-{
-    return !holdingFolder(path, {"/home", "/root", "/run/user"}).isEmpty();
-}
-
 // The folders the unit hides from the service: ProtectHome makes the homes
 // unreachable and PrivateTmp gives it temporary folders of its own.
 QString folderHiddenFromTheUnit(const QString &path)
@@ -564,10 +559,11 @@ int CServiceHost::install()
                                           "from there")
                                .arg(program, hidden));
     const QString dataRoot = qEnvironmentVariable("OXT_DATA_DIR").trimmed().isEmpty() ? QString() : commonAppDataRoot();
-    if (!dataRoot.isEmpty() && inHomeFolders(dataRoot))
-        return failInstall(QStringLiteral("The data folder %1 lies under /home, /root or /run/user, which the unit "
-                                          "keeps out of the service's reach; choose another OXT_DATA_DIR")
-                               .arg(dataRoot));
+    const QString hiddenData = dataRoot.isEmpty() ? QString() : folderHiddenFromTheUnit(dataRoot);
+    if (!hiddenData.isEmpty())
+        return failInstall(QStringLiteral("The data folder %1 lies under %2, which the unit hides from the service; "
+                                          "choose another OXT_DATA_DIR")
+                               .arg(dataRoot, hiddenData));
 
     SInstallSteps steps;
     steps.user = user;

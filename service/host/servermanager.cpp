@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QReadWriteLock>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -111,10 +112,13 @@ CServerManager::CServerManager(QObject *parent)
 CServerManager::~CServerManager()
 {
     qDeleteAll(m_unstoredAtStart);
+    // A timer is stopped and deleted in its own thread: one whose thread was
+    // left running goes there.
     for (QTimer *timer : {m_autoSaveTimer, m_autoSaveTimerLong, m_checkMediaDataTimer}) {
-        if (timer->isActive())
-            invokeOnTimer(timer, "stop");
-        delete timer;
+        if (timer->thread() == QThread::currentThread())
+            delete timer;
+        else
+            timer->deleteLater();
     }
 }
 

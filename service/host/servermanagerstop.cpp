@@ -183,13 +183,19 @@ void CServerManager::slotServerDispatcherBeforeDelete()
         QStringLiteral("MSEC FOR STOP: %1").arg(m_stopStartTime.msecsTo(QDateTime::currentDateTime())), CLogger::Main);
 }
 
-// The timer threads end once a save they run has finished.
+// Each timer thread stops its timer, sends it home and ends by itself, once
+// a save it runs has finished: told to quit from here, it could end before
+// its timer was stopped, which then could only be stopped from elsewhere.
 void CServerManager::stopAndDeleteThreads()
 {
     emit signalStopThreads();
     for (QThread *thread : qAsConst(m_timerThreads)) {
-        if (endThread(thread, kTimerThreadEndMs))
+        if (thread->wait(kTimerThreadEndMs))
             delete thread;
+        else
+            log(QStringLiteral("CServerManager: thread \"%1\" did not end in %2 ms and is left running")
+                    .arg(thread->objectName())
+                    .arg(kTimerThreadEndMs));
     }
     m_timerThreads.clear();
     endAndDeleteThread(m_dispatcherThread);

@@ -143,6 +143,13 @@ bool accepts(quint16 port)
     return socket.waitForConnected(300);
 }
 
+// A temporary folder the unit does not hide from the service (the system's
+// temporary folders it does), for data roots that -i must accept.
+QString unhiddenTemporaryTemplate()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/oxt-data-XXXXXX");
+}
+
 } // namespace
 
 class tst_ServiceControl : public QObject
@@ -165,6 +172,8 @@ private slots:
     void installIsRefusedWithoutSystemctl();
     void installRefusesAProgramTheUnitHides_data();
     void installRefusesAProgramTheUnitHides();
+    void installRefusesADataFolderTheUnitHides_data();
+    void installRefusesADataFolderTheUnitHides();
     void failedEnableLeavesNothingInstalled();
     void installWritesTheUnitAndEnablesIt();
     void installedServiceGoesThroughSystemd();
@@ -191,7 +200,7 @@ private:
     QTemporaryDir m_units;
     // Where a package's unit would lie: empty, but in the test that puts one there.
     QTemporaryDir m_packageUnits;
-    QTemporaryDir m_data;
+    QTemporaryDir m_data{unhiddenTemporaryTemplate()};
     quint16 m_clientsPort = 0;
 };
 
@@ -476,13 +485,45 @@ void tst_ServiceControl::installRefusesAProgramTheUnitHides()
     QVERIFY(systemctlCalls().isEmpty());
 }
 
+void tst_ServiceControl::installRefusesADataFolderTheUnitHides_data()
+{
+    installRefusesAProgramTheUnitHides_data();
+}
+
+// The service would run on a folder of its own that vanishes at each stop
+// (PrivateTmp) or that it cannot reach (ProtectHome): -i says so and
+// installs nothing.
+void tst_ServiceControl::installRefusesADataFolderTheUnitHides()
+{
+    QFETCH(QString, parent);
+    if (!canCreateUsers())
+        QSKIP("installing needs root and useradd");
+    const QString hidden = hiddenFolderOf(parent + QStringLiteral("/x"));
+    if (hidden.isEmpty())
+        QSKIP("that folder is not one the unit hides here");
+    QTemporaryDir folder(parent + QStringLiteral("/oxt-data-XXXXXX"));
+    QVERIFY(folder.isValid());
+    QString output;
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output,
+                        [&folder](QProcessEnvironment &environment) {
+                            environment.insert(QStringLiteral("OXT_DATA_DIR"), folder.path());
+                        }),
+             1);
+    QVERIFY2(output.contains(QStringLiteral("The data folder ") + folder.path() + QStringLiteral(" lies under ")
+                             + hidden + QStringLiteral(", which the unit hides")),
+             qPrintable(output));
+    QVERIFY(!QFile::exists(unitFile()));
+    QVERIFY(!userExists(m_user));
+    QVERIFY(systemctlCalls().isEmpty());
+}
+
 // Each step is taken back: the unit file, the user and the data folder that
 // this run created.
 void tst_ServiceControl::failedEnableLeavesNothingInstalled()
 {
     if (!canInstall())
         QSKIP("installing needs root and useradd");
-    QTemporaryDir parent;
+    QTemporaryDir parent(unhiddenTemporaryTemplate());
     const QString dataRoot = parent.filePath(QStringLiteral("new-data"));
     QString output;
     QCOMPARE(runProgram({QStringLiteral("-i")}, &output,
@@ -574,7 +615,7 @@ void tst_ServiceControl::aDeviceOnAComPortOpensTheSerialPorts()
 {
     if (!canInstall())
         QSKIP("installing needs root and useradd");
-    QTemporaryDir dataRoot;
+    QTemporaryDir dataRoot(unhiddenTemporaryTemplate());
     QVERIFY(QDir().mkpath(dataRoot.filePath(QStringLiteral("R-7092/Configurations"))));
     {
         COXTMessage configuration;

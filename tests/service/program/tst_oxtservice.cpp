@@ -183,14 +183,18 @@ void tst_OXTService::initTestCase()
     QVERIFY(!m_baseGuid.isEmpty());
 }
 
+// Any warning of Qt's ends the program here (a timer stopped from another
+// thread among them), so that the stop then fails.
 void tst_OXTService::startAndStopPassEveryStateInOrder()
 {
     CServiceProcess service;
+    service.setEnvironment(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
     QVERIFY2(service.start(), qPrintable(service.log()));
     QVERIFY(appearInOrder(service.log(), stateTexts({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})));
     QVERIFY(QFile::exists(service.serviceFolder(QStringLiteral("OXTService.pid"))));
     QCOMPARE(service.stop(), 0);
     const QString log = service.log();
+    QVERIFY2(!log.contains(QLatin1String("QObject::")), qPrintable(log));
     QVERIFY2(appearInOrder(log, stateTexts({14, 16, 15, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28})), qPrintable(log));
     // The Oracle export takes no part in the stop.
     QVERIFY(!log.contains(logged(22)));
