@@ -511,7 +511,8 @@ void tst_ClientCosts::uploadsPerClientAreCapped()
 {
     CManager uploader(m_service->clientsPort());
     QVERIFY(uploader.login());
-    const QByteArray start = oxt3Start(kPacketBytes);
+    // Files of one day that fills their packets, so that each is stored whole.
+    const QByteArray start = oxt3Start(2 * kPacketBytes - kOxt3HeaderBytes - 8);
     for (uint id = 1; id <= 6; ++id) {
         uploader.send(createUploadBeginMessage(id, 2, m_device, QStringLiteral("capped-%1.oxt3").arg(id)));
         uploader.send(createUploadOxt3PacketMessage(id, 0, start + filler(kPacketBytes - start.size(), 1)));
@@ -520,13 +521,17 @@ void tst_ClientCosts::uploadsPerClientAreCapped()
         uploader.send(createUploadOxt3PacketMessage(id, 1, filler(kPacketBytes, 2)));
     QVERIFY(QTest::qWaitFor([&] { return uploader.uploadsEnded().size() == 4; }, kWaitMs));
     // A seventh, after the first four ended, is taken again.
+    const QByteArray single = oxt3Start(kPacketBytes - kOxt3HeaderBytes - 8);
     uploader.send(createUploadBeginMessage(7, 1, m_device, QStringLiteral("capped-7.oxt3")));
-    uploader.send(createUploadOxt3PacketMessage(7, 0, start + filler(kPacketBytes - start.size(), 1)));
+    uploader.send(createUploadOxt3PacketMessage(7, 0, single + filler(kPacketBytes - single.size(), 1)));
     QVERIFY(QTest::qWaitFor([&] { return uploader.uploadsEnded().size() == 5; }, kWaitMs));
     QList<QString> ended = uploader.uploadsEnded();
     std::sort(ended.begin(), ended.end());
     QCOMPARE(ended,
              (QList<QString>{"capped-1.oxt3", "capped-2.oxt3", "capped-3.oxt3", "capped-4.oxt3", "capped-7.oxt3"}));
+    // The two refused were told so.
+    for (const char *refused : {"capped-5.oxt3", "capped-6.oxt3"})
+        QCOMPARE(uploader.notesNaming(QStringLiteral("The upload of %1 was stopped: ").arg(QLatin1String(refused))), 1);
 }
 
 // A video of 2 GiB and 100 KiB, one packet of the manager's 102400 bytes more
