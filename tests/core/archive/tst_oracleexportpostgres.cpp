@@ -443,15 +443,22 @@ void tst_OracleExportPostgres::simulatorDaysReachTheTables_data()
 {
     QTest::addColumn<int>("vng");
     QTest::addColumn<int>("countPoints");
-    QTest::newRow("plain inserts, a batch a day") << 1 << 5000;
-    QTest::newRow("package, small batches") << 0 << 7;
+    QTest::addColumn<int>("countBlocks");
+    QTest::newRow("plain inserts, a batch a day") << 1 << 5000 << 60000;
+    QTest::newRow("package, small batches") << 0 << 7 << 60000;
+    // Every record is handed over on its own: an event arrives without the
+    // parameter records that name its codes and channels.
+    QTest::newRow("plain inserts, a record a hand-over") << 1 << 5000 << 1;
 }
 
 void tst_OracleExportPostgres::simulatorDaysReachTheTables()
 {
     QFETCH(int, vng);
     QFETCH(int, countPoints);
-    QVERIFY2(startExport({{QStringLiteral("vng"), vng}, {QStringLiteral("countPoints"), countPoints}}),
+    QFETCH(int, countBlocks);
+    QVERIFY2(startExport({{QStringLiteral("vng"), vng},
+                          {QStringLiteral("countPoints"), countPoints},
+                          {QStringLiteral("countBlocks"), countBlocks}}),
              qPrintable(m_db.error()));
     writeModel14Days(2);
     buildModel7Ring();
