@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -438,7 +441,9 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     }
     if (scenario == RefusedLogin)
         QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'not-%2'").arg(user, password)));
-    const COracleLogTail log;
+    // The service writes its Oracle log beside its program.
+    const COracleLogTail log(QFileInfo(QStringLiteral(OXT_STANDIN_SERVICE)).absolutePath()
+                             + QStringLiteral("/Logs/Oracle.log"));
     QJsonObject settings{{QStringLiteral("countBlocks"), countBlocks}, {QStringLiteral("countPoints"), countPoints}};
     if (scenario == RestartWhileBatchWaits)
         settings.insert(QStringLiteral("countConnections"), 1);
@@ -463,7 +468,9 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     }
 
     if (scenario == RestartWhileBatchWaits) {
-        QVERIFY(QTest::qWaitFor([&] { return m_db.count(QStringLiteral("channels_values")) > 0; }, kExportMs));
+        // The first record goes on its own; the rest of the hours come as one
+        // day of single-block batches, and the cut comes among them.
+        QVERIFY(QTest::qWaitFor([&] { return m_db.count(QStringLiteral("channels_values")) > 100; }, kExportMs));
         QVERIFY(waitForChannels());
         // The database goes away for the service: its sessions are cut, and
         // it takes no new login until after the restart.
@@ -479,6 +486,15 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         expectRows(first, values, events);
         QVERIFY2(m_db.count(QStringLiteral("channels_values")) < values.size(), "every row was in before the stop");
         QCOMPARE(m_service->stop(), 0);
+        // Batches were waiting: the stop wrote them into the backlog.
+        QFile backlog(m_service->serviceFolder(QStringLiteral("DBData/ArchiveUnsavedDataOracle")));
+        QVERIFY(backlog.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(backlog.readAll()).object();
+        const QJsonArray batches = saved.value(QStringLiteral("Batches")).toArray();
+        qInfo() << batches.size() << "batches and" << saved.value(QStringLiteral("Days")).toArray().size()
+                << "days waited at the stop";
+        QVERIFY(!batches.isEmpty());
+        backlog.close();
         QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(user, password)));
         QVERIFY(startService(settings));
     }
