@@ -68,6 +68,13 @@ COXTKVT80ArchiveDataStream::~COXTKVT80ArchiveDataStream()
     qDeleteAll(m_archiveDataBlocks);
 }
 
+QMap<quint64, COXTKVT80BaseArchiveDataBlock *> COXTKVT80ArchiveDataStream::takeArchiveDataBlocks()
+{
+    QMap<quint64, COXTKVT80BaseArchiveDataBlock *> blocks;
+    blocks.swap(m_archiveDataBlocks);
+    return blocks;
+}
+
 void COXTKVT80ArchiveDataStream::addArchiveDataBlock(COXTKVT80BaseArchiveDataBlock *block)
 {
     if (!block)

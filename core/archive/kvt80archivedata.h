@@ -48,6 +48,8 @@ public:
     // stored stream holds them); added as one by one when the stream already
     // has blocks.
     void addAscendingArchiveDataBlocks(const QVector<COXTKVT80BaseArchiveDataBlock *> &blocks);
+    // Gives the blocks up to the caller, who owns them from now on.
+    QMap<quint64, COXTKVT80BaseArchiveDataBlock *> takeArchiveDataBlocks();
     // The block of that class at the index, or a new one replacing whatever
     // block of another class was stored there.
     template<typename Block>

@@ -234,8 +234,20 @@ bool CDBConnectorOracle::open()
         writeOracleLog(QStringLiteral(" open()._sqlDb.open(): "), m_lastError);
         return false;
     }
+    setSessionZone();
     m_lastError.clear();
     return true;
+}
+
+// The session reads times in the service's zone, the instrument's local time.
+void CDBConnectorOracle::setSessionZone()
+{
+    const QString statement = m_dialect.sessionZoneStatement();
+    if (statement.isEmpty())
+        return;
+    QSqlQuery query(m_database);
+    if (!query.exec(statement))
+        writeOracleLog(QStringLiteral(" open()-session time zone: "), query.lastError().text());
 }
 
 bool CDBConnectorOracle::isAlive()
@@ -278,7 +290,7 @@ bool CDBConnectorOracle::prepareAndBind(QSqlQuery &query, CDBSqlRequest *request
     for (const CDBSqlBindValue *bind : qAsConst(request->bindValues)) {
         if (!bind)
             continue;
-        query.bindValue(bind->name, bind->value, QSql::ParamType(bind->paramType));
+        query.bindValue(bind->name, m_dialect.bindable(bind->value), QSql::ParamType(bind->paramType));
         if (bind->paramType == QSql::Out)
             outputName = bind->name;
     }

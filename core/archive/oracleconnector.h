@@ -85,6 +85,7 @@ public:
 private:
     bool isAlive();
     bool reconnect();
+    void setSessionZone();
     bool prepareAndBind(QSqlQuery &query, CDBSqlRequest *request, QString &outputName);
     bool execute(QSqlQuery &query, CDBSqlRequest *request);
     void collectRows(QSqlQuery &query, const QString &outputName, TOracleRows &rows) const;

@@ -1,6 +1,8 @@
 #include "oracledriverdialect.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -31,6 +33,37 @@ QString COracleDriverDialect::statement(const QString &sql) const
     text.replace(block, QStringLiteral("SELECT * FROM \\1"));
     text.replace(nextValue, QStringLiteral("nextval('\\1')"));
     return text;
+}
+
+QString COracleDriverDialect::sessionZoneStatement() const
+{
+    if (m_postgres)
+        return QString();
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty() && zone != "UTC" && zone.contains('/'))
+        return QStringLiteral("ALTER SESSION SET TIME_ZONE = '%1'").arg(QString::fromLatin1(zone));
+    // Without a region name the present offset is the best there is.
+    const int minutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    return QStringLiteral("ALTER SESSION SET TIME_ZONE = '%1%2:%3'")
+        .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(qAbs(minutes) / 60, 2, 10, QLatin1Char('0'))
+        .arg(qAbs(minutes) % 60, 2, 10, QLatin1Char('0'));
+}
+
+QVariant COracleDriverDialect::bindable(const QVariant &value) const
+{
+    if (!m_postgres)
+        return value;
+    if (value.userType() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (value.userType() != QMetaType::QVariantList)
+        return value;
+    QVariantList list = value.toList();
+    if (list.isEmpty() || list.first().userType() != QMetaType::QDateTime)
+        return value;
+    for (QVariant &item : list)
+        item = item.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return list;
 }
 
 QVariant COracleDriverDialect::outputValue(QSqlQuery &query, const QString &outputName) const

@@ -26,6 +26,15 @@ public:
     bool answersOutputsAsRow() const { return m_postgres; }
     // The output value of a statement that has run.
     QVariant outputValue(QSqlQuery &query, const QString &outputName) const;
+    // A time is the instrument's wall-clock reading, whatever the zones of
+    // the service, the server and the session. QOCI binds a QDateTime with
+    // the service's offset, so its session is put into the service's zone at
+    // each open (sessionZoneStatement). QPSQL would send it as UTC, which
+    // the server turns into its session's zone: there it is bound as text
+    // without a zone instead (bindable), which a timestamp column takes as
+    // it reads.
+    QString sessionZoneStatement() const;
+    QVariant bindable(const QVariant &value) const;
     // Runs the bound lists as one batch that leaves all of its rows or none.
     bool execBatch(QSqlDatabase &database, QSqlQuery &query, QSqlQuery::BatchExecutionMode mode,
                    QString &error) const;

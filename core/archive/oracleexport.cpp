@@ -214,7 +214,8 @@ COXTDatabaseOracle *COXTDatabaseOracle::instance()
     return created;
 }
 
-COXTDatabaseOracle::COXTDatabaseOracle(QObject *parent) : QObject(parent), m_config(new COXTConfigOracle)
+COXTDatabaseOracle::COXTDatabaseOracle(QObject *parent)
+    : QObject(parent), m_config(new COXTConfigOracle), m_answerLog(std::make_shared<COracleAnswerLog>())
 {
     if (!m_config->read())
         return;
@@ -231,6 +232,7 @@ void COXTDatabaseOracle::createPool()
 {
     m_pool = new CDBConnectionPoolOracle(m_config->host(), QStringLiteral("QOCI"), m_config->dataBaseName(),
                                          m_config->user(), m_config->password(), m_config->countConnections(), this);
+    m_pool->setAnswerLog(m_answerLog);
 }
 
 void COXTDatabaseOracle::connectSignals()
@@ -259,6 +261,10 @@ COXTDatabaseOracle::~COXTDatabaseOracle()
     m_events = nullptr;
     qDeleteAll(m_waiters);
     qDeleteAll(m_dayItemQueue);
+    for (const QList<SHeldDay> &held : qAsConst(m_heldDays)) {
+        for (const SHeldDay &day : held)
+            delete day.day;
+    }
     qDeleteAll(m_listcodeCache);
     qDeleteAll(m_knownChannels);
     delete m_config;
@@ -299,7 +305,16 @@ void COXTDatabaseOracle::sendRequest(CDBSqlRequest *request, int waiterKind, con
 {
     if (waiterKind != 0)
         m_waiters.insert(request->id, new CDBOracleResponceWaiter(request->id, waiterKind, savedValues));
-    m_pool->addSqlRequest(request);
+    submit(request);
+}
+
+// Once the connections have been stopped nothing more goes out.
+void COXTDatabaseOracle::submit(CDBSqlRequest *request)
+{
+    if (m_pool)
+        m_pool->addSqlRequest(request);
+    else
+        delete request;
 }
 
 void COXTDatabaseOracle::requestChannelTable()
@@ -350,20 +365,92 @@ void COXTDatabaseOracle::slotAddArchiveData(COXTBaseArchiveData *archiveData, QS
         delete archive;
         return;
     }
+    releaseHeldDays(archive, serialNumber);
     for (const QDate &date : archive->dayItems().keys()) {
-        if (COXTKVT80ArchiveDataDayItem *day = archive->takeDayItem(date))
-            queueDay(day, serialNumber, deviceType);
+        COXTKVT80ArchiveDataDayItem *day = archive->takeDayItem(date);
+        SCodesInForce start;
+        if (day && prepareDay(day, serialNumber, deviceType, start) && !mergeIntoQueued(day, serialNumber, deviceType))
+            queueDay(day, serialNumber, deviceType, start);
     }
     delete archive;
     startIfIdle();
 }
 
+// While the database is away the hand-overs go on, a few records each: a
+// day that waits takes in the same device's later hand-overs of its date, so
+// that what waits is the data itself, one day item per device and date.
+bool COXTDatabaseOracle::mergeIntoQueued(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber,
+                                         EDeviceType deviceType)
+{
+    // The day in progress has its list codes asked for already.
+    const int first = m_idle ? 0 : 1;
+    for (int k = m_dayItemQueue.size() - 1; k >= first; --k) {
+        COXTKVT80ArchiveDataDayItem *queued = m_dayItemQueue.at(k);
+        if (m_serialNumberQueue.at(k) != serialNumber || m_deviceTypeQueue.at(k) != deviceType)
+            continue;
+        if (queued->date() != day->date())
+            continue;
+        if (!sameChannels(queued, day))
+            return false;
+        for (const COXTKVT80ArchiveDataCodesInfo *codes : day->codesInfos()) {
+            if (codes && !queued->findArchiveDataCodesInfo(codes->codeValues())) {
+                auto *copy = new COXTKVT80ArchiveDataCodesInfo;
+                copy->setCodeValues(codes->codeValues());
+                queued->addArchiveDataCodesInfo(copy);
+            }
+        }
+        for (const COXTKVT80ArchiveDataChannelInfo *info : day->channelInfos()) {
+            if (info && !queued->channelInfos().contains(info->id())) {
+                auto *copy = new COXTKVT80ArchiveDataChannelInfo;
+                copy->setId(info->id());
+                copy->setDeviceChannelNumber(info->deviceChannelNumber());
+                copy->setName(info->getName());
+                copy->setSymbol(info->getSymbol());
+                copy->setMeasure(info->getMeasure());
+                queued->addArchiveDataChannelInfo(copy);
+            }
+        }
+        for (COXTKVT80ArchiveDataStream *stream : day->streams()) {
+            if (!stream)
+                continue;
+            COXTKVT80ArchiveDataStream *target = queued->findOrAddStream(stream->index());
+            for (COXTKVT80BaseArchiveDataBlock *block : stream->takeArchiveDataBlocks())
+                target->addArchiveDataBlock(block);
+        }
+        delete day;
+        return true;
+    }
+    return false;
+}
+
+// Channel infos of one Id name the same channel on both days.
+bool COXTDatabaseOracle::sameChannels(const COXTKVT80ArchiveDataDayItem *a, const COXTKVT80ArchiveDataDayItem *b)
+{
+    for (const COXTKVT80ArchiveDataChannelInfo *info : b->channelInfos()) {
+        const COXTKVT80ArchiveDataChannelInfo *other = info ? a->channelInfos().value(info->id(), nullptr) : nullptr;
+        if (other
+            && (other->deviceChannelNumber() != info->deviceChannelNumber() || other->getName() != info->getName()
+                || other->getSymbol() != info->getSymbol() || other->getMeasure() != info->getMeasure()))
+            return false;
+    }
+    return true;
+}
+
+int COXTDatabaseOracle::heldDayCount() const
+{
+    int count = 0;
+    for (const QList<SHeldDay> &held : m_heldDays)
+        count += held.size();
+    return count;
+}
+
 void COXTDatabaseOracle::queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber,
-                                  EDeviceType deviceType)
+                                  EDeviceType deviceType, const SCodesInForce &start)
 {
     m_serialNumberQueue.append(serialNumber);
     m_dayItemQueue.append(day);
     m_deviceTypeQueue.append(deviceType);
+    m_dayStartCodes.append(start);
 }
 
 void COXTDatabaseOracle::startIfIdle()
@@ -388,6 +475,9 @@ void COXTDatabaseOracle::slotSqlResponce(CDBSqlResponce *sqlResponce)
             break;
         case WaiterKindListcode:
             processListcodeAnswer(sqlResponce, waiter);
+            break;
+        case WaiterKindRows:
+            // The rows are stored, or refused for good (and dumped).
             break;
         default:
             break;
@@ -485,7 +575,7 @@ void COXTDatabaseOracle::registerChannels()
     }
     m_pendingChannelAnswers = quint32(requests.size());
     for (CDBSqlRequest *request : requests)
-        m_pool->addSqlRequest(request);
+        submit(request);
     if (requests.isEmpty())
         registerListcodes(day, m_serialNumberQueue.first(), deviceType);
 }
@@ -621,12 +711,14 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
     }
     COXTKVT80ArchiveDataDayItem *day = m_dayItemQueue.first();
     const QDate date = day->date();
+    m_rowCodes = m_dayStartCodes.first().codes;
     for (const COXTKVT80ArchiveDataStream *stream : day->streams()) {
         if (!stream)
             continue;
         for (COXTKVT80BaseArchiveDataBlock *block : stream->blocks()) {
             if (!block)
                 continue;
+            followCodes(block);
             addBlockRows(block, date);
             if (reachedCountPoints())
                 sendGatheredRows();
@@ -643,7 +735,7 @@ void COXTDatabaseOracle::sendValueRows()
     bindIn(request, QStringLiteral(":listcode_id"), QVariant(m_valueListcodeIds));
     bindIn(request, QStringLiteral(":date_time"), QVariant(m_valueDateTimes));
     bindIn(request, QStringLiteral(":val"), QVariant(m_valueValues));
-    m_pool->addSqlRequest(request);
+    sendRows(request);
     m_valueListcodeIds.clear();
     m_valueDateTimes.clear();
     m_valueValues.clear();
@@ -660,7 +752,7 @@ void COXTDatabaseOracle::sendEventRows()
     bindIn(request, QStringLiteral(":parameter3"), QVariant(m_events->parameters3()));
     bindIn(request, QStringLiteral(":pdt"), QVariant(m_events->pdts()));
     bindIn(request, QStringLiteral(":devType"), QVariant(m_events->devTypes()));
-    m_pool->addSqlRequest(request);
+    sendRows(request);
     m_events->clear();
 }
 
@@ -670,6 +762,7 @@ void COXTDatabaseOracle::finishDay()
         delete m_dayItemQueue.takeFirst();
         m_serialNumberQueue.removeFirst();
         m_deviceTypeQueue.removeFirst();
+        m_dayStartCodes.removeFirst();
     }
     clearDayState();
     if (m_dayItemQueue.isEmpty())
@@ -691,10 +784,22 @@ bool COXTDatabaseOracle::saveBacklog(const QString &path, QReadWriteLock *pendin
     QJsonArray days;
     for (int k = 0; k < m_dayItemQueue.size(); ++k) {
         const COXTKVT80ArchiveDataDayItem *day = m_dayItemQueue.at(k);
-        days.append(QJsonObject{{QStringLiteral("SerialNumber"), m_serialNumberQueue.at(k)},
-                                {QStringLiteral("DeviceType"), int(m_deviceTypeQueue.at(k))},
-                                {QStringLiteral("Day"), day->toJson()},
-                                {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day)}});
+        QJsonObject entry{{QStringLiteral("SerialNumber"), m_serialNumberQueue.at(k)},
+                          {QStringLiteral("DeviceType"), int(m_deviceTypeQueue.at(k))},
+                          {QStringLiteral("Day"), day->toJson()},
+                          {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day)}};
+        if (m_dayStartCodes.at(k).isValid())
+            entry.insert(QStringLiteral("StartCodes"), m_dayStartCodes.at(k).toJson());
+        days.append(entry);
+    }
+    QJsonArray held;
+    for (auto it = m_heldDays.constBegin(); it != m_heldDays.constEnd(); ++it) {
+        for (const SHeldDay &day : it.value()) {
+            held.append(QJsonObject{{QStringLiteral("SerialNumber"), it.key()},
+                                    {QStringLiteral("DeviceType"), int(day.deviceType)},
+                                    {QStringLiteral("Day"), day.day->toJson()},
+                                    {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day.day)}});
+        }
     }
     QJsonArray archives;
     if (pendingLock)
@@ -705,7 +810,11 @@ bool COXTDatabaseOracle::saveBacklog(const QString &path, QReadWriteLock *pendin
     }
     if (pendingLock)
         pendingLock->unlock();
-    const QJsonObject root{{QStringLiteral("Days"), days}, {QStringLiteral("Pending"), archives}};
+    const QJsonObject root{{QStringLiteral("Days"), days},
+                           {QStringLiteral("Pending"), archives},
+                           {QStringLiteral("Held"), held},
+                           {QStringLiteral("Batches"), unsentBatchesToJson()},
+                           {QStringLiteral("CodesInForce"), codesInForceToJson()}};
     return writeOwnerOnly(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
@@ -719,19 +828,33 @@ bool COXTDatabaseOracle::loadBacklog(const QString &path, QReadWriteLock *pendin
     if (!document.isObject())
         return false;
     const QJsonObject root = document.object();
-    for (const QJsonValue &value : root.value(QStringLiteral("Days")).toArray()) {
-        const QJsonObject entry = value.toObject();
-        COXTKVT80ArchiveDataDayItem *day = COXTKVT80ArchiveDataDayItem::fromJson(entry.value(QStringLiteral("Day")).toObject());
-        if (!day)
-            continue;
-        applyChannelNumbers(day, entry.value(QStringLiteral("DeviceChannelNumbers")).toObject());
-        if (!m_enabled) {
-            delete day;
-            continue;
+    if (m_enabled)
+        codesInForceFromJson(root.value(QStringLiteral("CodesInForce")).toObject());
+    const auto loadDays = [this, &root](const QString &key, bool held) {
+        for (const QJsonValue &value : root.value(key).toArray()) {
+            const QJsonObject entry = value.toObject();
+            COXTKVT80ArchiveDataDayItem *day =
+                COXTKVT80ArchiveDataDayItem::fromJson(entry.value(QStringLiteral("Day")).toObject());
+            if (!day)
+                continue;
+            applyChannelNumbers(day, entry.value(QStringLiteral("DeviceChannelNumbers")).toObject());
+            if (!m_enabled) {
+                delete day;
+                continue;
+            }
+            const QString serialNumber = entry.value(QStringLiteral("SerialNumber")).toString();
+            const EDeviceType deviceType = EDeviceType(entry.value(QStringLiteral("DeviceType")).toInt());
+            if (held)
+                holdDay(day, serialNumber, deviceType);
+            else
+                queueDay(day, serialNumber, deviceType,
+                         SCodesInForce::fromJson(entry.value(QStringLiteral("StartCodes")).toObject()));
         }
-        queueDay(day, entry.value(QStringLiteral("SerialNumber")).toString(),
-                 EDeviceType(entry.value(QStringLiteral("DeviceType")).toInt()));
-    }
+    };
+    loadDays(QStringLiteral("Days"), false);
+    loadDays(QStringLiteral("Held"), true);
+    if (m_enabled)
+        sendBatchesFromJson(root.value(QStringLiteral("Batches")).toArray());
     QList<COXTKVT80ArchiveData *> loaded;
     for (const QJsonValue &value : root.value(QStringLiteral("Pending")).toArray()) {
         if (COXTKVT80ArchiveData *archive = archiveFromBacklog(value.toObject()))

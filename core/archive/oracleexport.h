@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -23,7 +26,9 @@ class QReadWriteLock;
 namespace OXTCore {
 
 class CDBConnectionPoolOracle;
+class COracleAnswerLog;
 class COXTConfigOracle;
+class COXTKVT80ArchiveData;
 class COXTKVT80ArchiveDataDayItem;
 class COXTKVT80BaseArchiveDataBlock;
 class COXTKVT80ArchiveDataChannelInfo;
@@ -80,6 +85,8 @@ enum EOracleWaiterKind {
     WaiterKindChannelTable = 16,
     WaiterKindChannel = 17,
     WaiterKindListcode = 18,
+    // A value or event batch, kept until its answer is in.
+    WaiterKindRows = 19,
 };
 
 // The archives waiting for the export, by device GUID (the pending archive
@@ -111,6 +118,8 @@ public:
     int queuedDayCount() const { return m_dayItemQueue.size(); }
     int waiterCount() const { return m_waiters.size(); }
     int knownChannelCount() const { return m_knownChannels.size(); }
+    // Days of lone events waiting for their device's next hand-over.
+    int heldDayCount() const;
 
     // Hands the archive to the export's thread, which owns it from now on.
     void addArchiveData(OXTCore::COXTBaseArchiveData *archiveData, const QString &serialNumber,
@@ -125,7 +134,13 @@ public:
     // archive data. Call in the export's thread, or once it has stopped.
     static QString backlogFileName() { return QStringLiteral("ArchiveUnsavedDataOracle"); }
     static QString defaultBacklogPath();
+    // Batches that no connection ran are written too: stop the connections
+    // first (stopConnections), so that none is running one meanwhile.
     bool saveBacklog(const QString &path, QReadWriteLock *pendingLock, const TOracleBacklogMap &pending) const;
+    // Ends the connection threads once their statements have run; nothing
+    // is sent afterwards. For the service's stop.
+    void stopConnections();
+    int unansweredBatchCount() const;
     // Queues the saved days again (exported from the next idle moment on),
     // gives the saved archives back to the map and removes the file, so that
     // nothing is sent twice. False when there is no readable file.
@@ -156,11 +171,54 @@ public slots:
     void slotGetNextArchiveData();
 
 private:
+    // The codes in force for a device at the end of what it handed over
+    // last, with that day's channels.
+    struct SCodesInForce
+    {
+        struct SChannel
+        {
+            quint16 id = 0;
+            quint16 number = 0;
+            QByteArray name, symbol, measure;
+        };
+        QDate date;
+        QMap<qint32, QByteArray> codes;
+        QVector<SChannel> channels;
+
+        bool isValid() const { return date.isValid(); }
+        static SCodesInForce of(const COXTKVT80ArchiveDataDayItem *day, const SKVT80BlockCodes &codes);
+        QJsonObject toJson() const;
+        static SCodesInForce fromJson(const QJsonObject &json);
+    };
+    struct SHeldDay
+    {
+        COXTKVT80ArchiveDataDayItem *day = nullptr;
+        EDeviceType deviceType = DeviceTypeUnset;
+    };
+
     int nextRequestId() { return ++m_requestCounter; }
     void createPool();
     void connectSignals();
     void sendRequest(CDBSqlRequest *request, int waiterKind, const QList<QVariant> &savedValues);
-    void queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType);
+    void submit(CDBSqlRequest *request);
+    void sendRows(CDBSqlRequest *request);
+    QJsonArray unsentBatchesToJson() const;
+    void sendBatchesFromJson(const QJsonArray &batches);
+    void queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
+                  const SCodesInForce &start);
+
+    // Events under the codes in force.
+    bool prepareDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
+                    SCodesInForce &start);
+    bool mergeIntoQueued(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType);
+    static bool sameChannels(const COXTKVT80ArchiveDataDayItem *a, const COXTKVT80ArchiveDataDayItem *b);
+    static void giveCodes(COXTKVT80ArchiveDataDayItem *day, const SCodesInForce &inForce);
+    void holdDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType);
+    void releaseHeldDays(const COXTKVT80ArchiveData *archive, const QString &serialNumber);
+    bool findListcodeInForce(quint64 &id) const;
+    void followCodes(const COXTKVT80BaseArchiveDataBlock *block);
+    QJsonObject codesInForceToJson() const;
+    void codesInForceFromJson(const QJsonObject &json);
     void startIfIdle();
 
     // The day pipeline.
@@ -213,6 +271,12 @@ private:
     QList<QString> m_serialNumberQueue;
     QList<COXTKVT80ArchiveDataDayItem *> m_dayItemQueue;
     QList<EDeviceType> m_deviceTypeQueue;
+    // The codes in force at the start of each queued day.
+    QList<SCodesInForce> m_dayStartCodes;
+    QMap<QString, SCodesInForce> m_codesInForce;
+    QMap<QString, QList<SHeldDay>> m_heldDays;
+    // The codes in force at the block being turned into rows.
+    QMap<qint32, QByteArray> m_rowCodes;
     QMap<int, CDBOracleResponceWaiter *> m_waiters;
     bool m_waitEndRequested = false;
     qint32 m_requestCounter = 0;
@@ -234,6 +298,8 @@ private:
     QList<QVariant> m_valueValues;
     CEventsForOracle *m_events = nullptr;
     QList<COXTKVT80ArchiveDataChannelInfoOracle *> m_knownChannels;
+    // The answers the connections have given and the export has not seen.
+    std::shared_ptr<COracleAnswerLog> m_answerLog;
 };
 
 // Visits the project's devices one per tick, spreading them over the
@@ -261,7 +327,9 @@ public:
     QTimer *timer() const { return m_timer; }
     int queuedDeviceCount() const { return m_deviceQueue.size(); }
     // checkTimeout x 60000 / devices, kept within what a timer can take.
-    static int intervalFor(quint16 checkTimeout, int deviceCount);
+    static int intervalFor(quint16 checkTimeout, int deviceCount, int minuteMs = 60000);
+    // The length of the configured minutes (tests shorten it).
+    static void setMinuteMs(int ms);
 
 public slots:
     void slotOracleTimerTimeout();
@@ -278,6 +346,7 @@ private:
     QVector<QUuid> m_deviceQueue;
     COXTDatabaseOracle *m_exporter = nullptr;
     TPendingTaker m_taker;
+    static int s_minuteMs;
 };
 
 } // namespace OXTCore

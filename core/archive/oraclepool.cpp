@@ -23,14 +23,25 @@ CDBConnectionOracle::~CDBConnectionOracle()
     delete m_connector;
 }
 
+namespace {
+QAtomicInt s_firstRetryMs = 1500;
+QAtomicInt s_longestRetryMs = 30000;
+} // namespace
+
 int CDBConnectionOracle::retryDelayMs(int tryCount)
 {
-    constexpr int firstMs = 1500;
-    constexpr int longestMs = 30000;
+    const int firstMs = s_firstRetryMs.loadRelaxed();
+    const int longestMs = s_longestRetryMs.loadRelaxed();
     int delay = firstMs;
     for (int n = 1; n < tryCount && delay < longestMs; ++n)
         delay *= 2;
     return qMin(delay, longestMs);
+}
+
+void CDBConnectionOracle::setRetryDelays(int firstMs, int longestMs)
+{
+    s_firstRetryMs.storeRelaxed(qMax(1, firstMs));
+    s_longestRetryMs.storeRelaxed(qMax(qMax(1, firstMs), longestMs));
 }
 
 bool CDBConnectionOracle::keepForRetry(CDBSqlRequest *request)
@@ -65,13 +76,17 @@ void CDBConnectionOracle::emitResponce(CDBSqlResponce *responce)
 
 CDBConnectionThreadOracle::CDBConnectionThreadOracle(const QString &hostName, const QString &driverName,
                                                      const QString &databaseName, const QString &userName,
-                                                     const QString &password, const QString &connectionName)
-    : CDBConnectionThreadBase({hostName, driverName, databaseName, userName, password}, connectionName)
+                                                     const QString &password, const QString &connectionName,
+                                                     const std::shared_ptr<COracleAnswerLog> &answerLog)
+    : CDBConnectionThreadBase({hostName, driverName, databaseName, userName, password}, connectionName),
+      m_answerLog(answerLog)
 {
 }
 
 void CDBConnectionThreadOracle::slotSqlResponceOracle(CDBSqlResponce *responce)
 {
+    if (m_answerLog && responce)
+        m_answerLog->add(responce->requestId);
     emit signalSqlResponceOracle(responce);
 }
 
@@ -108,7 +123,7 @@ CDBConnectionThreadBase *CDBConnectionPoolOracle::createThread(const SDBConnecti
                                                                const QString &connectionName)
 {
     auto *thread = new CDBConnectionThreadOracle(settings.hostName, settings.driverName, settings.databaseName,
-                                                 settings.userName, settings.password, connectionName);
+                                                 settings.userName, settings.password, connectionName, m_answerLog);
     connect(thread, &CDBConnectionThreadOracle::signalSqlResponceOracle, this,
             &CDBConnectionPoolOracle::slotSqlResponceOracle);
     return thread;
@@ -120,6 +135,8 @@ void CDBConnectionPoolOracle::slotSqlResponceOracle(CDBSqlResponce *sqlResponce)
         delete sqlResponce;
         return;
     }
+    if (m_answerLog && sqlResponce)
+        m_answerLog->take(sqlResponce->requestId);
     emit signalSqlResponceOracle(sqlResponce);
 }
 

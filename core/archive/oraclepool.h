@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -9,6 +13,21 @@
 namespace OXTCore {
 
 class IDBConnectorOracle;
+
+// The requests a pool's connections have answered, written in their threads
+// as each answer leaves and taken as the pool passes it on: what is left in
+// it when the connections have stopped reached the database.
+class COracleAnswerLog
+{
+public:
+    void add(int requestId);
+    bool take(int requestId);
+    bool contains(int requestId) const;
+
+private:
+    mutable QMutex m_mutex;
+    QSet<int> m_ids;
+};
 
 // The connection of one Oracle pool thread; created and living in that
 // thread. Its connector checks and reopens the database itself.
@@ -24,6 +43,8 @@ public:
     // The wait before the n-th new try of a request whose database could not
     // be reached: 1500 ms, doubled each time up to 30000 ms.
     static int retryDelayMs(int tryCount);
+    // Other waits than 1500 and 30000 ms (tests shorten them).
+    static void setRetryDelays(int firstMs, int longestMs);
 
 signals:
     void signalSqlResponceOracle(OXTCore::CDBSqlResponce *responce);
@@ -51,7 +72,8 @@ class CDBConnectionThreadOracle : public CDBConnectionThreadBase
 
 public:
     CDBConnectionThreadOracle(const QString &hostName, const QString &driverName, const QString &databaseName,
-                              const QString &userName, const QString &password, const QString &connectionName);
+                              const QString &userName, const QString &password, const QString &connectionName,
+                              const std::shared_ptr<COracleAnswerLog> &answerLog = {});
 
     CDBConnectionOracle *connection() const { return static_cast<CDBConnectionOracle *>(baseConnection()); }
 
@@ -64,6 +86,9 @@ public slots:
 protected:
     CDBConnectionBase *createConnection(const SDBConnectionSettings &settings,
                                         const QString &connectionName) override;
+
+private:
+    std::shared_ptr<COracleAnswerLog> m_answerLog;
 };
 
 // Runs the export's statements on up to maxCount threads, oldest first.
@@ -83,6 +108,8 @@ public:
     void setMaxCount(quint8 count) { storeMaxCount(count == 0 ? 1 : count); }
     // Nothing queued and every thread has answered its last request.
     bool isIdle() const { return nothingPending(); }
+    // Set before the first request.
+    void setAnswerLog(const std::shared_ptr<COracleAnswerLog> &log) { m_answerLog = log; }
 
 signals:
     void signalSqlResponceOracle(OXTCore::CDBSqlResponce *responce);
@@ -94,6 +121,9 @@ public slots:
 protected:
     CDBConnectionThreadBase *createThread(const SDBConnectionSettings &settings,
                                           const QString &connectionName) override;
+
+private:
+    std::shared_ptr<COracleAnswerLog> m_answerLog;
 };
 
 } // namespace OXTCore

@@ -326,8 +326,9 @@ void COXTDatabaseOracle::addModel14ParameterRows(const COXTKVT80Model14ArchivePa
 void COXTDatabaseOracle::addModel14EventRows(const COXTKVT80Model14ArchiveEventDataBlock *block,
                                              const QDateTime &time)
 {
+    // Under the codes in force when they are known, the day's rule otherwise.
     quint64 listcode = 0;
-    if (!findEventListcode(listcode))
+    if (!findListcodeInForce(listcode) && !findEventListcode(listcode))
         return;
     const quint32 e = quint32(block->event());
     const QList<quint32> parameters = block->parameters();

@@ -55,13 +55,13 @@ COXTDatabaseOracle *COXTDBOracleTimer::exporter() const
     return m_exporter ? m_exporter : COXTDatabaseOracle::instance();
 }
 
-int COXTDBOracleTimer::intervalFor(quint16 checkTimeout, int deviceCount)
+int COXTDBOracleTimer::intervalFor(quint16 checkTimeout, int deviceCount, int minuteMs)
 {
     if (deviceCount <= 0)
         return 0;
     // Computed wide: minutes beyond 35791 would overflow 32 bits; the longest
     // interval a timer takes is used then.
-    const qint64 interval = qint64(checkTimeout) * 60000 / deviceCount;
+    const qint64 interval = qint64(checkTimeout) * minuteMs / deviceCount;
     return int(qMin<qint64>(interval, std::numeric_limits<int>::max()));
 }
 
@@ -78,10 +78,19 @@ void COXTDBOracleTimer::collectDevicesForExport()
         }
     }
     const quint16 checkTimeout = oracle->config()->checkTimeout();
-    if (m_deviceQueue.isEmpty() || checkTimeout == 0)
+    if (checkTimeout == 0)
         return;
-    m_timer->setInterval(intervalFor(checkTimeout, m_deviceQueue.size()));
+    // A project without devices still has its rounds: a device added or
+    // removed meanwhile joins or leaves the export at the next one.
+    m_timer->setInterval(intervalFor(checkTimeout, qMax(1, int(m_deviceQueue.size())), s_minuteMs));
     m_timer->start();
+}
+
+int COXTDBOracleTimer::s_minuteMs = 60000;
+
+void COXTDBOracleTimer::setMinuteMs(int ms)
+{
+    s_minuteMs = qMax(1, ms);
 }
 
 bool COXTDBOracleTimer::deviceForExport(const QUuid &guid, QString &serialNumber, EDeviceType &deviceType)

@@ -256,6 +256,8 @@ void CServerManager::loadProject()
         QReadLocker locker(CServerSharedDataStorage::lock());
         if (const COXTSystem *system = storage()->system())
             m_projectGuid = system->objectGuid();
+        // A project made here has its export rounds as a loaded one does.
+        COXTDBOracleTimer::instance()->collectDevicesForExport();
     }
     applyProjectSettings();
 }

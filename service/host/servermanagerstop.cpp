@@ -212,6 +212,9 @@ void CServerManager::saveOracleBacklog()
         return;
     QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
     COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
+    // Its connections finish what they run, so that the batches left are
+    // exactly those the database has not taken.
+    COXTDatabaseOracle::instance()->stopConnections();
     if (!COXTDatabaseOracle::instance()->saveBacklog(oracleBacklogPath(m_databaseFolder), lock,
                                                      pending->pendingForExport()))
         log(QStringLiteral("CServerManager: the Oracle export backlog could not be saved"));

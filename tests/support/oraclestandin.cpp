@@ -132,14 +132,16 @@ int COracleStandIn::count(const QString &table)
     return m_server.value(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
 }
 
-COracleLogTail::COracleLogTail(bool fromNow)
-    : m_start(fromNow ? QFileInfo(OXTCore::IDBConnectorOracle::oracleLogPath()).size() : 0)
+COracleLogTail::COracleLogTail(bool fromNow) : COracleLogTail(OXTCore::IDBConnectorOracle::oracleLogPath(), fromNow) {}
+
+COracleLogTail::COracleLogTail(const QString &path, bool fromNow)
+    : m_path(path), m_start(fromNow ? QFileInfo(path).size() : 0)
 {
 }
 
 QStringList COracleLogTail::lines(const QStringList &markers) const
 {
-    QFile file(OXTCore::IDBConnectorOracle::oracleLogPath());
+    QFile file(m_path);
     QStringList lines;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || !file.seek(qMin(m_start, file.size())))
         return lines;

@@ -63,10 +63,13 @@ class COracleLogTail
 public:
     // From the log's present end on, or from its start.
     explicit COracleLogTail(bool fromNow = true);
+    // The Oracle log of another program, at that path.
+    explicit COracleLogTail(const QString &path, bool fromNow = true);
     // The lines after the point that contain every marker.
     QStringList lines(const QStringList &markers = {}) const;
 
 private:
+    QString m_path;
     qint64 m_start = 0;
 };
 

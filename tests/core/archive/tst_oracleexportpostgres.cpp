@@ -248,6 +248,7 @@ void tst_OracleExportPostgres::init()
 
 void tst_OracleExportPostgres::cleanup()
 {
+    m_db.server().exec(QStringLiteral("ALTER ROLE %1 RESET timezone").arg(m_db.server().userName()));
     m_exporter.reset();
     delete m_link14;
     delete m_sim14;
@@ -443,15 +444,32 @@ void tst_OracleExportPostgres::simulatorDaysReachTheTables_data()
 {
     QTest::addColumn<int>("vng");
     QTest::addColumn<int>("countPoints");
-    QTest::newRow("plain inserts, a batch a day") << 1 << 5000;
-    QTest::newRow("package, small batches") << 0 << 7;
+    QTest::addColumn<int>("countBlocks");
+    QTest::addColumn<QString>("serverZone");
+    QTest::newRow("plain inserts, a batch a day") << 1 << 5000 << 60000 << QString();
+    QTest::newRow("package, small batches") << 0 << 7 << 60000 << QString();
+    // Every record is handed over on its own: an event arrives without the
+    // parameter records that name its codes and channels.
+    QTest::newRow("plain inserts, a record a hand-over") << 1 << 5000 << 1 << QString();
+    // The rows keep the instruments' local times (the tests run in
+    // Europe/Moscow).
+    QTest::newRow("server sessions six hours away, plain inserts") << 1 << 5000 << 60000
+                                                                   << QStringLiteral("America/Sao_Paulo");
+    QTest::newRow("server sessions six hours away, package") << 0 << 7 << 60000 << QStringLiteral("America/Sao_Paulo");
 }
 
 void tst_OracleExportPostgres::simulatorDaysReachTheTables()
 {
     QFETCH(int, vng);
     QFETCH(int, countPoints);
-    QVERIFY2(startExport({{QStringLiteral("vng"), vng}, {QStringLiteral("countPoints"), countPoints}}),
+    QFETCH(int, countBlocks);
+    QFETCH(QString, serverZone);
+    if (!serverZone.isEmpty())
+        QVERIFY(m_db.server().exec(
+            QStringLiteral("ALTER ROLE %1 SET timezone = '%2'").arg(m_db.server().userName(), serverZone)));
+    QVERIFY2(startExport({{QStringLiteral("vng"), vng},
+                          {QStringLiteral("countPoints"), countPoints},
+                          {QStringLiteral("countBlocks"), countBlocks}}),
              qPrintable(m_db.error()));
     writeModel14Days(2);
     buildModel7Ring();

@@ -67,6 +67,7 @@ private slots:
     void disabledExportCollectsNothing();
     void visitsDevicesInReverseOrderAndRestarts();
     void zeroCheckTimeoutKeepsTimerStopped();
+    void devicesAddedAndRemovedJoinAndLeaveAtTheNextRound();
     void handsArchiveWithSerialNumber();
     void deviceWithoutSerialDropsArchive();
     void smallExportCopyGoesOnOneTick();
@@ -181,6 +182,36 @@ void tst_OracleTimer::zeroCheckTimeoutKeepsTimerStopped()
     timer.collectDevicesForExport();
     QCOMPARE(timer.queuedDeviceCount(), 2);
     QVERIFY(!timer.timer()->isActive());
+}
+
+// A project that starts without devices still has its rounds; a device added
+// while the service runs is visited in the round after it appeared, one
+// removed is not visited any more.
+void tst_OracleTimer::devicesAddedAndRemovedJoinAndLeaveAtTheNextRound()
+{
+    QVERIFY(startExport("{\"checkTimeout\": 1}"));
+    COXTDBOracleTimer timer(m_exporter.get());
+    timer.setPendingTaker([this](const QUuid &guid) -> COXTBaseArchiveData * {
+        m_taken.append(guid);
+        return nullptr;
+    });
+    timer.collectDevicesForExport();
+    QVERIFY(timer.timer()->isActive());
+    QCOMPARE(timer.timer()->interval(), 60000);
+    const QList<QUuid> devices = addDevices(2);
+    timer.slotOracleTimerTimeout();
+    QCOMPARE(timer.queuedDeviceCount(), 2);
+    QCOMPARE(timer.timer()->interval(), 30000);
+    timer.slotOracleTimerTimeout();
+    timer.slotOracleTimerTimeout();
+    QCOMPARE(m_taken.size(), 2);
+    delete CServerSharedDataStorage::instance()->system()->deviceHolder()->takeDevice(devices.first());
+    timer.slotOracleTimerTimeout();
+    QCOMPARE(timer.queuedDeviceCount(), 1);
+    QCOMPARE(timer.timer()->interval(), 60000);
+    timer.slotOracleTimerTimeout();
+    QCOMPARE(m_taken.mid(2), QList<QUuid>{devices.at(1)});
+    QVERIFY(timer.timer()->isActive());
 }
 
 void tst_OracleTimer::handsArchiveWithSerialNumber()

@@ -1,0 +1,267 @@
+// The codes an event is exported under. An event record carries no codes:
+// it happened under the codes of the parameter record before it. A hand-over
+// can end just after that record, so that the event arrives alone in the
+// next one (with a hand-over of one record, every event does); the export
+// remembers, per instrument, the codes and channels at the end of what it
+// last received, and gives them to a day that begins with events.
+#include "oracleexport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "archivedatablock.h"
+#include "kvt80archivedata.h"
+
+namespace OXTCore {
+
+namespace {
+
+bool isEventBlock(const COXTKVT80BaseArchiveDataBlock *block)
+{
+    return block->type() == COXTKVT80BaseArchiveDataBlock::Model14EventBlock
+           || block->type() == COXTKVT80BaseArchiveDataBlock::Model7EventsBlock;
+}
+
+const SKVT80BlockCodes *codedBlockCodes(const COXTKVT80BaseArchiveDataBlock *block, SKVT80BlockCodes &codes)
+{
+    if (const auto *parameters = objectCast<COXTKVT80Model14ArchiveParametersDataBlock>(block)) {
+        codes = parameters->codes();
+        return &codes;
+    }
+    if (const auto *common = objectCast<COXTKVT80Model7ArchiveCommonDataBlock>(block)) {
+        codes = common->codes();
+        return &codes;
+    }
+    return nullptr;
+}
+
+QMap<qint32, QByteArray> codeMap(const SKVT80BlockCodes &codes)
+{
+    return {{KVT80CodeBrigade, codes.brigade},
+            {KVT80CodeWork, codes.work},
+            {KVT80CodeField, codes.field},
+            {KVT80CodeCluster, codes.cluster},
+            {KVT80CodeWell, codes.well}};
+}
+
+// Blocks in the order the rows are written: streams, then blocks, by index.
+template <typename TVisit>
+void forEachBlock(const COXTKVT80ArchiveDataDayItem *day, TVisit visit)
+{
+    for (const COXTKVT80ArchiveDataStream *stream : day->streams()) {
+        if (!stream)
+            continue;
+        for (const COXTKVT80BaseArchiveDataBlock *block : stream->blocks()) {
+            if (block && !visit(block))
+                return;
+        }
+    }
+}
+
+QJsonObject codesToJson(const QMap<qint32, QByteArray> &codes)
+{
+    QJsonObject json;
+    for (auto it = codes.constBegin(); it != codes.constEnd(); ++it)
+        json.insert(QString::number(it.key()), QString::fromUtf8(it.value()));
+    return json;
+}
+
+QMap<qint32, QByteArray> codesFromJson(const QJsonObject &json)
+{
+    QMap<qint32, QByteArray> codes;
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it)
+        codes.insert(it.key().toInt(), it.value().toString().toUtf8());
+    return codes;
+}
+
+// A device holds at most this many days of lone events while it has never
+// sent a parameter record; beyond it they go as they are.
+constexpr int MaxHeldDays = 64;
+
+} // namespace
+
+// ------------------------------------------------------------ codes in force
+
+COXTDatabaseOracle::SCodesInForce COXTDatabaseOracle::SCodesInForce::of(const COXTKVT80ArchiveDataDayItem *day,
+                                                                       const SKVT80BlockCodes &codes)
+{
+    SCodesInForce inForce;
+    inForce.date = day->date();
+    inForce.codes = codeMap(codes);
+    for (const COXTKVT80ArchiveDataChannelInfo *info : day->channelInfos()) {
+        if (info)
+            inForce.channels.append({info->id(), info->deviceChannelNumber(), info->getName(), info->getSymbol(),
+                                     info->getMeasure()});
+    }
+    return inForce;
+}
+
+QJsonObject COXTDatabaseOracle::SCodesInForce::toJson() const
+{
+    QJsonArray channelArray;
+    for (const SChannel &channel : channels) {
+        channelArray.append(QJsonObject{{QStringLiteral("Id"), int(channel.id)},
+                                        {QStringLiteral("Number"), int(channel.number)},
+                                        {QStringLiteral("Name"), QString::fromUtf8(channel.name)},
+                                        {QStringLiteral("Symbol"), QString::fromUtf8(channel.symbol)},
+                                        {QStringLiteral("Measure"), QString::fromUtf8(channel.measure)}});
+    }
+    return {{QStringLiteral("Date"), date.toString(Qt::ISODate)},
+            {QStringLiteral("Codes"), codesToJson(codes)},
+            {QStringLiteral("Channels"), channelArray}};
+}
+
+COXTDatabaseOracle::SCodesInForce COXTDatabaseOracle::SCodesInForce::fromJson(const QJsonObject &json)
+{
+    SCodesInForce inForce;
+    inForce.date = QDate::fromString(json.value(QStringLiteral("Date")).toString(), Qt::ISODate);
+    inForce.codes = codesFromJson(json.value(QStringLiteral("Codes")).toObject());
+    for (const QJsonValue &value : json.value(QStringLiteral("Channels")).toArray()) {
+        const QJsonObject channel = value.toObject();
+        inForce.channels.append({quint16(channel.value(QStringLiteral("Id")).toInt()),
+                                 quint16(channel.value(QStringLiteral("Number")).toInt()),
+                                 channel.value(QStringLiteral("Name")).toString().toUtf8(),
+                                 channel.value(QStringLiteral("Symbol")).toString().toUtf8(),
+                                 channel.value(QStringLiteral("Measure")).toString().toUtf8()});
+    }
+    return inForce;
+}
+
+// The codes go in as a code set of the day when it has not got them, the
+// channels only into a day that has none.
+void COXTDatabaseOracle::giveCodes(COXTKVT80ArchiveDataDayItem *day, const SCodesInForce &inForce)
+{
+    if (!day->findArchiveDataCodesInfo(inForce.codes)) {
+        auto *info = new COXTKVT80ArchiveDataCodesInfo;
+        info->setCodeValues(inForce.codes);
+        day->addArchiveDataCodesInfo(info);
+    }
+    if (!day->channelInfos().isEmpty())
+        return;
+    for (const SCodesInForce::SChannel &channel : inForce.channels) {
+        auto *info = new COXTKVT80ArchiveDataChannelInfo;
+        info->setId(channel.id);
+        info->setDeviceChannelNumber(channel.number);
+        info->setName(channel.name);
+        info->setSymbol(channel.symbol);
+        info->setMeasure(channel.measure);
+        day->addArchiveDataChannelInfo(info);
+    }
+}
+
+// What the day needs before it is queued: the codes in force at its first
+// event when no parameter record of its own comes before it. Answers the
+// codes in force at the day's start (invalid when unknown), or false when
+// the day has lone events and nothing is known yet: it waits for the
+// device's next hand-over.
+bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber,
+                                    EDeviceType deviceType, SCodesInForce &start)
+{
+    start = SCodesInForce();
+    const auto known = m_codesInForce.constFind(serialNumber);
+    if (known != m_codesInForce.constEnd() && known->date <= day->date())
+        start = *known;
+    bool eventsFirst = false;
+    bool coded = false;
+    SKVT80BlockCodes last;
+    forEachBlock(day, [&](const COXTKVT80BaseArchiveDataBlock *block) {
+        SKVT80BlockCodes codes;
+        if (codedBlockCodes(block, codes)) {
+            coded = true;
+            last = codes;
+        } else if (!coded && isEventBlock(block)) {
+            eventsFirst = true;
+        }
+        return true;
+    });
+    if (eventsFirst) {
+        if (start.isValid())
+            giveCodes(day, start);
+        else if (day->codesInfos().isEmpty() || day->channelInfos().isEmpty()) {
+            holdDay(day, serialNumber, deviceType);
+            return false;
+        }
+    }
+    if (coded && (known == m_codesInForce.constEnd() || known->date <= day->date()))
+        m_codesInForce.insert(serialNumber, SCodesInForce::of(day, last));
+    return true;
+}
+
+void COXTDatabaseOracle::holdDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber,
+                                 EDeviceType deviceType)
+{
+    QList<SHeldDay> &held = m_heldDays[serialNumber];
+    held.append({day, deviceType});
+    if (held.size() > MaxHeldDays) {
+        const SHeldDay oldest = held.takeFirst();
+        queueDay(oldest.day, serialNumber, oldest.deviceType, SCodesInForce());
+    }
+}
+
+// Lone events that waited take the codes and channels of the first parameter
+// record that followed them, the device's first day that has some.
+void COXTDatabaseOracle::releaseHeldDays(const COXTKVT80ArchiveData *archive, const QString &serialNumber)
+{
+    if (!m_heldDays.contains(serialNumber))
+        return;
+    const COXTKVT80ArchiveDataDayItem *source = nullptr;
+    SKVT80BlockCodes first;
+    for (const COXTKVT80ArchiveDataDayItem *day : archive->dayItems()) {
+        forEachBlock(day, [&](const COXTKVT80BaseArchiveDataBlock *block) {
+            if (codedBlockCodes(block, first))
+                source = day;
+            return source == nullptr;
+        });
+        if (source)
+            break;
+    }
+    if (!source)
+        return;
+    const SCodesInForce inForce = SCodesInForce::of(source, first);
+    for (const SHeldDay &held : m_heldDays.take(serialNumber)) {
+        giveCodes(held.day, inForce);
+        queueDay(held.day, serialNumber, held.deviceType, SCodesInForce());
+    }
+}
+
+// A model 14 event of the current day: the list code of the codes in force,
+// the day's first channel.
+bool COXTDatabaseOracle::findListcodeInForce(quint64 &id) const
+{
+    if (m_rowCodes.isEmpty())
+        return false;
+    SKVT80BlockCodes codes;
+    codes.brigade = m_rowCodes.value(KVT80CodeBrigade);
+    codes.work = m_rowCodes.value(KVT80CodeWork);
+    codes.field = m_rowCodes.value(KVT80CodeField);
+    codes.cluster = m_rowCodes.value(KVT80CodeCluster);
+    codes.well = m_rowCodes.value(KVT80CodeWell);
+    return findListcodeFor(dayChannelId(0), codes, id);
+}
+
+void COXTDatabaseOracle::followCodes(const COXTKVT80BaseArchiveDataBlock *block)
+{
+    SKVT80BlockCodes codes;
+    if (codedBlockCodes(block, codes))
+        m_rowCodes = codeMap(codes);
+}
+
+QJsonObject COXTDatabaseOracle::codesInForceToJson() const
+{
+    QJsonObject json;
+    for (auto it = m_codesInForce.constBegin(); it != m_codesInForce.constEnd(); ++it)
+        json.insert(it.key(), it.value().toJson());
+    return json;
+}
+
+void COXTDatabaseOracle::codesInForceFromJson(const QJsonObject &json)
+{
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+        const SCodesInForce inForce = SCodesInForce::fromJson(it.value().toObject());
+        const auto known = m_codesInForce.constFind(it.key());
+        if (inForce.isValid() && (known == m_codesInForce.constEnd() || known->date < inForce.date))
+            m_codesInForce.insert(it.key(), inForce);
+    }
+}
+
+} // namespace OXTCore

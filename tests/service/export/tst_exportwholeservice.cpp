@@ -1,0 +1,564 @@
+// The archive export end to end, as a site runs it: the service program
+// (oxt-service-standin, the service with its export's connections reaching a
+// private PostgreSQL server that holds the central database's stand-in
+// schema), a simulated model 14 recording realistic hours (a record every
+// 20 s, the crew's codes changing by the time of day, limit and alarm events)
+// added over the wire by a manager after the start. The rows expected on the
+// server are decoded here from the records the simulator wrote, by the
+// record layout and the rules for value and event rows, never from the
+// service.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "hangbound.h"
+#include "kernelharness.h"
+#include "loopbackdispatcher.h"
+#include "oraclestandin.h"
+#include "processmemory.h"
+#include "serviceprocess.h"
+
+#include "model/device.h"
+#include "model/messagefactory.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "simfieldprofile.h"
+#include "siminstrument.h"
+#include "simlinks.h"
+#include "simmodel14.h"
+#include "simrecorder.h"
+
+using namespace OXTCore;
+using namespace OXTSim;
+using namespace OXTTest;
+
+namespace {
+
+// Bounds a hang only: reading the archive and exporting it take seconds.
+constexpr int kExportMs = 150000;
+// The export timer's minute in these runs, and its checkTimeout (minutes).
+constexpr int kMinuteMs = 3000;
+constexpr int kCheckMinutes = 1;
+
+// How long the database refuses the service's login in the wrong-password
+// case (a site's ten minutes, shortened): OXT_REFUSED_SECONDS, 40 by default.
+int refusedMs()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("OXT_REFUSED_SECONDS", &ok);
+    return (ok && seconds > 0 ? seconds : 40) * 1000;
+}
+
+enum EScenario {
+    Plain,                  // the rows arrive
+    SecondInstrumentLater,  // a second instrument is added once the first one's rows are in
+    RestartWhileBatchWaits, // the service stops while batches wait for the database
+    ServerZone,             // the server's sessions are in another time zone
+    RefusedLogin,           // the database refuses the login for a while
+};
+
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+double pointValue(qint32 word)
+{
+    return double(word >> 4) / std::pow(10.0, word & 7);
+}
+
+// ---- the model 14 record layout, read back from the flash records ----
+
+class CBitReader
+{
+public:
+    explicit CBitReader(const QByteArray &bytes) : m_bytes(bytes) {}
+    int remaining() const { return m_bytes.size() * 8 - m_position; }
+    quint32 bits(int width)
+    {
+        quint32 value = 0;
+        for (int i = 0; i < width; ++i, ++m_position) {
+            if (quint8(m_bytes.at(m_position / 8)) & (1u << (m_position % 8)))
+                value |= 1u << i;
+        }
+        return value;
+    }
+    // A field: 5 bits of width, a sign bit, the value's bits.
+    qint32 field()
+    {
+        const int width = int(bits(5));
+        const bool negative = bits(1) != 0;
+        quint32 value = bits(width);
+        if (negative && width < 32)
+            value |= ~0u << width;
+        return qint32(value);
+    }
+
+private:
+    QByteArray m_bytes;
+    int m_position = 0;
+};
+
+quint16 word16(const QByteArray &bytes, int at)
+{
+    return quint16(quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8));
+}
+
+QByteArray text(qint32 first, qint32 second)
+{
+    QByteArray bytes;
+    for (qint32 word : {first, second}) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((quint32(word) >> (8 * i)) & 0xFF));
+    }
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return bytes;
+}
+
+struct SCodes
+{
+    quint32 brigade = 0, work = 0;
+    QByteArray cluster, well, field;
+    // As the stand-in's rows show them: brigade|work|field|cluster|well.
+    QString text() const
+    {
+        return QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(brigade)
+            .arg(work)
+            .arg(QString::fromUtf8(field), QString::fromUtf8(cluster), QString::fromUtf8(well));
+    }
+};
+
+struct SRecord
+{
+    QDateTime time;
+    bool event = false;
+    qint32 code = 0;
+    QList<qint32> parameters;
+    QList<qint32> values; // every channel's value after the record
+    SCodes codes;         // of the key frame the record belongs to
+};
+
+// Every record in the order the instrument wrote it.
+QList<SRecord> decodeRecords(const QList<CSimModel14::SWritten> &written, int channels)
+{
+    QList<SRecord> records;
+    QDateTime keyTime;
+    SCodes codes;
+    QList<qint32> values;
+    int width = 1;
+    while ((1 << width) < channels)
+        ++width;
+    for (const CSimModel14::SWritten &entry : written) {
+        const QByteArray &r = entry.record;
+        const quint16 header = word16(r, 0);
+        const int length = header & 0x3FFF;
+        const bool key = header & 0x8000;
+        SRecord record;
+        record.event = header & 0x4000;
+        int bodyAt = 4;
+        if (key) {
+            const quint16 date = word16(r, 6);
+            const quint32 tenths = (quint32(quint8(r.at(8))) | (quint32(quint8(r.at(9))) << 8)
+                                    | (quint32(quint8(r.at(10))) << 16)) & 0xFFFFF;
+            keyTime = QDateTime(QDate(2000 + (date >> 9), (date >> 5) & 0xF, date & 0x1F),
+                                QTime(0, 0).addMSecs(int(tenths) * 100));
+            record.time = keyTime;
+            bodyAt = 11;
+        } else {
+            record.time = keyTime.addMSecs(qint64(word16(r, 2)) * 100);
+        }
+        CBitReader body(r.mid(bodyAt, length - 1 - bodyAt));
+        if (record.event) {
+            record.code = body.field();
+            while (body.remaining() >= 6)
+                record.parameters.append(body.field());
+        } else if (key) {
+            codes.brigade = quint32(body.field());
+            codes.work = quint32(body.field());
+            const qint32 c1 = body.field(), c2 = body.field();
+            const qint32 w1 = body.field(), w2 = body.field();
+            const qint32 f1 = body.field(), f2 = body.field();
+            codes.cluster = text(c1, c2);
+            codes.well = text(w1, w2);
+            codes.field = text(f1, f2);
+            values.clear();
+            for (int i = 0; i < channels; ++i)
+                values.append(body.field());
+        } else {
+            while (body.remaining() >= width + 6) {
+                const int index = int(body.bits(width));
+                const qint32 value = body.field();
+                if (index < values.size())
+                    values[index] = value;
+            }
+        }
+        record.values = values;
+        record.codes = codes;
+        records.append(record);
+    }
+    return records;
+}
+
+// One simulated model 14 on its rig, listening for the service's poller.
+struct SInstrument
+{
+    explicit SInstrument(quint16 serial, int hours)
+    {
+        instrument.setAddress(1);
+        SSimSerialNumber number;
+        number.serial = serial;
+        instrument.setSerialNumber(number);
+        applyFieldProfile(model);
+        recorder.schedule = fieldSchedule14();
+        recorder.setRhythmMs(20000);
+        recorder.recordHistory(QDateTime::currentDateTime().addSecs(-3600 * hours));
+        // The poller reads a sector once it is complete: the hours end
+        // with their cluster, as when the instrument moves on to a new one.
+        model.closeCluster();
+        link.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString serialText() const { return instrument.serialNumber().toHex(); }
+
+    CSimInstrument instrument;
+    CSimModel14 model{&instrument, 1024, 8};
+    CSimModel14Recorder recorder{&model};
+    CSimTcpListenLink link{&instrument};
+};
+
+} // namespace
+
+class tst_ExportWholeService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyRecordedRowOnce_data();
+    void everyRecordedRowOnce();
+
+private:
+    bool startService(const QJsonObject &settings);
+    QUuid addDevice(const SInstrument &instrument);
+    // The four channels are registered (event rows name their ids).
+    bool waitForChannels()
+    {
+        return QTest::qWaitFor([this] { return m_db.count(QStringLiteral("kvt_channels")) >= 4; }, kExportMs);
+    }
+    // Waits until the tables hold at least the expected rows.
+    bool waitForRows(int values, int events, int timeoutMs);
+    void expectRows(const SInstrument &instrument, QStringList &values, QStringList &events);
+    QString channelId(int position);
+    QStringList expectedChannels() const;
+    qint64 serviceMemory() const { return statusBytes(m_service->processId(), "VmRSS:"); }
+
+    QTemporaryDir m_configFolder;
+    COracleStandIn m_db;
+    std::unique_ptr<CServiceProcess> m_service;
+};
+
+void tst_ExportWholeService::initTestCase()
+{
+    const QString reason = COracleStandIn::unavailableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    QVERIFY(m_configFolder.isValid());
+    QVERIFY2(m_db.start(), qPrintable(m_db.error()));
+}
+
+void tst_ExportWholeService::init()
+{
+    QVERIFY2(m_db.resetSchema(), qPrintable(m_db.error()));
+    QFile::remove(QDir(m_configFolder.path()).filePath(QStringLiteral("Insert.txt")));
+}
+
+void tst_ExportWholeService::cleanup()
+{
+    if (m_service)
+        m_service->stop();
+    m_service.reset();
+    m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'; ALTER ROLE %1 RESET timezone;")
+                           .arg(m_db.server().userName(), m_db.server().password()));
+}
+
+bool tst_ExportWholeService::startService(const QJsonObject &settings)
+{
+    QJsonObject all{{QStringLiteral("path"), m_configFolder.path()},
+                    {QStringLiteral("vng"), 1},
+                    {QStringLiteral("checkTimeout"), kCheckMinutes}};
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+        all.insert(it.key(), it.value());
+    if (!COracleStandIn::writeConfiguration(m_configFolder.path(), m_db.configuration(all)))
+        return false;
+    if (!m_service) {
+        m_service = std::make_unique<CServiceProcess>(QStringLiteral(OXT_STANDIN_SERVICE));
+        m_service->setEnvironment(QStringLiteral("OXT_ORACLE_CONFIG_DIR"), m_configFolder.path());
+        m_service->setEnvironment(QStringLiteral("OXT_EXPORT_MINUTE_MS"), QString::number(kMinuteMs));
+        m_service->setEnvironment(QStringLiteral("OXT_EXPORT_RETRY_MS"), QStringLiteral("50"));
+    }
+    return m_service->start();
+}
+
+// A manager adds the instrument, reached over TCP and polled.
+QUuid tst_ExportWholeService::addDevice(const SInstrument &instrument)
+{
+    std::unique_ptr<CClientConversation> client(
+        loginToService(m_service->clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    if (!client)
+        return QUuid();
+    const auto *project = objectCast<COXTSystem>(client->first(3)->object(2));
+    if (!project || !project->stuffHolder() || project->stuffHolder()->subdivisions().isEmpty())
+        return QUuid();
+    COXTDevice *device = newPolledModel14Device(project->stuffHolder()->subdivisions().firstKey(), instrument.link.port());
+    const QUuid guid = device->objectGuid();
+    client->send(createAddDeviceMessage(device));
+    return client->waitFor(7, kHangMs) ? guid : QUuid();
+}
+
+bool tst_ExportWholeService::waitForRows(int values, int events, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return m_db.count(QStringLiteral("channels_values")) >= values
+                   && m_db.count(QStringLiteral("events")) >= events;
+        },
+        timeoutMs);
+}
+
+QString tst_ExportWholeService::channelId(int position)
+{
+    return m_db.server()
+        .value(QStringLiteral("SELECT id FROM kvt_channels WHERE code = ? AND num = 0"), {position + 1})
+        .toString();
+}
+
+// The field profile's channels: codes 1 to 4, "name, unit" in the table.
+QStringList tst_ExportWholeService::expectedChannels() const
+{
+    CSimInstrument instrument;
+    CSimModel14 model(&instrument);
+    applyFieldProfile(model);
+    QStringList rows;
+    for (const SSimChannel &channel : model.channels) {
+        const QStringList parts = channel.text.split(QLatin1Char(','));
+        rows.append(QStringLiteral("%1.%2|%3|_|%4")
+                        .arg(channel.code & 0xFF)
+                        .arg(channel.code >> 8)
+                        .arg(parts.value(0).trimmed(), parts.value(1).trimmed()));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Values: every channel's value after each parameter record, under the
+// list code of its channel, day and the key frame's codes. Events: under the
+// first channel's list code with the codes in force at the event, those of
+// the record before it; the limit (24), alarm (23) and back-to-normal (25)
+// events name their channel and carry point values.
+void tst_ExportWholeService::expectRows(const SInstrument &instrument, QStringList &values, QStringList &events)
+{
+    const int channels = instrument.model.channels.size();
+    const QList<SRecord> records = decodeRecords(instrument.model.writtenRecords(), channels);
+    const QString serial = instrument.serialText();
+    const auto listcode = [&](int channel, const QDate &date, const SCodes &codes) {
+        return QStringList{serial, QStringLiteral("%1.0").arg(channel + 1), date.toString(QStringLiteral("dd.MM.yyyy")),
+                           codes.text()}
+            .join(QLatin1Char('|'));
+    };
+    const QStringList ids{channelId(0), channelId(1), channelId(2), channelId(3)};
+    SCodes inForce;
+    for (const SRecord &record : records) {
+        if (!record.event) {
+            inForce = record.codes;
+            for (int c = 0; c < record.values.size(); ++c) {
+                if (quint32(record.values.at(c)) == 0x7FFFFFFF)
+                    continue;
+                values.append(listcode(c, record.time.date(), record.codes) + QLatin1Char('|') + timeText(record.time)
+                              + QLatin1Char('|') + COracleStandIn::number(pointValue(record.values.at(c))));
+            }
+            continue;
+        }
+        const quint32 e = quint32(record.code);
+        const qint32 p0 = record.parameters.value(0), p1 = record.parameters.value(1);
+        const int type = int(e & 0xFF);
+        const int k = int(e >> 8);
+        double parameter1 = 0, parameter2 = 0, parameter3 = 0;
+        if (e == 0 || e == 7) {
+            parameter1 = double(quint32(p0));
+        } else if (type == 23 || type == 24) {
+            parameter1 = ids.value(k).toDouble();
+            parameter2 = pointValue(p0);
+            parameter3 = pointValue(p1);
+        } else if (type == 25) {
+            parameter1 = ids.value(k).toDouble();
+            parameter2 = pointValue(p0);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("the simulator wrote an event this test does not know: %1").arg(e)));
+        }
+        events.append(QStringList{listcode(0, record.time.date(), inForce), QString::number(e == 0 || e == 7 ? e : type),
+                                  COracleStandIn::number(parameter1), COracleStandIn::number(parameter2),
+                                  COracleStandIn::number(parameter3), timeText(record.time), QStringLiteral("14")}
+                          .join(QLatin1Char('|')));
+    }
+}
+
+void tst_ExportWholeService::everyRecordedRowOnce_data()
+{
+    QTest::addColumn<int>("countBlocks");
+    QTest::addColumn<int>("countPoints");
+    QTest::addColumn<int>("scenario");
+    QTest::newRow("countBlocks 1") << 1 << 100 << int(Plain);
+    QTest::newRow("countBlocks 500") << 500 << 100 << int(Plain);
+    QTest::newRow("countBlocks above the archive's size") << 60000 << 5000 << int(Plain);
+    QTest::newRow("device added while the service runs") << 60000 << 5000 << int(SecondInstrumentLater);
+    QTest::newRow("service restarted while a batch waits") << 60000 << 1 << int(RestartWhileBatchWaits);
+    QTest::newRow("server time zone other than the service's") << 500 << 500 << int(ServerZone);
+    QTest::newRow("login refused for a while") << 500 << 500 << int(RefusedLogin);
+}
+
+void tst_ExportWholeService::everyRecordedRowOnce()
+{
+    QFETCH(int, countBlocks);
+    QFETCH(int, countPoints);
+    QFETCH(int, scenario);
+    const QString user = m_db.server().userName();
+    const QString password = m_db.server().password();
+    if (scenario == ServerZone) {
+        // Six hours from the tests' Europe/Moscow.
+        QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 SET timezone = 'America/Sao_Paulo'").arg(user)));
+    }
+    if (scenario == RefusedLogin)
+        QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'not-%2'").arg(user, password)));
+    // The service writes its Oracle log beside its program.
+    const COracleLogTail log(QFileInfo(QStringLiteral(OXT_STANDIN_SERVICE)).absolutePath()
+                             + QStringLiteral("/Logs/Oracle.log"));
+    QJsonObject settings{{QStringLiteral("countBlocks"), countBlocks}, {QStringLiteral("countPoints"), countPoints}};
+    if (scenario == RestartWhileBatchWaits)
+        settings.insert(QStringLiteral("countConnections"), 1);
+    QVERIFY(startService(settings));
+
+    SInstrument first(0x1201, 9);
+    QVERIFY(!addDevice(first).isNull());
+    QStringList values, events;
+    std::unique_ptr<SInstrument> second;
+    if (scenario == SecondInstrumentLater) {
+        QVERIFY(waitForChannels());
+        expectRows(first, values, events);
+        QVERIFY(waitForRows(values.size(), events.size(), kExportMs));
+        second = std::make_unique<SInstrument>(0x1202, 3);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!addDevice(*second).isNull());
+        expectRows(*second, values, events);
+        QVERIFY(waitForRows(values.size(), events.size(), kExportMs));
+        // Read at once and handed over within the timer's rounds, no restart.
+        qInfo() << "the second instrument's rows were in after" << clock.elapsed() << "ms";
+    }
+
+    if (scenario == RestartWhileBatchWaits) {
+        // The first record goes on its own; the rest of the hours come as one
+        // day of single-block batches, and the cut comes among them.
+        QVERIFY(QTest::qWaitFor([&] { return m_db.count(QStringLiteral("channels_values")) > 100; }, kExportMs));
+        QVERIFY(waitForChannels());
+        // The database goes away for the service: its sessions are cut, and
+        // it takes no new login until after the restart.
+        QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'not-%2'; SELECT pg_terminate_backend(pid) "
+                                                  "FROM pg_stat_activity WHERE usename = '%1' AND pid <> "
+                                                  "pg_backend_pid()")
+                                       .arg(user, password)));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !log.lines({QStringLiteral(" open()._sqlDb.open(): "), m_db.server().socketFolder()}).isEmpty();
+            },
+            kExportMs));
+        expectRows(first, values, events);
+        QVERIFY2(m_db.count(QStringLiteral("channels_values")) < values.size(), "every row was in before the stop");
+        QCOMPARE(m_service->stop(), 0);
+        // Batches were waiting: the stop wrote them into the backlog.
+        QFile backlog(m_service->serviceFolder(QStringLiteral("DBData/ArchiveUnsavedDataOracle")));
+        QVERIFY(backlog.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(backlog.readAll()).object();
+        const QJsonArray batches = saved.value(QStringLiteral("Batches")).toArray();
+        qInfo() << batches.size() << "batches and" << saved.value(QStringLiteral("Days")).toArray().size()
+                << "days waited at the stop";
+        QVERIFY(!batches.isEmpty());
+        backlog.close();
+        QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(user, password)));
+        QVERIFY(startService(settings));
+    }
+
+    if (scenario == RefusedLogin) {
+        // The archive is read and handed over meanwhile; the service's
+        // resident size is taken once the first refusals are logged and at
+        // the end of the refused time.
+        const QStringList refusal{QStringLiteral(" open()._sqlDb.open(): "), m_db.server().socketFolder()};
+        QVERIFY(QTest::qWaitFor([&] { return !log.lines(refusal).isEmpty(); }, kExportMs));
+        QElapsedTimer clock;
+        clock.start();
+        // The refused time is the case itself, not a wait for an event.
+        QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= refusedMs() / 4; }, refusedMs()));
+        const qint64 before = serviceMemory();
+        const int refusalsBefore = log.lines(refusal).size();
+        QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= refusedMs(); }, 2 * refusedMs()));
+        const qint64 after = serviceMemory();
+        const int refusals = log.lines(refusal).size() - refusalsBefore;
+        qInfo() << "resident" << before / 1024 << "KiB, then" << after / 1024 << "KiB after" << refusals
+                << "more refused logins";
+        QVERIFY2(refusals >= 100, qPrintable(QStringLiteral("only %1 refused logins").arg(refusals)));
+        if (!sanitizerBuilt(m_service->processId()))
+            QVERIFY2(after - before < 4 * 1024 * 1024,
+                     qPrintable(QStringLiteral("the service grew by %1 KiB").arg((after - before) / 1024)));
+        QCOMPARE(m_db.count(QStringLiteral("channels_values")), 0);
+        QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(user, password)));
+    }
+
+    if (values.isEmpty()) {
+        QVERIFY(waitForChannels());
+        expectRows(first, values, events);
+    }
+    std::sort(values.begin(), values.end());
+    std::sort(events.begin(), events.end());
+    const bool arrived = waitForRows(values.size(), events.size(), kExportMs);
+    QCOMPARE(m_db.channelRows(), expectedChannels());
+    const QStringList stored = m_db.valueRows();
+    const QStringList storedEvents = m_db.eventRows();
+    if (!arrived) {
+        // What is missing says more than the counts.
+        const QSet<QString> have(stored.begin(), stored.end());
+        const QSet<QString> haveEvents(storedEvents.begin(), storedEvents.end());
+        int shown = 0;
+        for (const QString &row : qAsConst(values)) {
+            if (!have.contains(row) && shown++ < 5)
+                qWarning() << "missing value" << row;
+        }
+        for (const QString &row : qAsConst(events)) {
+            if (!haveEvents.contains(row))
+                qWarning() << "missing event" << row;
+        }
+    }
+    QVERIFY2(arrived, qPrintable(QStringLiteral("%1 of %2 values, %3 of %4 events")
+                                     .arg(stored.size())
+                                     .arg(values.size())
+                                     .arg(storedEvents.size())
+                                     .arg(events.size())));
+    QCOMPARE(stored.size(), values.size());
+    QCOMPARE(stored, values);
+    QCOMPARE(storedEvents, events);
+    QFile dump(QDir(m_configFolder.path()).filePath(QStringLiteral("Insert.txt")));
+    QVERIFY(!dump.exists() || dump.size() == 0);
+}
+
+QTEST_GUILESS_MAIN(tst_ExportWholeService)
+#include "tst_exportwholeservice.moc"
