@@ -390,6 +390,14 @@
 <context>
     <name>CChannelsChart</name>
     <message>
+        <source>&quot;%1&quot; is not a number. Write the maximum value as %2.</source>
+        <translation>«%1» — не число. Введите максимальное значение в виде %2.</translation>
+    </message>
+    <message>
+        <source>The maximum value must be above the smallest value, %1.</source>
+        <translation>Максимальное значение должно быть больше наименьшего значения, %1.</translation>
+    </message>
+    <message>
         <source>Legend location</source>
         <translation>Расположение легенды</translation>
     </message>

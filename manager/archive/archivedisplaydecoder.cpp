@@ -449,8 +449,10 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
         const bool gap = gapById.at(0) || clockById.at(0);
         breakAllCurves(dateClock.at(endTime));
         w.archiveDisplay.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
-        if (gap)
-            analysis.lastSample.time = lastTime;
+        // The day's end only closes the run; what was shown ends where the
+        // curves end: at the last record after a gap, else at the end drawn
+        // (the present on today's date, the device's clock on its own day).
+        analysis.lastSample.time = gap ? lastTime : dateClock.at(endTime);
     } else if (model7 || model14) {
         setAllGaps(true);
         w.archiveDisplay.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);

@@ -1,6 +1,7 @@
 #include "archiveeventtext.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include "archive/oraclerows.h"
 
@@ -15,7 +16,7 @@ QString falseTrue(quint32 value)
 
 QString valueText(quint32 raw)
 {
-    return QString::number(OXTCore::decodePointValue(raw), 'g', 6);
+    return archiveEventValueText(OXTCore::decodePointValue(raw));
 }
 
 // A text marked for translation: its source and its disambiguation.
@@ -128,6 +129,13 @@ QString systemErrorsText(quint16 a)
 QString archiveCodeChangeCompletion(const QString &newCode)
 {
     return QObject::tr(" to %1", "KVT80Model14ResponceAnalyzerConstant").arg(newCode);
+}
+
+QString archiveEventValueText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 6);
 }
 
 QString relayListText(quint32 mask)

@@ -30,6 +30,10 @@ QString model14ArchiveEventText(quint32 code, const QList<quint32> &params, cons
 // block shows the new code.
 QString archiveCodeChangeCompletion(const QString &newCode);
 
+// A measured value in an event text: six significant digits in the
+// program's locale (a comma in Russian), without group separators.
+QString archiveEventValueText(double value);
+
 // "R0, R3" for the set bits of a relay mask, "-" for none.
 QString relayListText(quint32 mask);
 // The eight bits of a byte, bit 0 first.

@@ -57,6 +57,8 @@ public:
     void fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end);
     void fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total);
     void fillAnalysisTable(quint64 total, quint64 unproductive);
+    // Empties the four tables and their copies in the report.
+    void clearTables();
     // The productivity analysis of channel 0.
     void processChannelSample(SProductivityAnalysis &analysis, const QDateTime &time, double value, bool breakFlag);
     void accumulateUnproductiveTime(SProductivityAnalysis &analysis, const QDateTime &runStart, double runValue);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "archive/archiveeventtext.h"
 #include "archive/oraclerows.h"
 
 namespace OXTGui {
@@ -167,7 +168,7 @@ QString model14KindText(const TEventKindTable *table, const SEventKindInfo &even
         return event.text() + names.name(high) + QObject::tr(", table ", "EventHolder") + number(event.param1 + 1);
     case 10: case 11: case 12: case 13:
         return withChannel(event, names, high,
-                           QString::number(OXTCore::decodePointValue(quint32(event.param1)), 'g', 6));
+                           archiveEventValueText(OXTCore::decodePointValue(quint32(event.param1))));
     case 14:
         return withChannel(event, names, high);
     default:

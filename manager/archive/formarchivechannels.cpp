@@ -67,9 +67,11 @@ void CArchiveWindowChoice::shiftHours(int &startHour, int &durationHours) const
 
 void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &)
 {
-    shiftWindowRequest = false;
+    // A selection the window sets back itself (a tree refilled after a
+    // directory edit) leaves the shown request as it was.
     if (selectionUpdating)
         return;
+    shiftWindowRequest = false;
     QModelIndexList selected = codesSelectionModel->selectedIndexes();
     selectionUpdating = true;
     const int type = codesTree.currentTypeOfInformation();

@@ -109,9 +109,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
         w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), w.selectionNames.brigades,
                          w.selectionNames.fields, w.selectionNames.clusters, w.selectionNames.wells, device, connection);
         mirror.reset();
-        for (QStandardItemModel *model : {w.eventsModel, w.worksModel, w.timeModel, w.analysisModel})
-            if (model)
-                model->removeRows(0, model->rowCount());
+        clearTables();
         w.chartGrid.createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
         return;
     }

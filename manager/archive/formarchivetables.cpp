@@ -131,6 +131,20 @@ void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const 
     fitArchiveDateColumns(w.ui->treeViewTime, {1, 3});
 }
 
+void CArchiveWindowDisplay::clearTables()
+{
+    fillEventsTable({}, {});
+    const QStringList works = w.displayedWorkNames;
+    w.displayedWorkNames.clear();
+    fillWorksTable({}, QDateTime());
+    w.displayedWorkNames = works;
+    quint64 total = 0;
+    fillTimeTable({}, {}, total);
+    if (w.analysisModel)
+        w.analysisModel->removeRows(0, w.analysisModel->rowCount());
+    w.printReport.analysisValues.clear();
+}
+
 void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductive)
 {
     if (!w.analysisModel)

@@ -546,7 +546,7 @@ void CArchiveWindowDisplay::clearArchiveDisplay()
                                 w.ui->pushButtonShowGrid, w.ui->pushButtonShowHour, w.ui->pushButtonShowWarning})
         button->hide();
     removeMediaPlayer();
-    w.eventsModel->removeRows(0, w.eventsModel->rowCount());
+    clearTables();
     // A cell whose dialog is still open outlives the grid until the dialog ends.
     const QList<CChannelsChart *> chartsCopy = w.charts;
     w.charts.clear();

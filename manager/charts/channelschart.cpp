@@ -24,11 +24,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QSettings>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -600,14 +602,31 @@ void CChannelsChart::slotFinishedMaxValue()
         maxValueEditor->hide();
         return;
     }
+    // Written as every number of the program: in its locale ("1,5" in Russian).
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = locale.toDouble(text, &ok);
     SChannelCurveData *data = channelDataAt(editedAxisIndex);
-    // A maximum at or below the channel's smallest value gives no range.
-    if (!ok || !std::isfinite(value) || (data && value <= data->minValue)) {
+    QString refusal;
+    if (!ok || !std::isfinite(value)) {
+        refusal = QCoreApplication::translate("CChannelsChart",
+                                              "\"%1\" is not a number. Write the maximum value as %2.")
+                      .arg(text, locale.toString(1.5));
+    } else if (data && value <= data->minValue) {
+        // A maximum at or below the channel's smallest value gives no range.
+        refusal = QCoreApplication::translate("CChannelsChart",
+                                              "The maximum value must be above the smallest value, %1.")
+                      .arg(locale.toString(data->minValue, 'g', 6));
+    }
+    if (!refusal.isEmpty()) {
+        maxValueEditor->setToolTip(refusal);
+        QToolTip::showText(maxValueEditor->mapToGlobal(QPoint(0, maxValueEditor->height())), refusal, maxValueEditor);
         maxValueEditor->selectAll();
         return;
     }
+    maxValueEditor->setToolTip(QString());
+    QToolTip::hideText();
     maxValueEditor->hide();
     maxValueEditor->clear();
     if (!data)

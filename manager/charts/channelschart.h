@@ -111,6 +111,8 @@ public:
     void setTimeAxisVisible(bool on);
     void refreshCurves(int shiftMs, bool rescale);
     bool isChannelDataLoaded(quint16 index) const;
+    // 0 light, 1 dark: the scheme the chart shows.
+    int chartBackgroundColor() const { return ChartBackgroundColor; }
     void scaleFontsForPrint(double factor);
 
     // Print preparation: the channels on the page, the data still to load

@@ -143,17 +143,14 @@ private:
     void drawPageFooter(QPainter *painter, QPaintDevice *device, int width, int pageNumber, bool onChartPage,
                         int tableTop);
     void drawTables(QPainter *painter, QPrinter *target, int tableTop, int *pageNumber, bool pageOpen);
-    void drawTimeTable(QPainter *painter, QPrinter *target, int headerHeight, int *y, int *pageNumber,
-                       int available);
-    void drawWorksTable(QPainter *painter, QPrinter *target, int headerHeight, int *y, int *pageNumber,
-                        int available);
-    void drawEventsTable(QPainter *painter, QPrinter *target, int headerHeight, int *y, int *pageNumber,
-                         int available);
-    void drawAnalysisTable(QPainter *painter, QPrinter *target, int headerHeight, int *y, int *pageNumber,
-                           int available);
+    void drawTimeTable(QPainter *painter, QPrinter *target, int headerHeight, int *y, int *pageNumber);
+    void drawWorksTable(QPainter *painter, QPrinter *target, int headerHeight, int *y, int *pageNumber);
+    void drawEventsTable(QPainter *painter, QPrinter *target, int headerHeight, int *y, int *pageNumber);
+    void drawAnalysisTable(QPainter *painter, QPrinter *target, int headerHeight, int *y, int *pageNumber);
     struct STable;
     void drawTable(QPainter *painter, QPrinter *target, const STable &table, int headerHeight, int *y,
-                   int *pageNumber, int available);
+                   int *pageNumber);
+    bool wholeTableFits(QPainter *painter, const STable &table, int y) const;
     void breakTablePage(QPainter *painter, QPrinter *target, int *headerHeight, int *y, int *pageNumber);
 
     // Paint pass.
@@ -178,6 +175,13 @@ private:
     const int margin = 50;
     const int ruleLength = 30;
     const int gap = 10;
+    // How far down the rows of the tables may go, from the top of the tables
+    // on the current page and on a page of tables of its own: both end above
+    // the footer's rule.
+    int tablesAvailable = 0;
+    int freshPageAvailable = 0;
+    // The height of the last page header drawn.
+    int lastHeaderHeight = 0;
     bool tableTime = false;
     bool tableWorks = false;
     bool tableEvents = false;

@@ -66,6 +66,28 @@ QByteArray hairlinesAtOwnSize(QByteArray svg)
     return out.toUtf8();
 }
 
+// Runs of blanks drawn in a glyph font (the padding of the marker labels)
+// become glyph outlines without a single segment on the page: a path that
+// is only a start point, which PDF readers take for a broken closepath.
+// They show nothing, so they are left out.
+QByteArray withoutBlankTexts(QByteArray svg)
+{
+    static const QRegularExpression text(QStringLiteral("<text\\b[^>]*>([^<]*)</text>"));
+    const QString source = QString::fromUtf8(svg);
+    QString out;
+    out.reserve(source.size());
+    int at = 0;
+    for (auto it = text.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).trimmed().isEmpty())
+            continue;
+        out += source.midRef(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+    }
+    out += source.midRef(at);
+    return out.toUtf8();
+}
+
 } // namespace
 
 struct CManagerPrintDialog::SPassLayout
@@ -236,6 +258,11 @@ void CManagerPrintDialog::slotRender(QPrinter *target)
     layout.screenHeight = int(chart->logicalDpiY() * height / resolution);
 
     chart->scaleFontsForPrint(0);
+    // Paper takes the light scheme whatever the screen shows: a dark canvas
+    // would print as a black page.
+    const int screenScheme = chart->chartBackgroundColor();
+    if (screenScheme != 0)
+        chart->chartAxes().setChartBackgroundColor(0);
     layout.names = chart->visibleChannelsInfo(layout.colors, selectedChannels);
     for (int i = 0; i < selectedChannels.size(); ++i) {
         if (selectedChannels.at(i) && !chart->isChannelDataLoaded(quint16(i)))
@@ -261,6 +288,8 @@ void CManagerPrintDialog::slotRender(QPrinter *target)
     // Always given back: the export laid the chart's labels out for the page.
     QList<quint16> restoredSizes;
     chart->prepareCurvesForPrint(initialChannels, 0, 0, restoredSizes, QList<quint16>());
+    if (screenScheme != 0)
+        chart->chartAxes().setChartBackgroundColor(screenScheme);
 
     int pageNumber = 1;
     int headerHeight = 0;
@@ -299,7 +328,7 @@ void CManagerPrintDialog::drawChartPage(QPainter *painter, QPrinter *target, con
     // resolution is as large as the page, and the preview keeps every page.
     QFile file(path);
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        QSvgRenderer svg(hairlinesAtOwnSize(file.readAll()));
+        QSvgRenderer svg(withoutBlankTexts(hairlinesAtOwnSize(file.readAll())));
         if (svg.isValid()) {
             painter->save();
             painter->setClipRect(rect, Qt::IntersectClip);

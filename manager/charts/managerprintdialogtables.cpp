@@ -102,6 +102,7 @@ void CManagerPrintDialog::drawPageHeader(QPainter *painter, int width, int *head
     const QRectF rect =
         painter->boundingRect(QRectF(0, 0, width, painter->window().height()), headerText, wrapping());
     *headerHeight = int(rect.height() + 20 * u);
+    lastHeaderHeight = *headerHeight;
     painter->drawText(rect, headerText, wrapping());
     painter->setPen(rulePen());
     const float ruleY = float(*headerHeight - gap * u);
@@ -145,6 +146,7 @@ void CManagerPrintDialog::breakTablePage(QPainter *painter, QPrinter *target, in
     ++lastPassPages;
     ++*pageNumber;
     tablesBelowChart = false;
+    tablesAvailable = freshPageAvailable;
     drawPageHeader(painter, width, headerHeight);
     *y = 0;
 }
@@ -176,19 +178,26 @@ void CManagerPrintDialog::drawTables(QPainter *painter, QPrinter *target, int ta
         tablesStart = y;
         tablesBelowChart = true;
     }
-    const int available = int(painter->window().height() - 200 * u - headerHeight - 20 * u);
+    // A page of tables of its own starts below its header; the rows end 10
+    // units less a line above the footer's rule, as the footer lies from the
+    // top of the page. Under the chart the same bottom holds.
+    const int pageHeaderHeight = headerHeight > 0 ? headerHeight : lastHeaderHeight;
+    freshPageAvailable = int(painter->window().height() - 200 * u - pageHeaderHeight - 20 * u);
+    tablesAvailable = headerHeight > 0 ? freshPageAvailable
+                                       : int(freshPageAvailable + (margin + gap) * u + pageHeaderHeight - 120 * u);
+    const int available = tablesAvailable;
     if (!any || available < 1 || available > 30000 * u) {
         painter->restore();
         return;
     }
     if (ui->checkBoxTime->isChecked())
-        drawTimeTable(painter, target, headerHeight, &y, pageNumber, available);
+        drawTimeTable(painter, target, headerHeight, &y, pageNumber);
     if (ui->checkBoxWorks->isChecked())
-        drawWorksTable(painter, target, headerHeight, &y, pageNumber, available);
+        drawWorksTable(painter, target, headerHeight, &y, pageNumber);
     if (ui->checkBoxEvents->isChecked())
-        drawEventsTable(painter, target, headerHeight, &y, pageNumber, available);
+        drawEventsTable(painter, target, headerHeight, &y, pageNumber);
     if (ui->checkBoxAnalysis->isChecked())
-        drawAnalysisTable(painter, target, headerHeight, &y, pageNumber, available);
+        drawAnalysisTable(painter, target, headerHeight, &y, pageNumber);
     if (*pageNumber == 1 && tablesBelowChart)
         drawPageFooter(painter, target, width, 1, true, tablesStart);
     else
@@ -196,7 +205,7 @@ void CManagerPrintDialog::drawTables(QPainter *painter, QPrinter *target, int ta
 }
 
 void CManagerPrintDialog::drawTimeTable(QPainter *painter, QPrinter *target, int headerHeight, int *y,
-                                        int *pageNumber, int available)
+                                        int *pageNumber)
 {
     STable table;
     table.title = QCoreApplication::translate("ManagerPrintDialog", "Time");
@@ -208,11 +217,11 @@ void CManagerPrintDialog::drawTimeTable(QPainter *painter, QPrinter *target, int
                      {{3, 4}, data.timeFinishDates},
                      {{4, 6}, data.timeDurations}};
     table.rows = data.timeStartTimes.size();
-    drawTable(painter, target, table, headerHeight, y, pageNumber, available);
+    drawTable(painter, target, table, headerHeight, y, pageNumber);
 }
 
 void CManagerPrintDialog::drawWorksTable(QPainter *painter, QPrinter *target, int headerHeight, int *y,
-                                         int *pageNumber, int available)
+                                         int *pageNumber)
 {
     QStringList starts;
     for (const QDateTime &start : qAsConst(data.workStarts))
@@ -227,11 +236,11 @@ void CManagerPrintDialog::drawWorksTable(QPainter *painter, QPrinter *target, in
                      {{2, 5, true}, data.workDurations}};
     table.rows = data.workStarts.size();
     table.widestOf = data.workNames;
-    drawTable(painter, target, table, headerHeight, y, pageNumber, available);
+    drawTable(painter, target, table, headerHeight, y, pageNumber);
 }
 
 void CManagerPrintDialog::drawEventsTable(QPainter *painter, QPrinter *target, int headerHeight, int *y,
-                                          int *pageNumber, int available)
+                                          int *pageNumber)
 {
     STable table;
     table.title = QCoreApplication::translate("ManagerPrintDialog", "Events");
@@ -239,11 +248,11 @@ void CManagerPrintDialog::drawEventsTable(QPainter *painter, QPrinter *target, i
     table.headings = {{{0, 0}, QCoreApplication::translate("ManagerPrintDialog", "Time")}, {{2, 3}, QCoreApplication::translate("ManagerPrintDialog", "Event")}};
     table.columns = {{{0, 0}, data.eventTimes}, {{1, 1}, data.eventDates}, {{2, 3}, data.eventTexts}};
     table.rows = data.eventTimes.size();
-    drawTable(painter, target, table, headerHeight, y, pageNumber, available);
+    drawTable(painter, target, table, headerHeight, y, pageNumber);
 }
 
 void CManagerPrintDialog::drawAnalysisTable(QPainter *painter, QPrinter *target, int headerHeight, int *y,
-                                            int *pageNumber, int available)
+                                            int *pageNumber)
 {
     STable table;
     table.title = QCoreApplication::translate("ManagerPrintDialog", "Analysis");
@@ -253,11 +262,36 @@ void CManagerPrintDialog::drawAnalysisTable(QPainter *painter, QPrinter *target,
         {{0, 0}, {QCoreApplication::translate("ManagerPrintDialog", "Total time"), QCoreApplication::translate("ManagerPrintDialog", "Productive time"), QCoreApplication::translate("ManagerPrintDialog", "Unproductive time")}},
         {{2, 3}, data.analysisValues}};
     table.fitRows = false;
-    drawTable(painter, target, table, headerHeight, y, pageNumber, available);
+    drawTable(painter, target, table, headerHeight, y, pageNumber);
+}
+
+// A table printed in one piece (the analysis) goes to the next page
+// unless its title, headings and rows all end above the footer.
+bool CManagerPrintDialog::wholeTableFits(QPainter *painter, const STable &table, int y) const
+{
+    const double u = unit();
+    const int width = tableWidth(painter);
+    const double pageHeight = painter->window().height();
+    const QFont before = painter->font();
+    painter->setFont(tableFont());
+    double height = painter->boundingRect(QRectF(0, 0, width, pageHeight), table.title, QTextOption()).height()
+                    + margin * u;
+    QFont underlined = tableFont();
+    underlined.setUnderline(true);
+    painter->setFont(underlined);
+    height += painter->boundingRect(QRectF(0, 0, width, pageHeight), QStringLiteral("99.99.9999"), QTextOption())
+                  .height();
+    painter->setFont(tableFont());
+    double rows = 0;
+    for (const STable::SColumn &column : table.columns)
+        rows = qMax(rows,
+                    painter->boundingRect(QRectF(0, 0, width, pageHeight), linesOf(column.cells), QTextOption()).height());
+    painter->setFont(before);
+    return y + height + rows <= tablesAvailable;
 }
 
 void CManagerPrintDialog::drawTable(QPainter *painter, QPrinter *target, const STable &table, int headerHeight,
-                                    int *y, int *pageNumber, int available)
+                                    int *y, int *pageNumber)
 {
     const double u = unit();
     const int width = tableWidth(painter);
@@ -277,9 +311,9 @@ void CManagerPrintDialog::drawTable(QPainter *painter, QPrinter *target, const S
         const QRectF title = painter->boundingRect(QRectF(40 * u, *y, width, pageHeight), table.title, QTextOption());
         const double titleBottom = *y + title.height();
         const bool titleFits = table.titleCheck == STable::TitleAlways
-                               || (table.titleCheck == STable::TitleBreakAtOrAbove ? titleBottom < available
-                                                                                   : titleBottom <= available);
-        if (!titleFits && !fresh) {
+                               || (table.titleCheck == STable::TitleBreakAtOrAbove ? titleBottom < tablesAvailable
+                                                                                   : titleBottom <= tablesAvailable);
+        if (!fresh && (!titleFits || (!table.fitRows && !wholeTableFits(painter, table, *y)))) {
             breakTablePage(painter, target, &headerHeight, y, pageNumber);
             continue;
         }
@@ -339,7 +373,7 @@ void CManagerPrintDialog::drawTable(QPainter *painter, QPrinter *target, const S
         for (int i = first; i < table.rows; ++i) {
             const QString candidate = text + table.columns.at(0).cells.value(i) + QLatin1Char('\n');
             const QRectF measured = painter->boundingRect(QRectF(x0, *y, width, pageHeight), candidate, QTextOption());
-            if (*y + measured.height() > available)
+            if (*y + measured.height() > tablesAvailable)
                 break;
             text = candidate;
             end = i + 1;

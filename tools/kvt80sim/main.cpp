@@ -213,8 +213,7 @@ int main(int argc, char *argv[])
     QScopedPointer<CSimModel14> model14;
     QScopedPointer<CSimRecorder> recorder;
     if (model14Mode) {
-        // 16 MB of flash in clusters of 4 KB: more than a week at one record a second.
-        model14.reset(new CSimModel14(&instrument, 32768, 8));
+        model14.reset(new CSimModel14(&instrument, FieldModel14Sectors, FieldModel14SectorsPerCluster));
         applyFieldProfile(*model14);
         model14->setKeepWrittenRecords(parser.isSet(QStringLiteral("corrupt-record")));
         if (!applyWaveforms(waves, model14->channels))
@@ -236,9 +235,8 @@ int main(int argc, char *argv[])
         applyFieldProfile(*model7);
         if (!applyWaveforms(waves, model7->channels))
             return 2;
-        // 16 384 sectors of 512 bytes.
-        model7->setRingShape(parser.value(QStringLiteral("archive-format")) == QLatin1String("2") ? 2 : 1, 16384,
-                             512);
+        model7->setRingShape(parser.value(QStringLiteral("archive-format")) == QLatin1String("2") ? 2 : 1,
+                             FieldModel7Sectors, FieldModel7SectorSize);
         auto *recording = new CSimModel7Recorder(model7.data());
         recording->schedule = fieldSchedule7();
         recorder.reset(recording);

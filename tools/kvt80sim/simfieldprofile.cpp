@@ -52,17 +52,21 @@ qint32 simModel14ThresholdWord(double value, int point)
 // divided by 10 s or 60 s), so that its value moves between two polls of the
 // default 60 s and of the shortest 10 s; the slow ones (half an hour to half
 // a day) bring a channel past its limit only now and then, past its alarm a
-// few times a week. The rotor speed and the flow stay within their limits.
+// few times a week. A crew sets the alarm some 5 % beyond the limit, so that
+// a crossing is warned of before it alarms; the slowest swing is the widest,
+// so that a channel past its limit stays there for a while rather than
+// coming and going with every medium swing. The rotor speed and the
+// flow stay within their limits.
 void applyFieldProfile(CSimModel14 &model)
 {
     model.version = "KVT-80/14 2.03";
     model.channels = {
         channel14(QStringLiteral("Вес на крюке, т"), 1, 1,
-                  "square:27:16:197+sine:0:4:1933+sine:0:3:7211+sine:0:2:31013+sine:0:0.3:23", 1.0, 50.5, 0.5, 52.0),
+                  "square:27:16:197+sine:0:4:1933+sine:0:3:7211+sine:0:3.5:31013+sine:0:0.3:23", 1.0, 51.0, 0.5, 53.5),
         channel14(QStringLiteral("Давление на манифольде, МПа"), 2, 2,
-                  "sine:6.5:1.5:47+sine:0:1.2:1301+sine:0:0.8:16411", 1.0, 9.85, 0.5, 9.97),
-        channel14(QStringLiteral("Момент на ключе, кН·м"), 3, 1, "triangle:6.5:4:131+sine:0:1.5:3607+sine:0:1:20011",
-                  -1.0, 12.4, -2.0, 12.9),
+                  "sine:6.5:1.5:47+sine:0:0.4:1301+sine:0:2.2:16411", 1.0, 10.0, 0.5, 10.5),
+        channel14(QStringLiteral("Момент на ключе, кН·м"), 3, 1, "triangle:7:4:131+sine:0:1.2:3607+sine:0:1.8:20011",
+                  -1.0, 13.0, -2.0, 13.7),
         channel14(QStringLiteral("Обороты ротора, об/мин"), 4, 1, "square:40:25:283+sine:0:8:2711+sine:0:1.5:37", -1.0,
                   76.0, -2.0, 80.0),
     };
@@ -76,9 +80,9 @@ void applyFieldProfile(CSimModel14 &model)
 void applyFieldProfile(CSimModel7 &model)
 {
     model.channels = {
-        channel7(1, 1, "triangle:22:13:173+sine:0:4:2203+sine:0:2:26017", 40.0, 40.6),
-        channel7(2, 2, "sine:4.2:2.5:71+sine:0:1:1777+sine:0:0.6:14009", 8.15, 8.27),
-        channel7(6, 1, "square:12:6:251+sine:0:1.5:3121+sine:0:0.4:37", 20.5, 21.0),
+        channel7(1, 1, "triangle:22:13:173+sine:0:2:2203+sine:0:4:26017", 38.8, 40.8),
+        channel7(2, 2, "sine:4.2:2.5:71+sine:0:0.5:1777+sine:0:1.2:14009", 7.8, 8.2),
+        channel7(6, 1, "square:12:6:251+sine:0:1.5:3121+sine:0:0.4:37", 20.5, 22.0),
     };
     // Brigade, cluster, well, work and field.
     model.codes = {15, 21, 2107, 2, 4};

@@ -12,6 +12,14 @@ namespace OXTSim {
 // Model 14: hook weight (t), manifold pressure (MPa), tong torque (kN·m) and
 // rotor speed (rpm). Model 7: hook weight (t), manifold pressure (MPa) and
 // inlet flow (l/s).
+// The flash of the field instruments: a model 14 of 16 MB in clusters of
+// 4 KB (more than a week at one record a second), a model 7 of 16 384
+// sectors of 512 bytes.
+constexpr quint32 FieldModel14Sectors = 32768;
+constexpr quint16 FieldModel14SectorsPerCluster = 8;
+constexpr quint32 FieldModel7Sectors = 16384;
+constexpr quint16 FieldModel7SectorSize = 512;
+
 void applyFieldProfile(CSimModel14 &model);
 void applyFieldProfile(CSimModel7 &model);
 SSimCrewSchedule fieldSchedule14();

@@ -151,13 +151,13 @@ bool CSimStateLatch::update(int shown, qint64 seconds)
     if (!m_calming) {
         m_calming = true;
         m_calmSince = seconds;
-        m_calmPeak = shown;
         return false;
     }
-    m_calmPeak = qMax(m_calmPeak, shown);
     if (seconds - m_calmSince < DwellSeconds)
         return false;
-    m_state = m_calmPeak;
+    // Settled: the state the value shows now, so that the event's value
+    // stands on the side of the threshold that the event names.
+    m_state = shown;
     m_calming = false;
     return true;
 }
@@ -263,8 +263,8 @@ void CSimModel14Recorder::writeStateEvents(const QDateTime &time, const QList<qi
         if (!m_states[i].update(simModel14ChannelState(channel, raw), time.toSecsSinceEpoch()))
             continue;
         const int state = m_states.at(i).state();
-        // A settled state may be recorded while the value already shows less:
-        // the threshold is the one on the value's side of the channel's range.
+        // The recorded state is the one the value shows: it lies beyond the
+        // threshold on its own side of the channel's range.
         const bool high = qint64(raw) * 2 >= qint64(channel.limitHigh >> 4) + (channel.limitLow >> 4);
         // The event names its channel in the code's second byte.
         const qint32 onChannel = qint32(i) << 8;

@@ -102,9 +102,10 @@ int simModel7ChannelState(const SSimModel7Channel &channel, qint16 raw);
 
 // A channel's state as the instrument records it. A higher state is taken
 // at once; a lower one only after the value has stayed below the state it
-// is in for DwellSeconds, and then the highest state it showed meanwhile.
+// is in for DwellSeconds, and then the state the value shows at that moment.
 // So a value swinging about a threshold is recorded crossing it once, not
-// at every swing, as a real instrument with its settling time does.
+// at every swing, as a real instrument with its settling time does, and
+// every recorded state is one its value shows.
 class CSimStateLatch
 {
 public:
@@ -120,7 +121,6 @@ private:
     int m_state = 0;
     bool m_calming = false;
     qint64 m_calmSince = 0;
-    int m_calmPeak = 0;
 };
 
 // Records a model 14: each cluster of its flash ring begins with a key frame

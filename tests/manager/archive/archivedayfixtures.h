@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardItemModel>
 #include <QtTest>
 
 #include "archivefixtures.h"
@@ -13,6 +14,19 @@
 #include "serviceprocess.h"
 
 namespace OXTTest {
+
+// A table's rows as "cell | cell | ...", for comparing a whole table at once.
+inline QStringList rowTexts(const QStandardItemModel *model)
+{
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << (model->item(row, column) ? model->item(row, column)->text() : QString());
+        rows << cells.join(QStringLiteral(" | "));
+    }
+    return rows;
+}
 
 inline int msecsAt(int hour, int minute = 0, int second = 0)
 {

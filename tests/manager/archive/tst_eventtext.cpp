@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "archive/archiveeventtext.h"
 #include "archive/eventtext.h"
 
 using namespace OXTGui;
@@ -36,6 +37,8 @@ private slots:
     void words_data();
     void words();
     void leavesTableAndEventAlone();
+    void valuesInTheProgramsLocale_data();
+    void valuesInTheProgramsLocale();
 };
 
 void tst_EventText::words_data()
@@ -215,6 +218,41 @@ void tst_EventText::leavesTableAndEventAlone()
     QCOMPARE(event.param1, 5);
     QCOMPARE(findEventKind(eventKindTable(), 14, -1, -1, -1, 1)->text(), before);
     QCOMPARE(formatEventText(nullptr, storedEvent(2, 0, 0, -1, -1), kNames), QString());
+}
+
+void tst_EventText::valuesInTheProgramsLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("archived");
+    // 0x7D1: 2001 tenths; 0x4D1 and 0x7C1: 77 and 124 tenths (the word's low 4 bits say the point).
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                             << "Change of the lower limit value of channel Pressure by 12.5"
+                             << "Exceeding the limit value on channel Torque: 7.7kN (Limit: 12.4kN)";
+    QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia)
+                             << "Change of the lower limit value of channel Pressure by 12,5"
+                             << "Exceeding the limit value on channel Torque: 7,7kN (Limit: 12,4kN)";
+}
+
+// The values in event texts are written as the rest of the program writes
+// numbers: with the decimal sign of its locale.
+void tst_EventText::valuesInTheProgramsLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, stored);
+    QFETCH(QString, archived);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const QString storedText = formatEventText(eventKindTable(), storedEvent(2, 0x020A, 0x7D1, -1, -1), kNames);
+    SArchiveChannelLabels labels;
+    labels.label = [](quint16 id) { return id == 3 ? QStringLiteral("Torque") : QStringLiteral("<%1>").arg(id); };
+    labels.unit = [](quint16 id) { return id == 3 ? QStringLiteral("kN") : QString(); };
+    int pending = -1;
+    const QString archivedText = model14ArchiveEventText(0x0318, {(77u << 4) | 8 | 1, (124u << 4) | 8 | 1}, {}, labels,
+                                                         pending);
+    QLocale::setDefault(before);
+    QCOMPARE(storedText, stored);
+    QCOMPARE(archivedText, archived);
 }
 
 QTEST_GUILESS_MAIN(tst_EventText)

@@ -29,6 +29,7 @@
 #include "archive/formarchiveui.h"
 #include "archive/managerchangecodes.h"
 #include "archive/oxt3file.h"
+#include "archivedayfixtures.h"
 #include "archivefixtures.h"
 #include "clientdispatcher.h"
 #include "connectionholder.h"
@@ -63,10 +64,6 @@ const QDate kSecondDay(2024, 3, 5);
 const QString kChannel = QStringLiteral("T_CHANNEL");
 const QString kCodes = QStringLiteral("T_CODE");
 
-int msecsAt(int hour, int minute = 0)
-{
-    return (hour * 3600 + minute * 60) * 1000;
-}
 
 // The stored channel data of the two days: a parameters block and an event
 // block with parameters in one stream, a second stream with an event block
@@ -215,6 +212,7 @@ private slots:
     void deleteCodeItemRunsDayByDay();
     void reloadAndChangeCodesGoToTheService();
     void headerAndPickerFollowTheOtherManager();
+    void directoryEditKeepsTheShownDay();
     void treeFollowsDirectoryChanges();
     void look();
 
@@ -711,9 +709,17 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
              QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
 
+    // The shown day's tables, then nothing of them once the day is deleted.
+    QList<QStandardItemModel *> tables{window.eventsModel, window.worksModel, window.timeModel, window.analysisModel};
+    QCOMPARE(rowTexts(window.worksModel).size(), 1);
+    QCOMPARE(window.analysisModel->rowCount(), 3);
     QCOMPARE(m_peer->command({"delete-day", m_first.toString(), shownDay.toString(Qt::ISODate)}, kWaitMs),
              QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(window.charts.isEmpty(), kWaitMs);
+    for (QStandardItemModel *table : tables)
+        QVERIFY2(table->rowCount() == 0, qPrintable(rowTexts(table).join(QLatin1Char('\n'))));
+    QVERIFY(window.printReport.workDurations.isEmpty() && window.printReport.timeDurations.isEmpty()
+            && window.printReport.analysisValues.isEmpty());
     QVERIFY(!window.tableSizeSelector->isVisible());
     showDay(QStringLiteral("Brigade 7"), kFirstDay);
     QVERIFY(window.tableSizeSelector->isVisible());
@@ -788,6 +794,60 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QCOMPARE(window.codesModel->rowCount(), 0);
     QVERIFY(window.codesStore.isEmpty());
     m_first = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+}
+
+// A day of two works shown whole from its day row; the brigade renamed by
+// the other manager redraws it with the new name and the same figures.
+void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
+{
+    const QDate shownDay(2024, 3, 7);
+    {
+        QList<COXTKVT80BaseArchiveDataBlock *> blocks;
+        const QList<QPair<int, const char *>> records{{8, "3"}, {10, "3"}, {12, "4"}, {14, "4"}};
+        quint32 offset = 1;
+        for (const auto &record : records) {
+            auto *block = parametersBlock(blockIndex(8, offset++), msecsAt(record.first), {{0, 0x320}});
+            block->setCodes({"7", record.second, "", "", ""});
+            blocks << block;
+        }
+        QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(0, "Weight", "W", "t")}, {stream(8, blocks)}));
+        d->setDate(shownDay);
+        QVERIFY(storeServiceDay(*m_service, kChannel, m_first, shownDay, d->channelsData(true)));
+        QVERIFY(storeServiceDay(*m_service, kCodes, m_first, shownDay,
+                                codesDayData({{"7", "3", "", "", ""}, {"7", "4", "", "", ""}})));
+    }
+    CFormArchive window;
+    openOnStoredDays(window);
+    QStandardItem *group = brigadeGroup(window);
+    QVERIFY(group);
+    window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QStandardItem *dayItem =
+        window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, shownDay));
+    QVERIFY(dayItem);
+    select(window, dayItem);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.charts.isEmpty()
+                                 && window.sentChannelsRequest.request.dates == QList<QDate>{shownDay},
+                             kWaitMs);
+    // Both works, each to the next one's start, the last to the day's end.
+    const QStringList works{"07.03.2024 | 08:00:00 | <3> | 04:00:00", " | 12:00:00 | <4> | 11:59:59"};
+    const QStringList time{"08:00:00 | 07.03.2024 | 23:59:59 | 07.03.2024 | 15:59:59"};
+    const QStringList analysis = rowTexts(window.analysisModel);
+    QCOMPARE(rowTexts(window.worksModel), works);
+    QCOMPARE(rowTexts(window.timeModel), time);
+    QCOMPARE(analysis.value(0), QStringLiteral("Total time | 15:59:59"));
+
+    const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
+    QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QCOMPARE(rowTexts(window.worksModel), works);
+    QCOMPARE(rowTexts(window.timeModel), time);
+    QCOMPARE(rowTexts(window.analysisModel), analysis);
+    QStringList back = rename;
+    back[4] = QStringLiteral("Brigade 7");
+    QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QCOMPARE(rowTexts(window.worksModel), works);
+    QCOMPARE(rowTexts(window.analysisModel), analysis);
 }
 
 void tst_FormArchiveCommands::look()

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,6 +29,8 @@
 #include "archivedayfixtures.h"
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
+#include "charts/managerprintdialog.h"
+#include "../charts/pdfframe.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -56,18 +59,6 @@ const QDate kDay(2024, 3, 4);
 const QDate kNextDay(2024, 3, 5);
 const QDate kEmptyDay(2024, 3, 6);
 const QDate kOwnDay(2024, 3, 7);
-
-QStringList rowTexts(const QStandardItemModel *model)
-{
-    QStringList rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells << (model->item(row, column) ? model->item(row, column)->text() : QString());
-        rows << cells.join(QStringLiteral(" | "));
-    }
-    return rows;
-}
 
 SChannelCurveData *curveNamed(const CFormArchive &window, const QString &name)
 {
@@ -146,9 +137,14 @@ private slots:
     void mediaFilesBecomeCameraLists();
     void displayStateIsKept();
     void look();
+    void weekReportInRussianStaysInsideItsFrame();
     void lookOverAWeek();
 
 private:
+    // A device with the week before today stored, as the first look's
+    // instrument holds it, and a window showing it whole.
+    void storeAWeek(QUuid &week, QList<QDate> &days);
+    void showAWeek(CFormArchive &window, const QUuid &week, const QList<QDate> &days);
     // A window on the service's connection showing that request.
     void request(CFormArchive &window, const QUuid &device, const QList<QDate> &days, int startHour = 0,
                  int hours = 24);
@@ -424,7 +420,7 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport_data()
     QTest::newRow("the device's own day") << true << kOwnDay << QDateTime(kOwnDay, QTime(15, 30))
         << QStringList{"08:00:00 | 07.03.2024 | 15:30:00 | 07.03.2024 | 07:30:00"}
         << QStringList{"07:30:00", "00:20:00", "07:10:00"}
-        << QStringList{"07.03.2024 | 08:00:00 | <3> | 15:59:59"} << QTime(15, 30);
+        << QStringList{"07.03.2024 | 08:00:00 | <3> | 07:30:00"} << QTime(15, 30);
     // Today on a device whose clock stands on yesterday: the last record.
     QTest::newRow("today, the clock on another day") << true << today << QDateTime(today.addDays(-1), QTime(22, 4))
         << QStringList{"00:00:00 | " + todayText + " | 00:00:10 | " + todayText + " | 00:00:10"}
@@ -434,7 +430,7 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport_data()
     QTest::newRow("today, the clock on today") << true << today << QDateTime(today, QTime(0, 0, 30))
         << QStringList{"00:00:00 | " + todayText + " | 00:00:30 | " + todayText + " | 00:00:30"}
         << QStringList{"00:00:30", "00:00:30", "00:00:00"}
-        << QStringList{todayText + " | 00:00:00 | <3> | 23:59:59"} << QTime(0, 0, 30);
+        << QStringList{todayText + " | 00:00:00 | <3> | 00:00:30"} << QTime(0, 0, 30);
 }
 
 // Whole days as the Time, Analysis and Works tables and the report show
@@ -892,17 +888,11 @@ void tst_FormArchiveDisplay::look()
 // records it, 07:00 to 19:00 every ten minutes with its events, shown at
 // once; one picture for each of the Events, Time and Analysis tabs.
 // OXT_ARCHIVE_LOOK_RUSSIAN with OXT_BINARY_DIR: in Russian.
-void tst_FormArchiveDisplay::lookOverAWeek()
+void tst_FormArchiveDisplay::storeAWeek(QUuid &week, QList<QDate> &days)
 {
-    if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))
-        QSKIP("set OXT_LOOK_FOLDER to save the screenshots");
-    QTranslator qt, manager, core;
-    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN"))
-        QVERIFY(speakRussian(qt, manager, core));
-    const QUuid week = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    week = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
     QVERIFY(!week.isNull());
     frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(week));
-    QList<QDate> days;
     for (int d = 0; d < 7; ++d) {
         // The week before today, as the first look's instrument holds it.
         const QDate day = QDate::currentDate().addDays(d - 7);
@@ -932,8 +922,11 @@ void tst_FormArchiveDisplay::lookOverAWeek()
                                             blocks),
                                   kWaitMs));
     }
+}
+
+void tst_FormArchiveDisplay::showAWeek(CFormArchive &window, const QUuid &week, const QList<QDate> &days)
+{
     frontSystemOf(m_connection)->frontDevice(week)->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(1, 2));
-    CFormArchive window;
     window.setWindowTitle(QStringLiteral("Archive"));
     window.resize(1600, 1000);
     window.show();
@@ -950,6 +943,84 @@ void tst_FormArchiveDisplay::lookOverAWeek()
     window.archiveDisplay.requestArchiveChannels(false);
     QVERIFY(answered(window));
     QVERIFY(window.eventsModel->rowCount() > 0);
+}
+
+// The report of a week in Russian, every table chosen: each word of each
+// page stands inside the page frame and above the footer, and poppler
+// renders the pages without a word on its standard error.
+void tst_FormArchiveDisplay::weekReportInRussianStaysInsideItsFrame()
+{
+    QTranslator qt, manager, core;
+    QVERIFY(speakRussian(qt, manager, core));
+    const auto speakEnglish = qScopeGuard([&] {
+        for (QTranslator *translator : {&qt, &manager, &core})
+            QCoreApplication::removeTranslator(translator);
+        QLocale::setDefault(QLocale::c());
+    });
+    QUuid week;
+    QList<QDate> days;
+    storeAWeek(week, days);
+    CFormArchive window;
+    showAWeek(window, week, days);
+    QVERIFY(!window.charts.isEmpty());
+    QVERIFY(!window.printReport.timeDurations.isEmpty() && !window.printReport.workDurations.isEmpty());
+    CManagerPrintDialog dialog(nullptr, window.charts.first(), window.printReport);
+    for (QCheckBox *table : {dialog.form().checkBoxTime, dialog.form().checkBoxWorks, dialog.form().checkBoxEvents,
+                             dialog.form().checkBoxAnalysis})
+        table->setChecked(true);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("week.pdf"));
+    if (!qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER")) {
+        QObject::connect(&dialog, &CManagerPrintDialog::signalChartFileWritten, [](const QString &chart) {
+            const QString kept = QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath(QFileInfo(chart).fileName());
+            QFile::remove(kept);
+            QFile::copy(chart, kept);
+        });
+    }
+    QVERIFY(dialog.saveToPdf(file));
+    const int dpi = 60;
+    QStringList images;
+    const QString errors = PdfFrame::renderPages(file, folder.path(), dpi, &images);
+    // Kept to be looked at, when asked.
+    if (!qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER")) {
+        const QDir look(qEnvironmentVariable("OXT_LOOK_FOLDER"));
+        QFile::remove(look.filePath(QStringLiteral("week-report.pdf")));
+        QFile::copy(file, look.filePath(QStringLiteral("week-report.pdf")));
+    }
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.left(600)));
+    const QList<PdfFrame::SPage> pages = PdfFrame::pdfWords(file);
+    QVERIFY(pages.size() >= 2);
+    QCOMPARE(pages.size(), images.size());
+    const QStringList footer = QCoreApplication::translate("ManagerPrintDialog", "OXT Manager ")
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                               << QStringLiteral("3.0.153.1");
+    QString words;
+    for (int page = 0; page < pages.size(); ++page) {
+        const QStringList outside = PdfFrame::wordsOutsideFrame(
+            pages.at(page), PdfFrame::findFrame(QImage(images.at(page))), dpi / 72.0,
+            QStringList(footer) << QString::number(page + 1));
+        QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(page + 1).arg(outside.join("; "))));
+        for (const PdfFrame::SWord &word : pages.at(page).words)
+            words += word.text + QLatin1Char(' ');
+    }
+    // The analysis whole, with its values as the window shows them.
+    QVERIFY2(words.contains(QStringLiteral("Производительное время")), qPrintable(words.right(400)));
+    for (const QString &value : qAsConst(window.printReport.analysisValues))
+        QVERIFY2(words.contains(value), qPrintable(value));
+}
+
+void tst_FormArchiveDisplay::lookOverAWeek()
+{
+    if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))
+        QSKIP("set OXT_LOOK_FOLDER to save the screenshots");
+    QTranslator qt, manager, core;
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN"))
+        QVERIFY(speakRussian(qt, manager, core));
+    QUuid week;
+    QList<QDate> days;
+    storeAWeek(week, days);
+    CFormArchive window;
+    showAWeek(window, week, days);
     const QDir folder(qEnvironmentVariable("OXT_LOOK_FOLDER"));
     const QStringList names{"archive-week-events.png", "archive-week-works.png", "archive-week-time.png",
                             "archive-week-analysis.png"};

@@ -120,6 +120,8 @@ private slots:
     void valueAxisSize();
     void dragResetsZoom();
     void valueAxisMaximum();
+    void valueAxisMaximumInTheLocale_data();
+    void valueAxisMaximumInTheLocale();
     void refreshSlidesLiveWindow();
     void refreshLeavesZoomedArchiveAxes();
     void channelDataHandedOver();
@@ -534,6 +536,60 @@ void TestChartState::valueAxisMaximum()
     editor->clear();
     QTest::keyClick(editor, Qt::Key_Return);
     QVERIFY(!editor->isVisible());
+}
+
+void TestChartState::valueAxisMaximumInTheLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("maximum"); // 0: refused
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("Russian comma") << russian << "27,5" << 27.5;
+    QTest::newRow("Russian whole") << russian << "30" << 30.0;
+    QTest::newRow("Russian, a point") << russian << "27.5" << 0.0;
+    QTest::newRow("Russian, words") << russian << "abc" << 0.0;
+    QTest::newRow("English point") << english << "27.5" << 27.5;
+    QTest::newRow("English, a comma") << english << "27,5" << 0.0;
+}
+
+// The maximum is typed as the program writes numbers; other text is refused
+// with the reason shown at the editor, which stays open.
+void TestChartState::valueAxisMaximumInTheLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, maximum);
+    SSettingsRoot root;
+    const QLocale before;
+    QLocale::setDefault(locale);
+    QScopedPointer<CChannelsChart> chart(threeChannels(0, 2));
+    showChart(*chart, 1000, 600);
+    CMultiAxisPlot *plot = chart->plotWidget();
+    const QwtAxisId axis(QwtPlot::yLeft, 1);
+    QwtScaleWidget *widget = plot->axisWidget(axis);
+    SChannelCurveData *data = chart->channelDataAt(1);
+    const int drawTop = int(widget->scaleDraw()->pos().y());
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() / 2, drawTop + 5));
+    QLineEdit *editor = chart->maximumValueEditor();
+    QVERIFY(editor && editor->isVisible());
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString refusal = editor->toolTip();
+    const bool shown = editor->isVisible();
+    QLocale::setDefault(before);
+    if (maximum > 0) {
+        QVERIFY(!shown);
+        QVERIFY(refusal.isEmpty());
+        QCOMPARE(data->userMaximum, maximum);
+        QCOMPARE(plot->axisScaleDiv(axis).upperBound(), maximum);
+    } else {
+        QVERIFY(shown);
+        QVERIFY(!data->hasUserMaximum);
+        QCOMPARE(editor->selectedText(), typed);
+        // Said aloud, with the form the locale wants.
+        QVERIFY2(refusal.contains(typed) && refusal.contains(locale.toString(1.5)), qPrintable(refusal));
+    }
 }
 
 void TestChartState::refreshSlidesLiveWindow()

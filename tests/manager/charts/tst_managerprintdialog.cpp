@@ -12,6 +12,7 @@
 #include "model/channel.h"
 #include "model/states.h"
 #include "chartfixtures.h"
+#include "pdfframe.h"
 
 #include "charts/channelcurve.h"
 #include "charts/channelschart.h"
@@ -122,6 +123,17 @@ void storeSettings(const SStored &s)
     put("ExtraOptions/DataOnOnePage", s.onePage);
     put("ExtraOptions/DifferentChannels", s.different);
     put("ExtraOptions/ValueTransparentAxis", s.transparent);
+}
+
+// Every table chosen, the rest as stored before.
+SStored allTables()
+{
+    SStored s;
+    s.time = true;
+    s.works = true;
+    s.events = true;
+    s.analysis = true;
+    return s;
 }
 
 QString run(const QString &program, const QStringList &arguments)
@@ -245,6 +257,8 @@ private slots:
     void paintedAxesSameFirstWord();
     void transparentAxesLeaveTheFile();
     void paintedAxesOnThePage();
+    void darkChartPrintsLight();
+    void russianTablesStayInsideTheFrame();
     void indexOfName_data();
     void indexOfName();
     void look();
@@ -598,12 +612,7 @@ void TestManagerPrintDialog::pageCounts()
 
 void TestManagerPrintDialog::pageTexts()
 {
-    SStored s;
-    s.time = true;
-    s.works = true;
-    s.events = true;
-    s.analysis = true;
-    storeSettings(s);
+    storeSettings(allTables());
     QScopedPointer<CChannelsChart> chart(makeChart({"Weight"}));
     SPrintReportData data = reportData();
     data.timeDurations.removeLast(); // a short list leaves its cell empty
@@ -1035,6 +1044,82 @@ void TestManagerPrintDialog::paintedAxesOnThePage()
     const double transparent = redShare(false);
     const double painted = redShare(true);
     QVERIFY2(transparent >= 0 && painted > transparent + 0.01, qPrintable(QString("%1 %2").arg(transparent).arg(painted)));
+}
+
+// A chart shown on the dark scheme prints on the light one, and shows the
+// dark one again after the pass.
+void TestManagerPrintDialog::darkChartPrintsLight()
+{
+    SStored s;
+    storeSettings(s);
+    QScopedPointer<CChannelsChart> chart(makeChart({"Weight"}));
+    chart->chartAxes().setChartBackgroundColor(1);
+    const QColor dark = chart->plotWidget()->canvasBackground().color();
+    QCOMPARE(dark, QColor(QStringLiteral("#505050")));
+    CManagerPrintDialog dialog(nullptr, chart.data(), reportData());
+    const QString file = work.filePath("dark.pdf");
+    QVERIFY(dialog.saveToPdf(file));
+    const QImage page = pdfPageImage(file, 1, work.path()).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!page.isNull());
+    // The middle of the page lies on the chart's canvas.
+    int darkPixels = 0, pixels = 0;
+    for (int y = page.height() / 3; y < page.height() * 2 / 3; ++y) {
+        for (int x = page.width() / 4; x < page.width() * 3 / 4; ++x, ++pixels)
+            darkPixels += qGray(page.pixel(x, y)) < 128;
+    }
+    QVERIFY2(darkPixels < pixels / 20, qPrintable(QString("%1 of %2 pixels dark").arg(darkPixels).arg(pixels)));
+    QCOMPARE(chart->chartBackgroundColor(), 1);
+    QCOMPARE(chart->plotWidget()->canvasBackground().color(), dark);
+}
+
+// Reports in Russian whose tables end at every place of a page: each word
+// stands inside the page frame and above the footer, on whatever page a
+// table continues, and poppler renders every page without a complaint.
+void TestManagerPrintDialog::russianTablesStayInsideTheFrame()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QCoreApplication::applicationDirPath() + "/../../bin/Translations/oxtmanager_ru.qm"));
+    QCoreApplication::installTranslator(&translator);
+    const auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    storeSettings(allTables());
+    QScopedPointer<CChannelsChart> chart(makeChart({"Вес на крюке", "Давление"}));
+    const QStringList footer = QCoreApplication::translate("ManagerPrintDialog", "OXT Manager ")
+                                   .split(' ', Qt::SkipEmptyParts)
+                               << "3.0.153.1";
+    const int dpi = 60;
+    // From tables that end high on the second page to ones that reach the third.
+    for (int events = 30; events <= 110; events += 2) {
+        SPrintReportData data = reportData(events);
+        for (int i = 0; i < events; ++i)
+            data.eventTexts[i] = QString("Превышение предельного значения по каналу Вес на крюке: %1т (Предел: 49т)")
+                                     .arg(QLocale(QLocale::Russian).toString(50 + i / 10.0));
+        CManagerPrintDialog dialog(nullptr, chart.data(), data);
+        const QString file = work.filePath(QString("frame-%1.pdf").arg(events));
+        QVERIFY(dialog.saveToPdf(file));
+        QTemporaryDir pages;
+        QStringList images;
+        const QString errors = PdfFrame::renderPages(file, pages.path(), dpi, &images);
+        QVERIFY2(errors.isEmpty(), qPrintable(QString("%1 events: %2").arg(events).arg(errors.left(400))));
+        const QList<PdfFrame::SPage> words = PdfFrame::pdfWords(file);
+        QCOMPARE(words.size(), images.size());
+        for (int page = 0; page < words.size(); ++page) {
+            const PdfFrame::SFrame frame = PdfFrame::findFrame(QImage(images.at(page)));
+            QStringList pageFooter = footer;
+            pageFooter << QString::number(page + 1);
+            const QStringList outside =
+                PdfFrame::wordsOutsideFrame(words.at(page), frame, dpi / 72.0, pageFooter);
+            QVERIFY2(outside.isEmpty(), qPrintable(QString("%1 events, page %2: %3")
+                                                        .arg(events).arg(page + 1).arg(outside.join("; "))));
+        }
+        // Nothing lost: the analysis is printed whole.
+        QString all;
+        for (const PdfFrame::SPage &page : words)
+            for (const PdfFrame::SWord &word : page.words)
+                all += word.text + ' ';
+        QVERIFY2(all.contains(QString("Производительное время")) || all.contains("Производительное"),
+                 qPrintable(QString::number(events)));
+        QVERIFY(all.contains("00:45:00"));
+    }
 }
 
 void TestManagerPrintDialog::indexOfName_data()

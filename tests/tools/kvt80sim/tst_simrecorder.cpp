@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "adminconnection.h"
+#include "dbfixtures.h"
 #include "servicearchivedays.h"
 #include "serviceprocess.h"
 #include "storedrecords.h"
@@ -99,7 +101,7 @@ using TStored = QMap<QPair<QDateTime, quint64>, SStoredBlock>;
 // The states an instrument records from the states a channel's values show,
 // one a step: a higher state at the step it shows; a lower one at the first
 // step at least 300 s after the value last showed the recorded state, and
-// then the highest state shown since. Gives (step, state) for each change.
+// then the state shown at that step. Gives (step, state) for each change.
 QList<QPair<int, int>> recordedStates(const QVector<int> &shown, int stepSeconds)
 {
     QList<QPair<int, int>> changes;
@@ -113,7 +115,7 @@ QList<QPair<int, int>> recordedStates(const QVector<int> &shown, int stepSeconds
                 changes.append({k, state = shown.at(k)});
             lastAt = k;
         } else if ((k - lastAt - 1) * stepSeconds >= 300) {
-            state = *std::max_element(shown.begin() + lastAt + 1, shown.begin() + k + 1);
+            state = shown.at(k);
             changes.append({k, state});
             lastAt = k;
         }
@@ -167,6 +169,70 @@ void collect(const QDate &date, const COXTKVT80ArchiveDataDayItem &day, TStored 
     }
 }
 
+// The instruments of the first look as the simulator program makes them.
+CSimModel14 *firstLookModel14(CSimInstrument *instrument)
+{
+    auto *model = new CSimModel14(instrument, FieldModel14Sectors, FieldModel14SectorsPerCluster);
+    applyFieldProfile(*model);
+    return model;
+}
+
+CSimModel7 *firstLookModel7(CSimInstrument *instrument)
+{
+    auto *model = new CSimModel7(instrument);
+    applyFieldProfile(*model);
+    model->setRingShape(1, FieldModel7Sectors, FieldModel7SectorSize);
+    return model;
+}
+
+// A week back from midnight, then live, on the field schedules.
+void startFirstLookRecording(CSimModel14Recorder &model14, CSimModel7Recorder &model7)
+{
+    model14.schedule = fieldSchedule14();
+    model7.schedule = fieldSchedule7();
+    const QDateTime from(QDate::currentDate().addDays(-7), QTime(0, 0));
+    for (CSimRecorder *recorder : {static_cast<CSimRecorder *>(&model14), static_cast<CSimRecorder *>(&model7)}) {
+        recorder->recordHistory(from);
+        recorder->start();
+    }
+}
+
+// Adds a device the service polls over TCP at the port, every interviewMs.
+// Port 0: the instrument dials the service's instrument port instead.
+QUuid addPolledDevice(OXTClient::CClientConnection *connection, const QUuid &subdivision, int deviceType,
+                      quint8 address, quint16 port, int interviewMs)
+{
+    auto *device = new COXTDevice;
+    device->setDeviceType(deviceType);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    device->interviewInfo()->setActive(true);
+    device->interviewInfo()->setTimeout(interviewMs);
+    if (port != 0) {
+        auto *tcp = new COXTTcpConnectionInfo;
+        tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+        tcp->setPort(port);
+        tcp->setConnectionTimeout(2000);
+        device->setConnectionInfo(tcp);
+    } else {
+        auto *dialled = new COXTKVT80TcpConnectionInfo;
+        dialled->setNetAddress(address);
+        device->setConnectionInfo(dialled);
+    }
+    COXTKVT80BaseKernelInfo *kernel = deviceType == DeviceTypeKvt80Model14
+                                          ? static_cast<COXTKVT80BaseKernelInfo *>(new COXTKVT80Model14KernelInfo)
+                                          : new COXTKVT80Model7KernelInfo;
+    kernel->setNetAddress(address);
+    kernel->setTimeout(3000);
+    kernel->setSendAttempt(3);
+    device->setKernelInfo(kernel);
+    const QUuid guid = device->objectGuid();
+    COXTMessage *message = createAddDeviceMessage(device);
+    connection->sendMessage(message);
+    delete message;
+    return guid;
+}
+
 } // namespace
 
 // The simulated instruments' archives, read and decoded by the real service
@@ -187,6 +253,9 @@ private slots:
     void fieldProfileRecordsAFewEventsADay_data();
     void fieldProfileRecordsAFewEventsADay();
     void model14ArchiveReachesTheServiceAsRecorded();
+    void fieldProfileDayRecordsOnlyEventsItsValuesExplain();
+    void firstLookInstrumentsStoreADayWithinMinutes_data();
+    void firstLookInstrumentsStoreADayWithinMinutes();
     void model7ArchiveReachesTheServiceAsRecorded_data();
     void model7ArchiveReachesTheServiceAsRecorded();
 
@@ -289,28 +358,7 @@ bool tst_simrecorder::readThroughService(CSimInstrument &instrument, int deviceT
         subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
     }
     // Polled every 300 ms, so that hours of archive are read in seconds.
-    auto *device = new COXTDevice;
-    device->setDeviceType(deviceType);
-    device->setSubDivisionGuid(subdivision);
-    device->afterDeserialize();
-    device->interviewInfo()->setActive(true);
-    device->interviewInfo()->setTimeout(300);
-    auto *tcp = new COXTTcpConnectionInfo;
-    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-    tcp->setPort(link.port());
-    tcp->setConnectionTimeout(2000);
-    device->setConnectionInfo(tcp);
-    COXTKVT80BaseKernelInfo *kernel = deviceType == DeviceTypeKvt80Model14
-                                          ? static_cast<COXTKVT80BaseKernelInfo *>(new COXTKVT80Model14KernelInfo)
-                                          : new COXTKVT80Model7KernelInfo;
-    kernel->setNetAddress(instrument.address());
-    kernel->setTimeout(3000);
-    kernel->setSendAttempt(3);
-    device->setKernelInfo(kernel);
-    const QUuid guid = device->objectGuid();
-    COXTMessage *message = createAddDeviceMessage(device);
-    connection->sendMessage(message);
-    delete message;
+    const QUuid guid = addPolledDevice(connection, subdivision, deviceType, instrument.address(), link.port(), 300);
     // Every sector the instrument held when the service came is read (the
     // mirror's copy of the read map follows the service's).
     const bool read = QTest::qWaitFor(
@@ -364,8 +412,10 @@ void tst_simrecorder::stateLatch_data()
     QTest::newRow("swinging about a limit: once") << "0*10 1*60 0*60 1*60 0*60 1*60" << QStringList{"10:1"};
     QTest::newRow("back after 300 s below") << "0*10 1*20 0*400" << QStringList{"10:1", "330:0"};
     QTest::newRow("299 s below is not enough") << "0*10 1*20 0*299 1*20 0*10" << QStringList{"10:1"};
-    QTest::newRow("from an alarm to the limit it kept showing")
-        << "0*10 2*20 1*100 0*100 1*100 0*400" << QStringList{"10:2", "330:1", "631:0"};
+    QTest::newRow("from an alarm to what the value shows at the end of the wait")
+        << "0*10 2*20 1*100 0*100 1*100 0*400" << QStringList{"10:2", "330:0"};
+    QTest::newRow("from an alarm to the limit it keeps showing")
+        << "0*10 2*20 0*100 1*400" << QStringList{"10:2", "330:1"};
     QTest::newRow("starting past a limit") << "1*10 0*400" << QStringList{"310:0"};
 }
 
@@ -568,6 +618,151 @@ void tst_simrecorder::model14ArchiveReachesTheServiceAsRecorded()
         QCOMPARE(stateEvents.at(i).parameters, expectedEvents.at(i).parameters);
         QCOMPARE(stateEvents.at(i).eventChannel, expectedEvents.at(i).eventChannel);
     }
+}
+
+// Half a day of the first look's model 14 read through the service: each
+// limit event's value lies past that limit and short of the alarm, each
+// alarm's past the alarm, each return's within the limits, and the event
+// names the threshold on the value's side; the crew's alarms stand apart
+// from its limits.
+void tst_simrecorder::fieldProfileDayRecordsOnlyEventsItsValuesExplain()
+{
+    CSimInstrument instrument;
+    instrument.setAddress(6);
+    CSimModel14 model(&instrument, 16384, 8);
+    applyFieldProfile(model);
+    // The thresholds in the channel's units, as the words say them.
+    auto units = [](qint32 word) { return double(word >> 4) / qPow(10.0, word & 7); };
+    for (const SSimChannel &channel : qAsConst(model.channels)) {
+        QVERIFY2(units(channel.alarmHigh) >= units(channel.limitHigh) * 1.04,
+                 qPrintable(QStringLiteral("%1: limit %2, alarm %3").arg(channel.text)
+                                .arg(units(channel.limitHigh)).arg(units(channel.alarmHigh))));
+    }
+    const QDate today = QDate::currentDate();
+    CSimModel14Recorder recorder(&model);
+    model.clockOffsetMs = QDateTime::currentDateTime().msecsTo(QDateTime(today, QTime(12, 0)));
+    recorder.recordHistory(QDateTime(today, QTime(0, 0)));
+    recorder.start();
+    const int head = int(model.head());
+    TStored stored;
+    int rows = 0;
+    QStringList names;
+    QVERIFY(readThroughService(instrument, DeviceTypeKvt80Model14, [head](int sector) { return sector >= head; },
+                               stored, rows, names));
+    QCOMPARE(names.size(), model.channels.size());
+
+    int limits = 0, alarms = 0, returns = 0;
+    for (const SStoredBlock &block : qAsConst(stored)) {
+        const qint64 kind = block.event & 0xFF;
+        if (block.event < 0 || (kind != 23 && kind != 24 && kind != 25))
+            continue;
+        const int c = int(block.event >> 8);
+        QVERIFY(c < model.channels.size() && !block.parameters.isEmpty());
+        const SSimChannel &channel = model.channels.at(c);
+        const qint32 raw = qint32(block.parameters.first()) >> 4;
+        const bool aboveLimit = raw >= (channel.limitHigh >> 4), belowLimit = raw <= (channel.limitLow >> 4);
+        const bool aboveAlarm = raw >= (channel.alarmHigh >> 4), belowAlarm = raw <= (channel.alarmLow >> 4);
+        const QString what = QStringLiteral("%1 %2 at %3: %4").arg(kind).arg(channel.text)
+                                 .arg(block.time.toString(QStringLiteral("hh:mm:ss"))).arg(raw);
+        if (kind == 24) {
+            ++limits;
+            QVERIFY2((aboveLimit || belowLimit) && !aboveAlarm && !belowAlarm, qPrintable(what));
+            QCOMPARE(qint32(block.parameters.value(1)), aboveLimit ? channel.limitHigh : channel.limitLow);
+        } else if (kind == 23) {
+            ++alarms;
+            QVERIFY2(aboveAlarm || belowAlarm, qPrintable(what));
+            QCOMPARE(qint32(block.parameters.value(1)), aboveAlarm ? channel.alarmHigh : channel.alarmLow);
+        } else {
+            ++returns;
+            QVERIFY2(!aboveLimit && !belowLimit, qPrintable(what));
+        }
+    }
+    qInfo("%d limit events, %d alarms, %d returns", limits, alarms, returns);
+    QVERIFY2(limits > 0 && returns > 0, "half a day should cross a limit and come back");
+}
+
+// The two instruments of the first look, as the simulator program makes
+// them (a week of archive on its field profile and schedules), polled every
+// 10 s by one service: each one's archive reaches the database within the
+// first minutes.
+void tst_simrecorder::firstLookInstrumentsStoreADayWithinMinutes_data()
+{
+    QTest::addColumn<bool>("dialling");
+    QTest::newRow("dialling the instrument port") << true;
+    QTest::newRow("polled on their own ports") << false;
+}
+
+void tst_simrecorder::firstLookInstrumentsStoreADayWithinMinutes()
+{
+    QFETCH(bool, dialling);
+    CSimInstrument first, second;
+    // The addresses and serial numbers of tools/first-look.sh.
+    first.setAddress(5);
+    second.setAddress(6);
+    SSimSerialNumber serial14, serial7;
+    QVERIFY(SSimSerialNumber::fromHex(QStringLiteral("1234005600070e00"), serial14)
+            && SSimSerialNumber::fromHex(QStringLiteral("1234005600080700"), serial7));
+    first.setSerialNumber(serial14);
+    second.setSerialNumber(serial7);
+    QScopedPointer<CSimModel14> model14(firstLookModel14(&first));
+    QScopedPointer<CSimModel7> model7(firstLookModel7(&second));
+    CSimModel14Recorder recorder14(model14.data());
+    CSimModel7Recorder recorder7(model7.data());
+    QElapsedTimer recording;
+    recording.start();
+    startFirstLookRecording(recorder14, recorder7);
+    qInfo("a week of both archives recorded in %lld ms", recording.elapsed());
+    CServiceProcess service;
+    QVERIFY(service.start());
+    CSimTcpListenLink link14(&first), link7(&second);
+    std::unique_ptr<CSimTcpClientLink> dial14, dial7;
+    if (dialling) {
+        dial14 = std::make_unique<CSimTcpClientLink>(&first, QStringLiteral("127.0.0.1"), service.kvt80Port());
+        dial7 = std::make_unique<CSimTcpClientLink>(&second, QStringLiteral("127.0.0.1"), service.kvt80Port());
+        dial14->start();
+        dial7->start();
+    } else {
+        QVERIFY(link14.listen(QHostAddress::LocalHost, 0) && link7.listen(QHostAddress::LocalHost, 0));
+    }
+    OXTClient::CClientConnection *connection = connectAsAdministrator(service, QStringLiteral("Rig"), kConnectMs);
+    QVERIFY(connection);
+    QUuid subdivision;
+    {
+        OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+        subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+    }
+    QElapsedTimer since;
+    since.start();
+    const QUuid guid14 = addPolledDevice(connection, subdivision, DeviceTypeKvt80Model14, 5,
+                                         dialling ? 0 : link14.port(), 10000);
+    const QUuid guid7 = addPolledDevice(connection, subdivision, DeviceTypeKvt80Model7, 6,
+                                        dialling ? 0 : link7.port(), 10000);
+    const QString database = OXTTest::serviceDatabasePath(service);
+    auto storedRows = [&database](const QUuid &device) {
+        OXTTest::CDbFile file(database);
+        const auto rows = file.rows(QStringLiteral("SELECT COUNT(*) FROM T_CHANNEL C JOIN T_DEVICE D ON D.F_ID = "
+                                                   "C.F_ID_DEVICE WHERE D.F_GUID = ?"),
+                                    {device.toString()});
+        return rows.isEmpty() ? 0 : rows.first().first().toInt();
+    };
+    qint64 at14 = -1, at7 = -1;
+    // "The first minutes": three of them; the bound only stops a hang.
+    const qint64 firstMinutesMs = 180000;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            if (at14 < 0 && storedRows(guid14) > 0)
+                at14 = since.elapsed();
+            if (at7 < 0 && storedRows(guid7) > 0)
+                at7 = since.elapsed();
+            return (at14 >= 0 && at7 >= 0) || since.elapsed() > 4 * firstMinutesMs;
+        },
+        int(5 * firstMinutesMs));
+    qInfo("first stored day: model 14 after %lld ms, model 7 after %lld ms%s", at14, at7,
+          ended ? "" : " (still waiting)");
+    OXTClient::CClientConnectionHolder::instance()->removeConnection(connection->guid());
+    QCOMPARE(service.stop(), 0);
+    QVERIFY2(at14 >= 0 && at14 <= firstMinutesMs, qPrintable(QString::number(at14)));
+    QVERIFY2(at7 >= 0 && at7 <= firstMinutesMs, qPrintable(QString::number(at7)));
 }
 
 void tst_simrecorder::model7ArchiveReachesTheServiceAsRecorded_data()
