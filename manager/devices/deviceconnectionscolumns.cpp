@@ -4,8 +4,8 @@
 
 #include "devices/deviceconnectionswidget.h"
 
+#include <QEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -106,7 +106,7 @@ void CDeviceConnectionsWidget::connectColumnFitting()
     QHeaderView *header = m_treeView->header();
     header->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this](int column) {
-        if (!m_fittingColumns && (m_headerPressed || QGuiApplication::mouseButtons() != Qt::NoButton))
+        if (!m_fittingColumns && m_headerPressed)
             m_operatorWidths.insert(column);
     });
 }

@@ -71,6 +71,8 @@ void CDeviceConnectionsWidget::loadSettings()
                 m_operatorWidths.insert(column.toInt());
         }
     }
+    // The rows listed before the layout came back.
+    fitAllColumns();
     header->setMinimumSectionSize(1);
     header->resizeSection(ColumnChannels, 1);
     header->setSectionResizeMode(ColumnChannels, QHeaderView::Fixed);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTranslator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -733,6 +734,11 @@ void tst_DeviceConnectionsWidget::chipDoubleClickOpensItsTrend()
 {
     QFETCH(int, rowsBefore);
     QVERIFY(startPolledDevice());
+    // The device shows its channels row.
+    COXTFrontDevice *front = frontSystemOf(m_connection)->frontDevice(m_polled);
+    QVERIFY(front && front->graphicsState());
+    front->graphicsState()->setShowChannelsRow(true);
+    const auto hideChannels = qScopeGuard([front]() { front->graphicsState()->setShowChannelsRow(false); });
     W widget;
     widget.resize(1600, 600);
     widget.show();
@@ -769,7 +775,8 @@ void tst_DeviceConnectionsWidget::chipDoubleClickOpensItsTrend()
     const auto address = trend.at(0).at(0).value<SFullChannelAddressForTrends>();
     QCOMPARE(address.connectionGuid, m_connection->guid());
     QCOMPARE(address.deviceGuid, m_polled);
-    QCOMPARE(address.channelName, QStringLiteral("Вес на крюке, т"));
+    // The instrument's text "Вес на крюке, т" is the name and the unit.
+    QCOMPARE(address.channelName, QStringLiteral("Вес на крюке"));
 }
 
 // A device in alarm when the tab opens sounds once, at the first refresh

@@ -384,6 +384,8 @@ void tst_TrendContainers::pickClosesTheSizePicker()
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(note, &enter);
     QTRY_VERIFY_WITH_TIMEOUT(note->area()->isVisible(), kWaitMs);
+    // Slid out whole, its cells laid out.
+    QTRY_COMPARE_WITH_TIMEOUT(note->area()->height(), note->extent(), kWaitMs);
     CTableSizeSelectorFrame *frame = grid->tableSizeSelector()->frame(0, 2);
     QVERIFY(frame);
     QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), frame->mapToGlobal(QPoint(5, 5)), Qt::NoButton, Qt::NoButton,
