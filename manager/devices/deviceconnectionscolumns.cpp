@@ -84,8 +84,11 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
             wanted = qMax(wanted, *width);
         }
         wanted = qMin(wanted, kWidestFittedColumn);
-        if (wanted > header->sectionSize(column))
+        // A column's first fit gives it its width, narrower than the
+        // header's default too; later rows only widen it.
+        if (wanted > header->sectionSize(column) || !m_fittedColumns.contains(column))
             header->resizeSection(column, wanted);
+        m_fittedColumns.insert(column);
     }
 }
 

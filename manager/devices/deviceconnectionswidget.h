@@ -298,6 +298,8 @@ private:
 
     // Columns whose width the operator dragged: fitting leaves them alone.
     QSet<int> m_operatorWidths;
+    // Columns fitted once already.
+    QSet<int> m_fittedColumns;
     bool m_fittingColumns = false;
     bool m_headerPressed = false;
     // Properties is open: the menu key that X11 sends after its context
