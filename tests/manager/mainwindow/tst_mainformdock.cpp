@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "admin/formaddchangeconnection.h"
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
 #include "builtfolders.h"
@@ -446,6 +447,13 @@ void tst_MainFormDock::look()
         QVERIFY(QTest::qWaitForWindowExposed(&connections));
         QTest::qWait(300);
         OXTTest::keepPicture(&connections, QStringLiteral("look-connections"));
+    }
+    {
+        OXTGui::CFormAddChangeConnection change(true, window);
+        change.setName(QObject::tr("Local connection", "mainformoxtmanager"));
+        change.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&change));
+        OXTTest::keepPicture(&change, QStringLiteral("look-change-connection"));
     }
     {
         OXTGui::CFormConnectionsConfirmPassword prompt(window);
