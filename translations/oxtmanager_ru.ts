@@ -4,6 +4,10 @@
 <context>
     <name>OXTGui::COXTManagerMainForm</name>
     <message>
+        <source>No program to show the manual was found. Install a PDF viewer to read it.</source>
+        <translation>Не найдена программа для просмотра руководства. Чтобы прочитать его, установите программу просмотра PDF.</translation>
+    </message>
+    <message>
         <source>File is not found</source>
         <translation>Файл не найден</translation>
     </message>
@@ -1091,6 +1095,11 @@
 <context>
     <name>OXTGui::CFormReport</name>
     <message>
+        <source>(not configured)</source>
+        <comment>FormReport</comment>
+        <translation>(не задан)</translation>
+    </message>
+    <message>
         <source>If you noticed a program error, report about it to developers. It will help to eliminate software failures in the shortest possible time.
 
  It is possible to report about an error the following methods :
@@ -1129,6 +1138,51 @@ No changes are sent to the server.</source>
 </context>
 <context>
     <name>OXTGui::CFormUpdate</name>
+    <message>
+        <source>Network Error (code 3)</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка сети (код 3)</translation>
+    </message>
+    <message>
+        <source>Network Error (code 99)</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка сети (код 99)</translation>
+    </message>
+    <message>
+        <source>Error 203: File not found at the server</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка 203: файл на сервере не найден</translation>
+    </message>
+    <message>
+        <source>Error 440: Local file not open</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка 440: локальный файл не открыт</translation>
+    </message>
+    <message>
+        <source>Error 441: The downloaded file does not match the announced size and checksum</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка 441: загруженный файл не совпадает с объявленными размером и контрольной суммой</translation>
+    </message>
+    <message>
+        <source>Error 442: The update answer gives no size and checksum of the file</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка 442: в ответе об обновлении нет размера и контрольной суммы файла</translation>
+    </message>
+    <message>
+        <source>Error 443: The downloaded archive holds no installer</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка 443: в загруженном архиве нет установщика</translation>
+    </message>
+    <message>
+        <source>Error 444: No update server is set</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка 444: сервер обновлений не задан</translation>
+    </message>
+    <message>
+        <source>Error %1</source>
+        <comment>FormUpdate</comment>
+        <translation>Ошибка %1</translation>
+    </message>
     <message>
         <source>Download new version</source>
         <comment>FormUpdate</comment>

@@ -123,6 +123,11 @@ CFormAddChangeConnection::CFormAddChangeConnection(bool addressEditable, QWidget
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CFormAddChangeConnection::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The fields hold the longest name the program gives a connection whole,
+    // whatever the labels' length in the program's language.
+    const int nameWidth = m_name->fontMetrics().horizontalAdvance(QObject::tr("Local connection", "mainformoxtmanager"));
+    for (QLineEdit *field : {m_name, m_host, m_login, m_password, m_confirmPassword})
+        field->setMinimumWidth(nameWidth + 24);
     // Wider where the labels are longer (Russian), so the fields keep their width.
     setFixedSize(QSize(352, 467).expandedTo(layout->sizeHint()));
 
@@ -150,7 +155,12 @@ int CFormAddChangeConnection::waitAnswerTimeout() const { return m_waitAnswerTim
 int CFormAddChangeConnection::waitWriteDataTimeout() const { return m_waitWriteDataTimeout->value(); }
 quint16 CFormAddChangeConnection::attemptsOfResendData() const { return quint16(m_attempts->value()); }
 
-void CFormAddChangeConnection::setName(const QString &name) { m_name->setText(name); }
+void CFormAddChangeConnection::setName(const QString &name)
+{
+    m_name->setText(name);
+    // A name longer than the field shows from its start.
+    m_name->setCursorPosition(0);
+}
 void CFormAddChangeConnection::setHost(const QString &host) { m_host->setText(host); }
 void CFormAddChangeConnection::setPort(quint16 port) { m_port->setValue(port); }
 void CFormAddChangeConnection::setLogin(const QString &login) { m_login->setText(login); }

@@ -7,13 +7,25 @@
 #include <QVBoxLayout>
 
 #ifndef OXT_SUPPORT_PHONE
-#define OXT_SUPPORT_PHONE "(not configured)"
+#define OXT_SUPPORT_PHONE ""
 #endif
 #ifndef OXT_SUPPORT_EMAIL
-#define OXT_SUPPORT_EMAIL "(not configured)"
+#define OXT_SUPPORT_EMAIL ""
 #endif
 
 namespace OXTGui {
+
+namespace {
+
+// A contact the build gave, or the words that say it gave none, in the
+// program's language.
+QString contactOrUnset(const char *configured)
+{
+    const QString text = QString::fromUtf8(configured).trimmed();
+    return text.isEmpty() ? CFormReport::tr("(not configured)", "FormReport") : text;
+}
+
+} // namespace
 
 CFormReport::CFormReport(QWidget *parent, Qt::WindowFlags flags)
     : CManagerSavedGeometryDialog(parent, flags)
@@ -40,12 +52,12 @@ CFormReport::CFormReport(QWidget *parent, Qt::WindowFlags flags)
 
 QString CFormReport::supportPhone()
 {
-    return QStringLiteral(OXT_SUPPORT_PHONE);
+    return contactOrUnset(OXT_SUPPORT_PHONE);
 }
 
 QString CFormReport::supportEmail()
 {
-    return QStringLiteral(OXT_SUPPORT_EMAIL);
+    return contactOrUnset(OXT_SUPPORT_EMAIL);
 }
 
 QString CFormReport::reportText()

@@ -181,31 +181,31 @@ void CFormUpdate::showRequestError(int code)
     QString text;
     switch (code) {
     case 3:
-        text = QStringLiteral("Network Error (code 3)");
+        text = tr("Network Error (code 3)", "FormUpdate");
         break;
     case 99:
-        text = QStringLiteral("Network Error (code 99)");
+        text = tr("Network Error (code 99)", "FormUpdate");
         break;
     case 203:
-        text = QStringLiteral("Error 203: File not found at the server");
+        text = tr("Error 203: File not found at the server", "FormUpdate");
         break;
     case OXTCore::Downloader::LocalFileNotOpen:
-        text = QStringLiteral("Error 440: Local file not open");
+        text = tr("Error 440: Local file not open", "FormUpdate");
         break;
     case OXTCore::Downloader::FileDoesNotMatch:
-        text = QStringLiteral("Error 441: The downloaded file does not match the announced size and checksum");
+        text = tr("Error 441: The downloaded file does not match the announced size and checksum", "FormUpdate");
         break;
     case OXTCore::Downloader::AnswerWithoutChecksum:
-        text = QStringLiteral("Error 442: The update answer gives no size and checksum of the file");
+        text = tr("Error 442: The update answer gives no size and checksum of the file", "FormUpdate");
         break;
     case OXTCore::Downloader::ArchiveWithoutInstaller:
-        text = QStringLiteral("Error 443: The downloaded archive holds no installer");
+        text = tr("Error 443: The downloaded archive holds no installer", "FormUpdate");
         break;
     case OXTCore::Downloader::NoUpdateServer:
-        text = QStringLiteral("Error 444: No update server is set");
+        text = tr("Error 444: No update server is set", "FormUpdate");
         break;
     default:
-        text = QStringLiteral("Error ") + QString::number(code);
+        text = tr("Error %1", "FormUpdate").arg(code);
         break;
     }
     // Plain text: the label renders rich text otherwise.

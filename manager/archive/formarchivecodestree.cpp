@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QDebug>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -185,10 +186,15 @@ QVariantList geoSortKey(int type, const TMapKVT80CodeTypeString &groupCodes)
 
 } // namespace
 
+// The chart request's road, traced for a developer: off unless the rules
+// ask for it (QT_LOGGING_RULES="oxt.manager.chartroad.debug=true"), since an
+// open archive window passes it every few seconds.
+Q_LOGGING_CATEGORY(chartRoad, "oxt.manager.chartroad", QtInfoMsg)
+
 void traceBuildStage(const char *stage)
 {
-    qDebug() << "Build channel chart"
-             << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss zzz")) << stage;
+    qCDebug(chartRoad) << "Build channel chart"
+                       << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss zzz")) << stage;
 }
 
 QString CArchiveWindowCodesTree::deviceSerialText(OXTCore::COXTDevice *device)

@@ -1,11 +1,11 @@
-// The devices tab's column widths at first start: every title and the widest
-// cell of each column shown whole, until a saved header state or the
-// operator's own widths take over.
+// The devices tab's column widths: every title and the widest cell of each
+// column shown whole as rows arrive, except in the columns whose width the
+// operator dragged.
 
 #include "devices/deviceconnectionswidget.h"
 
+#include <QEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QtMath>
+
+#include <algorithm>
 
 #include "devices/devicesconnectionstreeview.h"
 
@@ -43,8 +45,6 @@ bool isRichTextColumn(int column)
 
 void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
-    if (!m_fitColumns)
-        return;
     QHeaderView *header = m_treeView->header();
     const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
     const int margin = 2 * (m_treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_treeView) + 1);
@@ -55,7 +55,7 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
     for (int column = qMax(firstColumn, int(ColumnServerConnection)); column <= qMin(lastColumn, ColumnCount - 1);
          ++column) {
         // Resizing a hidden section would show it.
-        if (header->isSectionHidden(column))
+        if (header->isSectionHidden(column) || m_operatorWidths.contains(column))
             continue;
         const bool richText = isRichTextColumn(column);
         // Many cells of a column share their text (states, places, works):
@@ -84,8 +84,11 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
             wanted = qMax(wanted, *width);
         }
         wanted = qMin(wanted, kWidestFittedColumn);
-        if (wanted > header->sectionSize(column))
+        // A column's first fit gives it its width, narrower than the
+        // header's default too; later rows only widen it.
+        if (wanted > header->sectionSize(column) || !m_fittedColumns.contains(column))
             header->resizeSection(column, wanted);
+        m_fittedColumns.insert(column);
     }
 }
 
@@ -103,10 +106,27 @@ void CDeviceConnectionsWidget::connectColumnFitting()
                 fitColumns(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
             });
     // A section dragged by the operator keeps the width given to it.
-    connect(m_treeView->header(), &QHeaderView::sectionResized, this, [this]() {
-        if (!m_fittingColumns && QGuiApplication::mouseButtons() != Qt::NoButton)
-            m_fitColumns = false;
+    QHeaderView *header = m_treeView->header();
+    header->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_fittingColumns && m_headerPressed)
+            m_operatorWidths.insert(column);
     });
+}
+
+void CDeviceConnectionsWidget::watchHeaderPress(const QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        m_headerPressed = true;
+    else if (event->type() == QEvent::MouseButtonRelease)
+        m_headerPressed = false;
+}
+
+QList<int> CDeviceConnectionsWidget::operatorWidthColumns() const
+{
+    QList<int> columns = m_operatorWidths.values();
+    std::sort(columns.begin(), columns.end());
+    return columns;
 }
 
 } // namespace OXTGui

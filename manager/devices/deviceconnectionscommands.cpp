@@ -62,11 +62,17 @@ void CDeviceConnectionsWidget::loadSettings()
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("TreeViewDevicesConnections"));
         const QVariant stored = settings.value(QStringLiteral("HeaderState"), QByteArray());
-        // A saved layout is the operator's: the widths fitted at first start
-        // give way to it.
-        if (stored.canConvert<QByteArray>() && !stored.toByteArray().isEmpty() && header->restoreState(stored.toByteArray()))
-            m_fitColumns = false;
+        // A saved layout comes back; the columns the operator dragged keep
+        // their width, the others still widen as rows arrive.
+        if (stored.canConvert<QByteArray>() && !stored.toByteArray().isEmpty()
+            && header->restoreState(stored.toByteArray())) {
+            m_operatorWidths.clear();
+            for (const QVariant &column : settings.value(QStringLiteral("OperatorWidths")).toList())
+                m_operatorWidths.insert(column.toInt());
+        }
     }
+    // The rows listed before the layout came back.
+    fitAllColumns();
     header->setMinimumSectionSize(1);
     header->resizeSection(ColumnChannels, 1);
     header->setSectionResizeMode(ColumnChannels, QHeaderView::Fixed);
@@ -77,6 +83,10 @@ void CDeviceConnectionsWidget::saveSettings()
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("TreeViewDevicesConnections"));
     settings.setValue(QStringLiteral("HeaderState"), m_treeView->header()->saveState());
+    QVariantList columns;
+    for (int column : operatorWidthColumns())
+        columns.append(column);
+    settings.setValue(QStringLiteral("OperatorWidths"), columns);
 }
 
 // ------------------------------------------------------------ selection
@@ -273,7 +283,7 @@ void CDeviceConnectionsWidget::slotChangedDeviceIcon(const QUuid &connectionGuid
     m_updater->updateDeviceCell(connectionGuid, mirror.system(), mirror.frontSystem(), deviceGuid);
 }
 
-void CDeviceConnectionsWidget::slotOpenTrend(short row, QString channelName)
+void CDeviceConnectionsWidget::slotOpenTrend(int row, QString channelName)
 {
     const QStandardItem *item = m_model->item(row - 1, ColumnChannels);
     if (!item)
@@ -326,6 +336,8 @@ void CDeviceConnectionsWidget::keyPressEvent(QKeyEvent *event)
 
 bool CDeviceConnectionsWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_treeView->header()->viewport())
+        watchHeaderPress(event);
     // P would otherwise start the rows' type-ahead search.
     if (watched == m_treeView && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_P) {

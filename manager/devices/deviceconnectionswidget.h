@@ -192,7 +192,7 @@ public slots:
     void slotActionDeleteDevice();
     void slotActionClearData();
     void slotActionHidden();
-    void slotOpenTrend(short row, QString channelName);
+    void slotOpenTrend(int row, QString channelName);
     void slotChangedDeviceIcon(const QUuid &connectionGuid, const QUuid &deviceGuid, int iconIndex);
 
     // Connections.
@@ -253,6 +253,10 @@ private:
 
     // Column widths that fit titles and cells while nothing else set them.
     void connectColumnFitting();
+    // Follows the mouse button on the header: a width changed while it is
+    // down is the operator's.
+    void watchHeaderPress(const QEvent *event);
+    QList<int> operatorWidthColumns() const;
     void fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void fitAllColumns();
 
@@ -292,8 +296,12 @@ private:
     QTimer *m_refreshTimer = nullptr;
     CDeferredItemRelease *m_itemRelease = nullptr;
 
-    bool m_fitColumns = true;
+    // Columns whose width the operator dragged: fitting leaves them alone.
+    QSet<int> m_operatorWidths;
+    // Columns fitted once already.
+    QSet<int> m_fittedColumns;
     bool m_fittingColumns = false;
+    bool m_headerPressed = false;
     // Properties is open: the menu key that X11 sends after its context
     // menu event opens no second one.
     bool m_showingProperties = false;

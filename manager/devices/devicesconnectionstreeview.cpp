@@ -43,7 +43,29 @@ void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo 
                                                     const Delegate::SChannelInfoList &channels,
                                                     const QRect &rowRect) const
 {
-    layoutChannelsRow(drawInfo, channels, rowRect, chipWidth(), fontMetrics().height());
+    layoutChannelsRow(drawInfo, channels, rowRect, chipWidthFor(channels, rowRect.width()), fontMetrics().height());
+}
+
+int CDevicesConnectionsTreeView::chipWidthFor(const Delegate::SChannelInfoList &channels, int rowWidth) const
+{
+    const int narrowest = chipWidth();
+    const int n = channels.size();
+    if (n == 0)
+        return narrowest;
+    // Every chip of the row shows whole: widened to the longest caption
+    // while the row still holds them all, never narrower than the usual chip.
+    const int roomEach = (rowWidth - 4) / n - 2;
+    if (roomEach <= narrowest)
+        return narrowest;
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const Delegate::SChannelInfo &channel : channels) {
+        const QString caption = channel.symbol.isEmpty() ? channel.name : channel.symbol;
+        widest = qMax(widest, metrics.horizontalAdvance(caption) + 2 * kChipTextMargin + 8);
+    }
+    return qBound(narrowest, widest, roomEach);
 }
 
 void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo &drawInfo,
@@ -298,7 +320,7 @@ void CDevicesConnectionsTreeView::mouseDoubleClickEvent(QMouseEvent *event)
         && !drawInfo.leftButtonContains(event->pos()) && !drawInfo.rightButtonContains(event->pos())) {
         for (const Delegate::SChannelCell &cell : qAsConst(drawInfo.channelCells)) {
             if (cell.rect.contains(event->pos())) {
-                emit signalOpenTrend(short(sourceIndex.row()), cell.caption);
+                emit signalOpenTrend(sourceIndex.row(), cell.caption);
                 break;
             }
         }

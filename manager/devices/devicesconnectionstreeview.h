@@ -26,6 +26,9 @@ public:
     // holds, with the view's font.
     void layoutChannelsRow(CChannelsItemDelegate::SChannelsDrawInfo &drawInfo,
                            const CChannelsItemDelegate::SChannelInfoList &channels, const QRect &rowRect) const;
+    // The chips' width in a row of that width: the usual one, or wider up to
+    // the longest caption while the row holds every chip.
+    int chipWidthFor(const CChannelsItemDelegate::SChannelInfoList &channels, int rowWidth) const;
     // The caption drawn in the cell: shortened with "…" when it does not fit
     // the chip in the given font.
     static QString chipCaption(const CChannelsItemDelegate::SChannelCell &cell, const QFontMetrics &metrics);
@@ -36,7 +39,7 @@ public:
 
 signals:
     // The source row of the channels row and the caption of the chip.
-    void signalOpenTrend(short row, QString channelName);
+    void signalOpenTrend(int row, QString channelName);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

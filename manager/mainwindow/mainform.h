@@ -227,6 +227,7 @@ private:
     void saveSettings();
     void restoreTabs(QSettings &settings);
     void restoreStartWindow(int window);
+    int checkedStartWindow() const;
 
     // Instrument dock and selectors.
     void refreshSelectors();

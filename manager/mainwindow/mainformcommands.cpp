@@ -270,14 +270,14 @@ void COXTManagerMainForm::slotActionAbout()
 void COXTManagerMainForm::slotActionHelp()
 {
     const QString path = OXTPlatform::programFolder() + QStringLiteral("/Help.pdf");
-    if (QFileInfo::exists(path)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool present = QFileInfo::exists(path);
+    if (present && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return;
-    }
-    // The box names the file it looked for, so that a site knows what is missing where.
+    // The box names the file, so that a site knows what is missing where.
     QMessageBox box;
     box.setWindowTitle(QObject::tr("Help", "mainformoxtmanager"));
-    box.setText(tr("File is not found"));
+    box.setText(present ? tr("No program to show the manual was found. Install a PDF viewer to read it.")
+                        : tr("File is not found"));
     box.setInformativeText(QDir::toNativeSeparators(path));
     box.exec();
 }

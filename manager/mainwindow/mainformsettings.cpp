@@ -2,6 +2,8 @@
 
 #include "mainform.h"
 
+#include <limits>
+
 #include <QAction>
 #include <QHeaderView>
 #include <QMultiMap>
@@ -75,8 +77,9 @@ void COXTManagerMainForm::loadSettings()
 }
 
 // Opens the tabs that were open when the window last closed, in the order
-// they had; a settings file that names no tab (the first start) opens the
-// devices and map tabs.
+// they had. The devices and map tabs open at every start, after the others
+// when they were closed: the devices tab owns the audible alarm and the
+// signalling, which must not stay off while the alarm is checked.
 void COXTManagerMainForm::restoreTabs(QSettings &settings)
 {
     const std::pair<QString, EAction> keys[] = {
@@ -86,20 +89,17 @@ void COXTManagerMainForm::restoreTabs(QSettings &settings)
         {QStringLiteral("MainTabs/TrendsTab"), ActionTrendsTab},
     };
     QMultiMap<int, EAction> open;
-    bool named = false;
     for (const auto &[key, action] : keys) {
-        if (!settings.contains(key))
-            continue;
-        named = true;
         bool converts = false;
         const int index = settings.value(key).toInt(&converts);
         if (converts && index >= 0)
             open.insert(index, action);
     }
-    if (!named) {
-        open.insert(0, ActionDevicesConnectionsTab);
-        open.insert(1, ActionMapTab);
-    }
+    const QList<EAction> opened = open.values();
+    if (!opened.contains(ActionDevicesConnectionsTab))
+        open.insert(std::numeric_limits<int>::max() - 1, ActionDevicesConnectionsTab);
+    if (!opened.contains(ActionMapTab))
+        open.insert(std::numeric_limits<int>::max(), ActionMapTab);
     // Triggering checks the tab's View item and opens the tab.
     for (EAction tab : open)
         action(tab)->trigger();
@@ -124,6 +124,17 @@ void COXTManagerMainForm::restoreStartWindow(int window)
     }
 }
 
+// 1 main window, 2 trends, 3 archive: the start window checked in the menu,
+// the main window when none is.
+int COXTManagerMainForm::checkedStartWindow() const
+{
+    if (action(ActionStartWindowIsTrends)->isChecked())
+        return 2;
+    if (action(ActionStartWindowIsArchive)->isChecked())
+        return 3;
+    return 1;
+}
+
 void COXTManagerMainForm::saveSettings()
 {
     QTabWidget *tabs = ui->tabWidgetMain;
@@ -142,6 +153,7 @@ void COXTManagerMainForm::saveSettings()
         settings.setValue(QStringLiteral("MainTabs/ArchiveTab"), tabs->indexOf(ui->tabArchive));
         settings.setValue(QStringLiteral("Settings/UpdateTime"),
                           m_tabs->speedSlider() ? m_tabs->speedSlider()->value() : kDefaultUpdateTime);
+        settings.setValue(QStringLiteral("MainSettings/StartWindow"), checkedStartWindow());
     }
     if (m_devicesWidget)
         m_devicesWidget->saveSettings();

@@ -50,17 +50,22 @@ QString translationsFolder()
 
 QList<QTranslator *> installTranslators(const QString &folder)
 {
+    // OXT_MANAGER_LANGUAGE=en runs the program in English beside its translations.
+    const bool english = qEnvironmentVariable("OXT_MANAGER_LANGUAGE").trimmed().toLower() == QLatin1String("en");
     QList<QTranslator *> translators;
     for (const char *name : {"qt_ru", "oxtmanager_ru", "oxtcore_ru"}) {
         auto *translator = new QTranslator;
-        if (translator->load(QLatin1String(name), folder, QString(), QString()))
+        if (!english && translator->load(QLatin1String(name), folder, QString(), QString()))
             QCoreApplication::installTranslator(translator);
         translators.append(translator);
     }
-    // Dates, month names and numbers in the widgets follow the program's
-    // language: a Russian program shows "17.12.2026", not "17 Dec 2026".
+    // Dates, month names and numbers in the widgets, and the built-in map's
+    // names, follow the program's language: a Russian program shows
+    // "17.12.2026", not "17 Dec 2026", an English one not the other way.
     if (!translators.at(1)->isEmpty())
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    else
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     return translators;
 }
 

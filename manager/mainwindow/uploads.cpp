@@ -490,7 +490,7 @@ bool CMainFormUploads::videoFormFinished(QObject *window, int result)
     if (!m_threads->timer()->isActive())
         m_threads->timer()->start();
     if (result == QDialog::Accepted)
-        sendChosenVideo();
+        m_window->slotLoadVideoReg();
     m_videoForm->deleteLater();
     m_videoForm = nullptr;
     return true;

@@ -260,7 +260,33 @@ void CGraphicsWidget::slotActionGraphicsSettings()
 {
     storeViewCenter();
     CFormGraphicsWidgetSettings dialog(this, Qt::WindowCloseButtonHint);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A new picture is drawn at once, and the operator sees the cards on it.
+    m_scene->setSceneRect(CGraphicsSingleton::instance()->currentSceneRect());
+    m_view->resetCachedContent();
+    m_scene->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
+    m_cardsIntoViewPending = true;
+    QTimer::singleShot(10, this, &CGraphicsWidget::slotUpdateGrapicsPosition);
+}
+
+// Centres the view on the cards when none of them is in view.
+void CGraphicsWidget::bringCardsIntoView()
+{
+    QRectF cards;
+    const QRectF shown = visibleArea();
+    for (SConnectionGraphicsItems *record : qAsConst(m_connectionItems)) {
+        for (SDeviceGraphicsItems *items : qAsConst(record->items)) {
+            if (!items->deviceItem->scene())
+                continue;
+            const QRectF card = items->deviceItem->sceneBoundingRect();
+            if (card.intersects(shown))
+                return;
+            cards |= card;
+        }
+    }
+    if (!cards.isNull())
+        m_view->centerOn(cards.center());
 }
 
 void CGraphicsWidget::slotActionRedrawItems()
@@ -683,8 +709,12 @@ void CGraphicsWidget::slotConnectionChangedOXTObject(const QUuid &connectionGuid
     QUuid deviceGuid;
     switch (baseClassId) {
     case ClassGeoState:
-        if (offset == OffsetLocation && toGuid(additionalInfo, deviceGuid))
-            locationChanged(record, system, deviceGuid);
+        if (offset == OffsetLocation && toGuid(additionalInfo, deviceGuid)) {
+            if (!record->items.contains(deviceGuid))
+                slotConnectionAddedDevice(connectionGuid, deviceGuid);
+            else
+                locationChanged(record, system, deviceGuid);
+        }
         return;
     case ClassInterviewInfo:
         if (offset == OffsetAvailable && toGuid(additionalInfo, deviceGuid)) {
@@ -702,6 +732,11 @@ void CGraphicsWidget::slotConnectionChangedOXTObject(const QUuid &connectionGuid
         SDeviceGraphicsItems *items = record->items.value(deviceGuid, nullptr);
         const COXTDevice *device = system->device(deviceGuid);
         const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
+        // A device without a card gets one once its instrument names its brigade.
+        if (!items && state && offset == OffsetBrigadeCode) {
+            slotConnectionAddedDevice(connectionGuid, deviceGuid);
+            return;
+        }
         if (!items || !state)
             return;
         CDeviceGraphicsItem *card = items->deviceItem;
@@ -718,6 +753,10 @@ void CGraphicsWidget::slotConnectionChangedOXTObject(const QUuid &connectionGuid
         SDeviceGraphicsItems *items = record->items.value(objectGuid, nullptr);
         const COXTDevice *device = system->device(objectGuid);
         const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
+        if (!items && state) {
+            slotConnectionAddedDevice(connectionGuid, objectGuid);
+            return;
+        }
         if (!items || !state)
             return;
         const QString name = brigadeNameOf(system, device, state);

@@ -169,6 +169,7 @@ private:
     QList<QGraphicsItem *> collectLinkedItems(const QList<QGraphicsItem *> &items) const;
     void sendLocation(const QUuid &connectionGuid, const QUuid &deviceGuid, const QPointF &location);
     void rebuildConnection(const QUuid &connectionGuid);
+    void bringCardsIntoView();
 
     CGraphicsScene *m_scene = nullptr;
     CGraphicsView *m_view = nullptr;
@@ -184,6 +185,7 @@ private:
     int m_placedCount = 0;
     int m_brigadeDeviceCount = 1;
     bool m_redrawAll = false;
+    bool m_cardsIntoViewPending = false;
     bool m_showAllDevices = false;
 };
 

@@ -207,6 +207,10 @@ void CGraphicsWidget::slotUpdateGrapicsPosition()
             }
         }
     }
+    if (m_cardsIntoViewPending) {
+        m_cardsIntoViewPending = false;
+        bringCardsIntoView();
+    }
 }
 
 void CGraphicsWidget::slotViewUpdateItemsPositions(unsigned char newZoom, unsigned char oldZoom,

@@ -97,6 +97,8 @@ void CTrendsGrid::createNote(int columns, int rows)
     m_selector = new CTableSizeSelector(4, 4, 3);
     m_selector->setCurrentSize(uchar(std::max(1, std::min(columns, 4))), uchar(std::max(1, std::min(rows, 4))));
     m_note->setWidget(m_selector, 80);
+    // A pick closes the picker, which would stand over the new charts.
+    connect(m_selector, &CTableSizeSelector::signalCurrentSizeChanged, m_note, &CNoteWidget::hideArea);
     m_form.horizontalLayoutNote->insertWidget(1, m_note);
 }
 

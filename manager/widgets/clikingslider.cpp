@@ -1,5 +1,6 @@
 #include "clikingslider.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -54,6 +55,16 @@ void CClikingSlider::mouseReleaseEvent(QMouseEvent *event)
     QSlider::mouseReleaseEvent(event);
     blockSignals(false);
     emit valueChanged(value());
+}
+
+bool CClikingSlider::event(QEvent *event)
+{
+    // Resting on an interval slider tells its value too, not only moving it.
+    if (event->type() == QEvent::ToolTip && tickInterval() > 0 && toolTip().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), intervalText(value()), this);
+        return true;
+    }
+    return QSlider::event(event);
 }
 
 int CClikingSlider::snappedValue() const

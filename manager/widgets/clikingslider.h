@@ -5,7 +5,8 @@
 namespace OXTGui {
 
 // A refresh-interval slider: a click jumps to the clicked position, the value
-// snaps to the ticks and is shown in seconds in a tool tip, and valueChanged
+// snaps to the ticks and is shown in seconds in a tool tip (as it moves and
+// while the mouse rests on it), and valueChanged
 // is emitted only once the mouse button is released.
 class CClikingSlider : public QSlider
 {
@@ -20,6 +21,7 @@ public:
     static QString intervalText(int value);
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void sliderChange(SliderChange change) override;

@@ -188,7 +188,7 @@ struct STown
     QPointF pixel;
 };
 
-QList<STown> readTowns(const QString &path, int size)
+QList<STown> readTowns(const QString &path, int size, bool english)
 {
     QList<STown> towns;
     QFile file(path);
@@ -199,9 +199,10 @@ QList<STown> readTowns(const QString &path, int size)
     QString line;
     while (in.readLineInto(&line)) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (line.startsWith(QLatin1Char('#')) || fields.size() < 3)
+        if (line.startsWith(QLatin1Char('#')) || fields.size() < (english ? 4 : 3))
             continue;
-        towns.append({fields.at(2).trimmed(), toPixel(QPointF(fields.at(0).toDouble(), fields.at(1).toDouble()), size)});
+        towns.append({fields.at(english ? 3 : 2).trimmed(),
+                      toPixel(QPointF(fields.at(0).toDouble(), fields.at(1).toDouble()), size)});
     }
     return towns;
 }
@@ -277,13 +278,13 @@ void drawTowns(QPainter &painter, const QList<STown> &towns, QList<QRectF> &take
     }
 }
 
-void drawCountryName(QPainter &painter, QList<QRectF> &taken, int size)
+void drawCountryName(QPainter &painter, QList<QRectF> &taken, int size, bool english)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(34);
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 8);
-    const QString name = QStringLiteral("РОССИЯ");
+    const QString name = english ? QStringLiteral("RUSSIA") : QStringLiteral("РОССИЯ");
     const QFontMetricsF metrics(font);
     const QPointF centre = toPixel(QPointF(100, 64.5), size);
     const QRectF box(centre.x() - metrics.horizontalAdvance(name) / 2, centre.y() - metrics.height() / 2,
@@ -343,7 +344,10 @@ int main(int argc, char *argv[])
                                         QStringLiteral("pixels"), QStringLiteral("1200"));
     const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("The JPEG to write."),
                                     QStringLiteral("file"));
-    parser.addOptions({printRegion, mask, maskSize, maskRegion, shore, borders, russia, towns, sizeOption, output});
+    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("Names in \"ru\" or \"en\"."),
+                                      QStringLiteral("language"), QStringLiteral("ru"));
+    parser.addOptions(
+        {printRegion, mask, maskSize, maskRegion, shore, borders, russia, towns, sizeOption, output, language});
     parser.process(app);
     if (parser.isSet(printRegion)) {
         std::printf("%s\n", qPrintable(region()));
@@ -365,8 +369,9 @@ int main(int argc, char *argv[])
         border.setDashPattern({4, 2});
         drawLines(painter, readSegments(parser.value(borders), size), border);
         QList<QRectF> taken;
-        drawCountryName(painter, taken, size);
-        drawTowns(painter, readTowns(parser.value(towns), size), taken, size);
+        const bool english = parser.value(language) == QLatin1String("en");
+        drawCountryName(painter, taken, size, english);
+        drawTowns(painter, readTowns(parser.value(towns), size, english), taken, size);
         drawCredit(painter, size);
     }
     if (!image.save(parser.value(output), "JPEG", 90)) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the map's built-in picture, manager/state/images/mapRussia.jpg,
+# Regenerates the map's built-in pictures, manager/state/images/mapRussia.jpg
+# (Russian names) and mapRussia_en.jpg (English names),
 # from GSHHG coastlines, lakes and borders (Debian's gmt-gshhg-low) and DCW
 # country outlines (gmt-dcw), both LGPL-3+, read out by GMT (gmt) and drawn
 # by oxt-map-backdrop through the map state's own projection. The build
@@ -13,7 +14,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-${OXT_BUILD_DIR:-$repo/build}}" && pwd)"
 tool="$build/bin/oxt-map-backdrop"
-out="$repo/manager/state/images/mapRussia.jpg"
+images="$repo/manager/state/images"
 
 for command in gmt "$tool"; do
     if ! command -v "$command" >/dev/null; then
@@ -36,7 +37,11 @@ size="$(gmt grdinfo "$work/mask.nc" -C | awk '{print $10 "x" $11}')"
 gmt coast -R"$region" -Di -W -M > "$work/shore.txt"
 gmt coast -R"$region" -Di -N1 -M > "$work/borders.txt"
 gmt coast -ERU -M > "$work/russia.txt"
-"$tool" --mask "$work/mask.u8" --mask-size "$size" --mask-region "$region" \
-    --shore "$work/shore.txt" --borders "$work/borders.txt" --russia "$work/russia.txt" \
-    --towns "$here/cities.txt" --output "$out"
-echo "Wrote $out"
+for language in ru en; do
+    out="$images/mapRussia.jpg"
+    [ "$language" = ru ] || out="$images/mapRussia_$language.jpg"
+    "$tool" --mask "$work/mask.u8" --mask-size "$size" --mask-region "$region" \
+        --shore "$work/shore.txt" --borders "$work/borders.txt" --russia "$work/russia.txt" \
+        --towns "$here/cities.txt" --language "$language" --output "$out"
+    echo "Wrote $out"
+done

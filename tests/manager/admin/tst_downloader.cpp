@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QtTest>
 
 #include <quazip.h>
@@ -487,10 +489,13 @@ void tst_Downloader::networkErrorsAreShown_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("not found") << "server" << false << "Error 203: File not found at the server";
-    QTest::newRow("never answers: time-out") << "server" << true << "Error 5";
-    QTest::newRow("certificate for another name") << "https://127.0.0.2:%1" << false << "Error 6";
-    QTest::newRow("no update server") << "" << false << "Error 444: No update server is set";
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("not found") << "server" << false << "Error 203: File not found at the server" << false;
+    QTest::newRow("never answers: time-out") << "server" << true << "Error 5" << false;
+    QTest::newRow("certificate for another name") << "https://127.0.0.2:%1" << false << "Error 6" << false;
+    QTest::newRow("no update server") << "" << false << "Error 444: No update server is set" << false;
+    QTest::newRow("no update server, Russian") << "" << false << "Ошибка 444: сервер обновлений не задан" << true;
+    QTest::newRow("not found, Russian") << "server" << false << "Ошибка 203: файл на сервере не найден" << true;
 }
 
 void tst_Downloader::networkErrorsAreShown()
@@ -498,6 +503,14 @@ void tst_Downloader::networkErrorsAreShown()
     QFETCH(QString, address);
     QFETCH(bool, silent);
     QFETCH(QString, shown);
+    QFETCH(bool, russian);
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
+                                qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto untranslated = qScopeGuard([&translator]() { QCoreApplication::removeTranslator(&translator); });
     if (silent)
         serveAnswer(QByteArray());
     if (silent)
@@ -510,7 +523,8 @@ void tst_Downloader::networkErrorsAreShown()
     form.downloader()->setRequestTimeout(1000);
     // The form has not waited for the answer.
     QCOMPARE(form.findChild<QLabel *>(QStringLiteral("labelVersionStatus"))->text(),
-             QStringLiteral("Verification of presence of updates"));
+             russian ? QStringLiteral("Проверка наличия обновлений")
+                     : QStringLiteral("Verification of presence of updates"));
     form.show();
     QTRY_COMPARE_WITH_TIMEOUT(form.findChild<QLabel *>(QStringLiteral("labelVersionStatus"))->text(), shown, kWaitMs);
     QVERIFY(!form.findChild<QPushButton *>(QStringLiteral("pushButton"))->isVisible());

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTranslator>
 #include <QtTest>
 
 #include "admin/adminwindows.h"
@@ -17,6 +18,7 @@ class tst_FormReport : public QObject
 private slots:
     void initTestCase() { qputenv("APPDATA", m_appData.path().toUtf8()); }
     void showsTheReportText();
+    void unsetContactsSayItInTheProgramsLanguage();
     void textCanBeCopiedButNotEdited();
     void entryPointRunsItModally();
 
@@ -42,6 +44,26 @@ void tst_FormReport::showsTheReportText()
     QCOMPARE(form.findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText(), expected);
     QVERIFY(!CFormReport::supportPhone().isEmpty());
     QVERIFY(!CFormReport::supportEmail().isEmpty());
+}
+
+// A build that names no support contact says so, in Russian in the Russian
+// program, never with an English placeholder.
+void tst_FormReport::unsetContactsSayItInTheProgramsLanguage()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
+                            qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+    QCoreApplication::installTranslator(&translator);
+    const QString text = CFormReport().findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
+    const QString phone = CFormReport::supportPhone();
+    const QString email = CFormReport::supportEmail();
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY2(!text.contains(QStringLiteral("(not ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("1. Позвонить по телефону ") + phone), qPrintable(text));
+    QVERIFY2(text.contains(email), qPrintable(text));
+    // This build names none: the report says so in Russian.
+    if (QStringLiteral(OXT_TEST_SUPPORT_PHONE).isEmpty())
+        QCOMPARE(phone, QStringLiteral("(не задан)"));
 }
 
 void tst_FormReport::textCanBeCopiedButNotEdited()

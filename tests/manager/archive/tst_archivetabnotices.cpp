@@ -727,8 +727,11 @@ void tst_ArchiveTabNotices::resizeWithoutChartsKeepsTheSize()
     tab.show();
     layOutGrid(tab, 1, 1);
     tab.chartArea.clearArchiveDisplay();
-    tab.tableSizeSelector->show();
-    chooseSize(tab.tableSizeSelector, 3, 2);
+    // The picker leaves with the charts: nothing to pick for.
+    QVERIFY(!tab.tableSizeSelector->isVisible());
+    // A size reaching it meanwhile (a device's stored one) is kept, and
+    // builds no chart while there is no display.
+    tab.tableSizeSelector->setCurrentSize(3, 2);
     QCOMPARE(int(tab.tableSizeSelector->currentWidth()), 3);
     QCOMPARE(int(tab.tableSizeSelector->currentHeight()), 2);
     QVERIFY(tab.charts.isEmpty() && tab.chartCells.isEmpty() && tab.rowSplitters.isEmpty());

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTranslator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include "connectionholder.h"
 #include "devices/alarmsound.h"
 #include "devices/deviceconnectionswidget.h"
+#include "devices/devicerowsmodel.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "devices/htmlstringfabric.h"
 #include "devices/signaling.h"
@@ -39,6 +41,9 @@
 #include "serviceprocess.h"
 #include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
+#include "state/fullchanneladdressfortrends.h"
+#include "widgets/channelsitemdelegate.h"
+#include "widgets/deviceconnectionssortfilterproxymodel.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"
@@ -209,6 +214,21 @@ int neededWidth(const QTreeView *view, const QString &text)
     return int(std::ceil(document.idealWidth())) + margin;
 }
 
+// Drags the right edge of the column's header section, as the operator
+// does, until the column is that wide.
+void dragColumnWidth(QHeaderView *header, int column, int width)
+{
+    const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    const int y = header->height() / 2;
+    QWidget *viewport = header->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+    QMouseEvent move(QEvent::MouseMove, QPoint(edge + width - header->sectionSize(column), y), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(edge + width - header->sectionSize(column), y));
+}
+
 } // namespace
 
 // The devices tab over a real logged-in connection to the real service: its
@@ -236,6 +256,8 @@ private slots:
     void speedSliderSetsTheInterval();
     void signalingFollowsTheInstrument();
     void rowBuiltInAlarmSoundsAtItsFirstRefresh();
+    void chipDoubleClickOpensItsTrend_data();
+    void chipDoubleClickOpensItsTrend();
     void directoryAndCodesFollowTheService();
     void titlesAndCellsFitAtFirstStart_data();
     void titlesAndCellsFitAtFirstStart();
@@ -698,6 +720,65 @@ void tst_DeviceConnectionsWidget::signalingFollowsTheInstrument()
     QCOMPARE(widget.alarmSound()->playCount(), 2);
 }
 
+void tst_DeviceConnectionsWidget::chipDoubleClickOpensItsTrend_data()
+{
+    QTest::addColumn<int>("rowsBefore");
+    QTest::newRow("first device") << 0;
+    // Past 16 384 devices the channels row's number no longer fits 16 bits.
+    QTest::newRow("after 16 384 devices") << 2 * 16384;
+}
+
+// A double click on a chip asks for the trend of that device's channel,
+// named whole, wherever its row stands in the table.
+void tst_DeviceConnectionsWidget::chipDoubleClickOpensItsTrend()
+{
+    QFETCH(int, rowsBefore);
+    QVERIFY(startPolledDevice());
+    // The device shows its channels row.
+    COXTFrontDevice *front = frontSystemOf(m_connection)->frontDevice(m_polled);
+    QVERIFY(front && front->graphicsState());
+    front->graphicsState()->setShowChannelsRow(true);
+    const auto hideChannels = qScopeGuard([front]() { front->graphicsState()->setShowChannelsRow(false); });
+    W widget;
+    widget.resize(1600, 600);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    if (rowsBefore > 0) {
+        // Another connection's rows come first in the table.
+        widget.slotConnectionSystemDeinitialized(m_connection->guid());
+        const QUuid other = QUuid::createUuid();
+        widget.model()->beginConnectionFill(other);
+        for (int row = 0; row < rowsBefore; ++row)
+            widget.model()->appendRow(other, {new QStandardItem});
+        widget.model()->endConnectionFill();
+        widget.slotConnectionSystemInitialized(m_connection->guid());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, 0), kWaitMs);
+    const int channelsRow = widget.model()->indexFromItem(cell(widget, m_polled, 0)).row() + 1;
+    QVERIFY(channelsRow > rowsBefore);
+    QStandardItem *channels = widget.model()->item(channelsRow, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(channels, QStringLiteral("10")), kPollMs);
+    const QModelIndex shown = widget.proxy()->mapFromSource(widget.model()->index(channelsRow, 0));
+    QVERIFY(shown.isValid());
+    widget.treeView()->scrollTo(shown);
+    widget.treeView()->viewport()->repaint();
+    const auto info = widget.model()
+                          ->index(channelsRow, 0)
+                          .data(widget.proxy()->drawInfoRole)
+                          .value<CChannelsItemDelegate::SChannelsDrawInfo>();
+    QCOMPARE(info.channelCells.size(), 2);
+
+    QSignalSpy trend(&widget, &W::signalOpenTrend);
+    QTest::mouseDClick(widget.treeView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       info.channelCells.at(1).rect.center());
+    QCOMPARE(trend.count(), 1);
+    const auto address = trend.at(0).at(0).value<SFullChannelAddressForTrends>();
+    QCOMPARE(address.connectionGuid, m_connection->guid());
+    QCOMPARE(address.deviceGuid, m_polled);
+    // The instrument's text "Вес на крюке, т" is the name and the unit.
+    QCOMPARE(address.channelName, QStringLiteral("Вес на крюке"));
+}
+
 // A device in alarm when the tab opens sounds once, at the first refresh
 // that carries a change of its channels, not when its row is built.
 void tst_DeviceConnectionsWidget::rowBuiltInAlarmSoundsAtItsFirstRefresh()
@@ -809,17 +890,30 @@ void tst_DeviceConnectionsWidget::directoryAndCodesFollowTheService()
 void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart_data()
 {
     QTest::addColumn<bool>("russian");
-    QTest::newRow("English") << false;
-    QTest::newRow("Russian") << true;
+    QTest::addColumn<bool>("savedNarrow");
+    QTest::newRow("English") << false << false;
+    QTest::newRow("Russian") << true << false;
+    // A header saved by a session that had no rows to fit, its widths never
+    // dragged: the columns still widen for the rows that come.
+    QTest::newRow("after a session on an empty table") << false << true;
 }
 
-// With no saved header state, every title of the tab and every cell of its
-// device rows is shown whole once the rows are there.
+// With no saved header state, or one whose widths the operator never
+// dragged, every title of the tab and every cell of its device rows is
+// shown whole once the rows are there.
 void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart()
 {
     QFETCH(bool, russian);
+    QFETCH(bool, savedNarrow);
     QVERIFY(startPolledDevice());
     QFile::remove(W::settingsFilePath());
+    if (savedNarrow) {
+        W empty;
+        empty.loadSettings();
+        for (int column = W::ColumnServerConnection; column < W::ColumnCount; ++column)
+            empty.treeView()->setColumnWidth(column, 30);
+        empty.saveSettings();
+    }
     QTranslator translator;
     if (russian) {
         QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
@@ -858,16 +952,23 @@ void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart()
         QCoreApplication::removeTranslator(&translator);
 }
 
-// Widths the operator gave and the tab saved come back as they were, not
-// fitted again.
+// Widths the operator dragged and the tab saved come back as they were,
+// not fitted again.
 void tst_DeviceConnectionsWidget::savedHeaderStateWins()
 {
     QFile::remove(W::settingsFilePath());
     {
         W widget;
         widget.loadSettings();
-        widget.treeView()->setColumnWidth(W::ColumnBrigade, 61);
-        widget.treeView()->setColumnWidth(W::ColumnDevice, 73);
+        widget.resize(1600, 400);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_model7, W::ColumnDevice), kWaitMs);
+        QHeaderView *header = widget.treeView()->header();
+        dragColumnWidth(header, W::ColumnBrigade, 61);
+        dragColumnWidth(header, W::ColumnDevice, 73);
+        QCOMPARE(widget.treeView()->columnWidth(W::ColumnBrigade), 61);
+        QCOMPARE(widget.treeView()->columnWidth(W::ColumnDevice), 73);
         widget.saveSettings();
     }
     W widget;

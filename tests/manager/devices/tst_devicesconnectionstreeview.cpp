@@ -159,6 +159,7 @@ private slots:
 
     void rightButtonScrollsByOneChannel();
     void hoverSetsTheChipToolTip();
+    void longNamesStayInsideTheirChips_data();
     void longNamesStayInsideTheirChips();
     void doubleClickOpensTheTrend();
     void otherRowsAreTheTreeViewsOwn();
@@ -427,12 +428,26 @@ void tst_DevicesConnectionsTreeView::hoverSetsTheChipToolTip()
 
 // Channel names as the simulated instruments give them, most longer than a
 // chip: no caption may spill over the chip's border into the gap beside it.
+void tst_DevicesConnectionsTreeView::longNamesStayInsideTheirChips_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    // The row has room: the chips widen until every name shows whole.
+    QTest::newRow("wide row") << 1600 << true;
+    // 0: just wide enough for five chips of the usual width.
+    QTest::newRow("narrow row") << 0 << false;
+}
+
 void tst_DevicesConnectionsTreeView::longNamesStayInsideTheirChips()
 {
+    QFETCH(int, width);
+    QFETCH(bool, whole);
     const QStringList names{QStringLiteral("Вес на крюке"), QStringLiteral("Давление на манифольде"),
                             QStringLiteral("Момент на ключе"), QStringLiteral("Обороты ротора"), QStringLiteral("W")};
     buildModel(names.size(), names);
-    m_view->resize(1200, 300);
+    if (width == 0)
+        width = names.size() * (m_view->chipWidth() + 2) + 4 + 2 * m_view->frameWidth() + 4;
+    m_view->resize(width, 300);
     QCoreApplication::processEvents();
     CTextCatcher catcher(m_view->viewport()->size());
     m_view->viewport()->render(&catcher);
@@ -458,6 +473,8 @@ void tst_DevicesConnectionsTreeView::longNamesStayInsideTheirChips()
         QCOMPARE(captions.at(i).size(), 1);
         const QString &caption = captions.at(i).first();
         // Whole when it fits, else its beginning and "…".
+        if (whole)
+            QCOMPARE(caption, names.at(i));
         if (caption != names.at(i)) {
             QVERIFY2(caption.endsWith(QChar(0x2026)), qPrintable(caption));
             QVERIFY2(names.at(i).startsWith(caption.chopped(1)), qPrintable(caption));
@@ -481,7 +498,7 @@ void tst_DevicesConnectionsTreeView::doubleClickOpensTheTrend()
     Delegate::SChannelsDrawInfo info = drawInfo();
     QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, info.channelCells.at(1).rect.center());
     QCOMPARE(trend.count(), 1);
-    QCOMPARE(trend.at(0).at(0).value<short>(), short(1));
+    QCOMPARE(trend.at(0).at(0).toInt(), 1);
     QCOMPARE(trend.at(0).at(1).toString(), QStringLiteral("Channel 1"));
     QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, info.channelCells.at(0).rect.center());
     QCOMPARE(trend.count(), 2);

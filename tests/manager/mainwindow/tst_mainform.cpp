@@ -341,6 +341,8 @@ void tst_MainForm::firstStartFrame()
     QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("MainTabs/DevicesConnectionsTab")).toInt(), 0);
     QCOMPARE(settings.value(QStringLiteral("MainTabs/ArchiveTab")).toInt(), -1);
+    // The start window is written on close though the operator picked none.
+    QCOMPARE(settings.value(QStringLiteral("MainSettings/StartWindow")), QVariant(QStringLiteral("1")));
     QVERIFY(!settings.value(QStringLiteral("MainWindow/WindowGeometry")).toByteArray().isEmpty());
     QFile connections(OXTGui::connectionsFilePath());
     QVERIFY(connections.open(QIODevice::ReadOnly));
@@ -430,16 +432,24 @@ void tst_MainForm::openTabsComeBackFromTheSavedKeys_data()
                        {QStringLiteral("MapTab"), -1},
                        {QStringLiteral("ArchiveTab"), 0},
                        {QStringLiteral("TrendsTab"), -1}}
-        << QStringList{QStringLiteral("Archive"), devices};
+        << QStringList{QStringLiteral("Archive"), devices, map};
     QTest::newRow("all closed") << QVariantMap{{QStringLiteral("DevicesConnectionsTab"), -1},
                                                {QStringLiteral("MapTab"), -1},
                                                {QStringLiteral("ArchiveTab"), -1},
                                                {QStringLiteral("TrendsTab"), -1}}
-                                << QStringList();
+                                << QStringList{devices, map};
+    QTest::newRow("devices closed, trends open")
+        << QVariantMap{{QStringLiteral("DevicesConnectionsTab"), -1},
+                       {QStringLiteral("MapTab"), 0},
+                       {QStringLiteral("ArchiveTab"), -1},
+                       {QStringLiteral("TrendsTab"), 1}}
+        << QStringList{map, QStringLiteral("Group brigade"), devices};
 }
 
 // The tabs open at the last close come back in their order, each checked in
-// the View menu, and are written back the same way.
+// the View menu, and are written back the same way. The devices and map
+// tabs open at every start, after the others when they were closed: the
+// devices tab keeps the audible alarm going.
 void tst_MainForm::openTabsComeBackFromTheSavedKeys()
 {
     QFETCH(QVariantMap, saved);
@@ -451,6 +461,7 @@ void tst_MainForm::openTabsComeBackFromTheSavedKeys()
     }
     Form *window = openWindow();
     QCOMPARE(tabTitles(window), titles);
+    QVERIFY(window->devicesWidget());
     QMenu *view = menuTitled(window, QStringLiteral("View"));
     QVERIFY(view);
     const QStringList viewTitles{QStringLiteral("Devices connections"), QStringLiteral("Map"),
@@ -734,6 +745,9 @@ void tst_MainForm::checkUpdateWritesThemFirst()
     window->action(Form::ActionCheckUpdate)->trigger();
     QVERIFY(connectionsWritten);
     QVERIFY(frontWritten);
+    // A dialog made with the default flags has a context-help button and no
+    // close-only frame; the two windows have the close button alone.
+    QVERIFY(!updateFlags.testFlag(Qt::WindowContextHelpButtonHint));
     QVERIFY(updateFlags.testFlag(Qt::WindowCloseButtonHint));
     Qt::WindowFlags settingsFlags;
     OXTTest::whenShown<OXTGui::CFormServerSettings>([&](OXTGui::CFormServerSettings *form) {
@@ -741,6 +755,7 @@ void tst_MainForm::checkUpdateWritesThemFirst()
         form->reject();
     });
     window->action(Form::ActionServerSettings)->trigger();
+    QVERIFY(!settingsFlags.testFlag(Qt::WindowContextHelpButtonHint));
     QVERIFY(settingsFlags.testFlag(Qt::WindowCloseButtonHint));
 }
 

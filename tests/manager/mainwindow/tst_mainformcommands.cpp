@@ -454,8 +454,19 @@ void tst_MainFormCommands::helpOpensThePdfOrSaysItIsMissing()
     // F1 reaches help as the menu does.
     QCOMPARE(boxesShownBy([window]() { QTest::keyClick(window, Qt::Key_F1); }), QStringList());
     QCOMPARE(sink.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
-    QFile::remove(help);
+
+    // A machine with nothing to open a PDF: the box says where the manual is
+    // and what it needs.
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir noPrograms;
+    qputenv("PATH", noPrograms.path().toUtf8());
+    const QStringList shown = boxesShownBy([window]() { QTest::keyClick(window, Qt::Key_F1); });
+    qputenv("PATH", path);
+    QCOMPARE(shown, QStringList{QStringLiteral("Help | No program to show the manual was found. Install a PDF viewer "
+                                               "to read it. | ")
+                                + QDir::toNativeSeparators(help)});
+    QFile::remove(help);
 }
 
 void tst_MainFormCommands::aboutNamesTheVersion()

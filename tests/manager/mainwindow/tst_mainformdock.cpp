@@ -11,8 +11,11 @@
 #include <QTreeView>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 
+#include "admin/formaddchangeconnection.h"
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
 #include "builtfolders.h"
@@ -401,7 +404,9 @@ void tst_MainFormDock::look()
     connection->sendMessage(add);
     delete add;
     Form *window = openWindow();
-    window->resize(1600, 1000);
+    // The screen's size: xvfb-run -s "-screen 0 1280x800x24" looks at a smaller one.
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QGuiApplication::primaryScreen()->geometry());
     window->slotConnectionSystemInitialized(connection->guid());
     QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3).size() == 1
@@ -411,6 +416,13 @@ void tst_MainFormDock::look()
                              kWaitMs);
     QTest::qWait(500);
     OXTTest::keepPicture(window, QStringLiteral("look-main-window"));
+    {
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
+        tabs->setCurrentIndex(1);
+        QTest::qWait(300);
+        OXTTest::keepPicture(window, QStringLiteral("look-map-tab"));
+        tabs->setCurrentIndex(0);
+    }
     window->subdivisionFilter()->showPopup();
     QTest::qWait(200);
     if (QWidget *popup = QApplication::activePopupWidget())
@@ -435,6 +447,13 @@ void tst_MainFormDock::look()
         QVERIFY(QTest::qWaitForWindowExposed(&connections));
         QTest::qWait(300);
         OXTTest::keepPicture(&connections, QStringLiteral("look-connections"));
+    }
+    {
+        OXTGui::CFormAddChangeConnection change(true, window);
+        change.setName(QObject::tr("Local connection", "mainformoxtmanager"));
+        change.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&change));
+        OXTTest::keepPicture(&change, QStringLiteral("look-change-connection"));
     }
     {
         OXTGui::CFormConnectionsConfirmPassword prompt(window);

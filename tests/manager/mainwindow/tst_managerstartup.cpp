@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "builtfolders.h"
@@ -30,19 +31,25 @@ void tst_ManagerStartup::translatorsLoadWhatIsThere_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QList<bool>>("loaded");
-    QTest::newRow("no folder") << QStringList() << QList<bool>{false, false, false};
-    QTest::newRow("core only") << QStringList{QStringLiteral("oxtcore_ru.qm")} << QList<bool>{false, false, true};
-    QTest::newRow("all") << QStringList{QStringLiteral("qt_ru.qm"), QStringLiteral("qtbase_ru.qm"),
-                                        QStringLiteral("qtscript_ru.qm"), QStringLiteral("qtmultimedia_ru.qm"),
-                                        QStringLiteral("qtxmlpatterns_ru.qm"), QStringLiteral("oxtmanager_ru.qm"),
-                                        QStringLiteral("oxtcore_ru.qm")}
-                         << QList<bool>{true, true, true};
+    QTest::addColumn<QString>("language");
+    const QStringList all{QStringLiteral("qt_ru.qm"),           QStringLiteral("qtbase_ru.qm"),
+                          QStringLiteral("qtscript_ru.qm"),     QStringLiteral("qtmultimedia_ru.qm"),
+                          QStringLiteral("qtxmlpatterns_ru.qm"), QStringLiteral("oxtmanager_ru.qm"),
+                          QStringLiteral("oxtcore_ru.qm")};
+    QTest::newRow("no folder") << QStringList() << QList<bool>{false, false, false} << QString();
+    QTest::newRow("core only") << QStringList{QStringLiteral("oxtcore_ru.qm")} << QList<bool>{false, false, true}
+                               << QString();
+    QTest::newRow("all") << all << QList<bool>{true, true, true} << QString();
+    QTest::newRow("all, English asked for") << all << QList<bool>{false, false, false} << QStringLiteral("en");
 }
 
 void tst_ManagerStartup::translatorsLoadWhatIsThere()
 {
     QFETCH(QStringList, files);
     QFETCH(QList<bool>, loaded);
+    QFETCH(QString, language);
+    qputenv("OXT_MANAGER_LANGUAGE", language.toUtf8());
+    const auto unset = qScopeGuard([]() { qunsetenv("OXT_MANAGER_LANGUAGE"); });
     const QString built = OXTTest::builtTranslationsFolder() + QLatin1Char('/');
     QTemporaryDir folder;
     const QString target = files.isEmpty() ? folder.filePath(QStringLiteral("missing")) + QLatin1Char('/')
@@ -68,6 +75,7 @@ void tst_ManagerStartup::translatorsLoadWhatIsThere()
     // Russian texts.
     const QString shown = QLocale().toString(QDate(2026, 12, 17), QLocale::ShortFormat);
     QCOMPARE(shown == QLatin1String("17.12.2026"), loaded.at(1));
+    QCOMPARE(QLocale().language(), loaded.at(1) ? QLocale::Russian : QLocale::English);
     QLocale::setDefault(QLocale::c());
     for (int i = translators.size() - 1; i >= 0; --i)
         delete translators.at(i);

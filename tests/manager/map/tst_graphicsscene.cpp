@@ -43,6 +43,8 @@ private slots:
     void cleanup();
 
     void simplePicture();
+    void builtInPictureNamesPlacesInTheProgramsLanguage_data();
+    void builtInPictureNamesPlacesInTheProgramsLanguage();
     void missingSimplePictureLeavesOnlyTheFrame();
     void coordinateTilesAndUserPictures();
     void geoServiceDrawsNoPicture();
@@ -109,6 +111,33 @@ void tst_GraphicsScene::simplePicture()
     QVERIFY(isMostly(at(image, own, QPointF(600, 600)), Qt::blue));
     QVERIFY(isMostly(at(image, own, QPointF(1190, 10)), Qt::blue));
     QVERIFY(isMostly(at(image, own, QPointF(0, 600)), Qt::black));
+}
+
+void tst_GraphicsScene::builtInPictureNamesPlacesInTheProgramsLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("English") << int(QLocale::English) << QStringLiteral("mapRussia_en.jpg");
+    QTest::newRow("Russian") << int(QLocale::Russian) << QStringLiteral("mapRussia.jpg");
+}
+
+// The program's language (the default locale the start-up sets) chooses the
+// built-in picture: English names in the English program, Russian ones in
+// the Russian program.
+void tst_GraphicsScene::builtInPictureNamesPlacesInTheProgramsLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, file);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Language(language)));
+    const QImage shown(CGraphicsSingleton::instance()->simplePixmapPath());
+    QLocale::setDefault(before);
+    const QString images = qEnvironmentVariable("OXT_SOURCE_DIR") + QStringLiteral("/manager/state/images/");
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, QImage(images + file));
+    const QString other = file == QLatin1String("mapRussia.jpg") ? QStringLiteral("mapRussia_en.jpg")
+                                                                 : QStringLiteral("mapRussia.jpg");
+    QVERIFY(shown != QImage(images + other));
 }
 
 void tst_GraphicsScene::missingSimplePictureLeavesOnlyTheFrame()

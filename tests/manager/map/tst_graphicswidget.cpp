@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -197,6 +198,8 @@ private slots:
     void deleteKeyPassesBothConnections();
     void addDeviceAtTheMenuPoint();
     void instrumentBrigadeCodeRenamesTheCard();
+    void deviceGetsItsCardOnceItsBrigadeIsKnown();
+    void newPictureShowsWithTheCardsInView();
     void settingsSwitchTheMapKindAndThePage();
     void pageShowsTilesFromTheSource();
     void look();
@@ -732,6 +735,84 @@ void tst_GraphicsWidget::instrumentBrigadeCodeRenamesTheCard()
     QTRY_VERIFY_WITH_TIMEOUT(card->active, WaitMs);
     send(m_connection, createDeleteDeviceMessage({device}));
     QTRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), device), WaitMs);
+}
+
+// A device added without a brigade code (as from the instrument dock) has
+// no card while hidden devices are not shown; the card comes as soon as
+// the service's poll reads the instrument's code.
+void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
+{
+    SInstrument instrument;
+    QVERIFY(instrument.link.listen(QHostAddress::LocalHost, 0));
+    CGraphicsWidget widget;
+    widget.resize(800, 600);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral(" "), {},
+                                   [&](COXTDevice *added) {
+                                       auto *tcp = new COXTTcpConnectionInfo;
+                                       tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+                                       tcp->setPort(instrument.link.port());
+                                       tcp->setConnectionTimeout(1000);
+                                       added->setConnectionInfo(tcp);
+                                       auto *kernel = new COXTKVT80Model14KernelInfo;
+                                       kernel->setNetAddress(5);
+                                       kernel->setTimeout(1000);
+                                       kernel->setSendAttempt(2);
+                                       added->setKernelInfo(kernel);
+                                       added->interviewInfo()->setTimeout(300);
+                                       added->interviewInfo()->setActive(true);
+                                   });
+    QVERIFY(!device.isNull());
+    QVERIFY(!itemsOf(widget, m_connection->guid(), device));
+    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), FirstPollMs);
+    CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
+    QCOMPARE(card->brigadeName, QStringLiteral("<123>"));
+    QCOMPARE(card->scene(), static_cast<QGraphicsScene *>(widget.scene()));
+    send(m_connection, createDeleteDeviceMessage({device}));
+    QTRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), device), WaitMs);
+}
+
+// A background picture chosen in "Graphics settings..." is drawn at once,
+// and a view that shows none of the cards is brought to them.
+void tst_GraphicsWidget::newPictureShowsWithTheCardsInView()
+{
+    QTemporaryDir folder;
+    const QString picturePath = folder.filePath(QStringLiteral("red.png"));
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QVERIFY(red.save(picturePath));
+    CGraphicsWidget widget;
+    // Smaller than the map, so that the view can look away from the card.
+    widget.resize(300, 240);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("12"));
+    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
+    // The view far from the card, at the other corner of the map.
+    const QRectF scene = widget.scene()->sceneRect();
+    const QPointF far = card->sceneBoundingRect().center().x() < scene.center().x() ? scene.bottomRight()
+                                                                                   : scene.topLeft();
+    widget.view()->centerOn(far);
+    const auto visible = [&]() {
+        return widget.view()->mapToScene(widget.view()->viewport()->rect()).boundingRect();
+    };
+    QVERIFY(!visible().intersects(card->sceneBoundingRect()));
+
+    OXTTest::whenShown<CFormGraphicsWidgetSettings>([&](CFormGraphicsWidgetSettings *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("radioButtonSimpleType"))->setChecked(true);
+        dialog->findChild<QLineEdit *>(QStringLiteral("lineEditBackgroundPixmap"))->setText(picturePath);
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->click();
+    });
+    widget.actions().at(0)->trigger();
+    QCOMPARE(CGraphicsSingleton::instance()->simplePixmapPath(), picturePath);
+    QTRY_VERIFY_WITH_TIMEOUT(visible().intersects(card->sceneBoundingRect()), WaitMs);
+    // The picture stands behind the cards, where the view shows no card.
+    const QImage shown = widget.view()->viewport()->grab().toImage();
+    const QPoint corner(3, 3);
+    QVERIFY(!widget.view()->itemAt(corner));
+    QCOMPARE(QColor(shown.pixel(corner)), QColor(255, 0, 0));
 }
 
 // "Graphics settings..." switches to the web map: the page beside the

@@ -37,6 +37,7 @@
 #include "trends/trendswidget.h"
 #include "trends/trendwatches.h"
 #include "trends/trendwatchset.h"
+#include "widgets/notewidget.h"
 #include "widgets/tablesizeselector.h"
 
 using namespace OXTCore;
@@ -77,6 +78,7 @@ private slots:
     void periodChangeReachesEveryCellAndTheServer();
     void containersShareTheServersWatch();
     void shrinkingTheGridReleasesTheCells();
+    void pickClosesTheSizePicker();
     void ticksTrimTheWindowAndMarkGaps();
     void undefinedNewChannelStartsWithAGap();
     void resumedCellStartsAPaddedChannelWithAGap();
@@ -366,6 +368,34 @@ void tst_TrendContainers::shrinkingTheGridReleasesTheCells()
         cell->informationComboBox()->setCurrentIndex(-1);
     QTRY_VERIFY_WITH_TIMEOUT(!grid->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
     QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 0);
+}
+
+// A size picked in the picker that slides out over the charts closes it:
+// left open it would stand over the new charts.
+void tst_TrendContainers::pickClosesTheSizePicker()
+{
+    CTrendsTabWidget tab(false);
+    tab.resize(900, 600);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    CTrendsGrid *grid = tab.grid();
+    CNoteWidget *note = grid->tableSizeNote();
+    QVERIFY(note);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(note, &enter);
+    QTRY_VERIFY_WITH_TIMEOUT(note->area()->isVisible(), kWaitMs);
+    // Slid out whole, its cells laid out.
+    QTRY_COMPARE_WITH_TIMEOUT(note->area()->height(), note->extent(), kWaitMs);
+    CTableSizeSelectorFrame *frame = grid->tableSizeSelector()->frame(0, 2);
+    QVERIFY(frame);
+    QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), frame->mapToGlobal(QPoint(5, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(int(grid->tableSizeSelector()->currentWidth()), 3);
+    QCOMPARE(int(grid->tableSizeSelector()->currentHeight()), 1);
+    QCOMPARE(grid->trendsCells().size(), 3);
+    QVERIFY(!note->area()->isVisible());
 }
 
 // Points older than the kept hour go at each tick; a device that is not

@@ -31,6 +31,8 @@ private slots:
     void dragOfTheHandleEndsOnRelease();
     void zeroTickIntervalLeavesTheValue();
     void sliderOffScreenShowsNoToolTip();
+    void restingMouseTellsTheValue_data();
+    void restingMouseTellsTheValue();
 };
 
 void tst_ClikingSlider::clickJumpsSnapsAndEmitsOnceOnRelease_data()
@@ -132,6 +134,37 @@ void tst_ClikingSlider::sliderOffScreenShowsNoToolTip()
     QVERIFY(QTest::qWaitForWindowExposed(&slider));
     slider.setValue(5000);
     QCOMPARE(QToolTip::text(), QStringLiteral("Update every 5 sec."));
+}
+
+void tst_ClikingSlider::restingMouseTellsTheValue_data()
+{
+    QTest::addColumn<int>("tickInterval");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("interval slider") << 1000 << QStringLiteral("Update every 7 sec.");
+    QTest::newRow("no ticks: no interval") << 0 << QString();
+}
+
+// The mouse resting on the slider, without moving it, shows the interval.
+void tst_ClikingSlider::restingMouseTellsTheValue()
+{
+    QFETCH(int, tickInterval);
+    QFETCH(QString, toolTip);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    CClikingSlider slider(Qt::Horizontal);
+    slider.setRange(1000, 10000);
+    slider.setTickInterval(tickInterval);
+    slider.resize(100, 20);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    slider.setValue(7000);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QHelpEvent hover(QEvent::ToolTip, QPoint(50, 10), slider.mapToGlobal(QPoint(50, 10)));
+    QApplication::sendEvent(&slider, &hover);
+    QCOMPARE(QToolTip::isVisible(), !toolTip.isEmpty());
+    if (!toolTip.isEmpty())
+        QCOMPARE(QToolTip::text(), toolTip);
 }
 
 QTEST_MAIN(tst_ClikingSlider)
