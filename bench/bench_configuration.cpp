@@ -3,6 +3,7 @@
 // service does it; prints the times, the file size and how long each save
 // holds the project lock.
 
+#include "benchdevices.h"
 #include "benchmemory.h"
 #include "model/archivestate.h"
 #include "accounts/builtinaccounts.h"
@@ -40,17 +41,6 @@ constexpr int kClusters = 8;
 constexpr int kSectorsPerCluster = 32;
 constexpr int kRounds = 3;
 
-COXTBaseChannel *newChannel(int index)
-{
-    auto *channel = new COXTKVT80Model14Channel;
-    channel->setCode(quint32(index));
-    channel->setName(QStringLiteral("Channel %1").arg(index));
-    channel->setSymbol(QStringLiteral("C%1").arg(index));
-    channel->setMeasure(QStringLiteral("kN"));
-    channel->setPoint(2);
-    return channel;
-}
-
 COXTKVT80Model14ArchiveState *fullArchiveState(int index)
 {
     auto *state = new COXTKVT80Model14ArchiveState;
@@ -79,27 +69,8 @@ COXTKVT80Model14ArchiveState *fullArchiveState(int index)
 
 COXTDevice *newDevice(int index)
 {
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setDeviceName(QStringLiteral("Rig %1").arg(index));
-    COXTKVT80DeviceState *state = COXTKVT80DeviceState::createDefault();
-    state->serialNumber()->setNumber(quint16(index));
-    for (int c = 0; c < kChannels; ++c) {
-        COXTBaseChannel *channel = newChannel(c);
-        state->channelHolder()->insertChannel(channel);
-        state->channelHolder()->setChannelPosition(c, channel->objectGuid());
-    }
-    device->setDeviceState(state);
-    device->setGeoState(new COXTBaseGeoState);
+    COXTDevice *device = OXTBench::newBenchDevice(index, kChannels);
     device->setArchiveState(fullArchiveState(index));
-    auto *connection = new COXTKVT80TcpConnectionInfo;
-    connection->setNetAddress(quint32(index % 250));
-    connection->setSerialNumber(new COXTKVT80SerialNumber);
-    device->setConnectionInfo(connection);
-    device->setKernelInfo(new COXTKVT80Model14KernelInfo);
-    auto *interview = new COXTBaseInterviewInfo;
-    interview->setAvailable(true);
-    device->setInterviewInfo(interview);
     return device;
 }
 

@@ -1,7 +1,7 @@
 // One service polling N simulated model 14 instruments over loopback TCP at a
 // short interview period: main interviews per second, CPU time per interview
-// and the process's peak memory, for N = 10, 100 and 500 at 200 ms and 500 at
-// 1 s (or the counts given, at the period given). The share of the asked
+// and the process's peak memory, for N = 10, 100 and 500 at 200 ms and 500,
+// 1 000 and 2 000 at 1 s (or the counts given, at the period given). The share of the asked
 // interviews that were made is the figure's yardstick. Each row runs three
 // times (BENCH_POLLING_RUNS=<n> for another count); the last lines give the
 // min / median / max of every row.
@@ -336,7 +336,7 @@ int main(int argc, char *argv[])
         if (rows.isEmpty())
             rows = {{10, periodMs}, {100, periodMs}, {500, periodMs}};
     } else {
-        rows = {{10, 200}, {100, 200}, {500, 200}, {500, 1000}};
+        rows = {{10, 200}, {100, 200}, {500, 200}, {500, 1000}, {1000, 1000}, {2000, 1000}};
     }
 
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();

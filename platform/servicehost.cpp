@@ -288,6 +288,8 @@ QString serviceUnitText(const SServiceUnit &unit)
     out << "KillSignal=SIGTERM\n"
         << "TimeoutStopSec=300\n"
         << "Restart=on-failure\n"
+        // Each instrument served holds three descriptors at most (see the cap): 2 000 instruments with their clients.
+        << "LimitNOFILE=65536\n"
         // Its own account; the data root belongs to it and to nobody else.
         << "User=" << unit.user << "\n"
         << "Group=" << (unit.group.isEmpty() ? unit.user : unit.group) << "\n"

@@ -735,19 +735,34 @@ SJsonObjectCopy::~SJsonObjectCopy()
         field->~SJsonFieldCopy();
 }
 
-CJsonGraphSnapshot::CJsonGraphSnapshot(const COXTObject *root)
+CJsonGraphSnapshot::CJsonGraphSnapshot(const COXTObject *root, const TDeferral &defer)
     : m_root(root)
 {
     if (!root)
         return;
-    QVector<const COXTObject *> pending{root};
-    const SJsonFieldCopy::Visit meet = [&](const COXTObject *referenced) {
-        if (!m_copies.contains(referenced)) {
-            m_copies.insert(referenced, nullptr);
-            pending.append(referenced);
-        }
-    };
     m_copies.insert(root, nullptr);
+    copyFrom(root, defer);
+}
+
+void CJsonGraphSnapshot::copyDeferred(const COXTObject *object)
+{
+    if (object && m_copies.value(object, nullptr) == nullptr)
+        copyFrom(object, TDeferral());
+}
+
+// The start is known to the copies already (its place, still empty).
+void CJsonGraphSnapshot::copyFrom(const COXTObject *start, const TDeferral &defer)
+{
+    QVector<const COXTObject *> pending{start};
+    const SJsonFieldCopy::Visit meet = [&](const COXTObject *referenced) {
+        if (m_copies.contains(referenced))
+            return;
+        m_copies.insert(referenced, nullptr);
+        if (defer && defer(referenced))
+            m_deferred.push_back(SDeferred{referenced, referenced->objectGuid()});
+        else
+            pending.append(referenced);
+    };
     while (!pending.isEmpty()) {
         const COXTObject *object = pending.takeLast();
         SJsonObjectCopy *copy = copyObject(object, m_arena);

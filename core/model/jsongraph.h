@@ -126,16 +126,36 @@ QJsonDocument objectToJsonDocument(const COXTObject *root);
 class CJsonGraphSnapshot
 {
 public:
-    explicit CJsonGraphSnapshot(const COXTObject *root);
+    using TDeferral = std::function<bool(const COXTObject *)>;
+
+    explicit CJsonGraphSnapshot(const COXTObject *root, const TDeferral &defer = TDeferral());
     ~CJsonGraphSnapshot();
     CJsonGraphSnapshot(const CJsonGraphSnapshot &) = delete;
     CJsonGraphSnapshot &operator=(const CJsonGraphSnapshot &) = delete;
+
+    // The objects met but left uncopied because defer said so, with the GUID
+    // each had then: a large graph can be copied part by part, its lock
+    // released in between. A deferred object never copied is written as a
+    // null reference, which a reader leaves out of its map.
+    struct SDeferred
+    {
+        const COXTObject *object = nullptr;
+        QUuid guid;
+    };
+    const std::vector<SDeferred> &deferred() const { return m_deferred; }
+    // Copies a deferred object with everything it refers to that is not
+    // copied yet. The caller holds the graph's lock again and knows that the
+    // object still lives.
+    void copyDeferred(const COXTObject *object);
 
     QJsonDocument document() const;
     int objectCount() const { return m_copies.size(); }
 
 private:
+    void copyFrom(const COXTObject *start, const TDeferral &defer);
+
     const COXTObject *m_root = nullptr;
+    std::vector<SDeferred> m_deferred;
     // Many small copies: one arena for all, freed at once.
     std::pmr::monotonic_buffer_resource m_arena{1 << 20};
     TJsonObjectCopies m_copies;

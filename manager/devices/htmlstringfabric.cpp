@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cfloat>
+#include <cmath>
 
 #include "devices/signaling.h"
 #include "model/channel.h"
@@ -311,12 +312,22 @@ QString makeSignalingToolTip(int state, const COXTChannelHolder *holder)
     return head + alarmText + QStringLiteral("<br/>") + limitText;
 }
 
+// Past 15 integer digits a double holds no more digits than the exponent
+// form shows, and the fixed form of 1e308 would be 309 characters long.
+QString channelNumberText(double value, int point)
+{
+    constexpr double kLongestFixed = 1e15;
+    if (std::isfinite(value) && std::fabs(value) >= kLongestFixed)
+        return QString::number(value, 'e', point);
+    return QString::number(value, 'f', point);
+}
+
 QString channelValueText(const COXTBaseChannel *channel)
 {
     if (!channel || !channel->isDefinedValue())
         return QStringLiteral("-");
     const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
-    return QString::number(channel->value(), 'f', kvt80 ? kvt80->point() : 0);
+    return channelNumberText(channel->value(), kvt80 ? kvt80->point() : 0);
 }
 
 QString makeChannelToolTip(const COXTBaseChannel *channel)
@@ -364,8 +375,8 @@ QString makeSignalingExcessHtml(double value, double threshold, int point, int s
     else
         return QString();
     return QStringLiteral("<br/><b>%1:</b> %2<br/><font color = \"%3\"><b>%4:</b> %5</font>")
-        .arg(label, QString::number(threshold, 'f', point), getSignalingColor(state).name(), QObject::tr("Excess", "HTMLStringFabric"),
-             QString::number(value - threshold, 'f', point));
+        .arg(label, channelNumberText(threshold, point), getSignalingColor(state).name(),
+             QObject::tr("Excess", "HTMLStringFabric"), channelNumberText(value - threshold, point));
 }
 
 } // namespace HTMLStringFabric

@@ -41,6 +41,10 @@ QString makeSignalingIconHtml(int state);
 // yellow (bad exchange), green.
 QString connectionIconPath(bool active, bool available, bool goodConnect);
 
+// A channel's number with its decimals: fixed, or in the exponent form once
+// its integer part is longer than a double's digits.
+QString channelNumberText(double value, int point);
+
 // Tool tips.
 QString makeArchiveLoadToolTip(double size, int unit, double loadPercent);
 QString makeBrigadeToolTip(const QString &brigade, const QString &subdivision, bool found);

@@ -1,10 +1,16 @@
 #include "accountscopedview.h"
 
+#include <QElapsedTimer>
+#include <QReadLocker>
+#include <QReadWriteLock>
+#include <QThread>
+
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/device.h"
 #include "model/deviceview.h"
 #include "model/jsongraph.h"
+#include "model/shareddatastorage.h"
 #include "model/stuff.h"
 #include "model/system.h"
 
@@ -76,27 +82,24 @@ void pruneStuffHolder(COXTStuffHolder *holder, const QUuid &scopeGuid)
         holder->insertSubdivision(scope);
 }
 
-void pruneDevices(COXTDeviceHolder *devices, const COXTStuffHolder *liveStuff, const QUuid &scopeGuid)
+// Before the stuff holder is pruned: the copy's own subdivisions tell the scope.
+void pruneDevices(COXTDeviceHolder *devices, const COXTStuffHolder *stuff, const QUuid &scopeGuid)
 {
     for (COXTDevice *device : devices->devices().values()) {
-        if (!isDeviceInScope(liveStuff, scopeGuid, device))
+        if (!isDeviceInScope(stuff, scopeGuid, device))
             delete devices->takeDevice(device->objectGuid());
     }
 }
 
-COXTSystem *buildSystemView(const COXTSystem *live, const QUuid &scopeGuid, const COXTCurrentAccount *viewer)
+COXTAccountHolder *copyAccountHolder(const COXTAccountHolder *holder)
 {
-    COXTSystem *view = objectFromJsonAs<COXTSystem>(objectToJson(live), ReadPlain);
-    if (!view || !view->stuffHolder() || !view->deviceHolder()) {
-        delete view;
-        return nullptr;
-    }
-    if (!scopeGuid.isNull()) {
-        pruneStuffHolder(view->stuffHolder(), scopeGuid);
-        pruneDevices(view->deviceHolder(), live->stuffHolder(), scopeGuid);
-    }
-    prepareDeviceViewFor(view, viewer);
-    return view;
+    auto *copy = new COXTAccountHolder;
+    copy->setObjectGuid(holder->objectGuid());
+    for (COXTAccount *account : holder->systemAccounts())
+        copy->insertSystemAccount(account->createClientView());
+    for (COXTAccount *account : holder->userDefinedAccounts())
+        copy->insertUserDefinedAccount(account->createClientView());
+    return copy;
 }
 
 } // namespace
@@ -118,16 +121,89 @@ bool isDeviceInScope(const COXTStuffHolder *stuffHolder, const QUuid &scopeGuid,
     return device && isInSubdivisionScope(stuffHolder, scopeGuid, device->subDivisionGuid());
 }
 
+CAccountViewCopy::CAccountViewCopy(const COXTAccountHolder *accountHolder, const COXTSystem *system,
+                                   const QUuid &subdivisionGuid, const COXTCurrentAccount *viewer)
+    : m_scopeGuid(subdivisionGuid)
+    , m_unitPasswords(mayReceiveDeviceUnitPasswords(viewer))
+{
+    if (!accountHolder || !system || !system->stuffHolder() || !system->deviceHolder())
+        return;
+    m_live = system;
+    m_liveGuid = system->objectGuid();
+    m_system = std::make_unique<CJsonGraphSnapshot>(
+        system, [](const COXTObject *object) { return objectCast<COXTDevice>(object) != nullptr; });
+    m_accounts.reset(buildAccountHolderView(accountHolder, system->stuffHolder(), subdivisionGuid));
+}
+
+// The caller holds the read lock and has checked that the system is the one copied.
+bool CAccountViewCopy::copyDevice(const COXTSystem *live, size_t index)
+{
+    const CJsonGraphSnapshot::SDeferred &deferred = m_system->deferred().at(index);
+    const COXTDevice *device = live->device(deferred.guid);
+    if (device != deferred.object || !isDeviceInScope(live->stuffHolder(), m_scopeGuid, device))
+        return false;
+    m_system->copyDeferred(device);
+    return true;
+}
+
+void CAccountViewCopy::copyDevices()
+{
+    if (!m_system)
+        return;
+    for (; m_nextDevice < m_system->deferred().size(); ++m_nextDevice)
+        copyDevice(m_live, m_nextDevice);
+}
+
+void CAccountViewCopy::copyDevicesInSlices(int sliceMs)
+{
+    if (!m_system)
+        return;
+    QElapsedTimer slice;
+    while (m_nextDevice < m_system->deferred().size()) {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        const COXTSystem *live = CServerSharedDataStorage::instance()->system();
+        // Another project took its place: what is not copied yet stays out.
+        if (live != m_live || !live || live->objectGuid() != m_liveGuid) {
+            m_nextDevice = m_system->deferred().size();
+            return;
+        }
+        slice.start();
+        while (m_nextDevice < m_system->deferred().size() && slice.elapsed() < sliceMs)
+            copyDevice(live, m_nextDevice++);
+        locker.unlock();
+        QThread::yieldCurrentThread();
+    }
+}
+
+CAccountViewCopy::~CAccountViewCopy() = default;
+
+SAccountView CAccountViewCopy::build() const
+{
+    SAccountView view;
+    if (!m_system)
+        return view;
+    COXTSystem *system = objectCast<COXTSystem>(objectFromJsonDocument(m_system->document(), ReadPlain));
+    if (!system || !system->stuffHolder() || !system->deviceHolder()) {
+        delete system;
+        return view;
+    }
+    if (!m_scopeGuid.isNull()) {
+        pruneDevices(system->deviceHolder(), system->stuffHolder(), m_scopeGuid);
+        pruneStuffHolder(system->stuffHolder(), m_scopeGuid);
+    }
+    if (!m_unitPasswords)
+        blankDeviceUnitPasswords(system);
+    view.system = system;
+    view.accountHolder = copyAccountHolder(m_accounts.get());
+    return view;
+}
+
 SAccountView buildAccountView(const COXTAccountHolder *accountHolder, const COXTSystem *system,
                               const QUuid &subdivisionGuid, const COXTCurrentAccount *viewer)
 {
-    SAccountView view;
-    if (!accountHolder || !system || !system->stuffHolder() || !system->deviceHolder())
-        return view;
-    view.system = buildSystemView(system, subdivisionGuid, viewer);
-    if (view.system)
-        view.accountHolder = buildAccountHolderView(accountHolder, system->stuffHolder(), subdivisionGuid);
-    return view;
+    CAccountViewCopy copy(accountHolder, system, subdivisionGuid, viewer);
+    copy.copyDevices();
+    return copy.build();
 }
 
 void releaseAccountView(SAccountView &view)

@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <memory>
+
 namespace OXTCore {
 class COXTAccountHolder;
 class COXTCurrentAccount;
@@ -9,6 +11,7 @@ class COXTDevice;
 class COXTStuffHolder;
 class COXTSubdivision;
 class COXTSystem;
+class CJsonGraphSnapshot;
 } // namespace OXTCore
 
 namespace OXTServer {
@@ -25,6 +28,44 @@ struct SAccountView
 {
     OXTCore::COXTAccountHolder *accountHolder = nullptr;
     OXTCore::COXTSystem *system = nullptr;
+};
+
+// What one account sees, copied while the caller holds the storage's read
+// lock: the values of the project, which share their implicitly shared data
+// with it, and the accounts of the scope. The views are built from it later,
+// without the lock, while the project goes on changing: the lock is held for
+// the copy only, not for the whole project's reading and writing.
+class CAccountViewCopy
+{
+public:
+    CAccountViewCopy(const OXTCore::COXTAccountHolder *accountHolder, const OXTCore::COXTSystem *system,
+                     const QUuid &subdivisionGuid, const OXTCore::COXTCurrentAccount *viewer);
+    ~CAccountViewCopy();
+    CAccountViewCopy(const CAccountViewCopy &) = delete;
+    CAccountViewCopy &operator=(const CAccountViewCopy &) = delete;
+
+    // False when the system has no stuff holder or no device holder.
+    bool isValid() const { return m_system != nullptr; }
+    // The devices of the scope are copied apart from the rest: all at once
+    // by the caller that still holds the read lock, or by the one that
+    // released it, which takes the lock again for pieces of at most sliceMs
+    // each, letting the writers in between. A device gone meanwhile is left
+    // out; one changed meanwhile is copied as it is then.
+    void copyDevices();
+    void copyDevicesInSlices(int sliceMs);
+    // Needs no lock; each call gives new views, both null when not valid.
+    SAccountView build() const;
+
+private:
+    std::unique_ptr<OXTCore::CJsonGraphSnapshot> m_system;
+    std::unique_ptr<OXTCore::COXTAccountHolder> m_accounts;
+    bool copyDevice(const OXTCore::COXTSystem *live, size_t index);
+
+    const OXTCore::COXTSystem *m_live = nullptr;
+    QUuid m_liveGuid;
+    size_t m_nextDevice = 0;
+    QUuid m_scopeGuid;
+    bool m_unitPasswords = false;
 };
 
 // The caller holds the storage's read lock. Both null when the system has no

@@ -27,6 +27,7 @@
 #include "model/logger.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
+#include "model/jsongraph.h"
 #include "model/messagefactory.h"
 #include "model/passwordhash.h"
 #include "model/serversettings.h"
@@ -42,6 +43,8 @@ namespace {
 
 // Peers' texts are kept and written at this length at most.
 constexpr int kMaxClientTextLength = 256;
+// The longest a login's copy of the devices keeps the project's writers out at a time.
+constexpr int kLoginCopySliceMs = 5;
 
 } // namespace
 
@@ -118,23 +121,44 @@ void CLoginHandler::checkLogin(const QUuid &interactionGuid, const QString &logi
         [this, interactionGuid, login, matched] { finishLogin(interactionGuid, login, *matched); });
 }
 
+// Under the storage's lock the account is checked, what it sees is copied
+// and its session is recorded, so that every change applied after the copy
+// reaches it; its views are built and written after the lock is released.
 void CLoginHandler::finishLogin(const QUuid &interactionGuid, const QString &login, const SLoginCandidate &matched)
 {
     if (!interactionAlive(interactionGuid))
         return;
-    QReadLocker locker(CServerSharedDataStorage::lock());
-    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
-    if (!data->accountHolder() || !data->system() || !data->serverSettings())
-        return;
-    // The account may have changed meanwhile: it must still hold the hash that matched.
-    const COXTAccount *account = matched.accountGuid.isNull() ? nullptr
-                                                              : data->accountHolder()->account(matched.accountGuid);
-    if (!account || account->password() != matched.storedPassword) {
-        refuseLogin(interactionGuid, login);
-        return;
+    COXTCurrentAccount *current = nullptr;
+    std::unique_ptr<CAccountViewCopy> view;
+    std::unique_ptr<CJsonGraphSnapshot> settings;
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+        if (!data->accountHolder() || !data->system() || !data->serverSettings())
+            return;
+        // The account may have changed meanwhile: it must still hold the hash that matched.
+        const COXTAccount *account =
+            matched.accountGuid.isNull() ? nullptr : data->accountHolder()->account(matched.accountGuid);
+        if (!account || account->password() != matched.storedPassword) {
+            locker.unlock();
+            refuseLogin(interactionGuid, login);
+            return;
+        }
+        m_loginThrottle.forgetConnection(interactionGuid);
+        current = account->createCurrentAccount();
+        view = std::make_unique<CAccountViewCopy>(data->accountHolder(), data->system(), account->subdivisionGuid(),
+                                                  current);
+        if (!view->isValid()) {
+            delete current;
+            return;
+        }
+        settings = std::make_unique<CJsonGraphSnapshot>(data->serverSettings());
+        recordSession(interactionGuid, account, current);
     }
-    m_loginThrottle.forgetConnection(interactionGuid);
-    acceptLogin(interactionGuid, account);
+    // Every change the writers apply meanwhile reaches the session after the
+    // answer: the dispatcher sends the project's changes, and it is busy here.
+    view->copyDevicesInSlices(kLoginCopySliceMs);
+    sendLoginAnswer(interactionGuid, current, *view, *settings);
 }
 
 void CLoginHandler::refuseLogin(const QUuid &interactionGuid, const QString &login)
@@ -156,29 +180,28 @@ QString CLoginHandler::peerAddressOf(const QUuid &interactionGuid) const
     return manager ? manager->peerAddress(interactionGuid) : QString();
 }
 
-void CLoginHandler::acceptLogin(const QUuid &interactionGuid, const COXTAccount *account)
+void CLoginHandler::recordSession(const QUuid &interactionGuid, const COXTAccount *account,
+                                  COXTCurrentAccount *current)
 {
-    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
-    COXTCurrentAccount *current = account->createCurrentAccount();
-    SAccountView view = buildAccountView(data->accountHolder(), data->system(), account->subdivisionGuid(), current);
-    if (!view.system) {
-        delete current;
-        return;
-    }
     CInteractionAccountRegistry::instance()->insert(interactionGuid, current);
     CClientSessionRegistry::instance()->insert(interactionGuid, account->login(), account->subdivisionGuid());
     sessionAccounts().insert(interactionGuid, account->objectGuid());
+}
 
-    COXTMessage *accepted = createLoginAcceptedMessage(current, view.accountHolder, view.system,
-                                                       data->serverSettings());
+// The current account belongs to the account registry; the views and the
+// settings' copy are the message's.
+void CLoginHandler::sendLoginAnswer(const QUuid &interactionGuid, COXTCurrentAccount *current,
+                                    const CAccountViewCopy &copy, const CJsonGraphSnapshot &settingsCopy)
+{
+    SAccountView view = copy.build();
+    COXTObject *settings = objectFromJsonDocument(settingsCopy.document(), ReadPlain);
+    COXTMessage *accepted = createLoginAcceptedMessage(current, view.accountHolder, view.system, settings);
     COXTMessage *identification = createIdentificationRequestMessage();
     sendMessage(accepted, interactionGuid);
     sendMessage(identification, interactionGuid);
     removeMessageObject(accepted, current);
-    removeMessageObject(accepted, data->serverSettings());
     if (CServerInteractionManager *manager = dispatcher().serverInteractionManager())
         manager->setLoggedIn(interactionGuid, true);
-    // The views are copies: the message deletes them.
     delete identification;
     delete accepted;
 }

@@ -10,11 +10,14 @@
 
 namespace OXTCore {
 class COXTAccount;
+class COXTCurrentAccount;
+class CJsonGraphSnapshot;
 } // namespace OXTCore
 
 namespace OXTServer {
 
 struct SLoginCandidate;
+class CAccountViewCopy;
 
 // Login (code 1), the client's identification (57) and the account requests
 // (36 to 38); live sessions follow their account.
@@ -39,7 +42,10 @@ private:
     void refuseLogin(const QUuid &interactionGuid, const QString &login);
     // The address of the connection's peer as the socket knows it.
     QString peerAddressOf(const QUuid &interactionGuid) const;
-    void acceptLogin(const QUuid &interactionGuid, const OXTCore::COXTAccount *account);
+    void recordSession(const QUuid &interactionGuid, const OXTCore::COXTAccount *account,
+                       OXTCore::COXTCurrentAccount *current);
+    void sendLoginAnswer(const QUuid &interactionGuid, OXTCore::COXTCurrentAccount *current,
+                         const CAccountViewCopy &copy, const OXTCore::CJsonGraphSnapshot &settingsCopy);
     void processClientIdentification(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processIdentifyRequest(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address);

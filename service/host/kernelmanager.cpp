@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "host/kerneltimer.h"
 #include "kernels/baseconnection.h"
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
@@ -153,6 +152,15 @@ CKernelManager::CKernelManager()
 {
     qRegisterMetaType<QVector<OXTCore::CKernelResponce *>>("QVector<OXTCore::CKernelResponce*>");
     m_pool->setMaxThreadCount(kDefaultPoolThreads);
+    m_clock.start();
+    for (SInterviewers *interviewers : {&m_main, &m_trend}) {
+        // Children: they go to the manager's thread with it.
+        interviewers->timer = new QTimer(this);
+        interviewers->timer->setSingleShot(true);
+        interviewers->timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(m_main.timer, &QTimer::timeout, this, &CKernelManager::slotMainIntreviewerTimeout);
+    connect(m_trend.timer, &QTimer::timeout, this, &CKernelManager::slotTrendInterviewerTimeout);
     connect(this, &CKernelManager::signalAddDeviceMainInterviewer, this, &CKernelManager::slotAddDeviceMainInterviewer);
     connect(this, &CKernelManager::signalRemoveDeviceMainInterviewer, this,
             &CKernelManager::slotRemoveDeviceMainInterviewer);
@@ -265,7 +273,10 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     // From here the pool runs the kernel; kernelFinished deletes it.
     queue->kernels.first()->kernel = nullptr;
     queue->runningKernel = kernel;
-    connect(kernel, &CBaseKernel::signalResponces, this, &CKernelManager::slotInterviewerResponce);
+    // The kernel is named in the connection: sender() would walk the list of
+    // every kernel and timer connected to the manager.
+    connect(kernel, &CBaseKernel::signalResponces, this,
+            [this, kernel](QVector<OXTCore::CKernelResponce *> responces) { interviewerResponces(kernel, responces); });
     kernel->setAutoDelete(false);
     kernel->setFinishSink(m_finishSink);
     // The pool thread takes the kernel and starts its work as soon as its
@@ -344,7 +355,11 @@ void CKernelManager::broadcast(const QUuid &deviceGuid, const QList<COXTMessage 
 
 void CKernelManager::slotInterviewerResponce(QVector<CKernelResponce *> responces)
 {
-    auto *kernel = qobject_cast<CBaseKernel *>(sender());
+    interviewerResponces(qobject_cast<CBaseKernel *>(sender()), responces);
+}
+
+void CKernelManager::interviewerResponces(CBaseKernel *kernel, const QVector<CKernelResponce *> &responces)
+{
     CDeviceKernelQueue *queue = kernel ? m_queues.value(kernel->deviceGuid(), nullptr) : nullptr;
     if (!queue || !queue->running || queue->kernels.isEmpty() || queue->runningKernel != kernel)
         return;
@@ -370,8 +385,8 @@ void CKernelManager::slotInterviewerResponce(QVector<CKernelResponce *> responce
 void CKernelManager::deleteQueueIfIdle(const QUuid &deviceGuid)
 {
     CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
-    if (queue && queue->kernels.isEmpty() && !m_mainTimers.contains(deviceGuid)
-        && !m_trendTimers.contains(deviceGuid)) {
+    if (queue && queue->kernels.isEmpty() && !m_mainSchedule.contains(deviceGuid)
+        && !m_trendSchedule.contains(deviceGuid)) {
         m_queues.remove(deviceGuid);
         delete queue;
     }
@@ -390,35 +405,45 @@ void CKernelManager::tick(const QUuid &deviceGuid, bool main)
 
 void CKernelManager::slotMainIntreviewerTimeout()
 {
-    if (auto *timer = qobject_cast<CKernelTimer *>(sender()))
-        tick(timer->deviceGuid(), true);
+    runDueInterviews(m_main, true);
 }
 
 void CKernelManager::slotTrendInterviewerTimeout()
 {
-    if (auto *timer = qobject_cast<CKernelTimer *>(sender()))
-        tick(timer->deviceGuid(), false);
+    runDueInterviews(m_trend, false);
 }
 
-void CKernelManager::addInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs, bool main)
+void CKernelManager::runDueInterviews(SInterviewers &interviewers, bool main)
 {
-    if (timers.contains(deviceGuid))
-        removeInterviewer(timers, deviceGuid, main);
-    auto *timer = new CKernelTimer(deviceGuid);
-    timer->setInterval(intervalMs);
-    connect(timer, &QTimer::timeout, this,
-            main ? &CKernelManager::slotMainIntreviewerTimeout : &CKernelManager::slotTrendInterviewerTimeout);
-    timers.insert(deviceGuid, timer);
-    timer->start();
+    for (const QUuid &deviceGuid : interviewers.schedule.takeDue(m_clock.elapsed()))
+        tick(deviceGuid, main);
+    rearm(interviewers);
+}
+
+void CKernelManager::rearm(SInterviewers &interviewers)
+{
+    const qint64 next = interviewers.schedule.nextDueMs();
+    if (next < 0) {
+        interviewers.timer->stop();
+        return;
+    }
+    interviewers.timer->start(int(qBound<qint64>(0, next - m_clock.elapsed(), INT_MAX)));
+}
+
+void CKernelManager::addInterviewer(SInterviewers &interviewers, const QUuid &deviceGuid, int intervalMs, bool main)
+{
+    if (interviewers.schedule.contains(deviceGuid))
+        removeInterviewer(interviewers, deviceGuid, main);
+    interviewers.schedule.add(deviceGuid, intervalMs, m_clock.elapsed());
+    rearm(interviewers);
     tick(deviceGuid, main);
 }
 
-void CKernelManager::removeInterviewer(TTimers &timers, const QUuid &deviceGuid, bool main)
+void CKernelManager::removeInterviewer(SInterviewers &interviewers, const QUuid &deviceGuid, bool main)
 {
-    CKernelTimer *timer = timers.take(deviceGuid);
-    if (timer) {
-        timer->stop();
-        delete timer;
+    if (interviewers.schedule.contains(deviceGuid)) {
+        interviewers.schedule.remove(deviceGuid);
+        rearm(interviewers);
     }
     CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
     if (!queue)
@@ -432,46 +457,42 @@ void CKernelManager::removeInterviewer(TTimers &timers, const QUuid &deviceGuid,
     deleteQueueIfIdle(deviceGuid);
 }
 
-void CKernelManager::changeInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs)
+void CKernelManager::changeInterviewer(SInterviewers &interviewers, const QUuid &deviceGuid, int intervalMs)
 {
-    CKernelTimer *timer = timers.value(deviceGuid, nullptr);
-    if (!timer)
+    if (!interviewers.schedule.contains(deviceGuid))
         return;
-    const bool active = timer->isActive();
-    timer->stop();
-    timer->setInterval(intervalMs);
-    if (active)
-        timer->start();
+    interviewers.schedule.change(deviceGuid, intervalMs, m_clock.elapsed());
+    rearm(interviewers);
 }
 
 void CKernelManager::slotAddDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs)
 {
-    addInterviewer(m_mainTimers, deviceGuid, intervalMs, true);
+    addInterviewer(m_main, deviceGuid, intervalMs, true);
 }
 
 void CKernelManager::slotRemoveDeviceMainInterviewer(const QUuid &deviceGuid)
 {
-    removeInterviewer(m_mainTimers, deviceGuid, true);
+    removeInterviewer(m_main, deviceGuid, true);
 }
 
 void CKernelManager::slotChangeDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs)
 {
-    changeInterviewer(m_mainTimers, deviceGuid, intervalMs);
+    changeInterviewer(m_main, deviceGuid, intervalMs);
 }
 
 void CKernelManager::slotAddDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs)
 {
-    addInterviewer(m_trendTimers, deviceGuid, intervalMs, false);
+    addInterviewer(m_trend, deviceGuid, intervalMs, false);
 }
 
 void CKernelManager::slotRemoveDeviceTrendInterviewer(const QUuid &deviceGuid)
 {
-    removeInterviewer(m_trendTimers, deviceGuid, false);
+    removeInterviewer(m_trend, deviceGuid, false);
 }
 
 void CKernelManager::slotChangeDeviceTrendInterviewer(const QUuid &deviceGuid, int intervalMs)
 {
-    changeInterviewer(m_trendTimers, deviceGuid, intervalMs);
+    changeInterviewer(m_trend, deviceGuid, intervalMs);
 }
 
 // ------------------------------------------------------------ shutdown
@@ -491,10 +512,11 @@ void CKernelManager::stopKernel(CBaseKernel *kernel)
 // soon as its loop runs, so that the wait for the pool finishes.
 void CKernelManager::shutdown()
 {
-    qDeleteAll(m_mainTimers);
-    qDeleteAll(m_trendTimers);
-    m_mainTimers.clear();
-    m_trendTimers.clear();
+    for (SInterviewers *interviewers : {&m_main, &m_trend}) {
+        interviewers->schedule.clear();
+        if (interviewers->timer->thread() == QThread::currentThread())
+            interviewers->timer->stop();
+    }
     const QList<CBaseKernel *> notYetRunning = m_awaitingLoop.values();
     m_awaitingLoop.clear();
     m_pool->clear();

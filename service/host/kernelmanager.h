@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <QElapsedTimer>
 #include <QUuid>
 #include <QVariantList>
 #include <QSet>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "dispatcher/kernelcontrol.h"
+#include "host/interviewschedule.h"
 #include "model/kernelinfo.h"
 #include "transport/basedispatcher.h"
 
@@ -28,8 +30,6 @@ class CKernelFinishSink;
 } // namespace OXTCore
 
 namespace OXTServer {
-
-class CKernelTimer;
 
 // The fixed order of kernel types per device type: higher runs first; a
 // missing entry is 0.
@@ -110,8 +110,8 @@ public:
 
     // Read in the manager's thread (tests).
     const CDeviceKernelQueue *queue(const QUuid &deviceGuid) const { return m_queues.value(deviceGuid, nullptr); }
-    bool hasMainInterviewer(const QUuid &deviceGuid) const { return m_mainTimers.contains(deviceGuid); }
-    bool hasTrendInterviewer(const QUuid &deviceGuid) const { return m_trendTimers.contains(deviceGuid); }
+    bool hasMainInterviewer(const QUuid &deviceGuid) const { return m_mainSchedule.contains(deviceGuid); }
+    bool hasTrendInterviewer(const QUuid &deviceGuid) const { return m_trendSchedule.contains(deviceGuid); }
     QThreadPool *pool() { return m_pool; }
 
 signals:
@@ -149,16 +149,24 @@ public slots:
     void slotInitilaizeDeleting() { deleteLater(); }
 
 private:
-    using TTimers = QMap<QUuid, CKernelTimer *>;
+    // The periodic interviews of one kind: the devices' turns and the one timer of them all.
+    struct SInterviewers
+    {
+        CInterviewSchedule schedule;
+        QTimer *timer = nullptr;
+    };
 
+    void interviewerResponces(OXTCore::CBaseKernel *kernel, const QVector<OXTCore::CKernelResponce *> &responces);
     bool enqueueKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters);
     CQueuedKernel *createQueuedKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters,
                                       int &deviceType);
     void startNextKernel(const QUuid &deviceGuid);
     void tick(const QUuid &deviceGuid, bool main);
-    void addInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs, bool main);
-    void removeInterviewer(TTimers &timers, const QUuid &deviceGuid, bool main);
-    void changeInterviewer(TTimers &timers, const QUuid &deviceGuid, int intervalMs);
+    void addInterviewer(SInterviewers &interviewers, const QUuid &deviceGuid, int intervalMs, bool main);
+    void removeInterviewer(SInterviewers &interviewers, const QUuid &deviceGuid, bool main);
+    void changeInterviewer(SInterviewers &interviewers, const QUuid &deviceGuid, int intervalMs);
+    void runDueInterviews(SInterviewers &interviewers, bool main);
+    void rearm(SInterviewers &interviewers);
     void deleteQueueIfIdle(const QUuid &deviceGuid);
     void broadcast(const QUuid &deviceGuid, const QList<OXTCore::COXTMessage *> &messages);
     void shutdown();
@@ -167,8 +175,11 @@ private:
     void kernelLoopRunning(OXTCore::CBaseKernel *kernel);
     void kernelLost(OXTCore::CBaseKernel *kernel);
 
-    TTimers m_mainTimers;
-    TTimers m_trendTimers;
+    QElapsedTimer m_clock;
+    SInterviewers m_main;
+    SInterviewers m_trend;
+    const CInterviewSchedule &m_mainSchedule = m_main.schedule;
+    const CInterviewSchedule &m_trendSchedule = m_trend.schedule;
     // A pool whose kernels outlive the bounded wait at shutdown is left to
     // the process's end rather than waited for.
     QThreadPool *m_pool = new QThreadPool;

@@ -183,6 +183,7 @@ private:
     void connectListenerReport(CServerDispatcher *dispatcher, uint retryMs);
     void connectListenerReport(OXTCore::CKVT80TcpInteractionManager *instruments, uint retryMs);
     static int maxIdentifiedInstruments();
+    static int configuredInstruments();
     void startTimerThread(QTimer *timer, void (CServerManager::*slot)());
 
     // Stop steps.

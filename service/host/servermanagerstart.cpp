@@ -380,7 +380,13 @@ void CServerManager::startKVT80TcpInteractionManager()
     connect(instruments, &CKVT80TcpInteractionManager::signalInteractionRemoved, dispatcher,
             &CServerDispatcher::slotKvt80TcpInteractionManagerInteractionRemoved);
     connectListenerReport(instruments, values.tryStartTimeout);
-    instruments->setMaxIdentifiedInteractions(maxIdentifiedInstruments());
+    const int served = maxIdentifiedInstruments();
+    instruments->setMaxIdentifiedInteractions(served);
+    log(QStringLiteral("Instruments served at most: %1 (%2 in the project, descriptors: %3)")
+            .arg(served)
+            .arg(configuredInstruments())
+            .arg(OXTPlatform::openDescriptorLimit() > 0 ? QString::number(OXTPlatform::openDescriptorLimit())
+                                                        : QStringLiteral("unlimited")));
     m_kvt80TcpThread = startWorkerThread(instruments, QStringLiteral("KVT80TcpInteractionManagerThread"));
     // As for the clients: the settings before the start.
     emit instruments->signalSetTryStartTimeout(values.tryStartTimeout);
@@ -417,12 +423,28 @@ void CServerManager::connectListenerReport(CKVT80TcpInteractionManager *instrume
 // Each identified instrument holds a socket and a share of a socket thread's
 // descriptors: a third of the process's descriptors at most go to them, the
 // rest stays for the instruments being identified, the clients, the
-// databases, the logs and the media files.
+// databases, the logs and the media files. Every instrument the project
+// names is served all the same.
 int CServerManager::maxIdentifiedInstruments()
 {
     const int limit = OXTPlatform::openDescriptorLimit();
     const int fixed = OXTCore::CKVT80TcpInteractionManager::DefaultMaxIdentified;
-    return limit > 0 ? qBound(1, limit / 3, fixed) : fixed;
+    const int byDescriptors = limit > 0 ? qBound(1, limit / 3, fixed) : fixed;
+    return qMax(byDescriptors, configuredInstruments());
+}
+
+// The devices of the project that dial in to the instruments' listener.
+int CServerManager::configuredInstruments()
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = storage()->system();
+    const COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
+    int count = 0;
+    if (holder) {
+        for (const COXTDevice *device : holder->devices())
+            count += device && objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo()) ? 1 : 0;
+    }
+    return count;
 }
 
 // The store still lives in this thread, so its settings and the database

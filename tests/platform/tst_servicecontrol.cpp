@@ -167,6 +167,7 @@ private slots:
     void readinessGoesToSystemd();
     void unitIsConfinedAndVerifies_data();
     void unitIsConfinedAndVerifies();
+    void unitOpensEnoughDescriptors();
     void installIsRefusedWithoutRoot();
     void packagedUnitIsNotInstalledTwice();
     void installIsRefusedWithoutSystemctl();
@@ -389,6 +390,20 @@ void tst_ServiceControl::unitIsConfinedAndVerifies()
         QVERIFY2(text.contains(QStringLiteral("Environment=\"OXT_DATA_DIR=") + dataRoot + QStringLiteral("\"\n")),
                  qPrintable(text));
     }
+}
+
+// A served instrument may hold three descriptors: 2 000 of them, and a
+// systemd default's worth (1 024) for the clients, databases, logs and media.
+void tst_ServiceControl::unitOpensEnoughDescriptors()
+{
+    SServiceUnit unit;
+    unit.programPath = QStringLiteral(OXT_SERVICE_BINARY);
+    unit.user = QStringLiteral("oxt");
+    const QString text = serviceUnitText(unit);
+    const QRegularExpressionMatch limit =
+        QRegularExpression(QStringLiteral("\\[Service\\][^\\[]*\nLimitNOFILE=(\\d+)\n")).match(text);
+    QVERIFY2(limit.hasMatch(), qPrintable(text));
+    QVERIFY2(limit.captured(1).toInt() >= 3 * 2000 + 1024, qPrintable(limit.captured(0)));
 }
 
 void tst_ServiceControl::installIsRefusedWithoutRoot()

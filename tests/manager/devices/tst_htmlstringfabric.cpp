@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "devices/htmlstringfabric.h"
+#include "devices/signaling.h"
 #include "model/channel.h"
 
 using namespace OXTCore;
@@ -99,6 +100,8 @@ private slots:
     void excessLines();
     void channelToolTip_data();
     void channelToolTip();
+    void channelNumbers_data();
+    void channelNumbers();
     void signalingToolTip();
 };
 
@@ -349,6 +352,29 @@ void tst_HtmlStringFabric::excessLines()
     QFETCH(int, state);
     QFETCH(QString, expected);
     QCOMPARE(makeSignalingExcessHtml(value, threshold, point, state), expected);
+}
+
+void tst_HtmlStringFabric::channelNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("point");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two decimals") << 1234.5678 << 2 << "1234.57";
+    QTest::newRow("none") << -42.0 << 0 << "-42";
+    QTest::newRow("15 integer digits") << 999999999999999.0 << 1 << "999999999999999.0";
+    QTest::newRow("16 integer digits") << 1e15 << 1 << "1.0e+15";
+    QTest::newRow("the largest") << 1e308 << 2 << "1.00e+308";
+    QTest::newRow("the largest, negative") << -1.7e308 << 3 << "-1.700e+308";
+}
+
+// A value the size of 1e308 is no 309-digit text.
+void tst_HtmlStringFabric::channelNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(int, point);
+    QFETCH(QString, expected);
+    QCOMPARE(channelNumberText(value, point), expected);
+    QCOMPARE(makeSignalingExcessHtml(value, 0.0, point, OXTGui::SignalingLimit).contains(expected), true);
 }
 
 void tst_HtmlStringFabric::channelToolTip_data()

@@ -49,6 +49,7 @@ private slots:
     void pauseIsPerConnectionAndAddress();
     void repeatedFailuresAreSlowedNotRefused();
     void passwordCheckHoldsNoLock();
+    void largeAnswerLetsWritersIn();
     void addedAccountIsHashedByTheService();
     void identificationBeforeLoginWritesNothing();
     void clientJournalIsTrimmedWithTheLogs();
@@ -188,6 +189,60 @@ void tst_LoginCost::passwordCheckHoldsNoLock()
         QSKIP("the check was too quick to tell");
     QVERIFY2(lockedAt >= 0 && answeredAt - lockedAt > 400,
              qPrintable(QStringLiteral("locked at %1 ms, answered at %2 ms").arg(lockedAt.load()).arg(answeredAt)));
+}
+
+// The answer to a login into a project of many devices is copied in short
+// turns of the lock and written without it: a writer in another thread is
+// never kept out for more than a fraction of the answer's time, and the
+// answer still holds every device.
+void tst_LoginCost::largeAnswerLetsWritersIn()
+{
+    constexpr int kDevices = 4000;
+    m_bed = new CDeviceTestBed;
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("chief"), {OperationBrowseTrends})}));
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        for (int i = 0; i < kDevices; ++i) {
+            COXTDevice *device = newDevice(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid());
+            device->setDeviceName(QStringLiteral("Rig %1").arg(i));
+            CDeviceTestBed::system()->deviceHolder()->insertDevice(device);
+        }
+    }
+    CClientConversation *client = connect();
+    QVERIFY(client->isConnected());
+    std::atomic<bool> answered{false};
+    std::atomic<qint64> longestWaitMs{0};
+    QScopedPointer<QThread> writer(QThread::create([&answered, &longestWaitMs] {
+        QElapsedTimer wait;
+        while (!answered) {
+            wait.start();
+            CServerSharedDataStorage::lock()->lockForWrite();
+            longestWaitMs = std::max<qint64>(longestWaitMs, wait.elapsed());
+            CServerSharedDataStorage::lock()->unlock();
+            QThread::msleep(1);
+        }
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    writer->start();
+    client->login(QStringLiteral("chief"), QStringLiteral("chief"));
+    const bool received = client->waitFor(56, kWaitMs);
+    const qint64 answeredMs = clock.elapsed();
+    answered = true;
+    QVERIFY(writer->wait(kWaitMs));
+    QVERIFY(received);
+    const COXTMessage *accepted = client->first(3);
+    QVERIFY(accepted);
+    const COXTSystem *view = nullptr;
+    for (const COXTObject *object : accepted->objects())
+        view = view ? view : objectCast<COXTSystem>(object);
+    QVERIFY(view && view->deviceHolder());
+    QCOMPARE(view->deviceHolder()->devices().size(), kDevices);
+    if (answeredMs < 400)
+        QSKIP("the answer was too quick to tell");
+    QVERIFY2(longestWaitMs * 3 < answeredMs, qPrintable(QStringLiteral("a writer waited %1 ms, answered at %2 ms")
+                                                            .arg(longestWaitMs.load())
+                                                            .arg(answeredMs)));
 }
 
 // A hash sent as a new account's password is taken for a clear password: the

@@ -8,6 +8,12 @@
 #include "hangbound.h"
 #include "model/messagecatalogue.h"
 
+#include "host/serverconfiguration.h"
+#include "model/connectioninfo.h"
+#include "model/device.h"
+#include "model/shareddatastorage.h"
+#include "model/stuff.h"
+#include "model/system.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 
@@ -22,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QWriteLocker>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -69,6 +76,33 @@ bool setRetryPauses(const QString &configuration, int ms)
     return file.write(after) == after.size();
 }
 
+// Simulated instruments dialling the instruments' listener, net addresses
+// from the first on, serials of this run alone; a closed one stays away for
+// the test's time.
+struct SDialling
+{
+    SDialling(quint16 port, int count, int firstAddress, quint16 run)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto instrument = std::make_unique<OXTSim::CSimInstrument>();
+            instrument->setAddress(quint32(firstAddress + i % 200));
+            instrument->setSerialNumber({14, 7, quint16(i), run});
+            auto link =
+                std::make_unique<OXTSim::CSimTcpClientLink>(instrument.get(), QStringLiteral("127.0.0.1"), port);
+            link->setRedialInterval(10 * kHangMs);
+            QObject::connect(link.get(), &OXTSim::CSimTcpClientLink::disconnected, [this] { ++closed; });
+            link->start();
+            instruments.push_back(std::move(instrument));
+            links.push_back(std::move(link));
+        }
+    }
+    ~SDialling() { links.clear(); }
+
+    int closed = 0;
+    std::vector<std::unique_ptr<OXTSim::CSimInstrument>> instruments;
+    std::vector<std::unique_ptr<OXTSim::CSimTcpClientLink>> links;
+};
+
 // The lines of the service's own log about this port, in order.
 QStringList mainLogLines(const CServiceProcess &service, const QString &about)
 {
@@ -101,6 +135,7 @@ private slots:
     void portZeroTakesAFreePortAndNamesIt();
     void instrumentsPastTheCapAreClosed();
     void connectionsWithoutLoginAreBounded();
+    void everyConfiguredInstrumentIsServed();
 };
 
 void tst_Listeners::portsHeldByOthersAreRetriedAndReported_data()
@@ -190,22 +225,8 @@ void tst_Listeners::instrumentsPastTheCapAreClosed()
 
     // Serials of this run alone: the log beside the program is shared.
     const quint16 run = quint16(QRandomGenerator::global()->bounded(0x1000, 0xF000));
-    int closed = 0;
-    std::vector<std::unique_ptr<OXTSim::CSimInstrument>> instruments;
-    std::vector<std::unique_ptr<OXTSim::CSimTcpClientLink>> links;
-    for (int i = 0; i < kDialling; ++i) {
-        auto instrument = std::make_unique<OXTSim::CSimInstrument>();
-        instrument->setAddress(quint32(1 + i % 200));
-        instrument->setSerialNumber({14, 7, quint16(i), run});
-        auto link = std::make_unique<OXTSim::CSimTcpClientLink>(instrument.get(), QStringLiteral("127.0.0.1"),
-                                                                 service.kvt80Port());
-        // A closed instrument stays away for the test's time.
-        link->setRedialInterval(10 * kHangMs);
-        connect(link.get(), &OXTSim::CSimTcpClientLink::disconnected, this, [&closed] { ++closed; });
-        link->start();
-        instruments.push_back(std::move(instrument));
-        links.push_back(std::move(link));
-    }
+    SDialling dialling(service.kvt80Port(), kDialling, 1, run);
+    const int &closed = dialling.closed;
     // Each is asked who it is; those past the cap are closed once they say.
     QTRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kHeld, kHangMs);
     QTRY_COMPARE_WITH_TIMEOUT(closed, kDialling - kHeld, kHangMs);
@@ -222,7 +243,61 @@ void tst_Listeners::instrumentsPastTheCapAreClosed()
     CClientConversation other(service.clientsPort());
     other.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
     QVERIFY(other.waitFor(3, kHangMs));
-    links.clear();
+    dialling.links.clear();
+    QCOMPARE(service.stop(), 0);
+}
+
+// The descriptors would serve 70, but the project names 100 instruments: all
+// of them are served, and the start's log says how many at most.
+void tst_Listeners::everyConfiguredInstrumentIsServed()
+{
+    constexpr int kDescriptors = 210;
+    constexpr int kConfigured = 100;
+    constexpr int kDialling = kDescriptors / 3 + 8;
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    const QString configuration = service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+    QVERIFY(OXTServer::loadConfiguration(configuration));
+    {
+        using namespace OXTCore;
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        COXTSystem *system = CServerSharedDataStorage::instance()->system();
+        QVERIFY(system && !system->stuffHolder()->subdivisions().isEmpty());
+        const QUuid subdivision = system->stuffHolder()->subdivisions().first()->objectGuid();
+        for (int i = 0; i < kConfigured; ++i) {
+            auto *device = new COXTDevice;
+            device->setDeviceType(DeviceTypeKvt80Model14);
+            device->setSubDivisionGuid(subdivision);
+            device->afterDeserialize();
+            auto *connection = new COXTKVT80TcpConnectionInfo;
+            connection->afterDeserialize();
+            connection->setNetAddress(quint32(1 + i));
+            device->setConnectionInfo(connection);
+            system->deviceHolder()->insertDevice(device);
+        }
+    }
+    QVERIFY(OXTServer::saveConfiguration(configuration));
+    OXTCore::CServerSharedDataStorage::destroyInstance();
+
+    service.setLauncher(QStringLiteral("prlimit"), {QStringLiteral("--nofile=%1:%1").arg(kDescriptors)});
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !mainLogLines(service, QStringLiteral("Instruments served at most: %1 (%1 in the project, descriptors: %2)")
+                                   .arg(kConfigured)
+                                   .arg(kDescriptors))
+             .isEmpty(),
+        kHangMs);
+    CClientConversation manager(service.clientsPort());
+    manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(manager.waitFor(3, kHangMs));
+    const quint16 run = quint16(QRandomGenerator::global()->bounded(0x1000, 0xF000));
+    SDialling dialling(service.kvt80Port(), kDialling, 150, run);
+    // Each is asked who it is and, past the old cap, still held.
+    QTRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kDialling, kHangMs);
+    QTest::qWait(500);
+    QCOMPARE(dialling.closed, 0);
+    dialling.links.clear();
     QCOMPARE(service.stop(), 0);
 }
 

@@ -1,0 +1,239 @@
+// A login to a service whose project holds 20 000 KVT-80 model 14 devices of
+// 8 channels, on loopback to the real dispatcher in this process: how long the
+// project's lock is closed to its writers while the login is answered, and
+// the login's whole time, for the administrator (whose scope prunes nothing)
+// and for an account of a subdivision holding a tenth of the devices. The
+// baseline is one compact text of the project written under the read lock,
+// in the same run.
+//
+//   bench_login [devices] [runs]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QReadLocker>
+#include <QReadWriteLock>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVector>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "benchdevices.h"
+#include "benchmemory.h"
+#include "dispatcher/serverdispatcher.h"
+#include "model/account.h"
+#include "model/accountholder.h"
+#include "model/archivestateholder.h"
+#include "model/device.h"
+#include "model/jsongraph.h"
+#include "model/corefunctions.h"
+#include "model/message.h"
+#include "model/messagecatalogue.h"
+#include "model/messagefactory.h"
+#include "model/passwordhash.h"
+#include "model/serversettings.h"
+#include "model/shareddatastorage.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "transport/interaction.h"
+
+using namespace OXTCore;
+using namespace OXTServer;
+
+namespace {
+
+constexpr int kChannels = 8;
+constexpr int kHashIterations = 1000;
+constexpr int kScopeShare = 10;  // one device in ten lies in the scoped account's subdivision
+constexpr qint64 kAnswerMs = 300000;
+
+COXTAccount *newAccount(const QString &login, COXTAccessTable *rights, const QUuid &subdivisionGuid)
+{
+    const QString digest = hashLoginDigest(sha1Hash(login), kHashIterations);
+    return COXTAccount::create(login, digest, AccountTypeCustom, rights, subdivisionGuid, QString());
+}
+
+// The scoped account's subdivision.
+QUuid installProject(int devices)
+{
+    COXTSystem *system = COXTSystem::createDefault();
+    COXTSubdivision *top = system->stuffHolder()->subdivisions().first();
+    auto *crew = new COXTSubdivision;
+    crew->setName(QStringLiteral("Crew"));
+    top->insertSubdivision(crew);
+    for (int i = 0; i < devices; ++i)
+        {
+        COXTDevice *device = OXTBench::newBenchDevice(i, kChannels);
+        device->setSubDivisionGuid(i % kScopeShare ? top->objectGuid() : crew->objectGuid());
+        system->deviceHolder()->insertDevice(device);
+    }
+    auto *accounts = new COXTAccountHolder;
+    accounts->insertUserDefinedAccount(newAccount(QStringLiteral("chief"), COXTAccessTable::createFullAccessTable(),
+                                                  QUuid()));
+    accounts->insertUserDefinedAccount(newAccount(QStringLiteral("crew"), COXTAccessTable::createFullAccessTable(),
+                                                  crew->objectGuid()));
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    data->setAccountHolder(accounts);
+    data->setSystem(system);
+    data->setServerSettings(new COXTServerSettings);
+    data->setArchiveStateHolder(new COXTArchiveStateHolder);
+    return crew->objectGuid();
+}
+
+// A writer that takes the project's lock again and again while it runs, and
+// keeps the longest it had to wait for it.
+class CLockProbe
+{
+public:
+    void start()
+    {
+        m_running = true;
+        m_longestNs = 0;
+        m_thread.reset(QThread::create([this] {
+            QElapsedTimer clock;
+            while (m_running) {
+                clock.start();
+                CServerSharedDataStorage::lock()->lockForWrite();
+                const qint64 waited = clock.nsecsElapsed();
+                CServerSharedDataStorage::lock()->unlock();
+                m_longestNs = std::max<qint64>(m_longestNs, waited);
+                QThread::usleep(500);
+            }
+        }));
+        m_thread->start();
+    }
+    qint64 stop()
+    {
+        m_running = false;
+        m_thread->wait();
+        return m_longestNs;
+    }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<qint64> m_longestNs{0};
+};
+
+struct SLoginRun
+{
+    qint64 lockNs = -1;
+    qint64 totalNs = -1;
+    int answerBytes = 0;
+};
+
+// Logs in on a fresh connection and waits for the identification request
+// that follows the answer; only the small messages are decoded.
+SLoginRun timeLogin(quint16 port, const QString &login)
+{
+    SLoginRun run;
+    QTcpSocket socket;
+    auto *interaction = new CInteraction(&socket, &socket);
+    bool identified = false;
+    QObject::connect(interaction, &CInteraction::signalCommandReceived, &socket,
+                     [&](const QUuid &, const QByteArray &data) {
+                         if (data.size() > (1 << 16)) {
+                             run.answerBytes = data.size();
+                             return;
+                         }
+                         COXTMessage *message = COXTMessage::decode(data);
+                         if (message && message->messageType() == MsgIdentifyClient)
+                             identified = true;
+                         delete message;
+                     });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000))
+        return run;
+    CLockProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    COXTMessage *request = createLoginMessage(login, sha1Hash(login));
+    interaction->sendCommand(objectToJson(request));
+    delete request;
+    while (!identified && clock.elapsed() < kAnswerMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    run.totalNs = clock.nsecsElapsed();
+    run.lockNs = probe.stop();
+    if (!identified)
+        run.totalNs = -1;
+    socket.abort();
+    return run;
+}
+
+qint64 timeProjectText()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const QByteArray text = objectToJson(CServerSharedDataStorage::instance()->system());
+    return text.isEmpty() ? -1 : clock.nsecsElapsed();
+}
+
+void printRow(const char *what, QVector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    std::printf("  %-44s %10.1f / %.1f / %.1f ms\n", what, ns.first() / 1e6, ns.at(ns.size() / 2) / 1e6,
+                ns.last() / 1e6);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int devices = args.size() > 1 ? args.at(1).toInt() : 20000;
+    const int runs = args.size() > 2 ? args.at(2).toInt() : 3;
+    QTemporaryDir dir;
+    qputenv("OXT_DATA_DIR", dir.path().toUtf8());
+    installProject(devices);
+
+    auto *dispatcher = new CServerDispatcher;
+    dispatcher->slotSetCountSocketsForOneThread(1);
+    QSignalSpy started(dispatcher, &CServerDispatcher::signalStarted);
+    dispatcher->start(QHostAddress::LocalHost, 0);
+    if (started.isEmpty() && !started.wait(30000)) {
+        std::fprintf(stderr, "the dispatcher did not start\n");
+        return 1;
+    }
+    const quint16 port = quint16(started.first().first().toInt());
+
+    std::printf("bench_login: %d devices of %d channels, %d runs\n", devices, kChannels, runs);
+    QVector<qint64> text, chiefLock, chiefTotal, crewLock, crewTotal;
+    int chiefBytes = 0, crewBytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        text.append(timeProjectText());
+        const SLoginRun chief = timeLogin(port, QStringLiteral("chief"));
+        const SLoginRun crew = timeLogin(port, QStringLiteral("crew"));
+        if (chief.totalNs < 0 || crew.totalNs < 0) {
+            std::fprintf(stderr, "a login was not answered\n");
+            return 1;
+        }
+        chiefLock.append(chief.lockNs);
+        chiefTotal.append(chief.totalNs);
+        crewLock.append(crew.lockNs);
+        crewTotal.append(crew.totalNs);
+        chiefBytes = chief.answerBytes;
+        crewBytes = crew.answerBytes;
+        std::printf("  run %d: lock %.1f / %.1f ms, login %.0f / %.0f ms (administrator / subdivision)\n", run + 1,
+                    chief.lockNs / 1e6, crew.lockNs / 1e6, chief.totalNs / 1e6, crew.totalNs / 1e6);
+        std::fflush(stdout);
+    }
+    std::printf("min / median / max of %d runs:\n", runs);
+    printRow("baseline: the project's compact text", text);
+    printRow("administrator: writers kept from the lock", chiefLock);
+    printRow("administrator: login answered", chiefTotal);
+    printRow("subdivision: writers kept from the lock", crewLock);
+    printRow("subdivision: login answered", crewTotal);
+    std::printf("  answer sizes: %.1f MB / %.1f MB (goal: the lock at most 50 ms)\n", chiefBytes / 1e6,
+                crewBytes / 1e6);
+    OXTBench::printPeakResident();
+    delete dispatcher;
+    CServerSharedDataStorage::destroyInstance();
+    return 0;
+}
