@@ -160,6 +160,8 @@ private slots:
     void readinessGoesToSystemd();
     void unitIsConfinedAndVerifies_data();
     void unitIsConfinedAndVerifies();
+    void unitNamesItsManualOnlyWhenGiven_data();
+    void unitNamesItsManualOnlyWhenGiven();
     void installIsRefusedWithoutRoot();
     void packagedUnitIsNotInstalledTwice();
     void installIsRefusedWithoutSystemctl();
@@ -380,6 +382,31 @@ void tst_ServiceControl::unitIsConfinedAndVerifies()
         QVERIFY2(text.contains(QStringLiteral("Environment=\"OXT_DATA_DIR=") + dataRoot + QStringLiteral("\"\n")),
                  qPrintable(text));
     }
+}
+
+void tst_ServiceControl::unitNamesItsManualOnlyWhenGiven_data()
+{
+    QTest::addColumn<QString>("documentation");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("hand install: no manual page") << QString() << QString();
+    QTest::newRow("the package's unit") << QStringLiteral("man:OXTService(8)")
+                                        << QStringLiteral("Documentation=man:OXTService(8)\n");
+}
+
+void tst_ServiceControl::unitNamesItsManualOnlyWhenGiven()
+{
+    QFETCH(QString, documentation);
+    QFETCH(QString, line);
+    SServiceUnit unit;
+    unit.programPath = QStringLiteral("/usr/lib/oxt/OXTService");
+    unit.description = QStringLiteral("OXT Сервер: test");
+    unit.user = QStringLiteral("oxt");
+    unit.documentation = documentation;
+    const QString text = serviceUnitText(unit);
+    QCOMPARE(text.contains(QStringLiteral("Documentation=")), !line.isEmpty());
+    // In [Unit], right after the description.
+    if (!line.isEmpty())
+        QVERIFY2(text.contains(QStringLiteral("Description=OXT Сервер: test\n") + line), qPrintable(text));
 }
 
 void tst_ServiceControl::installIsRefusedWithoutRoot()
