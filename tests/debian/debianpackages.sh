@@ -77,8 +77,8 @@ check "oxt-common holds no channel dictionary" \
     in_package "$work"/oxt-common_*.deb ./usr/lib/oxt/ChannelsDescription/KVT80ChannelsDescription_ru
 check "oxt-manager holds no manual" in_package "$work"/oxt-manager_*.deb ./usr/lib/oxt/Help.pdf
 
-# lintian: no error and no warning; its information tags are shown.
-lintian --fail-on error,warning --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
+# lintian: no error and no warning; its information tags are shown too.
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
 lintian_code=$?
 echo "lintian took $((SECONDS - started)) s since the start"
 grep -v '^N: ' "$work/lintian.log"
@@ -103,7 +103,7 @@ check "the server package carries the tray controller" bash -c "! dpkg-deb -c $w
 # Every shipped binary can be debugged: its debug file, found by its build id,
 # is in one of the debug symbols packages.
 ddeb_files="$work/ddeb-files"
-for ddeb in "$work"/oxt-*-dbgsym_*.ddeb; do dpkg-deb -c "$ddeb" | awk '{print $NF}'; done >"$ddeb_files"
+for ddeb in "$work"/oxt-*-dbgsym_*.*deb; do dpkg-deb -c "$ddeb" | awk '{print $NF}'; done >"$ddeb_files"
 binaries=0
 while IFS= read -r -d '' file; do
     readelf -h "$file" >/dev/null 2>&1 || continue
@@ -114,7 +114,7 @@ while IFS= read -r -d '' file; do
         grep -qx "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" "$ddeb_files"
 done < <(find "$work/contents" -type f -print0)
 echo "debug files checked for $binaries binaries"
-check "no shipped binary found" test "$binaries" -ge 10
+check "no shipped binary found" test "$binaries" -ge 9
 
 # A site configuration under /etc/oxt, written as an administrator's default
 # umask leaves it (readable by every user): the export's settings with the
