@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/translations.h"
 #include "servicecontrollertrayicon.h"
 
 int main(int argc, char *argv[])
@@ -15,7 +16,7 @@ int main(int argc, char *argv[])
                            QStringLiteral("Translations") + QStringLiteral("/");
     for (const char *name : {"qt_ru", "oxtservercontroller_ru"}) {
         auto *translator = new QTranslator(&application);
-        if (translator->load(QLatin1String(name), folder))
+        if (OXTPlatform::loadTranslation(*translator, QLatin1String(name), folder))
             QCoreApplication::installTranslator(translator);
         else
             delete translator;

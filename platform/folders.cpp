@@ -175,4 +175,16 @@ QString programDataFolder()
     return commonAppDataRoot();
 }
 
+QString siteConfigFolder()
+{
+    const QString fromEnvironment = environmentFolder("OXT_SITE_DIR");
+    return isUsableRoot(fromEnvironment) ? fromEnvironment : QStringLiteral("/etc/oxt");
+}
+
+QString siteFilePath(const QString &name)
+{
+    const QString site = joinPath(siteConfigFolder(), name);
+    return QFileInfo::exists(site) ? site : joinPath(programFolder(), name);
+}
+
 } // namespace OXTPlatform

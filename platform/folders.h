@@ -47,6 +47,15 @@ QString programFolder();
 // data root.
 QString programDataFolder();
 
+// The site's configuration folder: OXT_SITE_DIR, else /etc/oxt. The
+// package's programs find the files a site adds (ConfigurationOracle,
+// ChannelsColors/) there, where dpkg and the administrator keep them.
+QString siteConfigFolder();
+// A file or folder a site adds for the programs to read: under the site's
+// configuration folder when it is there, else beside the program (a hand
+// install or a build keeps it there).
+QString siteFilePath(const QString &name);
+
 // Joins path parts with "/" through QDir; backslashes in the second part are
 // separators, so parts written the Windows way still nest as folders.
 QString joinPath(const QString &a, const QString &b);

@@ -273,8 +273,10 @@ QString serviceUnitText(const SServiceUnit &unit)
     QString text;
     QTextStream out(&text);
     out << "[Unit]\n"
-        << "Description=" << unitEscaped(unit.description) << "\n"
-        << "After=network-online.target\n"
+        << "Description=" << unitEscaped(unit.description) << "\n";
+    if (!unit.documentation.isEmpty())
+        out << "Documentation=" << unitEscaped(unit.documentation) << "\n";
+    out << "After=network-online.target\n"
         << "Wants=network-online.target\n\n"
         << "[Service]\n"
         << "Type=" << (notify ? "notify" : "simple") << "\n"

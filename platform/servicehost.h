@@ -49,6 +49,9 @@ struct SServiceUnit
     // Instruments on serial ports: the unit reaches the serial devices instead
     // of seeing only a private /dev.
     bool serialPorts = false;
+    // The unit's Documentation= (e.g. "man:OXTService(8)"); empty where no
+    // manual page is installed with it, as systemd-analyze verify looks it up.
+    QString documentation;
 };
 
 // The unit's Description= for a service's display name and description.

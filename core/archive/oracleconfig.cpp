@@ -81,8 +81,18 @@ QString COXTConfigOracle::filePath()
         folder = folderOverride();
     }
     if (folder.isEmpty())
-        folder = OXTPlatform::programFolder();
+        return OXTPlatform::siteFilePath(fileName());
     return OXTPlatform::joinPath(folder, fileName());
+}
+
+QString COXTConfigOracle::exposureWarning(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !(info.permissions() & QFileDevice::ReadOther))
+        return QString();
+    return QStringLiteral("\"%1\" holds the Oracle password and every user of this machine may read it: "
+                          "make it readable by the service alone (chown root:oxt, chmod 0640)")
+        .arg(path);
 }
 
 void COXTConfigOracle::setFolder(const QString &folder)

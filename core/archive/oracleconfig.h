@@ -6,8 +6,9 @@
 
 namespace OXTCore {
 
-// The settings of the Oracle export, read from "ConfigurationOracle" beside
-// the program. Whether the file reads decides whether the export exists.
+// The settings of the Oracle export, read from "ConfigurationOracle" in the
+// site's configuration folder (/etc/oxt), else beside the program. Whether
+// the file reads decides whether the export exists.
 class COXTConfigOracle : public QObject
 {
     Q_OBJECT
@@ -24,9 +25,13 @@ public:
     bool readFile(const QString &path);
 
     static QString fileName() { return QStringLiteral("ConfigurationOracle"); }
-    // The program folder + "/ConfigurationOracle", or the file in the folder
-    // set by setFolder.
+    // The site's "ConfigurationOracle" when there is one, else the program
+    // folder + "/ConfigurationOracle"; or the file in the folder set by
+    // setFolder.
     static QString filePath();
+    // What to warn of when the file at path (it holds a password in clear)
+    // may be read by every user; empty when it is missing or kept private.
+    static QString exposureWarning(const QString &path);
     // Points every later read at another folder (empty: the program folder);
     // tests and tools use it so that they never touch the installed file.
     static void setFolder(const QString &folder);

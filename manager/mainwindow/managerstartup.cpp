@@ -30,6 +30,7 @@
 #include "model/objectregistry.h"
 #include "model/processenvironment.h"
 #include "platform/folders.h"
+#include "platform/translations.h"
 #include "state/channelscolors.h"
 #include "state/deviceicons.h"
 #include "state/frontsystemsregistry.h"
@@ -55,7 +56,7 @@ QList<QTranslator *> installTranslators(const QString &folder)
     QList<QTranslator *> translators;
     for (const char *name : {"qt_ru", "oxtmanager_ru", "oxtcore_ru"}) {
         auto *translator = new QTranslator;
-        if (!english && translator->load(QLatin1String(name), folder, QString(), QString()))
+        if (!english && OXTPlatform::loadTranslation(*translator, QLatin1String(name), folder))
             QCoreApplication::installTranslator(translator);
         translators.append(translator);
     }

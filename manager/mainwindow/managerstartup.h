@@ -12,8 +12,9 @@ QString managerWindowTitle();
 
 // "<program folder>/Translations/".
 QString translationsFolder();
-// qt_ru, oxtmanager_ru and oxtcore_ru from that folder, in that order; each
-// one that loads is installed. The caller deletes them, last first, after
+// qt_ru (from Qt's own folder, else that folder), oxtmanager_ru and
+// oxtcore_ru from that folder, in that order; each one that loads is
+// installed. The caller deletes them, last first, after
 // the event loop.
 QList<QTranslator *> installTranslators(const QString &folder);
 

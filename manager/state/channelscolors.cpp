@@ -73,7 +73,7 @@ void CChannelsColorsSingleton::destroy()
 
 QString CChannelsColorsSingleton::colorsFolder()
 {
-    return OXTPlatform::joinPath(OXTPlatform::programFolder(), QStringLiteral("ChannelsColors"));
+    return OXTPlatform::siteFilePath(QStringLiteral("ChannelsColors"));
 }
 
 CChannelsColorsSingleton::CChannelsColorsSingleton(const QString &folder)

@@ -77,7 +77,8 @@ public:
 
     const COXTChannelsColorsHolder &holder() const { return m_holder; }
 
-    // "<program folder>/ChannelsColors".
+    // The site's "ChannelsColors" folder (/etc/oxt/ChannelsColors) when there
+    // is one, else "<program folder>/ChannelsColors".
     static QString colorsFolder();
 
 private:

@@ -9,9 +9,11 @@
 #include <QThread>
 #include <QTranslator>
 
+#include "archive/oracleconfig.h"
 #include "model/connectioninfo.h"
 #include "model/logger.h"
 #include "platform/folders.h"
+#include "platform/translations.h"
 
 namespace OXTServer {
 
@@ -84,7 +86,7 @@ void CServerService::installTranslators()
                            + QLatin1Char('/');
     for (const char *name : {"qt_ru", "oxtserver_ru", "oxtcore_ru"}) {
         auto *translator = new QTranslator(this);
-        if (translator->load(QString::fromLatin1(name), folder, QString(), QString()))
+        if (OXTPlatform::loadTranslation(*translator, QString::fromLatin1(name), folder))
             QCoreApplication::installTranslator(translator);
     }
 }
@@ -101,9 +103,18 @@ void CServerService::start()
     connect(m_manager, &CServerManager::signalListenerReport, this,
             [this](const QString &text, bool failure) { logMessage(text, failure ? Warning : Information); },
             Qt::DirectConnection);
+    warnOfExposedSiteFiles();
     m_manager->setPortOverrides(OXTPlatform::portFromEnvironment("OXT_CLIENTS_PORT"),
                                 OXTPlatform::portFromEnvironment("OXT_KVT80_PORT"));
     m_manager->start();
+}
+
+// A site file that holds a password in clear and that any user may read.
+void CServerService::warnOfExposedSiteFiles()
+{
+    const QString warning = OXTCore::COXTConfigOracle::exposureWarning(OXTCore::COXTConfigOracle::filePath());
+    if (!warning.isEmpty())
+        logMessage(warning, Warning);
 }
 
 // The stop chain runs in the manager's thread; this thread sleeps on the

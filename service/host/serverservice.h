@@ -53,6 +53,7 @@ protected:
 
 private:
     void installTranslators();
+    void warnOfExposedSiteFiles();
     void saveWhatCanBeSaved();
     void tearDownManagerThread();
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the packages from a copy of the checkout, checks them the way Debian
-# does, installs them with apt-get, starts the installed service in the
-# foreground on a data folder of its own and logs in to it with the test
-# client, starts the installed manager under Xvfb until its main window is
-# there, then removes (the data stays) and purges (the data goes).
+# does (lintian, hardening, debug symbols, manual pages, a server package
+# without graphical libraries), installs them with apt-get, starts the
+# installed service in the foreground on a data folder of its own with a site
+# configuration under /etc/oxt and logs in to it with the test client, starts
+# the installed manager under Xvfb until its main window is there, then
+# removes (the data stays) and purges (the data goes).
 set -uo pipefail
 source_dir="$1" build="$2"
 
@@ -13,15 +15,18 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 # when asked.
 [ "${CI:-}" = true ] || [ "${OXT_PACKAGE_TEST:-}" = 1 ] ||
     skip "installs packages on this machine: runs in CI, or with OXT_PACKAGE_TEST=1"
-for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-get Xvfb xwininfo xdotool; do
+for tool in dpkg-buildpackage dh lintian desktop-file-validate appstreamcli apt-get Xvfb xwininfo xdotool \
+    hardening-check man readelf runuser; do
     command -v "$tool" >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
 done
-for p in oxt-common oxt-service oxt-manager; do
+packages=(oxt-common oxt-service oxt-servercontroller oxt-manager)
+for p in "${packages[@]}"; do
     if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -qE 'ok (installed|config-files)$'; then
         skip "the package $p is installed on this machine already; the test would remove it"
     fi
 done
 [ ! -e /var/lib/oxt ] || skip "/var/lib/oxt exists: the test's purge would delete its data"
+[ ! -e /etc/oxt ] || skip "/etc/oxt exists: the test puts a site configuration there and takes it away"
 peer="$build/bin/oxt-manager-peer"
 [ -x "$peer" ] || { echo "FAIL: $peer is not built"; exit 1; }
 
@@ -35,7 +40,9 @@ mkdir -p "$work"
 service_pid="" manager_pid="" xvfb_pid=""
 cleanup() {
     for pid in $service_pid $manager_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
-    dpkg --purge oxt-service oxt-manager oxt-common >/dev/null 2>&1
+    rm -f /etc/oxt/ConfigurationOracle
+    dpkg --purge "${packages[@]}" >/dev/null 2>&1
+    rmdir /etc/oxt 2>/dev/null
     [ "$user_existed" -eq 1 ] || { userdel oxt 2>/dev/null; groupdel oxt 2>/dev/null; }
     rm -rf "$work"
 }
@@ -50,16 +57,17 @@ mkdir -p "$work/src"
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
     tar --null --ignore-failed-read -T - -cf -) | tar -C "$work/src" -xf -
 started=$SECONDS
-# The validators run below on the installed files; no debug symbols packages
-# (the test installs the programs only).
-if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
+# The validators run below on the installed files; the debug symbols packages
+# are made and checked, not installed.
+if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
     tail -40 "$work/build.log"
     echo "FAIL: dpkg-buildpackage"
     exit 1
 fi
 echo "dpkg-buildpackage took $((SECONDS - started)) s"
 changes="$(ls "$work"/oxt_*.changes)"
-debs=("$work"/oxt-common_*.deb "$work"/oxt-service_*.deb "$work"/oxt-manager_*.deb)
+debs=()
+for p in "${packages[@]}"; do debs+=("$work/${p}"_*.deb); done
 
 # The files the programs read beside themselves are in the packages: the
 # channel dictionary (the service names the channels with it) is shared, the
@@ -69,18 +77,100 @@ check "oxt-common holds no channel dictionary" \
     in_package "$work"/oxt-common_*.deb ./usr/lib/oxt/ChannelsDescription/KVT80ChannelsDescription_ru
 check "oxt-manager holds no manual" in_package "$work"/oxt-manager_*.deb ./usr/lib/oxt/Help.pdf
 
-# lintian: no error; its warnings are shown.
-lintian --fail-on error --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
+# lintian: no error and no warning; its information tags are shown too.
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
 lintian_code=$?
 echo "lintian took $((SECONDS - started)) s since the start"
 grep -v '^N: ' "$work/lintian.log"
-[ "$lintian_code" -eq 0 ] || fail "lintian found errors"
+[ "$lintian_code" -eq 0 ] || fail "lintian found errors or warnings"
 
-if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}" >"$work/install.log" 2>&1; then
+# A server needs no display: neither the service nor what it depends on of
+# ours asks for a graphical library, by package or by the libraries the
+# binaries load.
+gui_packages='libqt5(gui|widgets|multimedia[a-z]*|webkit|svg|opengl|printsupport)5|libx11|libxcb|libgl1|libegl|libqwt|qtwayland|libqt5keychain'
+for p in oxt-service oxt-common; do
+    depends="$(dpkg-deb -f "$work/${p}"_*.deb Depends)"
+    check "$p depends on a graphical library: $depends" bash -c "! grep -qE '$gui_packages' <<<\"\$1\"" _ "$depends"
+done
+mkdir -p "$work/contents"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/contents"; done
+for binary in usr/lib/oxt/OXTService usr/lib/oxt/libOXTCore.so; do
+    needed="$(readelf -d "$work/contents/$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+    check "$binary loads a graphical library: $needed" bash -c "! grep -qE 'libQt5(Gui|Widgets|Multimedia|WebKit|Svg)|libX11|libGL|libqwt' <<<\"\$1\"" _ "$needed"
+done
+check "the server package carries the tray controller" bash -c "! dpkg-deb -c $work/oxt-service_*.deb | grep -qE 'OXTServerController|xdg/autostart'"
+
+# Every shipped binary can be debugged: its debug file, found by its build id,
+# is in one of the debug symbols packages.
+ddeb_files="$work/ddeb-files"
+for ddeb in "$work"/oxt-*-dbgsym_*.*deb; do dpkg-deb -c "$ddeb" | awk '{print $NF}'; done >"$ddeb_files"
+binaries=0
+while IFS= read -r -d '' file; do
+    readelf -h "$file" >/dev/null 2>&1 || continue
+    binaries=$((binaries + 1))
+    id="$(readelf -n "$file" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')"
+    check "${file#"$work/contents"} has no build id" test -n "$id"
+    [ -n "$id" ] && check "no debug symbols package holds the debug file of ${file#"$work/contents"}" \
+        grep -qx "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" "$ddeb_files"
+done < <(find "$work/contents" -type f -print0)
+echo "debug files checked for $binaries binaries"
+check "no shipped binary found" test "$binaries" -ge 9
+
+# A site configuration under /etc/oxt, written as an administrator's default
+# umask leaves it (readable by every user): the export's settings with the
+# database password. The package takes it over as root:oxt 0640.
+mkdir -p /etc/oxt
+oracle_site=/etc/oxt/ConfigurationOracle
+(umask 022 && printf '{"host": "oracle.example.invalid", "user": "oxt", "password": "package-test-secret"}\n' >"$oracle_site")
+
+# What the install enables besides the service, with the Recommends apt
+# installs by default (QtWebKit's geoclue brings ModemManager, avahi and
+# wpa_supplicant with it on a fresh machine).
+enabled_units() { find /etc/systemd/system -path '*.wants/*' -o -path '*.requires/*' | sed 's|.*/||' | sort -u; }
+units_before="$(enabled_units)"
+if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o APT::Install-Recommends=true "${debs[@]}" \
+        >"$work/install.log" 2>&1; then
     tail -20 "$work/install.log"
     echo "FAIL: apt-get install"
     exit 1
 fi
+newly_enabled="$(comm -13 <(echo "$units_before") <(enabled_units) | grep -vx 'oxt-service.service')"
+echo "units the install enabled besides oxt-service: ${newly_enabled:-none}" | tr '\n' ' '
+echo
+
+check "the export's settings are readable by others after the install: $(stat -c '%a %U:%G' "$oracle_site")" \
+    test "$(stat -c '%a %U:%G' "$oracle_site")" = "640 root:oxt"
+check "the service's account cannot read the export's settings" runuser -u oxt -- test -r "$oracle_site"
+check "another account can read the export's settings" runuser -u nobody -- test ! -r "$oracle_site"
+
+# The manual pages open, and the unit names the service's.
+for page in /usr/share/man/man8/OXTService.8.gz /usr/share/man/man1/OXTManager.1.gz \
+    /usr/share/man/man1/OXTServerController.1.gz; do
+    name="$(basename "$page" | cut -d. -f1)"
+    shown="$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>&1)"
+    check "man -l $page: $(head -3 <<<"$shown")" bash -c "grep -q '^NAME' <<<\"\$1\" && grep -q '$name' <<<\"\$1\"" _ "$shown"
+done
+service_manual="$(MANPAGER=cat MANWIDTH=80 man -l /usr/share/man/man8/OXTService.8.gz 2>/dev/null)"
+for switch in -e -i -u -t -v -h -p -r; do
+    check "the service's manual page does not explain $switch" \
+        grep -qE -- "(^ +|, )$switch, -[a-z]+" <<<"$service_manual"
+done
+check "the unit does not name its manual page" grep -qx 'Documentation=man:OXTService(8)' \
+    /lib/systemd/system/oxt-service.service
+if command -v systemd-analyze >/dev/null; then
+    check "systemd-analyze verify: $(systemd-analyze verify /lib/systemd/system/oxt-service.service 2>&1)" \
+        systemd-analyze verify /lib/systemd/system/oxt-service.service
+    security="$(systemd-analyze security --offline=true /lib/systemd/system/oxt-service.service 2>&1 | tail -1)"
+    echo "systemd-analyze security of the packaged unit: $security"
+fi
+
+# Built with Debian's hardening flags: the network daemon and the core
+# library that parses every peer's frames. Control flow protection is not
+# among Debian 12's default flags (dpkg-buildflags gives no -fcf-protection).
+for binary in /usr/lib/oxt/OXTService /usr/lib/oxt/libOXTCore.so; do
+    check "hardening-check $binary: $(hardening-check --nocfprotection --quiet "$binary" 2>&1 | tr '\n' ' ')" \
+        hardening-check --nocfprotection --quiet "$binary"
+done
 check "desktop-file-validate" desktop-file-validate /usr/share/applications/ru.oxt.manager.desktop \
     /etc/xdg/autostart/oxt-servercontroller.desktop
 check "appstreamcli validate" appstreamcli validate --no-net /usr/share/metainfo/ru.oxt.manager.metainfo.xml
@@ -123,7 +213,10 @@ found_beside() {
 
 # The installed service in the foreground on a data folder of its own, on
 # any free ports (0: the suite's own services and other tests keep theirs),
-# learnt from its journal; the test client logs in to it.
+# learnt from its journal; the test client logs in to it. The export's
+# settings are readable by every user again, as a careless edit leaves them:
+# the service reads them from /etc/oxt and warns.
+chmod 0644 "$oracle_site"
 mkdir -p "$work/data"
 OXT_DATA_DIR="$work/data" OXT_CLIENTS_PORT=0 OXT_KVT80_PORT=0 \
     OXT_ADMIN_PASSWORD=package-test /usr/bin/OXTService -e >"$work/service.log" 2>&1 &
@@ -152,6 +245,11 @@ stopped=$?
 check "the installed service did not stop cleanly (exit $stopped)" test "$stopped" -eq 0
 service_pid=""
 check "the service wrote no archive into its data folder" test -d "$work/data/R-7092"
+check "the service did not warn of the readable export settings: $(grep -i oracle "$work/service.log" | head -3)" \
+    grep -q "\"$oracle_site\" holds the Oracle password and every user of this machine may read it" "$work/service.log"
+check "the service read no export settings from /etc/oxt" bash -c "test ! -e /usr/lib/oxt/ConfigurationOracle &&
+    grep -rqs 'Oracle export inactive: the Qt SQL driver \"QOCI\"' '$work/data/Logs'"
+check "the service's logs hold the export's password" bash -c "! grep -rqs package-test-secret '$work/data' '$work/service.log'"
 
 # The installed manager on a display of its own (the suite's offscreen
 # platform shows no window anyone could see) until its main window is mapped;
@@ -197,7 +295,7 @@ check "the programs wrote into /usr/lib/oxt" test "$(find /usr/lib/oxt | sort)" 
 runuser -u oxt -- mkdir -p /var/lib/oxt/R-7092
 runuser -u oxt -- touch /var/lib/oxt/R-7092/kept
 
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq oxt-service oxt-manager oxt-common >"$work/remove.log" 2>&1 ||
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq "${packages[@]}" >"$work/remove.log" 2>&1 ||
     fail "apt-get remove: $(tail -5 "$work/remove.log")"
 check "remove left /usr/lib/oxt" test ! -e /usr/lib/oxt
 check "remove left /usr/bin/OXTService" test ! -e /usr/bin/OXTService
@@ -207,12 +305,14 @@ check "remove deleted the user oxt" bash -c "getent passwd oxt >/dev/null"
 
 # dpkg, as apt knows packages that were installed from files only while they
 # are installed: a removed package without configuration files is gone for it.
-dpkg --purge oxt-service oxt-manager oxt-common >"$work/purge.log" 2>&1 ||
+rm -f "$oracle_site"
+dpkg --purge "${packages[@]}" >"$work/purge.log" 2>&1 ||
     fail "dpkg --purge: $(tail -5 "$work/purge.log")"
 check "purge left /var/lib/oxt" test ! -e /var/lib/oxt
 check "purge left the unit enabled" test ! -e /etc/systemd/system/multi-user.target.wants/oxt-service.service
 check "purge left the autostart entry" test ! -e /etc/xdg/autostart/oxt-servercontroller.desktop
-for p in oxt-common oxt-service oxt-manager; do
+check "purge left /etc/oxt" test ! -e /etc/oxt
+for p in "${packages[@]}"; do
     check "$p is still known to dpkg" bash -c "! dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -qE 'ok (installed|config-files)\$'"
 done
 

@@ -20,7 +20,7 @@ programs="$top/$folder"
 for f in OXTService OXTServerController OXTManager libOXTCore.so libOXTClient.so libOXTManagerState.so \
          libOXTManagerWidgets.so libOXTManagerVideo.so libOXTManagerAdmin.so \
          Translations/oxtcore_ru.qm Translations/oxtserver_ru.qm Translations/oxtmanager_ru.qm \
-         Translations/oxtservercontroller_ru.qm Translations/qt_ru.qm GeoService/GoogleMap.htm \
+         Translations/oxtservercontroller_ru.qm GeoService/GoogleMap.htm \
          ChannelsDescription/KVT80ChannelsDescription_ru Help.pdf \
          ../../share/applications/ru.oxt.manager.desktop ../../share/metainfo/ru.oxt.manager.metainfo.xml \
          ../../share/icons/hicolor/256x256/apps/oxt-manager.png \
@@ -31,6 +31,10 @@ done
 for p in OXTService OXTServerController OXTManager; do
     [ "$(readlink -f "$top/bin/$p")" = "$(readlink -f "$programs/$p")" ] || fail "bin/$p does not lead to $folder/$p"
 done
+# Qt's own catalogues are Qt's package's: no copy of them comes along.
+if find "$programs/Translations" -name 'qt*.qm' | grep -q .; then
+    fail "copies of Qt's translations are installed: $(find "$programs/Translations" -name 'qt*.qm')"
+fi
 # Nothing of the test or build folders comes along.
 if find "$top" -name 'tst_*' -o -name 'bench_*' | grep -q .; then fail "tests or benchmarks are installed"; fi
 

@@ -61,6 +61,8 @@ private slots:
     void withoutHomeNoFolderRightBelowRoot();
     void relativeUserLocationIgnored();
     void programFolders();
+    void siteFilesBeforeThoseBesideTheProgram_data();
+    void siteFilesBeforeThoseBesideTheProgram();
     void joinPath_data();
     void joinPath();
 
@@ -87,6 +89,8 @@ QString tst_Folders::root(const QString &which) const
         return appDataRoot();
     if (which == QLatin1String("downloads"))
         return downloadsFolder();
+    if (which == QLatin1String("site"))
+        return siteConfigFolder();
     return publicDocumentsRoot();
 }
 
@@ -98,6 +102,7 @@ void tst_Folders::rootsFollowTheirVariables_data()
     QTest::newRow("manager app data") << QByteArray("APPDATA") << "appdata";
     QTest::newRow("public documents") << QByteArray("OXT_PUBLIC_DOCS") << "public";
     QTest::newRow("downloads") << QByteArray("OXT_DOWNLOADS_DIR") << "downloads";
+    QTest::newRow("site configuration") << QByteArray("OXT_SITE_DIR") << "site";
 }
 
 void tst_Folders::rootsFollowTheirVariables()
@@ -119,7 +124,7 @@ void tst_Folders::unusableVariableCountsAsUnset_data()
     QTest::addColumn<QByteArray>("value");
     const QList<QPair<QByteArray, QString>> roots = {
         {"OXT_DATA_DIR", "data"}, {"APPDATA", "appdata"}, {"OXT_PUBLIC_DOCS", "public"},
-        {"OXT_DOWNLOADS_DIR", "downloads"}};
+        {"OXT_DOWNLOADS_DIR", "downloads"}, {"OXT_SITE_DIR", "site"}};
     const QList<QPair<const char *, QByteArray>> values = {
         {"empty", ""}, {"blank", "  \t"}, {"root", "/"}, {"double slash", "//"}, {"root dot", "/."},
         {"windows path", "C:\\ProgramData"}};
@@ -229,6 +234,34 @@ void tst_Folders::programFolders()
     // The test's folder is writable, so what belongs beside the program stays there.
     QVERIFY(QFileInfo(programFolder()).isWritable());
     QCOMPARE(programDataFolder(), programFolder());
+}
+
+void tst_Folders::siteFilesBeforeThoseBesideTheProgram_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inSite");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("file in the site folder") << "ConfigurationOracle" << true << "site";
+    QTest::newRow("folder in the site folder") << "ChannelsColors" << true << "site";
+    QTest::newRow("not in the site folder") << "ConfigurationOracle" << false << "program";
+}
+
+void tst_Folders::siteFilesBeforeThoseBesideTheProgram()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, inSite);
+    QFETCH(QString, expected);
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    CEnvironmentOverride env("OXT_SITE_DIR", site.path().toUtf8());
+    if (inSite && name == QLatin1String("ChannelsColors"))
+        QVERIFY(QDir(site.path()).mkdir(name));
+    else if (inSite)
+        QVERIFY(QFile(site.filePath(name)).open(QIODevice::WriteOnly));
+    const QString wanted = expected == QLatin1String("site")
+                               ? site.filePath(name)
+                               : QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    QCOMPARE(siteFilePath(name), wanted);
 }
 
 void tst_Folders::joinPath_data()

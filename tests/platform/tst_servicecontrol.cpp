@@ -168,6 +168,8 @@ private slots:
     void unitIsConfinedAndVerifies_data();
     void unitIsConfinedAndVerifies();
     void unitOpensEnoughDescriptors();
+    void unitNamesItsManualOnlyWhenGiven_data();
+    void unitNamesItsManualOnlyWhenGiven();
     void installIsRefusedWithoutRoot();
     void packagedUnitIsNotInstalledTwice();
     void installIsRefusedWithoutSystemctl();
@@ -404,6 +406,31 @@ void tst_ServiceControl::unitOpensEnoughDescriptors()
         QRegularExpression(QStringLiteral("\\[Service\\][^\\[]*\nLimitNOFILE=(\\d+)\n")).match(text);
     QVERIFY2(limit.hasMatch(), qPrintable(text));
     QVERIFY2(limit.captured(1).toInt() >= 3 * 2000 + 1024, qPrintable(limit.captured(0)));
+}
+
+void tst_ServiceControl::unitNamesItsManualOnlyWhenGiven_data()
+{
+    QTest::addColumn<QString>("documentation");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("hand install: no manual page") << QString() << QString();
+    QTest::newRow("the package's unit") << QStringLiteral("man:OXTService(8)")
+                                        << QStringLiteral("Documentation=man:OXTService(8)\n");
+}
+
+void tst_ServiceControl::unitNamesItsManualOnlyWhenGiven()
+{
+    QFETCH(QString, documentation);
+    QFETCH(QString, line);
+    SServiceUnit unit;
+    unit.programPath = QStringLiteral("/usr/lib/oxt/OXTService");
+    unit.description = QStringLiteral("OXT Сервер: test");
+    unit.user = QStringLiteral("oxt");
+    unit.documentation = documentation;
+    const QString text = serviceUnitText(unit);
+    QCOMPARE(text.contains(QStringLiteral("Documentation=")), !line.isEmpty());
+    // In [Unit], right after the description.
+    if (!line.isEmpty())
+        QVERIFY2(text.contains(QStringLiteral("Description=OXT Сервер: test\n") + line), qPrintable(text));
 }
 
 void tst_ServiceControl::installIsRefusedWithoutRoot()

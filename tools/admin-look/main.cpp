@@ -24,6 +24,7 @@
 
 #include <cstdio>
 
+#include "platform/translations.h"
 #include "admin/formaddchangeuser.h"
 #include "admin/formreport.h"
 #include "admin/formserversettings.h"
@@ -44,7 +45,7 @@ void installTranslators(QApplication &application)
     const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Translations"));
     for (const char *name : {"qt_ru", "oxtservercontroller_ru", "oxtmanager_ru", "oxtcore_ru"}) {
         auto *translator = new QTranslator(&application);
-        if (translator->load(QLatin1String(name), folder))
+        if (OXTPlatform::loadTranslation(*translator, QLatin1String(name), folder))
             QCoreApplication::installTranslator(translator);
     }
 }

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 
+#include "platform/translations.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "directories/devicestree.h"
@@ -51,7 +52,7 @@ void installTranslators(QApplication &application)
     const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Translations"));
     for (const char *name : {"qt_ru", "oxtmanager_ru", "oxtcore_ru"}) {
         auto *translator = new QTranslator(&application);
-        if (translator->load(QLatin1String(name), folder))
+        if (OXTPlatform::loadTranslation(*translator, QLatin1String(name), folder))
             QCoreApplication::installTranslator(translator);
     }
 }

@@ -1,6 +1,7 @@
 // Prints the systemd unit that OXTService -i would write for a program at the
-// given path, with the data in /var/lib/oxt and the serial ports open: the
-// unit a package ships, made from the same text.
+// given path, with the data in /var/lib/oxt and the serial ports open, naming
+// the manual page the package installs beside it: the unit a package ships,
+// made from the same text.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     unit.user = OXTPlatform::serviceUserName();
     // A package cannot know whether the project has a device on a serial port.
     unit.serialPorts = true;
+    // The package installs the service's manual page with the unit.
+    unit.documentation = QStringLiteral("man:OXTService(8)");
     QFile output(arguments.at(2));
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || output.write(OXTPlatform::serviceUnitText(unit).toUtf8()) < 0) {

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,9 @@ private slots:
     void missingFileIsDisabled();
     void damagedFileIsDisabledWithLogLine();
     void absentKeyResetsSetting();
+    void siteFileBeforeTheProgramFolder();
+    void exposureWarning_data();
+    void exposureWarning();
 
 private:
     void writeFile(const QByteArray &content);
@@ -139,6 +144,65 @@ void tst_OracleConfig::absentKeyResetsSetting()
     QVERIFY(config.read());
     QCOMPARE(config.host(), QStringLiteral("b"));
     QCOMPARE(int(config.countBlocks()), 0);
+}
+
+void tst_OracleConfig::siteFileBeforeTheProgramFolder()
+{
+    COXTConfigOracle::setFolder(QString());
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    const QByteArray previous = qgetenv("OXT_SITE_DIR");
+    qputenv("OXT_SITE_DIR", site.path().toUtf8());
+    // No site file: the one beside the program, as a build or a hand install has it.
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ConfigurationOracle"));
+    QCOMPARE(COXTConfigOracle::filePath(), beside);
+    QFile file(site.filePath(QStringLiteral("ConfigurationOracle")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"host\": \"site-host\", \"vng\": 1}");
+    file.close();
+    QCOMPARE(COXTConfigOracle::filePath(), site.filePath(QStringLiteral("ConfigurationOracle")));
+    COXTConfigOracle config;
+    const bool read = config.read();
+    qputenv("OXT_SITE_DIR", previous);
+    QVERIFY(read);
+    QCOMPARE(config.host(), QStringLiteral("site-host"));
+    QCOMPARE(int(config.vng()), 1);
+}
+
+void tst_OracleConfig::exposureWarning_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("missing") << false << 0 << false;
+    QTest::newRow("0644, the default umask's") << true << 0644 << true;
+    QTest::newRow("0604") << true << 0604 << true;
+    QTest::newRow("0640, root:oxt") << true << 0640 << false;
+    QTest::newRow("0600") << true << 0600 << false;
+}
+
+void tst_OracleConfig::exposureWarning()
+{
+    QFETCH(bool, exists);
+    QFETCH(int, mode);
+    QFETCH(bool, warned);
+    const QString path = m_dir->filePath(QStringLiteral("ConfigurationOracle"));
+    if (exists) {
+        writeFile("{\"password\": \"secret\"}");
+        // Mode bits as chmod gives them: owner, group, others.
+        QFile::Permissions permissions;
+        if (mode & 0400) permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+        if (mode & 0200) permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+        if (mode & 0040) permissions |= QFileDevice::ReadGroup;
+        if (mode & 0004) permissions |= QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(path, permissions));
+    }
+    const QString warning = COXTConfigOracle::exposureWarning(path);
+    QCOMPARE(!warning.isEmpty(), warned);
+    if (warned) {
+        QVERIFY(warning.contains(path));
+        QVERIFY(!warning.contains(QLatin1String("secret")));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_OracleConfig)

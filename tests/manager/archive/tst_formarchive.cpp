@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "platform/translations.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archivecodesfixtures.h"
@@ -1504,7 +1505,7 @@ void tst_FormArchive::look()
     if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
         const QString translations = OXTTest::builtTranslationsFolder();
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
-        if (qt.load(QStringLiteral("qt_ru"), translations))
+        if (OXTPlatform::loadTranslation(qt, QStringLiteral("qt_ru"), translations))
             QCoreApplication::installTranslator(&qt);
         QCoreApplication::installTranslator(&manager);
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

@@ -24,6 +24,7 @@
 
 #include <functional>
 
+#include "platform/translations.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archive/formarchive.h"
@@ -773,7 +774,7 @@ void tst_FormArchiveCharts::look()
     if (russian) {
         const QString translations = OXTTest::builtTranslationsFolder();
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
-        if (qt.load(QStringLiteral("qt_ru"), translations))
+        if (OXTPlatform::loadTranslation(qt, QStringLiteral("qt_ru"), translations))
             QCoreApplication::installTranslator(&qt);
         QCoreApplication::installTranslator(&manager);
     }

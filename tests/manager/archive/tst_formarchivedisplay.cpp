@@ -20,6 +20,7 @@
 
 #include <functional>
 
+#include "platform/translations.h"
 #include "adminconnection.h"
 #include "archive/analysisproductivity.h"
 #include "archive/archiveeventtext.h"
@@ -85,7 +86,7 @@ bool speakRussian(QTranslator &qt, QTranslator &manager, QTranslator &core)
     const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
     if (!manager.load(QStringLiteral("oxtmanager_ru"), translations))
         return false;
-    if (qt.load(QStringLiteral("qt_ru"), translations))
+    if (OXTPlatform::loadTranslation(qt, QStringLiteral("qt_ru"), translations))
         QCoreApplication::installTranslator(&qt);
     if (core.load(QStringLiteral("oxtcore_ru"), translations))
         QCoreApplication::installTranslator(&core);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/translations.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
@@ -295,7 +296,7 @@ void tst_DeviceActionsFunctions::initTestCase()
     if (qEnvironmentVariableIsSet("OXT_DEVICE_ACTIONS_LOOK_RUSSIAN")) {
         const QString translations = OXTTest::builtTranslationsFolder();
         QVERIFY(m_translator.load(QStringLiteral("oxtmanager_ru"), translations));
-        if (m_qtTranslator.load(QStringLiteral("qt_ru"), translations))
+        if (OXTPlatform::loadTranslation(m_qtTranslator, QStringLiteral("qt_ru"), translations))
             QCoreApplication::installTranslator(&m_qtTranslator);
         QCoreApplication::installTranslator(&m_translator);
     }

@@ -9,6 +9,7 @@
 
 #include "builtfolders.h"
 #include "mainwindow/managerstartup.h"
+#include "platform/translations.h"
 
 // The manager's start-up pieces that need no window: the title and the
 // translators.
@@ -32,14 +33,13 @@ void tst_ManagerStartup::translatorsLoadWhatIsThere_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QList<bool>>("loaded");
     QTest::addColumn<QString>("language");
-    const QStringList all{QStringLiteral("qt_ru.qm"),           QStringLiteral("qtbase_ru.qm"),
-                          QStringLiteral("qtscript_ru.qm"),     QStringLiteral("qtmultimedia_ru.qm"),
-                          QStringLiteral("qtxmlpatterns_ru.qm"), QStringLiteral("oxtmanager_ru.qm"),
-                          QStringLiteral("oxtcore_ru.qm")};
-    QTest::newRow("no folder") << QStringList() << QList<bool>{false, false, false} << QString();
-    QTest::newRow("core only") << QStringList{QStringLiteral("oxtcore_ru.qm")} << QList<bool>{false, false, true}
+    // Qt's own texts come from Qt's folder whatever the program's folder holds.
+    const bool qt = QFileInfo::exists(QDir(OXTPlatform::qtTranslationsFolder()).filePath(QStringLiteral("qt_ru.qm")));
+    const QStringList all{QStringLiteral("oxtmanager_ru.qm"), QStringLiteral("oxtcore_ru.qm")};
+    QTest::newRow("no folder") << QStringList() << QList<bool>{qt, false, false} << QString();
+    QTest::newRow("core only") << QStringList{QStringLiteral("oxtcore_ru.qm")} << QList<bool>{qt, false, true}
                                << QString();
-    QTest::newRow("all") << all << QList<bool>{true, true, true} << QString();
+    QTest::newRow("all") << all << QList<bool>{qt, true, true} << QString();
     QTest::newRow("all, English asked for") << all << QList<bool>{false, false, false} << QStringLiteral("en");
 }
 

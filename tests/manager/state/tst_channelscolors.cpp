@@ -45,6 +45,7 @@ class tst_ChannelsColors : public QObject
 private slots:
     void init();
     void noFolderGivesNoColours();
+    void siteFolderBeforeTheProgramFolder();
     void lookUpByNameAndSymbol();
     void sameLanguageMerges();
     void firstLanguageInNameOrderWins();
@@ -70,6 +71,11 @@ void tst_ChannelsColors::init()
 
 void tst_ChannelsColors::noFolderGivesNoColours()
 {
+    // A site folder without colours.
+    QTemporaryDir site;
+    QVERIFY(site.isValid());
+    const QByteArray previous = qgetenv("OXT_SITE_DIR");
+    qputenv("OXT_SITE_DIR", site.path().toUtf8());
     CChannelsColorsSingleton colors(folder());
     QVERIFY(colors.holder().channelsColors().isEmpty());
     QVERIFY(!colors.colorByName(QStringLiteral("Давление")).isValid());
@@ -81,6 +87,24 @@ void tst_ChannelsColors::noFolderGivesNoColours()
     QCOMPARE(CChannelsColorsSingleton::instance(), CChannelsColorsSingleton::instance());
     QVERIFY(!CChannelsColorsSingleton::instance()->colorByName(QStringLiteral("Давление")).isValid());
     CChannelsColorsSingleton::destroy();
+    qputenv("OXT_SITE_DIR", previous);
+}
+
+void tst_ChannelsColors::siteFolderBeforeTheProgramFolder()
+{
+    // The site's folder, where the package's programs find what an
+    // administrator put under /etc/oxt.
+    const QByteArray previous = qgetenv("OXT_SITE_DIR");
+    qputenv("OXT_SITE_DIR", m_dir->path().toUtf8());
+    writeFile(file(QStringLiteral("ru.json")),
+              dictionary(QStringLiteral("Русский"), QStringLiteral("RU"),
+                         {entry(QStringLiteral("Давление"), QStringLiteral("#0000ff"), QStringLiteral("P"))}));
+    const QString folder = CChannelsColorsSingleton::colorsFolder();
+    const QColor color = CChannelsColorsSingleton::instance()->colorByName(QStringLiteral("Давление"));
+    CChannelsColorsSingleton::destroy();
+    qputenv("OXT_SITE_DIR", previous);
+    QCOMPARE(folder, QDir(m_dir->path()).filePath(QStringLiteral("ChannelsColors")));
+    QCOMPARE(color, QColor(0, 0, 255));
 }
 
 void tst_ChannelsColors::lookUpByNameAndSymbol()
