@@ -10,6 +10,7 @@
 #include "platform/servicecontrol.h"
 #include "platform/servicehost.h"
 
+#include "programfolder.h"
 #include "serviceprocess.h"
 #include "standinsystemctl.h"
 
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 #include <poll.h>
 #include <pwd.h>
@@ -436,7 +438,14 @@ void tst_ServiceControl::unitNamesItsManualOnlyWhenGiven()
 void tst_ServiceControl::installIsRefusedWithoutRoot()
 {
     QStringList launcher;
+    // The other user runs a copy laid out as installed: the build folder may
+    // lie where only root may enter.
+    std::unique_ptr<OXTTest::CProgramFolder> programFolder;
+    QString program = QStringLiteral(OXT_SERVICE_BINARY);
     if (::geteuid() == 0) {
+        programFolder = std::make_unique<OXTTest::CProgramFolder>(program);
+        QVERIFY2(programFolder->isValid(), qPrintable(programFolder->error()));
+        program = programFolder->program();
         const QString setpriv = findSystemTool(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             QSKIP("setpriv is missing: cannot run the program as an ordinary user");
@@ -447,7 +456,7 @@ void tst_ServiceControl::installIsRefusedWithoutRoot()
                                QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups")};
     }
     QString output;
-    QCOMPARE(runProgram({QStringLiteral("-i")}, &output, {}, launcher), 1);
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output, {}, launcher, program), 1);
     QVERIFY2(output.contains(QStringLiteral("must run as root")), qPrintable(output));
     QVERIFY(!QFile::exists(unitFile()));
     QVERIFY(!userExists(m_user));

@@ -4,6 +4,7 @@
 // server settings pointing at a temporary folder, and direct looks into the file.
 
 #include "archivefixtures.h"
+#include "hangbound.h"
 #include "sqlrows.h"
 
 #include "archive/dbmanager.h"
@@ -63,7 +64,7 @@ inline void useDbFolder(const QString &folder)
 }
 
 // True once the manager has nothing pending (its wait flag stays set).
-inline bool waitIdle(OXTCore::CDBManager *manager, int msecs = 5000)
+inline bool waitIdle(OXTCore::CDBManager *manager, int msecs = OXTTest::kHangMs)
 {
     QSignalSpy spy(manager, &OXTCore::CDBManager::signalWaitEnd);
     manager->slotSetWaitFlag();

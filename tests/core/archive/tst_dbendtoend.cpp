@@ -101,9 +101,9 @@ void tst_dbendtoend::init()
     m_manager = new CDBManager;
     m_manager->setRetryBackoff(10);
     m_manager->slotCreateDBAndAddProject(m_project, QStringLiteral("Project"));
-    QVERIFY(waitIdle(m_manager, 3000));
+    QVERIFY(waitIdle(m_manager));
     m_manager->slotAddDevice(m_project, m_deviceGuid);
-    QVERIFY(waitIdle(m_manager, 3000));
+    QVERIFY(waitIdle(m_manager));
 
     // Every decoded batch goes to the manager at once; nothing is exported.
     COXTKVT80PendingArchiveStorage::destroyInstance();
@@ -211,7 +211,7 @@ void tst_dbendtoend::ringReachesDatabase()
     m_sim->closeCluster();
     QVERIFY(interview() > 0);
     handOverPending();
-    QVERIFY(waitIdle(m_manager, 5000));
+    QVERIFY(waitIdle(m_manager));
 
     CDbFile file(m_manager->databasePath());
     const QVector<QVariantList> rows = file.rows(QStringLiteral(

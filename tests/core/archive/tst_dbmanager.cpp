@@ -414,7 +414,7 @@ void tst_DbManager::failingWriteIsSetAsideAfterFiveTries()
                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0}), eventDay(day0().addDays(1), {0})}));
     m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0().addDays(2), {0})}));
-    QVERIFY(waitIdle(m_manager, 10000));
+    QVERIFY(waitIdle(m_manager));
     // Five tries, the two good days, and one more try of the set-aside day
     // once a write succeeded again.
     QCOMPARE(m_manager->count(kChannelsInsert), CDBManager::MaxStoreTries + 3);
@@ -459,7 +459,7 @@ void tst_DbManager::setAsideDayIsStoredOnceWritesSucceed()
     CDbFile file(dbPath());
     QVERIFY(file.exec("CREATE TRIGGER T_FAIL BEFORE INSERT ON T_CHANNEL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0, 16})}));
-    QVERIFY(waitIdle(m_manager, 10000));
+    QVERIFY(waitIdle(m_manager));
     QVERIFY(QFile::exists(m_manager->setAsideFilePath()));
     QVERIFY(file.exec("DROP TRIGGER T_FAIL"));
     // The next day written brings the set-aside one back; it leaves the file.

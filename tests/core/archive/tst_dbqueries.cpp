@@ -404,7 +404,7 @@ void tst_DbQueries::unansweredCodeChangeFreesTheDevice()
     QSignalSpy spy(m_manager, &CDBManager::signalChangeCodes);
     m_manager->changeCodes(QUuid::createUuid(), m_deviceA, d(1), QByteArray("codes"));
     QVERIFY(spy.wait(5000));
-    QVERIFY(waitIdle(m_manager, 2000));
+    QVERIFY(waitIdle(m_manager));
     m_manager->setCodeChangeHold(CDBManager::DefaultCodeChangeHoldMs);
 }
 

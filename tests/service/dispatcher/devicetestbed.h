@@ -5,12 +5,14 @@
 // into the project or sent as a manager adds them, a simulated model 14 to
 // poll, and the change records the clients received.
 
+#include <QPointer>
 #include <QReadWriteLock>
 #include <QWriteLocker>
 #include <QtTest>
 
 #include "model/archivestate.h"
 #include "host/kernelmanager.h"
+#include "kernels/basekernel.h"
 #include "loopbackdispatcher.h"
 #include "model/changeinfo.h"
 #include "model/connectioninfo.h"
@@ -61,6 +63,21 @@ inline OXTCore::COXTDevice *newDevice(int deviceType, const QUuid &subdivisionGu
     device->interviewInfo()->setActive(active);
     device->interviewInfo()->setTimeout(timeout);
     return device;
+}
+
+// True once the device has no kernel queue and the last kernel seen running
+// for it has been deleted, which the manager does when that kernel's run is
+// over. Called until it holds; kernels of other devices (those of earlier
+// cases, waiting out their instruments' time-outs) do not count.
+inline bool deviceKernelsOver(OXTServer::CKernelManager *kernels, const QUuid &deviceGuid,
+                              QPointer<OXTCore::CBaseKernel> &lastSeen)
+{
+    if (const OXTServer::CDeviceKernelQueue *queue = kernels->queue(deviceGuid)) {
+        if (queue->runningKernel)
+            lastSeen = queue->runningKernel;
+        return false;
+    }
+    return lastSeen.isNull();
 }
 
 // A simulated model 14 at net address 1 behind a loopback TCP listener, its

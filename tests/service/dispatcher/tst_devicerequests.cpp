@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "dbfixtures.h"
+#include "hangbound.h"
 #include "serviceprocess.h"
 #include "devicetestbed.h"
 
@@ -25,8 +26,8 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kPollingWaitMs = 30000;
+constexpr int kWaitMs = kHangMs;
+constexpr int kPollingWaitMs = kHangMs;
 
 const QList<int> kEditorRights{OperationAddDevice,
                                OperationChangeDeviceInterviewState,
@@ -439,8 +440,8 @@ void tst_DeviceRequests::simulatedModel14IsPolledAndArchived()
     QTRY_VERIFY_WITH_TIMEOUT(storedChannelDays(db->databasePath(), deviceGuid) >= 1, kPollingWaitMs);
 
     m_editor->send(createSetDeviceInterviewMessage(deviceGuid, false));
-    QTRY_VERIFY_WITH_TIMEOUT(!kernels->queue(deviceGuid), kPollingWaitMs);
-    kernels->pool()->waitForDone(kWaitMs);
+    QPointer<CBaseKernel> lastKernel;
+    QTRY_VERIFY_WITH_TIMEOUT(deviceKernelsOver(kernels, deviceGuid, lastKernel), kPollingWaitMs);
     kernels->setDispatcher(nullptr);
     QVERIFY(waitIdle(db));
 }

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "devicetestbed.h"
+#include "hangbound.h"
 #include "host/kernelmanager.h"
 #include "model/accountoperations.h"
 #include "model/messagefactory.h"
@@ -15,8 +16,8 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kPollingWaitMs = 30000;
+constexpr int kWaitMs = kHangMs;
+constexpr int kPollingWaitMs = kHangMs;
 
 const QList<int> kAdminRights{OperationAddDevice,   OperationChangeDeviceInterviewState,
                               OperationEditDeviceParameters, OperationDeleteDevice,
@@ -138,8 +139,8 @@ void tst_ScopedBroadcasts::liveValuesStayInScope()
     QTRY_VERIFY_WITH_TIMEOUT(countChanges(m_admin, 40, 48) > 0 && countChanges(m_crewA, 40, 48) > 0,
                              kPollingWaitMs);
     m_admin->send(createSetDeviceInterviewMessage(deviceGuid, false));
-    QTRY_VERIFY_WITH_TIMEOUT(!kernels->queue(deviceGuid), kPollingWaitMs);
-    kernels->pool()->waitForDone(kWaitMs);
+    QPointer<CBaseKernel> lastKernel;
+    QTRY_VERIFY_WITH_TIMEOUT(deviceKernelsOver(kernels, deviceGuid, lastKernel), kPollingWaitMs);
     kernels->setDispatcher(nullptr);
     QCOMPARE(receivedChanges(m_crewB).size(), 0);
     QCOMPARE(receivedChanges(m_lost).size(), 0);

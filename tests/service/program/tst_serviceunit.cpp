@@ -6,6 +6,7 @@
 
 #include "serviceprocess.h"
 #include "clientconversation.h"
+#include "programfolder.h"
 
 #include "platform/servicehost.h"
 #include "siminstrument.h"
@@ -86,14 +87,12 @@ void tst_ServiceUnit::cleanupTestCase()
 
 void tst_ServiceUnit::firstLookAsTheServiceUser()
 {
-    // The program folder belongs to root and is not the user's to write.
-    QTemporaryDir programFolder;
-    QVERIFY(QFile::setPermissions(programFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                            | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                            | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                            | QFileDevice::ExeOther));
-    const QString program = programFolder.filePath(QStringLiteral("OXTService"));
-    QVERIFY(QFile::copy(QStringLiteral(OXT_SERVICE_BINARY), program));
+    // The program folder belongs to root and is not the user's to write; it
+    // holds the program and what it loads, as the package lays them out, so
+    // the user never needs to enter the build folder.
+    const CProgramFolder programFolder(QStringLiteral(OXT_SERVICE_BINARY));
+    QVERIFY2(programFolder.isValid(), qPrintable(programFolder.error()));
+    const QString program = programFolder.program();
     const QStringList programFiles = QDir(programFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     QTemporaryDir dataRoot;
