@@ -17,8 +17,6 @@ namespace OXTCore {
 namespace {
 
 // The model's property ids that this file's change records name.
-constexpr int AvailableId = COXTBaseInterviewInfo::AvailablePropertyId;
-constexpr int GoodConnectId = COXTBaseInterviewInfo::GoodConnectPropertyId;
 
 bool isArchiveRead(int type)
 {
@@ -78,18 +76,18 @@ void CBaseKernelResponceAnalyzer::updateAvailability(COXTBaseInterviewInfo *inte
     if (!outcome.anySuccess) {
         if (interviewInfo->available()) {
             interviewInfo->setAvailable(false);
-            addChange(messages, guid, COXTBaseInterviewInfo::ClassID, AvailableId, false);
+            addChange(messages, guid, COXTBaseInterviewInfo::ClassID, COXTBaseInterviewInfo::AvailablePropertyId, false);
         }
         return;
     }
     if (outcome.readArchive && interviewInfo->goodConnect() != outcome.archiveReadsSucceeded) {
         interviewInfo->setGoodConnect(outcome.archiveReadsSucceeded);
-        addChange(messages, guid, COXTBaseInterviewInfo::ClassID, GoodConnectId, outcome.archiveReadsSucceeded);
+        addChange(messages, guid, COXTBaseInterviewInfo::ClassID, COXTBaseInterviewInfo::GoodConnectPropertyId, outcome.archiveReadsSucceeded);
     }
     if (!interviewInfo->available()) {
         interviewInfo->setAvailable(true);
         interviewInfo->setLastAvailableDateTime(QDateTime::currentDateTime());
-        addChange(messages, guid, COXTBaseInterviewInfo::ClassID, AvailableId, true);
+        addChange(messages, guid, COXTBaseInterviewInfo::ClassID, COXTBaseInterviewInfo::AvailablePropertyId, true);
     }
 }
 

@@ -20,8 +20,6 @@ namespace OXTCore {
 namespace {
 
 // The model's property ids that this file's change records name.
-constexpr int VersionId = COXTBaseDeviceState::VersionPropertyId;
-constexpr int HaveVideoId = COXTKVT80DeviceState::HaveVideoPropertyId;
 
 } // namespace
 
@@ -71,7 +69,7 @@ void CKVT80BaseResponceAnalyzer::updateHaveVideo(QList<COXTMessage *> &messages)
     if (video == state->haveVideo())
         return;
     state->setHaveVideo(video);
-    addChange(closingChangeMessage(messages), state->objectGuid(), COXTKVT80DeviceState::ClassID, HaveVideoId,
+    addChange(closingChangeMessage(messages), state->objectGuid(), COXTKVT80DeviceState::ClassID, COXTKVT80DeviceState::HaveVideoPropertyId,
               video);
 }
 
@@ -87,7 +85,7 @@ void CKVT80BaseResponceAnalyzer::analyzeVersion(COXTDevice *device, QList<COXTMe
     if (version == state->version())
         return;
     state->setVersion(version);
-    addChange(messages, state->objectGuid(), COXTBaseDeviceState::ClassID, VersionId, version);
+    addChange(messages, state->objectGuid(), COXTBaseDeviceState::ClassID, COXTBaseDeviceState::VersionPropertyId, version);
     if (device->kernelInfo())
         device->kernelInfo()->setVersionDevice(version);
 }

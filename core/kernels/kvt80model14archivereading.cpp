@@ -28,13 +28,6 @@ namespace OXTCore {
 namespace {
 
 // The model's property ids that this file's change records name.
-constexpr int SectorsCountId = COXTKVT80BaseArchiveState::SectorsCountPropertyId;
-constexpr int CurrentArchiveIndexId = COXTKVT80BaseArchiveState::CurrentArchiveIndexPropertyId;
-constexpr int ReadedSectorsMapId = COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId;
-constexpr int SectorsPerClusterId = COXTKVT80Model14ArchiveState::SectorsPerClusterPropertyId;
-constexpr int CompressMethodId = COXTKVT80Model14ArchiveState::CompressMethodPropertyId;
-constexpr int CurrentTailSectorId = COXTKVT80Model14ArchiveState::CurrentTailSectorPropertyId;
-constexpr int CurrentHeadSectorId = COXTKVT80Model14ArchiveState::CurrentHeadSectorPropertyId;
 constexpr int ArchiveStateAnswerSize = 40;
 constexpr int SectorAnswerHeaderSize = 8;
 
@@ -140,7 +133,7 @@ void CKVT80Model14ResponceAnalyzer::writeInterviewLog(COXTDevice *device, const 
 void CKVT80Model14ResponceAnalyzer::sendReadedSectors(COXTKVT80Model14ArchiveState *state,
                                                     QList<COXTMessage *> &messages)
 {
-    addChange(messages, state->objectGuid(), COXTKVT80BaseArchiveState::ClassID, ReadedSectorsMapId,
+    addChange(messages, state->objectGuid(), COXTKVT80BaseArchiveState::ClassID, COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId,
               QVariant::fromValue(state->readedSectorsMap()));
 }
 
@@ -151,7 +144,7 @@ void CKVT80Model14ResponceAnalyzer::resetArchiveState(COXTKVT80Model14ArchiveSta
     state->clearArchiveClusters();
     sendReadedSectors(state, messages);
     state->setCurrentArchiveIndex(state->currentArchiveIndex() + 1);
-    addChange(messages, state->objectGuid(), COXTKVT80BaseArchiveState::ClassID, CurrentArchiveIndexId,
+    addChange(messages, state->objectGuid(), COXTKVT80BaseArchiveState::ClassID, COXTKVT80BaseArchiveState::CurrentArchiveIndexPropertyId,
               state->currentArchiveIndex());
 }
 
@@ -278,23 +271,23 @@ void CKVT80Model14ResponceAnalyzer::analyzeArchiveState(COXTDevice *device, QLis
     const quint8 compress = quint8(data.at(14));
     if (state->sectorsCount() != count) {
         state->setSectorsCount(count);
-        addChange(messages, guid, COXTKVT80BaseArchiveState::ClassID, SectorsCountId, count);
+        addChange(messages, guid, COXTKVT80BaseArchiveState::ClassID, COXTKVT80BaseArchiveState::SectorsCountPropertyId, count);
     }
     if (state->sectorsPerCluster() != perCluster) {
         state->setSectorsPerCluster(perCluster);
-        addChange(messages, guid, COXTKVT80Model14ArchiveState::ClassID, SectorsPerClusterId, uint(perCluster));
+        addChange(messages, guid, COXTKVT80Model14ArchiveState::ClassID, COXTKVT80Model14ArchiveState::SectorsPerClusterPropertyId, uint(perCluster));
     }
     if (state->compressMethod() != compress) {
         state->setCompressMethod(compress);
-        addChange(messages, guid, COXTKVT80Model14ArchiveState::ClassID, CompressMethodId, uint(compress));
+        addChange(messages, guid, COXTKVT80Model14ArchiveState::ClassID, COXTKVT80Model14ArchiveState::CompressMethodPropertyId, uint(compress));
     }
     if (state->currentTailSector() != tail) {
         state->setCurrentTailSector(tail);
-        addChange(messages, guid, COXTKVT80Model14ArchiveState::ClassID, CurrentTailSectorId, tail);
+        addChange(messages, guid, COXTKVT80Model14ArchiveState::ClassID, COXTKVT80Model14ArchiveState::CurrentTailSectorPropertyId, tail);
     }
     if (state->currentHeadSector() != head) {
         state->setCurrentHeadSector(head);
-        addChange(messages, guid, COXTKVT80Model14ArchiveState::ClassID, CurrentHeadSectorId, head);
+        addChange(messages, guid, COXTKVT80Model14ArchiveState::ClassID, COXTKVT80Model14ArchiveState::CurrentHeadSectorPropertyId, head);
     }
     state->clearSectorDataRequests();
     if (state->firstRead()) {

@@ -21,29 +21,6 @@ namespace OXTCore {
 
 namespace {
 
-// The model's property ids that this file's change records name.
-constexpr int DeviceTimeId = COXTKVT80DeviceState::DeviceTimePropertyId;
-constexpr int BrigadeCodeId = COXTKVT80DeviceState::BrigadeCodePropertyId;
-constexpr int WorkCodeId = COXTKVT80DeviceState::WorkCodePropertyId;
-constexpr int FieldCodeId = COXTKVT80DeviceState::FieldCodePropertyId;
-constexpr int ClusterCodeId = COXTKVT80DeviceState::ClusterCodePropertyId;
-constexpr int WellCodeId = COXTKVT80DeviceState::WellCodePropertyId;
-constexpr int HaveGpsId = COXTKVT80DeviceState::HaveGpsPropertyId;
-constexpr int ModelId = COXTKVT80SerialNumber::ModelPropertyId;
-constexpr int NumberId = COXTKVT80SerialNumber::NumberPropertyId;
-constexpr int ReleaseId = COXTKVT80SerialNumber::ReleasePropertyId;
-constexpr int SerialId = COXTKVT80SerialNumber::SerialPropertyId;
-constexpr int CodeId = COXTBaseChannel::CodePropertyId;
-constexpr int NameId = COXTBaseChannel::NamePropertyId;
-constexpr int MeasureId = COXTBaseChannel::MeasurePropertyId;
-constexpr int IsDefinedValueId = COXTBaseChannel::IsDefinedValuePropertyId;
-constexpr int ValueId = COXTBaseChannel::ValuePropertyId;
-constexpr int PointId = COXTKVT80BaseChannel::PointPropertyId;
-constexpr int LimitLowId = COXTKVT80Model14Channel::LimitLowPropertyId;
-constexpr int LimitHighId = COXTKVT80Model14Channel::LimitHighPropertyId;
-constexpr int AlarmLowId = COXTKVT80Model14Channel::AlarmLowPropertyId;
-constexpr int AlarmHighId = COXTKVT80Model14Channel::AlarmHighPropertyId;
-constexpr int LocationId = COXTBaseGeoState::LocationPropertyId;
 constexpr int ChannelRecordSize = 48;
 constexpr quint32 NoValueWord = 0x7FFFFFFF;
 
@@ -139,10 +116,10 @@ void CKVT80Model14ResponceAnalyzer::analyzeSerialNumber(COXTDevice *device, QLis
         addChange(messages, serial->objectGuid(), COXTKVT80SerialNumber::ClassID, id, reported);
         changed = true;
     };
-    update(serial->model(), u16At(data, 0), ModelId, &COXTKVT80SerialNumber::setModel);
-    update(serial->number(), u16At(data, 2), NumberId, &COXTKVT80SerialNumber::setNumber);
-    update(serial->release(), u16At(data, 4), ReleaseId, &COXTKVT80SerialNumber::setRelease);
-    update(serial->serial(), u16At(data, 6), SerialId, &COXTKVT80SerialNumber::setSerial);
+    update(serial->model(), u16At(data, 0), COXTKVT80SerialNumber::ModelPropertyId, &COXTKVT80SerialNumber::setModel);
+    update(serial->number(), u16At(data, 2), COXTKVT80SerialNumber::NumberPropertyId, &COXTKVT80SerialNumber::setNumber);
+    update(serial->release(), u16At(data, 4), COXTKVT80SerialNumber::ReleasePropertyId, &COXTKVT80SerialNumber::setRelease);
+    update(serial->serial(), u16At(data, 6), COXTKVT80SerialNumber::SerialPropertyId, &COXTKVT80SerialNumber::setSerial);
     // Another instrument behind the device: its archive is read from the start.
     if (changed)
         archive->setFirstRead(true);
@@ -161,11 +138,11 @@ void CKVT80Model14ResponceAnalyzer::analyzeCodes(COXTDevice *device, QList<COXTM
         (state->*set)(reported);
         addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, id, reported);
     };
-    update(state->brigadeCode(), QString::number(u32At(data, 0)), BrigadeCodeId, &COXTKVT80DeviceState::setBrigadeCode);
-    update(state->workCode(), QString::number(u32At(data, 4)), WorkCodeId, &COXTKVT80DeviceState::setWorkCode);
-    update(state->clusterCode(), textAt(data, 8, 8), ClusterCodeId, &COXTKVT80DeviceState::setClusterCode);
-    update(state->wellCode(), textAt(data, 16, 8), WellCodeId, &COXTKVT80DeviceState::setWellCode);
-    update(state->fieldCode(), textAt(data, 24, 8), FieldCodeId, &COXTKVT80DeviceState::setFieldCode);
+    update(state->brigadeCode(), QString::number(u32At(data, 0)), COXTKVT80DeviceState::BrigadeCodePropertyId, &COXTKVT80DeviceState::setBrigadeCode);
+    update(state->workCode(), QString::number(u32At(data, 4)), COXTKVT80DeviceState::WorkCodePropertyId, &COXTKVT80DeviceState::setWorkCode);
+    update(state->clusterCode(), textAt(data, 8, 8), COXTKVT80DeviceState::ClusterCodePropertyId, &COXTKVT80DeviceState::setClusterCode);
+    update(state->wellCode(), textAt(data, 16, 8), COXTKVT80DeviceState::WellCodePropertyId, &COXTKVT80DeviceState::setWellCode);
+    update(state->fieldCode(), textAt(data, 24, 8), COXTKVT80DeviceState::FieldCodePropertyId, &COXTKVT80DeviceState::setFieldCode);
 }
 
 QDateTime CKVT80Model14ResponceAnalyzer::decodeDeviceTime(const QByteArray &data)
@@ -186,7 +163,7 @@ void CKVT80Model14ResponceAnalyzer::analyzeTime(COXTDevice *device, QList<COXTMe
     if (time == state->deviceTime())
         return;
     state->setDeviceTime(time);
-    addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, DeviceTimeId, time);
+    addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, COXTKVT80DeviceState::DeviceTimePropertyId, time);
 }
 
 void CKVT80Model14ResponceAnalyzer::updateChannelSettings(QList<COXTMessage *> &messages,
@@ -200,19 +177,19 @@ void CKVT80Model14ResponceAnalyzer::updateChannelSettings(QList<COXTMessage *> &
     const quint32 code = u16At(record, 29);
     if (channel->name() != name) {
         channel->setName(name);
-        addChange(messages, guid, COXTBaseChannel::ClassID, NameId, name);
+        addChange(messages, guid, COXTBaseChannel::ClassID, COXTBaseChannel::NamePropertyId, name);
     }
     if (channel->code() != code) {
         channel->setCode(code);
-        addChange(messages, guid, COXTBaseChannel::ClassID, CodeId, code);
+        addChange(messages, guid, COXTBaseChannel::ClassID, COXTBaseChannel::CodePropertyId, code);
     }
     if (channel->measure() != unit) {
         channel->setMeasure(unit);
-        addChange(messages, guid, COXTBaseChannel::ClassID, MeasureId, unit);
+        addChange(messages, guid, COXTBaseChannel::ClassID, COXTBaseChannel::MeasurePropertyId, unit);
     }
     if (channel->point() != point) {
         channel->setPoint(point);
-        addChange(messages, guid, COXTKVT80BaseChannel::ClassID, PointId, point);
+        addChange(messages, guid, COXTKVT80BaseChannel::ClassID, COXTKVT80BaseChannel::PointPropertyId, point);
     }
     auto update = [&](int current, int reported, int id, void (COXTKVT80Model14Channel::*set)(int)) {
         if (current == reported)
@@ -220,10 +197,10 @@ void CKVT80Model14ResponceAnalyzer::updateChannelSettings(QList<COXTMessage *> &
         (channel->*set)(reported);
         addChange(messages, guid, COXTKVT80Model14Channel::ClassID, id, reported);
     };
-    update(channel->limitLow(), qint32(u32At(record, 32)), LimitLowId, &COXTKVT80Model14Channel::setLimitLow);
-    update(channel->limitHigh(), qint32(u32At(record, 36)), LimitHighId, &COXTKVT80Model14Channel::setLimitHigh);
-    update(channel->alarmLow(), qint32(u32At(record, 40)), AlarmLowId, &COXTKVT80Model14Channel::setAlarmLow);
-    update(channel->alarmHigh(), qint32(u32At(record, 44)), AlarmHighId, &COXTKVT80Model14Channel::setAlarmHigh);
+    update(channel->limitLow(), qint32(u32At(record, 32)), COXTKVT80Model14Channel::LimitLowPropertyId, &COXTKVT80Model14Channel::setLimitLow);
+    update(channel->limitHigh(), qint32(u32At(record, 36)), COXTKVT80Model14Channel::LimitHighPropertyId, &COXTKVT80Model14Channel::setLimitHigh);
+    update(channel->alarmLow(), qint32(u32At(record, 40)), COXTKVT80Model14Channel::AlarmLowPropertyId, &COXTKVT80Model14Channel::setAlarmLow);
+    update(channel->alarmHigh(), qint32(u32At(record, 44)), COXTKVT80Model14Channel::AlarmHighPropertyId, &COXTKVT80Model14Channel::setAlarmHigh);
 }
 
 void CKVT80Model14ResponceAnalyzer::analyzeChannelsSettings(COXTDevice *device, QList<COXTMessage *> &messages,
@@ -273,11 +250,11 @@ void CKVT80Model14ResponceAnalyzer::analyzeCurrentValues(COXTDevice *device, QLi
         const bool valid = decodeValueWord(u32At(data, i * 4), value);
         if (valid != channel->isDefinedValue()) {
             channel->setIsDefinedValue(valid);
-            addChange(messages, channel->objectGuid(), COXTBaseChannel::ClassID, IsDefinedValueId, valid);
+            addChange(messages, channel->objectGuid(), COXTBaseChannel::ClassID, COXTBaseChannel::IsDefinedValuePropertyId, valid);
         }
         if (valid && value != channel->value()) {
             channel->setValue(value);
-            addChange(messages, channel->objectGuid(), COXTBaseChannel::ClassID, ValueId, value);
+            addChange(messages, channel->objectGuid(), COXTBaseChannel::ClassID, COXTBaseChannel::ValuePropertyId, value);
         }
     }
 }
@@ -352,11 +329,11 @@ void CKVT80Model14ResponceAnalyzer::analyzePosition(COXTDevice *device, QList<CO
     const QPointF stored = geo->location();
     if (std::abs(stored.x() - location.x()) > 1e-12 || std::abs(stored.y() - location.y()) > 1e-12) {
         geo->setLocation(location);
-        addChange(messages, geo->objectGuid(), COXTBaseGeoState::ClassID, LocationId, location);
+        addChange(messages, geo->objectGuid(), COXTBaseGeoState::ClassID, COXTBaseGeoState::LocationPropertyId, location);
     }
     if (!state->haveGps()) {
         state->setHaveGps(true);
-        addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, HaveGpsId, true);
+        addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, COXTKVT80DeviceState::HaveGpsPropertyId, true);
     }
 }
 

@@ -20,35 +20,6 @@ namespace OXTCore {
 
 namespace {
 
-// The model's property ids that this file's change records name.
-constexpr int SerialModelId = COXTKVT80SerialNumber::ModelPropertyId;
-constexpr int SerialNumberId = COXTKVT80SerialNumber::NumberPropertyId;
-constexpr int SerialReleaseId = COXTKVT80SerialNumber::ReleasePropertyId;
-constexpr int SerialSerialId = COXTKVT80SerialNumber::SerialPropertyId;
-constexpr int DeviceTimeId = COXTKVT80DeviceState::DeviceTimePropertyId;
-constexpr int SummerTimeId = COXTKVT80DeviceState::SummerTimePropertyId;
-constexpr int BrigadeCodeId = COXTKVT80DeviceState::BrigadeCodePropertyId;
-constexpr int WorkCodeId = COXTKVT80DeviceState::WorkCodePropertyId;
-constexpr int FieldCodeId = COXTKVT80DeviceState::FieldCodePropertyId;
-constexpr int ClusterCodeId = COXTKVT80DeviceState::ClusterCodePropertyId;
-constexpr int WellCodeId = COXTKVT80DeviceState::WellCodePropertyId;
-constexpr int ChannelCodeId = COXTBaseChannel::CodePropertyId;
-constexpr int ChannelNameId = COXTBaseChannel::NamePropertyId;
-constexpr int ChannelSymbolId = COXTBaseChannel::SymbolPropertyId;
-constexpr int ChannelMeasureId = COXTBaseChannel::MeasurePropertyId;
-constexpr int ChannelDefinedId = COXTBaseChannel::IsDefinedValuePropertyId;
-constexpr int ChannelValueId = COXTBaseChannel::ValuePropertyId;
-constexpr int ChannelPointId = COXTKVT80BaseChannel::PointPropertyId;
-constexpr int ChannelLimitId = COXTKVT80Model7Channel::LimitPropertyId;
-constexpr int ChannelAlarmId = COXTKVT80Model7Channel::AlarmPropertyId;
-constexpr int SectorsCountId = COXTKVT80BaseArchiveState::SectorsCountPropertyId;
-constexpr int SectorSizeId = COXTKVT80BaseArchiveState::SectorSizePropertyId;
-constexpr int CurrentArchiveIndexId = COXTKVT80BaseArchiveState::CurrentArchiveIndexPropertyId;
-constexpr int ReadedSectorsMapId = COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId;
-constexpr int FlagsId = COXTKVT80Model7ArchiveState::FlagsPropertyId;
-constexpr int CurrentSectorId = COXTKVT80Model7ArchiveState::CurrentSectorPropertyId;
-constexpr int CurrentOffsetId = COXTKVT80Model7ArchiveState::CurrentOffsetPropertyId;
-
 constexpr int ArchiveStateAnswerSize = 48;
 constexpr quint16 ReloadStep = 128;
 
@@ -142,7 +113,7 @@ void CKVT80Model7ResponceAnalyzer::analyzeSerialNumber(COXTDevice *device, QList
         return;
     const quint16 values[] = {u16At(data, 0), u16At(data, 2), u16At(data, 4), u16At(data, 6)};
     const quint16 current[] = {serial->model(), serial->number(), serial->release(), serial->serial()};
-    const int ids[] = {SerialModelId, SerialNumberId, SerialReleaseId, SerialSerialId};
+    const int ids[] = {COXTKVT80SerialNumber::ModelPropertyId, COXTKVT80SerialNumber::NumberPropertyId, COXTKVT80SerialNumber::ReleasePropertyId, COXTKVT80SerialNumber::SerialPropertyId};
     bool changed = false;
     for (int i = 0; i < 4; ++i) {
         if (values[i] == current[i])
@@ -187,11 +158,11 @@ void CKVT80Model7ResponceAnalyzer::analyzeCodes(COXTDevice *device, QList<COXTMe
         (state->*set)(text);
         addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, id, text);
     };
-    update(brigade, &COXTKVT80DeviceState::brigadeCode, &COXTKVT80DeviceState::setBrigadeCode, BrigadeCodeId);
-    update(work, &COXTKVT80DeviceState::workCode, &COXTKVT80DeviceState::setWorkCode, WorkCodeId);
-    update(field, &COXTKVT80DeviceState::fieldCode, &COXTKVT80DeviceState::setFieldCode, FieldCodeId);
-    update(cluster, &COXTKVT80DeviceState::clusterCode, &COXTKVT80DeviceState::setClusterCode, ClusterCodeId);
-    update(well, &COXTKVT80DeviceState::wellCode, &COXTKVT80DeviceState::setWellCode, WellCodeId);
+    update(brigade, &COXTKVT80DeviceState::brigadeCode, &COXTKVT80DeviceState::setBrigadeCode, COXTKVT80DeviceState::BrigadeCodePropertyId);
+    update(work, &COXTKVT80DeviceState::workCode, &COXTKVT80DeviceState::setWorkCode, COXTKVT80DeviceState::WorkCodePropertyId);
+    update(field, &COXTKVT80DeviceState::fieldCode, &COXTKVT80DeviceState::setFieldCode, COXTKVT80DeviceState::FieldCodePropertyId);
+    update(cluster, &COXTKVT80DeviceState::clusterCode, &COXTKVT80DeviceState::setClusterCode, COXTKVT80DeviceState::ClusterCodePropertyId);
+    update(well, &COXTKVT80DeviceState::wellCode, &COXTKVT80DeviceState::setWellCode, COXTKVT80DeviceState::WellCodePropertyId);
 }
 
 void CKVT80Model7ResponceAnalyzer::analyzeDeviceTime(COXTDevice *device, QList<COXTMessage *> &messages,
@@ -205,7 +176,7 @@ void CKVT80Model7ResponceAnalyzer::analyzeDeviceTime(COXTDevice *device, QList<C
     if (time == state->deviceTime())
         return;
     state->setDeviceTime(time);
-    addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, DeviceTimeId, time);
+    addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, COXTKVT80DeviceState::DeviceTimePropertyId, time);
 }
 
 void CKVT80Model7ResponceAnalyzer::analyzeSummerTime(COXTDevice *device, QList<COXTMessage *> &messages,
@@ -218,7 +189,7 @@ void CKVT80Model7ResponceAnalyzer::analyzeSummerTime(COXTDevice *device, QList<C
     if (summer == state->summerTime())
         return;
     state->setSummerTime(summer);
-    addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, SummerTimeId, summer);
+    addChange(messages, state->objectGuid(), COXTKVT80DeviceState::ClassID, COXTKVT80DeviceState::SummerTimePropertyId, summer);
 }
 
 // ---- channels ----
@@ -247,19 +218,19 @@ void CKVT80Model7ResponceAnalyzer::analyzeChannelTable(COXTDevice *device, QList
             const QUuid guid = channel->objectGuid();
             if (channel->name() != name) {
                 channel->setName(name);
-                addChange(messages, guid, COXTBaseChannel::ClassID, ChannelNameId, name);
+                addChange(messages, guid, COXTBaseChannel::ClassID, COXTBaseChannel::NamePropertyId, name);
             }
             if (channel->code() != code) {
                 channel->setCode(code);
-                addChange(messages, guid, COXTBaseChannel::ClassID, ChannelCodeId, uint(code));
+                addChange(messages, guid, COXTBaseChannel::ClassID, COXTBaseChannel::CodePropertyId, uint(code));
             }
             if (channel->symbol() != symbol) {
                 channel->setSymbol(symbol);
-                addChange(messages, guid, COXTBaseChannel::ClassID, ChannelSymbolId, symbol);
+                addChange(messages, guid, COXTBaseChannel::ClassID, COXTBaseChannel::SymbolPropertyId, symbol);
             }
             if (channel->measure() != measure) {
                 channel->setMeasure(measure);
-                addChange(messages, guid, COXTBaseChannel::ClassID, ChannelMeasureId, measure);
+                addChange(messages, guid, COXTBaseChannel::ClassID, COXTBaseChannel::MeasurePropertyId, measure);
             }
             positions.append(guid);
             continue;
@@ -310,13 +281,13 @@ void CKVT80Model7ResponceAnalyzer::analyzeChannelWords(COXTDevice *device, QList
         const int value = u16At(data, 2 * i);
         if (taskType == GetChannelsLimit && channel->limit() != value) {
             channel->setLimit(value);
-            addChange(messages, channel->objectGuid(), COXTKVT80Model7Channel::ClassID, ChannelLimitId, value);
+            addChange(messages, channel->objectGuid(), COXTKVT80Model7Channel::ClassID, COXTKVT80Model7Channel::LimitPropertyId, value);
         } else if (taskType == GetChannelsAlarm && channel->alarm() != value) {
             channel->setAlarm(value);
-            addChange(messages, channel->objectGuid(), COXTKVT80Model7Channel::ClassID, ChannelAlarmId, value);
+            addChange(messages, channel->objectGuid(), COXTKVT80Model7Channel::ClassID, COXTKVT80Model7Channel::AlarmPropertyId, value);
         } else if (taskType == GetChannelsPoint && channel->point() != value) {
             channel->setPoint(qint16(value));
-            addChange(messages, channel->objectGuid(), COXTKVT80BaseChannel::ClassID, ChannelPointId, value);
+            addChange(messages, channel->objectGuid(), COXTKVT80BaseChannel::ClassID, COXTKVT80BaseChannel::PointPropertyId, value);
         }
     }
 }
@@ -336,7 +307,7 @@ void CKVT80Model7ResponceAnalyzer::analyzeCurrentValues(COXTDevice *device, QLis
         const bool defined = raw != 0x7FFF;
         if (defined != channel->isDefinedValue()) {
             channel->setIsDefinedValue(defined);
-            addChange(messages, channel->objectGuid(), COXTBaseChannel::ClassID, ChannelDefinedId, defined);
+            addChange(messages, channel->objectGuid(), COXTBaseChannel::ClassID, COXTBaseChannel::IsDefinedValuePropertyId, defined);
         }
         auto *model7 = objectCast<COXTKVT80Model7Channel>(channel);
         if (!defined || !model7)
@@ -345,7 +316,7 @@ void CKVT80Model7ResponceAnalyzer::analyzeCurrentValues(COXTDevice *device, QLis
         if (value == channel->value())
             continue;
         channel->setValue(value);
-        addChange(messages, channel->objectGuid(), COXTBaseChannel::ClassID, ChannelValueId, value);
+        addChange(messages, channel->objectGuid(), COXTBaseChannel::ClassID, COXTBaseChannel::ValuePropertyId, value);
     }
 }
 
@@ -368,7 +339,7 @@ void CKVT80Model7ResponceAnalyzer::addStateChange(QList<COXTMessage *> &messages
 
 void CKVT80Model7ResponceAnalyzer::reportReadMap(QList<COXTMessage *> &messages, COXTKVT80Model7ArchiveState *state)
 {
-    addStateChange(messages, state, COXTKVT80BaseArchiveState::ClassID, ReadedSectorsMapId,
+    addStateChange(messages, state, COXTKVT80BaseArchiveState::ClassID, COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId,
                    QVariant::fromValue(state->readedSectorsMap()));
 }
 
@@ -383,7 +354,7 @@ void CKVT80Model7ResponceAnalyzer::raiseArchiveIndex(QList<COXTMessage *> &messa
                                                      COXTKVT80Model7ArchiveState *state)
 {
     state->setCurrentArchiveIndex(state->currentArchiveIndex() + 1);
-    addStateChange(messages, state, COXTKVT80BaseArchiveState::ClassID, CurrentArchiveIndexId,
+    addStateChange(messages, state, COXTKVT80BaseArchiveState::ClassID, COXTKVT80BaseArchiveState::CurrentArchiveIndexPropertyId,
                    state->currentArchiveIndex());
 }
 
@@ -467,23 +438,23 @@ void CKVT80Model7ResponceAnalyzer::analyzeArchiveState(COXTDevice *device, QList
     const int own = COXTKVT80Model7ArchiveState::ClassID;
     if (state->sectorsCount() != sectorsCount) {
         state->setSectorsCount(sectorsCount);
-        addStateChange(messages, state, base, SectorsCountId, sectorsCount);
+        addStateChange(messages, state, base, COXTKVT80BaseArchiveState::SectorsCountPropertyId, sectorsCount);
     }
     if (state->sectorSize() != sectorSize) {
         state->setSectorSize(sectorSize);
-        addStateChange(messages, state, base, SectorSizeId, sectorSize);
+        addStateChange(messages, state, base, COXTKVT80BaseArchiveState::SectorSizePropertyId, sectorSize);
     }
     if (state->flags() != flags) {
         state->setFlags(flags);
-        addStateChange(messages, state, own, FlagsId, uint(flags));
+        addStateChange(messages, state, own, COXTKVT80Model7ArchiveState::FlagsPropertyId, uint(flags));
     }
     if (state->currentSector() != currentSector) {
         state->setCurrentSector(currentSector);
-        addStateChange(messages, state, own, CurrentSectorId, currentSector);
+        addStateChange(messages, state, own, COXTKVT80Model7ArchiveState::CurrentSectorPropertyId, currentSector);
     }
     if (state->currentOffset() != currentOffset) {
         state->setCurrentOffset(currentOffset);
-        addStateChange(messages, state, own, CurrentOffsetId, currentOffset);
+        addStateChange(messages, state, own, COXTKVT80Model7ArchiveState::CurrentOffsetPropertyId, currentOffset);
     }
     state->clearSectorDataRequests();
     if (state->firstRead()) {

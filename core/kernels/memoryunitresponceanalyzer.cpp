@@ -17,10 +17,6 @@ namespace OXTCore {
 namespace {
 
 // The model's property ids that this file's change records name.
-constexpr int VersionId = COXTBaseDeviceState::VersionPropertyId;
-constexpr int SectorSizeId = COXTKVT80BaseArchiveState::SectorSizePropertyId;
-constexpr int ReadedSectorsMapId = COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId;
-constexpr int CurrentSectorId = COXTKVT80Model7ArchiveState::CurrentSectorPropertyId;
 
 COXTBaseArchiveState *fullStateOf(COXTDevice *device)
 {
@@ -58,13 +54,13 @@ void COXTPortableMemoryUnitResponceAnalyzer::analyzeVersionText(COXTDevice *devi
     if (version == state->version())
         return;
     state->setVersion(version);
-    addChange(messages, state->objectGuid(), COXTBaseDeviceState::ClassID, VersionId, version);
+    addChange(messages, state->objectGuid(), COXTBaseDeviceState::ClassID, COXTBaseDeviceState::VersionPropertyId, version);
 }
 
 void COXTPortableMemoryUnitResponceAnalyzer::reportReadMap(QList<COXTMessage *> &messages,
                                                            COXTKVT80Model7ArchiveState *state)
 {
-    addChange(messages, state->objectGuid(), COXTKVT80BaseArchiveState::ClassID, ReadedSectorsMapId,
+    addChange(messages, state->objectGuid(), COXTKVT80BaseArchiveState::ClassID, COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId,
               QVariant::fromValue(state->readedSectorsMap()));
 }
 
@@ -81,10 +77,10 @@ void COXTPortableMemoryUnitResponceAnalyzer::analyzeBounds(COXTDevice *device, Q
                                                        + ". finishSector: " + QString::number(finish));
     if (finish != 0) {
         archive->setCurrentSector(finish);
-        addChange(messages, archive->objectGuid(), COXTKVT80Model7ArchiveState::ClassID, CurrentSectorId,
+        addChange(messages, archive->objectGuid(), COXTKVT80Model7ArchiveState::ClassID, COXTKVT80Model7ArchiveState::CurrentSectorPropertyId,
                   uint(finish));
         archive->setSectorSize(SectorSize);
-        addChange(messages, archive->objectGuid(), COXTKVT80BaseArchiveState::ClassID, SectorSizeId,
+        addChange(messages, archive->objectGuid(), COXTKVT80BaseArchiveState::ClassID, COXTKVT80BaseArchiveState::SectorSizePropertyId,
                   uint(SectorSize));
     }
     planSectors(archive);
@@ -170,7 +166,7 @@ void COXTPortableMemoryUnitResponceAnalyzer::analyzeCleared(COXTDevice *device, 
         own->clearArchiveSectors();
         own->clearSectorDataRequests();
     }
-    addChange(messages, archive->objectGuid(), COXTKVT80Model7ArchiveState::ClassID, CurrentSectorId, 0u);
+    addChange(messages, archive->objectGuid(), COXTKVT80Model7ArchiveState::ClassID, COXTKVT80Model7ArchiveState::CurrentSectorPropertyId, 0u);
     reportReadMap(messages, archive);
 }
 

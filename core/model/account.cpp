@@ -161,7 +161,7 @@ void COXTAccount::createClassInfo()
     addProperty(info, "AccountType", AccountTypePropertyId, &COXTAccount::m_accountType, EChange::No);
     addProperty(info, "AccessTable", AccessTablePropertyId, &COXTAccount::m_accessTable, EChange::No);
     addProperty(info, "SubdivisionGuid", SubdivisionGuidPropertyId, &COXTAccount::m_subdivisionGuid, EChange::Yes);
-    addProperty(info, "Description", 56, &COXTAccount::m_description, EChange::Yes);
+    addProperty(info, "Description", DescriptionPropertyId, &COXTAccount::m_description, EChange::Yes);
     registerClassInfo(info);
 }
 

@@ -66,6 +66,7 @@ public:
         AccountTypePropertyId = 32,
         AccessTablePropertyId = 36,
         SubdivisionGuidPropertyId = 40,
+        DescriptionPropertyId = 56,
     };
 
     ~COXTAccount() override;

@@ -91,7 +91,7 @@ void COXTBaseConnectionInfo::createClassInfo()
 void COXTComConnectionInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTComConnectionInfo>("COXTComConnectionInfo");
-    addProperty(info, "PortName", 28, &COXTComConnectionInfo::m_portName, EChange::Yes);
+    addProperty(info, "PortName", PortNamePropertyId, &COXTComConnectionInfo::m_portName, EChange::Yes);
     addProperty(info, "BaudRate", 32, &COXTComConnectionInfo::m_baudRate, EChange::Yes);
     addProperty(info, "DataBits", 36, &COXTComConnectionInfo::m_dataBits, EChange::Yes);
     addProperty(info, "Direction", 40, &COXTComConnectionInfo::m_direction, EChange::Yes);
@@ -136,16 +136,16 @@ void COXTKVT80TcpConnectionInfo::createClassInfo()
 void COXTKVT80FilesConnectionInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80FilesConnectionInfo>("COXTKVT80FilesConnectionInfo");
-    addProperty(info, "Folder", 28, &COXTKVT80FilesConnectionInfo::m_folder, EChange::Yes);
+    addProperty(info, "Folder", FolderPropertyId, &COXTKVT80FilesConnectionInfo::m_folder, EChange::Yes);
     registerClassInfo(info);
 }
 
 void COXTTcpConnectionInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTTcpConnectionInfo>("COXTTcpConnectionInfo");
-    addProperty(info, "HostAddress", 28, &COXTTcpConnectionInfo::m_hostAddress, EChange::Yes);
-    addProperty(info, "Port", 32, &COXTTcpConnectionInfo::m_port, EChange::Yes);
-    addProperty(info, "ConnectionTimeout", 36, &COXTTcpConnectionInfo::m_connectionTimeout, EChange::Yes);
+    addProperty(info, "HostAddress", HostAddressPropertyId, &COXTTcpConnectionInfo::m_hostAddress, EChange::Yes);
+    addProperty(info, "Port", PortPropertyId, &COXTTcpConnectionInfo::m_port, EChange::Yes);
+    addProperty(info, "ConnectionTimeout", ConnectionTimeoutPropertyId, &COXTTcpConnectionInfo::m_connectionTimeout, EChange::Yes);
     registerClassInfo(info);
 }
 
@@ -169,9 +169,9 @@ QString COXTAuthRequestConnectionInfo::defaultPassword() const
 void COXTAuthRequestConnectionInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTAuthRequestConnectionInfo>("COXTAuthRequestConnectionInfo");
-    addProperty(info, "HostAddress", 28, &COXTAuthRequestConnectionInfo::m_hostAddress, EChange::Yes);
-    addProperty(info, "DefaultAuthSettings", 32, &COXTAuthRequestConnectionInfo::m_defaultAuthSettings, EChange::Yes);
-    addProperty(info, "User", 36, &COXTAuthRequestConnectionInfo::m_user, EChange::Yes);
+    addProperty(info, "HostAddress", HostAddressPropertyId, &COXTAuthRequestConnectionInfo::m_hostAddress, EChange::Yes);
+    addProperty(info, "DefaultAuthSettings", DefaultAuthSettingsPropertyId, &COXTAuthRequestConnectionInfo::m_defaultAuthSettings, EChange::Yes);
+    addProperty(info, "User", UserPropertyId, &COXTAuthRequestConnectionInfo::m_user, EChange::Yes);
     addProperty(info, "Password", PasswordPropertyId, &COXTAuthRequestConnectionInfo::m_password, EChange::Yes);
     registerClassInfo(info);
 }

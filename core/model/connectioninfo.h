@@ -45,6 +45,8 @@ class COXTComConnectionInfo : public COXTBaseConnectionInfo
     OXT_OBJECT(COXTComConnectionInfo, 25, 20)
 
 public:
+    enum : int { PortNamePropertyId = 28 };
+
     COXTComConnectionInfo() : COXTBaseConnectionInfo(ConnectionTypeCom) {}
 
     QString portName() const { return m_portName; }
@@ -105,6 +107,8 @@ class COXTKVT80FilesConnectionInfo : public COXTBaseConnectionInfo
     OXT_OBJECT(COXTKVT80FilesConnectionInfo, 45, 20)
 
 public:
+    enum : int { FolderPropertyId = 28 };
+
     COXTKVT80FilesConnectionInfo() : COXTBaseConnectionInfo(ConnectionTypeFiles) {}
 
     QString folder() const { return m_folder; }
@@ -119,6 +123,8 @@ class COXTTcpConnectionInfo : public COXTBaseConnectionInfo
     OXT_OBJECT(COXTTcpConnectionInfo, 67, 20)
 
 public:
+    enum : int { HostAddressPropertyId = 28, PortPropertyId = 32, ConnectionTimeoutPropertyId = 36 };
+
     COXTTcpConnectionInfo() : COXTBaseConnectionInfo(ConnectionTypeTcpClient) {}
 
     QString hostAddress() const { return m_hostAddress; }
@@ -151,6 +157,8 @@ class COXTAuthRequestConnectionInfo : public COXTBaseConnectionInfo
     OXT_OBJECT(COXTAuthRequestConnectionInfo, 96, 20)
 
 public:
+    enum : int { HostAddressPropertyId = 28, DefaultAuthSettingsPropertyId = 32, UserPropertyId = 36 };
+
     COXTAuthRequestConnectionInfo() = default;
 
     // The login of the class (a setting) when DefaultAuthSettings is set, else User/Password.

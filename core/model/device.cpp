@@ -130,7 +130,7 @@ void COXTDevice::createClassInfo()
     addProperty(info, "LastDtSendArchiveToSQLite", 100, &D::m_lastDtSendArchiveToSQLite, EChange::No);
     addProperty(info, "DeviceName", DeviceNamePropertyId, &D::m_deviceName, EChange::Yes);
     addProperty(info, "DeviceDescription", DeviceDescriptionPropertyId, &D::m_deviceDescription, EChange::Yes);
-    addProperty(info, "Hiden", 104, &D::m_hiden, EChange::Yes);
+    addProperty(info, "Hiden", HidenPropertyId, &D::m_hiden, EChange::Yes);
     registerClassInfo(info);
 }
 

@@ -33,8 +33,14 @@ class COXTDevice : public COXTObject
     OXT_OBJECT(COXTDevice, 21, 1)
 
 public:
-    // Property ids: the subdivision the device belongs to, its name and description.
-    enum : int { SubDivisionGuidPropertyId = 24, DeviceNamePropertyId = 72, DeviceDescriptionPropertyId = 76 };
+    // Property ids: the subdivision the device belongs to, its name and description,
+    // and whether it is hidden.
+    enum : int {
+        SubDivisionGuidPropertyId = 24,
+        DeviceNamePropertyId = 72,
+        DeviceDescriptionPropertyId = 76,
+        HidenPropertyId = 104,
+    };
 
     ~COXTDevice() override;
 

@@ -7,8 +7,8 @@ namespace OXTCore {
 void COXTBaseKernelInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTBaseKernelInfo>("COXTBaseKernelInfo");
-    addProperty(info, "Timeout", 24, &COXTBaseKernelInfo::m_timeout, EChange::Yes);
-    addProperty(info, "SendAttempt", 28, &COXTBaseKernelInfo::m_sendAttempt, EChange::Yes);
+    addProperty(info, "Timeout", TimeoutPropertyId, &COXTBaseKernelInfo::m_timeout, EChange::Yes);
+    addProperty(info, "SendAttempt", SendAttemptPropertyId, &COXTBaseKernelInfo::m_sendAttempt, EChange::Yes);
     addProperty(info, "VersionDevice", 32, &COXTBaseKernelInfo::m_versionDevice, EChange::Yes);
     registerClassInfo(info);
 }
@@ -16,16 +16,16 @@ void COXTBaseKernelInfo::createClassInfo()
 void COXTKVT80BaseKernelInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80BaseKernelInfo>("COXTKVT80BaseKernelInfo");
-    addProperty(info, "NetAddress", 36, &COXTKVT80BaseKernelInfo::m_netAddress, EChange::Yes);
-    addProperty(info, "NetCode", 40, &COXTKVT80BaseKernelInfo::m_netCode, EChange::Yes);
-    addProperty(info, "ReadPtr", 42, &COXTKVT80BaseKernelInfo::m_readPtr, EChange::Yes);
+    addProperty(info, "NetAddress", NetAddressPropertyId, &COXTKVT80BaseKernelInfo::m_netAddress, EChange::Yes);
+    addProperty(info, "NetCode", NetCodePropertyId, &COXTKVT80BaseKernelInfo::m_netCode, EChange::Yes);
+    addProperty(info, "ReadPtr", ReadPtrPropertyId, &COXTKVT80BaseKernelInfo::m_readPtr, EChange::Yes);
     registerClassInfo(info);
 }
 
 void COXTKVT80Model14KernelInfo::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTKVT80Model14KernelInfo>("COXTKVT80Model14KernelInfo");
-    addProperty(info, "AskGeoInformation", 44, &COXTKVT80Model14KernelInfo::m_askGeoInformation, EChange::Yes);
+    addProperty(info, "AskGeoInformation", AskGeoInformationPropertyId, &COXTKVT80Model14KernelInfo::m_askGeoInformation, EChange::Yes);
     registerClassInfo(info);
 }
 

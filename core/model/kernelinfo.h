@@ -32,6 +32,9 @@ class COXTBaseKernelInfo : public COXTObject
     OXT_OBJECT(COXTBaseKernelInfo, 22, 1)
 
 public:
+    // The property ids that change records name.
+    enum : int { TimeoutPropertyId = 24, SendAttemptPropertyId = 28 };
+
     quint32 timeout() const { return m_timeout; }
     void setTimeout(quint32 ms) { m_timeout = ms; }
     quint32 sendAttempt() const { return m_sendAttempt; }
@@ -50,6 +53,8 @@ class COXTKVT80BaseKernelInfo : public COXTBaseKernelInfo
     OXT_OBJECT(COXTKVT80BaseKernelInfo, 53, 22)
 
 public:
+    enum : int { NetAddressPropertyId = 36, NetCodePropertyId = 40, ReadPtrPropertyId = 42 };
+
     // From 255 up answers from any address are accepted.
     quint32 netAddress() const { return m_netAddress; }
     void setNetAddress(quint32 address) { m_netAddress = address; }
@@ -69,6 +74,8 @@ class COXTKVT80Model14KernelInfo : public COXTKVT80BaseKernelInfo
     OXT_OBJECT(COXTKVT80Model14KernelInfo, 52, 53)
 
 public:
+    enum : int { AskGeoInformationPropertyId = 44 };
+
     bool askGeoInformation() const { return m_askGeoInformation; }
     void setAskGeoInformation(bool ask) { m_askGeoInformation = ask; }
 

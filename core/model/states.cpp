@@ -166,7 +166,7 @@ void COXTBaseGeoState::createClassInfo()
 {
     SClassInfo *info = newClassInfo<COXTBaseGeoState>("COXTBaseGeoState");
     addProperty(info, "Location", LocationPropertyId, &COXTBaseGeoState::m_location, EChange::Yes);
-    addProperty(info, "UseGeoObjectsData", 40, &COXTBaseGeoState::m_useGeoObjectsData, EChange::Yes);
+    addProperty(info, "UseGeoObjectsData", UseGeoObjectsDataPropertyId, &COXTBaseGeoState::m_useGeoObjectsData, EChange::Yes);
     registerClassInfo(info);
 }
 

@@ -172,7 +172,7 @@ class COXTBaseGeoState : public COXTObject
 
 public:
     // The property ids that change records name.
-    enum : int { LocationPropertyId = 24 };
+    enum : int { LocationPropertyId = 24, UseGeoObjectsDataPropertyId = 40 };
 
     QPointF location() const { return m_location; }
     void setLocation(const QPointF &location) { m_location = location; }

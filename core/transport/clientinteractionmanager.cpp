@@ -107,7 +107,7 @@ void CClientInteractionManager::startInternal()
 
 void CClientInteractionManager::scheduleRetry(const QString &error)
 {
-    QTimer::singleShot(m_reconnectTimeout, this, SLOT(slotTryRestart()));
+    QTimer::singleShot(m_reconnectTimeout, this, &CClientInteractionManager::slotTryRestart);
     emit signalStartedFailed(m_port, error);
 }
 

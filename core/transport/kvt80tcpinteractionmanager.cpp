@@ -127,7 +127,7 @@ void CKVT80TcpInteractionManager::tryListen()
         return;
     }
     const QString error = m_server->errorString();
-    QTimer::singleShot(m_tryStartTimeout, this, SLOT(slotTryRestart()));
+    QTimer::singleShot(m_tryStartTimeout, this, &CKVT80TcpInteractionManager::slotTryRestart);
     emit signalStartedFailed(error);
 }
 

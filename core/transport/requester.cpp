@@ -60,9 +60,9 @@ void CRequester::get(const QString &url)
     QTimer timer;
     timer.setSingleShot(true);
     QEventLoop loop;
-    connect(reply, SIGNAL(finished()), &loop, SLOT(quit()));
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (m_requestTimeout != 0) {
-        connect(&timer, SIGNAL(timeout()), &loop, SLOT(quit()));
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(m_requestTimeout);
     }
     // A reply that finished before the loop runs would never end it.
@@ -74,7 +74,7 @@ void CRequester::get(const QString &url)
         deliverReply(reply);
         return;
     }
-    disconnect(reply, SIGNAL(finished()), &loop, SLOT(quit()));
+    disconnect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     abandonReply(reply);
     emit requestError(0);
     emit signalResponceGetted(QByteArray());

@@ -479,8 +479,8 @@ void CFormAddChangeUser::slotConnectionChangedOXTObject(const QUuid &connectionG
     Q_UNUSED(oxtObjectGuid)
     Q_UNUSED(additionalInfo)
     Q_UNUSED(oldValue)
-    if (connectionGuid != m_connectionGuid || baseClassId != uint(SubdivisionClassId)
-        || offset != uint(SubdivisionNameOffset))
+    if (connectionGuid != m_connectionGuid || baseClassId != uint(COXTSubdivision::ClassID)
+        || offset != uint(COXTSubdivision::NamePropertyId))
         return;
     CClientConnection *connection = connectedConnection(m_connectionGuid);
     if (!connection)

@@ -32,11 +32,8 @@ class CFormAddChangeUser : public CManagerSavedGeometryDialog
 public:
     enum { SortRole = 256, OperationRole = 257 };
     enum EFocusField { FocusLogin = 0, FocusPassword = 1, FocusSubdivision = 2, FocusDescription = 3 };
-    // What stands in for a password the operator may not change, and the
-    // change records of a subdivision's name (its class and property).
+    // What stands in for a password the operator may not change.
     static constexpr const char *HiddenPassword = "******";
-    static constexpr int SubdivisionClassId = 15;
-    static constexpr int SubdivisionNameOffset = 36;
 
     CFormAddChangeUser(const QUuid &connectionGuid, const QUuid &accountGuid, QWidget *parent = nullptr,
                        Qt::WindowFlags flags = Qt::WindowFlags());

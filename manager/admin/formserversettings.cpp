@@ -38,7 +38,6 @@ namespace OXTGui {
 namespace {
 
 constexpr int kSettingsRight = 24;
-constexpr int kSettingsClassId = 87;
 constexpr int kDatabasePathIndex = 22;
 const char kContext[] = "DialogServerSettings";
 
@@ -590,7 +589,7 @@ CFormServerSettings::ESendResult CFormServerSettings::sendChanges()
                 continue;
             if (!message)
                 message = OXTCore::createChangeMessage(OXTCore::RouteToAllClients, kSettingsRight);
-            message->appendObject(new OXTCore::COXTChangeInfo(settingsGuid, kSettingsClassId, kControls[i].offset,
+            message->appendObject(new OXTCore::COXTChangeInfo(settingsGuid, OXTCore::COXTServerSettings::ClassID, kControls[i].offset,
                                                               storedValue(kControls[i], shown)));
             databasePath = databasePath || i == kDatabasePathIndex;
         }

@@ -43,7 +43,6 @@ using namespace OXTCore;
 namespace {
 
 const char kHeaderGroup[] = "TreeViewUsers";
-constexpr int kDescriptionOffset = 56;
 constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint;
 
@@ -431,7 +430,7 @@ bool CFormUsers::sendChanges(CClientConnection *connection, const QUuid &account
     if (passwordSent)
         record(COXTAccount::PasswordPropertyId, dialog.password());
     if (editable && dialog.description() != copy.description)
-        record(kDescriptionOffset, dialog.description());
+        record(COXTAccount::DescriptionPropertyId, dialog.description());
     if (dialog.isSubdivisionEditable() && dialog.subdivisionGuid() != copy.subdivisionGuid)
         record(COXTAccount::SubdivisionGuidPropertyId, QVariant::fromValue(dialog.subdivisionGuid()));
     if (changes)
@@ -554,12 +553,12 @@ void CFormUsers::slotConnectionChangedOXTObject(const QUuid &connectionGuid, con
             setCell(m_model->item(row, ColumnUser), account->login());
         else if (offset == uint(COXTAccount::SubdivisionGuidPropertyId))
             setCell(m_model->item(row, ColumnSubdivision), subdivisionName(stuff, account->subdivisionGuid()));
-        else if (offset == uint(kDescriptionOffset))
+        else if (offset == uint(COXTAccount::DescriptionPropertyId))
             setCell(m_model->item(row, ColumnDescription), account->description());
         return;
     }
-    if (baseClassId != uint(CFormAddChangeUser::SubdivisionClassId)
-        || offset != uint(CFormAddChangeUser::SubdivisionNameOffset))
+    if (baseClassId != uint(COXTSubdivision::ClassID)
+        || offset != uint(COXTSubdivision::NamePropertyId))
         return;
     const QString name = subdivisionName(stuff, oxtObjectGuid);
     for (int row = 0; row < m_model->rowCount(); ++row) {

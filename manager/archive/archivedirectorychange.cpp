@@ -15,18 +15,13 @@ namespace OXTGui {
 
 using OXTCore::TMapKVT80CodeTypeString;
 
-namespace {
-
-constexpr uint kNameProperty = 24;
-constexpr uint kCodeProperty = 28;
-
-} // namespace
-
 bool stuffCodesOfChange(OXTCore::COXTSystem *system, bool isBrigade, const QUuid &objectGuid, uint offset,
                         const QVariant &additionalInfo, const QVariant &oldValue, QStringList &codes,
                         QUuid &subdivisionGuid)
 {
-    if (!system || (offset != kNameProperty && offset != kCodeProperty) || !additionalInfo.canConvert<QUuid>())
+    const uint nameId = isBrigade ? OXTCore::COXTBrigade::NamePropertyId : OXTCore::COXTWork::NamePropertyId;
+    const uint codeId = isBrigade ? OXTCore::COXTBrigade::CodePropertyId : OXTCore::COXTWork::CodePropertyId;
+    if (!system || (offset != nameId && offset != codeId) || !additionalInfo.canConvert<QUuid>())
         return false;
     OXTCore::COXTStuffHolder *stuff = system->stuffHolder();
     OXTCore::COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(additionalInfo.toUuid()) : nullptr;
@@ -45,7 +40,7 @@ bool stuffCodesOfChange(OXTCore::COXTSystem *system, bool isBrigade, const QUuid
         code = work->code();
     }
     codes.clear();
-    if (offset == kCodeProperty)
+    if (offset == codeId)
         codes << oldValue.toString();
     codes << code;
     subdivisionGuid = subdivision->objectGuid();
@@ -56,9 +51,9 @@ bool geoCodeMapsOfChange(OXTCore::COXTSystem *system, const QUuid &objectGuid, u
                          TCodeMaps &maps)
 {
     OXTCore::COXTGeoObjectsHolder *geo = system ? system->geoObjectsHolder() : nullptr;
-    if (!geo || (offset != kNameProperty && offset != kCodeProperty))
+    if (!geo || (offset != OXTCore::COXTGeoObject::NamePropertyId && offset != OXTCore::COXTGeoObject::CodePropertyId))
         return false;
-    const bool codeChanged = offset == kCodeProperty;
+    const bool codeChanged = offset == OXTCore::COXTGeoObject::CodePropertyId;
     maps.clear();
     QUuid field;
     QUuid cluster;

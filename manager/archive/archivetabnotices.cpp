@@ -18,6 +18,7 @@
 #include "archive/codestreeroles.h"
 #include "charts/channelschart.h"
 #include "connectionholder.h"
+#include "model/device.h"
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
 #include "model/stuff.h"
@@ -153,12 +154,12 @@ void CArchiveTabWidget::slotConnectionChangedOXTObject(const QUuid &connectionGu
     if (!system)
         return;
     switch (baseClassId) {
-    case 13: upkeep.updateBrigadeCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
-    case 14: upkeep.updateWorkCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
-    case 8: upkeep.updateGeoObjectCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
-    case 15: upkeep.updateSubdivisionName(system, oxtObjectGuid, offset); break;
-    case 21:
-        if (offset == 24)
+    case OXTCore::COXTBrigade::ClassID: upkeep.updateBrigadeCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case OXTCore::COXTWork::ClassID: upkeep.updateWorkCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case OXTCore::COXTGeoObject::ClassID: upkeep.updateGeoObjectCodes(system, oxtObjectGuid, offset, additionalInfo, oldValue); break;
+    case OXTCore::COXTSubdivision::ClassID: upkeep.updateSubdivisionName(system, oxtObjectGuid, offset); break;
+    case OXTCore::COXTDevice::ClassID:
+        if (offset == OXTCore::COXTDevice::SubDivisionGuidPropertyId)
             upkeep.updateDeviceSubdivision(system, oxtObjectGuid);
         break;
     default: break;
@@ -193,7 +194,7 @@ void CArchiveTabUpkeep::updateGeoObjectCodes(COXTSystem *system, const QUuid &ob
 
 void CArchiveTabUpkeep::updateSubdivisionName(COXTSystem *system, const QUuid &objectGuid, uint offset)
 {
-    if (offset != 36)
+    if (offset != OXTCore::COXTSubdivision::NamePropertyId)
         return;
     reselectSubdivision();
     updateRowsOfSubdivision(system, objectGuid);

@@ -431,25 +431,25 @@ void CFormArchive::wireConnections()
     connect(ui->dateEditDateIntervalTo, &QDateEdit::dateChanged, this,
             &CFormArchive::slotDateEditDateIntervalToDateChanged);
     connect(ui->pushButtonDateOk, &QPushButton::clicked, this, &CFormArchive::slotEditDateIntervalOK);
-    // The combos by signature: their refills cut and remake these.
-    connect(ui->comboBoxServerConnection, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
-    connect(ui->comboBoxTypeOfInformation, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(slotTypeOfInformationComboCurrentIndexChanged(int)));
-    connect(ui->comboBoxDateIntervalStandard, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(slotDateIntervalStandardComboCurrentIndexChanged(int)));
-    connect(subdivisionCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    // The combos' refills cut and remake these.
+    connect(ui->comboBoxServerConnection, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormArchive::slotServerConnectionComboCurrentIndexChanged);
+    connect(ui->comboBoxTypeOfInformation, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormArchive::slotTypeOfInformationComboCurrentIndexChanged);
+    connect(ui->comboBoxDateIntervalStandard, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormArchive::slotDateIntervalStandardComboCurrentIndexChanged);
+    connect(subdivisionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
     connect(codesSelectionModel, &QItemSelectionModel::selectionChanged, this,
             &CFormArchive::slotSelectionCodesModelSelectionChanged);
-    connect(ui->comboBoxStartShift, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(slotStartShiftComboCurrentIndexChanged(int)));
-    connect(ui->comboBoxDurationShift, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(slotDurationShiftComboCurrentIndexChanged(int)));
+    connect(ui->comboBoxStartShift, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormArchive::slotStartShiftComboCurrentIndexChanged);
+    connect(ui->comboBoxDurationShift, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormArchive::slotDurationShiftComboCurrentIndexChanged);
     connect(ui->treeViewInfo, &QWidget::customContextMenuRequested, this,
             &CFormArchive::slotTreeViewInfoContextMenuRequested);
     connect(ui->treeViewAnalysis, &QWidget::customContextMenuRequested, this,
             &CFormArchive::slotTreeViewAnalysisContextMenuRequested);
-    connect(ui->treeViewInfo, SIGNAL(expanded(QModelIndex)), this, SLOT(slotTreeViewInfoExpandedItem(QModelIndex)));
+    connect(ui->treeViewInfo, &QTreeView::expanded, this, &CFormArchive::slotTreeViewInfoExpandedItem);
     connect(ui->pushButtonMinimizeTree, &QPushButton::released, this, &CFormArchive::slotTreeMinimizedModeChanged);
     for (QPushButton *button : {ui->pushButtonShowWarning, ui->pushButtonShowWork, ui->pushButtonShowGeo,
                                 ui->pushButtonShowDate, ui->pushButtonShowHour, ui->pushButtonShowGrid})

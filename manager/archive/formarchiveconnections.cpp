@@ -183,24 +183,22 @@ void CArchiveWindowCodesTree::refreshCodesTreeItemWidgets(const QList<QUuid> &su
 
 void CArchiveWindowChoice::refillSubdivisionComboQuietly()
 {
-    QObject::disconnect(w.subdivisionCombo, SIGNAL(currentIndexChanged(int)), &w,
-               SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    QObject::disconnect(w.subdivisionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
     fillSubdivisionCombo();
-    QObject::connect(w.subdivisionCombo, SIGNAL(currentIndexChanged(int)), &w, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    QObject::connect(w.subdivisionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
 }
 
 void CArchiveWindowChoice::refreshSubdivisionCombo()
 {
     const QUuid remembered = w.subdivisionCombo->currentModelIndex().data(kGuidRole).value<QUuid>();
-    QObject::disconnect(w.subdivisionCombo, SIGNAL(currentIndexChanged(int)), &w,
-               SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    QObject::disconnect(w.subdivisionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
     fillSubdivisionCombo();
     QModelIndex index;
     if (findSubdivisionIndex(remembered, index))
         w.subdivisionCombo->setCurrentModelIndex(index);
     else
         w.slotSubdivisionComboCurrentIndexChanged(w.subdivisionCombo->currentIndex());
-    QObject::connect(w.subdivisionCombo, SIGNAL(currentIndexChanged(int)), &w, SLOT(slotSubdivisionComboCurrentIndexChanged(int)));
+    QObject::connect(w.subdivisionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
 }
 
 void CFormArchive::slotServerConnectionComboCurrentIndexChanged(int)
@@ -219,7 +217,7 @@ void CFormArchive::slotConnectionSystemDeinitialized(const QUuid &)
     slotFinished();
     const QUuid remembered = intervalChoice.currentConnectionGuid();
     const bool hadSeveral = combo->count() > 1;
-    disconnect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+    disconnect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotServerConnectionComboCurrentIndexChanged);
     intervalChoice.fillServerConnectionCombo();
     const int row = findGuidItem(combo, remembered);
     if (row >= 0) {
@@ -229,7 +227,7 @@ void CFormArchive::slotConnectionSystemDeinitialized(const QUuid &)
             archiveDisplay.clearArchiveDisplay();
         slotServerConnectionComboCurrentIndexChanged(combo->currentIndex());
     }
-    connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotServerConnectionComboCurrentIndexChanged);
 }
 
 void CFormArchive::slotConnectionSystemInitialized(const QUuid &)
@@ -239,7 +237,7 @@ void CFormArchive::slotConnectionSystemInitialized(const QUuid &)
         return;
     slotFinished();
     const QUuid remembered = intervalChoice.currentConnectionGuid();
-    disconnect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+    disconnect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotServerConnectionComboCurrentIndexChanged);
     intervalChoice.fillServerConnectionCombo();
     const int row = findGuidItem(combo, remembered);
     if (row >= 0)
@@ -250,7 +248,7 @@ void CFormArchive::slotConnectionSystemInitialized(const QUuid &)
         settingsLoading = true;
         slotLoadSettings();
     }
-    connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(slotServerConnectionComboCurrentIndexChanged(int)));
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotServerConnectionComboCurrentIndexChanged);
 }
 
 void CFormArchive::slotConnectionChangedName(const QUuid &connectionGuid, const QString &)

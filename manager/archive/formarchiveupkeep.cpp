@@ -329,17 +329,18 @@ void CFormArchive::slotConnectionChangedOXTObject(const QUuid &connectionGuid, c
     QStringList codes;
     QUuid subdivisionGuid;
     TCodeFilters filters;
-    if (baseClassId == 13 || baseClassId == 14) {
-        if (stuffCodesOfChange(system, baseClassId == 13, oxtObjectGuid, offset, additionalInfo, oldValue, codes,
+    const bool brigade = baseClassId == OXTCore::COXTBrigade::ClassID;
+    if (brigade || baseClassId == OXTCore::COXTWork::ClassID) {
+        if (stuffCodesOfChange(system, brigade, oxtObjectGuid, offset, additionalInfo, oldValue, codes,
                                subdivisionGuid))
-            refresh.refreshEntriesByBrigadeWorkCodes(baseClassId == 13 ? 0 : 1, codes, subdivisionGuid);
-    } else if (baseClassId == 8) {
+            refresh.refreshEntriesByBrigadeWorkCodes(brigade ? 0 : 1, codes, subdivisionGuid);
+    } else if (baseClassId == OXTCore::COXTGeoObject::ClassID) {
         if (geoCodeMapsOfChange(system, oxtObjectGuid, offset, oldValue, filters))
             refresh.refreshEntriesByGeoCodes(filters);
-    } else if (baseClassId == 15 && offset == 36) {
+    } else if (baseClassId == OXTCore::COXTSubdivision::ClassID && offset == OXTCore::COXTSubdivision::NamePropertyId) {
         intervalChoice.refreshSubdivisionCombo();
         refresh.refreshEntriesOfSubdivision(oxtObjectGuid);
-    } else if (baseClassId == 21 && offset == 24) {
+    } else if (baseClassId == OXTCore::COXTDevice::ClassID && offset == OXTCore::COXTDevice::SubDivisionGuidPropertyId) {
         refresh.refreshEntriesOfDevice(oxtObjectGuid);
     }
 }

@@ -102,8 +102,7 @@ CChannelsChart::CChannelsChart(int liveMode, int ownerKind, QWidget *parent, Qt:
 
     legend->setDefaultItemMode(QwtLegendData::Checkable);
     plot->insertLegend(legend, QwtPlot::LegendPosition(LegendLocation), -1);
-    connect(legend, SIGNAL(checked(const QVariant &, bool, int)), this,
-            SLOT(slotLegendItemChecked(const QVariant &, bool, int)));
+    connect(legend, &QwtLegend::checked, this, &CChannelsChart::slotLegendItemChecked);
 
     pickerMarker = new CChannelPlotMarker;
     axesPart.setupIndicatorMarker(pickerMarker);

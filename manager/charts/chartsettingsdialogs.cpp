@@ -280,8 +280,9 @@ uint readUInt(const TMapChartSettings &map, int key, uint fallback)
 
 // One row per channel: a check box with the channel's colour, that knows
 // its row (the texts may repeat).
+template <typename Receiver>
 void addChannelRows(QListWidget *list, const QStringList &texts, const QList<QColor> &colors,
-                    const QList<bool> &visibles, int sector, QObject *receiver, const char *slot)
+                    const QList<bool> &visibles, int sector, Receiver *receiver, void (Receiver::*slot)())
 {
     for (int j = 0; j < texts.size(); ++j) {
         auto *box = new QCheckBox(texts.at(j), list);
@@ -291,7 +292,7 @@ void addChannelRows(QListWidget *list, const QStringList &texts, const QList<QCo
         box->setIcon(QIcon(swatch));
         box->setProperty(kRowProperty, j);
         box->setProperty(kSectorProperty, sector);
-        QObject::connect(box, SIGNAL(clicked()), receiver, slot);
+        QObject::connect(box, &QCheckBox::clicked, receiver, slot);
         auto *item = new QListWidgetItem(list);
         list->setItemWidget(item, box);
     }
@@ -395,7 +396,8 @@ ManagerSettingsArchive::ManagerSettingsArchive(QWidget *parent, QStringList text
     m_texts = texts;
     m_colors = colors;
     m_visibles = visibles;
-    addChannelRows(ui.listWidgetChannels, m_texts, m_colors, m_visibles, 0, this, SLOT(slotCheckBoxClicked()));
+    addChannelRows(ui.listWidgetChannels, m_texts, m_colors, m_visibles, 0, this,
+                   &ManagerSettingsArchive::slotCheckBoxClicked);
 
     if (m_trendChart) {
         ui.groupBoxOrientationMarkers->hide();
@@ -553,7 +555,8 @@ CManagerSettingsSingleTrends::CManagerSettingsSingleTrends(QWidget *parent, QStr
     while (m_visibles.size() < n)
         m_visibles.append(QList<bool>());
     for (int i = 0; i < m_lists.size(); ++i)
-        addChannelRows(m_lists.at(i), m_texts, m_colors, m_visibles.at(i), i, this, SLOT(slotCheckBoxClicked()));
+        addChannelRows(m_lists.at(i), m_texts, m_colors, m_visibles.at(i), i, this,
+                       &CManagerSettingsSingleTrends::slotCheckBoxClicked);
 
     ui.groupBoxAlignmentMarkers->hide();
     ui.groupBoxChartBackground->hide();

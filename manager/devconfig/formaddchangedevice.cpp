@@ -56,12 +56,6 @@ namespace {
 
 const char *const Form = "DialogAddChangeDevice";
 const int GuidRole = Qt::UserRole;
-const int DeviceClassId = 21;
-const int KernelClassId = 22;
-const int InterviewClassId = 26;
-const int GeoClassId = 42;
-const int SubdivisionClassId = 15;
-const int SubdivisionNamePropertyId = 36;
 
 QString formText(const char *text)
 {
@@ -750,7 +744,7 @@ void CFormAddChangeDevice::slotConnectionChangedOXTObject(const QUuid &connectio
                                                           uint offset, const QVariant &, const QVariant &)
 {
     if (connectionGuid == getServerConnectionGuid() && connectedConnection(connectionGuid)
-        && baseClassId == uint(SubdivisionClassId) && offset == uint(SubdivisionNamePropertyId))
+        && baseClassId == uint(COXTSubdivision::ClassID) && offset == uint(COXTSubdivision::NamePropertyId))
         refreshSubdivisions();
 }
 
@@ -853,7 +847,7 @@ void CFormAddChangeDevice::accept()
         COXTMessage *change = createMessage();
         if (!change)
             change = createChangeMessage(0x200000, OperationEditDeviceParameters);
-        change->appendObject(new COXTChangeInfo(m_deviceGuid, DeviceClassId, 104, false));
+        change->appendObject(new COXTChangeInfo(m_deviceGuid, COXTDevice::ClassID, COXTDevice::HidenPropertyId, false));
         connection->sendMessage(change);
         delete change;
         reject();
@@ -911,21 +905,21 @@ void CFormAddChangeDevice::collectChanges(COXTMessage **message, const COXTDevic
     m_interviewWidget->collectChanges(message, kernel, interview, m_deviceGuid);
     const quint32 interviewTimeout = quint32(m_interviewTimeout->value()) * 1000;
     if (interviewTimeout != interview->timeout())
-        appendChangeRecord(message, interview->objectGuid(), InterviewClassId, 28, interviewTimeout, guid);
+        appendChangeRecord(message, interview->objectGuid(), COXTBaseInterviewInfo::ClassID, COXTBaseInterviewInfo::TimeoutPropertyId, interviewTimeout, guid);
     const quint32 waitAnswer = quint32(m_waitAnswerTimeout->value()) * 1000;
     if (waitAnswer != kernel->timeout())
-        appendChangeRecord(message, kernel->objectGuid(), KernelClassId, 24, waitAnswer, guid);
+        appendChangeRecord(message, kernel->objectGuid(), COXTBaseKernelInfo::ClassID, COXTBaseKernelInfo::TimeoutPropertyId, waitAnswer, guid);
     const quint32 attempts = quint32(m_attempts->value());
     if (attempts != kernel->sendAttempt())
-        appendChangeRecord(message, kernel->objectGuid(), KernelClassId, 28, attempts, guid);
+        appendChangeRecord(message, kernel->objectGuid(), COXTBaseKernelInfo::ClassID, COXTBaseKernelInfo::SendAttemptPropertyId, attempts, guid);
     const QPointF point(m_longitude->value(), m_latitude->value());
     if (point.x() != geo->location().x() || point.y() != geo->location().y())
-        appendChangeRecord(message, geo->objectGuid(), GeoClassId, 24, point, guid);
+        appendChangeRecord(message, geo->objectGuid(), COXTBaseGeoState::ClassID, COXTBaseGeoState::LocationPropertyId, point, guid);
     if (m_useGeoObjectsData->isChecked() != geo->useGeoObjectsData())
-        appendChangeRecord(message, geo->objectGuid(), GeoClassId, 40, m_useGeoObjectsData->isChecked(), guid);
+        appendChangeRecord(message, geo->objectGuid(), COXTBaseGeoState::ClassID, COXTBaseGeoState::UseGeoObjectsDataPropertyId, m_useGeoObjectsData->isChecked(), guid);
     const QUuid subdivision = currentSubdivisionGuid();
     if (subdivision != device->subDivisionGuid())
-        appendChangeRecord(message, device->objectGuid(), DeviceClassId, 24, QVariant::fromValue(subdivision),
+        appendChangeRecord(message, device->objectGuid(), COXTDevice::ClassID, COXTDevice::SubDivisionGuidPropertyId, QVariant::fromValue(subdivision),
                            QVariant());
 }
 

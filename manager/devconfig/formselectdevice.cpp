@@ -42,6 +42,7 @@
 #include "model/device.h"
 #include "model/devicetypes.h"
 #include "model/kernelinfo.h"
+#include "model/kvt80serialnumber.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
 #include "model/presentobjects.h"
@@ -64,15 +65,6 @@ constexpr int kArcHeaderBytes = 32;
 constexpr int kArcChannelBytes = 32;
 // Model, number, release, serial, then the count and flag bytes.
 constexpr int kOxt3HeaderBytes = 10;
-// Classes and property ids of the change notifications the table follows.
-constexpr uint kSerialNumberClass = 54;
-constexpr uint kDeviceClass = 21;
-constexpr uint kDeviceSubdivisionOffset = 24;
-constexpr uint kKvt80StateClass = 19;
-constexpr uint kBrigadeCodeOffset = 44;
-constexpr uint kBrigadeClass = 13;
-constexpr uint kNameOffset = 24;
-constexpr uint kCodeOffset = 28;
 constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint;
 
@@ -755,8 +747,8 @@ void CFormSelectDevice::slotConnectionChangedOXTObject(QUuid connectionGuid, QUu
 {
     if (m_form->comboBoxServerConnections->count() == 0 || connectionGuid != currentConnectionGuid())
         return;
-    if (baseClassId != kSerialNumberClass && baseClassId != kDeviceClass && baseClassId != kKvt80StateClass
-        && baseClassId != kBrigadeClass)
+    if (baseClassId != COXTKVT80SerialNumber::ClassID && baseClassId != COXTDevice::ClassID && baseClassId != COXTKVT80DeviceState::ClassID
+        && baseClassId != COXTBrigade::ClassID)
         return;
     bool selectFirst = false;
     {
@@ -765,7 +757,7 @@ void CFormSelectDevice::slotConnectionChangedOXTObject(QUuid connectionGuid, QUu
         if (!system || !system->stuffHolder())
             return;
         const COXTStuffHolder *stuff = system->stuffHolder();
-        if (baseClassId == kSerialNumberClass) {
+        if (baseClassId == COXTKVT80SerialNumber::ClassID) {
             const COXTDevice *device = system->device(additionalInfo.value<QUuid>());
             if (!device)
                 return;
@@ -778,15 +770,15 @@ void CFormSelectDevice::slotConnectionChangedOXTObject(QUuid connectionGuid, QUu
                 m_devicesModel->removeRow(row);
                 selectFirst = m_devicesModel->rowCount() == 0;
             }
-        } else if (baseClassId == kDeviceClass || baseClassId == kKvt80StateClass) {
-            const bool wanted = baseClassId == kDeviceClass ? offset == kDeviceSubdivisionOffset
-                                                            : offset == kBrigadeCodeOffset;
-            const QUuid deviceGuid = baseClassId == kDeviceClass ? oxtObjectGuid : additionalInfo.value<QUuid>();
+        } else if (baseClassId == COXTDevice::ClassID || baseClassId == COXTKVT80DeviceState::ClassID) {
+            const bool wanted = baseClassId == COXTDevice::ClassID ? offset == COXTDevice::SubDivisionGuidPropertyId
+                                                            : offset == COXTKVT80DeviceState::BrigadeCodePropertyId;
+            const QUuid deviceGuid = baseClassId == COXTDevice::ClassID ? oxtObjectGuid : additionalInfo.value<QUuid>();
             const COXTDevice *device = wanted ? system->device(deviceGuid) : nullptr;
             const int row = device ? deviceRow(deviceGuid) : -1;
             if (row >= 0)
                 updateDeviceBrigade(row, device, stuff);
-        } else if (offset == kNameOffset || offset == kCodeOffset) {
+        } else if (offset == COXTBrigade::NamePropertyId || offset == COXTBrigade::CodePropertyId) {
             const QUuid brigadeSubdivision = additionalInfo.value<QUuid>();
             if (!stuff->findSubdivision(brigadeSubdivision))
                 return;

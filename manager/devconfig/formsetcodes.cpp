@@ -40,14 +40,6 @@ constexpr char kComboProperty[] = "ComboBoxPtr";
 constexpr int kModel7 = 1;
 constexpr int kModel14 = 2;
 constexpr int kEditorWidth = 100;
-// Classes and property ids of the change notifications the combos follow.
-constexpr uint kGeoObjectClass = 8;
-constexpr uint kBrigadeClass = 13;
-constexpr uint kWorkClass = 14;
-constexpr uint kSubdivisionClass = 15;
-constexpr uint kNameOffset = 24;
-constexpr uint kCodeOffset = 28;
-constexpr uint kSubdivisionNameOffset = 36;
 
 QString formText(const char *source)
 {
@@ -849,11 +841,13 @@ void CFormSetCodes::slotConnectionChangedOXTObject(QUuid connectionGuid, QUuid o
 {
     if (!isOwnConnection(connectionGuid))
         return;
-    const bool nameOrCode = offset == kNameOffset || offset == kCodeOffset;
-    const bool relevant = (baseClassId == kSubdivisionClass && offset == kSubdivisionNameOffset)
-                          || ((baseClassId == kBrigadeClass || baseClassId == kWorkClass
-                               || baseClassId == kGeoObjectClass)
-                              && nameOrCode);
+    const bool relevant =
+        (baseClassId == COXTSubdivision::ClassID && offset == COXTSubdivision::NamePropertyId)
+        || (baseClassId == COXTBrigade::ClassID
+            && (offset == COXTBrigade::NamePropertyId || offset == COXTBrigade::CodePropertyId))
+        || (baseClassId == COXTWork::ClassID && (offset == COXTWork::NamePropertyId || offset == COXTWork::CodePropertyId))
+        || (baseClassId == COXTGeoObject::ClassID
+            && (offset == COXTGeoObject::NamePropertyId || offset == COXTGeoObject::CodePropertyId));
     if (!relevant)
         return;
     CConnectedProject mirror(m_connectionGuid);
@@ -861,21 +855,21 @@ void CFormSetCodes::slotConnectionChangedOXTObject(QUuid connectionGuid, QUuid o
     if (!system)
         return;
     switch (baseClassId) {
-    case kSubdivisionClass: {
+    case COXTSubdivision::ClassID: {
         const COXTSubdivision *own =
             system->stuffHolder() ? system->stuffHolder()->findSubdivision(m_deviceSubdivisionGuid) : nullptr;
         if (own && (oxtObjectGuid == m_deviceSubdivisionGuid || own->findSubdivision(oxtObjectGuid)))
             rebuildSubdivisionTree(system, false);
         break;
     }
-    case kBrigadeClass:
-    case kWorkClass: {
+    case COXTBrigade::ClassID:
+    case COXTWork::ClassID: {
         const QUuid subdivisionGuid = additionalInfo.value<QUuid>();
         if (withinCurrentTreeSubdivision(system, subdivisionGuid))
-            workRebuildForCurrentSubdivision(baseClassId == kBrigadeClass);
+            workRebuildForCurrentSubdivision(baseClassId == COXTBrigade::ClassID);
         break;
     }
-    case kGeoObjectClass: {
+    case COXTGeoObject::ClassID: {
         const COXTGeoObjectsHolder *holder = system->geoObjectsHolder();
         if (!holder)
             break;

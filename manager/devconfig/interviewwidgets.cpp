@@ -19,10 +19,6 @@ namespace OXTGui {
 
 namespace {
 
-const int NetCodePropertyId = 40;
-const int ReadPtrPropertyId = 42;
-const int AskGeoInformationPropertyId = 44;
-
 QLabel *label(QWidget *parent, const char *name, const char *form, const char *text)
 {
     auto *result = new QLabel(QCoreApplication::translate(form, text), parent);
@@ -155,10 +151,10 @@ void CKVT80NetCodeInterviewWidget::collectChanges(COXTMessage **message, const C
     const int familyClass = COXTKVT80BaseKernelInfo::ClassID;
     const int code = quint16(m_networkCode->value());
     if (code != kernel->netCode())
-        appendChangeRecord(message, kernel->objectGuid(), familyClass, NetCodePropertyId, code, QVariant(deviceGuid));
+        appendChangeRecord(message, kernel->objectGuid(), familyClass, COXTKVT80BaseKernelInfo::NetCodePropertyId, code, QVariant(deviceGuid));
     const int pointer = quint8(m_readPointer->value());
     if (pointer != kernel->readPtr() && m_readPointer->value() != m_shownReadPointer)
-        appendChangeRecord(message, kernel->objectGuid(), familyClass, ReadPtrPropertyId, pointer,
+        appendChangeRecord(message, kernel->objectGuid(), familyClass, COXTKVT80BaseKernelInfo::ReadPtrPropertyId, pointer,
                            QVariant(deviceGuid));
 }
 
@@ -259,11 +255,11 @@ void CKVT80Model14InterviewWidget::collectChanges(COXTMessage **message, const C
         return;
     const int pointer = quint8(m_readPointer->value());
     if (pointer != kernel->readPtr() && m_readPointer->value() != m_shownReadPointer)
-        appendChangeRecord(message, kernel->objectGuid(), COXTKVT80BaseKernelInfo::ClassID, ReadPtrPropertyId, pointer,
+        appendChangeRecord(message, kernel->objectGuid(), COXTKVT80BaseKernelInfo::ClassID, COXTKVT80BaseKernelInfo::ReadPtrPropertyId, pointer,
                            QVariant(deviceGuid));
     if (m_askGpsGlonass->isChecked() != kernel->askGeoInformation())
         appendChangeRecord(message, kernel->objectGuid(), COXTKVT80Model14KernelInfo::ClassID,
-                           AskGeoInformationPropertyId, m_askGpsGlonass->isChecked(), QVariant(deviceGuid));
+                           COXTKVT80Model14KernelInfo::AskGeoInformationPropertyId, m_askGpsGlonass->isChecked(), QVariant(deviceGuid));
 }
 
 QList<QWidget *> CKVT80Model14InterviewWidget::getInputWidgets() const

@@ -365,7 +365,7 @@ void CComParametersWidget::collectChanges(COXTMessage **message, const COXTBaseC
     }
     const QString port = m_port->currentText().trimmed();
     if (port != info->portName())
-        appendChangeRecord(message, info->objectGuid(), COXTComConnectionInfo::ClassID, 28, port, QVariant(deviceGuid));
+        appendChangeRecord(message, info->objectGuid(), COXTComConnectionInfo::ClassID, COXTComConnectionInfo::PortNamePropertyId, port, QVariant(deviceGuid));
 }
 
 QList<QWidget *> CComParametersWidget::getInputWidgets() const
@@ -410,7 +410,7 @@ void CKVT80ControllerFilesParametersWidget::collectChanges(COXTMessage **message
         return;
     const QString folder = m_folder->text().trimmed();
     if (folder != info->folder())
-        appendChangeRecord(message, info->objectGuid(), COXTKVT80FilesConnectionInfo::ClassID, 28, folder,
+        appendChangeRecord(message, info->objectGuid(), COXTKVT80FilesConnectionInfo::ClassID, COXTKVT80FilesConnectionInfo::FolderPropertyId, folder,
                            QVariant(deviceGuid));
 }
 
@@ -586,14 +586,14 @@ void CTcpParametersWidget::collectTcpChanges(COXTMessage **message, const COXTBa
     const QVariant device(deviceGuid);
     const int classId = COXTTcpConnectionInfo::ClassID;
     if (m_host->text() != info->hostAddress())
-        appendChangeRecord(message, info->objectGuid(), classId, 28, m_host->text(), device);
+        appendChangeRecord(message, info->objectGuid(), classId, COXTTcpConnectionInfo::HostAddressPropertyId, m_host->text(), device);
     if (quint16(m_port->value()) != info->port())
-        appendChangeRecord(message, info->objectGuid(), classId, 32, int(quint16(m_port->value())), device);
+        appendChangeRecord(message, info->objectGuid(), classId, COXTTcpConnectionInfo::PortPropertyId, int(quint16(m_port->value())), device);
     const quint32 timeout = quint32(m_connectionTimeout->value()) * 1000;
     // A stored time-out the field cannot show exactly (1500 ms) is kept
     // until the operator sets another value.
     if (timeout != info->connectionTimeout() && m_connectionTimeout->value() != m_shownTimeout)
-        appendChangeRecord(message, info->objectGuid(), classId, 36, timeout, device);
+        appendChangeRecord(message, info->objectGuid(), classId, COXTTcpConnectionInfo::ConnectionTimeoutPropertyId, timeout, device);
 }
 
 void CTcpParametersWidget::collectChanges(COXTMessage **message, const COXTBaseConnectionInfo *connectionInfo,
@@ -709,7 +709,7 @@ void CTcpThroughReceiverParametersWidget::collectChanges(COXTMessage **message,
     collectTcpChanges(message, connectionInfo, deviceGuid);
     const quint32 address = networkAddress();
     if (address != kernel->netAddress())
-        appendChangeRecord(message, kernel->objectGuid(), COXTKVT80BaseKernelInfo::ClassID, 36, address,
+        appendChangeRecord(message, kernel->objectGuid(), COXTKVT80BaseKernelInfo::ClassID, COXTKVT80BaseKernelInfo::NetAddressPropertyId, address,
                            QVariant(deviceGuid));
 }
 
@@ -801,12 +801,12 @@ void CAuthRequestParametersWidget::collectChanges(COXTMessage **message, const C
     const QVariant device(deviceGuid);
     const int classId = COXTAuthRequestConnectionInfo::ClassID;
     if (m_host->text() != info->hostAddress())
-        appendChangeRecord(message, info->objectGuid(), classId, 28, m_host->text(), device);
+        appendChangeRecord(message, info->objectGuid(), classId, COXTAuthRequestConnectionInfo::HostAddressPropertyId, m_host->text(), device);
     if (m_default->isChecked() != info->defaultAuthSettings())
-        appendChangeRecord(message, info->objectGuid(), classId, 32, m_default->isChecked(), device);
+        appendChangeRecord(message, info->objectGuid(), classId, COXTAuthRequestConnectionInfo::DefaultAuthSettingsPropertyId, m_default->isChecked(), device);
     const QString user = m_user->text().trimmed();
     if (user != info->storedUser())
-        appendChangeRecord(message, info->objectGuid(), classId, 36, user, device);
+        appendChangeRecord(message, info->objectGuid(), classId, COXTAuthRequestConnectionInfo::UserPropertyId, user, device);
     if (m_password->text() != info->storedPassword())
         appendChangeRecord(message, info->objectGuid(), classId, COXTAuthRequestConnectionInfo::PasswordPropertyId,
                            m_password->text(), device);

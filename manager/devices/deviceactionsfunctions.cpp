@@ -27,7 +27,6 @@ using OXTClient::CClientConnection;
 namespace {
 
 // The offset of a device's "Hiden" flag in change records.
-constexpr int kHidenOffset = 104;
 constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint;
 
@@ -59,7 +58,7 @@ OXTCore::COXTMessage *hiddenChange(const QUuid &deviceGuid, bool hidden)
 {
     OXTCore::COXTMessage *message =
         OXTCore::createChangeMessage(OXTCore::RouteToAllClients, OXTCore::OperationEditDeviceParameters);
-    message->appendObject(new OXTCore::COXTChangeInfo(deviceGuid, OXTCore::COXTDevice::ClassID, kHidenOffset, hidden));
+    message->appendObject(new OXTCore::COXTChangeInfo(deviceGuid, OXTCore::COXTDevice::ClassID, OXTCore::COXTDevice::HidenPropertyId, hidden));
     return message;
 }
 

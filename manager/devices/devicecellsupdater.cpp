@@ -14,8 +14,13 @@
 #include "devices/connectedmirror.h"
 #include "devices/devicerowcells.h"
 #include "devices/devicesconnectionstreeview.h"
+#include "model/archivestate.h"
+#include "model/channel.h"
+#include "model/connectioninfo.h"
 #include "model/device.h"
+#include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
+#include "model/kvt80serialnumber.h"
 #include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
@@ -26,55 +31,6 @@ namespace OXTGui {
 using namespace OXTCore;
 
 namespace {
-
-// Class ids of the changed properties' classes.
-enum : uint {
-    ClassGeoObject = 8,
-    ClassBrigade = 13,
-    ClassWork = 14,
-    ClassSubdivision = 15,
-    ClassKvt80Channel = 17,
-    ClassKvt80DeviceState = 19,
-    ClassDevice = 21,
-    ClassInterviewInfo = 26,
-    ClassBaseChannel = 40,
-    ClassBaseDeviceState = 41,
-    ClassKvt80ArchiveState = 50,
-    ClassSerialNumber = 54,
-    ClassModel7ArchiveState = 55,
-    ClassModel14ArchiveState = 56,
-    ClassModel7Channel = 60,
-    ClassModel14Channel = 61,
-    ClassAuthRequestConnectionInfo = 96,
-};
-
-// Property ids.
-enum : uint {
-    OffsetName = 24,
-    OffsetCode = 28,
-    OffsetSubdivisionName = 36,
-    OffsetDeviceTime = 36,
-    OffsetBrigadeCode = 44,
-    OffsetWorkCode = 48,
-    OffsetFieldCode = 52,
-    OffsetClusterCode = 56,
-    OffsetWellCode = 60,
-    OffsetHaveVideo = 64,
-    OffsetHaveGps = 65,
-    OffsetSubDivisionGuid = 24,
-    OffsetDeviceName = 72,
-    OffsetHiden = 104,
-    OffsetAvailable = 24,
-    OffsetChannelCode = 24,
-    OffsetVersion = 28,
-    OffsetSectorsCount = 24,
-    OffsetSectorSize = 28,
-    OffsetReadedSectorsMap = 36,
-    OffsetModel7Flags = 48,
-    OffsetModel7CurrentSector = 52,
-    OffsetModel14TailSector = 52,
-    OffsetModel14HeadSector = 56,
-};
 
 bool isVideoUnit(const COXTDevice *device)
 {
@@ -210,62 +166,65 @@ void CDeviceCellsUpdater::dispatchChange(const QUuid &connectionGuid, const COXT
 {
     QUuid guid;
     switch (baseClassId) {
-    case ClassGeoObject:
-        if (offset == OffsetName || offset == OffsetCode)
+    case COXTGeoObject::ClassID:
+        if (offset == COXTGeoObject::NamePropertyId || offset == COXTGeoObject::CodePropertyId)
             updateGeoCells(connectionGuid, system);
         return;
-    case ClassBrigade:
-    case ClassWork:
-        if ((offset == OffsetName || offset == OffsetCode) && toGuid(additionalInfo, guid))
+    case COXTBrigade::ClassID:
+        if ((offset == COXTBrigade::NamePropertyId || offset == COXTBrigade::CodePropertyId) && toGuid(additionalInfo, guid))
             updateBrigadeWorkCells(connectionGuid, system, guid);
         return;
-    case ClassSubdivision:
-        if (offset == OffsetSubdivisionName)
+    case COXTWork::ClassID:
+        if ((offset == COXTWork::NamePropertyId || offset == COXTWork::CodePropertyId) && toGuid(additionalInfo, guid))
+            updateBrigadeWorkCells(connectionGuid, system, guid);
+        return;
+    case COXTSubdivision::ClassID:
+        if (offset == COXTSubdivision::NamePropertyId)
             updateBrigadeWorkCells(connectionGuid, system, objectGuid);
         return;
-    case ClassKvt80Channel:
-    case ClassModel7Channel:
-    case ClassModel14Channel:
+    case COXTKVT80BaseChannel::ClassID:
+    case COXTKVT80Model7Channel::ClassID:
+    case COXTKVT80Model14Channel::ClassID:
         if (toGuid(additionalInfo, guid))
             m_widget->updateSignaling(connectionGuid, system, guid);
         return;
-    case ClassKvt80DeviceState:
+    case COXTKVT80DeviceState::ClassID:
         if (toGuid(additionalInfo, guid))
             applyDeviceStateChange(connectionGuid, system, frontSystem, offset, guid);
         return;
-    case ClassDevice:
+    case COXTDevice::ClassID:
         applyDeviceChange(connectionGuid, system, objectGuid, offset);
         return;
-    case ClassInterviewInfo:
-        if (offset == OffsetAvailable && toGuid(additionalInfo, guid))
+    case COXTBaseInterviewInfo::ClassID:
+        if (offset == COXTBaseInterviewInfo::AvailablePropertyId && toGuid(additionalInfo, guid))
             updateInterviewCells(connectionGuid, system, guid);
         return;
-    case ClassBaseChannel:
-        if (offset != OffsetChannelCode && toGuid(additionalInfo, guid))
+    case COXTBaseChannel::ClassID:
+        if (offset != COXTBaseChannel::CodePropertyId && toGuid(additionalInfo, guid))
             m_widget->updateSignaling(connectionGuid, system, guid);
         return;
-    case ClassBaseDeviceState:
-        if (offset == OffsetVersion && toGuid(additionalInfo, guid))
+    case COXTBaseDeviceState::ClassID:
+        if (offset == COXTBaseDeviceState::VersionPropertyId && toGuid(additionalInfo, guid))
             updateDeviceCell(connectionGuid, system, frontSystem, guid);
         return;
-    case ClassKvt80ArchiveState:
-        if ((offset == OffsetSectorsCount || offset == OffsetSectorSize || offset == OffsetReadedSectorsMap)
+    case COXTKVT80BaseArchiveState::ClassID:
+        if ((offset == COXTKVT80BaseArchiveState::SectorsCountPropertyId || offset == COXTKVT80BaseArchiveState::SectorSizePropertyId || offset == COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId)
             && toGuid(additionalInfo, guid))
             updateArchiveCell(connectionGuid, system, guid);
         return;
-    case ClassSerialNumber:
+    case COXTKVT80SerialNumber::ClassID:
         if (toGuid(additionalInfo, guid))
             updateDeviceCell(connectionGuid, system, frontSystem, guid);
         return;
-    case ClassModel7ArchiveState:
-        if ((offset == OffsetModel7Flags || offset == OffsetModel7CurrentSector) && toGuid(additionalInfo, guid))
+    case COXTKVT80Model7ArchiveState::ClassID:
+        if ((offset == COXTKVT80Model7ArchiveState::FlagsPropertyId || offset == COXTKVT80Model7ArchiveState::CurrentSectorPropertyId) && toGuid(additionalInfo, guid))
             updateArchiveCell(connectionGuid, system, guid);
         return;
-    case ClassModel14ArchiveState:
-        if ((offset == OffsetModel14TailSector || offset == OffsetModel14HeadSector) && toGuid(additionalInfo, guid))
+    case COXTKVT80Model14ArchiveState::ClassID:
+        if ((offset == COXTKVT80Model14ArchiveState::CurrentTailSectorPropertyId || offset == COXTKVT80Model14ArchiveState::CurrentHeadSectorPropertyId) && toGuid(additionalInfo, guid))
             updateArchiveCell(connectionGuid, system, guid);
         return;
-    case ClassAuthRequestConnectionInfo:
+    case COXTAuthRequestConnectionInfo::ClassID:
         if (toGuid(additionalInfo, guid))
             updateVideoUnitRow(connectionGuid, system, guid);
         return;
@@ -279,12 +238,12 @@ void CDeviceCellsUpdater::dispatchChange(const QUuid &connectionGuid, const COXT
 void CDeviceCellsUpdater::applyDeviceChange(const QUuid &connectionGuid, const COXTSystem *system,
                                                  const QUuid &deviceGuid, uint offset)
 {
-    if (offset == OffsetHiden) {
+    if (offset == COXTDevice::HidenPropertyId) {
         m_widget->rebuildConnectedRows();
         return;
     }
     SKvt80Device d;
-    if (offset == OffsetSubDivisionGuid) {
+    if (offset == COXTDevice::SubDivisionGuidPropertyId) {
         QStandardItem *brigade = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade);
         if (!brigade || !d.read(system, deviceGuid))
             return;
@@ -293,7 +252,7 @@ void CDeviceCellsUpdater::applyDeviceChange(const QUuid &connectionGuid, const C
         brigade->setText(cell.text);
         brigade->setToolTip(cell.toolTip);
         invalidateProxy();
-    } else if (offset == OffsetDeviceName) {
+    } else if (offset == COXTDevice::DeviceNamePropertyId) {
         const CConnectedMirror mirror(connectionGuid);
         if (mirror.isValid())
             updateDeviceCell(connectionGuid, system, mirror.frontSystem(), deviceGuid);
@@ -308,29 +267,29 @@ void CDeviceCellsUpdater::applyDeviceStateChange(const QUuid &connectionGuid, co
     if (!frontSystem || !d.read(system, deviceGuid) || !system->geoObjectsHolder())
         return;
     switch (offset) {
-    case OffsetDeviceTime:
+    case COXTKVT80DeviceState::DeviceTimePropertyId:
         updateDeviceCell(connectionGuid, system, frontSystem, deviceGuid);
         return;
-    case OffsetBrigadeCode:
-    case OffsetWorkCode:
+    case COXTKVT80DeviceState::BrigadeCodePropertyId:
+    case COXTKVT80DeviceState::WorkCodePropertyId:
         updateBrigadeAndWorkOfDevice(connectionGuid, system, d.device);
         if (QStandardItem *status = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDeviceConnection))
             DeviceRowCells::interviewCell(d.device, d.suffix).applyTo(status);
         invalidateProxy();
         return;
-    case OffsetFieldCode:
-    case OffsetClusterCode:
-    case OffsetWellCode: {
+    case COXTKVT80DeviceState::FieldCodePropertyId:
+    case COXTKVT80DeviceState::ClusterCodePropertyId:
+    case COXTKVT80DeviceState::WellCodePropertyId: {
         bool changed = false;
         updateGeoCellsOfDevice(connectionGuid, system, d.device, changed);
         if (changed)
             invalidateProxy();
         return;
     }
-    case OffsetHaveVideo:
-    case OffsetHaveGps: {
+    case COXTKVT80DeviceState::HaveVideoPropertyId:
+    case COXTKVT80DeviceState::HaveGpsPropertyId: {
         updateInterviewCells(connectionGuid, system, deviceGuid);
-        const bool video = offset == OffsetHaveVideo;
+        const bool video = offset == COXTKVT80DeviceState::HaveVideoPropertyId;
         if (QStandardItem *item = m_widget->findDeviceItem(connectionGuid, deviceGuid, video ? CDeviceConnectionsWidget::ColumnVideo : CDeviceConnectionsWidget::ColumnGps)) {
             (video ? DeviceRowCells::videoCell(d.state->haveVideo(), d.suffix)
                    : DeviceRowCells::gpsCell(d.state->haveGps(), d.suffix))

@@ -27,8 +27,6 @@ using OXTCore::COXTKVT80DeviceCandidate;
 
 namespace {
 
-constexpr uint kCandidateClassId = 73;
-constexpr uint kUsingFlagPropertyId = 40;
 constexpr int kInterviewGuidRole = Qt::UserRole + 1;
 const QColor kUsedBackground(QStringLiteral("#C0FFC0"));
 
@@ -192,8 +190,8 @@ void CMainFormInstrumentDock::removeCandidate(const QUuid &connectionGuid, const
 void CMainFormInstrumentDock::changeObject(const QUuid &connectionGuid, uint baseClassId, uint offset,
                                            const QVariant &additionalInfo)
 {
-    if (currentConnectionGuid() != connectionGuid || baseClassId != kCandidateClassId
-        || !additionalInfo.canConvert<QUuid>() || offset != kUsingFlagPropertyId)
+    if (currentConnectionGuid() != connectionGuid || baseClassId != COXTKVT80DeviceCandidate::ClassID
+        || !additionalInfo.canConvert<QUuid>() || offset != COXTKVT80DeviceCandidate::UsingFlagPropertyId)
         return;
     CClientConnection *connection = connectedConnection(connectionGuid);
     if (!connection)

@@ -708,16 +708,16 @@ void CGraphicsWidget::slotConnectionChangedOXTObject(const QUuid &connectionGuid
     const COXTSystem *system = mirror.system();
     QUuid deviceGuid;
     switch (baseClassId) {
-    case ClassGeoState:
-        if (offset == OffsetLocation && toGuid(additionalInfo, deviceGuid)) {
+    case COXTBaseGeoState::ClassID:
+        if (offset == COXTBaseGeoState::LocationPropertyId && toGuid(additionalInfo, deviceGuid)) {
             if (!record->items.contains(deviceGuid))
                 slotConnectionAddedDevice(connectionGuid, deviceGuid);
             else
                 locationChanged(record, system, deviceGuid);
         }
         return;
-    case ClassInterviewInfo:
-        if (offset == OffsetAvailable && toGuid(additionalInfo, deviceGuid)) {
+    case COXTBaseInterviewInfo::ClassID:
+        if (offset == COXTBaseInterviewInfo::AvailablePropertyId && toGuid(additionalInfo, deviceGuid)) {
             SDeviceGraphicsItems *items = record->items.value(deviceGuid, nullptr);
             const COXTDevice *device = system->device(deviceGuid);
             if (items && device && device->interviewInfo()) {
@@ -726,29 +726,29 @@ void CGraphicsWidget::slotConnectionChangedOXTObject(const QUuid &connectionGuid
             }
         }
         return;
-    case ClassKvt80DeviceState: {
+    case COXTKVT80DeviceState::ClassID: {
         if (!toGuid(additionalInfo, deviceGuid))
             return;
         SDeviceGraphicsItems *items = record->items.value(deviceGuid, nullptr);
         const COXTDevice *device = system->device(deviceGuid);
         const auto *state = device ? dynamic_cast<const COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
         // A device without a card gets one once its instrument names its brigade.
-        if (!items && state && offset == OffsetBrigadeCode) {
+        if (!items && state && offset == COXTKVT80DeviceState::BrigadeCodePropertyId) {
             slotConnectionAddedDevice(connectionGuid, deviceGuid);
             return;
         }
         if (!items || !state)
             return;
         CDeviceGraphicsItem *card = items->deviceItem;
-        if (offset == OffsetBrigadeCode) {
+        if (offset == COXTKVT80DeviceState::BrigadeCodePropertyId) {
             changeCardText(card, [&]() { card->brigadeName = brigadeNameOf(system, device, state); });
-        } else if (offset == OffsetFieldCode || offset == OffsetClusterCode || offset == OffsetWellCode) {
+        } else if (offset == COXTKVT80DeviceState::FieldCodePropertyId || offset == COXTKVT80DeviceState::ClusterCodePropertyId || offset == COXTKVT80DeviceState::WellCodePropertyId) {
             changeCardText(card, [&]() { geoNamesOf(system, state, card->fieldName, card->clusterName, card->wellName); });
         }
         return;
     }
-    case ClassDevice: {
-        if (offset != OffsetSubDivisionGuid)
+    case COXTDevice::ClassID: {
+        if (offset != COXTDevice::SubDivisionGuidPropertyId)
             return;
         SDeviceGraphicsItems *items = record->items.value(objectGuid, nullptr);
         const COXTDevice *device = system->device(objectGuid);
@@ -764,12 +764,12 @@ void CGraphicsWidget::slotConnectionChangedOXTObject(const QUuid &connectionGuid
             changeCardText(items->deviceItem, [&]() { items->deviceItem->brigadeName = name; });
         return;
     }
-    case ClassBrigade:
-        if ((offset == OffsetName || offset == OffsetCode) && toGuid(additionalInfo, deviceGuid))
+    case COXTBrigade::ClassID:
+        if ((offset == COXTBrigade::NamePropertyId || offset == COXTBrigade::CodePropertyId) && toGuid(additionalInfo, deviceGuid))
             refreshBrigadeNames(system, record, deviceGuid);
         return;
-    case ClassGeoObject:
-        if (offset == OffsetName || offset == OffsetCode)
+    case COXTGeoObject::ClassID:
+        if (offset == COXTGeoObject::NamePropertyId || offset == COXTGeoObject::CodePropertyId)
             refreshGeoObjectNames(system, record);
         return;
     default:

@@ -33,28 +33,6 @@ using OXTClient::CClientConnectionHolder;
 using OXTClient::CMirrorLocker;
 using namespace OXTCore;
 
-
-enum {
-    ClassGeoObject = 8,
-    ClassBrigade = 13,
-    ClassKvt80DeviceState = 19,
-    ClassDevice = 21,
-    ClassInterviewInfo = 26,
-    ClassGeoState = 42,
-};
-
-enum {
-    OffsetLocation = 24,
-    OffsetAvailable = 24,
-    OffsetSubDivisionGuid = 24,
-    OffsetName = 24,
-    OffsetCode = 28,
-    OffsetBrigadeCode = 44,
-    OffsetFieldCode = 52,
-    OffsetClusterCode = 56,
-    OffsetWellCode = 60,
-};
-
 constexpr double RowHeight = 36.0;
 // Room kept between an arranged card and the edge of the visible area.
 constexpr double CardMargin = 3.0;

@@ -354,7 +354,7 @@ void CGraphicsWidget::sendLocation(const QUuid &connectionGuid, const QUuid &dev
     CClientConnection *connection = mirror.connection();
     mirror.release();
     COXTMessage *message = createChangeMessage(RouteToAllClients, OperationChangeDeviceLocation);
-    message->appendObject(new COXTChangeInfo(geoStateGuid, ClassGeoState, OffsetLocation, location, deviceGuid));
+    message->appendObject(new COXTChangeInfo(geoStateGuid, COXTBaseGeoState::ClassID, COXTBaseGeoState::LocationPropertyId, location, deviceGuid));
     connection->sendMessage(message);
     delete message;
 }

@@ -41,25 +41,6 @@ namespace {
 
 const char kSettingsPixmap[] = ":/OXTManager/Images/settings.png";
 
-// Property ids of the directory and device classes that label the items.
-constexpr uint kNameOffset = 24;
-constexpr uint kCodeOffset = 28;
-constexpr uint kSubdivisionNameOffset = 36;
-constexpr uint kDeviceSubdivisionOffset = 24;
-constexpr uint kBrigadeCodeOffset = 44;
-constexpr uint kWorkCodeOffset = 48;
-constexpr uint kFieldCodeOffset = 52;
-constexpr uint kClusterCodeOffset = 56;
-constexpr uint kWellCodeOffset = 60;
-
-// Base class ids of the changed objects.
-constexpr uint kGeoObjectClass = 8;
-constexpr uint kBrigadeClass = 13;
-constexpr uint kWorkClass = 14;
-constexpr uint kSubdivisionClass = 15;
-constexpr uint kKvt80DeviceStateClass = 19;
-constexpr uint kDeviceClass = 21;
-
 const QList<int> kStuffTypes = {KVT80CodeBrigade, KVT80CodeWork};
 const QList<int> kWorkType = {KVT80CodeWork};
 const QList<int> kGeoTypes = {KVT80CodeField, KVT80CodeCluster, KVT80CodeWell};
@@ -988,7 +969,7 @@ void CTrendSourceSelection::updateGeoObjectItems(COXTSystem *system, const QUuid
     if (!geo)
         return;
     const QString oldCode = oldValue.toString();
-    const bool codeChanged = offset == kCodeOffset;
+    const bool codeChanged = offset == COXTGeoObject::CodePropertyId;
     QList<TMapKVT80CodeTypeString> filters;
     if (COXTField *field = geo->findField(objectGuid)) {
         if (codeChanged)
@@ -1038,7 +1019,7 @@ void CTrendSourceSelection::updateBrigadeOrWorkItems(COXTSystem *system, const Q
     }
     QStringList codes;
     QList<QUuid> subdivisions;
-    if (offset == kCodeOffset) {
+    if (offset == uint(work ? int(COXTWork::CodePropertyId) : int(COXTBrigade::CodePropertyId))) {
         codes << oldValue.toString() << code;
         subdivisions << subdivisionGuid << (work ? subdivisionGuid : QUuid());
     } else {
@@ -1054,32 +1035,32 @@ void CTrendSourceSelection::slotConnectionChangedOXTObject(QUuid connectionGuid,
 {
     QList<int> types;
     switch (baseClassId) {
-    case kGeoObjectClass:
-        if (offset == kNameOffset || offset == kCodeOffset)
+    case COXTGeoObject::ClassID:
+        if (offset == COXTGeoObject::NamePropertyId || offset == COXTGeoObject::CodePropertyId)
             types = kGeoTypes;
         break;
-    case kBrigadeClass:
-        if (offset == kNameOffset || offset == kCodeOffset)
+    case COXTBrigade::ClassID:
+        if (offset == COXTBrigade::NamePropertyId || offset == COXTBrigade::CodePropertyId)
             types = kStuffTypes;
         break;
-    case kWorkClass:
-        if (offset == kNameOffset || offset == kCodeOffset)
+    case COXTWork::ClassID:
+        if (offset == COXTWork::NamePropertyId || offset == COXTWork::CodePropertyId)
             types = kWorkType;
         break;
-    case kSubdivisionClass:
-        if (offset == kSubdivisionNameOffset)
+    case COXTSubdivision::ClassID:
+        if (offset == COXTSubdivision::NamePropertyId)
             types = kStuffTypes;
         break;
-    case kKvt80DeviceStateClass:
-        if (offset == kBrigadeCodeOffset)
+    case COXTKVT80DeviceState::ClassID:
+        if (offset == COXTKVT80DeviceState::BrigadeCodePropertyId)
             types = kStuffTypes;
-        else if (offset == kWorkCodeOffset)
+        else if (offset == COXTKVT80DeviceState::WorkCodePropertyId)
             types = kWorkType;
-        else if (offset == kFieldCodeOffset || offset == kClusterCodeOffset || offset == kWellCodeOffset)
+        else if (offset == COXTKVT80DeviceState::FieldCodePropertyId || offset == COXTKVT80DeviceState::ClusterCodePropertyId || offset == COXTKVT80DeviceState::WellCodePropertyId)
             types = kGeoTypes;
         break;
-    case kDeviceClass:
-        if (offset == kDeviceSubdivisionOffset)
+    case COXTDevice::ClassID:
+        if (offset == COXTDevice::SubDivisionGuidPropertyId)
             types = kStuffTypes;
         break;
     default:
@@ -1089,23 +1070,23 @@ void CTrendSourceSelection::slotConnectionChangedOXTObject(QUuid connectionGuid,
         return;
     withMirror(connectionGuid, types, [&](COXTSystem *system) {
         switch (baseClassId) {
-        case kGeoObjectClass:
+        case COXTGeoObject::ClassID:
             updateGeoObjectItems(system, oxtObjectGuid, offset, oldValue);
             break;
-        case kBrigadeClass:
+        case COXTBrigade::ClassID:
             updateBrigadeOrWorkItems(system, oxtObjectGuid, false, offset, additionalInfo, oldValue);
             break;
-        case kWorkClass:
+        case COXTWork::ClassID:
             updateBrigadeOrWorkItems(system, oxtObjectGuid, true, offset, additionalInfo, oldValue);
             break;
-        case kSubdivisionClass:
+        case COXTSubdivision::ClassID:
             refreshItemsBySubdivision(system, oxtObjectGuid);
             break;
-        case kKvt80DeviceStateClass:
+        case COXTKVT80DeviceState::ClassID:
             if (additionalInfo.canConvert<QUuid>() && !additionalInfo.toUuid().isNull())
                 refreshDeviceItem(system, additionalInfo.toUuid());
             break;
-        case kDeviceClass:
+        case COXTDevice::ClassID:
             refreshDeviceItem(system, oxtObjectGuid);
             break;
         default:

@@ -20,9 +20,10 @@ const char kGeometryKey[] = "DialogGeometry";
 CManagerDialog::CManagerDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {
-    // Both go through the meta-object, so the most derived override runs.
-    connect(this, SIGNAL(finished(int)), this, SLOT(slotFinished()));
-    QTimer::singleShot(0, this, SLOT(slotLoadSettings()));
+    // Both slots are virtual and run after construction, so the most derived
+    // override runs.
+    connect(this, &QDialog::finished, this, &CManagerDialog::slotFinished);
+    QTimer::singleShot(0, this, &CManagerDialog::slotLoadSettings);
 }
 
 void CManagerDialog::slotLoadSettings()
