@@ -27,8 +27,6 @@ peer="$build/bin/oxt-manager-peer"
 
 user_existed=0
 getent passwd oxt >/dev/null && user_existed=1
-# Inside the build folder: ccache's base folder, when it has one, covers it
-# as it covers the build, so the package build finds the build's objects.
 work="$build/debian-package"
 rm -rf "$work"
 mkdir -p "$work"
@@ -51,8 +49,11 @@ mkdir -p "$work/src"
     tar --null --ignore-failed-read -T - -cf -) | tar -C "$work/src" -xf -
 started=$SECONDS
 # The validators run below on the installed files; no debug symbols packages
-# (the test installs the programs only).
-if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
+# (the test installs the programs only). The packages hold the programs the
+# suite ran: debian/rules packages this build folder rather than compiling
+# them a second time.
+if ! (cd "$work/src" && OXT_BUILD_TREE="$build" DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(nproc)" \
+        dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
     tail -40 "$work/build.log"
     echo "FAIL: dpkg-buildpackage"
     exit 1
