@@ -6,9 +6,10 @@
 
 # Debian's hardening (dpkg-buildflags with hardening=+all, and the stack clash
 # protection newer releases add): the programs the packages ship are these
-# objects. A fuzz build (clang, sanitizers) goes without.
+# objects. A fuzz or sanitizer build goes without (fortified calls would pass
+# the sanitizers by).
 option(OXT_HARDENING "Compile and link with Debian's hardening flags" ON)
-if(OXT_HARDENING AND NOT OXT_FUZZ)
+if(OXT_HARDENING AND NOT OXT_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     add_compile_options(-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
     # Fortification needs the optimiser.
     add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
