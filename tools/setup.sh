@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
 # Installs every Debian package the system needs and builds it into build/.
 # Safe to run again: packages already present are skipped, the build is incremental.
+#   tools/setup.sh [--no-build | --build-only]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OXT_BUILD_DIR:-$here/build}"
+install_packages=1 build_tree=1
+case "${1:-}" in
+    --no-build) build_tree=0 ;;
+    --build-only) install_packages=0 ;;
+    "") ;;
+    *) echo "usage: $0 [--no-build | --build-only]" >&2; exit 2 ;;
+esac
+
+build() {
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${OXT_BUILD_TYPE:-RelWithDebInfo}"
+    cmake --build "$build" --parallel "$(nproc)"
+    echo "Built into $build"
+}
+if [ "$install_packages" -eq 0 ]; then
+    build
+    exit 0
+fi
 
 # The build's and the tests' packages are debian/control's Build-Depends (one
 # line each; debhelper-compat is debhelper's), so that the packages build from
@@ -16,6 +34,9 @@ mapfile -t packages < <(
 packages+=(
     build-essential devscripts lintian fakeroot dpkg-dev
 )
+# lld links the test programs much faster than the default linker (the build
+# takes it when it is there).
+packages+=(lld)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -34,6 +55,4 @@ else
     echo "All packages are installed."
 fi
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${OXT_BUILD_TYPE:-RelWithDebInfo}"
-cmake --build "$build" --parallel "$(nproc)"
-echo "Built into $build"
+[ "$build_tree" -eq 0 ] || build

@@ -32,8 +32,6 @@ peer="$build/bin/oxt-manager-peer"
 
 user_existed=0
 getent passwd oxt >/dev/null && user_existed=1
-# Inside the build folder: ccache's base folder, when it has one, covers it
-# as it covers the build, so the package build finds the build's objects.
 work="$build/debian-package"
 rm -rf "$work"
 mkdir -p "$work"
@@ -58,8 +56,11 @@ mkdir -p "$work/src"
     tar --null --ignore-failed-read -T - -cf -) | tar -C "$work/src" -xf -
 started=$SECONDS
 # The validators run below on the installed files; the debug symbols packages
-# are made and checked, not installed.
-if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
+# are made and checked, not installed. The packages hold the programs the
+# suite ran: debian/rules packages this build folder rather than compiling
+# them a second time.
+if ! (cd "$work/src" && OXT_BUILD_TREE="$build" DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
+        dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
     tail -40 "$work/build.log"
     echo "FAIL: dpkg-buildpackage"
     exit 1

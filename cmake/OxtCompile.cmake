@@ -1,0 +1,144 @@
+# How every target compiles and links: Debian's hardening flags, targets
+# compiled a batch of files at a time, a fast linker when there is one, and
+# the Qt headers precompiled once for all targets. The tests' build and the
+# packages' build are one and the same build (debian/rules may install the
+# tree the tests ran on), so nothing here depends on who builds.
+
+# Debian's hardening (dpkg-buildflags with hardening=+all, and the stack clash
+# protection newer releases add): the programs the packages ship are these
+# objects. A fuzz or sanitizer build goes without (fortified calls would pass
+# the sanitizers by).
+option(OXT_HARDENING "Compile and link with Debian's hardening flags" ON)
+if(OXT_HARDENING AND NOT OXT_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    add_compile_options(-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
+    # Fortification needs the optimiser.
+    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
+
+# A folder's files compile a batch at a time (one translation unit includes
+# eight of them): the headers are read once per batch instead of once per
+# file. A file that cannot share a batch (two files' file-local names that
+# clash) says so with SKIP_UNITY_BUILD_INCLUSION beside its target.
+option(OXT_UNITY_BUILD "Compile each target's files in batches" ON)
+set(CMAKE_UNITY_BUILD ${OXT_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Files of a target compiled in one translation unit")
+
+# lld links the many test programs several times faster than ld.bfd; without
+# it the default linker serves.
+include(CheckCXXSourceCompiles)
+option(OXT_USE_LLD "Link with lld when it is installed" ON)
+if(OXT_USE_LLD AND NOT DEFINED OXT_HAVE_LLD)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld)
+    check_cxx_source_compiles("int main() { return 0; }" OXT_HAVE_LLD)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
+if(OXT_USE_LLD AND OXT_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Precompiled headers: the Qt and standard headers nearly every file includes,
+# compiled once for the whole build and reused by every target (Qt has every
+# target that links it compile position-independent code, -fPIC, programs
+# too, so that one compile fits them all). GCC takes a precompiled header
+# only when the macros defined at its compile are defined alike where it is
+# used: its target defines no more than any target does (Qt Core's macros,
+# the build's own), and the headers leave out QtTest, whose headers depend on
+# the Qt modules a target links. Where a target's flags do not fit, GCC says
+# so (-Winvalid-pch) and reads the headers themselves.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT OXT_FUZZ)
+    set(oxt_pch_default ON)
+else()
+    set(oxt_pch_default OFF)
+endif()
+option(OXT_PRECOMPILED_HEADERS "Precompile the Qt headers once for all targets" ${oxt_pch_default})
+
+set(OXT_PRECOMPILED_HEADERS_LIST
+    <algorithm> <atomic> <cmath> <functional> <map> <memory> <vector>
+    <QtCore/QBuffer> <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDataStream> <QtCore/QDateTime>
+    <QtCore/QDebug> <QtCore/QDir> <QtCore/QElapsedTimer> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QHash>
+    <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonValue> <QtCore/QList>
+    <QtCore/QLocale> <QtCore/QMap> <QtCore/QMetaObject> <QtCore/QMetaType> <QtCore/QMutex> <QtCore/QObject>
+    <QtCore/QPointer> <QtCore/QProcess> <QtCore/QReadWriteLock> <QtCore/QRegularExpression> <QtCore/QSet>
+    <QtCore/QSettings> <QtCore/QSharedPointer> <QtCore/QSortFilterProxyModel> <QtCore/QString>
+    <QtCore/QStringList> <QtCore/QTemporaryDir> <QtCore/QTextStream> <QtCore/QThread> <QtCore/QTimer>
+    <QtCore/QUuid> <QtCore/QVariant> <QtCore/QVector>
+    <QtNetwork/QHostAddress> <QtNetwork/QTcpServer> <QtNetwork/QTcpSocket>
+    <QtSql/QSqlDatabase> <QtSql/QSqlError> <QtSql/QSqlQuery> <QtSql/QSqlRecord>
+    <QtGui/QColor> <QtGui/QFont> <QtGui/QIcon> <QtGui/QImage> <QtGui/QPainter> <QtGui/QPixmap>
+    <QtGui/QStandardItemModel>
+    <QtWidgets/QAction> <QtWidgets/QApplication> <QtWidgets/QCheckBox> <QtWidgets/QComboBox>
+    <QtWidgets/QDialog> <QtWidgets/QGridLayout> <QtWidgets/QHBoxLayout> <QtWidgets/QHeaderView>
+    <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QMenu> <QtWidgets/QMessageBox>
+    <QtWidgets/QPushButton> <QtWidgets/QSpinBox> <QtWidgets/QSplitter> <QtWidgets/QStyledItemDelegate>
+    <QtWidgets/QTableView> <QtWidgets/QToolButton> <QtWidgets/QTreeView> <QtWidgets/QVBoxLayout>
+    <QtWidgets/QWidget>)
+
+if(OXT_PRECOMPILED_HEADERS)
+    find_package(Qt5 5.15 REQUIRED COMPONENTS Sql)
+    add_library(oxt_precompiled OBJECT ${CMAKE_CURRENT_LIST_DIR}/precompiled.cpp)
+    # Qt Core's macros (QT_NO_DEBUG among them, which its headers read); the
+    # other modules' headers without their macros, which only QtTest reads.
+    target_link_libraries(oxt_precompiled PRIVATE Qt5::Core)
+    foreach(module Gui Widgets Network Sql)
+        target_include_directories(oxt_precompiled PRIVATE $<TARGET_PROPERTY:Qt5::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_precompile_headers(oxt_precompiled PRIVATE ${OXT_PRECOMPILED_HEADERS_LIST})
+    set_target_properties(oxt_precompiled PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+
+    # ccache caches compiles that use a precompiled header only when told that
+    # the header's macros and __TIME__ may be taken as they are.
+    if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+        set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+    endif()
+endif()
+
+# Collects the build's own targets of the folder $dir and its subfolders into $out.
+function(oxt_collect_targets out dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir ${subdirs})
+        oxt_collect_targets(more ${subdir})
+        list(APPEND targets ${more})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Called once every target is declared: each compiled target reuses the
+# precompiled headers, unless it has headers of its own or sets
+# OXT_NO_PRECOMPILED_HEADERS.
+function(oxt_share_precompiled_headers)
+    if(NOT OXT_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    oxt_collect_targets(targets ${CMAKE_SOURCE_DIR})
+    foreach(target ${targets})
+        if(target STREQUAL "oxt_precompiled")
+            continue()
+        endif()
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+            continue()
+        endif()
+        get_target_property(own ${target} PRECOMPILE_HEADERS)
+        get_target_property(opt_out ${target} OXT_NO_PRECOMPILED_HEADERS)
+        if(own OR opt_out)
+            continue()
+        endif()
+        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM oxt_precompiled)
+        # A target without headers (a test: its own file includes its moc
+        # output) gets an empty moc file, which loading the headers would
+        # only slow down.
+        get_target_property(automoc ${target} AUTOMOC)
+        get_target_property(sources ${target} SOURCES)
+        if(automoc AND NOT sources MATCHES "\\.(h|hpp|hxx)(;|$)")
+            get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+            if(NOT autogen_dir)
+                get_target_property(binary_dir ${target} BINARY_DIR)
+                set(autogen_dir ${binary_dir}/${target}_autogen)
+            endif()
+            set_source_files_properties(${autogen_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endfunction()
