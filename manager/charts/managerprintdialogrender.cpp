@@ -189,7 +189,11 @@ void CManagerPrintDialog::estimateTables(QPainter *painter, QPrinter *target, SP
     const double u = unit();
     const int lineHeight = int(QFontMetricsF(QFont(QStringLiteral("Helvetica"), 8), target).height());
     int estimate = 0;
-    auto add = [&](int lines) { estimate = int(estimate + double(lines) * lineHeight + 130 * u); };
+    int tables = 0;
+    auto add = [&](int lines) {
+        estimate = int(estimate + double(lines) * lineHeight + 130 * u);
+        ++tables;
+    };
     if (ui->checkBoxTime->isChecked())
         add(data.timeStartTimes.size() + 1);
     if (ui->checkBoxWorks->isChecked())
@@ -201,8 +205,12 @@ void CManagerPrintDialog::estimateTables(QPainter *painter, QPrinter *target, SP
     const int space = int(painter->window().height() - 150 * u - extraHeaderHeight);
     if (estimate > space - 1500 * u || differentChannels)
         return;
-    layout.tablesHeight = estimate;
-    layout.tablesTop = space - estimate + extraHeaderHeight;
+    // The rows under the chart stop where they stop on a page of tables, 30
+    // units above the footer's rule; and each table's title and headings
+    // take some 20 units more than the estimate counts. The chart gives up
+    // that much more, so that what was estimated to fit does fit.
+    layout.tablesHeight = estimate + int((30 + 20 * tables) * u);
+    layout.tablesTop = space - layout.tablesHeight + extraHeaderHeight;
 }
 
 void CManagerPrintDialog::exportCharts(const QString &folder, SPassLayout &layout)

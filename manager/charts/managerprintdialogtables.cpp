@@ -178,9 +178,9 @@ void CManagerPrintDialog::drawTables(QPainter *painter, QPrinter *target, int ta
         tablesStart = y;
         tablesBelowChart = true;
     }
-    // A page of tables of its own starts below its header; the rows end 10
-    // units less a line above the footer's rule, as the footer lies from the
-    // top of the page. Under the chart the same bottom holds.
+    // A page of tables of its own starts below its header; its rows end a
+    // line less 10 units above the footer's rule. Under the chart, whose
+    // tables start at 120 units from the top, they end at the same height.
     const int pageHeaderHeight = headerHeight > 0 ? headerHeight : lastHeaderHeight;
     freshPageAvailable = int(painter->window().height() - 200 * u - pageHeaderHeight - 20 * u);
     tablesAvailable = headerHeight > 0 ? freshPageAvailable

@@ -62,11 +62,11 @@ void applyFieldProfile(CSimModel14 &model)
     model.version = "KVT-80/14 2.03";
     model.channels = {
         channel14(QStringLiteral("Вес на крюке, т"), 1, 1,
-                  "square:27:16:197+sine:0:4:1933+sine:0:3:7211+sine:0:3.5:31013+sine:0:0.3:23", 1.0, 51.0, 0.5, 53.5),
+                  "square:28:16:197+sine:0:4:1933+sine:0:3:7211+sine:0:3.5:31013+sine:0:0.3:23", 1.0, 52.0, 0.5, 54.5),
         channel14(QStringLiteral("Давление на манифольде, МПа"), 2, 2,
-                  "sine:6.5:1.5:47+sine:0:0.4:1301+sine:0:2.2:16411", 1.0, 10.0, 0.5, 10.5),
-        channel14(QStringLiteral("Момент на ключе, кН·м"), 3, 1, "triangle:7:4:131+sine:0:1.2:3607+sine:0:1.8:20011",
-                  -1.0, 13.0, -2.0, 13.7),
+                  "sine:6.5:1.5:47+sine:0:0.3:1301+sine:0:2.3:16411", 1.0, 10.0, 0.5, 10.5),
+        channel14(QStringLiteral("Момент на ключе, кН·м"), 3, 1, "triangle:7:4:131+sine:0:1:3607+sine:0:2:20011",
+                  -1.0, 13.2, -2.0, 13.9),
         channel14(QStringLiteral("Обороты ротора, об/мин"), 4, 1, "square:40:25:283+sine:0:8:2711+sine:0:1.5:37", -1.0,
                   76.0, -2.0, 80.0),
     };

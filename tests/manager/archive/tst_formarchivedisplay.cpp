@@ -883,12 +883,15 @@ void tst_FormArchiveDisplay::look()
     request(window, m_model14, {kDay});
     QTest::qWait(300);
     QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-display.png")));
+    // Today, still being recorded, on its Works tab.
+    request(window, m_clocked, {QDate::currentDate()});
+    window.ui->tabWidgetEvents->setCurrentIndex(1);
+    QTest::qWait(300);
+    QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-today-works.png")));
 }
 
-// Under Xvfb with OXT_LOOK_FOLDER: a week of a model 14 as its instrument
-// records it, 07:00 to 19:00 every ten minutes with its events, shown at
-// once; one picture for each of the Events, Time and Analysis tabs.
-// OXT_ARCHIVE_LOOK_RUSSIAN with OXT_BINARY_DIR: in Russian.
+// A week of a model 14 as its instrument records it, 07:00 to 19:00 every
+// ten minutes with its events.
 void tst_FormArchiveDisplay::storeAWeek(QUuid &week, QList<QDate> &days)
 {
     week = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
@@ -1010,6 +1013,9 @@ void tst_FormArchiveDisplay::weekReportInRussianStaysInsideItsFrame()
         QVERIFY2(words.contains(value), qPrintable(value));
 }
 
+// Under Xvfb with OXT_LOOK_FOLDER: the week shown at once; one picture for
+// each of the Events, Works, Time and Analysis tabs.
+// OXT_ARCHIVE_LOOK_RUSSIAN with OXT_BINARY_DIR: in Russian.
 void tst_FormArchiveDisplay::lookOverAWeek()
 {
     if (qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER"))

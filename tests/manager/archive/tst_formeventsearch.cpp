@@ -36,18 +36,6 @@ namespace {
 constexpr int kWaitMs = 30000;
 constexpr int kConnectMs = 30000;
 
-QStringList rowTexts(const QStandardItemModel *model)
-{
-    QStringList rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells << model->item(row, column)->text();
-        rows << cells.join(QStringLiteral(" | "));
-    }
-    return rows;
-}
-
 // On its round mark, which the button takes clicks on whatever its width.
 void clickRadio(QRadioButton *button)
 {

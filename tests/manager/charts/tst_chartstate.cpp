@@ -789,6 +789,26 @@ void TestChartState::look()
     chart->slotSettingsChannelChart({true, false, true}, {{3, 1}, {6, false}, {8, 1}, {7, 10}});
     QTest::qWait(100);
     QVERIFY(chart->grab().save(folder + "/chart-narrow-dark.png"));
+
+    // A maximum typed with a point in Russian: refused, with the reason beside the editor.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QScopedPointer<CChannelsChart> russian(threeChannels(0, 2));
+    showChart(*russian, 1000, 560);
+    QwtScaleWidget *widget = russian->plotWidget()->axisWidget(QwtAxisId(QwtPlot::yLeft, 1));
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier,
+                       QPoint(widget->width() / 2, int(widget->scaleDraw()->pos().y()) + 5));
+    QLineEdit *editor = russian->maximumValueEditor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "27.5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(300);
+    QVERIFY(russian->grab().save(folder + "/chart-maximum-refused.png"));
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->inherits("QTipLabel"))
+            QVERIFY(top->grab().save(folder + "/chart-maximum-refused-tip.png"));
+    }
+    QLocale::setDefault(before);
 }
 
 QTEST_MAIN(TestChartState)

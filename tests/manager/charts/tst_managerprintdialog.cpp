@@ -258,6 +258,7 @@ private slots:
     void transparentAxesLeaveTheFile();
     void paintedAxesOnThePage();
     void darkChartPrintsLight();
+    void russianTablesStayInsideTheFrame_data();
     void russianTablesStayInsideTheFrame();
     void indexOfName_data();
     void indexOfName();
@@ -1075,20 +1076,39 @@ void TestManagerPrintDialog::darkChartPrintsLight()
 // Reports in Russian whose tables end at every place of a page: each word
 // stands inside the page frame and above the footer, on whatever page a
 // table continues, and poppler renders every page without a complaint.
+void TestManagerPrintDialog::russianTablesStayInsideTheFrame_data()
+{
+    QTest::addColumn<bool>("onePage");
+    QTest::addColumn<bool>("portrait");
+    QTest::addColumn<int>("fewest");
+    QTest::addColumn<int>("most");
+    // From tables that end high on the second page to ones that reach the third.
+    QTest::newRow("pages of tables") << false << false << 30 << 110;
+    // Under the chart, until they take pages of their own.
+    QTest::newRow("under the chart") << true << false << 0 << 14;
+    QTest::newRow("under the chart, portrait") << true << true << 0 << 24;
+}
+
 void TestManagerPrintDialog::russianTablesStayInsideTheFrame()
 {
+    QFETCH(bool, onePage);
+    QFETCH(bool, portrait);
+    QFETCH(int, fewest);
+    QFETCH(int, most);
     QTranslator translator;
     QVERIFY(translator.load(QCoreApplication::applicationDirPath() + "/../../bin/Translations/oxtmanager_ru.qm"));
     QCoreApplication::installTranslator(&translator);
     const auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
-    storeSettings(allTables());
+    SStored s = allTables();
+    s.onePage = onePage;
+    s.landscape = !portrait;
+    storeSettings(s);
     QScopedPointer<CChannelsChart> chart(makeChart({"Вес на крюке", "Давление"}));
     const QStringList footer = QCoreApplication::translate("ManagerPrintDialog", "OXT Manager ")
                                    .split(' ', Qt::SkipEmptyParts)
                                << "3.0.153.1";
     const int dpi = 60;
-    // From tables that end high on the second page to ones that reach the third.
-    for (int events = 30; events <= 110; events += 2) {
+    for (int events = fewest; events <= most; events += 2) {
         SPrintReportData data = reportData(events);
         for (int i = 0; i < events; ++i)
             data.eventTexts[i] = QString("Превышение предельного значения по каналу Вес на крюке: %1т (Предел: 49т)")
@@ -1104,10 +1124,8 @@ void TestManagerPrintDialog::russianTablesStayInsideTheFrame()
         QCOMPARE(words.size(), images.size());
         for (int page = 0; page < words.size(); ++page) {
             const PdfFrame::SFrame frame = PdfFrame::findFrame(QImage(images.at(page)));
-            QStringList pageFooter = footer;
-            pageFooter << QString::number(page + 1);
-            const QStringList outside =
-                PdfFrame::wordsOutsideFrame(words.at(page), frame, dpi / 72.0, pageFooter);
+            const QStringList outside = PdfFrame::wordsOutsideFrame(words.at(page), frame, dpi / 72.0,
+                                                                    QStringList(footer) << QString::number(page + 1));
             QVERIFY2(outside.isEmpty(), qPrintable(QString("%1 events, page %2: %3")
                                                         .arg(events).arg(page + 1).arg(outside.join("; "))));
         }
@@ -1116,8 +1134,7 @@ void TestManagerPrintDialog::russianTablesStayInsideTheFrame()
         for (const PdfFrame::SPage &page : words)
             for (const PdfFrame::SWord &word : page.words)
                 all += word.text + ' ';
-        QVERIFY2(all.contains(QString("Производительное время")) || all.contains("Производительное"),
-                 qPrintable(QString::number(events)));
+        QVERIFY2(all.contains(QString("Непроизводительное время")), qPrintable(QString::number(events)));
         QVERIFY(all.contains("00:45:00"));
     }
 }
