@@ -174,7 +174,11 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
         }
         return true;
     });
-    if (eventsFirst) {
+    // Model 7 events keep the day's own rule for their list code; they only
+    // need a code set and the channels when the day has none.
+    const bool needsCodes = deviceType == DeviceTypeKvt80Model14 || deviceType == DeviceTypeKvt80Model14VC
+                            || day->codesInfos().isEmpty() || day->channelInfos().isEmpty();
+    if (eventsFirst && needsCodes) {
         if (start.isValid())
             giveCodes(day, start);
         else if (day->codesInfos().isEmpty() || day->channelInfos().isEmpty()) {

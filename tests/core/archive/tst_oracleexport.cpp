@@ -204,6 +204,7 @@ private slots:
     void manyCodeSetsAreAllRegistered();
     void dataQueuedDuringDayWaits();
     void backlogSurvivesRestart();
+    void loneEventsTakeTheCodesInForce();
     void instanceIsCreatedOnce();
 };
 
@@ -649,6 +650,75 @@ void tst_OracleExport::backlogSurvivesRestart()
     QVERIFY(restored);
     QCOMPARE(restored->getDayItem(QDate(2024, 3, 8))->channelInfos().value(0)->deviceChannelNumber(), quint16(0x0203));
     qDeleteAll(pending);
+}
+
+namespace {
+
+COXTKVT80Model14ArchiveEventDataBlock *event14(quint64 index, int seconds, qint32 code)
+{
+    auto *event = new COXTKVT80Model14ArchiveEventDataBlock;
+    event->setIndex(index);
+    event->setTime(QTime(0, 0).addSecs(seconds));
+    event->setEvent(code);
+    event->setParameters({1});
+    return event;
+}
+
+COXTKVT80ArchiveDataDayItem *eventsOnly(const QList<COXTKVT80BaseArchiveDataBlock *> &blocks)
+{
+    return dayOf(QDate(2024, 3, 5), {}, {}, blocks);
+}
+
+// The event rows' list codes by event type, as "channel code|brigade".
+QMap<int, QString> eventListcodes(const CDBOracleRecordingDatabase &database)
+{
+    QMap<quint64, quint16> codes;
+    for (const auto &channel : database.channels())
+        codes.insert(channel.id, channel.code);
+    QMap<quint64, QString> listcodes;
+    for (const auto &listcode : database.listcodes())
+        listcodes.insert(listcode.id, QStringLiteral("%1|%2").arg(codes.value(listcode.channelId)).arg(listcode.brigade));
+    QMap<int, QString> byType;
+    for (const auto &batch : database.statementsStartingWith(QStringLiteral("INSERT INTO EVENTS"))) {
+        const QVariantList types = bindOf(batch, ":type").toList();
+        const QVariantList ids = bindOf(batch, ":listcode_id").toList();
+        for (int i = 0; i < types.size(); ++i)
+            byType.insert(types.at(i).toInt(), listcodes.value(ids.value(i).toULongLong(), QStringLiteral("none")));
+    }
+    return byType;
+}
+
+} // namespace
+
+// An event handed over without the parameter record before it is exported
+// under the codes of that record: lone events of an instrument never heard
+// of wait for its next hand-over and take the codes that follow them; later
+// ones take the codes it handed over last; within a day, an event takes the
+// codes of the record before it, not of the one after it.
+void tst_OracleExport::loneEventsTakeTheCodesInForce()
+{
+    Harness harness;
+    QVERIFY(harness.start("{\"vng\": 1}"));
+    harness.send(archiveOf({eventsOnly({event14(1, 5, 0)})}));
+    QTRY_COMPARE_WITH_TIMEOUT(harness.exporter->heldDayCount(), 1, OXTTest::kHangMs);
+    QVERIFY(harness.settle());
+    QCOMPARE(harness.database.count(QStringLiteral("INSERT INTO EVENTS")), 0);
+
+    harness.send(archiveOf({threeChannelDay({blockCodes("12")}, {values14(10, 60, {{0, 5}})})}));
+    QVERIFY(harness.settle());
+    QCOMPARE(harness.exporter->heldDayCount(), 0);
+    harness.send(archiveOf({eventsOnly({event14(20, 120, 1)})}));
+    QVERIFY(harness.settle());
+    harness.send(archiveOf({threeChannelDay({blockCodes("12"), blockCodes("13")},
+                                            {values14(30, 180, {{0, 6}}, blockCodes("12")), event14(31, 181, 2),
+                                             values14(32, 182, {{0, 7}}, blockCodes("13")), event14(33, 183, 5)})}));
+    QVERIFY(harness.settle());
+
+    const QMap<int, QString> expected{{0, QStringLiteral("1|12")},
+                                      {1, QStringLiteral("1|12")},
+                                      {2, QStringLiteral("1|12")},
+                                      {5, QStringLiteral("1|13")}};
+    QCOMPARE(eventListcodes(harness.database), expected);
 }
 
 void tst_OracleExport::instanceIsCreatedOnce()

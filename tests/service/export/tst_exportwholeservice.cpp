@@ -49,12 +49,13 @@ constexpr int kMinuteMs = 3000;
 constexpr int kCheckMinutes = 1;
 
 // How long the database refuses the service's login in the wrong-password
-// case (a site's ten minutes, shortened): OXT_REFUSED_SECONDS, 40 by default.
+// case (a site's ten minutes, shortened): OXT_REFUSED_SECONDS, 30 by default.
+// The service tries again every 50 ms, so that is hundreds of refused logins.
 int refusedMs()
 {
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("OXT_REFUSED_SECONDS", &ok);
-    return (ok && seconds > 0 ? seconds : 40) * 1000;
+    return (ok && seconds > 0 ? seconds : 30) * 1000;
 }
 
 enum EScenario {
@@ -463,8 +464,10 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         QVERIFY(!addDevice(*second).isNull());
         expectRows(*second, values, events);
         QVERIFY(waitForRows(values.size(), events.size(), kExportMs));
-        // Read at once and handed over within the timer's rounds, no restart.
+        // Read and handed over at the timer's next rounds, with no restart
+        // (the bound leaves the reading of three hours ample time).
         qInfo() << "the second instrument's rows were in after" << clock.elapsed() << "ms";
+        QVERIFY(clock.elapsed() < 20 * kCheckMinutes * kMinuteMs);
     }
 
     if (scenario == RestartWhileBatchWaits) {
