@@ -172,13 +172,14 @@ fi
 # ("no, only unprotected functions found"), the binary's debug file shows
 # whether glibc's fortified headers were compiled in.
 fortified() {
-    hardening-check --nocfprotection --quiet "$1" 2>&1 | grep -q 'Fortify Source functions: no' || return 0
-    local id debug
+    local report id debug lines
+    report="$(hardening-check --nocfprotection --quiet "$1" 2>&1)"
+    grep -q 'Fortify Source functions: no' <<<"$report" || return 0
     id="$(readelf -n "$1" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')"
     debug="$work/debug/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-    [ -n "$id" ] && [ -f "$debug" ] &&
-        readelf --debug-dump=line "$debug" "$work"/debug/usr/lib/debug/.dwz/*/*.debug 2>/dev/null |
-        grep -qE '(stdio2|string_fortified|socket2|fcntl2|poll2|wchar2|select2)\.h'
+    [ -n "$id" ] && [ -f "$debug" ] || return 1
+    lines="$(readelf --debug-dump=line "$debug" "$work"/debug/usr/lib/debug/.dwz/*/*.debug 2>/dev/null)"
+    grep -qE '(stdio2|string_fortified|socket2|fcntl2|poll2|wchar2|select2)\.h' <<<"$lines"
 }
 mkdir -p "$work/debug"
 for ddeb in "$work"/oxt-*-dbgsym_*.*deb; do dpkg-deb -x "$ddeb" "$work/debug"; done
