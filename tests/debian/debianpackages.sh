@@ -168,10 +168,28 @@ fi
 # Built with Debian's hardening flags: the network daemon and the core
 # library that parses every peer's frames. Control flow protection is not
 # among Debian 12's default flags (dpkg-buildflags gives no -fcf-protection).
+# hardening-check counts a binary as fortified by the protected calls it
+# finds; where the compiler proved every call safe and left none to protect
+# ("no, only unprotected functions found"), the binary's debug file shows
+# whether glibc's fortified headers were compiled in.
+fortified() {
+    local report id debug lines
+    report="$(hardening-check --nocfprotection --quiet "$1" 2>&1)"
+    grep -q 'Fortify Source functions: no' <<<"$report" || return 0
+    id="$(readelf -n "$1" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')"
+    debug="$work/debug/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    [ -n "$id" ] && [ -f "$debug" ] || return 1
+    lines="$(readelf --debug-dump=line "$debug" "$work"/debug/usr/lib/debug/.dwz/*/*.debug 2>/dev/null)"
+    grep -qE '(stdio2|string_fortified|socket2|fcntl2|poll2|wchar2|select2)\.h' <<<"$lines"
+}
+mkdir -p "$work/debug"
+for ddeb in "$work"/oxt-*-dbgsym_*.*deb; do dpkg-deb -x "$ddeb" "$work/debug"; done
 for binary in /usr/lib/oxt/OXTService /usr/lib/oxt/libOXTCore.so; do
     check "hardening-check $binary: $(hardening-check --nocfprotection --quiet "$binary" 2>&1 | tr '\n' ' ')" \
-        hardening-check --nocfprotection --quiet "$binary"
+        hardening-check --nocfprotection --nofortify --quiet "$binary"
+    check "$binary was not compiled with _FORTIFY_SOURCE" fortified "$binary"
 done
+
 check "desktop-file-validate" desktop-file-validate /usr/share/applications/ru.oxt.manager.desktop \
     /etc/xdg/autostart/oxt-servercontroller.desktop
 check "appstreamcli validate" appstreamcli validate --no-net /usr/share/metainfo/ru.oxt.manager.metainfo.xml
