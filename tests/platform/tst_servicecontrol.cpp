@@ -175,10 +175,8 @@ private slots:
     void installIsRefusedWithoutRoot();
     void packagedUnitIsNotInstalledTwice();
     void installIsRefusedWithoutSystemctl();
-    void installRefusesAProgramTheUnitHides_data();
-    void installRefusesAProgramTheUnitHides();
-    void installRefusesADataFolderTheUnitHides_data();
-    void installRefusesADataFolderTheUnitHides();
+    void installRefusesWhatTheUnitHides_data();
+    void installRefusesWhatTheUnitHides();
     void failedEnableLeavesNothingInstalled();
     void installWritesTheUnitAndEnablesIt();
     void installedServiceGoesThroughSystemd();
@@ -505,18 +503,23 @@ void tst_ServiceControl::installIsRefusedWithoutSystemctl()
     QVERIFY(!userExists(m_user));
 }
 
-void tst_ServiceControl::installRefusesAProgramTheUnitHides_data()
+void tst_ServiceControl::installRefusesWhatTheUnitHides_data()
 {
     QTest::addColumn<QString>("parent");
-    QTest::newRow("a temporary folder") << QDir::tempPath();
-    QTest::newRow("the home folder") << QDir::homePath();
+    QTest::addColumn<bool>("dataFolder");
+    QTest::newRow("the program in a temporary folder") << QDir::tempPath() << false;
+    QTest::newRow("the program in the home folder") << QDir::homePath() << false;
+    QTest::newRow("the data folder in a temporary folder") << QDir::tempPath() << true;
+    QTest::newRow("the data folder in the home folder") << QDir::homePath() << true;
 }
 
-// The unit would name a program it keeps out of the service's reach: -i
-// says so and installs nothing.
-void tst_ServiceControl::installRefusesAProgramTheUnitHides()
+// The unit would name a program it keeps out of the service's reach, or a
+// data folder of the service's own that vanishes at each stop (PrivateTmp)
+// or that it cannot reach (ProtectHome): -i says so and installs nothing.
+void tst_ServiceControl::installRefusesWhatTheUnitHides()
 {
     QFETCH(QString, parent);
+    QFETCH(bool, dataFolder);
     if (!canCreateUsers())
         QSKIP("installing needs root and useradd");
     const QString hidden = hiddenFolderOf(parent + QStringLiteral("/x"));
@@ -524,44 +527,21 @@ void tst_ServiceControl::installRefusesAProgramTheUnitHides()
         QSKIP("that folder is not one the unit hides here");
     QTemporaryDir folder(parent + QStringLiteral("/oxt-install-XXXXXX"));
     QVERIFY(folder.isValid());
-    const QString program = folder.filePath(QStringLiteral("OXTService"));
-    QVERIFY(QFile::copy(QStringLiteral(OXT_SERVICE_BINARY), program));
-    QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    QString program = QStringLiteral(OXT_SERVICE_BINARY);
+    if (!dataFolder) {
+        program = folder.filePath(QStringLiteral("OXTService"));
+        QVERIFY(QFile::copy(QStringLiteral(OXT_SERVICE_BINARY), program));
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    }
+    const auto onThatData = [&](QProcessEnvironment &environment) {
+        if (dataFolder)
+            environment.insert(QStringLiteral("OXT_DATA_DIR"), folder.path());
+    };
     QString output;
-    QCOMPARE(runProgram({QStringLiteral("-i")}, &output, {}, {}, program), 1);
-    QVERIFY2(output.contains(QStringLiteral("lies under ") + hidden + QStringLiteral(", which the unit hides")),
-             qPrintable(output));
-    QVERIFY(!QFile::exists(unitFile()));
-    QVERIFY(!userExists(m_user));
-    QVERIFY(systemctlCalls().isEmpty());
-}
-
-void tst_ServiceControl::installRefusesADataFolderTheUnitHides_data()
-{
-    installRefusesAProgramTheUnitHides_data();
-}
-
-// The service would run on a folder of its own that vanishes at each stop
-// (PrivateTmp) or that it cannot reach (ProtectHome): -i says so and
-// installs nothing.
-void tst_ServiceControl::installRefusesADataFolderTheUnitHides()
-{
-    QFETCH(QString, parent);
-    if (!canCreateUsers())
-        QSKIP("installing needs root and useradd");
-    const QString hidden = hiddenFolderOf(parent + QStringLiteral("/x"));
-    if (hidden.isEmpty())
-        QSKIP("that folder is not one the unit hides here");
-    QTemporaryDir folder(parent + QStringLiteral("/oxt-data-XXXXXX"));
-    QVERIFY(folder.isValid());
-    QString output;
-    QCOMPARE(runProgram({QStringLiteral("-i")}, &output,
-                        [&folder](QProcessEnvironment &environment) {
-                            environment.insert(QStringLiteral("OXT_DATA_DIR"), folder.path());
-                        }),
-             1);
-    QVERIFY2(output.contains(QStringLiteral("The data folder ") + folder.path() + QStringLiteral(" lies under ")
-                             + hidden + QStringLiteral(", which the unit hides")),
+    QCOMPARE(runProgram({QStringLiteral("-i")}, &output, onThatData, {}, program), 1);
+    const QString named = dataFolder ? QStringLiteral("The data folder ") : QStringLiteral("The program ");
+    QVERIFY2(output.contains(named + (dataFolder ? folder.path() : program) + QStringLiteral(" lies under ") + hidden
+                             + QStringLiteral(", which the unit hides")),
              qPrintable(output));
     QVERIFY(!QFile::exists(unitFile()));
     QVERIFY(!userExists(m_user));

@@ -128,6 +128,20 @@ public:
         // The other conversations of the test go on between the frames.
         QCoreApplication::processEvents();
     }
+    // Written at once, each a frame of its own: the service has them all
+    // to read before it handles any.
+    void sendUnpacedBurst(const QList<COXTMessage *> &messages)
+    {
+        QByteArray frames;
+        for (COXTMessage *message : messages) {
+            CInteractionPacket packet;
+            packet.id = ++m_unpacedId;
+            packet.data = objectToJson(message);
+            delete message;
+            frames += CInteraction::makeDataFrame(packet);
+        }
+        m_socket.write(frames);
+    }
     // The other conversations go on meanwhile.
     bool writtenOut(int ms = kWaitMs)
     {
@@ -602,8 +616,8 @@ void tst_ClientCosts::floodsWaitTheirTurn_data()
         << int(MsgSystemInfo) << 10000 << 30;
 }
 
-// One client sends a burst of one request, as fast as the service reads it
-// (device information about the devices added for the row):
+// One client writes a burst of one request at once (device information
+// about the devices added for the row):
 // the other manager is answered within the bound all the while, and the
 // memory the burst's answers took is given back once they are taken.
 void tst_ClientCosts::floodsWaitTheirTurn()
@@ -620,6 +634,10 @@ void tst_ClientCosts::floodsWaitTheirTurn()
         device->setDeviceType(DeviceTypeKvt80Model14);
         device->setSubDivisionGuid(m_admin->firstSubdivision());
         device->afterDeserialize();
+        // With a serial number of its own, so that the device information lists it.
+        objectCast<COXTKVT80DeviceState>(device->deviceState())
+            ->serialNumber()
+            ->fromByteArray(QByteArray::fromHex("000e00070001") + QByteArray::fromHex(QByteArray::number(0x1000 + i, 16)));
         m_admin->send(createAddDeviceMessage(device));
     }
     QVERIFY(QTest::qWaitFor([&] { return m_admin->countOf(MsgAddDevice) == added + devices; }, kWaitMs));
@@ -627,10 +645,10 @@ void tst_ClientCosts::floodsWaitTheirTurn()
     QVERIFY(flooder.login(login, password));
     const qint64 idle = statusBytes(m_pid, "VmRSS:");
     m_probe->start();
-    for (int i = 0; i < count; ++i) {
-        flooder.sendUnpaced(code == MsgGetComPorts ? createGetComPortsMessage(QUuid::createUuid())
-                                                   : new COXTMessage(code, 1));
-    }
+    QList<COXTMessage *> burst;
+    for (int i = 0; i < count; ++i)
+        burst.append(code == MsgGetComPorts ? createGetComPortsMessage(QUuid::createUuid()) : new COXTMessage(code, 1));
+    flooder.sendUnpacedBurst(burst);
     QVERIFY(flooder.writtenOut(120000));
     const bool answered = QTest::qWaitFor([&] { return flooder.countOf(answerCode) == count; }, 240000);
     QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
