@@ -4,6 +4,121 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>The device</source>
+        <comment>AddObject</comment>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>its subdivision is not found or lies outside your subdivision, or it, or an object it holds, has the GUID of an object the project already holds</source>
+        <comment>AddObject</comment>
+        <translation>его подразделение не найдено или лежит вне вашего подразделения, либо у него или у объекта в нём GUID объекта, который в проекте уже есть</translation>
+    </message>
+    <message>
+        <source>it is not the object the message should carry, its place is not found or lies outside your subdivision, or it takes a code that indicates an absence</source>
+        <comment>AddObject</comment>
+        <translation>это не тот объект, который должно нести сообщение, его место не найдено или лежит вне вашего подразделения, либо он занимает код, обозначающий отсутствие</translation>
+    </message>
+    <message>
+        <source>it, or an object it holds, has the GUID of an object the project already holds</source>
+        <comment>AddObject</comment>
+        <translation>у него или у объекта в нём GUID объекта, который в проекте уже есть</translation>
+    </message>
+    <message>
+        <source>The subdivision</source>
+        <comment>AddObject</comment>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>The brigade</source>
+        <comment>AddObject</comment>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>The work</source>
+        <comment>AddObject</comment>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>The field</source>
+        <comment>AddObject</comment>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>The cluster</source>
+        <comment>AddObject</comment>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>The well</source>
+        <comment>AddObject</comment>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>%1 was not added: %2.</source>
+        <comment>AddObject</comment>
+        <translation>%1 не добавлено: %2.</translation>
+    </message>
+    <message>
+        <source>The user</source>
+        <comment>AddObject</comment>
+        <translation>Пользователь</translation>
+    </message>
+    <message>
+        <source>it has the GUID of an object the project already holds</source>
+        <comment>AddObject</comment>
+        <translation>у него GUID объекта, который в проекте уже есть</translation>
+    </message>
+    <message>
+        <source>%1 uploads of this connection run already</source>
+        <comment>Upload</comment>
+        <translation>у этого подключения уже идут загрузки: %1</translation>
+    </message>
+    <message>
+        <source>it holds more than %1 bytes</source>
+        <comment>Upload</comment>
+        <translation>в ней больше %1 байт</translation>
+    </message>
+    <message>
+        <source>it was begun again</source>
+        <comment>Upload</comment>
+        <translation>она начата заново</translation>
+    </message>
+    <message>
+        <source>The upload of %1 was stopped: %2.</source>
+        <comment>Upload</comment>
+        <translation>Загрузка %1 остановлена: %2.</translation>
+    </message>
+    <message>
+        <source>its file cannot be read on from where it is broken</source>
+        <comment>Upload</comment>
+        <translation>её файл нельзя прочитать дальше места, где он повреждён</translation>
+    </message>
+    <message>
+        <source>the media archive refused its file</source>
+        <comment>Upload</comment>
+        <translation>медиаархив отказался принять её файл</translation>
+    </message>
+    <message>
+        <source>its file could not be written</source>
+        <comment>Upload</comment>
+        <translation>её файл не удалось записать</translation>
+    </message>
+    <message>
+        <source>more than %1 bytes of it waited to be read</source>
+        <comment>Upload</comment>
+        <translation>больше %1 байт её ждали чтения</translation>
+    </message>
+    <message>
+        <source>more than %1 bytes of it waited for the packets before them</source>
+        <comment>Upload</comment>
+        <translation>больше %1 байт её ждали пакетов, идущих перед ними</translation>
+    </message>
+    <message>
+        <source>nothing of it came for %1 s</source>
+        <comment>Upload</comment>
+        <translation>от неё ничего не приходило %1 с</translation>
+    </message>
+    <message>
         <source>Brigade</source>
         <comment>KVT80CodeType</comment>
         <translation>Бригада</translation>

@@ -3,8 +3,6 @@
 
 #include "archivehandler.h"
 
-#include <functional>
-
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -20,7 +18,6 @@
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/shareddatastorage.h"
-#include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
 
@@ -162,6 +159,36 @@ QList<QUuid> CArchiveHandler::deviceAudience(const QUuid &deviceGuid)
     return {device ? device->subDivisionGuid() : QUuid()};
 }
 
+// The brigade's days the sender deleted were of devices in its reach: those
+// who see its subdivision, or a subdivision below it, hear of them; all
+// sessions, when the sender sees the whole project.
+QList<QUuid> CArchiveHandler::senderAudience(const QUuid &interactionGuid)
+{
+    const QUuid scope = sessionScope(interactionGuid);
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    const COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
+    if (!holder)
+        return {};
+    QList<const COXTSubdivision *> tops;
+    if (scope.isNull()) {
+        for (const COXTSubdivision *top : holder->subdivisions())
+            tops.append(top);
+    } else if (const COXTSubdivision *own = holder->findSubdivision(scope)) {
+        tops.append(own);
+    } else {
+        return {};
+    }
+    QList<QUuid> audience{scope};
+    for (const COXTSubdivision *top : qAsConst(tops)) {
+        if (!top)
+            continue;
+        audience.append(top->objectGuid());
+        for (const COXTSubdivision *below : top->allSubdivisions())
+            audience.append(below->objectGuid());
+    }
+    return audience;
+}
 
 // ------------------------------------------------------------ queries
 
@@ -250,51 +277,10 @@ void CArchiveHandler::processDeleteBrigadeData(const QUuid &interactionGuid, con
         return;
     const QString brigade = message->parameter<QString>(0);
     writeGeneralLog(QStringLiteral("Delete Brigade:") + CLogger::escaped(brigade));
-    const QList<QUuid> audience = brigadeCodeAudience(brigade);
+    const QList<QUuid> audience = senderAudience(interactionGuid);
     markAppliedWithinAny(audience);
     if (isFlaggedForAll(message))
         sendNotice(createDeleteBrigadeDataMessage(brigade), audience);
-    // The sender hears of it whatever its reach.
-    bool reached = false;
-    {
-        QReadLocker locker(CServerSharedDataStorage::lock());
-        const QUuid scope = sessionScope(interactionGuid);
-        for (const QUuid &subdivision : audience)
-            reached = reached || scopeHolds(scope, subdivision);
-    }
-    if (!reached) {
-        COXTMessage *copy = createDeleteBrigadeDataMessage(brigade);
-        copy->setMessageType(copy->code());
-        sendToOne(copy, interactionGuid);
-    }
-}
-
-// The subdivisions of the brigades of that code and of the devices whose
-// instrument holds it: only their sessions see the code.
-QList<QUuid> CArchiveHandler::brigadeCodeAudience(const QString &code)
-{
-    QReadLocker locker(CServerSharedDataStorage::lock());
-    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
-    const COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
-    if (!holder || code.isEmpty())
-        return {};
-    QList<QUuid> audience;
-    std::function<void(const COXTSubdivision *)> visit = [&](const COXTSubdivision *subdivision) {
-        for (const COXTBrigade *brigade : subdivision->brigades()) {
-            if (brigade && brigade->code() == code && !audience.contains(subdivision->objectGuid()))
-                audience.append(subdivision->objectGuid());
-        }
-        for (const COXTSubdivision *below : subdivision->subdivisions())
-            visit(below);
-    };
-    for (const COXTSubdivision *top : holder->subdivisions())
-        visit(top);
-    for (const COXTDevice *device : system->deviceHolder()->devices()) {
-        const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
-        if (state && state->brigadeCode() == code && !audience.contains(device->subDivisionGuid()))
-            audience.append(device->subDivisionGuid());
-    }
-    return audience;
 }
 
 void CArchiveHandler::sendNotice(COXTMessage *notice, const QList<QUuid> &audience) const

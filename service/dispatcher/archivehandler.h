@@ -58,7 +58,7 @@ private:
     // but the top level for a device that left the project), or all those
     // whose view shares devices with the sender's.
     static QList<QUuid> deviceAudience(const QUuid &deviceGuid);
-    static QList<QUuid> brigadeCodeAudience(const QString &code);
+    static QList<QUuid> senderAudience(const QUuid &interactionGuid);
     // Sends the notice to those sessions and deletes it.
     void sendNotice(OXTCore::COXTMessage *notice, const QList<QUuid> &audience) const;
 

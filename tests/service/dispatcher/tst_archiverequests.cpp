@@ -152,7 +152,6 @@ private slots:
     void deleteBrigadeIsAnnounced();
     void dayNoticesStayInScope_data();
     void dayNoticesStayInScope();
-    void brigadeNoticesStayInScope_data();
     void brigadeNoticesStayInScope();
     void changeCodes_data();
     void changeCodes();
@@ -194,13 +193,6 @@ void tst_ArchiveRequests::initTestCase()
     auto *south = new COXTSubdivision;
     south->setName(QStringLiteral("South"));
     stuff->insertSubdivision(south);
-    // Each subdivision's brigade has a code of its own.
-    auto *northBrigade = new COXTBrigade;
-    northBrigade->setCode(QStringLiteral("71"));
-    north->insertBrigade(northBrigade);
-    auto *southBrigade = new COXTBrigade;
-    southBrigade->setCode(QStringLiteral("81"));
-    south->insertBrigade(southBrigade);
     COXTDevice *a = makeDevice(m_northGuid, 4);
     COXTDevice *b = makeDevice(south->objectGuid(), 5);
     m_deviceA = a->objectGuid();
@@ -482,7 +474,7 @@ void tst_ArchiveRequests::deleteDay()
 
 void tst_ArchiveRequests::deleteBrigadeIsAnnounced()
 {
-    const QString brigade = QStringLiteral("71");
+    const QString brigade = QStringLiteral("Brigade ") + QUuid::createUuid().toString();
     m_archivist->send(createDeleteBrigadeDataMessage(brigade));
     QVERIFY(m_north->waitFor(0x200031));
     QVERIFY(m_north->waitFor(49));
@@ -516,42 +508,18 @@ void tst_ArchiveRequests::dayNoticesStayInScope()
     QCOMPARE(seesNot->countOf(48) + seesNot->countOf(0x200030), 0);
 }
 
-void tst_ArchiveRequests::brigadeNoticesStayInScope_data()
-{
-    QTest::addColumn<bool>("fromSouth");
-    QTest::addColumn<QString>("brigade");
-    QTest::addColumn<bool>("northHears");
-    QTest::addColumn<bool>("southHears");
-    QTest::newRow("South, its own brigade's code") << true << "81" << false << true;
-    QTest::newRow("an unbound account, South's code") << false << "81" << false << true;
-    QTest::newRow("an unbound account, North's code") << false << "71" << true << false;
-    QTest::newRow("an unbound account, a code no brigade has") << false << "99" << false << false;
-}
-
-// The brigade's days were deleted: the sessions whose view holds a brigade
-// of that code hear of it, and the sender; no other session, whatever the
-// sender's own reach.
+// South's account deleted the brigade's days of South's devices: North
+// does not hear of it.
 void tst_ArchiveRequests::brigadeNoticesStayInScope()
 {
-    QFETCH(bool, fromSouth);
-    QFETCH(QString, brigade);
-    QFETCH(bool, northHears);
-    QFETCH(bool, southHears);
-    CClientConversation *sender = fromSouth ? m_south : m_archivist;
-    sender->send(createDeleteBrigadeDataMessage(brigade));
-    QVERIFY(sender->waitFor(49));
-    for (CClientConversation *session : {m_north, m_south}) {
-        const bool hears = session == m_north ? northHears : southHears;
-        if (hears) {
-            QVERIFY(session->waitFor(49));
-            QVERIFY(session->waitFor(0x200031));
-        }
+    const QString brigade = QStringLiteral("Brigade ") + QUuid::createUuid().toString();
+    m_south->send(createDeleteBrigadeDataMessage(brigade));
+    for (CClientConversation *session : {m_archivist, m_south}) {
+        QVERIFY(session->waitFor(49));
+        QVERIFY(session->waitFor(0x200031));
     }
     QTest::qWait(kQuietMs);
-    if (!northHears)
-        QCOMPARE(m_north->countOf(49) + m_north->countOf(0x200031), 0);
-    if (!southHears && !fromSouth)
-        QCOMPARE(m_south->countOf(49) + m_south->countOf(0x200031), 0);
+    QCOMPARE(m_north->countOf(49) + m_north->countOf(0x200031), 0);
 }
 
 void tst_ArchiveRequests::changeCodes_data()
