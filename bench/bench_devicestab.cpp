@@ -350,6 +350,9 @@ void measureFill(CClientConnection *filled, int devices)
     QVector<double> fills;
     QVector<double> fillsCpu;
     QVector<double> turns;
+    QVector<double> toEnd;
+    QVector<double> toHome;
+    QVector<double> pageDown;
     int rowsFilled = 0;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer timer;
@@ -362,6 +365,16 @@ void measureFill(CClientConnection *filled, int devices)
         QCoreApplication::processEvents();
         turns.append(ms(timer));
         rowsFilled = widget.model()->rowCount() - rowsBefore;
+        for (auto key : {Qt::Key_End, Qt::Key_Home}) {
+            timer.restart();
+            QTest::keyClick(widget.treeView(), key, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            (key == Qt::Key_End ? toEnd : toHome).append(ms(timer));
+        }
+        timer.restart();
+        QTest::keyClick(widget.treeView(), Qt::Key_PageDown);
+        QCoreApplication::processEvents();
+        pageDown.append(ms(timer));
         widget.slotConnectionSystemDeinitialized(filled->guid());
         while (widget.itemRelease()->pending() > 0)
             QCoreApplication::processEvents();
@@ -371,6 +384,9 @@ void measureFill(CClientConnection *filled, int devices)
     printSpread("the connection's rows filled:", fills);
     printSpread("  of it CPU time:", fillsCpu);
     printSpread("the turn after it:", turns, " (layout and repaint)");
+    printSpread("Ctrl+End, to its last row:", toEnd);
+    printSpread("Ctrl+Home, back to the first:", toHome);
+    printSpread("Page Down (baseline):", pageDown);
     std::fflush(stdout);
 }
 

@@ -11,6 +11,12 @@
 
 namespace OXTGui {
 
+namespace {
+
+constexpr int kMaxKnownSizes = 200000;
+
+} // namespace
+
 CHTMLItemDelegate::CHTMLItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
@@ -82,10 +88,19 @@ QSize CHTMLItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
         return QSize(option.rect.width(), height);
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
+    const QPair<QString, int> key(boundedHtml(item.text), item.rect.width());
+    const auto known = m_sizes.constFind(key);
+    if (known != m_sizes.constEnd())
+        return *known;
     QTextDocument document;
-    document.setHtml(boundedHtml(item.text));
+    document.setHtml(key.first);
     document.setTextWidth(item.rect.width());
-    return QSize(int(document.idealWidth()), int(document.size().height()));
+    const QSize size(int(document.idealWidth()), int(document.size().height()));
+    // Bounded: a long-lived tab whose texts keep changing starts afresh.
+    if (m_sizes.size() >= kMaxKnownSizes)
+        m_sizes.clear();
+    m_sizes.insert(key, size);
+    return size;
 }
 
 } // namespace OXTGui

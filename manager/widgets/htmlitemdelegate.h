@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QStyledItemDelegate>
 
 class QTextDocument;
@@ -28,6 +30,10 @@ private:
     void placeDocument(const QTextDocument &document, const QRect &rect, QPoint &offset, QSize &clip) const;
 
     mutable int m_channelsRowHeight = -1;
+    // The laid-out size of each text at each width: a jump across a long
+    // list asks the height of every row in between, most of them alike, and
+    // the same rows are asked again at the next jump or repaint.
+    mutable QHash<QPair<QString, int>, QSize> m_sizes;
 };
 
 } // namespace OXTGui
