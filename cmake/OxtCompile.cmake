@@ -75,6 +75,14 @@ set(OXT_PRECOMPILED_HEADERS_LIST
     <QtWidgets/QWidget>)
 
 if(OXT_PRECOMPILED_HEADERS)
+    # ccache caches compiles that use a precompiled header, and the header's
+    # own compile, only when told that the header's macros and __TIME__ may be
+    # taken as they are. The header's compile must come from the cache too:
+    # GCC does not write the same file twice, and a new one would miss the
+    # cache for every file that uses it.
+    if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+        set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+    endif()
     find_package(Qt5 5.15 REQUIRED COMPONENTS Sql)
     add_library(oxt_precompiled OBJECT ${CMAKE_CURRENT_LIST_DIR}/precompiled.cpp)
     # Qt Core's macros (QT_NO_DEBUG among them, which its headers read); the
@@ -86,11 +94,6 @@ if(OXT_PRECOMPILED_HEADERS)
     target_precompile_headers(oxt_precompiled PRIVATE ${OXT_PRECOMPILED_HEADERS_LIST})
     set_target_properties(oxt_precompiled PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
 
-    # ccache caches compiles that use a precompiled header only when told that
-    # the header's macros and __TIME__ may be taken as they are.
-    if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-        set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
-    endif()
 endif()
 
 # Collects the build's own targets of the folder $dir and its subfolders into $out.
