@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archivedayfixtures.h"
@@ -59,8 +60,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 constexpr int kDeviceRole = Qt::UserRole;
 constexpr int kCodesRole = Qt::UserRole + 2;
 constexpr int kDateRole = Qt::UserRole + 4;

@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archivecodesfixtures.h"
@@ -53,8 +54,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 const QString kReaderLogin = QStringLiteral("reader");
 const QString kReaderPassword = QStringLiteral("reader-password");

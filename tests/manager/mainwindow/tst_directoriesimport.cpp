@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "mainwindowfixture.h"
 #include "modalsteps.h"
@@ -32,8 +33,8 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 template <typename T>
 QString sortedNames(const QMap<QUuid, T *> &objects, const std::function<QString(const T *)> &describe)

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
 #include "builtfolders.h"
@@ -41,8 +42,8 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 const QColor kGreen(QStringLiteral("#C0FFC0"));
 
 // A simulated instrument dialling the service's instrument port.
