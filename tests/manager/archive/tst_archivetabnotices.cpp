@@ -597,7 +597,9 @@ void tst_ArchiveTabNotices::headerFollowsTheDirectory()
     openTab(tab, Brigade);
     showFirstDay(tab);
     QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
-    QVERIFY(tab.channelsRefreshTimer->remainingTime() > kWaitMs);
+    // The periodic refresh is kept out of it: only the directory's notice
+    // can bring the new name, however long the wait on a loaded machine.
+    tab.channelsRefreshTimer->stop();
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
