@@ -21,7 +21,15 @@ namespace OXTCore {
 
 namespace {
 
+// The merge's output buffer, reserved once: 64 MiB. The fuzz targets'
+// sanitizer build reserves less: AddressSanitizer maps and poisons the whole
+// reservation on every merge, which held that fuzz target to a few inputs a
+// second. What the merge writes is the same either way.
+#ifdef OXT_MERGE_BUFFER_RESERVE
+constexpr int kMergeBufferReserve = OXT_MERGE_BUFFER_RESERVE;
+#else
 constexpr int kMergeBufferReserve = 0x4000000;
+#endif
 constexpr int kMergedChannelsLevel = -1;
 constexpr int kMergedCodesLevel = 1;
 constexpr int kCompressAttempts = 3;

@@ -63,7 +63,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 using State = CClientConnection::EConnectionState;
 
 // Another manager editing the project: it sends, and never reads what comes

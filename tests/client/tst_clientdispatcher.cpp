@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "clientdispatcher.h"
 #include "clientshareddata.h"
 #include "dispatcher/serverreplyfactory.h"
@@ -43,7 +44,7 @@ using OXTTest::named;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 // GUIDs of the fixture's project, known before the originals are deleted.
 struct SProject

@@ -2,6 +2,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "clientshareddata.h"
 #include "model/system.h"
 
@@ -110,11 +111,11 @@ void tst_ClientSharedData::holderIsSharedAcrossThreads()
     });
     reader->start();
     for (QThread *thread : threads) {
-        QVERIFY(thread->wait(10000));
+        QVERIFY(thread->wait(OXTTest::hangBound(10000)));
         delete thread;
     }
     done.storeRelease(1);
-    QVERIFY(reader->wait(10000));
+    QVERIFY(reader->wait(OXTTest::hangBound(10000)));
     delete reader;
     QCOMPARE(mismatches.loadRelaxed(), 0);
 }

@@ -46,7 +46,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 constexpr int kTransferMs = 240000;
 constexpr qint64 kMegabyte = 1000 * 1000;
 // What a side may grow by while it moves a file of hundreds of megabytes.

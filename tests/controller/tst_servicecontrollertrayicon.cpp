@@ -24,8 +24,8 @@ using OXTServerController::CServiceControllerTrayIcon;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kServiceMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kServiceMs = OXTTest::kHangMs;
 
 // Records its arguments; "is-active" asks the pid file the service writes,
 // "start" runs the real program in the foreground mode, detached, and

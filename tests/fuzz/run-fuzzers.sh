@@ -6,8 +6,12 @@
 #
 #   tests/fuzz/run-fuzzers.sh [SECONDS per target, default 60] [TARGET ...]
 #
+# Each target's line gives its executions per second: a target whose work per
+# input is slow under the sanitizers explores almost nothing in its time.
+#
 # Environment: FUZZ_BUILD_DIR (default <repo>/build-fuzz), FUZZ_JOBS (targets
-# run at once, default 6), FUZZ_WORK (default $FUZZ_BUILD_DIR/fuzz-work).
+# run at once, default 6), FUZZ_BUILD_JOBS (compile jobs, default ninja's),
+# FUZZ_WORK (default $FUZZ_BUILD_DIR/fuzz-work).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,9 +36,12 @@ flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefine
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" -DOXT_FUZZ=ON >/dev/null
-ninja -C "$build" "${targets[@]}"
+ninja -C "$build" ${FUZZ_BUILD_JOBS:+-j "$FUZZ_BUILD_JOBS"} "${targets[@]}"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:fast_unwind_on_malloc=0}
+# The frame-pointer unwinder records where each block was allocated: the
+# slow one (fast_unwind_on_malloc=0) unwinds through the DWARF tables on every
+# malloc and free, most of a run's time; reports of errors still unwind slowly.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export QT_QPA_PLATFORM=offscreen TZ=UTC
@@ -48,10 +55,12 @@ run_one() {
     before=$(ls "$artifacts" | wc -l)
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$work/$target/log.txt" 2>&1 || rc=$?
-    local runs found
+    local runs rate found
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target/log.txt" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$target/log.txt" | tail -1)
     found=$(($(ls "$artifacts" | wc -l) - before))
-    echo "$target: $seconds s, exit $rc, ${runs:-?} executions, $found new artifacts ($work/$target)"
+    echo "$target: $seconds s, exit $rc, ${runs:-?} executions, ${rate:-?} executions per second," \
+        "$found new artifacts ($work/$target)"
     # A crash, a leak or a time-out ends the run with a non-zero exit and an
     # artifact; either one fails the whole run.
     [ "$rc" -eq 0 ] && [ "$found" -eq 0 ]

@@ -320,7 +320,7 @@ void tst_ServiceControl::terminateStopsAForegroundRun()
     QCOMPARE(runProgram({QStringLiteral("-e")}, &output), 1);
     QVERIFY2(output.contains(QStringLiteral("already runs")), qPrintable(output));
     QCOMPARE(runProgram({QStringLiteral("-t")}), 0);
-    QVERIFY(service.process().waitForFinished(30000));
+    QVERIFY(service.process().waitForFinished(OXTTest::hangBound(30000)));
     QCOMPARE(service.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.process().exitCode(), 0);
     QVERIFY2(service.log().contains(service.loggedText(CServiceProcess::StoppedText)), qPrintable(service.log()));

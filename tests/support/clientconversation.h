@@ -82,7 +82,7 @@ public:
         }
         return nullptr;
     }
-    bool waitFor(qint32 messageType, int ms = 6000)
+    bool waitFor(qint32 messageType, int ms = kHangMs)
     {
         QElapsedTimer timer;
         timer.start();

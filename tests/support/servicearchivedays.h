@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include "hangbound.h"
 #include "archive/kvt80archivedata.h"
 #include "dbfixtures.h"
 #include "serviceprocess.h"
@@ -26,7 +27,7 @@ inline QString serviceDatabasePath(const CServiceProcess &service)
 
 // One row of the table ("T_CHANNEL" or "T_CODE") for the device and day.
 inline bool storeServiceDay(const CServiceProcess &service, const QString &table, const QUuid &device,
-                            const QDate &date, const QByteArray &blob, int waitMs = 5000)
+                            const QDate &date, const QByteArray &blob, int waitMs = kHangMs)
 {
     const QString path = serviceDatabasePath(service);
     if (!QTest::qWaitFor([&path] { return QFile::exists(path); }, waitMs))

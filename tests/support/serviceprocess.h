@@ -28,6 +28,7 @@
 
 #include <csignal>
 
+#include "hangbound.h"
 #include "reservedport.h"
 
 class CServiceProcess
@@ -126,8 +127,10 @@ public:
 
     // Starts the program with "-e" and waits for the working state and the
     // listeners; false at once when a listener reports that it cannot listen.
-    bool start(int timeoutMs = 60000)
+    bool start(int timeoutMs = OXTTest::kHangMs)
     {
+        // A start on a loaded machine can take many times an idle one's.
+        timeoutMs = OXTTest::hangBound(timeoutMs);
         m_output.clear();
         QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("OXT_CLIENTS_PORT"), QString::number(m_clientsPort));
@@ -149,8 +152,9 @@ public:
     // Waits for the listener's line naming the port it listens on; false when
     // it names another port or says it cannot listen. A port of 0 takes the
     // one named.
-    bool waitForListening(const char *listener, quint16 &port, int timeoutMs = 30000)
+    bool waitForListening(const char *listener, quint16 &port, int timeoutMs = OXTTest::kHangMs)
     {
+        timeoutMs = OXTTest::hangBound(timeoutMs);
         const QString listens = listensText(listener);
         const QString cannot = cannotListenText(listener);
         QDeadlineTimer deadline(timeoutMs);
@@ -175,8 +179,9 @@ public:
 
     // SIGTERM, then the exit code once the program ends; -1 when it did not
     // end in time or crashed.
-    int stop(int timeoutMs = 60000)
+    int stop(int timeoutMs = OXTTest::kHangMs)
     {
+        timeoutMs = OXTTest::hangBound(timeoutMs);
         if (m_process.state() == QProcess::NotRunning)
             return -1;
         ::kill(pid_t(m_process.processId()), SIGTERM);
@@ -188,8 +193,9 @@ public:
     }
 
     // Waits until the program's output holds the text (or it has ended).
-    bool waitForLog(const QString &text, int timeoutMs = 10000)
+    bool waitForLog(const QString &text, int timeoutMs = OXTTest::kHangMs)
     {
+        timeoutMs = OXTTest::hangBound(timeoutMs);
         QDeadlineTimer deadline(timeoutMs);
         for (;;) {
             readOutput();

@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "dbfixtures.h"
 
 #include "archive/dbarchiveinfo.h"
@@ -121,7 +122,7 @@ void tst_DbQueries::codesQuery()
                               });
     QSignalSpy spy(m_manager, &CDBManager::signalKvt80ArchiveCodesInfoResponce);
     m_manager->getKvt80ArchiveCodesInfo(interaction, 42, begin, end);
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     disconnect(connection);
     QCOMPARE(answeredInteraction, interaction);
     QCOMPARE(answeredId, 42u);
@@ -152,7 +153,7 @@ void tst_DbQueries::codesAnswerKeepsLaterRowOfOneDate()
                               [&](QUuid, uint, QDate, QDate, QList<COXTDBKVT80ArchiveCodesInfo *> list) { infos = list; });
     QSignalSpy spy(m_manager, &CDBManager::signalKvt80ArchiveCodesInfoResponce);
     m_manager->getKvt80ArchiveCodesInfo(QUuid(), 1, d(1), d(1));
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     disconnect(connection);
     QVERIFY(file.exec("DELETE FROM T_CODE WHERE F_DATA = ?", {QByteArray("later")}));
     COXTDBKVT80ArchiveCodesInfo *b = nullptr;
@@ -197,7 +198,7 @@ void tst_DbQueries::channelsQuery()
                               });
     QSignalSpy spy(m_manager, &CDBManager::signalKvt80ArchiveChannelsInfoResponce);
     m_manager->getKvt80ArchiveChannelsInfo(QUuid::createUuid(), 3, m_deviceA, DeviceTypeKvt80Model14, dateList, false);
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     disconnect(connection);
     // Only markers are pasted into the statement; the dates are bound.
     QVERIFY(!m_manager->sqls.last().contains("2024"));
@@ -222,7 +223,7 @@ void tst_DbQueries::channelsExportAnswerCarriesOneInfo()
     QSignalSpy normal(m_manager, &CDBManager::signalKvt80ArchiveChannelsInfoResponce);
     QSignalSpy spy(m_manager, &CDBManager::signalKvt80ArchiveChannelsInfoResponceForExport);
     m_manager->getKvt80ArchiveChannelsInfo(QUuid(), 4, m_deviceB, DeviceTypeKvt80Model7, {}, true);
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     disconnect(connection);
     QCOMPARE(normal.count(), 0);
     QCOMPARE(datesOf(info), QList<QDate>{d(1)});
@@ -246,7 +247,7 @@ void tst_DbQueries::oldChannelsRowIsAnsweredLittleEndian()
                               [&](QUuid, uint, COXTDBKVT80ArchiveChannelsInfo *a) { info = a; });
     QSignalSpy spy(m_manager, &CDBManager::signalKvt80ArchiveChannelsInfoResponceForSelectEvents);
     m_manager->getKvt80ArchiveChannelsInfoForSelectEvents(QUuid(), 5, device, d(20), d(21));
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     disconnect(connection);
     QVERIFY(info);
     QCOMPARE(qUncompress(info->getDateItem(d(20))->getData()), old->channelsData(false));
@@ -278,7 +279,7 @@ void tst_DbQueries::selectEventsQuery()
                               });
     QSignalSpy spy(m_manager, &CDBManager::signalKvt80ArchiveChannelsInfoResponceForSelectEvents);
     m_manager->getKvt80ArchiveChannelsInfoForSelectEvents(QUuid(), 6, m_deviceA, begin, end);
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     disconnect(connection);
     QCOMPARE(answeredId, 6u);
     QCOMPARE(datesOf(info), days);
@@ -309,7 +310,7 @@ void tst_DbQueries::changeCodesAnswersChannelRow()
     QSignalSpy spy(m_manager, &CDBManager::signalChangeCodes);
     const QUuid interaction = QUuid::createUuid();
     m_manager->changeCodes(interaction, m_deviceA, d(1), QByteArray("codes"));
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     const QList<QVariant> args = spy.takeFirst();
     QCOMPARE(args.at(0).toUuid(), interaction);
     QCOMPARE(args.at(1).toInt(), row.first().at(0).toInt());
@@ -341,7 +342,7 @@ void tst_DbQueries::changeCodesCarriesRowVersion()
                       {deviceRow, d(50).toString("yyyy-MM-dd"), blob}));
     QSignalSpy spy(m_manager, &CDBManager::signalChangeCodes);
     m_manager->changeCodes(QUuid::createUuid(), device, d(50), QByteArray("codes"));
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     QCOMPARE(spy.first().at(4).toByteArray(), blob);
     QCOMPARE(spy.first().at(5).toInt(), 0);
     m_manager->abandonChangeChannels(spy.first().at(1).toInt());
@@ -366,7 +367,7 @@ void tst_DbQueries::oldCodesRowIsAnsweredLittleEndian()
                               [&](QUuid, uint, QDate, QDate, QList<COXTDBKVT80ArchiveCodesInfo *> list) { infos = list; });
     QSignalSpy spy(m_manager, &CDBManager::signalKvt80ArchiveCodesInfoResponce);
     m_manager->getKvt80ArchiveCodesInfo(QUuid(), 5, d(60), d(60));
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     disconnect(connection);
     QCOMPARE(infos.size(), 1);
     COXTKVT80ArchiveDataDayItem decoded;
@@ -385,7 +386,7 @@ void tst_DbQueries::codeChangeHoldsTheDeviceQueue()
     QSignalSpy spy(m_manager, &CDBManager::signalChangeCodes);
     m_manager->changeCodes(QUuid::createUuid(), m_deviceB, d(1), codes->codesData(true));
     delete codes;
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     m_manager->sqls.clear();
     m_manager->slotAddArchiveData(archiveOf(m_deviceB, {eventDay(d(1), {9}, "8")}));
     QTest::qWait(100);
@@ -403,7 +404,7 @@ void tst_DbQueries::unansweredCodeChangeFreesTheDevice()
     m_manager->setCodeChangeHold(50);
     QSignalSpy spy(m_manager, &CDBManager::signalChangeCodes);
     m_manager->changeCodes(QUuid::createUuid(), m_deviceA, d(1), QByteArray("codes"));
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(OXTTest::hangBound(5000)));
     QVERIFY(waitIdle(m_manager));
     m_manager->setCodeChangeHold(CDBManager::DefaultCodeChangeHoldMs);
 }

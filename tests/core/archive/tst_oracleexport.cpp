@@ -737,7 +737,7 @@ void tst_OracleExport::instanceIsCreatedOnce()
         threads.last()->start();
     }
     for (QThread *thread : threads) {
-        QVERIFY(thread->wait(5000));
+        QVERIFY(thread->wait(OXTTest::hangBound(5000)));
         delete thread;
     }
     QCOMPARE(seen.size(), 4);

@@ -44,7 +44,7 @@ private:
 
 static const SSimSerialNumber testSerial{0x000E, 0x0007, 0x0056, 0x1234};
 // Bounds a hang of the simulator program, started on a loaded machine.
-constexpr int kProgramMs = 30000;
+constexpr int kProgramMs = OXTTest::kHangMs;
 
 bool tst_kvt80sim::readFrame(QIODevice &link, quint32 netAddress, QByteArray &data, quint32 &address,
                              quint8 &command, int timeoutMs)

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "hangbound.h"
 #include "kernelharness.h"
 #include "kernels/authrequestconnection.h"
 #include "kernels/videoreg10kernel.h"
@@ -70,7 +71,7 @@ private:
 };
 
 // Bounds a hang of the FTP server's start on a loaded machine.
-constexpr int kServerMs = 30000;
+constexpr int kServerMs = OXTTest::kHangMs;
 
 static const QString unitUser = QStringLiteral("r@7092");
 static const QString unitPassword = QStringLiteral("p:ss@w/rd");

@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "model/logger.h"
 
 #include "platform/folders.h"
@@ -322,7 +323,7 @@ void tst_Logger::concurrentLinesNeverMix()
     for (auto &thread : threads)
         thread->start();
     for (auto &thread : threads)
-        QVERIFY(thread->wait(20000));
+        QVERIFY(thread->wait(OXTTest::hangBound(20000)));
 
     QStringList lines = QString::fromUtf8(readAll(path)).split('\n');
     QCOMPARE(lines.takeLast(), QString());

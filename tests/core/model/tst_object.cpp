@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "testnode.h"
 
 #include "model/message.h"
@@ -220,7 +221,7 @@ void tst_Object::registryConcurrentUse()
         threads.last()->start();
     }
     for (QThread *thread : threads) {
-        QVERIFY(thread->wait(20000));
+        QVERIFY(thread->wait(OXTTest::hangBound(20000)));
         delete thread;
     }
     QCOMPARE(CObjectRegistry::instance()->count(), before);

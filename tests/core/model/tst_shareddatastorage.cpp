@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "devicefixture.h"
 
 #include "model/accountholder.h"
@@ -114,7 +115,7 @@ void tst_SharedDataStorage::lockSharedByReaders()
         }
     }));
     other->start();
-    QVERIFY(other->wait(2000));
+    QVERIFY(other->wait(OXTTest::hangBound(2000)));
     QCOMPARE(readerGot.load(), 1);
     QCOMPARE(writerGot.load(), 0);
 }

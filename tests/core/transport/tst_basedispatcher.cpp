@@ -314,7 +314,7 @@ void tst_BaseDispatcher::requestsRunInTheDispatchersThread()
         m_dispatcher->stop();
     }));
     caller->start();
-    QVERIFY(caller->wait(3000));
+    QVERIFY(caller->wait(OXTTest::hangBound(3000)));
     QVERIFY(m_manager->startedIn == nullptr);  // queued until this thread's loop runs
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->stoppedIn != nullptr && m_manager->state() == CInteractionManager::Stopped, OXTTest::kHangMs);
     QCOMPARE(m_manager->startedIn, QThread::currentThread());

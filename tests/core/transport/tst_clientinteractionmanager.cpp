@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "loopback.h"
 
 #include "transport/clientinteractionmanager.h"
@@ -13,7 +14,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kConnectWait = 30000;  // covers the 1 s pause before every attempt
+constexpr int kConnectWait = OXTTest::kHangMs;  // covers the 1 s pause before every attempt
 
 // A listening service end whose accepted sockets each get a conversation.
 class CServiceEnd : public QObject

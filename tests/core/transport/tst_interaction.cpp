@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "loopback.h"
 
 #include "model/corefunctions.h"
@@ -16,7 +17,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kShortWait = 30000;  // upper bound for things that happen at once
+constexpr int kShortWait = OXTTest::kHangMs;  // upper bound for things that happen at once
 
 QByteArray dataFrame(quint32 id, const QByteArray &payload)
 {

@@ -4,6 +4,7 @@
 
 #include <QTcpSocket>
 
+#include "hangbound.h"
 #include "transport/kvt80frame.h"
 #include "siminstrument.h"
 #include "simlinks.h"
@@ -14,7 +15,7 @@ using namespace OXTSim;
 
 namespace {
 // Bounds a hang; every wait ends at its event.
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 }
 
 // The instrument listener against simulated instruments that dial it.

@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "loopback.h"
 
 #include "transport/multithreadtcpserver.h"
@@ -15,7 +16,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWait = 30000;
+constexpr int kWait = OXTTest::kHangMs;
 
 // A server under test with the client ends of its connections.
 class CServerRig

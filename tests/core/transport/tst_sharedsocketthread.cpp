@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "loopback.h"
 
 #include "transport/interaction.h"
@@ -16,7 +17,7 @@ using namespace OXTTest;
 namespace {
 
 // Bounds a hang; every wait ends at its event.
-constexpr int kWait = 30000;
+constexpr int kWait = OXTTest::kHangMs;
 // A conversation held up by its neighbour is not answered until that
 // neighbour goes; one served on its own is answered in milliseconds, and in
 // seconds on a loaded machine.

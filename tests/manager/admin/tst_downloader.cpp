@@ -23,6 +23,7 @@
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
+#include "hangbound.h"
 #include "admin/adminwindows.h"
 #include "admin/downloader.h"
 #include "admin/formupdate.h"
@@ -32,7 +33,7 @@ using namespace OXTGui;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 // A certificate authority and a loopback server certificate it signed, made
 // with openssl for this run.

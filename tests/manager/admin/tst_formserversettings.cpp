@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "admin/adminwindows.h"
 #include "admin/formserversettings.h"
@@ -39,8 +40,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 // Answers the next message box with its first button and keeps its text.
 class CBoxAnswer : public QObject

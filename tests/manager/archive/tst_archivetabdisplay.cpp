@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archive/archivetabevents.h"
@@ -64,8 +65,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 constexpr int kDateRole = Qt::UserRole + 4;
 constexpr int kDeviceRole = Qt::UserRole;
 constexpr int kCodesRole = Qt::UserRole + 2;

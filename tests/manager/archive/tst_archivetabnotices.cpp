@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archivedayfixtures.h"
@@ -59,8 +60,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 constexpr int kDeviceRole = Qt::UserRole;
 constexpr int kCodesRole = Qt::UserRole + 2;
 constexpr int kDateRole = Qt::UserRole + 4;
@@ -596,7 +597,9 @@ void tst_ArchiveTabNotices::headerFollowsTheDirectory()
     openTab(tab, Brigade);
     showFirstDay(tab);
     QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
-    QVERIFY(tab.channelsRefreshTimer->remainingTime() > kWaitMs);
+    // The periodic refresh is kept out of it: only the directory's notice
+    // can bring the new name, however long the wait on a loaded machine.
+    tab.channelsRefreshTimer->stop();
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);

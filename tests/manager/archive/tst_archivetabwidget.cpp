@@ -29,6 +29,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "../mainwindow/frametap.h"
 #include "adminconnection.h"
@@ -63,8 +64,8 @@ using OXTTest::recordedDay;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 QStringList comboTexts(const QComboBox *combo)
 {

@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include "platform/translations.h"
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archivecodesfixtures.h"
@@ -54,8 +55,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 const QString kReaderLogin = QStringLiteral("reader");
 const QString kReaderPassword = QStringLiteral("reader-password");

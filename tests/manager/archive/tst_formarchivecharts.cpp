@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "platform/translations.h"
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archive/formarchive.h"
@@ -51,8 +52,8 @@ using OXTClient::CClientConnection;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 const QDate kDay(2024, 3, 4);
 

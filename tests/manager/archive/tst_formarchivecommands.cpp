@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
@@ -56,8 +57,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 const QDate kFirstDay(2024, 3, 4);
 const QDate kSecondDay(2024, 3, 5);

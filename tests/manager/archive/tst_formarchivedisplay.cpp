@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "platform/translations.h"
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "archive/analysisproductivity.h"
 #include "archive/archiveeventtext.h"
@@ -53,8 +54,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 const QDate kDay(2024, 3, 4);
 const QDate kNextDay(2024, 3, 5);

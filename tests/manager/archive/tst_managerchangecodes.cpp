@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "archive/managerchangecodes.h"
@@ -27,8 +28,8 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 // Sends an add message and waits until the mirror has the object.
 template <typename Signal>

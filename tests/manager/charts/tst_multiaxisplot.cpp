@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "charts/multiaxisplot.h"
 #include "charts/multiaxisrenderer.h"
 #include "charts/plottools.h"
@@ -221,7 +222,7 @@ void TestMultiAxisPlot::rendererDrawsEveryAxis()
     // Every axis's own labels are in the document.
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY2(text.waitForFinished(5000), "pdftotext (poppler-utils) must be installed");
+    QVERIFY2(text.waitForFinished(OXTTest::hangBound(5000)), "pdftotext (poppler-utils) must be installed");
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
     for (double upper : kUpper)
         QVERIFY2(words.contains(QLocale().toString(upper)), qPrintable(words));

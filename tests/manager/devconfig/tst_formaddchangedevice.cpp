@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "devconfig/formaddchangedevice.h"
 #include "devconfig/parameterswidgets.h"
@@ -34,8 +35,8 @@ using OXTTest::child;
 
 namespace {
 
-constexpr int kConnectMs = 30000;
-constexpr int kWaitMs = 30000;
+constexpr int kConnectMs = OXTTest::kHangMs;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 // What the mirror holds of a device once the service has broadcast it.
 struct SStored

@@ -19,6 +19,7 @@
 
 #include <functional>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "devconfig/formselectconnection.h"
@@ -43,8 +44,8 @@ using OXTTest::child;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 // Serial 42, release 2, number 1, model 14: only the second service has it.
 const QByteArray kOnSecond = QByteArray::fromHex("002a000200010e00");
 // Nobody has it.

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "devconfig/formsetcodes.h"
@@ -42,9 +43,9 @@ using OXTTest::child;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
-constexpr int kPollMs = 20000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
+constexpr int kPollMs = OXTTest::kHangMs;
 
 // A model 14 behind a TCP listener that the service polls.
 struct SInstrument

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/translations.h"
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
@@ -55,12 +56,12 @@ using OXTTest::child;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 // The service's first poll of a new instrument reads its identity, codes,
 // clock and channel table before anything else.
-constexpr int kFirstPollMs = 20000;
+constexpr int kFirstPollMs = OXTTest::kHangMs;
 // A command reaches the instrument at the device's next poll.
-constexpr int kCommandMs = 30000;
+constexpr int kCommandMs = OXTTest::kHangMs;
 // How long a command that should not come is waited for.
 constexpr int kQuietMs = 1500;
 // The instrument's own bits below the steps of a model 14 word.

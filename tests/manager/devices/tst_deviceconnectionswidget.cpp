@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 
 #include "clientconnection.h"
@@ -59,13 +60,13 @@ using W = CDeviceConnectionsWidget;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 // The service's first poll of a new instrument reads its identity, codes,
 // clock and channel table before any value.
-constexpr int kFirstPollMs = 20000;
+constexpr int kFirstPollMs = OXTTest::kHangMs;
 // The instrument's next values and codes, polled every 300 ms by a service
 // that may share a loaded machine.
-constexpr int kPollMs = 30000;
+constexpr int kPollMs = OXTTest::kHangMs;
 // Thresholds of the simulated channel, in its units (no decimals).
 constexpr int kLimitHigh = 100;
 constexpr int kAlarmHigh = 200;

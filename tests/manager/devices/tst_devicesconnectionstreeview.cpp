@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 
 #include "clientconnection.h"
@@ -37,7 +38,7 @@ using Delegate = CChannelsItemDelegate;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 constexpr int kW = 50; // chip width in the layout tables
 constexpr int kFh = 14;
 

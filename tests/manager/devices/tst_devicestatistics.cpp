@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -34,8 +35,8 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 const QString kHeader = QStringLiteral("Brigade Code;Archive Size;Archive Load (%);Serial Number\n");
 
 // How one device's mirror entry is set for a case.

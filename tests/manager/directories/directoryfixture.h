@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "directories/directoryaccess.h"
 #include "modalsteps.h"
@@ -41,8 +42,8 @@
 
 namespace OXTTest {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 // How long a test waits to see that something does not come.
 constexpr int kQuietMs = 400;
 

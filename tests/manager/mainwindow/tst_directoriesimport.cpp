@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "mainwindowfixture.h"
 #include "modalsteps.h"
@@ -32,8 +33,8 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 template <typename T>
 QString sortedNames(const QMap<QUuid, T *> &objects, const std::function<QString(const T *)> &describe)
@@ -344,9 +345,11 @@ void tst_DirectoriesImport::loadDirectoriesReachesTheService()
     const QString a = QStringLiteral("A[|work 5 60 Drilling,work 6 0 Tripping|B[brigade 11/11 Crew 11||]]");
     QTRY_VERIFY_WITH_TIMEOUT(names().contains(a), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("cluster C2 Pad 2[well W3 201]")), kWaitMs);
-    QVERIFY(names().contains(QStringLiteral("North field/1")));
-    QVERIFY(names().contains(QStringLiteral("well W4 301")));
-    QVERIFY(names().contains(QStringLiteral("C[brigade 13/13 Crew 13|work 7 45 Repair|]")));
+    // Each item is waited for: on a loaded machine the import reaches the
+    // mirror over several notices, not all of them by the time the others do.
+    QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("North field/1")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("well W4 301")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("C[brigade 13/13 Crew 13|work 7 45 Repair|]")), kWaitMs);
 
     // A broken file: the warning, and the directory as it was.
     const QStringList before = names();

@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "admin/formserversettings.h"
 #include "admin/formupdate.h"
 #include "clientconnection.h"
@@ -45,9 +46,9 @@ using Form = COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 // A connect over loopback to a freshly started service on a loaded machine.
-constexpr int kConnectMs = 30000;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 struct SConnectionEntry
 {

@@ -21,6 +21,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "archive/archivetabwidget.h"
 #include "adminconnection.h"
 #include "mainwindowfixture.h"
@@ -59,8 +60,8 @@ using Form = COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 QList<QMessageBox *> visibleBoxes()
 {

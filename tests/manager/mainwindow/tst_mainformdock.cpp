@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "admin/formaddchangeconnection.h"
+#include "hangbound.h"
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
 #include "builtfolders.h"
@@ -44,8 +45,8 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 const QColor kGreen(QStringLiteral("#C0FFC0"));
 
 // A simulated instrument dialling the service's instrument port.

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "hangbound.h"
 #include "admin/formaddchangeuser.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -47,7 +48,7 @@ using OXTTest::editEntry;
 
 namespace {
 
-constexpr int kConnectMs = 15000;
+constexpr int kConnectMs = OXTTest::kHangMs;
 const QString kConnectionName = QStringLiteral("Scripted");
 
 // The project the scripted service sends, and the GUIDs a fault names.

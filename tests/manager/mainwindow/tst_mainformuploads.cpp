@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "modalsteps.h"
@@ -62,9 +63,9 @@ using Form = OXTGui::COXTManagerMainForm;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
-constexpr int kTransferMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
+constexpr int kTransferMs = OXTTest::kHangMs;
 constexpr int kPacket = 102400;
 constexpr int kNoticeTimeoutMs = 3000;
 // Instrument A: model 14, number 7, release 1, serial 5; B another number.

@@ -36,7 +36,7 @@ namespace {
 
 // Bounds a hang only: every wait returns when its event comes, and a loaded
 // 2-core machine may take seconds to start the service and log in.
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 const QString kWindowFile = QStringLiteral("FormSingleTrends");
 
 QList<bool> visibility(const CTrendsWidget *chart)

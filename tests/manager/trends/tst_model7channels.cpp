@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "trendfixtures.h"
 
 #include "archive/formarchive.h"
@@ -38,8 +39,8 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kPollMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kPollMs = OXTTest::kHangMs;
 // The first record of the simulated ring, a past day.
 const QDateTime kRingStart(QDate(2024, 3, 4), QTime(8, 0));
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "trendfixtures.h"
 
 #include "passwordprotector.h"
@@ -24,7 +25,7 @@ namespace {
 
 // Bounds a hang only: every wait returns when its event comes, and a loaded
 // 2-core machine may take seconds to start the service and log in.
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 QList<QVariant> pair(const QUuid &newConnection, const QUuid &newDevice, const QUuid &oldConnection,
                      const QUuid &oldDevice)

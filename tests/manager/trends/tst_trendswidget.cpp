@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
@@ -43,7 +44,7 @@ namespace {
 
 // Bounds a hang only: every wait returns when its event comes, and a loaded
 // 2-core machine may take seconds to start the service and log in.
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 QStringList informationTexts(const CTrendsWidget &widget)
 {

@@ -12,6 +12,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "charts/channelschart.h"
 #include "video/formvideoarchive.h"
 #include "video/labeledvideowidget.h"
@@ -20,7 +21,7 @@ using namespace OXTGui;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 const char kNoData[] = "For this time moment data is not available.";
 
 bool makeClip(const QString &path, int seconds)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 
+#include "hangbound.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -44,7 +45,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int kWaitMs = 30000;   // the service's start and the first login
+constexpr int kWaitMs = OXTTest::kHangMs;   // the service's start and the first login
 constexpr int kMediaMs = 30000;   // loading a clip, fetching it from the service
 const char kSerial[] = "123400560007000E";
 // A 600-pixel time line over 120 seconds: 5 pixels a second.

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "reservedport.h"
 #include "rtspserver.h"
 #include "video/ffmpeg.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 // The stream's frame once the decoder has one, else a null image.
 QImage currentImage(CFFmpeg *decoder)
@@ -237,7 +238,7 @@ void tst_RtspThread::stopDuringAFailureWaitEndsTheThread()
     stopping.start();
     thread.stopStream();
     // The stop ends the wait: the window that asked never waits for it.
-    QVERIFY(thread.wait(1000));
+    QVERIFY(thread.wait(OXTTest::hangBound(1000)));
     QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
 }
 

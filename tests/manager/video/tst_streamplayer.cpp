@@ -101,7 +101,7 @@ void tst_StreamPlayer::paintsTheStreamCentred()
 
     player.video()->setDecoder(nullptr);
     thread.stopStream();
-    QVERIFY(thread.wait(5000));
+    QVERIFY(thread.wait(OXTTest::hangBound(5000)));
 }
 
 void tst_StreamPlayer::doubleClickAsksForFullScreen()

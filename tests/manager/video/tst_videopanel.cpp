@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
@@ -43,10 +44,10 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 // The service polls the unit every interview period; its answers take a few.
-constexpr int kPollMs = 20000;
+constexpr int kPollMs = OXTTest::kHangMs;
 
 QStringList itemTexts(const QComboBox *combo)
 {

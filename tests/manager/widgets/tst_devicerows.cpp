@@ -5,6 +5,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -32,7 +33,7 @@ using Delegate = CChannelsItemDelegate;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 constexpr int kSortRole = Qt::UserRole + 2;
 
 // White with the shading colour laid over it, and the separator line.

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "hangbound.h"
 #include "devicetestbed.h"
 #include "model/accountoperations.h"
 #include "model/messagefactory.h"
@@ -14,7 +15,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 QList<int> everyRight()
 {

@@ -21,7 +21,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 QString journalText()
 {
@@ -184,7 +184,7 @@ void tst_LoginCost::passwordCheckHoldsNoLock()
     writer->start();
     QVERIFY(client->waitFor(56, OXTTest::kHangMs));
     const qint64 answeredAt = clock.elapsed();
-    QVERIFY(writer->wait(35000));
+    QVERIFY(writer->wait(OXTTest::hangBound(35000)));
     if (answeredAt < 700)
         QSKIP("the check was too quick to tell");
     QVERIFY2(lockedAt >= 0 && answeredAt - lockedAt > 400,

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "serviceprocess.h"
 #include "devicetestbed.h"
 #include "dispatcher/changepermissions.h"
@@ -21,7 +22,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 COXTMessage *changeMessage(int operation, const QList<COXTChangeInfo *> &changes)
 {

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "devicetestbed.h"
 #include "model/accountoperations.h"
 #include "model/changeinfo.h"
@@ -15,7 +16,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 // What a test sends: the device it may rename and the text to put in.
 using TBuild = std::function<COXTMessage *(const QUuid &device, const QString &text)>;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "devicetestbed.h"
 #include "dispatcher/trendwatchtable.h"
 #include "dispatcher/trendhandler.h"
@@ -18,7 +19,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 QVariantList params(std::initializer_list<QVariant> values)
 {

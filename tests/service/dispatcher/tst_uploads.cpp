@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "hangbound.h"
 #include "serviceprocess.h"
 #include "dbfixtures.h"
 #include "archivedataloaderfixtures.h"
@@ -31,7 +32,7 @@ using OXTSim::CSimModel14Records;
 namespace {
 
 constexpr int kQuietMs = 300;
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 constexpr int kPacketSize = 102400;
 const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
 

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "hangbound.h"
 #include "model/archivestate.h"
 #include "host/kernelmanager.h"
 #include "archive/pendingarchivestorage.h"
@@ -32,7 +33,7 @@ namespace {
 
 const QDateTime Start(QDate(2024, 6, 1), QTime(8, 0, 0));
 constexpr int kIntervalMs = 150;
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 // Property ids of the change records looked for.
 constexpr int kAvailableId = 24;
 constexpr int kVersionId = 28;

@@ -1,3 +1,4 @@
+#include "hangbound.h"
 #include "host/serverconfiguration.h"
 
 #include "devicefixture.h"
@@ -245,7 +246,7 @@ void tst_ServerConfiguration::changesDuringSaveAreKept()
     const bool saved = saveConfiguration(path(QStringLiteral("ChangedMeanwhile")));
     setConfigurationSaveStepHook({});
     for (QThread *changer : changers) {
-        QVERIFY(changer->wait(2000));
+        QVERIFY(changer->wait(OXTTest::hangBound(2000)));
         delete changer;
     }
     QVERIFY(saved);

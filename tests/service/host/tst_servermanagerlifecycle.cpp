@@ -3,6 +3,7 @@
 // while it runs, and a stop that meets running saves. One start and one stop
 // per process, since the workers are process-wide singletons.
 
+#include "hangbound.h"
 #include "host/serverservice.h"
 
 #include "devicefixture.h"
@@ -36,7 +37,7 @@ using namespace OXTServer;
 namespace {
 
 // Bounds a hang; every wait ends at its event.
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 bool accepts(quint16 port)
 {

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "hangbound.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
@@ -47,7 +48,7 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 constexpr qint64 kMegabyte = 1000 * 1000;
 // What the service may grow by while one client misbehaves.
 constexpr qint64 kMemoryBoundBytes = 80 * kMegabyte;

@@ -1,6 +1,7 @@
 // The real OXTService program: its start and stop states, the project it
 // loads, and what it saves when it stops.
 
+#include "hangbound.h"
 #include "serviceprocess.h"
 
 #include "clientconversation.h"
@@ -291,7 +292,7 @@ void tst_OXTService::sigtermDuringTheStartStopsOnceWorking()
     environment.insert(QStringLiteral("OXT_KVT80_PORT"), QString::number(service.kvt80Port()));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(OXT_SERVICE_BINARY), {QStringLiteral("-e")});
-    QVERIFY(process.waitForStarted(10000));
+    QVERIFY(process.waitForStarted(OXTTest::hangBound(10000)));
     QVERIFY(service.waitForLog(logged(0)));
     QCOMPARE(service.stop(), 0);
     QVERIFY2(appearInOrder(service.log(), stateTexts({0, 13, 14, 28})), qPrintable(service.log()));

@@ -4,6 +4,7 @@
 // umask. The first-look flow works there: a manager logs in and sees the
 // simulated instrument that dials the instrument port.
 
+#include "hangbound.h"
 #include "serviceprocess.h"
 #include "clientconversation.h"
 #include "programfolder.h"
@@ -26,7 +27,7 @@ using OXTPlatform::findSystemTool;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 constexpr qint32 kLoginAnswer = 3;
 constexpr qint32 kCandidateAdded = 34;
 
@@ -93,6 +94,20 @@ void tst_ServiceUnit::firstLookAsTheServiceUser()
     const CProgramFolder programFolder(QStringLiteral(OXT_SERVICE_BINARY));
     QVERIFY2(programFolder.isValid(), qPrintable(programFolder.error()));
     const QString program = programFolder.program();
+    // Nothing there leads the loader back into the build folder.
+    for (const QString &name : programFolder.libraries() + QStringList{QFileInfo(program).fileName()}) {
+        QFile file(QDir(programFolder.path()).filePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        CProgramFolder::SDynamic dynamic;
+        QString error;
+        QVERIFY2(CProgramFolder::readDynamic(file.readAll(), dynamic, &error), qPrintable(name + QStringLiteral(": ") + error));
+        QVERIFY2(dynamic.runPath.isEmpty() || dynamic.runPath == QLatin1String("$ORIGIN"),
+                 qPrintable(name + QStringLiteral(": ") + dynamic.runPath));
+        for (const QString &needed : qAsConst(dynamic.needed)) {
+            if (needed.startsWith(QLatin1String("libOXT")))
+                QVERIFY2(programFolder.libraries().contains(needed), qPrintable(name + QStringLiteral(" needs ") + needed));
+        }
+    }
     const QStringList programFiles = QDir(programFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     QTemporaryDir dataRoot;

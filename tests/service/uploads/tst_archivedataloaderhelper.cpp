@@ -15,7 +15,7 @@ using OXTSim::CSimModel14Records;
 namespace {
 
 const QDateTime kTime(QDate(2024, 3, 5), QTime(10, 0));
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
 
 QByteArray arcOfThreeRecords()
 {

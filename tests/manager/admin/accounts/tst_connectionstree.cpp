@@ -21,6 +21,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "hangbound.h"
 #include "admin/connectionstree.h"
 #include "admin/formaddchangeconnection.h"
 #include "admin/formconnections.h"
@@ -47,8 +48,8 @@ using namespace OXTTest;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 
 // Answers the next password prompt (null: cancel), remembering its action.
 void answerPrompt(const QString *password, QString *actionShown = nullptr)

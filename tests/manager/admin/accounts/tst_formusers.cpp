@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "hangbound.h"
 #include "admin/formaddchangeuser.h"
 #include "admin/formusers.h"
 #include "clientconnection.h"
@@ -47,8 +48,8 @@ using namespace OXTCore;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr int kConnectMs = 30000;
+constexpr int kWaitMs = OXTTest::kHangMs;
+constexpr int kConnectMs = OXTTest::kHangMs;
 constexpr int kQuietMs = 300;
 
 QStandardItemModel *operationsOf(CFormAddChangeUser *dialog)
