@@ -11,7 +11,7 @@
     <message>
         <source>its subdivision is not found or lies outside your subdivision, or it, or an object it holds, has the GUID of an object the project already holds</source>
         <comment>AddObject</comment>
-        <translation>его подразделение не найдено или лежит вне вашего подразделения, либо у него или у объекта в нём GUID объекта, который в проекте уже есть</translation>
+        <translation>подразделение добавляемого объекта не найдено или лежит вне вашего подразделения, либо у добавляемого объекта или у объекта в нём GUID объекта, который в проекте уже есть</translation>
     </message>
     <message>
         <source>it is not the object the message should carry, its place is not found or lies outside your subdivision, or it takes a code that indicates an absence</source>
@@ -21,7 +21,7 @@
     <message>
         <source>it, or an object it holds, has the GUID of an object the project already holds</source>
         <comment>AddObject</comment>
-        <translation>у него или у объекта в нём GUID объекта, который в проекте уже есть</translation>
+        <translation>у добавляемого объекта или у объекта в нём GUID объекта, который в проекте уже есть</translation>
     </message>
     <message>
         <source>The subdivision</source>
@@ -56,7 +56,7 @@
     <message>
         <source>%1 was not added: %2.</source>
         <comment>AddObject</comment>
-        <translation>%1 не добавлено: %2.</translation>
+        <translation>Не добавлено: %1 — %2.</translation>
     </message>
     <message>
         <source>The user</source>
@@ -66,7 +66,7 @@
     <message>
         <source>it has the GUID of an object the project already holds</source>
         <comment>AddObject</comment>
-        <translation>у него GUID объекта, который в проекте уже есть</translation>
+        <translation>у добавляемого объекта GUID объекта, который в проекте уже есть</translation>
     </message>
     <message>
         <source>%1 uploads of this connection run already</source>

@@ -229,7 +229,9 @@ void tst_AddedObjects::takenGuidIsRefused()
         if (message->messageType() == MsgPopUpNote)
             note = message->parameter<QString>(0);
     }
-    QVERIFY2(note.contains(QLatin1String("was not added")), qPrintable(note));
+    // The service speaks the language of its translations: English without them.
+    QVERIFY2(note.contains(QLatin1String("was not added")) || note.startsWith(QStringLiteral("Не добавлено: ")),
+             qPrintable(note));
     // Answers come in the order of the requests: a later one finds nothing added before it.
     const int answered = admin.countOf(MsgComPorts);
     admin.send(createGetComPortsMessage(QUuid::createUuid()));

@@ -166,6 +166,13 @@ public:
         return int(std::count_if(m_notes.cbegin(), m_notes.cend(),
                                  [&text](const QString &note) { return note.contains(text); }));
     }
+    // The notes saying the upload of that file was stopped, in the language
+    // the service speaks (English without its translations).
+    int stoppedNotes(const QString &file) const
+    {
+        return notesNaming(QStringLiteral("The upload of %1 was stopped: ").arg(file))
+               + notesNaming(QStringLiteral("Загрузка %1 остановлена: ").arg(file));
+    }
     const COXTAccountHolder *accounts() const { return m_accounts.get(); }
     QUuid firstSubdivision() const { return m_firstSubdivision; }
 
@@ -484,8 +491,7 @@ void tst_ClientCosts::endlessOxt3UploadsAreCut()
     }
     QVERIFY(uploader.writtenOut(60000));
     // The sender is told it was stopped, never that it was stored.
-    const QString stopped = QStringLiteral("The upload of %1 was stopped: ").arg(name);
-    const bool ended = QTest::qWaitFor([&] { return uploader.notesNaming(stopped) == 1; }, 60000);
+    const bool ended = QTest::qWaitFor([&] { return uploader.stoppedNotes(name) == 1; }, 60000);
     QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
     m_probe->stop();
     const qint64 peak = statusBytes(m_pid, "VmHWM:");
@@ -546,7 +552,7 @@ void tst_ClientCosts::uploadsPerClientAreCapped()
              (QList<QString>{"capped-1.oxt3", "capped-2.oxt3", "capped-3.oxt3", "capped-4.oxt3", "capped-7.oxt3"}));
     // The two refused were told so.
     for (const char *refused : {"capped-5.oxt3", "capped-6.oxt3"})
-        QCOMPARE(uploader.notesNaming(QStringLiteral("The upload of %1 was stopped: ").arg(QLatin1String(refused))), 1);
+        QCOMPARE(uploader.stoppedNotes(QLatin1String(refused)), 1);
 }
 
 // A video of 2 GiB and 100 KiB, one packet of the manager's 102400 bytes more
@@ -565,7 +571,7 @@ void tst_ClientCosts::oversizedUploadIsRefusedAtItsBegin()
         uploader.send(createUploadVideoPacketMessage(950, i, name, filler(kPacketBytes, char(i)),
                                                      QByteArray("unit"), 1));
     QVERIFY(QTest::qWaitFor(
-        [&] { return uploader.notesNaming(QStringLiteral("The upload of %1 was stopped: ").arg(name)) == 1; },
+        [&] { return uploader.stoppedNotes(name) == 1; },
         kWaitMs));
     QVERIFY(uploader.settled());
     QVERIFY(uploader.uploadsEnded().isEmpty());
