@@ -528,6 +528,10 @@ void tst_ServiceControl::installRefusesWhatTheUnitHides()
     QTemporaryDir folder(parent + QStringLiteral("/oxt-install-XXXXXX"));
     QVERIFY(folder.isValid());
     QString program = QStringLiteral(OXT_SERVICE_BINARY);
+    // -i looks at the program first: built under a folder the unit hides, it
+    // is refused for that before the data folder is looked at.
+    if (dataFolder && !hiddenFolderOf(program).isEmpty())
+        QSKIP("the build lies under a folder the unit hides, which -i names first");
     if (!dataFolder) {
         program = folder.filePath(QStringLiteral("OXTService"));
         QVERIFY(QFile::copy(QStringLiteral(OXT_SERVICE_BINARY), program));
