@@ -1,13 +1,21 @@
 // The codes an event is exported under. An event record carries no codes:
 // it happened under the codes of the parameter record before it. A hand-over
 // can end just after that record, so that the event arrives alone in the
-// next one (with a hand-over of one record, every event does); the export
-// remembers, per instrument, the codes and channels at the end of what it
-// last received, and gives them to a day that begins with events.
+// next one (with a hand-over of one record, every event does). The archive
+// is not read in time order: a first reading hands over its newest sectors
+// first and then the older ones, so what came last may be hours before the
+// lone event. The export remembers, per instrument and by the record's time,
+// the codes and channels of the records it received where they change, and
+// gives a day that begins with events the codes of the record before its
+// first event.
 #include "oracleexport.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTime>
 
 #include "archivedatablock.h"
 #include "kvt80archivedata.h"
@@ -77,6 +85,10 @@ QMap<qint32, QByteArray> codesFromJson(const QJsonObject &json)
 // A device holds at most this many days of lone events while it has never
 // sent a parameter record; beyond it they go as they are.
 constexpr int MaxHeldDays = 64;
+
+// The changes of codes remembered per device: weeks of a crew's shifts. An
+// event older than all of them takes the oldest.
+constexpr int MaxRememberedCodes = 256;
 
 } // namespace
 
@@ -158,22 +170,26 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
                                     EDeviceType deviceType, SCodesInForce &start)
 {
     start = SCodesInForce();
-    const auto known = m_codesInForce.constFind(serialNumber);
-    if (known != m_codesInForce.constEnd() && known->date <= day->date())
-        start = *known;
     bool eventsFirst = false;
     bool coded = false;
-    SKVT80BlockCodes last;
+    QTime firstTime;
+    // The day's records where their codes change, in the order written.
+    QList<QPair<QTime, SKVT80BlockCodes>> changes;
     forEachBlock(day, [&](const COXTKVT80BaseArchiveDataBlock *block) {
+        if (!firstTime.isValid())
+            firstTime = block->time();
         SKVT80BlockCodes codes;
         if (codedBlockCodes(block, codes)) {
+            if (!coded || codeMap(codes) != codeMap(changes.last().second))
+                changes.append({block->time(), codes});
             coded = true;
-            last = codes;
         } else if (!coded && isEventBlock(block)) {
             eventsFirst = true;
         }
         return true;
     });
+    if (eventsFirst)
+        start = codesInForceAt(serialNumber, QDateTime(day->date(), firstTime));
     // Model 7 events keep the day's own rule for their list code; they only
     // need a code set and the channels when the day has none.
     const bool needsCodes = deviceType == DeviceTypeKvt80Model14 || deviceType == DeviceTypeKvt80Model14VC
@@ -186,8 +202,8 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
             return false;
         }
     }
-    if (coded && (known == m_codesInForce.constEnd() || known->date <= day->date()))
-        m_codesInForce.insert(serialNumber, SCodesInForce::of(day, last));
+    for (const auto &change : qAsConst(changes))
+        rememberCodes(serialNumber, QDateTime(day->date(), change.first), SCodesInForce::of(day, change.second));
     return true;
 }
 
@@ -243,28 +259,111 @@ bool COXTDatabaseOracle::findListcodeInForce(quint64 &id) const
     return findListcodeFor(dayChannelId(0), codes, id);
 }
 
-void COXTDatabaseOracle::followCodes(const COXTKVT80BaseArchiveDataBlock *block)
+void COXTDatabaseOracle::followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date)
 {
     SKVT80BlockCodes codes;
-    if (codedBlockCodes(block, codes))
+    if (codedBlockCodes(block, codes)) {
         m_rowCodes = codeMap(codes);
+        m_rowCodesTime = QDateTime(date, block->time());
+    }
+}
+
+// The blocks of a day go by index, and one hand-over can join runs of
+// sectors that are hours apart: the record before an event in the day is
+// the one before it in time only when no change of codes is known between
+// the two. Otherwise the event takes the codes of the last change known
+// before it; with none known, those of the first record after it.
+void COXTDatabaseOracle::takeCodesBefore(const QString &serialNumber, const QDateTime &time)
+{
+    const auto known = m_codesInForce.constFind(serialNumber);
+    if (known == m_codesInForce.constEnd() || known->isEmpty())
+        return;
+    const bool ownBefore = m_rowCodesTime.isValid() && m_rowCodesTime <= time;
+    auto change = known->lowerBound(time);
+    if (change == known->constBegin()) {
+        if (!ownBefore)
+            m_rowCodes = change.value().codes;
+        return;
+    }
+    --change;
+    if (ownBefore && change.key() <= m_rowCodesTime)
+        return;
+    m_rowCodes = change.value().codes;
+}
+
+bool COXTDatabaseOracle::SCodesInForce::sameAs(const SCodesInForce &other) const
+{
+    const auto sameChannel = [](const SChannel &a, const SChannel &b) {
+        return a.id == b.id && a.number == b.number && a.name == b.name && a.symbol == b.symbol
+               && a.measure == b.measure;
+    };
+    return codes == other.codes
+           && std::equal(channels.begin(), channels.end(), other.channels.begin(), other.channels.end(), sameChannel);
+}
+
+// A record whose codes are those of the one before it in time adds nothing;
+// the one after it adds nothing once it has the same codes.
+void COXTDatabaseOracle::rememberCodes(const QString &serialNumber, const QDateTime &time,
+                                       const SCodesInForce &inForce)
+{
+    QMap<QDateTime, SCodesInForce> &known = m_codesInForce[serialNumber];
+    auto next = known.upperBound(time);
+    if (next != known.begin() && std::prev(next).value().sameAs(inForce))
+        return;
+    if (next != known.end() && next.value().sameAs(inForce))
+        known.erase(next);
+    known.insert(time, inForce);
+    while (known.size() > MaxRememberedCodes)
+        known.erase(known.begin());
+}
+
+// The codes of the last record at or before the time; before every record
+// known, those of the first one after it.
+COXTDatabaseOracle::SCodesInForce COXTDatabaseOracle::codesInForceAt(const QString &serialNumber,
+                                                                      const QDateTime &time) const
+{
+    const auto known = m_codesInForce.constFind(serialNumber);
+    if (known == m_codesInForce.constEnd() || known->isEmpty())
+        return SCodesInForce();
+    const auto next = known->upperBound(time);
+    return next == known->constBegin() ? next.value() : std::prev(next).value();
 }
 
 QJsonObject COXTDatabaseOracle::codesInForceToJson() const
 {
     QJsonObject json;
-    for (auto it = m_codesInForce.constBegin(); it != m_codesInForce.constEnd(); ++it)
-        json.insert(it.key(), it.value().toJson());
+    for (auto it = m_codesInForce.constBegin(); it != m_codesInForce.constEnd(); ++it) {
+        QJsonArray records;
+        for (auto record = it.value().constBegin(); record != it.value().constEnd(); ++record) {
+            QJsonObject entry = record.value().toJson();
+            entry.insert(QStringLiteral("Time"), record.key().toString(Qt::ISODateWithMs));
+            records.append(entry);
+        }
+        json.insert(it.key(), records);
+    }
     return json;
 }
 
+// A backlog of an earlier version holds one entry per device, the codes at
+// the end of what it handed over last: they stand for the end of their day.
 void COXTDatabaseOracle::codesInForceFromJson(const QJsonObject &json)
 {
     for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
-        const SCodesInForce inForce = SCodesInForce::fromJson(it.value().toObject());
-        const auto known = m_codesInForce.constFind(it.key());
-        if (inForce.isValid() && (known == m_codesInForce.constEnd() || known->date < inForce.date))
-            m_codesInForce.insert(it.key(), inForce);
+        QJsonArray records;
+        if (it.value().isArray())
+            records = it.value().toArray();
+        else
+            records.append(it.value());
+        for (const QJsonValue &value : qAsConst(records)) {
+            const QJsonObject entry = value.toObject();
+            const SCodesInForce inForce = SCodesInForce::fromJson(entry);
+            if (!inForce.isValid())
+                continue;
+            QDateTime time = QDateTime::fromString(entry.value(QStringLiteral("Time")).toString(), Qt::ISODateWithMs);
+            if (!time.isValid())
+                time = QDateTime(inForce.date, QTime(23, 59, 59, 999));
+            rememberCodes(it.key(), time, inForce);
+        }
     }
 }
 

@@ -711,14 +711,18 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
     }
     COXTKVT80ArchiveDataDayItem *day = m_dayItemQueue.first();
     const QDate date = day->date();
+    const QString &serialNumber = m_serialNumberQueue.first();
     m_rowCodes = m_dayStartCodes.first().codes;
+    m_rowCodesTime = QDateTime();
     for (const COXTKVT80ArchiveDataStream *stream : day->streams()) {
         if (!stream)
             continue;
         for (COXTKVT80BaseArchiveDataBlock *block : stream->blocks()) {
             if (!block)
                 continue;
-            followCodes(block);
+            if (block->type() == COXTKVT80BaseArchiveDataBlock::Model14EventBlock)
+                takeCodesBefore(serialNumber, QDateTime(date, block->time()));
+            followCodes(block, date);
             addBlockRows(block, date);
             if (reachedCountPoints())
                 sendGatheredRows();

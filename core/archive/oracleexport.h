@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -171,8 +172,8 @@ public slots:
     void slotGetNextArchiveData();
 
 private:
-    // The codes in force for a device at the end of what it handed over
-    // last, with that day's channels.
+    // The codes of a parameter record a device handed over, with that day's
+    // channels.
     struct SCodesInForce
     {
         struct SChannel
@@ -186,6 +187,7 @@ private:
         QVector<SChannel> channels;
 
         bool isValid() const { return date.isValid(); }
+        bool sameAs(const SCodesInForce &other) const;
         static SCodesInForce of(const COXTKVT80ArchiveDataDayItem *day, const SKVT80BlockCodes &codes);
         QJsonObject toJson() const;
         static SCodesInForce fromJson(const QJsonObject &json);
@@ -216,7 +218,10 @@ private:
     void holdDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType);
     void releaseHeldDays(const COXTKVT80ArchiveData *archive, const QString &serialNumber);
     bool findListcodeInForce(quint64 &id) const;
-    void followCodes(const COXTKVT80BaseArchiveDataBlock *block);
+    void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date);
+    void takeCodesBefore(const QString &serialNumber, const QDateTime &time);
+    void rememberCodes(const QString &serialNumber, const QDateTime &time, const SCodesInForce &inForce);
+    SCodesInForce codesInForceAt(const QString &serialNumber, const QDateTime &time) const;
     QJsonObject codesInForceToJson() const;
     void codesInForceFromJson(const QJsonObject &json);
     void startIfIdle();
@@ -273,10 +278,15 @@ private:
     QList<EDeviceType> m_deviceTypeQueue;
     // The codes in force at the start of each queued day.
     QList<SCodesInForce> m_dayStartCodes;
-    QMap<QString, SCodesInForce> m_codesInForce;
+    // Per device, by the time of the record: the codes of the records
+    // handed over where they change, for lone events that come later.
+    QMap<QString, QMap<QDateTime, SCodesInForce>> m_codesInForce;
     QMap<QString, QList<SHeldDay>> m_heldDays;
     // The codes in force at the block being turned into rows.
     QMap<qint32, QByteArray> m_rowCodes;
+    // The time of the parameter record m_rowCodes came from; invalid when
+    // they are the day's start codes.
+    QDateTime m_rowCodesTime;
     QMap<int, CDBOracleResponceWaiter *> m_waiters;
     bool m_waitEndRequested = false;
     qint32 m_requestCounter = 0;

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QReadWriteLock>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -205,6 +208,8 @@ private slots:
     void dataQueuedDuringDayWaits();
     void backlogSurvivesRestart();
     void loneEventsTakeTheCodesInForce();
+    void loneEventsTakeTheRecordBeforeThemInTime_data();
+    void loneEventsTakeTheRecordBeforeThemInTime();
     void instanceIsCreatedOnce();
 };
 
@@ -669,6 +674,8 @@ COXTKVT80ArchiveDataDayItem *eventsOnly(const QList<COXTKVT80BaseArchiveDataBloc
     return dayOf(QDate(2024, 3, 5), {}, {}, blocks);
 }
 
+using TListcodesByType = QMap<int, QString>;
+
 // The event rows' list codes by event type, as "channel code|brigade".
 QMap<int, QString> eventListcodes(const CDBOracleRecordingDatabase &database)
 {
@@ -719,6 +726,96 @@ void tst_OracleExport::loneEventsTakeTheCodesInForce()
                                       {2, QStringLiteral("1|12")},
                                       {5, QStringLiteral("1|13")}};
     QCOMPARE(eventListcodes(harness.database), expected);
+}
+
+void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<TListcodesByType>("expected");
+    // Records at 100 s and 200 s under brigade 14 and at 600 s under 12;
+    // lone events at 601 s (1), 250 s (2) and 50 s (5).
+    const QMap<int, QString> byTime{{1, QStringLiteral("1|12")}, {2, QStringLiteral("1|14")}, {5, QStringLiteral("1|14")}};
+    QTest::newRow("same run") << QString() << byTime;
+    QTest::newRow("restart between") << QStringLiteral("backlog") << byTime;
+    // The database does not answer meanwhile: the later hand-overs of the
+    // day go into the one that waits, by block index.
+    QTest::newRow("database away") << QStringLiteral("away") << byTime;
+    // A backlog of the earlier version knew only the codes handed over
+    // last, brigade 14: every lone event takes them.
+    QTest::newRow("earlier version's backlog")
+        << QStringLiteral("earlier backlog")
+        << TListcodesByType{{1, QStringLiteral("1|14")}, {2, QStringLiteral("1|14")}, {5, QStringLiteral("1|14")}};
+}
+
+// A first reading hands the archive over newest sectors first: the codes a
+// lone event takes are those of the record before it in time, whatever came
+// last; an event before every record known takes the first one after it.
+void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime()
+{
+    QFETCH(QString, between);
+    QFETCH(TListcodesByType, expected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(COXTDatabaseOracle::backlogFileName());
+    QReadWriteLock lock(QReadWriteLock::Recursive);
+    const bool away = between == QStringLiteral("away");
+    std::unique_ptr<Harness> harness(new Harness);
+    if (away)
+        harness->database.hold();
+    QVERIFY(harness->start("{\"vng\": 1}", !away));
+    // Settled at once unless the database is away.
+    const auto handedOver = [&] { return away || harness->settle(); };
+    harness->send(archiveOf({threeChannelDay({blockCodes("12")}, {values14(60, 600, {{0, 5}}, blockCodes("12"))})}));
+    QVERIFY(handedOver());
+    harness->send(archiveOf({threeChannelDay({blockCodes("14")}, {values14(10, 100, {{0, 6}}, blockCodes("14")),
+                                                                   values14(20, 200, {{0, 7}}, blockCodes("14"))})}));
+    QVERIFY(handedOver());
+    if (!between.isEmpty() && !away) {
+        TOracleBacklogMap pending;
+        QVERIFY(harness->exporter->saveBacklog(path, &lock, pending));
+        harness.reset();
+        if (between == QStringLiteral("earlier backlog")) {
+            // The earlier version kept one entry per device, the last one handed over.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+            file.close();
+            QJsonObject codes = root.value(QStringLiteral("CodesInForce")).toObject();
+            QCOMPARE(codes.size(), 1);
+            const QString serial = codes.keys().first();
+            QJsonObject last;
+            for (const QJsonValue &entry : codes.value(serial).toArray()) {
+                if (entry.toObject().value(QStringLiteral("Codes")).toObject().value(QStringLiteral("0")).toString()
+                    == QStringLiteral("14"))
+                    last = entry.toObject();
+            }
+            QVERIFY(!last.isEmpty());
+            last.remove(QStringLiteral("Time"));
+            codes.insert(serial, last);
+            root.insert(QStringLiteral("CodesInForce"), codes);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QJsonDocument(root).toJson());
+            file.close();
+        }
+        harness.reset(new Harness);
+        QVERIFY(harness->start("{\"vng\": 1}"));
+        QVERIFY(harness->exporter->loadBacklog(path, &lock, pending));
+        QVERIFY(harness->settle());
+        qDeleteAll(pending);
+    }
+    harness->send(archiveOf({eventsOnly({event14(61, 601, 1)})}));
+    QVERIFY(handedOver());
+    harness->send(archiveOf({eventsOnly({event14(21, 250, 2)})}));
+    QVERIFY(handedOver());
+    harness->send(archiveOf({eventsOnly({event14(1, 50, 5)})}));
+    if (away) {
+        // The five hand-overs of the day wait as one or two days (one may
+        // have been taken up before the database went quiet).
+        QVERIFY(harness->exporter->queuedDayCount() <= 2);
+        harness->database.release();
+    }
+    QVERIFY(harness->settle());
+    QCOMPARE(harness->exporter->heldDayCount(), 0);
+    QCOMPARE(eventListcodes(harness->database), expected);
 }
 
 void tst_OracleExport::instanceIsCreatedOnce()

@@ -328,6 +328,26 @@ QUuid tst_ExportWholeService::addDevice(const SInstrument &instrument)
     return client->waitFor(7, kHangMs) ? guid : QUuid();
 }
 
+namespace {
+
+void reportDifference(const QString &kind, const QStringList &stored, const QStringList &expected)
+{
+    const QSet<QString> have(stored.begin(), stored.end());
+    const QSet<QString> want(expected.begin(), expected.end());
+    int shown = 0;
+    for (const QString &row : expected) {
+        if (!have.contains(row) && shown++ < 10)
+            qWarning().noquote() << "not stored" << kind << row;
+    }
+    shown = 0;
+    for (const QString &row : stored) {
+        if (!want.contains(row) && shown++ < 10)
+            qWarning().noquote() << "stored, not recorded" << kind << row;
+    }
+}
+
+} // namespace
+
 bool tst_ExportWholeService::waitForRows(int values, int events, int timeoutMs)
 {
     return QTest::qWaitFor(
@@ -556,6 +576,9 @@ void tst_ExportWholeService::everyRecordedRowOnce()
                                      .arg(values.size())
                                      .arg(storedEvents.size())
                                      .arg(events.size())));
+    // A difference is shown as the rows each side alone has.
+    reportDifference(QStringLiteral("value"), stored, values);
+    reportDifference(QStringLiteral("event"), storedEvents, events);
     QCOMPARE(stored.size(), values.size());
     QCOMPARE(stored, values);
     QCOMPARE(storedEvents, events);
