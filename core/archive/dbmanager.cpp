@@ -33,6 +33,7 @@ struct SMetaTypes
         qRegisterMetaType<COXTDBKVT80ArchiveChannelsInfo *>("OXTCore::COXTDBKVT80ArchiveChannelsInfo*");
         qRegisterMetaType<QList<COXTDBKVT80ArchiveCodesInfo *>>("QList<OXTCore::COXTDBKVT80ArchiveCodesInfo*>");
         qRegisterMetaType<uchar>("uchar");
+        qRegisterMetaType<QList<QUuid>>("QList<QUuid>");
     }
 };
 const SMetaTypes metaTypes;
@@ -247,6 +248,7 @@ void CDBManager::dispatchQuery(CDBSqlResponceWaiter *waiter, CDBSqlResponce *res
     case WaiterChangeChannels: m_codeChanges.afterChangeChannels(waiter); break;
     case WaiterCodesUpdate: m_codeChanges.selectChangedCodesChannels(waiter); break;
     case WaiterCameraInfo: m_answers.processCameraInfoResponce(waiter, responce); break;
+    case WaiterBrigadeDevicesQuery: m_answers.processBrigadeDevicesResponce(waiter, responce); break;
     default: break;
     }
 }

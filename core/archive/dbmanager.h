@@ -88,6 +88,7 @@ public:
         WaiterCodesUpdate = 21,
         // The last statement of the schema chain: the set-aside days follow.
         WaiterSchemaDone = 22,
+        WaiterBrigadeDevicesQuery = 23,
     };
 
     // A failed write or select of an archive chain is retried this often
@@ -117,6 +118,9 @@ public:
     Q_INVOKABLE void deleteData(QUuid deviceGuid, QDate date);
     Q_INVOKABLE void getKvt80ArchiveChannelsInfoForSelectEvents(QUuid interactionGuid, uint clientDbRequestId,
                                                                 QUuid deviceGuid, QDate beginDate, QDate endDate);
+    // The devices whose stored days hold the brigade code in any of their
+    // codes; answered by signalBrigadeDevicesResponce.
+    Q_INVOKABLE void findBrigadeDevices(uint requestId, QString brigadeCode);
 
     QString dbFolderPath() const { return m_dbFolderPath; }
     QString databasePath() const { return m_databasePath; }
@@ -163,6 +167,8 @@ signals:
     // The code change found no stored channels row of the day.
     void signalChangeCodesWithoutStoredDay(QUuid interactionGuid, QUuid deviceGuid, QDate date);
     void signalCameraInfoResponce(QStringList ipList, QStringList linkList);
+    // Empty also when the rows could not be read.
+    void signalBrigadeDevicesResponce(uint requestId, QString brigadeCode, QList<QUuid> deviceGuids);
 
 public slots:
     void slotSqlResponce(OXTCore::CDBSqlResponce *sqlResponce);

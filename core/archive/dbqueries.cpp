@@ -105,6 +105,19 @@ void CDBManager::getKvt80ArchiveChannelsInfoForSelectEvents(QUuid interactionGui
     send(request, waiter);
 }
 
+// ------------------------------------------------------ brigade devices query
+
+// Every codes row is read: the code lies inside the blobs. The rows come by
+// device, so that a device found is not decoded further.
+void CDBManager::findBrigadeDevices(uint requestId, QString brigadeCode)
+{
+    CDBSqlRequest *request = newRequest(QString::fromLatin1(kCodesSelect) + QStringLiteral(" ORDER BY F_GUID"));
+    auto *waiter = new CDBSqlResponceWaiter(request->id, WaiterBrigadeDevicesQuery);
+    keep(waiter, requestId);
+    keep(waiter, brigadeCode);
+    send(request, waiter);
+}
+
 // ---------------------------------------------------------------- day edits
 
 // A code change waits for the device's running archive chain (and the chain

@@ -3,6 +3,7 @@
 #include "dbarchiveinfo.h"
 #include "dbwaiterparameters.h"
 #include "kvt80archivedata.h"
+#include "model/corefunctions.h"
 #include "model/logger.h"
 
 namespace OXTCore {
@@ -154,6 +155,37 @@ void CDBQueryAnswers::processCameraInfoResponce(CDBSqlResponceWaiter *waiter, CD
         linkList.append(link);
     }
     emit m_manager.signalCameraInfoResponce(ipList, linkList);
+}
+
+// A row that cannot be read holds no code: the devices found stand.
+void CDBQueryAnswers::processBrigadeDevicesResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce)
+{
+    const QList<QVariant *> &p = waiter->parameters;
+    if (p.size() != 2 || !parameterIs<uint>(p, 0) || !parameterIs<QString>(p, 1))
+        return;
+    const QString code = parameter<QString>(p, 1);
+    QList<QUuid> devices;
+    for (const QVector<QVariant> &row : qAsConst(responce->rows)) {
+        if (!responce->success || code.isEmpty())
+            break;
+        if (row.size() < 3 || !row.at(0).canConvert<QString>() || !row.at(2).canConvert<QByteArray>())
+            continue;
+        const QUuid deviceGuid(row.at(0).toString());
+        if (devices.contains(deviceGuid))
+            continue;
+        const QByteArray data = currentCodesForm(row.at(2).toByteArray(), rowVersion(row, 3));
+        if (data.isNull())
+            continue;
+        COXTKVT80ArchiveDataDayItem day;
+        day.setCodesData(1, data, true);
+        for (const COXTKVT80ArchiveDataCodesInfo *info : day.codesInfos()) {
+            if (info && QString::fromUtf8(info->getCodeValue(KVT80CodeBrigade)) == code) {
+                devices.append(deviceGuid);
+                break;
+            }
+        }
+    }
+    emit m_manager.signalBrigadeDevicesResponce(parameter<uint>(p, 0), code, devices);
 }
 
 } // namespace OXTCore

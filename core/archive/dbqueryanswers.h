@@ -22,6 +22,7 @@ public:
     void processKvt80ArchiveChannelsInfoForSelectEventsResponce(CDBSqlResponceWaiter *waiter,
                                                                 CDBSqlResponce *responce);
     void processCameraInfoResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
+    void processBrigadeDevicesResponce(CDBSqlResponceWaiter *waiter, CDBSqlResponce *responce);
 
 private:
     static void fillChannelsInfo(COXTDBKVT80ArchiveChannelsInfo *info, const CDBSqlResponce *responce,

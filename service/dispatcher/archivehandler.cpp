@@ -3,6 +3,8 @@
 
 #include "archivehandler.h"
 
+#include <algorithm>
+
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -13,11 +15,13 @@
 #include "archive/pendingarchivestorage.h"
 #include "model/device.h"
 #include "model/interactionaccountregistry.h"
+#include "model/jsongraph.h"
 #include "model/logger.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/shareddatastorage.h"
+#include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
 
@@ -159,34 +163,64 @@ QList<QUuid> CArchiveHandler::deviceAudience(const QUuid &deviceGuid)
     return {device ? device->subDivisionGuid() : QUuid()};
 }
 
-// The brigade's days the sender deleted were of devices in its reach: those
-// who see its subdivision, or a subdivision below it, hear of them; all
-// sessions, when the sender sees the whole project.
-QList<QUuid> CArchiveHandler::senderAudience(const QUuid &interactionGuid)
+void CArchiveHandler::addDeviceSubdivisions(const QList<QUuid> &deviceGuids, QList<QUuid> &audience)
 {
-    const QUuid scope = sessionScope(interactionGuid);
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    for (const QUuid &deviceGuid : deviceGuids) {
+        const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+        const QUuid subdivision = device ? device->subDivisionGuid() : QUuid();
+        if (!audience.contains(subdivision))
+            audience.append(subdivision);
+    }
+}
+
+QList<QUuid> CArchiveHandler::brigadeAudienceInMemory(const QUuid &interactionGuid, const QString &brigade) const
+{
+    QList<QUuid> audience;
+    QList<QUuid> devices = m_deletedDayDevices.value(interactionGuid).values();
+    // The days waiting for the store first: the two locks are never held together.
+    if (QReadWriteLock *pendingLock = COXTKVT80PendingArchiveStorage::lockIfAlive()) {
+        QReadLocker pendingLocker(pendingLock);
+        const auto &pending = COXTKVT80PendingArchiveStorage::instance()->pendingForDatabase();
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            const auto *data = objectCast<COXTKVT80ArchiveData>(it.value());
+            if (!data)
+                continue;
+            const auto &days = data->dayItems();
+            const bool holds = std::any_of(days.cbegin(), days.cend(), [&](const COXTKVT80ArchiveDataDayItem *day) {
+                const auto &infos = day->codesInfos();
+                return std::any_of(infos.cbegin(), infos.cend(), [&](const COXTKVT80ArchiveDataCodesInfo *info) {
+                    return info && QString::fromUtf8(info->getCodeValue(KVT80CodeBrigade)) == brigade;
+                });
+            });
+            if (holds)
+                devices.append(it.key());
+        }
+    }
     QReadLocker locker(CServerSharedDataStorage::lock());
     const COXTSystem *system = CServerSharedDataStorage::instance()->system();
-    const COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
-    if (!holder)
-        return {};
-    QList<const COXTSubdivision *> tops;
-    if (scope.isNull()) {
-        for (const COXTSubdivision *top : holder->subdivisions())
-            tops.append(top);
-    } else if (const COXTSubdivision *own = holder->findSubdivision(scope)) {
-        tops.append(own);
-    } else {
-        return {};
+    if (!system)
+        return audience;
+    if (const COXTStuffHolder *holder = system->stuffHolder()) {
+        for (const COXTSubdivision *top : holder->subdivisions()) {
+            if (!top)
+                continue;
+            QList<COXTSubdivision *> tree = top->allSubdivisions();
+            tree.prepend(const_cast<COXTSubdivision *>(top));
+            for (const COXTSubdivision *subdivision : qAsConst(tree)) {
+                for (const COXTBrigade *held : subdivision->brigades()) {
+                    if (held && held->code() == brigade && !audience.contains(subdivision->objectGuid()))
+                        audience.append(subdivision->objectGuid());
+                }
+            }
+        }
     }
-    QList<QUuid> audience{scope};
-    for (const COXTSubdivision *top : qAsConst(tops)) {
-        if (!top)
-            continue;
-        audience.append(top->objectGuid());
-        for (const COXTSubdivision *below : top->allSubdivisions())
-            audience.append(below->objectGuid());
+    for (const COXTDevice *device : system->deviceHolder()->devices()) {
+        const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+        if (state && state->brigadeCode() == brigade)
+            devices.append(device->objectGuid());
     }
+    addDeviceSubdivisions(devices, audience);
     return audience;
 }
 
@@ -263,6 +297,10 @@ void CArchiveHandler::processDeleteDayData(const QUuid &interactionGuid, const C
                     + deviceGuid.toString());
     CDBManager *db = CDBManager::instance();
     QMetaObject::invokeMethod(db, [=]() { db->deleteData(deviceGuid, day); }, Qt::QueuedConnection);
+    // A day deleted without a notice of its own is announced with its
+    // brigade, as the managers delete a brigade.
+    if (!isFlaggedForAll(message))
+        m_deletedDayDevices[interactionGuid].insert(deviceGuid);
     const QList<QUuid> audience = deviceAudience(deviceGuid);
     markAppliedWithinAny(audience);
     if (dropPendingDay(deviceGuid, day) && isFlaggedForAll(message))
@@ -270,17 +308,70 @@ void CArchiveHandler::processDeleteDayData(const QUuid &interactionGuid, const C
 }
 
 // Nothing is deleted here: the managers delete the brigade's days one by one
-// (code 48) and announce the brigade so that every tree refreshes.
+// (code 48) and announce the brigade so that every tree that shows it
+// refreshes. Its sessions are those that see a device or a brigade holding
+// the code within the sender's reach, and the sender; which devices' stored
+// days hold it only the store's thread can tell, so the notices go out with
+// its answer.
 void CArchiveHandler::processDeleteBrigadeData(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasCounts(message, 1))
         return;
     const QString brigade = message->parameter<QString>(0);
     writeGeneralLog(QStringLiteral("Delete Brigade:") + CLogger::escaped(brigade));
-    const QList<QUuid> audience = senderAudience(interactionGuid);
-    markAppliedWithinAny(audience);
-    if (isFlaggedForAll(message))
-        sendNotice(createDeleteBrigadeDataMessage(brigade), audience);
+    SBrigadeNotice waiting;
+    waiting.sender = interactionGuid;
+    waiting.senderScope = sessionScope(interactionGuid);
+    waiting.audience = brigadeAudienceInMemory(interactionGuid, brigade);
+    m_deletedDayDevices.remove(interactionGuid);
+    if (isFlaggedForAll(message)) {
+        waiting.notice.reset(createDeleteBrigadeDataMessage(brigade));
+        waiting.forwarded.reset(COXTMessage::decode(objectToJson(message)));
+        if (waiting.forwarded)
+            waiting.forwarded->setMessageType(waiting.forwarded->code());
+    }
+    if (!waiting.notice && !waiting.forwarded)
+        return;
+    uint &requestId = m_brigadeQueries[brigade];
+    if (requestId == 0) {
+        requestId = ++m_lastBrigadeQuery == 0 ? ++m_lastBrigadeQuery : m_lastBrigadeQuery;
+        const uint asked = requestId;
+        CDBManager *db = CDBManager::instance();
+        QMetaObject::invokeMethod(db, [=]() { db->findBrigadeDevices(asked, brigade); }, Qt::QueuedConnection);
+    }
+    m_brigadeNotices[requestId].append(waiting);
+}
+
+void CArchiveHandler::brigadeDevicesAnswered(uint requestId, const QString &brigade, const QList<QUuid> &deviceGuids)
+{
+    const auto asked = m_brigadeQueries.constFind(brigade);
+    if (asked != m_brigadeQueries.constEnd() && asked.value() == requestId)
+        m_brigadeQueries.erase(asked);
+    const QList<SBrigadeNotice> notices = m_brigadeNotices.take(requestId);
+    for (const SBrigadeNotice &waiting : notices) {
+        QList<QUuid> holders = waiting.audience;
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        addDeviceSubdivisions(deviceGuids, holders);
+        // The sender deleted days only within its reach: holders beyond it
+        // kept their days, and their sessions are not told otherwise.
+        QList<QUuid> audience;
+        for (const QUuid &subdivision : qAsConst(holders)) {
+            if (scopeHolds(waiting.senderScope, subdivision))
+                audience.append(subdivision);
+        }
+        for (const auto &message : {waiting.notice, waiting.forwarded}) {
+            if (!message)
+                continue;
+            sendWithinScopes(message.data(), audience);
+            if (audience.isEmpty() && interactionAlive(waiting.sender))
+                sendMessage(message.data(), waiting.sender);
+        }
+    }
+}
+
+void CArchiveHandler::forgetInteraction(const QUuid &interactionGuid)
+{
+    m_deletedDayDevices.remove(interactionGuid);
 }
 
 void CArchiveHandler::sendNotice(COXTMessage *notice, const QList<QUuid> &audience) const

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QSharedPointer>
 #include <QStringList>
 
 #include "archive/dbarchiveinfo.h"
@@ -21,6 +23,7 @@ public:
     using CDispatcherHandler::CDispatcherHandler;
 
     THandler handlerFor(int code) override;
+    void forgetInteraction(const QUuid &interactionGuid) override;
 
     // The store's answers, each turned into a reply to the client that
     // asked; these own the infos they receive.
@@ -40,6 +43,9 @@ public:
     // The store holds no channels row of the re-coded day: the change stands
     // when it applied to the day waiting for the store, else the client is told.
     void codesChangedWithoutStoredDay(const QUuid &interactionGuid, const QUuid &deviceGuid, const QDate &date);
+    // The store's devices whose days hold a deleted brigade's code: the
+    // brigade's notices go out.
+    void brigadeDevicesAnswered(uint requestId, const QString &brigade, const QList<QUuid> &deviceGuids);
 
 private:
     void processGetArchiveCodes(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
@@ -55,12 +61,42 @@ private:
     // The device is in the sender's reach, or (for a deletion) no longer in the project at all.
     static bool deviceDataReachable(const QUuid &interactionGuid, const QUuid &deviceGuid);
     // The subdivisions whose sessions hear of a deletion: the device's (none
-    // but the top level for a device that left the project), or all those
-    // whose view shares devices with the sender's.
+    // but the top level for a device that left the project).
     static QList<QUuid> deviceAudience(const QUuid &deviceGuid);
-    static QList<QUuid> senderAudience(const QUuid &interactionGuid);
+    // The subdivisions of the devices, as deviceAudience; the caller holds
+    // the storage's lock.
+    static void addDeviceSubdivisions(const QList<QUuid> &deviceGuids, QList<QUuid> &audience);
+    // What the service holds in memory of a brigade code: the subdivisions of
+    // its brigades in the directory, and of the devices whose instrument
+    // reports it now, whose days waiting for the store hold it, or whose
+    // days the sender deleted since its last brigade deletion.
+    QList<QUuid> brigadeAudienceInMemory(const QUuid &interactionGuid, const QString &brigade) const;
     // Sends the notice to those sessions and deletes it.
     void sendNotice(OXTCore::COXTMessage *notice, const QList<QUuid> &audience) const;
+
+    // A brigade deletion waiting for the store's devices of the code.
+    struct SBrigadeNotice
+    {
+        QUuid sender;
+        // The sender's subdivision when it asked; null for an unbound account.
+        QUuid senderScope;
+        QList<QUuid> audience;
+        // The notice with the broadcast flag, and the received message with
+        // its bare code; either may be null.
+        QSharedPointer<OXTCore::COXTMessage> notice;
+        QSharedPointer<OXTCore::COXTMessage> forwarded;
+    };
+    // One query of the store per brigade code at a time: deletions of a code
+    // already asked for join that query. By request id, and the request id
+    // of each code asked for.
+    QHash<uint, QList<SBrigadeNotice>> m_brigadeNotices;
+    QHash<QString, uint> m_brigadeQueries;
+    uint m_lastBrigadeQuery = 0;
+    // The devices whose days each session deleted without a notice (a plain
+    // 48) since its last brigade deletion: the managers delete a brigade's
+    // days one by one so before they announce the brigade, and the store no
+    // longer holds the code then.
+    QHash<QUuid, QSet<QUuid>> m_deletedDayDevices;
 
     struct SCodeChange
     {

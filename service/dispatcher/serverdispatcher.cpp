@@ -108,6 +108,7 @@ CServerDispatcher::CServerDispatcher()
     connect(db, &CDBManager::signalChangeCodesWithoutStoredDay, this,
             &CServerDispatcher::slotChangeCodesWithoutStoredDay);
     connect(db, &CDBManager::signalCameraInfoResponce, this, &CServerDispatcher::slotCameraInfoResponce);
+    connect(db, &CDBManager::signalBrigadeDevicesResponce, this, &CServerDispatcher::slotDBBrigadeDevicesResponce);
 }
 
 CServerDispatcher::~CServerDispatcher()
@@ -350,6 +351,7 @@ void CServerDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
     CInteractionAccountRegistry::instance()->remove(interactionGuid);
     CClientSessionRegistry::instance()->remove(interactionGuid);
     m_media->forgetInteraction(interactionGuid);
+    m_archive->forgetInteraction(interactionGuid);
 }
 
 void CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded()
@@ -398,6 +400,11 @@ void CServerDispatcher::slotDBKvt80ArchiveChannelsInfoResponceForSelectEvents(
     QUuid interactionGuid, uint clientDbRequestId, COXTDBKVT80ArchiveChannelsInfo *archiveChannelsInfo)
 {
     m_archive->channelsForSelectEventsAnswered(interactionGuid, clientDbRequestId, archiveChannelsInfo);
+}
+
+void CServerDispatcher::slotDBBrigadeDevicesResponce(uint requestId, QString brigadeCode, QList<QUuid> deviceGuids)
+{
+    m_archive->brigadeDevicesAnswered(requestId, brigadeCode, deviceGuids);
 }
 
 void CServerDispatcher::slotChangeCodes(QUuid interactionGuid, int deviceId, QUuid deviceGuid, QDate date,

@@ -122,6 +122,7 @@ public slots:
     // for the store, or the client is told it was not applied.
     void slotChangeCodesWithoutStoredDay(QUuid interactionGuid, QUuid deviceGuid, QDate date);
     void slotCameraInfoResponce(QStringList ipList, QStringList linkList);
+    void slotDBBrigadeDevicesResponce(uint requestId, QString brigadeCode, QList<QUuid> deviceGuids);
     // Media files go on to the client as it acknowledges their chunks.
     void slotInteractionSendQueueDrained(const QUuid &interactionGuid) override;
 

@@ -152,6 +152,7 @@ private slots:
     void deleteBrigadeIsAnnounced();
     void dayNoticesStayInScope_data();
     void dayNoticesStayInScope();
+    void brigadeNoticesStayInScope_data();
     void brigadeNoticesStayInScope();
     void changeCodes_data();
     void changeCodes();
@@ -193,8 +194,17 @@ void tst_ArchiveRequests::initTestCase()
     auto *south = new COXTSubdivision;
     south->setName(QStringLiteral("South"));
     stuff->insertSubdivision(south);
+    // Each subdivision's brigade has a code of its own; North's instrument
+    // reports a third one now.
+    auto *northBrigade = new COXTBrigade;
+    northBrigade->setCode(QStringLiteral("71"));
+    north->insertBrigade(northBrigade);
+    auto *southBrigade = new COXTBrigade;
+    southBrigade->setCode(QStringLiteral("81"));
+    south->insertBrigade(southBrigade);
     COXTDevice *a = makeDevice(m_northGuid, 4);
     COXTDevice *b = makeDevice(south->objectGuid(), 5);
+    objectCast<COXTKVT80DeviceState>(a->deviceState())->setBrigadeCode(QStringLiteral("72"));
     m_deviceA = a->objectGuid();
     m_deviceB = b->objectGuid();
     data->system()->deviceHolder()->insertDevice(a);
@@ -474,7 +484,7 @@ void tst_ArchiveRequests::deleteDay()
 
 void tst_ArchiveRequests::deleteBrigadeIsAnnounced()
 {
-    const QString brigade = QStringLiteral("Brigade ") + QUuid::createUuid().toString();
+    const QString brigade = QStringLiteral("71");
     m_archivist->send(createDeleteBrigadeDataMessage(brigade));
     QVERIFY(m_north->waitFor(0x200031));
     QVERIFY(m_north->waitFor(49));
@@ -508,18 +518,78 @@ void tst_ArchiveRequests::dayNoticesStayInScope()
     QCOMPARE(seesNot->countOf(48) + seesNot->countOf(0x200030), 0);
 }
 
-// South's account deleted the brigade's days of South's devices: North
-// does not hear of it.
+void tst_ArchiveRequests::brigadeNoticesStayInScope_data()
+{
+    QTest::addColumn<bool>("fromSouth");
+    QTest::addColumn<QString>("brigade");
+    // A day of that brigade on North's or South's device ("" for none),
+    // stored or waiting for the store, and deleted by the sender (its
+    // plain 48, as the managers send) before the brigade.
+    QTest::addColumn<QString>("dayOn");
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<bool>("deletedFirst");
+    QTest::addColumn<bool>("archivistHears");
+    QTest::addColumn<bool>("northHears");
+    QTest::addColumn<bool>("southHears");
+    QTest::newRow("South's brigade's code") << false << "81" << "" << false << false << true << false << true;
+    QTest::newRow("only the stored days of South's device hold it")
+        << false << "82" << "south" << false << false << true << false << true;
+    QTest::newRow("North's brigade's code") << false << "71" << "" << false << false << true << true << false;
+    QTest::newRow("a code nothing holds") << false << "99" << "" << false << false << true << false << false;
+    QTest::newRow("North's instrument reports it now") << false << "72" << "" << false << false << true << true << false;
+    QTest::newRow("only a day of South's device waiting for the store")
+        << false << "83" << "south" << true << false << true << false << true;
+    QTest::newRow("South's device's day, deleted by the sender just before")
+        << false << "84" << "south" << false << true << true << false << true;
+    QTest::newRow("South's account, its own brigade's code")
+        << true << "81" << "" << false << false << true << false << true;
+    QTest::newRow("South's account, a code only North's device's days hold")
+        << true << "74" << "north" << false << false << false << false << true;
+    QTest::newRow("South's account, a code nothing holds")
+        << true << "98" << "" << false << false << false << false << true;
+}
+
+// A brigade's days were deleted: the sessions that see a brigade or a device
+// holding its code within the sender's reach hear of it, and the sender.
 void tst_ArchiveRequests::brigadeNoticesStayInScope()
 {
-    const QString brigade = QStringLiteral("Brigade ") + QUuid::createUuid().toString();
-    m_south->send(createDeleteBrigadeDataMessage(brigade));
-    for (CClientConversation *session : {m_archivist, m_south}) {
-        QVERIFY(session->waitFor(49));
-        QVERIFY(session->waitFor(0x200031));
+    QFETCH(bool, fromSouth);
+    QFETCH(QString, brigade);
+    QFETCH(QString, dayOn);
+    QFETCH(bool, pending);
+    QFETCH(bool, deletedFirst);
+    QFETCH(bool, archivistHears);
+    QFETCH(bool, northHears);
+    QFETCH(bool, southHears);
+    CClientConversation *sender = fromSouth ? m_south : m_archivist;
+    static int row = 0;
+    const QDate day = dayOf(70 + row++);
+    if (!dayOn.isEmpty()) {
+        const QUuid device = dayOn == QLatin1String("south") ? m_deviceB : m_deviceA;
+        const QList<COXTKVT80ArchiveDataDayItem *> days{eventDay(day, {2}, brigade.toUtf8())};
+        pending ? putPending(device, days) : storeDays(device, days);
+        if (deletedFirst) {
+            COXTMessage *deletion = createDeleteDayDataMessage(device, day);
+            deletion->setMessageType(deletion->code());
+            sender->send(deletion);
+            QTRY_VERIFY_WITH_TIMEOUT(storedChannels(device, day).isEmpty(), OXTTest::kHangMs);
+        }
+    }
+    sender->send(createDeleteBrigadeDataMessage(brigade));
+    const QList<QPair<CClientConversation *, bool>> sessions{
+        {m_archivist, archivistHears}, {m_north, northHears}, {m_south, southHears}};
+    for (const auto &session : sessions) {
+        if (!session.second)
+            continue;
+        QVERIFY(session.first->waitFor(0x200031));
+        QVERIFY(session.first->waitFor(49));
+        QCOMPARE(session.first->first(0x200031)->parameter<QString>(0), brigade);
     }
     QTest::qWait(kQuietMs);
-    QCOMPARE(m_north->countOf(49) + m_north->countOf(0x200031), 0);
+    for (const auto &session : sessions) {
+        if (!session.second)
+            QCOMPARE(session.first->countOf(49) + session.first->countOf(0x200031), 0);
+    }
 }
 
 void tst_ArchiveRequests::changeCodes_data()
