@@ -168,6 +168,8 @@ private:
     void storeDays(const QUuid &device, const QList<COXTKVT80ArchiveDataDayItem *> &days);
     void putPending(const QUuid &device, const QList<COXTKVT80ArchiveDataDayItem *> &days);
     QByteArray storedChannels(const QUuid &device, const QDate &date, int *version = nullptr) const;
+    // The day's row of T_CHANNEL or T_CODE; empty when there is none.
+    QByteArray storedBlob(const QString &table, const QUuid &device, const QDate &date, int *version = nullptr) const;
     int deviceRow(const QUuid &device) const;
 
     QTemporaryDir m_dir;
@@ -275,8 +277,15 @@ int tst_ArchiveRequests::deviceRow(const QUuid &device) const
 
 QByteArray tst_ArchiveRequests::storedChannels(const QUuid &device, const QDate &date, int *version) const
 {
+    return storedBlob(QStringLiteral("T_CHANNEL"), device, date, version);
+}
+
+QByteArray tst_ArchiveRequests::storedBlob(const QString &table, const QUuid &device, const QDate &date,
+                                           int *version) const
+{
     CDbFile file(CDBManager::instance()->databasePath());
-    const auto rows = file.rows(QStringLiteral("SELECT F_DATA, F_VER FROM T_CHANNEL WHERE F_ID_DEVICE = ? AND F_DATE = ?"),
+    const auto rows = file.rows(QStringLiteral("SELECT F_DATA, F_VER FROM ") + table
+                                    + QStringLiteral(" WHERE F_ID_DEVICE = ? AND F_DATE = ?"),
                                 {deviceRow(device), date.toString(QStringLiteral("yyyy-MM-dd"))});
     if (rows.isEmpty())
         return QByteArray();
@@ -572,7 +581,10 @@ void tst_ArchiveRequests::brigadeNoticesStayInScope()
             COXTMessage *deletion = createDeleteDayDataMessage(device, day);
             deletion->setMessageType(deletion->code());
             sender->send(deletion);
-            QTRY_VERIFY_WITH_TIMEOUT(storedChannels(device, day).isEmpty(), OXTTest::kHangMs);
+            // Both rows gone: the store no longer holds the code.
+            QTRY_VERIFY_WITH_TIMEOUT(storedChannels(device, day).isEmpty()
+                                         && storedBlob(QStringLiteral("T_CODE"), device, day).isEmpty(),
+                                     OXTTest::kHangMs);
         }
     }
     sender->send(createDeleteBrigadeDataMessage(brigade));
