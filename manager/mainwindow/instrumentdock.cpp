@@ -17,6 +17,7 @@
 #include "model/kvt80serialnumber.h"
 #include "model/presentobjects.h"
 #include "model/system.h"
+#include "widgets/wrappingheaderstyle.h"
 
 namespace OXTGui {
 
@@ -89,6 +90,8 @@ CMainFormInstrumentDock::CMainFormInstrumentDock(COXTManagerMainForm *window, QC
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(Qt::UserRole);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    // Two-line titles keep the dock narrow with every title whole.
+    CWrappingHeaderStyle::install(tree->header());
     tree->setModel(m_proxy);
     tree->setSortingEnabled(true);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -104,7 +107,8 @@ void CMainFormInstrumentDock::fitColumns(bool windowStateRestored)
         m_tree->resizeColumnToContents(column);
         width += m_tree->columnWidth(column);
     }
-    const int wanted = qMin(width, m_window->width() / 3);
+    // Up to half the window: the dock's columns whole come before the tab's width.
+    const int wanted = qMin(width, m_window->width() / 2);
     if (!windowStateRestored && wanted > m_dock->width())
         m_window->resizeDocks({m_dock}, {wanted}, Qt::Horizontal);
 }
