@@ -109,7 +109,9 @@ void CMainFormInstrumentDock::fitColumns(bool windowStateRestored)
     }
     // Up to half the window: the dock's columns whole come before the tab's width.
     const int wanted = qMin(width, m_window->width() / 2);
-    if (!windowStateRestored && wanted > m_dock->width())
+    // On a first start the dock takes its columns' width, narrower than
+    // the window's default share too, and leaves the rest to the tabs.
+    if (!windowStateRestored && wanted != m_dock->width())
         m_window->resizeDocks({m_dock}, {wanted}, Qt::Horizontal);
 }
 
