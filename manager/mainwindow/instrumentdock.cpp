@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -103,10 +104,15 @@ CMainFormInstrumentDock::CMainFormInstrumentDock(COXTManagerMainForm *window, QC
 void CMainFormInstrumentDock::fitColumns(bool windowStateRestored)
 {
     int width = 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+    // What the columns need, not what the stretched last section was given.
+    QHeaderView *header = m_tree->header();
+    const bool stretch = header->stretchLastSection();
+    header->setStretchLastSection(false);
     for (int column = 0; column < m_model->columnCount(); ++column) {
         m_tree->resizeColumnToContents(column);
         width += m_tree->columnWidth(column);
     }
+    header->setStretchLastSection(stretch);
     // Up to half the window: the dock's columns whole come before the tab's width.
     const int wanted = qMin(width, m_window->width() / 2);
     // On a first start the dock takes its columns' width, narrower than
