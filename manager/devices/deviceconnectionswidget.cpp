@@ -25,6 +25,7 @@
 #include "widgets/channelsitemdelegate.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
 #include "widgets/htmlitemdelegate.h"
+#include "widgets/wrappingheaderstyle.h"
 
 namespace OXTGui {
 
@@ -215,6 +216,8 @@ void CDeviceConnectionsWidget::setupTreeView()
     m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_treeView->installEventFilter(this);
     m_treeView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Two-line titles leave the icon columns as narrow as their icons.
+    CWrappingHeaderStyle::install(m_treeView->header());
     m_treeView->setRootIsDecorated(false);
     m_treeView->setIconSize(QSize(40, 40));
     m_treeView->setColumnWidth(ColumnChannels, 1);

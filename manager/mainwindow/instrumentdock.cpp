@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -17,6 +18,7 @@
 #include "model/kvt80serialnumber.h"
 #include "model/presentobjects.h"
 #include "model/system.h"
+#include "widgets/wrappingheaderstyle.h"
 
 namespace OXTGui {
 
@@ -89,6 +91,8 @@ CMainFormInstrumentDock::CMainFormInstrumentDock(COXTManagerMainForm *window, QC
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(Qt::UserRole);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    // Two-line titles keep the dock narrow with every title whole.
+    CWrappingHeaderStyle::install(tree->header());
     tree->setModel(m_proxy);
     tree->setSortingEnabled(true);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -100,12 +104,20 @@ CMainFormInstrumentDock::CMainFormInstrumentDock(COXTManagerMainForm *window, QC
 void CMainFormInstrumentDock::fitColumns(bool windowStateRestored)
 {
     int width = 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+    // What the columns need, not what the stretched last section was given.
+    QHeaderView *header = m_tree->header();
+    const bool stretch = header->stretchLastSection();
+    header->setStretchLastSection(false);
     for (int column = 0; column < m_model->columnCount(); ++column) {
         m_tree->resizeColumnToContents(column);
         width += m_tree->columnWidth(column);
     }
-    const int wanted = qMin(width, m_window->width() / 3);
-    if (!windowStateRestored && wanted > m_dock->width())
+    header->setStretchLastSection(stretch);
+    // Up to half the window: the dock's columns whole come before the tab's width.
+    const int wanted = qMin(width, m_window->width() / 2);
+    // On a first start the dock takes its columns' width, narrower than
+    // the window's default share too, and leaves the rest to the tabs.
+    if (!windowStateRestored && wanted != m_dock->width())
         m_window->resizeDocks({m_dock}, {wanted}, Qt::Horizontal);
 }
 

@@ -26,6 +26,7 @@
 #include "mainformtabs.h"
 #include "mainformui.h"
 #include "connectionholder.h"
+#include "platform/documentviewer.h"
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
 #include "archive/archivetabwidget.h"
@@ -271,7 +272,12 @@ void COXTManagerMainForm::slotActionHelp()
 {
     const QString path = OXTPlatform::programFolder() + QStringLiteral("/Help.pdf");
     const bool present = QFileInfo::exists(path);
-    if (present && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    // The desktop's launcher reports success as soon as it starts, even when
+    // it then finds no program for a PDF: ask the desktop first where it can
+    // be asked.
+    using OXTPlatform::EViewerLookup;
+    if (present && OXTPlatform::lookUpDefaultViewer(QStringLiteral("application/pdf")) != EViewerLookup::Missing
+        && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return;
     // The box names the file, so that a site knows what is missing where.
     QMessageBox box;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -81,16 +82,20 @@ void SMainFormUi::setupUi(QMainWindow *window)
     auto *kvt80Layout = new QVBoxLayout(kvt80Contents);
     kvt80Layout->setSpacing(6);
     kvt80Layout->setContentsMargins(0, 3, 0, 0);
-    auto *serverRow = new QHBoxLayout;
-    serverRow->setSpacing(6);
+    // The choice goes under its label when the dock is too narrow for both
+    // on one line, so that the dock may be narrow without cutting either.
+    auto *serverRow = new QFormLayout;
+    serverRow->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    serverRow->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    serverRow->setHorizontalSpacing(6);
+    serverRow->setVerticalSpacing(3);
     serverRow->setContentsMargins(4, -1, 4, -1);
     labelServerConnection = new QLabel(kvt80Contents);
     labelServerConnection->setObjectName(QStringLiteral("labelServerConnection"));
     comboBoxServerConnections = new QComboBox(kvt80Contents);
     comboBoxServerConnections->setObjectName(QStringLiteral("comboBoxServerConnections"));
     comboBoxServerConnections->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    serverRow->addWidget(labelServerConnection);
-    serverRow->addWidget(comboBoxServerConnections);
+    serverRow->addRow(labelServerConnection, comboBoxServerConnections);
     kvt80Layout->addLayout(serverRow);
     treeViewKVT80TcpServerConnections = makeTree(kvt80Contents, "treeViewKVT80TcpServerConnections");
     kvt80Layout->addWidget(treeViewKVT80TcpServerConnections);

@@ -936,7 +936,18 @@ void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart()
     const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     for (int column = W::ColumnServerConnection; column < W::ColumnCount; ++column) {
         const QString title = widget.model()->horizontalHeaderItem(column)->text();
-        const int needed = header->fontMetrics().horizontalAdvance(title) + headerMargin;
+        // A title may take two lines, broken at a space or after a slash.
+        const QFontMetrics metrics = header->fontMetrics();
+        int narrowest = metrics.horizontalAdvance(title);
+        for (int i = 1; i + 1 < title.size(); ++i) {
+            if (title.at(i) == QLatin1Char(' '))
+                narrowest = qMin(narrowest, qMax(metrics.horizontalAdvance(title.left(i)),
+                                                 metrics.horizontalAdvance(title.mid(i + 1))));
+            else if (title.at(i) == QLatin1Char('/'))
+                narrowest = qMin(narrowest, qMax(metrics.horizontalAdvance(title.left(i + 1)),
+                                                 metrics.horizontalAdvance(title.mid(i + 1))));
+        }
+        const int needed = narrowest + headerMargin;
         QVERIFY2(header->sectionSize(column) >= needed,
                  qPrintable(QStringLiteral("title \"%1\": %2 < %3").arg(title).arg(header->sectionSize(column)).arg(needed)));
         for (const QUuid &device : {m_polled, m_model7}) {

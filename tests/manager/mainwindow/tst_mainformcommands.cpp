@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include "hangbound.h"
+#include "standinpdfviewer.h"
 #include "archive/archivetabwidget.h"
 #include "adminconnection.h"
 #include "mainwindowfixture.h"
@@ -452,9 +453,24 @@ void tst_MainFormCommands::helpOpensThePdfOrSaysItIsMissing()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("%PDF-1.4\n");
     file.close();
-    // F1 reaches help as the menu does.
-    QCOMPARE(boxesShownBy([window]() { QTest::keyClick(window, Qt::Key_F1); }), QStringList());
-    QCOMPARE(sink.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    const QStringList noViewerBox{QStringLiteral("Help | No program to show the manual was found. Install a PDF viewer "
+                                                 "to read it. | ")
+                                  + QDir::toNativeSeparators(help)};
+    {
+        CStandInPdfViewer desktop;
+        QVERIFY(desktop.ready());
+        QVERIFY(desktop.installViewer());
+        // F1 reaches help as the menu does.
+        QCOMPARE(boxesShownBy([window]() { QTest::keyClick(window, Qt::Key_F1); }), QStringList());
+        QCOMPARE(sink.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+
+        // The launcher is there and would report the file opened, but the
+        // desktop names no program for a PDF.
+        sink.opened.clear();
+        QVERIFY(desktop.setDefault(QByteArray()));
+        QCOMPARE(boxesShownBy([window]() { QTest::keyClick(window, Qt::Key_F1); }), noViewerBox);
+        QVERIFY(sink.opened.isEmpty());
+    }
 
     // A machine with nothing to open a PDF: the box says where the manual is
     // and what it needs.
@@ -464,9 +480,7 @@ void tst_MainFormCommands::helpOpensThePdfOrSaysItIsMissing()
     qputenv("PATH", noPrograms.path().toUtf8());
     const QStringList shown = boxesShownBy([window]() { QTest::keyClick(window, Qt::Key_F1); });
     qputenv("PATH", path);
-    QCOMPARE(shown, QStringList{QStringLiteral("Help | No program to show the manual was found. Install a PDF viewer "
-                                               "to read it. | ")
-                                + QDir::toNativeSeparators(help)});
+    QCOMPARE(shown, noViewerBox);
     QFile::remove(help);
 }
 
@@ -757,6 +771,9 @@ void tst_MainFormCommands::windowKeysPassTheDevicesTable()
     QVERIFY(!device.isNull());
     CUrlSink sink;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    CStandInPdfViewer desktop;
+    QVERIFY(desktop.ready());
+    QVERIFY(desktop.installViewer());
     const QString help = OXTPlatform::programFolder() + QStringLiteral("/Help.pdf");
     QFile file(help);
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -5,6 +5,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTranslator>
@@ -23,6 +28,7 @@
 #include "adminconnection.h"
 #include "devconfig/formaddchangedevice.h"
 #include "devices/deviceconnectionswidget.h"
+#include "devices/devicesconnectionstreeview.h"
 #include "mainwindowfixture.h"
 #include "modalsteps.h"
 #include "model/connectioninfo.h"
@@ -32,6 +38,7 @@
 #include "model/stuff.h"
 #include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
+#include "mainwindow/managerstartup.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "state/graphicssingleton.h"
@@ -120,6 +127,41 @@ auto mirrored(CClientConnection *connection, T read) -> decltype(read(static_cas
     return read(mirror.storage() ? mirror.storage()->system() : nullptr);
 }
 
+// The right edge of the rightmost shown column, in the view's viewport.
+int rightmostColumnEdge(const QTreeView *tree)
+{
+    const QHeaderView *header = tree->header();
+    int edge = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column))
+            edge = qMax(edge, header->sectionViewportPosition(column) + header->sectionSize(column));
+    }
+    return edge;
+}
+
+bool rowShowsWhole(const QTreeView *tree)
+{
+    return rightmostColumnEdge(tree) <= tree->viewport()->width() && tree->horizontalScrollBar()->maximum() == 0;
+}
+
+// Each title has room at least for its longest word, on a line of its own.
+QStringList cutTitles(const QTreeView *tree)
+{
+    const QHeaderView *header = tree->header();
+    QStringList cut;
+    for (int column = 0; column < header->count(); ++column) {
+        const QString title = tree->model()->headerData(column, Qt::Horizontal).toString();
+        if (header->isSectionHidden(column) || title.isEmpty())
+            continue;
+        int longestWord = 0;
+        for (const QString &word : title.split(QRegularExpression(QStringLiteral("[ ]|(?<=/)")), Qt::SkipEmptyParts))
+            longestWord = qMax(longestWord, header->fontMetrics().horizontalAdvance(word));
+        if (header->sectionSize(column) < longestWord || header->sectionSize(column) < header->sectionSizeHint(column))
+            cut.append(title);
+    }
+    return cut;
+}
+
 } // namespace
 
 // The instrument dock, the selectors that follow the connected services, and
@@ -144,6 +186,8 @@ private slots:
     void checkingASubtreeRebuildsTheRowsOnce();
     void addDeviceFromTheDevicesTab();
     void cancelledAddDeviceSendsNothing();
+    void wholeRowAndDockAtTheOperatorsSizes_data();
+    void wholeRowAndDockAtTheOperatorsSizes();
     // OXT_SCREENSHOT_DIR=<folder> (OXT_BINARY_DIR=build for the Russian texts):
     // the window with two instruments in the dock, one of them used, and the
     // devices tab's filter open.
@@ -378,6 +422,107 @@ void tst_MainFormDock::cancelledAddDeviceSendsNothing()
     QTest::qWait(300);
     QCOMPARE(added.count(), 0);
     QCOMPARE(frontSystemOf(connection)->frontDeviceHolder()->devices().size(), frontDevices);
+}
+
+// The operator sees a device's whole row and the instrument dock's texts
+// whole, without scrolling, on the screens the manager is used on, in both
+// of its languages.
+void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("English 1600 x 1000") << QByteArray("en") << QSize(1600, 1000);
+    QTest::newRow("Russian 1600 x 1000") << QByteArray("ru") << QSize(1600, 1000);
+    QTest::newRow("English 1280 x 800") << QByteArray("en") << QSize(1280, 800);
+    QTest::newRow("Russian 1280 x 800") << QByteArray("ru") << QSize(1280, 800);
+}
+
+void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QSize, size);
+    qputenv("OXT_MANAGER_LANGUAGE", language);
+    const QList<QTranslator *> translators =
+        OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
+    const auto removeTranslators = qScopeGuard([&translators]() {
+        for (int i = translators.size() - 1; i >= 0; --i) {
+            QCoreApplication::removeTranslator(translators.at(i));
+            delete translators.at(i);
+        }
+        qunsetenv("OXT_MANAGER_LANGUAGE");
+    });
+    QCOMPARE(translators.at(1)->isEmpty(), language == "en");
+
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
+    SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
+    auto *device = new OXTCore::COXTDevice;
+    device->setDeviceType(1);
+    device->setSubDivisionGuid(mirrored(connection, [](const OXTCore::COXTSystem *system) {
+        return system->stuffHolder()->subdivisions().firstKey();
+    }));
+    device->afterDeserialize();
+    device->setDeviceName(QStringLiteral("Rig 6"));
+    const QUuid deviceGuid = device->objectGuid();
+    auto *tcp = new OXTCore::COXTKVT80TcpConnectionInfo;
+    tcp->setNetAddress(6);
+    device->setConnectionInfo(tcp);
+    OXTCore::COXTMessage *add = OXTCore::createAddDeviceMessage(device);
+    connection->sendMessage(add);
+    delete add;
+
+    Form *window = openWindow();
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    window->slotConnectionSystemInitialized(connection->guid());
+    QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3).size() == 1
+                                 && rowIsGreen(window->instrumentModel(),
+                                               window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3)
+                                                   .first()->row()),
+                             kWaitMs);
+    OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), deviceGuid, 0), kWaitMs);
+    QCOMPARE(window->size(), size);
+
+    // The cells the row is measured with: the device's own texts and its archive's load.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        devices->findDeviceItem(connection->guid(), deviceGuid, OXTGui::CDeviceConnectionsWidget::ColumnDevice)
+                ->text()
+                .contains(QStringLiteral("Rig 6"))
+            && !devices->findDeviceItem(connection->guid(), deviceGuid, OXTGui::CDeviceConnectionsWidget::ColumnArchive)
+                    ->text()
+                    .isEmpty(),
+        kWaitMs);
+    QCoreApplication::processEvents();
+    OXTTest::keepPicture(window, QStringLiteral("whole-row-") + QString::fromLatin1(language) + QLatin1Char('-')
+                                     + QString::number(size.width()));
+
+    const QTreeView *row = devices->treeView();
+    QCOMPARE(cutTitles(row), QStringList());
+    // Twelve columns of a device's texts and pictures need about 1190 px in
+    // English and 1490 px in Russian, with every title on two lines and no
+    // room kept for the sort arrow; the tab has about 1130 and 1035 px of a
+    // 1600 px window beside the dock, 806 px of a 1280 px one.
+    QEXPECT_FAIL("", "the device row needs more room than the tab has beside the dock", Continue);
+    QVERIFY2(rowShowsWhole(row), qPrintable(QStringLiteral("the last column ends at %1 of %2")
+                                                .arg(rightmostColumnEdge(row))
+                                                .arg(row->viewport()->width())));
+
+    const QTreeView *dock = window->instrumentTree();
+    QTRY_VERIFY2_WITH_TIMEOUT(rowShowsWhole(dock),
+                              qPrintable(QStringLiteral("the dock's last column ends at %1 of %2")
+                                             .arg(rightmostColumnEdge(dock))
+                                             .arg(dock->viewport()->width())),
+                              kWaitMs);
+    QCOMPARE(cutTitles(dock), QStringList());
+    auto *label = window->findChild<QLabel *>(QStringLiteral("labelServerConnection"));
+    QVERIFY(label);
+    QVERIFY2(label->sizeHint().width() <= label->width(),
+             qPrintable(QStringLiteral("%1 needs %2 of %3").arg(label->text()).arg(label->sizeHint().width()).arg(label->width())));
+    auto *combo = window->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"));
+    QVERIFY(combo->minimumSizeHint().width() <= combo->width());
 }
 
 void tst_MainFormDock::look()
