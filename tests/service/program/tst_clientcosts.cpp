@@ -453,13 +453,15 @@ void tst_ClientCosts::loginsAgainAndAgainWaitTheirTurn()
     CManager eager(m_service->clientsPort());
     QVERIFY(eager.login());
     m_probe->start();
+    QElapsedTimer run;
+    run.start();
     for (int i = 0; i < 50; ++i)
         eager.send(createLoginMessage(CServiceProcess::adminLogin(), sha1Hash(CServiceProcess::adminPassword())));
     QVERIFY2(waitWhileStepsCome([&] { return eager.countOf(3) == 51; }, [&] { return eager.countOf(3); }),
              qPrintable(QString::number(eager.countOf(3))));
     QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
     m_probe->stop();
-    qInfo("50 more logins: other manager's longest wait %lld ms", m_probe->longestWaitMs());
+    qInfo("50 more logins in %lld ms: other manager's longest wait %lld ms", run.elapsed(), m_probe->longestWaitMs());
     QVERIFY2(m_probe->longestWaitMs() < kAnsweredWithinMs, qPrintable(QString::number(m_probe->longestWaitMs())));
 }
 
