@@ -418,7 +418,13 @@ void tst_ClientConnection::unansweredLoginIsDropped()
                                                        "Server disconnects.")});
     QCOMPARE(reconnect.count(), 1);
     m_service->resume();
-    QVERIFY(connectAndWait(connection));
+    // The resumed service checks each login's digest with a slow hash, the
+    // dropped one's too, and on a loaded machine that alone can take longer
+    // than the short bound above: the login that comes back is held to the
+    // hang bound.
+    connection->setLoginAnswerTimeout(kWaitMs);
+    errors.clear();
+    QVERIFY2(connectAndWait(connection), qPrintable(texts(errors).join(QLatin1Char('\n'))));
 }
 
 // On an idle link the manager asks (56) and the service answers (57); a

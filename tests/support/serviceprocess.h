@@ -217,9 +217,12 @@ public:
 
     // SIGSTOP, then waits until every thread of the program has stopped: the
     // signal stops the threads one by one as each gets the processor, so on a
-    // loaded machine one of them can still answer for a while after kill().
-    bool pause(int timeoutMs = 5000)
+    // loaded machine one of them can still answer for a while after kill(),
+    // and one in an uninterruptible wait (a write to a busy disk) stops only
+    // when the wait ends.
+    bool pause(int timeoutMs = OXTTest::kHangMs)
     {
+        timeoutMs = OXTTest::hangBound(timeoutMs);
         const pid_t pid = pid_t(m_process.processId());
         if (pid <= 0 || ::kill(pid, SIGSTOP) != 0)
             return false;

@@ -16,6 +16,7 @@
 
 #include "frametap.h"
 #include "hangbound.h"
+#include "servicecaughtup.h"
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
@@ -90,7 +91,6 @@ private slots:
 
 private:
     void ensureProject();
-    bool serviceCaughtUp();
     QString extendedLog() const;
     int logLines(const char *event) const;
     QString tabPath() const { return CTrendsTabWidget::settingsPath(); }
@@ -140,25 +140,7 @@ void tst_TrendContainers::init()
         return;
     ensureProject();
     // The last test's stop may still be on its way to the service's log.
-    QVERIFY(serviceCaughtUp());
-}
-
-// The service handles one connection's messages in the order they came: once
-// it has answered a request sent now, what was sent before is in its log.
-bool tst_TrendContainers::serviceCaughtUp()
-{
-    const QUuid request = QUuid::createUuid();
-    QSignalSpy answers(m_connection, &CClientConnection::signalDispatcherGettedAvailableComPorts);
-    QScopedPointer<COXTMessage> message(createGetComPortsMessage(request));
-    m_connection->sendMessage(message.data());
-    return QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant> &answer : qAsConst(answers))
-                if (answer.at(1).toUuid() == request)
-                    return true;
-            return false;
-        },
-        kWaitMs);
+    QVERIFY(serviceCaughtUp(m_connection));
 }
 
 void tst_TrendContainers::ensureProject()
@@ -677,7 +659,7 @@ void tst_TrendContainers::closingTellsEachServerOnce()
         registry.unwatchAllTrends();
         QTRY_VERIFY_WITH_TIMEOUT(tap.sentOfType(28).size() > 2, kWaitMs);
         // Whatever else was on its way has reached the relay by now.
-        QVERIFY(serviceCaughtUp());
+        QVERIFY(serviceCaughtUp(m_connection));
         QTest::qWait(200);
         const QList<COXTMessage *> sent = tap.sentOfType(28);
         QCOMPARE(sent.size(), 3);

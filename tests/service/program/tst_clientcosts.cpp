@@ -39,6 +39,7 @@
 #include "platform/folders.h"
 #include "platform/mediafolders.h"
 #include "processmemory.h"
+#include "progresswait.h"
 #include "serviceprocess.h"
 #include "sparsefile.h"
 #include "transport/interaction.h"
@@ -444,18 +445,23 @@ void tst_ClientCosts::passwordRecordsAreHashedAside()
     QVERIFY(crew.login(QStringLiteral("crew"), applied ? after : before));
 }
 
-// 50 logins on one connection, as fast as the service takes them.
+// 50 logins on one connection, as fast as the service takes them. Each
+// costs a slow hash, so the run's length follows the machine's load; only
+// a login that is not answered within the hang bound is a hang.
 void tst_ClientCosts::loginsAgainAndAgainWaitTheirTurn()
 {
     CManager eager(m_service->clientsPort());
     QVERIFY(eager.login());
     m_probe->start();
+    QElapsedTimer run;
+    run.start();
     for (int i = 0; i < 50; ++i)
         eager.send(createLoginMessage(CServiceProcess::adminLogin(), sha1Hash(CServiceProcess::adminPassword())));
-    QVERIFY(QTest::qWaitFor([&] { return eager.countOf(3) == 51; }, 60000));
+    QVERIFY2(waitWhileStepsCome([&] { return eager.countOf(3) == 51; }, [&] { return eager.countOf(3); }),
+             qPrintable(QString::number(eager.countOf(3))));
     QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
     m_probe->stop();
-    qInfo("50 more logins: other manager's longest wait %lld ms", m_probe->longestWaitMs());
+    qInfo("50 more logins in %lld ms: other manager's longest wait %lld ms", run.elapsed(), m_probe->longestWaitMs());
     QVERIFY2(m_probe->longestWaitMs() < kAnsweredWithinMs, qPrintable(QString::number(m_probe->longestWaitMs())));
 }
 

@@ -172,15 +172,25 @@ void tst_Listeners::portsHeldByOthersAreRetriedAndReported()
         QVERIFY(CClientConversation(port).isConnected());
 
     // The log has the same lines; its stamps show the pause between the
-    // tries as the service's clock saw it.
-    const QStringList lines = mainLogLines(service, QStringLiteral(" on port %1").arg(port));
-    QStringList tries;
-    for (const QString &line : lines) {
-        if (line.contains(cannot))
-            tries.append(line);
+    // tries as the service's clock saw it. The log is shared with every run
+    // of the day, and an earlier one may have had this port: this run's
+    // tries are those after the line of its first start, which listened.
+    const QString listened = listens.trimmed();
+    QStringList lines;
+    for (const QString &line : mainLogLines(service, QStringLiteral(" on port %1").arg(port))) {
+        if (line.contains(cannot) || line.endsWith(listened))
+            lines.append(line);
     }
-    QVERIFY2(tries.size() >= 2, qPrintable(lines.join(QLatin1Char('\n'))));
-    QVERIFY2(lines.last().endsWith(listens.trimmed()), qPrintable(lines.join(QLatin1Char('\n'))));
+    const QString shown = lines.join(QLatin1Char('\n'));
+    QVERIFY2(!lines.isEmpty() && lines.last().endsWith(listened), qPrintable(shown));
+    int first = lines.size() - 1;
+    while (first > 0 && lines.at(first - 1).contains(cannot))
+        --first;
+    QVERIFY2(first > 0, qPrintable(shown));
+    const QStringList tries = lines.mid(first, lines.size() - 1 - first);
+    QVERIFY2(tries.size() >= 2, qPrintable(shown));
+    for (int i = 0; i < tries.size(); ++i)
+        QVERIFY2(tries.at(i).contains(cannot + QStringLiteral("(try %1): ").arg(i + 1)), qPrintable(shown));
     const qint64 pause = stampOf(tries.at(0)).secsTo(stampOf(tries.at(1)));
     // A second of the stamps' rounding either way; far below the 60 s the
     // listeners wait when the configured pause does not reach them.

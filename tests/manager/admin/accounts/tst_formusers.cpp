@@ -34,6 +34,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "modalsteps.h"
+#include "servicecaughtup.h"
 #include "serviceprocess.h"
 #include "widgets/treecombobox.h"
 
@@ -501,6 +502,8 @@ void tst_FormUsers::changeSendsOnlyWhatChanged()
     });
     selectUser(&form, QStringLiteral("Petrov"));
     child<QPushButton>(&form, "pushButtonChange")->click();
+    // The service broadcasts the login once it has applied the whole
+    // change, the password's hash included.
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("Petrova")) >= 0, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(warning, QStringLiteral("The new password has been sent to the server."), kWaitMs);
     QVERIFY(connectAs(QStringLiteral("Petrova"), QStringLiteral("Petrova"), QStringLiteral("pw2")));
@@ -525,6 +528,10 @@ void tst_FormUsers::passwordOnlyChangeIsAnnounced()
     selectUser(&form, QStringLiteral("Kozlov"));
     child<QPushButton>(&form, "pushButtonChange")->click();
     QCOMPARE(notice, QStringLiteral("The new password has been sent to the server."));
+    // The notice says only that it went: the service hashes the password
+    // aside first and tells nobody when it is in place. Its answer to a
+    // later request of the same connection says so.
+    QVERIFY(serviceCaughtUp(connection));
     QVERIFY(connectAs(QStringLiteral("Kozlov"), QStringLiteral("Kozlov"), QStringLiteral("second")));
     // No record of the password came back, not even to its sender.
     QCOMPARE(changed.count(), 0);
