@@ -9,7 +9,9 @@
 // with the current row among those that go, three times each: the rows
 // gone, then the turns of the event loop that free their cells; and a
 // device renamed to 16 MiB.
-// "bench_devicestab drop" measures the drops alone, "rename" the rename.
+// "bench_devicestab drop" measures the drops alone, "rename" the rename;
+// "fill" the fills alone, of 10 000 and 20 000 devices, or of N and 2 N
+// with "fill N" (a small N for a run under a memory checker).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -486,7 +488,11 @@ int main(int argc, char **argv)
         for (int devices : {10000, 20000})
             measureDrop(connection, staying, devices);
     }
-    for (int devices : {10000, 20000}) {
+    int fillSize = 10000;
+    const int sizeAt = app.arguments().indexOf(QStringLiteral("fill")) + 1;
+    if (fillOnly && sizeAt < app.arguments().size() && app.arguments().at(sizeAt).toInt() > 0)
+        fillSize = app.arguments().at(sizeAt).toInt();
+    for (int devices : {fillSize, 2 * fillSize}) {
         if (fillOnly || devices == 20000)
             measureFill(connection, devices);
     }

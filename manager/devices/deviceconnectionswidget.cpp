@@ -115,6 +115,10 @@ CDeviceConnectionsWidget::CDeviceConnectionsWidget(QWidget *parent, Qt::WindowFl
 
 CDeviceConnectionsWidget::~CDeviceConnectionsWidget()
 {
+    // The view still sends events while it goes, after its header and the
+    // header's viewport are freed: the filter must not look at them then.
+    m_treeView->removeEventFilter(this);
+    m_treeView->header()->viewport()->removeEventFilter(this);
     delete m_form;
     delete m_refreshTimer;
     delete m_model;
