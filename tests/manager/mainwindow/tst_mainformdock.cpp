@@ -127,6 +127,33 @@ auto mirrored(CClientConnection *connection, T read) -> decltype(read(static_cas
     return read(mirror.storage() ? mirror.storage()->system() : nullptr);
 }
 
+// A device "Rig 6" of the first subdivision, dialling in as instrument 6.
+QUuid addRig6(CClientConnection *connection)
+{
+    auto *device = new OXTCore::COXTDevice;
+    device->setDeviceType(1);
+    device->setSubDivisionGuid(mirrored(connection, [](const OXTCore::COXTSystem *system) {
+        return system->stuffHolder()->subdivisions().firstKey();
+    }));
+    device->afterDeserialize();
+    device->setDeviceName(QStringLiteral("Rig 6"));
+    const QUuid guid = device->objectGuid();
+    auto *tcp = new OXTCore::COXTKVT80TcpConnectionInfo;
+    tcp->setNetAddress(6);
+    device->setConnectionInfo(tcp);
+    OXTCore::COXTMessage *add = OXTCore::createAddDeviceMessage(device);
+    connection->sendMessage(add);
+    delete add;
+    return guid;
+}
+
+// Instrument 6 is listed once, in green: its device is known.
+bool instrumentSixIsUsed(const QStandardItemModel *model)
+{
+    const QList<QStandardItem *> items = model->findItems(QStringLiteral("6"), Qt::MatchExactly, 3);
+    return items.size() == 1 && rowIsGreen(model, items.first()->row());
+}
+
 // The right edge of the rightmost shown column, in the view's viewport.
 int rightmostColumnEdge(const QTreeView *tree)
 {
@@ -457,31 +484,14 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
     QVERIFY(connection);
     SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
     SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
-    auto *device = new OXTCore::COXTDevice;
-    device->setDeviceType(1);
-    device->setSubDivisionGuid(mirrored(connection, [](const OXTCore::COXTSystem *system) {
-        return system->stuffHolder()->subdivisions().firstKey();
-    }));
-    device->afterDeserialize();
-    device->setDeviceName(QStringLiteral("Rig 6"));
-    const QUuid deviceGuid = device->objectGuid();
-    auto *tcp = new OXTCore::COXTKVT80TcpConnectionInfo;
-    tcp->setNetAddress(6);
-    device->setConnectionInfo(tcp);
-    OXTCore::COXTMessage *add = OXTCore::createAddDeviceMessage(device);
-    connection->sendMessage(add);
-    delete add;
+    const QUuid deviceGuid = addRig6(connection);
 
     Form *window = openWindow();
     window->setWindowState(Qt::WindowNoState);
     window->setGeometry(QRect(QPoint(0, 0), size));
     window->slotConnectionSystemInitialized(connection->guid());
     QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3).size() == 1
-                                 && rowIsGreen(window->instrumentModel(),
-                                               window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3)
-                                                   .first()->row()),
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(instrumentSixIsUsed(window->instrumentModel()), kWaitMs);
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
     QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), deviceGuid, 0), kWaitMs);
     QCOMPARE(window->size(), size);
@@ -536,30 +546,14 @@ void tst_MainFormDock::look()
     QVERIFY(connection);
     SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
     SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
-    auto *device = new OXTCore::COXTDevice;
-    device->setDeviceType(1);
-    device->setSubDivisionGuid(mirrored(connection, [](const OXTCore::COXTSystem *system) {
-        return system->stuffHolder()->subdivisions().firstKey();
-    }));
-    device->afterDeserialize();
-    device->setDeviceName(QStringLiteral("Rig 6"));
-    auto *tcp = new OXTCore::COXTKVT80TcpConnectionInfo;
-    tcp->setNetAddress(6);
-    device->setConnectionInfo(tcp);
-    OXTCore::COXTMessage *add = OXTCore::createAddDeviceMessage(device);
-    connection->sendMessage(add);
-    delete add;
+    addRig6(connection);
     Form *window = openWindow();
     // The screen's size: xvfb-run -s "-screen 0 1280x800x24" looks at a smaller one.
     window->setWindowState(Qt::WindowNoState);
     window->setGeometry(QGuiApplication::primaryScreen()->geometry());
     window->slotConnectionSystemInitialized(connection->guid());
     QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3).size() == 1
-                                 && rowIsGreen(window->instrumentModel(),
-                                               window->instrumentModel()->findItems(QStringLiteral("6"), Qt::MatchExactly, 3)
-                                                   .first()->row()),
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(instrumentSixIsUsed(window->instrumentModel()), kWaitMs);
     QTest::qWait(500);
     OXTTest::keepPicture(window, QStringLiteral("look-main-window"));
     {
