@@ -188,8 +188,10 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
         }
         return true;
     });
-    if (eventsFirst)
-        start = codesInForceAt(serialNumber, QDateTime(day->date(), firstTime));
+    QDateTime changed;
+    if (const SCodesInForce *before =
+            eventsFirst ? codesInForceBefore(serialNumber, QDateTime(day->date(), firstTime), changed) : nullptr)
+        start = *before;
     // Model 7 events keep the day's own rule for their list code; they only
     // need a code set and the channels when the day has none.
     const bool needsCodes = deviceType == DeviceTypeKvt80Model14 || deviceType == DeviceTypeKvt80Model14VC
@@ -271,24 +273,17 @@ void COXTDatabaseOracle::followCodes(const COXTKVT80BaseArchiveDataBlock *block,
 // The blocks of a day go by index, and one hand-over can join runs of
 // sectors that are hours apart: the record before an event in the day is
 // the one before it in time only when no change of codes is known between
-// the two. Otherwise the event takes the codes of the last change known
-// before it; with none known, those of the first record after it.
+// the two. Otherwise the event takes the codes in force before it.
 void COXTDatabaseOracle::takeCodesBefore(const QString &serialNumber, const QDateTime &time)
 {
-    const auto known = m_codesInForce.constFind(serialNumber);
-    if (known == m_codesInForce.constEnd() || known->isEmpty())
+    QDateTime changed;
+    const SCodesInForce *before = codesInForceBefore(serialNumber, time, changed);
+    if (!before)
         return;
     const bool ownBefore = m_rowCodesTime.isValid() && m_rowCodesTime <= time;
-    auto change = known->lowerBound(time);
-    if (change == known->constBegin()) {
-        if (!ownBefore)
-            m_rowCodes = change.value().codes;
+    if (ownBefore && (changed <= m_rowCodesTime || changed > time))
         return;
-    }
-    --change;
-    if (ownBefore && change.key() <= m_rowCodesTime)
-        return;
-    m_rowCodes = change.value().codes;
+    m_rowCodes = before->codes;
 }
 
 bool COXTDatabaseOracle::SCodesInForce::sameAs(const SCodesInForce &other) const
@@ -317,16 +312,20 @@ void COXTDatabaseOracle::rememberCodes(const QString &serialNumber, const QDateT
         known.erase(known.begin());
 }
 
-// The codes of the last record at or before the time; before every record
-// known, those of the first one after it.
-COXTDatabaseOracle::SCodesInForce COXTDatabaseOracle::codesInForceAt(const QString &serialNumber,
-                                                                      const QDateTime &time) const
+// The last change of codes known before the time, and when it was; before
+// every change known, the first one after it; none when nothing is known.
+const COXTDatabaseOracle::SCodesInForce *COXTDatabaseOracle::codesInForceBefore(const QString &serialNumber,
+                                                                             const QDateTime &time,
+                                                                             QDateTime &changed) const
 {
     const auto known = m_codesInForce.constFind(serialNumber);
     if (known == m_codesInForce.constEnd() || known->isEmpty())
-        return SCodesInForce();
-    const auto next = known->upperBound(time);
-    return next == known->constBegin() ? next.value() : std::prev(next).value();
+        return nullptr;
+    auto change = known->lowerBound(time);
+    if (change != known->constBegin())
+        --change;
+    changed = change.key();
+    return &change.value();
 }
 
 QJsonObject COXTDatabaseOracle::codesInForceToJson() const

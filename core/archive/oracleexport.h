@@ -221,7 +221,8 @@ private:
     void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date);
     void takeCodesBefore(const QString &serialNumber, const QDateTime &time);
     void rememberCodes(const QString &serialNumber, const QDateTime &time, const SCodesInForce &inForce);
-    SCodesInForce codesInForceAt(const QString &serialNumber, const QDateTime &time) const;
+    const SCodesInForce *codesInForceBefore(const QString &serialNumber, const QDateTime &time,
+                                            QDateTime &changed) const;
     QJsonObject codesInForceToJson() const;
     void codesInForceFromJson(const QJsonObject &json);
     void startIfIdle();
