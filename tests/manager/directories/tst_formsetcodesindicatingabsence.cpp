@@ -155,7 +155,8 @@ void tst_FormSetCodesIndicatingAbsence::windowSendsOnlyAChangedList()
     QCOMPARE(sent.parameters.value(1).toStringList(), (QStringList{"0", "99", "98"}));
     QVERIFY(sent.objects.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(mirrored(3), (QStringList{"0", "99", "98"}), kWaitMs);
-    QVERIFY(set.count() >= 1);
+    // The mirror changes on the connection's thread; the notice reaches the window's thread after it.
+    QTRY_VERIFY_WITH_TIMEOUT(set.count() >= 1, kWaitMs);
 
     // An empty list is a change too.
     m_observer->clear();
