@@ -24,7 +24,11 @@ void CConnectionFrontSystems::loadFrontSystem(const QUuid &interactionGuid, cons
 
 void CConnectionFrontSystems::saveFrontSystem(const QUuid &interactionGuid, bool drop)
 {
-    CFrontSystemsRegistry::instance()->saveFrontSystem(interactionGuid, drop);
+    // A dropped link's display state is written off the GUI thread.
+    if (drop)
+        CFrontSystemsRegistry::instance()->dropFrontSystemLater(interactionGuid);
+    else
+        CFrontSystemsRegistry::instance()->saveFrontSystem(interactionGuid, false);
 }
 
 bool CConnectionFrontSystems::addFrontDevice(const QUuid &interactionGuid, const QUuid &deviceGuid, int deviceType)

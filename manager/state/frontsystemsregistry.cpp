@@ -1,5 +1,11 @@
 #include "frontsystemsregistry.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -17,6 +23,105 @@ using namespace OXTCore;
 
 CFrontSystemsRegistry *CFrontSystemsRegistry::s_instance = nullptr;
 
+// One thread that writes front systems handed over to it, one at a time in
+// the order given, and keeps each with its outcome until the GUI thread
+// takes them back. Serialising 20 000 devices' display state took seconds.
+class CFrontSystemsRegistry::CWriter
+{
+public:
+    struct SDone
+    {
+        COXTFrontSystem *frontSystem = nullptr;
+        bool written = false;
+    };
+
+    ~CWriter()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        // Only what destroy() did not wait for: nothing in a normal exit.
+        for (COXTFrontSystem *frontSystem : m_queue)
+            delete frontSystem;
+        for (const SDone &done : m_done)
+            delete done.frontSystem;
+    }
+
+    void write(COXTFrontSystem *frontSystem)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(frontSystem);
+            ++m_inProgress;
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_all();
+    }
+
+    void waitForAll()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    }
+
+    std::deque<SDone> takeDone()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_inProgress -= int(m_done.size());
+        return std::exchange(m_done, {});
+    }
+
+    int inProgress() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_inProgress;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            COXTFrontSystem *frontSystem = m_queue.front();
+            m_queue.pop_front();
+            m_busy = true;
+            lock.unlock();
+            const bool written = writeFrontSystemFile(frontSystem);
+            lock.lock();
+            m_busy = false;
+            m_done.push_back({frontSystem, written});
+            m_idle.notify_all();
+            // The GUI thread settles it at its next turn, or when it waits.
+            if (QCoreApplication *application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    application,
+                    [] {
+                        if (s_instance)
+                            s_instance->settleWrites();
+                    },
+                    Qt::QueuedConnection);
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<COXTFrontSystem *> m_queue;
+    std::deque<SDone> m_done;
+    int m_inProgress = 0;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 CFrontSystemsRegistry *CFrontSystemsRegistry::instance()
 {
     if (!s_instance)
@@ -27,6 +132,8 @@ CFrontSystemsRegistry *CFrontSystemsRegistry::instance()
 void CFrontSystemsRegistry::destroy()
 {
     if (s_instance) {
+        // The manager's close waits for the writes of dropped links.
+        s_instance->waitForWrites();
         s_instance->saveUnsaved();
         for (const COXTFrontSystem *lost : qAsConst(s_instance->m_unsaved))
             CLogger::instance()->writeLog(QStringLiteral("Front system ") + lost->oxtSystemGuid().toString()
@@ -36,8 +143,14 @@ void CFrontSystemsRegistry::destroy()
     s_instance = nullptr;
 }
 
+CFrontSystemsRegistry::CFrontSystemsRegistry()
+    : m_writer(new CWriter)
+{
+}
+
 CFrontSystemsRegistry::~CFrontSystemsRegistry()
 {
+    m_writer.reset();
     qDeleteAll(m_frontSystems);
     qDeleteAll(m_unsaved);
 }
@@ -69,6 +182,8 @@ COXTFrontSystem *CFrontSystemsRegistry::loadFrontSystem(const QUuid &interaction
 {
     if (!system)
         return nullptr;
+    // A dropped link's write of this system may still be on its way.
+    waitForWrites();
     // What could not be written last time is newer than the file.
     COXTFrontSystem *frontSystem = m_unsaved.take(system->objectGuid());
     if (!frontSystem)
@@ -80,6 +195,8 @@ COXTFrontSystem *CFrontSystemsRegistry::loadFrontSystem(const QUuid &interaction
 
 bool CFrontSystemsRegistry::saveFrontSystem(const QUuid &interactionGuid, bool drop)
 {
+    // Never older than a write asked for before.
+    waitForWrites();
     saveUnsaved();
     COXTFrontSystem *frontSystem = this->frontSystem(interactionGuid);
     if (!frontSystem)
@@ -96,9 +213,56 @@ bool CFrontSystemsRegistry::saveFrontSystem(const QUuid &interactionGuid, bool d
         delete frontSystem;
         return true;
     }
+    keepUnsaved(frontSystem);
+    return false;
+}
+
+bool CFrontSystemsRegistry::dropFrontSystemLater(const QUuid &interactionGuid)
+{
+    COXTFrontSystem *frontSystem = m_frontSystems.take(interactionGuid);
+    if (!frontSystem)
+        return false;
+    // What was kept aside gets its next try first, so that a newer state of
+    // the same system is written after it.
+    for (COXTFrontSystem *unsaved : qAsConst(m_unsaved))
+        m_writer->write(unsaved);
+    m_unsaved.clear();
+    m_writer->write(frontSystem);
+    return true;
+}
+
+void CFrontSystemsRegistry::waitForWrites()
+{
+    m_writer->waitForAll();
+    settleWrites();
+}
+
+int CFrontSystemsRegistry::writesInProgress() const
+{
+    return m_writer->inProgress();
+}
+
+void CFrontSystemsRegistry::settleWrites()
+{
+    // In the order written: each is newer than what is kept aside of its
+    // system.
+    for (const CWriter::SDone &done : m_writer->takeDone()) {
+        if (done.written) {
+            delete m_unsaved.take(done.frontSystem->oxtSystemGuid());
+            delete done.frontSystem;
+            continue;
+        }
+        CLogger::instance()->writeLog(QStringLiteral("Front system ") + done.frontSystem->oxtSystemGuid().toString()
+                                      + QStringLiteral(" not saved: its file could not be written in ")
+                                      + frontSystemsFolder());
+        keepUnsaved(done.frontSystem);
+    }
+}
+
+void CFrontSystemsRegistry::keepUnsaved(COXTFrontSystem *frontSystem)
+{
     delete m_unsaved.value(frontSystem->oxtSystemGuid(), nullptr);
     m_unsaved.insert(frontSystem->oxtSystemGuid(), frontSystem);
-    return false;
 }
 
 void CFrontSystemsRegistry::saveUnsaved()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QMap>
 #include <QString>
 #include <QUuid>
@@ -47,6 +49,18 @@ public:
     // what the next login to that system gets instead of the older file.
     // True when written.
     bool saveFrontSystem(const QUuid &interactionGuid, bool drop);
+    // The save of a dropped link, which the GUI thread must not wait for:
+    // the connection's front system leaves the entries at once and is
+    // written and freed by the writer's thread. Writes run one at a time in
+    // the order they were asked for, so a later one never loses to an
+    // earlier one; one that fails is kept aside as saveFrontSystem does,
+    // once the GUI thread hears of it. False when there is no entry.
+    bool dropFrontSystemLater(const QUuid &interactionGuid);
+    // Waits for the writes asked for so far, then settles them (a failed one
+    // is kept aside). Every other save and load, and destroy(), waits first.
+    void waitForWrites();
+    // Writes asked for and not yet settled.
+    int writesInProgress() const;
     // Front systems kept aside because their file could not be written.
     int unsavedCount() const { return m_unsaved.size(); }
 
@@ -62,16 +76,26 @@ public:
     static bool writeFrontSystemFile(const COXTFrontSystem *frontSystem);
 
 private:
-    CFrontSystemsRegistry() = default;
+    class CWriter;
+
+    CFrontSystemsRegistry();
     ~CFrontSystemsRegistry();
 
     static COXTFrontSystem *readStoredFrontSystem(const QString &path);
     // Writes what was kept aside; what is written leaves the list.
     void saveUnsaved();
+    // Settles the writes the writer has finished: frees the written front
+    // systems, keeps aside the others unless a newer one of that system is
+    // already kept.
+    void settleWrites();
+    // Keeps aside a front system that could not be written, in place of an
+    // older one of its server system.
+    void keepUnsaved(COXTFrontSystem *frontSystem);
 
     QMap<QUuid, COXTFrontSystem *> m_frontSystems;
     // By server system GUID.
     QMap<QUuid, COXTFrontSystem *> m_unsaved;
+    std::unique_ptr<CWriter> m_writer;
 
     static CFrontSystemsRegistry *s_instance;
 };

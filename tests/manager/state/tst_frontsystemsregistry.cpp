@@ -1,6 +1,7 @@
 #include "state/frontsystemsregistry.h"
 
 #include "state/chartdisplaystate.h"
+#include "state/connectionfrontsystems.h"
 #include "state/deviceicons.h"
 #include "state/frontsystem.h"
 
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangbound.h"
 #include "testfiles.h"
 
 #include <memory>
@@ -40,6 +42,12 @@ QMap<QString, QJsonObject> entriesByGuid(const QByteArray &bytes)
     for (const QJsonValue &value : QJsonDocument::fromJson(bytes).array())
         entries.insert(value.toObject().value(QLatin1String("ObjectGuid")).toString(), value.toObject());
     return entries;
+}
+
+// What a connection does when its link to the service is removed.
+void dropLink(const QUuid &link)
+{
+    CConnectionFrontSystems().saveFrontSystem(link, true);
 }
 
 } // namespace
@@ -67,6 +75,10 @@ private slots:
     void failedSaveKeepsOrDrops();
     void unwrittenFrontSystemIsKeptAndWrittenLater();
     void saveReplacesFileWhole();
+    void droppedLinkIsWrittenLaterWhole();
+    void laterDropOfTheSameSystemWins();
+    void closeWaitsForTheWrite();
+    void droppedLinkNotWrittenIsKept();
 
 private:
     QString systemFile(const QUuid &systemGuid) const
@@ -385,6 +397,98 @@ void tst_FrontSystemsRegistry::saveReplacesFileWhole()
     QVERIFY(registry->saveFrontSystem(link, false));
     const QByteArray written = readFile(path);
     QCOMPARE(written, objectToJsonIndented(frontSystem));
+}
+
+// A dropped link's front system leaves the entries at once; the GUI thread
+// only hears later that its file was written, whole, and it reads back.
+void tst_FrontSystemsRegistry::droppedLinkIsWrittenLaterWhole()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    QList<QUuid> devices;
+    for (int i = 0; i < 300; ++i)
+        devices << addServerDevice(system.get(), 1 + i % 4)->objectGuid();
+    const QUuid link = QUuid::createUuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
+    for (int i = 0; i < devices.size(); ++i)
+        frontSystem->frontDevice(devices.at(i))->graphicsState()->setDeviceZValue(i + 0.5);
+    const QByteArray expected = objectToJsonIndented(frontSystem);
+    const QString path = systemFile(system->objectGuid());
+    writeFile(path, QByteArray(500000, 'x'));
+
+    dropLink(link);
+    QVERIFY(!registry->contains(link));
+    // Settled only by the GUI thread, at a later turn of its loop.
+    QCOMPARE(registry->writesInProgress(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+    QCOMPARE(registry->unsavedCount(), 0);
+    QCOMPARE(readFile(path), expected);
+    std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QCOMPARE(read->frontDeviceHolder()->devices().size(), devices.size());
+    for (int i = 0; i < devices.size(); ++i)
+        QCOMPARE(read->frontDevice(devices.at(i))->graphicsState()->deviceZValue(), i + 0.5);
+}
+
+// Two links to one server system dropped one after the other: the file holds
+// the one dropped last.
+void tst_FrontSystemsRegistry::laterDropOfTheSameSystemWins()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    QList<QUuid> devices;
+    for (int i = 0; i < 300; ++i)
+        devices << addServerDevice(system.get(), 1)->objectGuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    for (const QUuid &link : {first, second}) {
+        COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
+        for (const QUuid &device : qAsConst(devices))
+            frontSystem->frontDevice(device)->graphicsState()->setDeviceZValue(link == first ? 1.0 : 2.0);
+    }
+    dropLink(first);
+    dropLink(second);
+    QCOMPARE(registry->writesInProgress(), 2);
+    // A login meanwhile reads what the last drop left.
+    const QUuid again = QUuid::createUuid();
+    COXTFrontSystem *back = registry->loadFrontSystem(again, system.get());
+    QCOMPARE(registry->writesInProgress(), 0);
+    for (const QUuid &device : qAsConst(devices))
+        QCOMPARE(back->frontDevice(device)->graphicsState()->deviceZValue(), 2.0);
+}
+
+void tst_FrontSystemsRegistry::closeWaitsForTheWrite()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *device = addServerDevice(system.get(), 1);
+    const QUuid link = QUuid::createUuid();
+    CFrontSystemsRegistry::instance()
+        ->loadFrontSystem(link, system.get())
+        ->frontDevice(device->objectGuid())
+        ->graphicsState()
+        ->setDeviceZValue(3.0);
+    dropLink(link);
+    CFrontSystemsRegistry::destroy();
+    std::unique_ptr<COXTFrontSystem> stored(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QVERIFY(stored->frontDevice(device->objectGuid()));
+    QCOMPARE(stored->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 3.0);
+}
+
+// A dropped link whose file cannot be written is kept aside once the GUI
+// thread hears of it, and the next login gets it back.
+void tst_FrontSystemsRegistry::droppedLinkNotWrittenIsKept()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *device = addServerDevice(system.get(), 1);
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    const QUuid link = QUuid::createUuid();
+    registry->loadFrontSystem(link, system.get())->frontDevice(device->objectGuid())->graphicsState()->setDeviceZValue(5.0);
+    writeFile(QDir(m_appData.path()).filePath(QStringLiteral("R-7092/FrontSystems")), "in the way");
+    dropLink(link);
+    QTRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+    QCOMPARE(registry->unsavedCount(), 1);
+    COXTFrontSystem *back = registry->loadFrontSystem(QUuid::createUuid(), system.get());
+    QCOMPARE(back->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 5.0);
+    QCOMPARE(registry->unsavedCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_FrontSystemsRegistry)

@@ -1,0 +1,112 @@
+// The display state of a dropped connection of 20 000 devices: how long the
+// GUI thread is held by the drop when the front system is written there (as
+// a save that keeps the entry still is) against handing it to the registry's
+// writer, and how long until the writer has it on disk. Three runs of each,
+// min / median / max.
+//
+// bench_frontsystemdrop [devices] [runs]
+
+#include "model/device.h"
+#include "model/system.h"
+#include "state/connectionfrontsystems.h"
+#include "state/deviceicons.h"
+#include "state/frontsystem.h"
+#include "state/frontsystemsregistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace OXTCore;
+using namespace OXTGui;
+
+namespace {
+
+struct SFigures
+{
+    std::vector<double> values;
+
+    void add(double value) { values.push_back(value); }
+    QString text() const
+    {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.empty())
+            return QStringLiteral("-");
+        return QStringLiteral("%1 / %2 / %3 ms")
+            .arg(sorted.front(), 0, 'f', 1)
+            .arg(sorted.at(sorted.size() / 2), 0, 'f', 1)
+            .arg(sorted.back(), 0, 'f', 1);
+    }
+};
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const int devices = arguments.size() > 1 ? arguments.at(1).toInt() : 20000;
+    const int runs = arguments.size() > 2 ? arguments.at(2).toInt() : 3;
+
+    QTemporaryDir appData;
+    qputenv("APPDATA", QFile::encodeName(appData.path()));
+
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    for (int i = 0; i < devices; ++i) {
+        auto *device = new COXTDevice;
+        device->setDeviceType(1 + i % 4);
+        system->deviceHolder()->insertDevice(device);
+    }
+    const QString file = CFrontSystemsRegistry::frontSystemFilePath(system->objectGuid());
+
+    SFigures written;
+    SFigures handedOver;
+    SFigures onDisk;
+    qint64 size = 0;
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    for (int run = 0; run < runs; ++run) {
+        // The old drop: serialised and written on the GUI thread.
+        const QUuid link = QUuid::createUuid();
+        registry->loadFrontSystem(link, system.get());
+        QElapsedTimer timer;
+        timer.start();
+        registry->saveFrontSystem(link, true);
+        written.add(elapsedMs(timer));
+        size = QFileInfo(file).size();
+
+        // The drop now: handed to the writer.
+        const QUuid later = QUuid::createUuid();
+        registry->loadFrontSystem(later, system.get());
+        QFile::remove(file);
+        timer.restart();
+        CConnectionFrontSystems().saveFrontSystem(later, true);
+        handedOver.add(elapsedMs(timer));
+        registry->waitForWrites();
+        onDisk.add(elapsedMs(timer));
+        if (QFileInfo(file).size() != size)
+            std::printf("the file written later differs in size: %lld against %lld bytes\n",
+                        static_cast<long long>(QFileInfo(file).size()), static_cast<long long>(size));
+    }
+    CFrontSystemsRegistry::destroy();
+    CDeviceIconsSingleton::destroy();
+
+    std::printf("front system of %d devices dropped, %d runs (min / median / max), file %.1f MB\n", devices, runs,
+                size / 1e6);
+    std::printf("  written on the GUI thread:        %s\n", qPrintable(written.text()));
+    std::printf("  handed to the writer (GUI thread): %s\n", qPrintable(handedOver.text()));
+    std::printf("  until the writer has it on disk:  %s\n", qPrintable(onDisk.text()));
+    return 0;
+}
