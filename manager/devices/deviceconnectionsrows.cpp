@@ -18,6 +18,7 @@
 #include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/stuff.h"
+#include "widgets/boundedtext.h"
 #include "widgets/channelsitemdelegate.h"
 
 namespace OXTGui {
@@ -36,6 +37,28 @@ QStandardItem *newItem(const SDeviceCell &cell = SDeviceCell())
     cell.applyTo(item);
     return item;
 }
+
+// The Signaling cell of a device row. Its tool tip lists every channel past a
+// threshold; it is made when asked for, from the device as it is then, since
+// making it for every row as the rows were built held the GUI thread for
+// half a minute at a large site.
+class CSignalingItem : public QStandardItem
+{
+public:
+    QVariant data(int role) const override
+    {
+        if (role != Qt::ToolTipRole)
+            return QStandardItem::data(role);
+        const QStandardItemModel *rows = model();
+        const QStandardItem *guidItem = rows ? rows->item(row(), CDeviceConnectionsWidget::ColumnChannels) : nullptr;
+        if (!guidItem)
+            return QString();
+        return CDeviceConnectionsWidget::signalingToolTip(
+            guidItem->data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid(),
+            guidItem->data(CDeviceConnectionsWidget::DeviceGuidRole).toUuid());
+    }
+    QStandardItem *clone() const override { return new CSignalingItem; }
+};
 
 QStandardItem *newGuidItem(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
@@ -105,7 +128,9 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
 
     QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
     guidItem->setData(cells.suffix, SortSuffixRole);
-    QStandardItem *signalingItem = newItem(cells.signalingCell);
+    QStandardItem *signalingItem = new CSignalingItem;
+    signalingItem->setEditable(false);
+    cells.signalingCell.applyTo(signalingItem);
     signalingItem->setData(cells.signaling, SignalingStateRole);
     // A device already in alarm sounds at its first refresh.
     signalingItem->setData(cells.signaling == SignalingAlarm, AlarmPendingRole);
@@ -135,7 +160,7 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
         return;
     const QFont font = m_treeView->font();
     const QString host = DeviceRowCells::videoUnitHost(device);
-    const SDeviceCell empty{QString(), QString(), host};
+    const SDeviceCell empty{QString(), QString(), elidedText(host)};
     QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
     guidItem->setData(QString(), SortSuffixRole);
     QList<QStandardItem *> row{guidItem, newItem(DeviceRowCells::connectionCell(connectionName, QString())),

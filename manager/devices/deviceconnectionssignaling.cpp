@@ -66,19 +66,43 @@ void CDeviceConnectionsWidget::updateSignaling(const QUuid &connectionGuid, cons
         if (newState == SignalingAlarm)
             playAlarmSound();
         signaling->setData(false, AlarmPendingRole);
-        DeviceRowCells::signalingCell(newState, holder,
-                                      DeviceRowCells::sortSuffix(objectCast<COXTKVT80DeviceState>(state)))
+        DeviceRowCells::signalingCell(newState, DeviceRowCells::sortSuffix(objectCast<COXTKVT80DeviceState>(state)))
             .applyTo(signaling);
         signaling->setData(newState, SignalingStateRole);
     }
     if (listChanged) {
         channelsItem->setData(QVariant::fromValue(newList), Qt::DisplayRole);
-        signaling->setToolTip(HTMLStringFabric::makeSignalingToolTip(newState, holder));
         channelsItem->setData(QVariant::fromValue(drawInfo.channelCells.isEmpty() ? Delegate::SChannelsDrawInfo()
                                                                                    : drawInfo),
                               DrawInfoRole);
     }
     invalidateProxy();
+}
+
+namespace {
+
+const COXTChannelHolder *currentChannels(const CConnectedMirror &mirror, const QUuid &deviceGuid)
+{
+    const COXTDevice *device = mirror.isValid() ? mirror.system()->device(deviceGuid) : nullptr;
+    const COXTBaseDeviceState *state = device ? device->deviceState() : nullptr;
+    return state ? state->channelHolder() : nullptr;
+}
+
+} // namespace
+
+QString CDeviceConnectionsWidget::signalingToolTip(const QUuid &connectionGuid, const QUuid &deviceGuid)
+{
+    const CConnectedMirror mirror(connectionGuid);
+    const COXTChannelHolder *holder = currentChannels(mirror, deviceGuid);
+    return holder ? HTMLStringFabric::makeSignalingToolTip(getChannelHolderSignalingState(holder), holder)
+                  : QString();
+}
+
+QString CDeviceConnectionsWidget::channelToolTip(const QUuid &connectionGuid, const QUuid &deviceGuid, quint16 code)
+{
+    const CConnectedMirror mirror(connectionGuid);
+    const COXTBaseChannel *channel = findChannelByCode(currentChannels(mirror, deviceGuid), code);
+    return channel ? HTMLStringFabric::makeChannelToolTip(channel) : QString();
 }
 
 void CDeviceConnectionsWidget::playAlarmSound()

@@ -214,6 +214,11 @@ void CDeviceConnectionsWidget::setupModel()
 void CDeviceConnectionsWidget::setupTreeView()
 {
     m_treeView->setModel(m_proxy);
+    m_treeView->setChannelToolTip([](const QModelIndex &sourceIndex, const CChannelsItemDelegate::SChannelInfo &channel) {
+        const QModelIndex guidCell = sourceIndex.siblingAtColumn(ColumnChannels);
+        return channelToolTip(guidCell.data(ConnectionGuidRole).toUuid(), guidCell.data(DeviceGuidRole).toUuid(),
+                              channel.code);
+    });
     m_treeView->setSortingEnabled(true);
     m_treeView->sortByColumn(ColumnServerConnection, Qt::AscendingOrder);
     m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);

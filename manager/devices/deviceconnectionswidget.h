@@ -151,6 +151,11 @@ public:
     // Refreshes the Signaling cell and the channels row of one device; the
     // caller holds the connection's read lock.
     void updateSignaling(const QUuid &connectionGuid, const OXTCore::COXTSystem *system, const QUuid &deviceGuid);
+    // The tool tips of a Signaling cell and of a chip, made when shown from
+    // the device as the connection's mirror holds it now; empty when the
+    // connection, the device or the channel is gone.
+    static QString signalingToolTip(const QUuid &connectionGuid, const QUuid &deviceGuid);
+    static QString channelToolTip(const QUuid &connectionGuid, const QUuid &deviceGuid, quint16 code);
 
     // "<%APPDATA%>/R-7092/ManagerSettings/DevicesConnectionsWidget".
     static QString settingsFilePath();

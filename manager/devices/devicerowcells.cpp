@@ -15,6 +15,7 @@
 #include "model/states.h"
 #include "model/stuff.h"
 #include "state/frontsystem.h"
+#include "widgets/boundedtext.h"
 
 namespace OXTGui {
 
@@ -45,12 +46,22 @@ bool isActive(const COXTDevice *device) { return interviewFlag(device, &COXTBase
 bool isAvailable(const COXTDevice *device) { return interviewFlag(device, &COXTBaseInterviewInfo::available); }
 bool isGoodConnect(const COXTDevice *device) { return interviewFlag(device, &COXTBaseInterviewInfo::goodConnect); }
 
-// A code that reads as a base-10 integer sorts as that number, any other as text.
+// A code that reads as a base-10 integer sorts as that number, any other as
+// text (as much of it as a cell shows).
 QVariant brigadeSortKey(const QString &code)
 {
     bool isNumber = false;
     const int number = code.toInt(&isNumber, 10);
-    return isNumber ? QVariant(number) : QVariant(code);
+    return isNumber ? QVariant(number) : QVariant(elidedText(code));
+}
+
+// A plain-text cell of a name from the service. The cell and its sort key
+// keep no more of it than a cell shows: each whole name of megabytes kept
+// its copies here (the key is a new text) after the mirror's was replaced.
+SDeviceCell plainCell(const QString &name, const QString &toolTip, const QString &suffix)
+{
+    const QString shown = elidedText(name);
+    return {shown, toolTip, DeviceRowCells::sortKey(shown, suffix)};
 }
 
 } // namespace
@@ -93,7 +104,7 @@ QString haveText(bool have)
 
 SDeviceCell connectionCell(const QString &connectionName, const QString &suffix)
 {
-    return {connectionName, Html::makeServerConnectionToolTip(connectionName), sortKey(connectionName, suffix)};
+    return plainCell(connectionName, Html::makeServerConnectionToolTip(connectionName), suffix);
 }
 
 SDeviceCell brigadeCell(const COXTDevice *device, const COXTKVT80DeviceState *state,
@@ -125,7 +136,7 @@ SDeviceCell workCell(const COXTKVT80DeviceState *state, const COXTSubdivision *s
 {
     bool found = false;
     const QString work = workName(state, subdivision, found);
-    return {work, Html::makeWorkToolTip(work, found), sortKey(work, suffix)};
+    return plainCell(work, Html::makeWorkToolTip(work, found), suffix);
 }
 
 void geoCells(const COXTKVT80DeviceState *state, const COXTGeoObjectsHolder *geo, const QString &suffix,
@@ -138,18 +149,18 @@ void geoCells(const COXTKVT80DeviceState *state, const COXTGeoObjectsHolder *geo
     const auto absent = [](const QString &code, const QStringList &absence) {
         return code.isEmpty() || absence.contains(code);
     };
-    cells[0] = {field,
-                Html::makeFieldToolTip(field, geo->findFieldByCode(state->fieldCode()) != nullptr,
-                                       absent(state->fieldCode(), geo->codesIndicatingAbsenceOfField())),
-                sortKey(field, suffix)};
-    cells[1] = {cluster,
-                Html::makeClusterToolTip(cluster, geo->findClusterByCode(state->clusterCode()) != nullptr,
-                                         absent(state->clusterCode(), geo->codesIndicatingAbsenceOfCluster())),
-                sortKey(cluster, suffix)};
-    cells[2] = {well,
-                Html::makeWellToolTip(well, geo->findWellByCode(state->wellCode()) != nullptr,
-                                      absent(state->wellCode(), geo->codesIndicatingAbsenceOfWell())),
-                sortKey(well, suffix)};
+    cells[0] = plainCell(field,
+                         Html::makeFieldToolTip(field, geo->findFieldByCode(state->fieldCode()) != nullptr,
+                                                absent(state->fieldCode(), geo->codesIndicatingAbsenceOfField())),
+                         suffix);
+    cells[1] = plainCell(cluster,
+                         Html::makeClusterToolTip(cluster, geo->findClusterByCode(state->clusterCode()) != nullptr,
+                                                  absent(state->clusterCode(), geo->codesIndicatingAbsenceOfCluster())),
+                         suffix);
+    cells[2] = plainCell(well,
+                         Html::makeWellToolTip(well, geo->findWellByCode(state->wellCode()) != nullptr,
+                                               absent(state->wellCode(), geo->codesIndicatingAbsenceOfWell())),
+                         suffix);
 }
 
 bool archiveCell(const COXTBaseArchiveState *archiveState, const QFont &font, const QString &suffix,
@@ -188,10 +199,10 @@ SDeviceCell deviceCell(const COXTDevice *device, const COXTKVT80DeviceState *sta
     return cell;
 }
 
-SDeviceCell signalingCell(int state, const COXTChannelHolder *holder, const QString &suffix)
+SDeviceCell signalingCell(int state, const QString &suffix)
 {
     const QString text = Html::makeSignalingIconHtml(state);
-    return {text, Html::makeSignalingToolTip(state, holder), sortKey(text, suffix)};
+    return {text, QString(), sortKey(text, suffix)};
 }
 
 SDeviceCell gpsCell(bool haveGps, const QString &suffix)
@@ -239,20 +250,20 @@ SDeviceCell videoUnitBrigadeCell(const COXTDevice *device, const QFont &font)
     const QString host = videoUnitHost(device);
     return {Html::makeVideoUnitBrigadeHtml(typeName(device), host, font, isActive(device), isAvailable(device),
                                            isGoodConnect(device)),
-            Html::makeVideoUnitToolTip(host, videoUnitCameras(device), device->addDateTime()), host};
+            Html::makeVideoUnitToolTip(host, videoUnitCameras(device), device->addDateTime()), elidedText(host)};
 }
 
 SDeviceCell videoUnitDeviceCell(const COXTDevice *device, const QFont &font)
 {
     const QString host = videoUnitHost(device);
     return {Html::makeVideoUnitDeviceHtml(typeName(device), host, dateTimeText(device->addDateTime()), font),
-            Html::makeVideoUnitToolTip(host, videoUnitCameras(device), device->addDateTime()), host};
+            Html::makeVideoUnitToolTip(host, videoUnitCameras(device), device->addDateTime()), elidedText(host)};
 }
 
 SDeviceCell videoUnitInterviewCell(const COXTDevice *device)
 {
     return {Html::makeDeviceConnectionHtml(isActive(device), isAvailable(device), isGoodConnect(device)),
-            Html::makeDeviceConnectionToolTip(interviewStatus(device)), videoUnitHost(device)};
+            Html::makeDeviceConnectionToolTip(interviewStatus(device)), elidedText(videoUnitHost(device))};
 }
 
 bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice, const COXTStuffHolder *stuff,
@@ -282,7 +293,7 @@ bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice,
     row.work = workCell(state, subdivision, row.suffix);
     archiveCell(device->archiveState(), font, row.suffix, row.archive);
     row.device = deviceCell(device, state, frontDevice, font);
-    row.signalingCell = signalingCell(row.signaling, channels, row.suffix);
+    row.signalingCell = signalingCell(row.signaling, row.suffix);
     row.gps = gpsCell(state->haveGps(), row.suffix);
     row.video = videoCell(state->haveVideo(), row.suffix);
     row.interview = interviewCell(device, row.suffix);

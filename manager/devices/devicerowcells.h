@@ -65,7 +65,8 @@ bool archiveCell(const OXTCore::COXTBaseArchiveState *archive, const QFont &font
                  SDeviceCell &cell);
 SDeviceCell deviceCell(const OXTCore::COXTDevice *device, const OXTCore::COXTKVT80DeviceState *state,
                        const COXTFrontDevice *frontDevice, const QFont &font);
-SDeviceCell signalingCell(int state, const OXTCore::COXTChannelHolder *holder, const QString &suffix);
+// Its tool tip is left empty: the row's Signaling item makes it when shown.
+SDeviceCell signalingCell(int state, const QString &suffix);
 SDeviceCell gpsCell(bool haveGps, const QString &suffix);
 SDeviceCell videoCell(bool haveVideo, const QString &suffix);
 SDeviceCell interviewCell(const OXTCore::COXTDevice *device, const QString &suffix);

@@ -1,5 +1,6 @@
 #include "devices/devicesconnectionstreeview.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -170,7 +171,7 @@ void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo 
         cell.caption = channel.symbol.isEmpty() ? channel.name : channel.symbol;
         cell.value = channel.value;
         cell.color = channel.color;
-        cell.toolTip = channel.toolTip;
+        cell.channel = i;
         drawInfo.channelCells.append(cell);
         x += W + 2;
     }
@@ -303,11 +304,30 @@ void CDevicesConnectionsTreeView::mouseMoveEvent(QMouseEvent *event)
     QModelIndex sourceIndex;
     Delegate::SChannelInfoList channels;
     Delegate::SChannelsDrawInfo drawInfo;
-    if (readChannelsRow(index, sourceIndex, channels, drawInfo)) {
-        setSourceItemToolTip(index, drawInfo.toolTipAt(event->pos().x()));
+    if (readChannelsRow(index, sourceIndex, channels, drawInfo))
         updateCursor(drawInfo, event->pos());
-    }
     QTreeView::mouseMoveEvent(event);
+}
+
+bool CDevicesConnectionsTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint position = static_cast<QHelpEvent *>(event)->pos();
+        const QModelIndex index = indexAt(position);
+        QModelIndex sourceIndex;
+        Delegate::SChannelInfoList channels;
+        Delegate::SChannelsDrawInfo drawInfo;
+        if (readChannelsRow(index, sourceIndex, channels, drawInfo)) {
+            // Made only now, from what the channel is at this moment: making
+            // every chip's text with its row cost seconds at a large site.
+            const int channel = drawInfo.channelAt(position.x());
+            const QString text = channel >= 0 && channel < channels.size() && m_channelToolTip
+                                     ? m_channelToolTip(sourceIndex, channels.at(channel))
+                                     : QString();
+            setSourceItemToolTip(index, text);
+        }
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void CDevicesConnectionsTreeView::mouseDoubleClickEvent(QMouseEvent *event)

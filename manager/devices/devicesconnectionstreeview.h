@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QTreeView>
 
 #include "widgets/channelsitemdelegate.h"
@@ -16,8 +18,17 @@ class CDevicesConnectionsTreeView : public QTreeView
     Q_OBJECT
 
 public:
+    // The tool tip of a chip: the source index of its channels row (in the
+    // proxy's source) and the chip's channel record.
+    using ChannelToolTip =
+        std::function<QString(const QModelIndex &sourceIndex, const CChannelsItemDelegate::SChannelInfo &channel)>;
+
     explicit CDevicesConnectionsTreeView(QWidget *parent = nullptr);
     ~CDevicesConnectionsTreeView() override;
+
+    // A chip's tool tip is made by this when it is to be shown; without one
+    // the chips have none.
+    void setChannelToolTip(const ChannelToolTip &builder) { m_channelToolTip = builder; }
 
     // The width of every chip: "WWWWWW" in the view's font, bold or not, the
     // wider, plus 6.
@@ -45,6 +56,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // A tool tip over a channels row is that of the chip under the pointer.
+    bool viewportEvent(QEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
@@ -56,6 +69,8 @@ private:
                          CChannelsItemDelegate::SChannelInfoList &channels,
                          CChannelsItemDelegate::SChannelsDrawInfo &drawInfo) const;
     void updateCursor(const CChannelsItemDelegate::SChannelsDrawInfo &drawInfo, const QPoint &position);
+
+    ChannelToolTip m_channelToolTip;
 };
 
 } // namespace OXTGui

@@ -94,10 +94,21 @@ void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate:
         info.measure = kvt80->measure();
         info.value = HTMLStringFabric::channelValueText(kvt80);
         info.color = getSignalingColor(getChannelSignalingState(kvt80));
-        info.toolTip = HTMLStringFabric::makeChannelToolTip(kvt80);
         list.append(info);
     }
     std::stable_sort(list.begin(), list.end());
+}
+
+const COXTBaseChannel *findChannelByCode(const COXTChannelHolder *holder, quint16 code)
+{
+    if (!holder)
+        return nullptr;
+    for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
+        const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
+        if (kvt80 && quint16(kvt80->code() & 0xFFFF) == code)
+            return kvt80;
+    }
+    return nullptr;
 }
 
 } // namespace OXTGui

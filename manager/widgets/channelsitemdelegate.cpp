@@ -30,8 +30,7 @@ bool CChannelsItemDelegate::SChannelInfo::operator==(const SChannelInfo &other) 
 {
     return code == other.code && name.trimmed() == other.name.trimmed()
            && symbol.trimmed() == other.symbol.trimmed() && measure.trimmed() == other.measure.trimmed()
-           && value.trimmed() == other.value.trimmed() && color == other.color
-           && toolTip.trimmed() == other.toolTip.trimmed();
+           && value.trimmed() == other.value.trimmed() && color == other.color;
 }
 
 bool CChannelsItemDelegate::SChannelInfo::operator<(const SChannelInfo &other) const
@@ -53,13 +52,13 @@ bool CChannelsItemDelegate::SChannelsDrawInfo::rightButtonContains(const QPoint 
     return !rightButton.isEmpty() && rightButton.contains(QPointF(point));
 }
 
-QString CChannelsItemDelegate::SChannelsDrawInfo::toolTipAt(int x) const
+int CChannelsItemDelegate::SChannelsDrawInfo::channelAt(int x) const
 {
     for (const SChannelCell &cell : channelCells) {
         if (cell.rect.x() <= x && x <= cell.rect.x() + cell.rect.width())
-            return cell.toolTip;
+            return cell.channel;
     }
-    return QString();
+    return -1;
 }
 
 int channelsRowHeight(const QObject *delegateParent, int &cached)

@@ -26,9 +26,9 @@ public:
         QString measure;
         QString value;
         QColor color;
-        QString toolTip;
 
-        // Texts compared trimmed.
+        // Texts compared trimmed. The chip's tool tip is not kept here: the
+        // view asks for it when it is to be shown.
         bool operator==(const SChannelInfo &other) const;
         bool operator!=(const SChannelInfo &other) const { return !(*this == other); }
         // By the code's low byte, then its high byte.
@@ -45,7 +45,8 @@ public:
         QRect captionRect;
         QRect valueRect;
         QColor color;
-        QString toolTip;
+        // Its place in the row's channel list.
+        int channel = -1;
     };
 
     // The drawing state of one channels row. An empty button path means that
@@ -61,8 +62,8 @@ public:
 
         bool leftButtonContains(const QPoint &point) const;
         bool rightButtonContains(const QPoint &point) const;
-        // The tool tip of the first cell that spans x, or an empty text.
-        QString toolTipAt(int x) const;
+        // The place in the channel list of the first cell that spans x, or -1.
+        int channelAt(int x) const;
     };
 
     explicit CChannelsItemDelegate(QObject *parent = nullptr);

@@ -52,10 +52,18 @@ Delegate::SChannelInfoList channelList(int n)
         info.symbol = i % 2 == 0 ? QStringLiteral("C%1").arg(i) : QString();
         info.value = QString::number(i * 1.5, 'f', 1);
         info.color = i == 1 ? QColor(Qt::red) : QColor(Qt::transparent);
-        info.toolTip = QStringLiteral("tip %1").arg(i);
         list.append(info);
     }
     return list;
+}
+
+// What the view shows as a tool tip at that point: the text it asks the
+// model for after a help event, as the pointer resting there brings.
+QString toolTipAt(QWidget *viewport, const QModelIndex &cell, const QPoint &position)
+{
+    QHelpEvent event(QEvent::ToolTip, position, viewport->mapToGlobal(position));
+    QApplication::sendEvent(viewport, &event);
+    return cell.data(Qt::ToolTipRole).toString();
 }
 
 // A move with no button held, as mouse tracking delivers it.
@@ -220,10 +228,15 @@ void tst_DevicesConnectionsTreeView::buildModel(int channels, const QStringList 
     for (int i = 0; i < names.size() && i < list.size(); ++i) {
         list[i].name = names.at(i);
         list[i].symbol.clear();
-        list[i].toolTip = names.at(i);
     }
     delete m_view;
     m_view = new CDevicesConnectionsTreeView;
+    // The tab makes the text from the device; here the chip's name or its
+    // place in the list tells which chip was asked for.
+    m_view->setChannelToolTip([names](const QModelIndex &, const Delegate::SChannelInfo &channel) {
+        const int place = channel.code - 1;
+        return place < names.size() ? names.at(place) : QStringLiteral("tip %1").arg(place);
+    });
     m_model = new QStandardItemModel(m_view);
     m_proxy = new CDeviceConnectionsSortFilterProxyModel(m_view);
     const auto guidItem = [&](const QString &text) {
@@ -332,7 +345,7 @@ void tst_DevicesConnectionsTreeView::layoutOfCells()
     QCOMPARE(info.channelCells.at(1).caption, QStringLiteral("Channel 3")); // no symbol: the name
     QCOMPARE(info.channelCells.at(1).rect.x(), 34 + kW + 2);
     QCOMPARE(cell.value, QStringLiteral("3.0"));
-    QCOMPARE(cell.toolTip, QStringLiteral("tip 2"));
+    QCOMPARE(cell.channel, 2);
 
     // Without the left button the chips start 3 pixels into the row.
     info = Delegate::SChannelsDrawInfo();
@@ -414,17 +427,19 @@ void tst_DevicesConnectionsTreeView::hoverSetsTheChipToolTip()
     m_view->viewport()->repaint();
     const Delegate::SChannelsDrawInfo info = drawInfo();
     QCOMPARE(info.channelCells.size(), 3);
-    QStandardItem *item = m_model->item(1, 0);
-    hover(m_view->viewport(), info.channelCells.at(2).rect.center());
-    QCOMPARE(item->toolTip(), QStringLiteral("tip 2"));
+    const QModelIndex item = m_model->index(1, 0);
+    QWidget *viewport = m_view->viewport();
+    hover(viewport, info.channelCells.at(2).rect.center());
     QCOMPARE(m_view->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(toolTipAt(viewport, item, info.channelCells.at(2).rect.center()), QStringLiteral("tip 2"));
     // The gap between two chips, and the room past the last one.
-    hover(m_view->viewport(), QPoint(info.channelCells.at(0).rect.right() + 2, info.channelCells.at(0).rect.center().y()));
-    QCOMPARE(item->toolTip(), QString());
-    hover(m_view->viewport(), info.channelCells.at(1).rect.center());
-    QCOMPARE(item->toolTip(), QStringLiteral("tip 1"));
-    hover(m_view->viewport(), QPoint(info.channelCells.at(2).rect.right() + 40, info.channelCells.at(2).rect.center().y()));
-    QCOMPARE(item->toolTip(), QString());
+    QCOMPARE(toolTipAt(viewport, item,
+                       QPoint(info.channelCells.at(0).rect.right() + 2, info.channelCells.at(0).rect.center().y())),
+             QString());
+    QCOMPARE(toolTipAt(viewport, item, info.channelCells.at(1).rect.center()), QStringLiteral("tip 1"));
+    QCOMPARE(toolTipAt(viewport, item,
+                       QPoint(info.channelCells.at(2).rect.right() + 40, info.channelCells.at(2).rect.center().y())),
+             QString());
 }
 
 // Channel names as the simulated instruments give them, most longer than a
@@ -481,8 +496,8 @@ void tst_DevicesConnectionsTreeView::longNamesStayInsideTheirChips()
             QVERIFY2(names.at(i).startsWith(caption.chopped(1)), qPrintable(caption));
         }
         // The tool tip tells the whole name.
-        hover(m_view->viewport(), info.channelCells.at(i).rect.center());
-        QCOMPARE(m_model->item(1, 0)->toolTip(), names.at(i));
+        QCOMPARE(toolTipAt(m_view->viewport(), m_model->index(1, 0), info.channelCells.at(i).rect.center()),
+                 names.at(i));
     }
     QCOMPARE(captions.last().first(), QStringLiteral("W"));
     // OXT_DEVICES_CHIPS_SCREENSHOT names a PNG for a look at the chips.

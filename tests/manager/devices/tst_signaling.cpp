@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "devices/htmlstringfabric.h"
 #include "devices/signaling.h"
 #include "model/channel.h"
 
@@ -243,7 +244,15 @@ void tst_Signaling::channelRecords()
     QCOMPARE(list.at(2).measure, QStringLiteral("t"));
     QCOMPARE(list.at(2).value, QStringLiteral("6.5"));
     QCOMPARE(list.at(2).color, QColor("orange"));
-    QVERIFY(list.at(2).toolTip.startsWith(QStringLiteral("<b>Channel:</b> Weight (W), t<br/><b>Value:</b> 6.5")));
+    // The record keeps the code its chip's tool tip is made from: the code's
+    // low 16 bits find the channel again.
+    QCOMPARE(findChannelByCode(&holder, list.at(2).code), limit);
+    QCOMPARE(findChannelByCode(&holder, 0x0201), alarm);
+    QCOMPARE(findChannelByCode(&holder, 0x0001), nullptr); // not a KVT-80 channel
+    QCOMPARE(findChannelByCode(&holder, 0x0303), nullptr);
+    QCOMPARE(findChannelByCode(nullptr, 0x0102), nullptr);
+    QVERIFY(HTMLStringFabric::makeChannelToolTip(findChannelByCode(&holder, list.at(2).code))
+                .startsWith(QStringLiteral("<b>Channel:</b> Weight (W), t<br/><b>Value:</b> 6.5")));
 }
 
 QTEST_GUILESS_MAIN(tst_Signaling)

@@ -405,8 +405,8 @@ void tst_DeviceRows::channelsRowDataRoundTrip()
     QPainterPath left;
     left.addRect(0, 0, 10, 10);
     drawInfo.leftButton = left;
-    drawInfo.channelCells = {Delegate::SChannelCell{QRect(0, 0, 40, 20), "A", "1", {}, {}, Qt::red, "first"},
-                             Delegate::SChannelCell{QRect(50, 0, 40, 20), "B", "2", {}, {}, Qt::green, "second"}};
+    drawInfo.channelCells = {Delegate::SChannelCell{QRect(0, 0, 40, 20), "A", "1", {}, {}, Qt::red, 0},
+                             Delegate::SChannelCell{QRect(50, 0, 40, 20), "B", "2", {}, {}, Qt::green, 1}};
     drawInfo.lastChannel = 1;
     drawInfo.pressedButton = 1;
     QVERIFY(storeChannelsDrawInfo(channelsRow, drawInfo));
@@ -418,9 +418,9 @@ void tst_DeviceRows::channelsRowDataRoundTrip()
     QCOMPARE(read.pressedButton, 1);
     QVERIFY(read.leftButtonContains(QPoint(5, 5)));
     QVERIFY(!read.rightButtonContains(QPoint(5, 5)));
-    QCOMPARE(read.toolTipAt(20), QStringLiteral("first"));
-    QCOMPARE(read.toolTipAt(90), QStringLiteral("second"));
-    QCOMPARE(read.toolTipAt(45), QString());
+    QCOMPARE(read.channelAt(20), 0);
+    QCOMPARE(read.channelAt(90), 1);
+    QCOMPARE(read.channelAt(45), -1);
 
     QVERIFY(setSourceItemToolTip(m_proxy->index(0, 0), QStringLiteral("tip")));
     QCOMPARE(m_model->item(0, 0)->toolTip(), QStringLiteral("tip"));
@@ -435,15 +435,15 @@ void tst_DeviceRows::channelsRowDataRoundTrip()
 
 void tst_DeviceRows::channelRecords()
 {
-    Delegate::SChannelInfo a{0x0102, " Pressure ", "P", "MPa", "1.5 ", Qt::red, "tip"};
-    Delegate::SChannelInfo b{0x0102, "Pressure", " P", "MPa ", "1.5", Qt::red, " tip"};
+    Delegate::SChannelInfo a{0x0102, " Pressure ", "P", "MPa", "1.5 ", Qt::red};
+    Delegate::SChannelInfo b{0x0102, "Pressure", " P", "MPa ", "1.5", Qt::red};
     QVERIFY(a == b);
     b.color = Qt::blue;
     QVERIFY(a != b);
     // Low byte first, then the high byte.
-    const Delegate::SChannelInfo low{0x0201, {}, {}, {}, {}, {}, {}};
-    const Delegate::SChannelInfo high{0x0102, {}, {}, {}, {}, {}, {}};
-    const Delegate::SChannelInfo sameLow{0x0301, {}, {}, {}, {}, {}, {}};
+    const Delegate::SChannelInfo low{0x0201, {}, {}, {}, {}, {}};
+    const Delegate::SChannelInfo high{0x0102, {}, {}, {}, {}, {}};
+    const Delegate::SChannelInfo sameLow{0x0301, {}, {}, {}, {}, {}};
     QVERIFY(low < high);
     QVERIFY(low < sameLow);
     QVERIFY(!(high < low));
