@@ -257,6 +257,7 @@ private slots:
     void speedSliderSetsTheInterval();
     void signalingFollowsTheInstrument();
     void rowBuiltInAlarmSoundsAtItsFirstRefresh();
+    void toolTipsTellTheDeviceAsItIsWhenShown();
     void chipDoubleClickOpensItsTrend_data();
     void chipDoubleClickOpensItsTrend();
     void directoryAndCodesFollowTheService();
@@ -806,6 +807,98 @@ void tst_DeviceConnectionsWidget::rowBuiltInAlarmSoundsAtItsFirstRefresh()
     QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, W::ColumnSignaling)->toolTip().contains(QStringLiteral("320")),
                              kPollMs);
     QCOMPARE(widget.alarmSound()->playCount(), 1);
+    m_instrument->setValue(10);
+    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
+}
+
+namespace {
+
+// The tool tip of the polled instrument's first channel past its alarm
+// threshold of 200, and that of its Signaling cell, written out by hand.
+QString alarmChipToolTip(int value)
+{
+    return QStringLiteral("<b>Channel:</b> Давление на манифольде, МПа<br/><b>Value:</b> %1"
+                          "<br/><b>Alarm value:</b> 200<br/><font color = \"#ff0000\"><b>Excess:</b> %2</font>")
+        .arg(value)
+        .arg(value - 200);
+}
+
+QString alarmSignalingToolTip(int value)
+{
+    return QStringLiteral("<b>Signaling:</b> <b><font color = \"#ff0000\">Exceeding alarm values!</font></b><br/>")
+           + alarmChipToolTip(value) + QStringLiteral("<br/>");
+}
+
+// What the view shows at a point: the text it asks the model for after the
+// help event that a pointer resting there brings.
+QString toolTipAt(QTreeView *view, const QPoint &position)
+{
+    QHelpEvent event(QEvent::ToolTip, position, view->viewport()->mapToGlobal(position));
+    QApplication::sendEvent(view->viewport(), &event);
+    return view->indexAt(position).data(Qt::ToolTipRole).toString();
+}
+
+} // namespace
+
+// The tool tips of a chip and of the Signaling cell are made when shown, from
+// the device as the mirror holds it then, even while its row waits for the
+// next refresh.
+void tst_DeviceConnectionsWidget::toolTipsTellTheDeviceAsItIsWhenShown()
+{
+    QVERIFY(startPolledDevice());
+    // The device shows its channels row.
+    COXTFrontDevice *front = frontSystemOf(m_connection)->frontDevice(m_polled);
+    QVERIFY(front && front->graphicsState());
+    front->graphicsState()->setShowChannelsRow(true);
+    const auto hideChannels = qScopeGuard([front]() { front->graphicsState()->setShowChannelsRow(false); });
+    m_instrument->setValue(250);
+    W widget;
+    widget.resize(1400, 500);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.slotSpeedSliderValueChanged(1000);
+    QStandardItem *signaling = cell(widget, m_polled, W::ColumnSignaling);
+    QVERIFY(signaling);
+    QStandardItem *channels = widget.model()->item(signaling->row() + 1, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(channels, QStringLiteral("250")), kPollMs);
+
+    CDevicesConnectionsTreeView *view = widget.treeView();
+    view->scrollTo(widget.proxy()->mapFromSource(widget.model()->indexFromItem(channels)));
+    const auto chipRect = [&]() {
+        view->viewport()->repaint();
+        const auto list = channels->data(Qt::DisplayRole).value<CChannelsItemDelegate::SChannelInfoList>();
+        const auto drawInfo = channels->data(W::DrawInfoRole).value<CChannelsItemDelegate::SChannelsDrawInfo>();
+        for (const CChannelsItemDelegate::SChannelCell &chip : drawInfo.channelCells) {
+            if (chip.channel >= 0 && chip.channel < list.size() && list.at(chip.channel).code == 1)
+                return chip.rect;
+        }
+        return QRect();
+    };
+    QRect chip = chipRect();
+    QVERIFY(chip.isValid());
+    QCOMPARE(toolTipAt(view, chip.center()), alarmChipToolTip(250));
+    QCOMPARE(signaling->toolTip(), alarmSignalingToolTip(250));
+    QCOMPARE(widget.model()->indexFromItem(signaling).data(Qt::ToolTipRole).toString(), alarmSignalingToolTip(250));
+
+    // The row is refreshed once an hour now; the mirror has the next value.
+    widget.slotSpeedSliderValueChanged(3600 * 1000);
+    m_instrument->setValue(260);
+    QVERIFY(QTest::qWaitFor(
+        [&]() {
+            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            const COXTDevice *device = mirror.storage()->system()->device(m_polled);
+            const COXTBaseChannel *first =
+                device ? findChannelByCode(device->deviceState()->channelHolder(), 1) : nullptr;
+            return first && first->value() == 260;
+        },
+        kPollMs));
+    QVERIFY(shows(channels, QStringLiteral("250")));
+    chip = chipRect();
+    QCOMPARE(toolTipAt(view, chip.center()), alarmChipToolTip(260));
+    QCOMPARE(signaling->toolTip(), alarmSignalingToolTip(260));
+    // Between the chips there is none.
+    QCOMPARE(toolTipAt(view, QPoint(chip.right() + 2, chip.center().y())), QString());
+    widget.slotSpeedSliderValueChanged(1000);
     m_instrument->setValue(10);
     QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
 }
