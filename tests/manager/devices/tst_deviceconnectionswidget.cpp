@@ -7,6 +7,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScreen>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTranslator>
 #include <QScopeGuard>
@@ -896,6 +898,21 @@ void tst_DeviceConnectionsWidget::toolTipsTellTheDeviceAsItIsWhenShown()
     chip = chipRect();
     QCOMPARE(toolTipAt(view, chip.center()), alarmChipToolTip(260));
     QCOMPARE(signaling->toolTip(), alarmSignalingToolTip(260));
+    // OXT_DEVICES_TOOLTIP_SCREENSHOT names a PNG for a look at the chip's
+    // tool tip as the view shows it (under a real display server).
+    const QString look = qEnvironmentVariable("OXT_DEVICES_TOOLTIP_SCREENSHOT");
+    if (!look.isEmpty()) {
+        QTest::mouseMove(view->viewport(), chip.center());
+        QHelpEvent event(QEvent::ToolTip, chip.center(), view->viewport()->mapToGlobal(chip.center()));
+        QApplication::sendEvent(view->viewport(), &event);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kWaitMs);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->inherits("QTipLabel"))
+                QVERIFY(QTest::qWaitForWindowExposed(top));
+        }
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(look));
+        QToolTip::hideText();
+    }
     // Between the chips there is none.
     QCOMPARE(toolTipAt(view, QPoint(chip.right() + 2, chip.center().y())), QString());
     widget.slotSpeedSliderValueChanged(1000);
