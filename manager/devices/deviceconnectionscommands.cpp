@@ -23,6 +23,7 @@
 #include "platform/folders.h"
 #include "state/connectionfrontsystems.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
+#include "widgets/boundedtext.h"
 
 namespace OXTGui {
 
@@ -303,7 +304,9 @@ void CDeviceConnectionsWidget::slotOpenTrend(int row, QString channelName)
             return;
         const auto &channels = device->deviceState()->channelHolder()->channels();
         for (const OXTCore::COXTBaseChannel *channel : channels) {
-            if (channel && (channel->name() == channelName || channel->symbol() == channelName)) {
+            // The chip's caption is the name or symbol as far as a chip keeps it.
+            if (channel
+                && (elidedText(channel->name()) == channelName || elidedText(channel->symbol()) == channelName)) {
                 channelText = channel->name();
                 break;
             }

@@ -6,6 +6,7 @@
 #include "devices/htmlstringfabric.h"
 #include "model/channel.h"
 #include "model/presentobjects.h"
+#include "widgets/boundedtext.h"
 
 namespace OXTGui {
 
@@ -89,9 +90,12 @@ void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate:
             continue;
         CChannelsItemDelegate::SChannelInfo info;
         info.code = quint16(kvt80->code() & 0xFFFF);
-        info.name = kvt80->name();
-        info.symbol = kvt80->symbol();
-        info.measure = kvt80->measure();
+        // As much as a chip can show: the records of every row are compared
+        // text by text at each refresh, and whole names of megabytes were
+        // kept (and trimmed into copies) there.
+        info.name = elidedText(kvt80->name());
+        info.symbol = elidedText(kvt80->symbol());
+        info.measure = elidedText(kvt80->measure());
         info.value = HTMLStringFabric::channelValueText(kvt80);
         info.color = getSignalingColor(getChannelSignalingState(kvt80));
         list.append(info);

@@ -32,7 +32,8 @@ inline int model14Threshold(int word) { return word >> 4; }
 double thresholdScale(int point);
 
 // The records of a channels row: the KVT-80 channels of the holder, sorted by
-// the low byte of their code, then the high byte. The list is emptied first.
+// the low byte of their code, then the high byte; their texts as far as a
+// chip shows them (elidedText). The list is emptied first.
 void makeChannelInfoList(const OXTCore::COXTChannelHolder *holder, CChannelsItemDelegate::SChannelInfoList &list);
 // The first KVT-80 channel of the holder whose code's low 16 bits are code
 // (the code a channels row keeps), or null.

@@ -253,6 +253,18 @@ void tst_Signaling::channelRecords()
     QCOMPARE(findChannelByCode(nullptr, 0x0102), nullptr);
     QVERIFY(HTMLStringFabric::makeChannelToolTip(findChannelByCode(&holder, list.at(2).code))
                 .startsWith(QStringLiteral("<b>Channel:</b> Weight (W), t<br/><b>Value:</b> 6.5")));
+
+    // Texts of megabytes are kept as far as a chip shows them: the first
+    // 1024 characters and an ellipsis.
+    const QString longName = QString(16 * 1024 * 1024, QLatin1Char('N'));
+    limit->setName(longName);
+    limit->setSymbol(longName);
+    limit->setMeasure(longName);
+    makeChannelInfoList(&holder, list);
+    const QString kept = QString(1024, QLatin1Char('N')) + QChar(0x2026);
+    QCOMPARE(list.at(2).name, kept);
+    QCOMPARE(list.at(2).symbol, kept);
+    QCOMPARE(list.at(2).measure, kept);
 }
 
 QTEST_GUILESS_MAIN(tst_Signaling)
