@@ -525,8 +525,18 @@ void tst_ClientConnection::frontSystemIsSavedAndReadBack()
     QVERIFY(QFile::exists(path));
     QCOMPARE(frontSystemOf(connection), front);
     front->setZoomSimpleGraphics(7);
+    const QUuid systemGuid = front->oxtSystemGuid();
+    const QUuid frontGuid = front->objectGuid();
     QVERIFY(disconnectAndWait(connection));
     QVERIFY(!CFrontSystemsRegistry::instance()->frontSystem(connection->interactionGuid()));
+    // The drop's write is the registry's writer's: the file is whole once it
+    // is settled.
+    QTRY_COMPARE_WITH_TIMEOUT(CFrontSystemsRegistry::instance()->writesInProgress(), 0, kWaitMs);
+    {
+        std::unique_ptr<COXTFrontSystem> stored(CFrontSystemsRegistry::readFrontSystemFile(systemGuid));
+        QCOMPARE(stored->objectGuid(), frontGuid);
+        QCOMPARE(stored->zoomSimpleGraphics(), quint8(7));
+    }
     QVERIFY(connectAndWait(connection));
     QVERIFY(frontSystemOf(connection));
     QCOMPARE(frontSystemOf(connection)->zoomSimpleGraphics(), quint8(7));
