@@ -493,6 +493,15 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
 
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
+    // The row measured is Rig 6's alone: the devices the other cases left go first.
+    const QList<QUuid> left = mirrored(connection, [](const OXTCore::COXTSystem *system) {
+        return system ? system->deviceHolder()->devices().keys() : QList<QUuid>();
+    });
+    if (!left.isEmpty()) {
+        OXTCore::COXTMessage *remove = OXTCore::createDeleteDeviceMessage(left);
+        connection->sendMessage(remove);
+        delete remove;
+    }
     SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
     SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
     const QUuid deviceGuid = addRig6(connection);
@@ -505,6 +514,8 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
     QTRY_VERIFY_WITH_TIMEOUT(instrumentSixIsUsed(window->instrumentModel()), kWaitMs);
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
     QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), deviceGuid, 0), kWaitMs);
+    // A device row and its channels row.
+    QTRY_COMPARE_WITH_TIMEOUT(devices->model()->rowCount(), 2, kWaitMs);
     QCOMPARE(window->size(), size);
 
     // The cells the row is measured with: the device's own texts and its archive's load.
