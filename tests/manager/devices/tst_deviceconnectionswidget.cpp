@@ -204,15 +204,17 @@ QStringList menuTexts(const QMenu *menu)
 }
 
 // What a cell needs to show whole: its rich text laid out in one unbroken
-// document, or its plain text in the view's font, with the item margins.
+// document, or its plain text in the view's font with the item margins.
 int neededWidth(const QTreeView *view, const QString &text)
 {
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     if (!Qt::mightBeRichText(text))
         return view->fontMetrics().horizontalAdvance(text) + margin;
+    // A rich cell is painted from the cell's left edge, its document's own
+    // margin about it: whole when the column is the document's width.
     QTextDocument document;
     document.setHtml(text);
-    return int(std::ceil(document.idealWidth())) + margin;
+    return int(std::ceil(document.idealWidth()));
 }
 
 // Drags the right edge of the column's header section, as the operator

@@ -533,12 +533,12 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
 
     const QTreeView *row = devices->treeView();
     QCOMPARE(cutTitles(row), QStringList());
-    // Twelve columns of a device's texts and pictures need about 1065 px in
-    // English and 1090 px in Russian, every title on at most two lines and no
+    // Twelve columns of a device's texts and pictures need about 1055 px in
+    // English and 1080 px in Russian, every title on at most two lines and no
     // room kept for the sort arrow; beside the dock the tab has about 1145 and
     // 1110 px of a 1600 px window, but only 825 and 790 px of a 1280 px one,
-    // where the row shows whole through "Device" and "Signaling" ends a few
-    // pixels (English) or its whole width (Russian) past the edge.
+    // where the row shows whole through "Signaling" in English and through
+    // "Device" in Russian.
     QEXPECT_FAIL("English 1280 x 800", "the device row needs more room than the tab has beside the dock", Continue);
     QEXPECT_FAIL("Russian 1280 x 800", "the device row needs more room than the tab has beside the dock", Continue);
     QVERIFY2(rowShowsWhole(row), qPrintable(QStringLiteral("the last column ends at %1 of %2")
