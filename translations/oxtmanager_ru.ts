@@ -1649,7 +1649,7 @@ No changes are sent to the server.</source>
     <message>
         <source>Using</source>
         <comment>mainformoxtmanager</comment>
-        <translation>Используется</translation>
+        <translation>Ис­поль­зу­ет­ся</translation>
     </message>
     <message>
         <source>Model</source>
@@ -2611,7 +2611,7 @@ Necessary information isn&apos;t collected.</source>
     <message>
         <source>Server connection</source>
         <comment>DeviceConnectionsWidget</comment>
-        <translation>Подключение к серверу</translation>
+        <translation>Сервер</translation>
     </message>
     <message>
         <source>Brigade</source>
@@ -2621,7 +2621,7 @@ Necessary information isn&apos;t collected.</source>
     <message>
         <source>Field</source>
         <comment>DeviceConnectionsWidget</comment>
-        <translation>Месторождение</translation>
+        <translation>Ме­сто­рож­де­ние</translation>
     </message>
     <message>
         <source>Cluster</source>
@@ -2631,7 +2631,7 @@ Necessary information isn&apos;t collected.</source>
     <message>
         <source>Well</source>
         <comment>DeviceConnectionsWidget</comment>
-        <translation>Скважина</translation>
+        <translation>Сква­жи­на</translation>
     </message>
     <message>
         <source>Work</source>
@@ -2651,7 +2651,7 @@ Necessary information isn&apos;t collected.</source>
     <message>
         <source>Signaling</source>
         <comment>DeviceConnectionsWidget</comment>
-        <translation>Сигнализация</translation>
+        <translation>Сиг­на­ли­за­ция</translation>
     </message>
     <message>
         <source>GPS/GLONASS</source>
@@ -2666,7 +2666,7 @@ Necessary information isn&apos;t collected.</source>
     <message>
         <source>Device connection</source>
         <comment>DeviceConnectionsWidget</comment>
-        <translation>Подключение прибора</translation>
+        <translation>Связь с прибором</translation>
     </message>
     <message>
         <source>Columns</source>
@@ -4049,12 +4049,12 @@ Necessary information isn&apos;t collected.</source>
     <message>
         <source>Used</source>
         <comment>mainformoxtmanager</comment>
-        <translation>Используется</translation>
+        <translation>Занят</translation>
     </message>
     <message>
         <source>Not used</source>
         <comment>mainformoxtmanager</comment>
-        <translation>Не используется</translation>
+        <translation>Свободен</translation>
     </message>
     <message>
         <source>Add device</source>

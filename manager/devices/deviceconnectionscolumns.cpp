@@ -71,15 +71,17 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
                 continue;
             auto width = measured.constFind(text);
             if (width == measured.constEnd()) {
-                int textWidth = 0;
+                int cellWidth = 0;
                 if (richText) {
-                    // Laid out as the rich cells paint themselves: one unbroken document.
+                    // Laid out as the rich cells paint themselves: one unbroken
+                    // document from the cell's left edge, with its own margin.
                     document.setHtml(text);
-                    textWidth = qCeil(document.idealWidth());
+                    cellWidth = qCeil(document.idealWidth());
                 } else {
-                    textWidth = metrics.horizontalAdvance(text);
+                    // The style insets a plain text by its focus frame's margin.
+                    cellWidth = metrics.horizontalAdvance(text) + margin;
                 }
-                width = measured.insert(text, textWidth + margin);
+                width = measured.insert(text, cellWidth);
             }
             wanted = qMax(wanted, *width);
         }

@@ -129,7 +129,9 @@ QString makeArchiveLoadHtml(double size, int unit, double loadPercent, const QFo
     }
     return QStringLiteral("<table><tr><td><table><tr>") + bar
            + QStringLiteral("</tr></table></td></tr><tr><td><table width=100%><tr><td align=\"left\">")
-           + fontStyle(font, 0) + sizeText(size, unit) + QStringLiteral("</td><td align=\"right\">") + fontStyle(font, 0)
+           + fontStyle(font, 0) + sizeText(size, unit)
+           // The load stays apart from the size however narrow the column.
+           + QStringLiteral("</td><td align=\"right\" style=\" padding-left: 8px;\">") + fontStyle(font, 0)
            + loadText(loadPercent) + QStringLiteral("</td></tr></table></td></tr>");
 }
 

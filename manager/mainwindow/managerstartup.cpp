@@ -54,11 +54,19 @@ QList<QTranslator *> installTranslators(const QString &folder)
     // OXT_MANAGER_LANGUAGE=en runs the program in English beside its translations.
     const bool english = qEnvironmentVariable("OXT_MANAGER_LANGUAGE").trimmed().toLower() == QLatin1String("en");
     QList<QTranslator *> translators;
+    QList<bool> loaded;
     for (const char *name : {"qt_ru", "oxtmanager_ru", "oxtcore_ru"}) {
         auto *translator = new QTranslator;
-        if (!english && OXTPlatform::loadTranslation(*translator, QLatin1String(name), folder))
-            QCoreApplication::installTranslator(translator);
+        loaded.append(!english && OXTPlatform::loadTranslation(*translator, QLatin1String(name), folder));
         translators.append(translator);
+    }
+    // The translator installed last answers first. The manager's own texts
+    // come before the core's: a title the core also translates, under
+    // another comment, keeps the manager's wording ("Field" of the devices
+    // tab's header breaks where the core's does not).
+    for (int index : {0, 2, 1}) {
+        if (loaded.at(index))
+            QCoreApplication::installTranslator(translators.at(index));
     }
     // Dates, month names and numbers in the widgets, and the built-in map's
     // names, follow the program's language: a Russian program shows

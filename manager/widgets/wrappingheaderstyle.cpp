@@ -10,17 +10,37 @@ namespace OXTGui {
 
 namespace {
 
-// Where a title may break: before a space (which goes), after a slash (which stays).
-QList<QPair<int, int>> breakPoints(const QString &text)
+// A translation marks with a soft hyphen where a long word may break.
+constexpr QChar kSoftHyphen(0x00AD);
+
+QString withoutSoftHyphens(QString text)
 {
-    QList<QPair<int, int>> points; // end of the first line, start of the second
+    return text.remove(kSoftHyphen);
+}
+
+// The title broken at each place it may break: before a space (which goes),
+// after a slash (which stays), at a soft hyphen (which shows as a hyphen).
+QStringList brokenTitles(const QString &text)
+{
+    QStringList broken;
     for (int i = 1; i + 1 < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char(' '))
-            points.append({i, i + 1});
-        else if (text.at(i) == QLatin1Char('/'))
-            points.append({i + 1, i + 1});
+        QString first;
+        QString second;
+        if (text.at(i) == QLatin1Char(' ')) {
+            first = text.left(i);
+            second = text.mid(i + 1);
+        } else if (text.at(i) == QLatin1Char('/')) {
+            first = text.left(i + 1);
+            second = text.mid(i + 1);
+        } else if (text.at(i) == kSoftHyphen) {
+            first = text.left(i) + QLatin1Char('-');
+            second = text.mid(i + 1);
+        } else {
+            continue;
+        }
+        broken.append(withoutSoftHyphens(first) + QLatin1Char('\n') + withoutSoftHyphens(second));
     }
-    return points;
+    return broken;
 }
 
 int widestLine(const QString &text, const QFontMetrics &metrics)
@@ -53,10 +73,9 @@ CWrappingHeaderStyle *CWrappingHeaderStyle::install(QHeaderView *header)
 
 QString CWrappingHeaderStyle::twoLines(const QString &text, const QFontMetrics &metrics)
 {
-    QString best = text;
-    int bestWidth = metrics.horizontalAdvance(text);
-    for (const QPair<int, int> &point : breakPoints(text)) {
-        const QString lines = text.left(point.first) + QLatin1Char('\n') + text.mid(point.second);
+    QString best = withoutSoftHyphens(text);
+    int bestWidth = metrics.horizontalAdvance(best);
+    for (const QString &lines : brokenTitles(text)) {
         const int width = widestLine(lines, metrics);
         if (width < bestWidth) {
             best = lines;
@@ -68,8 +87,9 @@ QString CWrappingHeaderStyle::twoLines(const QString &text, const QFontMetrics &
 
 QString CWrappingHeaderStyle::fitted(const QString &text, const QFontMetrics &metrics, int width)
 {
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
+    const QString oneLine = withoutSoftHyphens(text);
+    if (metrics.horizontalAdvance(oneLine) <= width)
+        return oneLine;
     QStringList lines = twoLines(text, metrics).split(QLatin1Char('\n'));
     for (QString &line : lines)
         line = metrics.elidedText(line, Qt::ElideRight, width);
@@ -83,7 +103,11 @@ QSize CWrappingHeaderStyle::sizeFromContents(ContentsType type, const QStyleOpti
     if (type != CT_HeaderSection || !header || widget != m_header)
         return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
     QStyleOptionHeader wrapped(*header);
-    wrapped.text = twoLines(header->text, header->fontMetrics);
+    // The header measures its titles in bold, for sections it highlights;
+    // one that highlights none draws them in their own font.
+    if (!m_header->highlightSections())
+        wrapped.fontMetrics = QFontMetrics(titleFont(header->section));
+    wrapped.text = twoLines(header->text, wrapped.fontMetrics);
     // The sort arrow goes above the title, not beside it: no column is
     // widened for an arrow that only one of them shows.
     wrapped.sortIndicator = QStyleOptionHeader::None;
@@ -91,6 +115,13 @@ QSize CWrappingHeaderStyle::sizeFromContents(ContentsType type, const QStyleOpti
     if (header->sortIndicator != QStyleOptionHeader::None)
         size.rheight() += kArrowHeight;
     return size;
+}
+
+QFont CWrappingHeaderStyle::titleFont(int section) const
+{
+    const QVariant font =
+        m_header->model() ? m_header->model()->headerData(section, m_header->orientation(), Qt::FontRole) : QVariant();
+    return font.canConvert<QFont>() ? font.value<QFont>() : m_header->font();
 }
 
 void CWrappingHeaderStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,

@@ -2,14 +2,16 @@
 
 #include <QProxyStyle>
 
+class QFont;
 class QFontMetrics;
 class QHeaderView;
 
 namespace OXTGui {
 
 // A header's titles on up to two lines: a section is sized for its title
-// broken at the space (or after the slash) that gives the narrowest two
-// lines, and a title is drawn on one line where the section has room for it.
+// broken at the space (after the slash, or at the soft hyphen shown as a
+// hyphen) that gives the narrowest two lines, measured in the font it is
+// drawn in, and a title is drawn on one line where the section has room for it.
 // The sort arrow sits above the title, so no section is widened for it. The
 // header's own texts stay as they are; only their drawing wraps.
 class CWrappingHeaderStyle : public QProxyStyle
@@ -33,6 +35,8 @@ public:
 
 private:
     explicit CWrappingHeaderStyle(QHeaderView *header);
+    // The font a section's title is drawn in where the header highlights no section.
+    QFont titleFont(int section) const;
 
     QHeaderView *m_header;
 };

@@ -206,15 +206,17 @@ QStringList menuTexts(const QMenu *menu)
 }
 
 // What a cell needs to show whole: its rich text laid out in one unbroken
-// document, or its plain text in the view's font, with the item margins.
+// document, or its plain text in the view's font with the item margins.
 int neededWidth(const QTreeView *view, const QString &text)
 {
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     if (!Qt::mightBeRichText(text))
         return view->fontMetrics().horizontalAdvance(text) + margin;
+    // A rich cell is painted from the cell's left edge, its document's own
+    // margin about it: whole when the column is the document's width.
     QTextDocument document;
     document.setHtml(text);
-    return int(std::ceil(document.idealWidth())) + margin;
+    return int(std::ceil(document.idealWidth()));
 }
 
 // Drags the right edge of the column's header section, as the operator
@@ -1046,16 +1048,21 @@ void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart()
     const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     for (int column = W::ColumnServerConnection; column < W::ColumnCount; ++column) {
         const QString title = widget.model()->horizontalHeaderItem(column)->text();
-        // A title may take two lines, broken at a space or after a slash.
+        // A title may take two lines, broken at a space, after a slash or at
+        // a soft hyphen, which then shows as a hyphen.
         const QFontMetrics metrics = header->fontMetrics();
-        int narrowest = metrics.horizontalAdvance(title);
+        const QChar softHyphen(0x00AD);
+        const auto advance = [&metrics, softHyphen](QString text) {
+            return metrics.horizontalAdvance(text.remove(softHyphen));
+        };
+        int narrowest = advance(title);
         for (int i = 1; i + 1 < title.size(); ++i) {
             if (title.at(i) == QLatin1Char(' '))
-                narrowest = qMin(narrowest, qMax(metrics.horizontalAdvance(title.left(i)),
-                                                 metrics.horizontalAdvance(title.mid(i + 1))));
+                narrowest = qMin(narrowest, qMax(advance(title.left(i)), advance(title.mid(i + 1))));
             else if (title.at(i) == QLatin1Char('/'))
-                narrowest = qMin(narrowest, qMax(metrics.horizontalAdvance(title.left(i + 1)),
-                                                 metrics.horizontalAdvance(title.mid(i + 1))));
+                narrowest = qMin(narrowest, qMax(advance(title.left(i + 1)), advance(title.mid(i + 1))));
+            else if (title.at(i) == softHyphen)
+                narrowest = qMin(narrowest, qMax(advance(title.left(i) + QLatin1Char('-')), advance(title.mid(i + 1))));
         }
         const int needed = narrowest + headerMargin;
         QVERIFY2(header->sectionSize(column) >= needed,

@@ -128,7 +128,7 @@ void tst_HtmlStringFabric::archiveLoadBar()
     QCOMPARE(html, QStringLiteral("<table><tr><td><table><tr>") + bar
                        + QStringLiteral("</tr></table></td></tr><tr><td><table width=100%><tr><td align=\"left\">"
                                         "<font style=\" font-family: Sans; font-size: 10pt;\">1.50 Mb.</td>"
-                                        "<td align=\"right\"><font style=\" font-family: Sans; font-size: 10pt;\">")
+                                        "<td align=\"right\" style=\" padding-left: 8px;\"><font style=\" font-family: Sans; font-size: 10pt;\">")
                        + QString::number(load, 'f', 2) + QStringLiteral(" %</td></tr></table></td></tr>"));
 }
 

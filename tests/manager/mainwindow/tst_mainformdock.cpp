@@ -171,18 +171,29 @@ bool rowShowsWhole(const QTreeView *tree)
     return rightmostColumnEdge(tree) <= tree->viewport()->width() && tree->horizontalScrollBar()->maximum() == 0;
 }
 
-// Each title has room at least for its longest word, on a line of its own.
+// Each title has room at least for its longest word, on a line of its own;
+// a word with a soft hyphen may go on two, the first one ending in a hyphen.
 QStringList cutTitles(const QTreeView *tree)
 {
     const QHeaderView *header = tree->header();
+    const QChar softHyphen(0x00AD);
     QStringList cut;
     for (int column = 0; column < header->count(); ++column) {
         const QString title = tree->model()->headerData(column, Qt::Horizontal).toString();
         if (header->isSectionHidden(column) || title.isEmpty())
             continue;
         int longestWord = 0;
-        for (const QString &word : title.split(QRegularExpression(QStringLiteral("[ ]|(?<=/)")), Qt::SkipEmptyParts))
-            longestWord = qMax(longestWord, header->fontMetrics().horizontalAdvance(word));
+        for (const QString &word : title.split(QRegularExpression(QStringLiteral("[ ]|(?<=/)")), Qt::SkipEmptyParts)) {
+            const QStringList parts = word.split(softHyphen);
+            int narrowest = header->fontMetrics().horizontalAdvance(QString(word).remove(softHyphen));
+            for (int at = 1; at < parts.size(); ++at) {
+                const QString first = QStringList(parts.mid(0, at)).join(QString()) + QLatin1Char('-');
+                const QString second = QStringList(parts.mid(at)).join(QString());
+                narrowest = qMin(narrowest, qMax(header->fontMetrics().horizontalAdvance(first),
+                                                 header->fontMetrics().horizontalAdvance(second)));
+            }
+            longestWord = qMax(longestWord, narrowest);
+        }
         if (header->sectionSize(column) < longestWord || header->sectionSize(column) < header->sectionSizeHint(column))
             cut.append(title);
     }
@@ -482,6 +493,15 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
 
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
+    // The row measured is Rig 6's alone: the devices the other cases left go first.
+    const QList<QUuid> left = mirrored(connection, [](const OXTCore::COXTSystem *system) {
+        return system ? system->deviceHolder()->devices().keys() : QList<QUuid>();
+    });
+    if (!left.isEmpty()) {
+        OXTCore::COXTMessage *remove = OXTCore::createDeleteDeviceMessage(left);
+        connection->sendMessage(remove);
+        delete remove;
+    }
     SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
     SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
     const QUuid deviceGuid = addRig6(connection);
@@ -494,6 +514,8 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
     QTRY_VERIFY_WITH_TIMEOUT(instrumentSixIsUsed(window->instrumentModel()), kWaitMs);
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
     QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), deviceGuid, 0), kWaitMs);
+    // A device row and its channels row.
+    QTRY_COMPARE_WITH_TIMEOUT(devices->model()->rowCount(), 2, kWaitMs);
     QCOMPARE(window->size(), size);
 
     // The cells the row is measured with: the device's own texts and its archive's load.
@@ -511,11 +533,14 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
 
     const QTreeView *row = devices->treeView();
     QCOMPARE(cutTitles(row), QStringList());
-    // Twelve columns of a device's texts and pictures need about 1190 px in
-    // English and 1490 px in Russian, with every title on two lines and no
-    // room kept for the sort arrow; the tab has about 1130 and 1035 px of a
-    // 1600 px window beside the dock, 806 px of a 1280 px one.
-    QEXPECT_FAIL("", "the device row needs more room than the tab has beside the dock", Continue);
+    // Twelve columns of a device's texts and pictures need about 1055 px in
+    // English and 1080 px in Russian, every title on at most two lines and no
+    // room kept for the sort arrow; beside the dock the tab has about 1145 and
+    // 1110 px of a 1600 px window, but only 825 and 790 px of a 1280 px one,
+    // where the row shows whole through "Signaling" in English and through
+    // "Device" in Russian.
+    QEXPECT_FAIL("English 1280 x 800", "the device row needs more room than the tab has beside the dock", Continue);
+    QEXPECT_FAIL("Russian 1280 x 800", "the device row needs more room than the tab has beside the dock", Continue);
     QVERIFY2(rowShowsWhole(row), qPrintable(QStringLiteral("the last column ends at %1 of %2")
                                                 .arg(rightmostColumnEdge(row))
                                                 .arg(row->viewport()->width())));
