@@ -93,6 +93,24 @@ void dropFirstReloadEntry(COXTKVT80Model7ArchiveState *state)
     state->setDaysReloadList(list);
 }
 
+// One step of the reload search back from sector; false when it passed the
+// oldest part of the ring, where the entry is given up and the step ends.
+// A step below sector 0 goes on at the end of the ring: its own size, as far
+// as the 16-bit sector numbers of the dates reach.
+bool stepBackInRing(COXTKVT80Model7ArchiveState *state, quint16 &sector, quint32 current)
+{
+    const quint32 ringSize = state->sectorsCount() && state->sectorsCount() <= 0x10000 ? state->sectorsCount() : 0x4000;
+    if (sector < ReloadStep)
+        sector = quint16(quint32(sector) + ringSize - ReloadStep);
+    else
+        sector = quint16(sector - ReloadStep);
+    if (sector > current && sector - current < 2 * ReloadStep) {
+        dropFirstReloadEntry(state);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CKVT80Model7ResponceAnalyzer::CKVT80Model7ResponceAnalyzer(const QUuid &deviceGuid, QObject *parent)
@@ -652,22 +670,7 @@ void CKVT80Model7ResponceAnalyzer::analyzeReload(COXTDevice *device, QList<COXTM
     auto probe = [&](quint16 sector) {
         addFollowUpKernel(ArchiveReload, {uint(sector), 0u, uint(state->sectorSize())});
     };
-    // One step back; false when it passed the oldest part of the ring, where
-    // the entry is given up and the step ends.
-    // A step below sector 0 goes on at the end of the ring: its own size, as
-    // far as the 16-bit sector numbers of the dates reach.
-    const quint32 ringSize = state->sectorsCount() && state->sectorsCount() <= 0x10000 ? state->sectorsCount() : 0x4000;
-    auto stepBack = [&](quint16 &sector) {
-        if (sector < ReloadStep)
-            sector = quint16(quint32(sector) + ringSize - ReloadStep);
-        else
-            sector = quint16(sector - ReloadStep);
-        if (sector > current && sector - current < 2 * ReloadStep) {
-            dropFirstReloadEntry(state);
-            return false;
-        }
-        return true;
-    };
+    auto stepBack = [&](quint16 &sector) { return stepBackInRing(state, sector, current); };
     // Halving steps from an end towards the newer sectors while their dates
     // stay inside; false when a sector has to be read first.
     quint16 b = ReloadStep;

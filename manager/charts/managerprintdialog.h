@@ -151,6 +151,10 @@ private:
     void drawTable(QPainter *painter, QPrinter *target, const STable &table, int headerHeight, int *y,
                    int *pageNumber);
     bool wholeTableFits(QPainter *painter, const STable &table, int y) const;
+    bool titleFits(const STable &table, double titleBottom) const;
+    int widestWidth(QPainter *painter, const STable &table, int width) const;
+    void drawTableTitle(QPainter *painter, const QRectF &title, const QString &text, int y, int width) const;
+    int rowsEndBelow(QPainter *painter, const STable &table, int first, double x0, int y, int width) const;
     void breakTablePage(QPainter *painter, QPrinter *target, int *headerHeight, int *y, int *pageNumber);
 
     // Paint pass.
