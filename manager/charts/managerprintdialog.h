@@ -53,6 +53,10 @@ struct SPrintDialogForm
     QPushButton *pushButtonNext = nullptr;
 
     void setupUi(QDialog *dialog);
+
+private:
+    void setupLocationBox(QDialog *dialog);
+    void setupSettingsBox(QDialog *dialog);
 };
 
 // The archive window's report: a print preview of one chart with its page
