@@ -351,7 +351,7 @@ int main(int argc, char *argv[])
     CServerDispatcher *dispatcher = CServerDispatcher::instance();
     dispatcher->moveToThread(&dispatcherThread);
     CKernelManager *kernels = CKernelManager::instance();
-    kernels->setDispatcher(dispatcher);
+    kernels->setDeviceAudience(*dispatcher);
     dispatcher->setKernelControl(kernels, kernels);
     kernels->moveToThread(&kernelThread);
     CSimThreads sims;

@@ -67,6 +67,50 @@ int storageFormat(const COXTKVT80Model7ArchiveState *state)
     return (state->flags() >> 2) & 3;
 }
 
+// The date of the first record of a sector read for the reload search goes
+// into the state's dates of sectors.
+void noteProbedSectorDate(COXTKVT80Model7ArchiveState *state, quint32 probed, const QByteArray &data)
+{
+    QByteArray bytes = data;
+    const int format = storageFormat(state);
+    if (format == CKVT80Model7ArchiveDecoder::Compressed) {
+        if (!CKVT80Model7ArchiveDecoder::decompressSector(data, bytes))
+            return;
+    } else if (format != CKVT80Model7ArchiveDecoder::PlainWithDeltas) {
+        return;
+    }
+    if (!CKVT80Model7ArchiveDecoder::isValidRecordAt(bytes, 0, true))
+        return;
+    const QDate date = CKVT80Model7ArchiveDecoder::recordTime(bytes).date();
+    if (date.isValid())
+        state->insertDate(quint16(probed), date);
+}
+
+void dropFirstReloadEntry(COXTKVT80Model7ArchiveState *state)
+{
+    TKVT80DatePairs list = state->daysReloadList();
+    list.removeFirst();
+    state->setDaysReloadList(list);
+}
+
+// One step of the reload search back from sector; false when it passed the
+// oldest part of the ring, where the entry is given up and the step ends.
+// A step below sector 0 goes on at the end of the ring: its own size, as far
+// as the 16-bit sector numbers of the dates reach.
+bool stepBackInRing(COXTKVT80Model7ArchiveState *state, quint16 &sector, quint32 current)
+{
+    const quint32 ringSize = state->sectorsCount() && state->sectorsCount() <= 0x10000 ? state->sectorsCount() : 0x4000;
+    if (sector < ReloadStep)
+        sector = quint16(quint32(sector) + ringSize - ReloadStep);
+    else
+        sector = quint16(sector - ReloadStep);
+    if (sector > current && sector - current < 2 * ReloadStep) {
+        dropFirstReloadEntry(state);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CKVT80Model7ResponceAnalyzer::CKVT80Model7ResponceAnalyzer(const QUuid &deviceGuid, QObject *parent)
@@ -614,21 +658,8 @@ void CKVT80Model7ResponceAnalyzer::analyzeReload(COXTDevice *device, QList<COXTM
     auto *deviceState = objectCast<COXTKVT80DeviceState>(device->deviceState());
     if (!state || !deviceState || !deviceState->serialNumber() || state->daysReloadList().isEmpty())
         return;
-    if (!data.isEmpty()) {
-        QByteArray bytes = data;
-        const int format = storageFormat(state);
-        if (format == CKVT80Model7ArchiveDecoder::Compressed) {
-            if (!CKVT80Model7ArchiveDecoder::decompressSector(data, bytes))
-                return;
-        } else if (format != CKVT80Model7ArchiveDecoder::PlainWithDeltas) {
-            return;
-        }
-        if (!CKVT80Model7ArchiveDecoder::isValidRecordAt(bytes, 0, true))
-            return;
-        const QDate date = CKVT80Model7ArchiveDecoder::recordTime(bytes).date();
-        if (date.isValid())
-            state->insertDate(quint16(probed), date);
-    }
+    if (!data.isEmpty())
+        noteProbedSectorDate(state, probed, data);
     const TKVT80DatePair entry = state->daysReloadList().first();
     const QDate from = entry.first;
     const QDate to = entry.second;
@@ -639,22 +670,26 @@ void CKVT80Model7ResponceAnalyzer::analyzeReload(COXTDevice *device, QList<COXTM
     auto probe = [&](quint16 sector) {
         addFollowUpKernel(ArchiveReload, {uint(sector), 0u, uint(state->sectorSize())});
     };
-    // One step back; false when it passed the oldest part of the ring, where
-    // the entry is given up and the step ends.
-    // A step below sector 0 goes on at the end of the ring: its own size, as
-    // far as the 16-bit sector numbers of the dates reach.
-    const quint32 ringSize = state->sectorsCount() && state->sectorsCount() <= 0x10000 ? state->sectorsCount() : 0x4000;
-    auto stepBack = [&](quint16 &sector) {
-        if (sector < ReloadStep)
-            sector = quint16(quint32(sector) + ringSize - ReloadStep);
-        else
-            sector = quint16(sector - ReloadStep);
-        if (sector > current && sector - current < 2 * ReloadStep) {
-            TKVT80DatePairs list = state->daysReloadList();
-            list.removeFirst();
-            state->setDaysReloadList(list);
-            return false;
-        }
+    auto stepBack = [&](quint16 &sector) { return stepBackInRing(state, sector, current); };
+    // Halving steps from an end towards the newer sectors while their dates
+    // stay inside; false when a sector has to be read first.
+    quint16 b = ReloadStep;
+    auto refine = [&](quint16 &end, auto inside) {
+        b = ReloadStep;
+        do {
+            b /= 2;
+            quint16 x = quint16(end + b);
+            while (x > current && b != 0) {
+                b /= 2;
+                x = quint16(end + b);
+            }
+            if (!known(x)) {
+                probe(x);
+                return false;
+            }
+            if (inside(dates.value(x)))
+                end = x;
+        } while (b > 1);
         return true;
     };
     // Lower end: a sector whose first record is older than the first date.
@@ -667,19 +702,8 @@ void CKVT80Model7ResponceAnalyzer::analyzeReload(COXTDevice *device, QList<COXTM
         if (!known(lo))
             return probe(lo);
     }
-    quint16 b = ReloadStep;
-    do {
-        b /= 2;
-        quint16 x = quint16(lo + b);
-        while (x > current && b != 0) {
-            b /= 2;
-            x = quint16(lo + b);
-        }
-        if (!known(x))
-            return probe(x);
-        if (dates.value(x) < from)
-            lo = x;
-    } while (b > 1);
+    if (!refine(lo, [&](const QDate &date) { return date < from; }))
+        return;
     // Upper end.
     quint16 hi = start;
     while (dates.value(hi) > to) {
@@ -688,24 +712,11 @@ void CKVT80Model7ResponceAnalyzer::analyzeReload(COXTDevice *device, QList<COXTM
         if (!known(hi))
             return probe(hi);
     }
-    b = ReloadStep;
-    do {
-        b /= 2;
-        quint16 x = quint16(hi + b);
-        while (x > current && b != 0) {
-            b /= 2;
-            x = quint16(hi + b);
-        }
-        if (!known(x))
-            return probe(x);
-        if (dates.value(x) <= to)
-            hi = x;
-    } while (b > 1);
+    if (!refine(hi, [&](const QDate &date) { return date <= to; }))
+        return;
     const quint32 last = quint32(hi) + b - 1;
     state->removeReadedSectors(lo, qMax<quint32>(lo, last));
-    TKVT80DatePairs list = state->daysReloadList();
-    list.removeFirst();
-    state->setDaysReloadList(list);
+    dropFirstReloadEntry(state);
     const QString range = QString::number(lo) + "-" + QString::number(last);
     CLogger::instance()->writeLog("Reload archive. Sectors:" + range + ". DeviceGuid: " + device->objectGuid().toString(),
                                   CLogger::Main);

@@ -33,6 +33,54 @@ int hexValue(char c)
 
 // Reads the string that starts at text[at] == '"' and leaves at after its
 // closing quote. With a value to fill, escapes are decoded to UTF-8, so that
+// The four hex digits of a \u escape from from on.
+bool readHexUnit(const char *data, int size, int from, ushort &unit)
+{
+    if (from + 4 > size)
+        return false;
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexValue(data[from + i]);
+        if (digit < 0)
+            return false;
+        unit = ushort(unit * 16 + digit);
+    }
+    return true;
+}
+
+// The escape whose backslash is at at: what it stands for, and at moved past
+// it. False when the text ends inside it.
+bool decodeEscape(const char *data, int size, int &at, QString &decoded)
+{
+    const char escaped = data[at + 1];
+    at += 2;
+    switch (escaped) {
+    case 'b': decoded = QLatin1Char('\b'); break;
+    case 'f': decoded = QLatin1Char('\f'); break;
+    case 'n': decoded = QLatin1Char('\n'); break;
+    case 'r': decoded = QLatin1Char('\r'); break;
+    case 't': decoded = QLatin1Char('\t'); break;
+    case 'u': {
+        ushort unit = 0;
+        if (!readHexUnit(data, size, at, unit))
+            return false;
+        at += 4;
+        decoded = QChar(unit);
+        // A pair of escapes spells one character outside the first plane,
+        // the same as its four UTF-8 bytes written plainly.
+        ushort low = 0;
+        if (QChar::isHighSurrogate(unit) && at + 1 < size && data[at] == '\\' && data[at + 1] == 'u'
+            && readHexUnit(data, size, at + 2, low) && QChar::isLowSurrogate(low)) {
+            decoded += QChar(low);
+            at += 6;
+        }
+        break;
+    }
+    default: decoded = QLatin1Char(escaped); break;
+    }
+    return true;
+}
+
 // "a" and "\u0061" are one key: a string without escapes is a view into the
 // text, one with them is decoded into storage, which the view then shows.
 // Without a value the string is only skipped. False when the text ends
@@ -47,18 +95,6 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
     const auto takePlain = [&] {
         if (value)
             storage->append(data + plainStart, size_t(at - plainStart));
-    };
-    const auto readUnit = [&](int from, ushort &unit) {
-        if (from + 4 > size)
-            return false;
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexValue(data[from + i]);
-            if (digit < 0)
-                return false;
-            unit = ushort(unit * 16 + digit);
-        }
-        return true;
     };
     while (at < size) {
         // Straight to the next quote or escape.
@@ -87,33 +123,9 @@ bool readString(const QByteArray &text, int &at, std::string_view *value, std::s
         takePlain();
         if (at + 1 >= size)
             return false;
-        const char escaped = data[at + 1];
-        at += 2;
         QString decoded;
-        switch (escaped) {
-        case 'b': decoded = QLatin1Char('\b'); break;
-        case 'f': decoded = QLatin1Char('\f'); break;
-        case 'n': decoded = QLatin1Char('\n'); break;
-        case 'r': decoded = QLatin1Char('\r'); break;
-        case 't': decoded = QLatin1Char('\t'); break;
-        case 'u': {
-            ushort unit = 0;
-            if (!readUnit(at, unit))
-                return false;
-            at += 4;
-            decoded = QChar(unit);
-            // A pair of escapes spells one character outside the first plane,
-            // the same as its four UTF-8 bytes written plainly.
-            ushort low = 0;
-            if (QChar::isHighSurrogate(unit) && at + 1 < size && data[at] == '\\' && data[at + 1] == 'u'
-                && readUnit(at + 2, low) && QChar::isLowSurrogate(low)) {
-                decoded += QChar(low);
-                at += 6;
-            }
-            break;
-        }
-        default: decoded = QLatin1Char(escaped); break;
-        }
+        if (!decodeEscape(data, size, at, decoded))
+            return false;
         if (value) {
             const QByteArray utf8 = decoded.toUtf8();
             storage->append(utf8.constData(), size_t(utf8.size()));

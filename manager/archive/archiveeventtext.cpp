@@ -309,35 +309,12 @@ const SNoop kSettings[] = {
 // The code kind a settings kind 0..4 changes: brigade, work, cluster, well, field.
 const int kSettingsCodeKey[] = {0, 1, 3, 4, 2};
 
-QString model14ChannelKindText(quint32 kind, quint32 n, const QList<quint32> &params,
-                               const SArchiveChannelLabels &channels)
+// The limits, alarms and lock relays of a channel, and its state.
+QString model14ChannelLimitText(quint32 kind, quint16 channel, const QList<quint32> &params,
+                                const SArchiveChannelLabels &channels)
 {
-    const quint16 channel = quint16(n);
     const quint32 p0 = params.value(0);
     switch (kind) {
-    case 3:
-        if (n == 1)
-            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
-                + QObject::tr(" (level of drilling master)", "KVT80Model14ResponceAnalyzerConstant");
-        if (n == 2)
-            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
-                + QObject::tr(" (level of specialist of the service KiP)", "KVT80Model14ResponceAnalyzerConstant");
-        if (n == 3)
-            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
-                + QObject::tr(" (level of administrator)", "KVT80Model14ResponceAnalyzerConstant");
-        return QString();
-    case 8:
-        return QObject::tr("Saving calibration: channel ", "KVT80Model14ResponceAnalyzerConstant")
-            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
-            + QString::number(quint64(p0) + 1);
-    case 9:
-        return QObject::tr("Switching calibration tables: channel ", "KVT80Model14ResponceAnalyzerConstant")
-            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
-            + QString::number(quint64(p0) + 1);
-    case 18:
-        return QObject::tr("Channel calibration table: ", "KVT80Model14ResponceAnalyzerConstant")
-            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
-            + QString::number(quint64(p0) + 1);
     case 10:
         return QObject::tr("Change of the lower limit value of channel %1 by %2 %3",
                            "KVT80Model14ResponceAnalyzerConstant")
@@ -397,6 +374,40 @@ QString model14ChannelKindText(quint32 kind, quint32 n, const QList<quint32> &pa
     case 25:
         return QObject::tr("Channel (%1) value returned to normal: %2", "KVT80Model14ResponceAnalyzerConstant")
             .arg(channels.label(channel), valueText(p0) + channels.unit(channel));
+    default:
+        return QString();
+    }
+}
+
+QString model14ChannelKindText(quint32 kind, quint32 n, const QList<quint32> &params,
+                               const SArchiveChannelLabels &channels)
+{
+    const quint16 channel = quint16(n);
+    const quint32 p0 = params.value(0);
+    switch (kind) {
+    case 3:
+        if (n == 1)
+            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr(" (level of drilling master)", "KVT80Model14ResponceAnalyzerConstant");
+        if (n == 2)
+            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr(" (level of specialist of the service KiP)", "KVT80Model14ResponceAnalyzerConstant");
+        if (n == 3)
+            return QObject::tr("Entering correct PIN-code", "KVT80Model14ResponceAnalyzerConstant")
+                + QObject::tr(" (level of administrator)", "KVT80Model14ResponceAnalyzerConstant");
+        return QString();
+    case 8:
+        return QObject::tr("Saving calibration: channel ", "KVT80Model14ResponceAnalyzerConstant")
+            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
+            + QString::number(quint64(p0) + 1);
+    case 9:
+        return QObject::tr("Switching calibration tables: channel ", "KVT80Model14ResponceAnalyzerConstant")
+            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
+            + QString::number(quint64(p0) + 1);
+    case 18:
+        return QObject::tr("Channel calibration table: ", "KVT80Model14ResponceAnalyzerConstant")
+            + channels.label(channel) + QObject::tr(", table ", "KVT80Model14ResponceAnalyzerConstant")
+            + QString::number(quint64(p0) + 1);
     case 26:
         switch (n) {
         case 0:
@@ -423,7 +434,7 @@ QString model14ChannelKindText(quint32 kind, quint32 n, const QList<quint32> &pa
                 + QObject::tr(": \"Acknowledge\" button pressed", "KVT80Model14ResponceAnalyzerConstant");
         return QString();
     default:
-        return QString();
+        return model14ChannelLimitText(kind, channel, params, channels);
     }
 }
 

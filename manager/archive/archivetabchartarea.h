@@ -13,6 +13,8 @@ class QStandardItem;
 
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
+class COXTGeoObjectsHolder;
+class COXTSubdivision;
 } // namespace OXTCore
 
 namespace OXTGui {
@@ -60,6 +62,9 @@ public:
     QSplitter *createRowSplitter();
 
 private:
+    QStringList headerLabelsOf(const SArchiveChannelsRequest &request, const CArchiveTabDecoder &decoder,
+                               OXTCore::COXTSubdivision *subdivision, OXTCore::COXTGeoObjectsHolder *geoObjects) const;
+
     CArchiveTabWidget &w;
 };
 

@@ -355,6 +355,19 @@ void CArchiveTabCodesTree::addCodesInfoItem(OXTCore::COXTSystem *system, const Q
     if (!deviceRow)
         return;
 
+    showCodesInfoRows(top, dayRow, deviceRow, expandTop, expandDay, selectMode);
+    if (selectMode == 3) {
+        const QString brigade = known ? brigadeName + QStringLiteral(" [") + s + QLatin1Char(']') : brigadeName;
+        w.chartArea.setHeaderLabels({day.toString(QStringLiteral("dd.MM.yyyy")), brigade, workName, fieldName, clusterName,
+                         wellName});
+    }
+}
+
+// The new rows expanded and the one selectMode names (1 top, 2 day,
+// 3 device) selected alone.
+void CArchiveTabCodesTree::showCodesInfoRows(QStandardItem *top, QStandardItem *dayRow, QStandardItem *deviceRow,
+                                             bool expandTop, bool expandDay, int selectMode)
+{
     QTreeView *tree = w.form->treeViewInfo;
     if (expandTop)
         tree->expand(w.codesProxy->mapFromSource(top->index()));
@@ -364,12 +377,7 @@ void CArchiveTabCodesTree::addCodesInfoItem(OXTCore::COXTSystem *system, const Q
     if (selected) {
         w.codesSelectionModel->clear();
         w.codesSelectionModel->select(w.codesProxy->mapFromSource(selected->index()),
-                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    if (selectMode == 3) {
-        const QString brigade = known ? brigadeName + QStringLiteral(" [") + s + QLatin1Char(']') : brigadeName;
-        w.chartArea.setHeaderLabels({day.toString(QStringLiteral("dd.MM.yyyy")), brigade, workName, fieldName, clusterName,
-                         wellName});
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 

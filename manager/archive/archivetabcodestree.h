@@ -63,6 +63,9 @@ public:
     void appendCodesTreeItems(OXTCore::COXTSubdivision *subdivision, QStandardItem *parent);
 
 private:
+    void showCodesInfoRows(QStandardItem *top, QStandardItem *dayRow, QStandardItem *deviceRow, bool expandTop,
+                           bool expandDay, int selectMode);
+
     CArchiveTabWidget &w;
 };
 

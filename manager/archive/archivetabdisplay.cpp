@@ -136,7 +136,31 @@ void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChanne
         return;
     w.workCodes = decoder.workCodes;
 
-    // The header.
+    setHeaderLabels(headerLabelsOf(request, decoder, subdivision, geoObjects));
+    mirror.reset();
+
+    fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    const QList<SChannelCurveData *> curves = decoder.takeCurves();
+    if (update && !w.charts.isEmpty()) {
+        updateCharts(curves);
+    } else {
+        buildChartGrid(holder, request.dates.value(0), decoder.dayCount);
+        fillNewCharts(holder, curves);
+    }
+    w.exportBuffer = header;
+    w.shownRecord.connectionGuid = connectionGuid;
+    w.shownRecord.deviceGuid = request.deviceGuid;
+    w.shownRecord.days = decoder.days;
+    qDebug().noquote() << timingLine("Finish build: ");
+}
+
+// The header's date, brigade, works and geo objects of the shown record;
+// in group mode the works of all its days and the geo objects of the last.
+QStringList CArchiveTabChartArea::headerLabelsOf(const SArchiveChannelsRequest &request,
+                                                 const CArchiveTabDecoder &decoder,
+                                                 OXTCore::COXTSubdivision *subdivision,
+                                                 OXTCore::COXTGeoObjectsHolder *geoObjects) const
+{
     const QString code = [&request](OXTCore::EKVT80CodeType type) { return request.codes.value(type); }(
         OXTCore::KVT80CodeBrigade);
     bool found = false;
@@ -175,22 +199,7 @@ void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChanne
                                 : brigadeName;
     const QString date = request.dates.isEmpty() ? QString()
                                                  : request.dates.first().toString(QStringLiteral("dd.MM.yyyy"));
-    setHeaderLabels({date, brigade, work, field, cluster, well});
-    mirror.reset();
-
-    fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-    const QList<SChannelCurveData *> curves = decoder.takeCurves();
-    if (update && !w.charts.isEmpty()) {
-        updateCharts(curves);
-    } else {
-        buildChartGrid(holder, request.dates.value(0), decoder.dayCount);
-        fillNewCharts(holder, curves);
-    }
-    w.exportBuffer = header;
-    w.shownRecord.connectionGuid = connectionGuid;
-    w.shownRecord.deviceGuid = request.deviceGuid;
-    w.shownRecord.days = decoder.days;
-    qDebug().noquote() << timingLine("Finish build: ");
+    return {date, brigade, work, field, cluster, well};
 }
 
 void CArchiveTabChartArea::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)

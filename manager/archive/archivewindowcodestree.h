@@ -71,6 +71,8 @@ public:
     static QString deviceSerialText(OXTCore::COXTDevice *device);
 
 private:
+    void storeCodesEntry(const QString &groupKey, const QDate &date, SCodesStoreEntry *entry, bool collectNames);
+
     CFormArchive &w;
 };
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -13,12 +14,20 @@
 
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
+class COXTDevice;
 class COXTMediaInfo;
+class COXTSubdivision;
 } // namespace OXTCore
+
+namespace OXTClient {
+class CClientConnection;
+} // namespace OXTClient
 
 namespace OXTGui {
 
+class CArchiveDisplayDecoder;
 class CFormArchive;
+class COXTFrontDisplayArchiveChartStateHolder;
 
 // The archive window's display of the shown days: the channels request of
 // the tree selection, the decode of its answer into curves and markers, the
@@ -64,6 +73,12 @@ public:
     void accumulateUnproductiveTime(SProductivityAnalysis &analysis, const QDateTime &runStart, double runValue);
 
 private:
+    void showNoChannelsData(OXTCore::COXTSubdivision *subdivision, OXTCore::COXTDevice *device,
+                            OXTClient::CClientConnection *connection);
+    QSet<quint16> channelsToDecode(const CArchiveDisplayDecoder &decoder,
+                                   const COXTFrontDisplayArchiveChartStateHolder *holder, bool keepLoadedChannels,
+                                   bool loadGivenChannels, const QList<quint16> &channels) const;
+
     CFormArchive &w;
 };
 

@@ -323,6 +323,12 @@ private:
     void prepareButtons();
     void fillCombos();
     void wireConnections();
+
+    // The steps of a new choice in the codes tree.
+    void narrowCodesSelection(QModelIndexList &selected);
+    void chooseGroupForExport(QStandardItem *group);
+    void requestSelectedDays(QStandardItem *day, const QModelIndexList &selected, int type);
+    void requestSelectedEntry(QStandardItem *entry);
 };
 
 } // namespace OXTGui

@@ -75,7 +75,26 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
     QModelIndexList selected = codesSelectionModel->selectedIndexes();
     selectionUpdating = true;
     const int type = codesTree.currentTypeOfInformation();
+    narrowCodesSelection(selected);
+    selectionUpdating = false;
+    if (selected.isEmpty())
+        return;
 
+    QStandardItem *item = codesModel->itemFromIndex(codesProxyModel->mapToSource(selected.first()));
+    if (!item)
+        return;
+    if (!item->parent())
+        chooseGroupForExport(item);
+    else if (!item->parent()->parent())
+        requestSelectedDays(item, selected, type);
+    else
+        requestSelectedEntry(item);
+}
+
+// Several groups, or entries of one group and one device; what does not fit
+// is deselected, but never the last selected row.
+void CFormArchive::narrowCodesSelection(QModelIndexList &selected)
+{
     if (selected.isEmpty()) {
         anchorGroupKeyParts = QVariant();
         anchorDeviceGuid = QVariant();
@@ -121,58 +140,54 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
         for (int i = dropped.size() - 1; i >= 0; --i)
             selected.removeAt(dropped.at(i));
     }
-    selectionUpdating = false;
-    if (selected.isEmpty())
-        return;
+}
 
-    QStandardItem *item = codesModel->itemFromIndex(codesProxyModel->mapToSource(selected.first()));
-    if (!item)
+void CFormArchive::chooseGroupForExport(QStandardItem *item)
+{
+    // A group: only what the exports take.
+    const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(item);
+    const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(key.groupKey, nullptr);
+    selectedDates.clear();
+    selectedDeviceGuid = QUuid();
+    if (!days)
         return;
-
-    if (!item->parent()) {
-        // A group: only what the exports take.
-        const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(item);
-        const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(key.groupKey, nullptr);
-        selectedDates.clear();
-        selectedDeviceGuid = QUuid();
-        if (!days)
-            return;
-        bool first = true;
-        for (auto it = days->constBegin(); it != days->constEnd(); ++it) {
-            if (!it.value() || it.value()->entries->isEmpty())
-                continue;
-            const QUuid device = it.value()->entries->first()->deviceGuid;
-            if (first) {
-                selectedDeviceGuid = device;
-                first = false;
-            }
-            if (device == selectedDeviceGuid)
-                selectedDates.append(it.key());
+    bool first = true;
+    for (auto it = days->constBegin(); it != days->constEnd(); ++it) {
+        if (!it.value() || it.value()->entries->isEmpty())
+            continue;
+        const QUuid device = it.value()->entries->first()->deviceGuid;
+        if (first) {
+            selectedDeviceGuid = device;
+            first = false;
         }
-        return;
+        if (device == selectedDeviceGuid)
+            selectedDates.append(it.key());
     }
+}
 
-    if (!item->parent()->parent()) {
-        QStandardItem *child = item->child(0);
-        if (!child || !child->data(DeviceRole).canConvert<QUuid>())
+void CFormArchive::requestSelectedDays(QStandardItem *item, const QModelIndexList &selected, int type)
+{
+    QStandardItem *child = item->child(0);
+    if (!child || !child->data(DeviceRole).canConvert<QUuid>())
+        return;
+    selectedDeviceGuid = child->data(DeviceRole).value<QUuid>();
+    QList<QStandardItem *> dateItems;
+    for (const QModelIndex &index : selected) {
+        QStandardItem *dateItem = codesModel->itemFromIndex(codesProxyModel->mapToSource(index));
+        if (!dateItem)
+            continue;
+        QStandardItem *first = dateItem->child(0);
+        if (!first || !first->data(DeviceRole).canConvert<QUuid>())
             return;
-        selectedDeviceGuid = child->data(DeviceRole).value<QUuid>();
-        QList<QStandardItem *> dateItems;
-        for (const QModelIndex &index : selected) {
-            QStandardItem *dateItem = codesModel->itemFromIndex(codesProxyModel->mapToSource(index));
-            if (!dateItem)
-                continue;
-            QStandardItem *first = dateItem->child(0);
-            if (!first || !first->data(DeviceRole).canConvert<QUuid>())
-                return;
-            if (first->data(DeviceRole).value<QUuid>() == selectedDeviceGuid)
-                dateItems.append(dateItem);
-        }
-        if (type == 0 || type == 1 || type == 6)
-            archiveDisplay.requestChannelsForSelection(dateItems);
-        return;
+        if (first->data(DeviceRole).value<QUuid>() == selectedDeviceGuid)
+            dateItems.append(dateItem);
     }
+    if (type == 0 || type == 1 || type == 6)
+        archiveDisplay.requestChannelsForSelection(dateItems);
+}
 
+void CFormArchive::requestSelectedEntry(QStandardItem *item)
+{
     if (item->hasChildren())
         return;
     const QVariant deviceData = item->data(DeviceRole);

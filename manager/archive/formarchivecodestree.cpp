@@ -117,6 +117,35 @@ struct SRecordGrouping
     QStringList entryTexts;
 };
 
+// The names a record's codes stand for: the brigade in the device's
+// subdivision (which may file it under another subdivision), that
+// subdivision's work, and the geo objects.
+SRecordNames recordNamesOf(const TMapKVT80CodeTypeString &codes, OXTCore::COXTSubdivision *deviceSubdivision,
+                           OXTCore::COXTStuffHolder *stuff, OXTCore::COXTGeoObjectsHolder *geo)
+{
+    using namespace OXTCore;
+    SRecordNames names;
+    bool found = false;
+    QUuid brigadeGuid;
+    names.brigade = deviceSubdivision->brigadeNameByCode(codes.value(KVT80CodeBrigade), found, names.subdivisionGuid,
+                                                         brigadeGuid);
+    COXTSubdivision *recordSubdivision = nullptr;
+    if (!names.subdivisionGuid.isNull()) {
+        recordSubdivision = names.subdivisionGuid == deviceSubdivision->objectGuid()
+                                ? deviceSubdivision
+                                : stuff->findSubdivision(names.subdivisionGuid);
+    }
+    names.hasSubdivision = recordSubdivision != nullptr;
+    if (recordSubdivision)
+        names.subdivision = recordSubdivision->name();
+    QUuid workGuid;
+    names.work = recordSubdivision ? recordSubdivision->ownWorkNameByCode(codes.value(KVT80CodeWork), found, workGuid)
+                                   : QLatin1Char('<') + codes.value(KVT80CodeWork) + QLatin1Char('>');
+    geo->geoNamesByCodes(codes.value(KVT80CodeField), codes.value(KVT80CodeCluster), codes.value(KVT80CodeWell),
+                         names.field, names.cluster, names.well);
+    return names;
+}
+
 SRecordGrouping groupRecord(int type, const TMapKVT80CodeTypeString &codes, const SRecordNames &n)
 {
     using namespace OXTCore;
@@ -281,25 +310,7 @@ void CArchiveWindowCodesTree::addCodesEntry(OXTCore::COXTSystem *system, QUuid d
     if (!deviceSubdivision)
         return;
 
-    SRecordNames names;
-    bool found = false;
-    QUuid brigadeGuid;
-    names.brigade = deviceSubdivision->brigadeNameByCode(codes.value(KVT80CodeBrigade), found, names.subdivisionGuid,
-                                                         brigadeGuid);
-    COXTSubdivision *recordSubdivision = nullptr;
-    if (!names.subdivisionGuid.isNull()) {
-        recordSubdivision = names.subdivisionGuid == deviceSubdivision->objectGuid()
-                                ? deviceSubdivision
-                                : stuff->findSubdivision(names.subdivisionGuid);
-    }
-    names.hasSubdivision = recordSubdivision != nullptr;
-    if (recordSubdivision)
-        names.subdivision = recordSubdivision->name();
-    QUuid workGuid;
-    names.work = recordSubdivision ? recordSubdivision->ownWorkNameByCode(codes.value(KVT80CodeWork), found, workGuid)
-                                   : QLatin1Char('<') + codes.value(KVT80CodeWork) + QLatin1Char('>');
-    geo->geoNamesByCodes(codes.value(KVT80CodeField), codes.value(KVT80CodeCluster), codes.value(KVT80CodeWell),
-                         names.field, names.cluster, names.well);
+    SRecordNames names = recordNamesOf(codes, deviceSubdivision, stuff, geo);
     if (type == 6)
         names.serial = deviceSerialText(device);
 
@@ -323,33 +334,11 @@ void CArchiveWindowCodesTree::addCodesEntry(OXTCore::COXTSystem *system, QUuid d
         group->child(0)->setData(group->data(kFilterRole), kFilterRole);
     }
 
-    // The store.
-    const QString groupKey = grouping.groupTexts.join(QString());
-    QMap<QDate, SCodesStoreDay *> *days = w.codesStore.value(groupKey, nullptr);
-    if (!days) {
-        days = new QMap<QDate, SCodesStoreDay *>;
-        w.codesStore.insert(groupKey, days);
-    }
-    SCodesStoreDay *day = days->value(date, nullptr);
-    if (!day) {
-        day = new SCodesStoreDay;
-        days->insert(date, day);
-    }
     const QStringList recordNames{names.brigade, names.work, names.field, names.cluster, names.well};
-    auto *entry = new SCodesStoreEntry(grouping.entryCodes, grouping.entryTexts, deviceGuid, names.subdivisionGuid,
-                                       recordNames);
-    delete day->entries->take(entry->codesText());
-    day->entries->insert(entry->codesText(), entry);
-    if (type == 0 || type == 1 || type == 6) {
-        if (day->names->isEmpty()) {
-            for (int list = 0; list < 5; ++list)
-                day->names->append(new QStringList);
-        }
-        for (int list = 0; list < 5; ++list) {
-            day->names->at(list)->append(recordNames.at(list));
-            day->names->at(list)->removeDuplicates();
-        }
-    }
+    storeCodesEntry(grouping.groupTexts.join(QString()), date,
+                    new SCodesStoreEntry(grouping.entryCodes, grouping.entryTexts, deviceGuid, names.subdivisionGuid,
+                                         recordNames),
+                    type == 0 || type == 1 || type == 6);
 
     // The view.
     QTreeView *tree = w.ui->treeViewInfo;
@@ -372,6 +361,35 @@ void CArchiveWindowCodesTree::addCodesEntry(OXTCore::COXTSystem *system, QUuid d
                                         : names.brigade;
             w.chartGrid.setHeaderTexts(date.toString(QStringLiteral("dd.MM.yyyy")), brigade, names.work, names.field,
                            names.cluster, names.well);
+        }
+    }
+}
+
+// The entry filed under its group and day, in place of one with the same
+// codes; with collectNames its names join the day's lists of names.
+void CArchiveWindowCodesTree::storeCodesEntry(const QString &groupKey, const QDate &date, SCodesStoreEntry *entry,
+                                              bool collectNames)
+{
+    QMap<QDate, SCodesStoreDay *> *days = w.codesStore.value(groupKey, nullptr);
+    if (!days) {
+        days = new QMap<QDate, SCodesStoreDay *>;
+        w.codesStore.insert(groupKey, days);
+    }
+    SCodesStoreDay *day = days->value(date, nullptr);
+    if (!day) {
+        day = new SCodesStoreDay;
+        days->insert(date, day);
+    }
+    delete day->entries->take(entry->codesText());
+    day->entries->insert(entry->codesText(), entry);
+    if (collectNames) {
+        if (day->names->isEmpty()) {
+            for (int list = 0; list < 5; ++list)
+                day->names->append(new QStringList);
+        }
+        for (int list = 0; list < 5; ++list) {
+            day->names->at(list)->append(entry->names.at(list));
+            day->names->at(list)->removeDuplicates();
         }
     }
 }

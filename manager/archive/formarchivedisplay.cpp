@@ -98,16 +98,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     if (channelCount == 0 || channelCount > kMaxChannels) {
         OXTCore::CLogger::instance()->writeLog(
             QStringLiteral("No channel data error. Repair failed. channelsCount == %1").arg(channelCount), 2);
-        if (!w.warningButtonForced)
-            w.warningButtonSavedState = w.ui->pushButtonShowWarning->isChecked();
-        w.warningButtonForced = true;
-        w.ui->pushButtonShowWarning->setChecked(true);
-        w.warningMarkerTimes.append(w.channelsRequest.windowBegin);
-        w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
-        w.warningChannelIds.append(65535);
-        w.displayedWorkNames = w.selectionNames.works;
-        w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), w.selectionNames.brigades,
-                         w.selectionNames.fields, w.selectionNames.clusters, w.selectionNames.wells, device, connection);
+        showNoChannelsData(subdivision, device, connection);
         mirror.reset();
         clearTables();
         w.chartGrid.createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
@@ -122,6 +113,56 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     w.warningButtonForced = false;
     decoder.readChannels(info);
 
+    const QSet<quint16> decoded = channelsToDecode(decoder, holder, keepLoadedChannels, loadGivenChannels, channels);
+    decoder.decodedChannels = decoded;
+
+    if (!decoder.decodeDates(info))
+        return;
+
+    w.chartGrid.buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
+                                                                 : codesOf(decoder.currentCodes),
+                     decoder.brigadeNames, decoder.fieldNames, decoder.clusterNames, decoder.wellNames, device,
+                     connection);
+    mirror.reset();
+
+    if (!loadGivenChannels) {
+        fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+        fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
+        fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
+                      decoder.analysis.totalDataTime);
+        fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
+    }
+    traceBuildStage("4.5");
+    const QSet<quint16> taken = w.chartGrid.createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
+    for (quint16 id : taken)
+        decoder.curves.remove(id);
+}
+
+// The warning marker in place of the channels, and the chart's header with
+// the names the choice in the tree gave.
+void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivision, OXTCore::COXTDevice *device,
+                                               OXTClient::CClientConnection *connection)
+{
+    if (!w.warningButtonForced)
+        w.warningButtonSavedState = w.ui->pushButtonShowWarning->isChecked();
+    w.warningButtonForced = true;
+    w.ui->pushButtonShowWarning->setChecked(true);
+    w.warningMarkerTimes.append(w.channelsRequest.windowBegin);
+    w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
+    w.warningChannelIds.append(65535);
+    w.displayedWorkNames = w.selectionNames.works;
+    w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), w.selectionNames.brigades,
+                                 w.selectionNames.fields, w.selectionNames.clusters, w.selectionNames.wells, device,
+                                 connection);
+}
+
+// The channels whose samples are decoded: those the charts already show,
+// those asked for, or those the saved chart state shows, with channel 0.
+QSet<quint16> CArchiveWindowDisplay::channelsToDecode(const CArchiveDisplayDecoder &decoder,
+                                                      const COXTFrontDisplayArchiveChartStateHolder *holder,
+                                                      bool keepLoadedChannels, bool loadGivenChannels,
+                                                      const QList<quint16> &channels) const
+{
     // Channels are known by id; a chart's curve is matched by its title.
     QHash<QString, quint16> idByTitle;
     for (auto it = decoder.curves.constBegin(); it != decoder.curves.constEnd(); ++it)
@@ -151,28 +192,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
         }
         decoded.insert(0);
     }
-    decoder.decodedChannels = decoded;
-
-    if (!decoder.decodeDates(info))
-        return;
-
-    w.chartGrid.buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
-                                                                 : codesOf(decoder.currentCodes),
-                     decoder.brigadeNames, decoder.fieldNames, decoder.clusterNames, decoder.wellNames, device,
-                     connection);
-    mirror.reset();
-
-    if (!loadGivenChannels) {
-        fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-        fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
-        fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
-                      decoder.analysis.totalDataTime);
-        fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
-    }
-    traceBuildStage("4.5");
-    const QSet<quint16> taken = w.chartGrid.createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
-    for (quint16 id : taken)
-        decoder.curves.remove(id);
+    return decoded;
 }
 
 OXTCore::TMapKVT80CodeTypeString CArchiveWindowDisplay::codesOf(const QMap<int, QString> &codes)

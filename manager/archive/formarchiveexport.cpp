@@ -74,6 +74,28 @@ bool copyDeviceHeader(const QUuid &connectionGuid, const QUuid &deviceGuid, int 
     return true;
 }
 
+// The days of an answer with a copy of their data.
+QList<CArchiveExportRun::SDay> exportDaysOf(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
+{
+    QList<CArchiveExportRun::SDay> days;
+    for (const QDate &date : info->getDates()) {
+        if (const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = info->getDateItem(date))
+            days << CArchiveExportRun::SDay{date, item->getData()};
+    }
+    return days;
+}
+
+// The file the operator saves the export to, with its ".oxt3" suffix; empty
+// when cancelled.
+QString askExportFileName(QWidget *window)
+{
+    QString target = QFileDialog::getSaveFileName(window, QObject::tr("Saving", "FormArchive"), QString(),
+                                                  QStringLiteral("(*.oxt3)"));
+    if (!target.isEmpty() && !target.contains(QLatin1String(".oxt3")))
+        target += QStringLiteral(".oxt3");
+    return target;
+}
+
 } // namespace
 
 // --- the run ---------------------------------------------------------------------
@@ -251,11 +273,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
 
     // Copies of what the export needs, so that nothing of the answer or of
     // the display is touched once a dialog runs.
-    QList<CArchiveExportRun::SDay> days;
-    for (const QDate &date : archiveChannelsInfo->getDates()) {
-        if (const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = archiveChannelsInfo->getDateItem(date))
-            days << CArchiveExportRun::SDay{date, item->getData()};
-    }
+    const QList<CArchiveExportRun::SDay> days = exportDaysOf(archiveChannelsInfo);
     const QUuid deviceGuid = archiveChannelsInfo->deviceGuid();
     if (!shown)
         delete archiveChannelsInfo;
@@ -273,15 +291,10 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
             chartChannelsTimer->start();
     };
 
-    QString target;
-    if (!forServer) {
-        target = QFileDialog::getSaveFileName(this, QObject::tr("Saving", "FormArchive"), QString(), QStringLiteral("(*.oxt3)"));
-        if (target.isEmpty()) {
-            restartTimers();
-            return;
-        }
-        if (!target.contains(QLatin1String(".oxt3")))
-            target += QStringLiteral(".oxt3");
+    const QString target = forServer ? QString() : askExportFileName(this);
+    if (!forServer && target.isEmpty()) {
+        restartTimers();
+        return;
     }
     QByteArray header;
     if (!copyDeviceHeader(connectionGuid, deviceGuid, days.size(), header)) {

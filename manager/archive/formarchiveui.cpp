@@ -273,8 +273,8 @@ void SDialogArchiveUi::setupChartHeader()
     labelWork->setWordWrap(true);
     formLayout_3->setWidget(2, QFormLayout::FieldRole, labelWork);
     horizontalLayoutHeaderChart->addLayout(formLayout_3);
-    horizontalSpacer_2 = new QSpacerItem(40, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    horizontalLayoutHeaderChart->addItem(horizontalSpacer_2);
+    spacerBetweenHeaderColumns = new QSpacerItem(40, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    horizontalLayoutHeaderChart->addItem(spacerBetweenHeaderColumns);
     formLayout_6 = named(new QFormLayout, "formLayout_6");
     formLayout_6->setRowWrapPolicy(QFormLayout::WrapLongRows);
     labelFieldHeader = boldLabel(frameChart, "labelFieldHeader");
@@ -298,8 +298,8 @@ void SDialogArchiveUi::setupChartHeader()
     labelWell->setWordWrap(true);
     formLayout_6->setWidget(2, QFormLayout::FieldRole, labelWell);
     horizontalLayoutHeaderChart->addLayout(formLayout_6);
-    horizontalSpacer_3 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayoutHeaderChart->addItem(horizontalSpacer_3);
+    spacerAfterHeader = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayoutHeaderChart->addItem(spacerAfterHeader);
     verticalLayoutChartsArea->addLayout(horizontalLayoutHeaderChart);
 }
 
@@ -313,8 +313,8 @@ void SDialogArchiveUi::setupChartButtons()
     }
     pushButtonMinimizeTree = chartButton(frameChart, "pushButtonMinimizeTree", true, true, true, false);
     horizontalLayout_4->addWidget(pushButtonMinimizeTree);
-    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayout_4->addItem(horizontalSpacer);
+    spacerBeforeCameraChoice = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout_4->addItem(spacerBeforeCameraChoice);
     labelCameraNumber = named(new QLabel(frameChart), "labelCameraNumber");
     horizontalLayout_4->addWidget(labelCameraNumber);
     comboBoxCameraNumber = named(new QComboBox(frameChart), "comboBoxCameraNumber");

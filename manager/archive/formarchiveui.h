@@ -75,7 +75,7 @@ struct SDialogArchiveUi
     QLabel *labelBrigade = nullptr;
     QLabel *labelWorkHeader = nullptr;
     QLabel *labelWork = nullptr;
-    QSpacerItem *horizontalSpacer_2 = nullptr;
+    QSpacerItem *spacerBetweenHeaderColumns = nullptr;
     QFormLayout *formLayout_6 = nullptr;
     QLabel *labelFieldHeader = nullptr;
     QLabel *labelField = nullptr;
@@ -83,10 +83,10 @@ struct SDialogArchiveUi
     QLabel *labelCluster = nullptr;
     QLabel *labelWellHeader = nullptr;
     QLabel *labelWell = nullptr;
-    QSpacerItem *horizontalSpacer_3 = nullptr;
+    QSpacerItem *spacerAfterHeader = nullptr;
     QHBoxLayout *horizontalLayout_4 = nullptr;
     QPushButton *pushButtonMinimizeTree = nullptr;
-    QSpacerItem *horizontalSpacer = nullptr;
+    QSpacerItem *spacerBeforeCameraChoice = nullptr;
     QLabel *labelCameraNumber = nullptr;
     QComboBox *comboBoxCameraNumber = nullptr;
     QPushButton *pushButtonShowWarning = nullptr;

@@ -200,6 +200,40 @@ void SFormEventSearchUi::setupUi(QDialog *dialog)
     verticalLayout_2->setSpacing(6);
     verticalLayout_2->setContentsMargins(0, 0, 0, 0);
 
+    setupIntervalGroup();
+    verticalLayout_2->addWidget(groupBoxDateInterval);
+
+    treeViewSelectEvents = new QTreeView(layoutWidget);
+    treeViewSelectEvents->setObjectName(QStringLiteral("treeViewSelectEvents"));
+    treeViewSelectEvents->setMinimumWidth(250);
+    treeViewSelectEvents->setMaximumWidth(600);
+    treeViewSelectEvents->setSortingEnabled(false);
+    treeViewSelectEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
+    treeViewSelectEvents->setContextMenuPolicy(Qt::CustomContextMenu);
+    treeViewSelectEvents->setRootIsDecorated(false);
+    verticalLayout_2->addWidget(treeViewSelectEvents);
+
+    horizontalLayout_2 = new QHBoxLayout;
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    pushButtonSearch = new QPushButton(formText(QT_TRANSLATE_NOOP("CFormEventSearch", "Search")), layoutWidget);
+    pushButtonSearch->setObjectName(QStringLiteral("pushButtonSearch"));
+    horizontalLayout_2->addWidget(pushButtonSearch);
+    verticalLayout_2->addLayout(horizontalLayout_2);
+
+    treeViewTableEvents = new QTreeView(splitter);
+    treeViewTableEvents->setObjectName(QStringLiteral("treeViewTableEvents"));
+    treeViewTableEvents->setMinimumWidth(300);
+    treeViewTableEvents->setMaximumWidth(590);
+    treeViewTableEvents->setSortingEnabled(false);
+    treeViewTableEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
+    treeViewTableEvents->setRootIsDecorated(false);
+    treeViewTableEvents->setUniformRowHeights(true);
+}
+
+// The choice of a standard interval or of its first and last dates.
+void SFormEventSearchUi::setupIntervalGroup()
+{
     groupBoxDateInterval = new QGroupBox(formText(QT_TRANSLATE_NOOP("CFormEventSearch", "Interval of dates")), layoutWidget);
     groupBoxDateInterval->setObjectName(QStringLiteral("groupBoxDateInterval"));
     verticalLayout = new QVBoxLayout(groupBoxDateInterval);
@@ -241,34 +275,6 @@ void SFormEventSearchUi::setupUi(QDialog *dialog)
     horizontalLayout->addLayout(formLayout);
     horizontalLayout->addLayout(formLayout_2);
     verticalLayout->addLayout(horizontalLayout);
-    verticalLayout_2->addWidget(groupBoxDateInterval);
-
-    treeViewSelectEvents = new QTreeView(layoutWidget);
-    treeViewSelectEvents->setObjectName(QStringLiteral("treeViewSelectEvents"));
-    treeViewSelectEvents->setMinimumWidth(250);
-    treeViewSelectEvents->setMaximumWidth(600);
-    treeViewSelectEvents->setSortingEnabled(false);
-    treeViewSelectEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
-    treeViewSelectEvents->setContextMenuPolicy(Qt::CustomContextMenu);
-    treeViewSelectEvents->setRootIsDecorated(false);
-    verticalLayout_2->addWidget(treeViewSelectEvents);
-
-    horizontalLayout_2 = new QHBoxLayout;
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    pushButtonSearch = new QPushButton(formText(QT_TRANSLATE_NOOP("CFormEventSearch", "Search")), layoutWidget);
-    pushButtonSearch->setObjectName(QStringLiteral("pushButtonSearch"));
-    horizontalLayout_2->addWidget(pushButtonSearch);
-    verticalLayout_2->addLayout(horizontalLayout_2);
-
-    treeViewTableEvents = new QTreeView(splitter);
-    treeViewTableEvents->setObjectName(QStringLiteral("treeViewTableEvents"));
-    treeViewTableEvents->setMinimumWidth(300);
-    treeViewTableEvents->setMaximumWidth(590);
-    treeViewTableEvents->setSortingEnabled(false);
-    treeViewTableEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
-    treeViewTableEvents->setRootIsDecorated(false);
-    treeViewTableEvents->setUniformRowHeights(true);
 }
 
 // ---------------------------------------------------------------- dialog

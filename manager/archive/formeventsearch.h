@@ -71,6 +71,9 @@ struct SFormEventSearchUi
     QTreeView *treeViewTableEvents = nullptr;
 
     void setupUi(QDialog *dialog);
+
+private:
+    void setupIntervalGroup();
 };
 
 // Searches one device's stored archive for the event kinds the operator

@@ -179,72 +179,12 @@ void CChannelsChartCurves::insertChannel(int index, SChannelCurveData *data)
     CChannelCurve *curve = createCurve(data);
     setCurveAxes(curve, t);
 
-    // The legend lists the channels in axis order: the curves after the new
-    // one leave it and come back behind it.
-    for (int k = t; k < n; ++k)
-        c.curves.at(k)->setItemAttribute(QwtPlotItem::Legend, false);
-    c.plot->updateLegend();
-    curve->attach(c.plot);
-    c.curves.insert(t, curve);
-    for (int k = t + 1; k < c.curves.size(); ++k) {
-        c.curves.at(k)->setItemAttribute(QwtPlotItem::Legend, true);
-        setLegendChecked(c.curves.at(k), c.curves.at(k)->isVisible());
-    }
-    c.plot->updateLegend();
-    for (int k = t + 1; k < c.curves.size(); ++k)
-        setLegendChecked(c.curves.at(k), c.curves.at(k)->isVisible());
-    setLegendChecked(curve, data->visible);
+    attachCurveAt(t, curve, data->visible);
 
-    if (c.liveMode == 0) {
-        for (int k = 0; k < t; ++k)
-            c.axesPart.resetZoomer(c.axesPart.zoomerOfAxis(k));
-        if (c.curves.size() == 1)
-            c.axesPart.createMainTool();
-        else
-            c.axesPart.createAxisZoomer(n);
-        // The zoom bases move with their channels.
-        for (int o = c.axisZoomers.size() - 1; o >= t; --o) {
-            CChannelPlotZoomer *q = c.axisZoomers.at(o);
-            if (!q)
-                continue;
-            if (o > 0) {
-                CChannelPlotZoomer *before = c.axisZoomers.at(o - 1);
-                if (!before)
-                    continue;
-                // Both pairs share the hidden auxiliary axis: the base of
-                // the axis before is this channel's former base.
-                QStack<QRectF> stack = before->zoomStack();
-                while (stack.size() > 1)
-                    stack.pop();
-                q->setZoomStack(stack, 0);
-            } else if (c.mainZoomer) {
-                QRectF own = q->zoomBase();
-                const QRectF base = c.mainZoomer->zoomBase();
-                if (c.horizontal()) {
-                    own.setY(base.y());
-                    own.setHeight(base.height());
-                } else {
-                    own.setX(base.x());
-                    own.setWidth(base.width());
-                }
-                q->setZoomStack(stackOf(own), 0);
-            }
-        }
-        if (CChannelPlotZoomer *zoomer = c.axesPart.zoomerOfAxis(t)) {
-            const QwtScaleDiv &div = c.plot->axisScaleDiv(c.axesPart.valueAxis(t));
-            QRectF base = zoomer->zoomBase();
-            if (c.horizontal()) {
-                base.setY(div.lowerBound());
-                base.setHeight(div.upperBound() - div.lowerBound());
-            } else {
-                base.setX(div.lowerBound());
-                base.setWidth(div.upperBound() - div.lowerBound());
-            }
-            zoomer->setZoomStack(stackOf(base), 0);
-        }
-    } else if (c.curves.size() == 1) {
+    if (c.liveMode == 0)
+        moveZoomsForInsertedChannel(t, n);
+    else if (c.curves.size() == 1)
         c.axesPart.createMainTool();
-    }
     if (c.ownerKind != 4) {
         if (c.curves.size() == 1 && !c.panner)
             c.axesPart.createPanner();
@@ -261,6 +201,77 @@ void CChannelsChartCurves::insertChannel(int index, SChannelCurveData *data)
     else
         c.channelsMenu->addAction(action);
     emit c.signalAddedChannel(t, channelDisplayInfo(data));
+}
+
+// The curve goes in at index t. The legend lists the channels in axis
+// order: the curves after the new one leave it and come back behind it.
+void CChannelsChartCurves::attachCurveAt(int t, CChannelCurve *curve, bool visible)
+{
+    const int n = c.curves.size();
+    for (int k = t; k < n; ++k)
+        c.curves.at(k)->setItemAttribute(QwtPlotItem::Legend, false);
+    c.plot->updateLegend();
+    curve->attach(c.plot);
+    c.curves.insert(t, curve);
+    for (int k = t + 1; k < c.curves.size(); ++k) {
+        c.curves.at(k)->setItemAttribute(QwtPlotItem::Legend, true);
+        setLegendChecked(c.curves.at(k), c.curves.at(k)->isVisible());
+    }
+    c.plot->updateLegend();
+    for (int k = t + 1; k < c.curves.size(); ++k)
+        setLegendChecked(c.curves.at(k), c.curves.at(k)->isVisible());
+    setLegendChecked(curve, visible);
+}
+
+// The zoomers of a chart with n channels after one was inserted at index t.
+void CChannelsChartCurves::moveZoomsForInsertedChannel(int t, int n)
+{
+    for (int k = 0; k < t; ++k)
+        c.axesPart.resetZoomer(c.axesPart.zoomerOfAxis(k));
+    if (c.curves.size() == 1)
+        c.axesPart.createMainTool();
+    else
+        c.axesPart.createAxisZoomer(n);
+    // The zoom bases move with their channels.
+    for (int o = c.axisZoomers.size() - 1; o >= t; --o) {
+        CChannelPlotZoomer *q = c.axisZoomers.at(o);
+        if (!q)
+            continue;
+        if (o > 0) {
+            CChannelPlotZoomer *before = c.axisZoomers.at(o - 1);
+            if (!before)
+                continue;
+            // Both pairs share the hidden auxiliary axis: the base of
+            // the axis before is this channel's former base.
+            QStack<QRectF> stack = before->zoomStack();
+            while (stack.size() > 1)
+                stack.pop();
+            q->setZoomStack(stack, 0);
+        } else if (c.mainZoomer) {
+            QRectF own = q->zoomBase();
+            const QRectF base = c.mainZoomer->zoomBase();
+            if (c.horizontal()) {
+                own.setY(base.y());
+                own.setHeight(base.height());
+            } else {
+                own.setX(base.x());
+                own.setWidth(base.width());
+            }
+            q->setZoomStack(stackOf(own), 0);
+        }
+    }
+    if (CChannelPlotZoomer *zoomer = c.axesPart.zoomerOfAxis(t)) {
+        const QwtScaleDiv &div = c.plot->axisScaleDiv(c.axesPart.valueAxis(t));
+        QRectF base = zoomer->zoomBase();
+        if (c.horizontal()) {
+            base.setY(div.lowerBound());
+            base.setHeight(div.upperBound() - div.lowerBound());
+        } else {
+            base.setX(div.lowerBound());
+            base.setWidth(div.upperBound() - div.lowerBound());
+        }
+        zoomer->setZoomStack(stackOf(base), 0);
+    }
 }
 
 CFormChannelsDisplaySettings::SChannelDisplayInfo

@@ -38,6 +38,9 @@ public:
     void insertChannel(int index, SChannelCurveData *data);
 
 private:
+    void attachCurveAt(int t, CChannelCurve *curve, bool visible);
+    void moveZoomsForInsertedChannel(int t, int n);
+
     CChannelsChart &c;
 };
 

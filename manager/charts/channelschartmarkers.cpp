@@ -230,6 +230,189 @@ void CChannelsChartMarkers::updateStraightsVisibility(int widthChange, int heigh
     layoutStraightsLabels(shown, widthChange, heightChange);
 }
 
+namespace {
+
+// The labels of the shown straights are placed one after another, each clear
+// of those placed before it. What the layout knows of each placed label: its
+// page position, its width as shown, and where it went.
+struct SStraightsLabelsLayout
+{
+    const QList<CCustomPlotMarker *> &shown;
+    int top;
+    int bottom;
+    int left;
+    int right;
+    int widthChange;
+    int heightChange;
+    int pageW;
+    int pageH;
+    double h;
+    double g;
+    QVector<int> positions;
+    QVector<int> widths;
+    QVector<bool> rightAligned;
+    QVector<bool> glyphRight;
+
+    // A horizontal line (a chart with the time axis upright) at page row P.
+    void placeAcrossTime(int i, int P);
+    // A vertical line at page column P with its label written across it.
+    void placeHorizontalText(int i, int P, bool alwaysOnRight);
+    // A vertical line at page column P with its label running down it.
+    void placeVerticalText(int i, int P);
+};
+
+void SStraightsLabelsLayout::placeAcrossTime(int i, int P)
+{
+    CCustomPlotMarker *m = shown.at(i);
+    positions[i] = P;
+    const bool below = top > P - h;
+    m->setLabelAlignment(below ? kRightBottom : kRightTop);
+    rightAligned[i] = !below;
+    const double r1 = below ? P : P - h;
+    const double r2 = below ? P + h : P;
+    QVector<QPair<double, double>> spans;
+    for (int j = 0; j < i; ++j) {
+        const double p1 = rightAligned[j] ? positions[j] - h : positions[j];
+        const double p2 = rightAligned[j] ? positions[j] : positions[j] + h;
+        if (meet(r1, r2, p1 - g, p2 + g)) {
+            const int level = shown.at(j)->level();
+            spans.append(qMakePair(double(level), double(level + widths[j])));
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    QVector<QPair<double, double>> merged;
+    for (const auto &span : qAsConst(spans)) {
+        if (!merged.isEmpty() && span.first <= merged.last().second)
+            merged.last().second = std::max(merged.last().second, span.second);
+        else
+            merged.append(span);
+    }
+    std::sort(merged.begin(), merged.end(), [](const QPair<double, double> &a, const QPair<double, double> &b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    const int limit = pageW * 3 / 4;
+    int width = m->labelWidth();
+    int k = 0;
+    for (;; ++k) {
+        if (m->level() == 0 && width >= pageW / 2) {
+            m->shortenLabel(int(width / 1.5));
+            width = m->labelWidth();
+        }
+        if (m->level() >= limit && width >= pageW / 4) {
+            m->shortenLabel(width / 4);
+            width = m->labelWidth();
+        }
+        if (k >= merged.size())
+            break;
+        if (m->level() + width <= merged.at(k).first)
+            break;
+        m->setLevel(int(merged.at(k).second + g));
+    }
+    if (k >= merged.size() && m->level() + width > pageW) {
+        m->shortenLabel(pageW - m->level());
+        width = m->labelWidth();
+    }
+    widths[i] = width;
+}
+
+void SStraightsLabelsLayout::placeHorizontalText(int i, int P, bool alwaysOnRight)
+{
+    CCustomPlotMarker *m = shown.at(i);
+    int width = m->labelWidth();
+    bool onRight = true;
+    if (alwaysOnRight || P + width <= right + widthChange) {
+        onRight = true;
+    } else if (P > pageW / 2) {
+        if (P - width >= left) {
+            m->setGlyphOnRight(true);
+            onRight = false;
+        } else {
+            m->shortenLabel(right + widthChange - P);
+        }
+    } else {
+        m->shortenLabel(right + widthChange - P);
+    }
+    m->setLabelAlignment(onRight ? kRightTop : kLeftTop);
+    width = m->labelWidth();
+    rightAligned[i] = onRight;
+    glyphRight[i] = m->glyphOnRight();
+    widths[i] = width;
+    const double c1 = onRight ? P : P - width;
+    const double c2 = onRight ? P + width : P;
+    const bool mDate = m->kind() == StraightDate;
+    // Only labels whose covers meet can conflict; the lowest level
+    // without a conflict is where raising one by one would stop.
+    QVector<int> candidates;
+    for (int j = 0; j < i; ++j) {
+        const double p1 = (rightAligned[j] ? positions[j] : positions[j] - widths[j]) - 2 * g;
+        const double p2 = (rightAligned[j] ? positions[j] + widths[j] : positions[j]) + 2 * g;
+        if (meet(c1, c2, p1, p2))
+            candidates.append(j);
+    }
+    int level = 0;
+    for (bool conflict = true; conflict;) {
+        conflict = false;
+        for (int j : qAsConst(candidates)) {
+            const int pl = shown.at(j)->level();
+            const bool pDate = shown.at(j)->kind() == StraightDate;
+            if (!mDate && pDate)
+                conflict = pl >= level;
+            else if (glyphRight[i] && !glyphRight[j])
+                conflict = std::abs(pl - level) <= 1;
+            else
+                conflict = pl == level;
+            if (conflict) {
+                ++level;
+                break;
+            }
+        }
+    }
+    m->setLevel(level);
+}
+
+void SStraightsLabelsLayout::placeVerticalText(int i, int P)
+{
+    CCustomPlotMarker *m = shown.at(i);
+    int width = m->labelWidth();
+    // The label runs down the line from the top.
+    m->setLabelAlignment(kLeftTop);
+    if (m->kind() == StraightDate)
+        m->shortenLabel(width - 1);
+    else
+        m->shortenLabel(int(std::max(width / 1.5, pageH / 2.5)));
+    width = m->labelWidth();
+    widths[i] = width;
+    bool onRight = false;
+    for (;;) {
+        double c1 = onRight ? P : P - h;
+        double c2 = onRight ? P + h : P;
+        for (int j = 0; j < i; ++j) {
+            const double p1 = rightAligned[j] ? positions[j] : positions[j] - h;
+            const double p2 = rightAligned[j] ? positions[j] + h : positions[j];
+            const int pl = shown.at(j)->level();
+            const double rows1 = top + m->level();
+            const double rows2 = top + m->level() + width;
+            if (meet(c1, c2, p1, p2) && meet(rows1, rows2, top + pl, top + pl + widths[j]))
+                m->setLevel(int(pl + widths[j] + g));
+        }
+        if (c1 >= left && top + m->level() + width <= bottom + heightChange)
+            break;
+        if (!onRight) {
+            onRight = true;
+            m->setLabelAlignment(kRightTop);
+            m->setLevel(0);
+            continue;
+        }
+        m->shortenLabel(pageH - m->level());
+        width = m->labelWidth();
+        break;
+    }
+    rightAligned[i] = onRight;
+    widths[i] = width;
+}
+
+} // namespace
+
 void CChannelsChartMarkers::layoutStraightsLabels(const QList<CCustomPlotMarker *> &shown, int widthChange,
                                                   int heightChange)
 {
@@ -254,16 +437,24 @@ void CChannelsChartMarkers::layoutStraightsLabels(const QList<CCustomPlotMarker 
     const double xScale = double(pageW) / W;
     const double yScale = double(pageH) / H;
     const double h = first->label().heightForWidth(0);
-    const double g = h * 0.25;
     auto page = [](double pixel, int origin, double scale) { return int((pixel - origin) * scale + origin); };
 
     const int count = shown.size();
-    // What the layout knows of each placed label: its page position, its
-    // width as shown, and where it went.
-    QVector<int> positions(count);
-    QVector<int> widths(count);
-    QVector<bool> rightAligned(count, true);
-    QVector<bool> glyphRight(count, false);
+    SStraightsLabelsLayout layout{shown,
+                                  top,
+                                  bottom,
+                                  left,
+                                  right,
+                                  widthChange,
+                                  heightChange,
+                                  pageW,
+                                  pageH,
+                                  h,
+                                  h * 0.25,
+                                  QVector<int>(count),
+                                  QVector<int>(count),
+                                  QVector<bool>(count, true),
+                                  QVector<bool>(count, false)};
 
     for (int i = 0; i < count; ++i) {
         CCustomPlotMarker *m = shown.at(i);
@@ -275,56 +466,7 @@ void CChannelsChartMarkers::layoutStraightsLabels(const QList<CCustomPlotMarker 
             if (m->lineMarker())
                 m->lineMarker()->setLineStyle(QwtPlotMarker::HLine);
             m->setTextOrientation(Qt::Horizontal);
-            const int P = page(yMap.transform(m->yValue()), top, yScale);
-            positions[i] = P;
-            const bool below = top > P - h;
-            m->setLabelAlignment(below ? kRightBottom : kRightTop);
-            rightAligned[i] = !below;
-            const double r1 = below ? P : P - h;
-            const double r2 = below ? P + h : P;
-            QVector<QPair<double, double>> spans;
-            for (int j = 0; j < i; ++j) {
-                const double p1 = rightAligned[j] ? positions[j] - h : positions[j];
-                const double p2 = rightAligned[j] ? positions[j] : positions[j] + h;
-                if (meet(r1, r2, p1 - g, p2 + g)) {
-                    const int level = shown.at(j)->level();
-                    spans.append(qMakePair(double(level), double(level + widths[j])));
-                }
-            }
-            std::sort(spans.begin(), spans.end());
-            QVector<QPair<double, double>> merged;
-            for (const auto &span : qAsConst(spans)) {
-                if (!merged.isEmpty() && span.first <= merged.last().second)
-                    merged.last().second = std::max(merged.last().second, span.second);
-                else
-                    merged.append(span);
-            }
-            std::sort(merged.begin(), merged.end(), [](const QPair<double, double> &a, const QPair<double, double> &b) {
-                return a.second != b.second ? a.second < b.second : a.first < b.first;
-            });
-            const int limit = pageW * 3 / 4;
-            int width = m->labelWidth();
-            int k = 0;
-            for (;; ++k) {
-                if (m->level() == 0 && width >= pageW / 2) {
-                    m->shortenLabel(int(width / 1.5));
-                    width = m->labelWidth();
-                }
-                if (m->level() >= limit && width >= pageW / 4) {
-                    m->shortenLabel(width / 4);
-                    width = m->labelWidth();
-                }
-                if (k >= merged.size())
-                    break;
-                if (m->level() + width <= merged.at(k).first)
-                    break;
-                m->setLevel(int(merged.at(k).second + g));
-            }
-            if (k >= merged.size() && m->level() + width > pageW) {
-                m->shortenLabel(pageW - m->level());
-                width = m->labelWidth();
-            }
-            widths[i] = width;
+            layout.placeAcrossTime(i, page(yMap.transform(m->yValue()), top, yScale));
             continue;
         }
 
@@ -333,97 +475,11 @@ void CChannelsChartMarkers::layoutStraightsLabels(const QList<CCustomPlotMarker 
             m->lineMarker()->setLineStyle(QwtPlotMarker::VLine);
         m->setTextOrientation(c.OrientationMarkersText == 2 ? Qt::Vertical : Qt::Horizontal);
         const int P = page(xMap.transform(m->xValue()), left, xScale);
-        positions[i] = P;
-        int width = m->labelWidth();
-
-        if (c.OrientationMarkersText != 2) {
-            bool onRight = true;
-            if (c.AlignmentMarkersText == 1 || P + width <= right + widthChange) {
-                onRight = true;
-            } else if (P > pageW / 2) {
-                if (P - width >= left) {
-                    m->setGlyphOnRight(true);
-                    onRight = false;
-                } else {
-                    m->shortenLabel(right + widthChange - P);
-                }
-            } else {
-                m->shortenLabel(right + widthChange - P);
-            }
-            m->setLabelAlignment(onRight ? kRightTop : kLeftTop);
-            width = m->labelWidth();
-            rightAligned[i] = onRight;
-            glyphRight[i] = m->glyphOnRight();
-            widths[i] = width;
-            const double c1 = onRight ? P : P - width;
-            const double c2 = onRight ? P + width : P;
-            const bool mDate = m->kind() == StraightDate;
-            // Only labels whose covers meet can conflict; the lowest level
-            // without a conflict is where raising one by one would stop.
-            QVector<int> candidates;
-            for (int j = 0; j < i; ++j) {
-                const double p1 = (rightAligned[j] ? positions[j] : positions[j] - widths[j]) - 2 * g;
-                const double p2 = (rightAligned[j] ? positions[j] + widths[j] : positions[j]) + 2 * g;
-                if (meet(c1, c2, p1, p2))
-                    candidates.append(j);
-            }
-            int level = 0;
-            for (bool conflict = true; conflict;) {
-                conflict = false;
-                for (int j : qAsConst(candidates)) {
-                    const int pl = shown.at(j)->level();
-                    const bool pDate = shown.at(j)->kind() == StraightDate;
-                    if (!mDate && pDate)
-                        conflict = pl >= level;
-                    else if (glyphRight[i] && !glyphRight[j])
-                        conflict = std::abs(pl - level) <= 1;
-                    else
-                        conflict = pl == level;
-                    if (conflict) {
-                        ++level;
-                        break;
-                    }
-                }
-            }
-            m->setLevel(level);
-            continue;
-        }
-
-        // Vertical text: the label runs down the line from the top.
-        m->setLabelAlignment(kLeftTop);
-        if (m->kind() == StraightDate)
-            m->shortenLabel(width - 1);
+        layout.positions[i] = P;
+        if (c.OrientationMarkersText != 2)
+            layout.placeHorizontalText(i, P, c.AlignmentMarkersText == 1);
         else
-            m->shortenLabel(int(std::max(width / 1.5, pageH / 2.5)));
-        width = m->labelWidth();
-        widths[i] = width;
-        bool onRight = false;
-        for (;;) {
-            double c1 = onRight ? P : P - h;
-            double c2 = onRight ? P + h : P;
-            for (int j = 0; j < i; ++j) {
-                const double p1 = rightAligned[j] ? positions[j] : positions[j] - h;
-                const double p2 = rightAligned[j] ? positions[j] + h : positions[j];
-                const int pl = shown.at(j)->level();
-                const double rows1 = top + m->level();
-                const double rows2 = top + m->level() + width;
-                if (meet(c1, c2, p1, p2) && meet(rows1, rows2, top + pl, top + pl + widths[j]))
-                    m->setLevel(int(pl + widths[j] + g));
-            }
-            if (c1 >= left && top + m->level() + width <= bottom + heightChange)
-                break;
-            if (!onRight) {
-                onRight = true;
-                m->setLabelAlignment(kRightTop);
-                m->setLevel(0);
-                continue;
-            }
-            m->shortenLabel(pageH - m->level());
-            width = m->labelWidth();
-            break;
-        }
-        rightAligned[i] = onRight;
-        widths[i] = width;
+            layout.placeVerticalText(i, P);
     }
 }
 

@@ -68,6 +68,17 @@ const int kMetaTypeId = qRegisterMetaType<SChannelDisplayInfo>("CFormChannelsDis
 const int kQualifiedMetaTypeId =
     qRegisterMetaType<SChannelDisplayInfo>("OXTGui::CFormChannelsDisplaySettings::SChannelDisplayInfo");
 
+// A labelled row of a form: the label is made here, the field is given.
+void addRow(QFormLayout *layout, int row, QLabel *&label, const char *labelName, QWidget *field, const char *fieldName,
+            QWidget *parent)
+{
+    label = new QLabel(parent);
+    label->setObjectName(QLatin1String(labelName));
+    field->setObjectName(QLatin1String(fieldName));
+    layout->setWidget(row, QFormLayout::LabelRole, label);
+    layout->setWidget(row, QFormLayout::FieldRole, field);
+}
+
 } // namespace
 
 void SChannelsDisplaySettingsForm::setupUi(QDialog *dialog)
@@ -94,6 +105,20 @@ void SChannelsDisplaySettingsForm::setupUi(QDialog *dialog)
     tabWidgetSettings->setObjectName(QStringLiteral("tabWidgetSettings"));
     tabWidgetSettings->setMaximumHeight(203);
 
+    setupAxisTab();
+    setupLineTab();
+    verticalLayout_2->addWidget(tabWidgetSettings);
+    setupButtons(dialog);
+
+    retranslateUi(dialog);
+    QObject::connect(pushButtonOK, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(pushButtonCancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    tabWidgetSettings->setCurrentIndex(1);
+    setTabOrders();
+}
+
+void SChannelsDisplaySettingsForm::setupAxisTab()
+{
     tabAxis = new QWidget;
     tabAxis->setObjectName(QStringLiteral("tabAxis"));
     verticalLayout = new QVBoxLayout(tabAxis);
@@ -103,14 +128,6 @@ void SChannelsDisplaySettingsForm::setupUi(QDialog *dialog)
     verticalLayout->addWidget(checkBoxAutomaticAdjustment);
     formLayout_2 = new QFormLayout;
     formLayout_2->setObjectName(QStringLiteral("formLayout_2"));
-    auto addRow = [](QFormLayout *layout, int row, QLabel *&label, const char *labelName, QWidget *field,
-                     const char *fieldName, QWidget *parent) {
-        label = new QLabel(parent);
-        label->setObjectName(QLatin1String(labelName));
-        field->setObjectName(QLatin1String(fieldName));
-        layout->setWidget(row, QFormLayout::LabelRole, label);
-        layout->setWidget(row, QFormLayout::FieldRole, field);
-    };
     doubleSpinBoxMaximum = new QDoubleSpinBox(tabAxis);
     doubleSpinBoxMaximum->setRange(-1000000, 1000000);
     addRow(formLayout_2, 0, labelMaximum, "labelMaximum", doubleSpinBoxMaximum, "doubleSpinBoxMaximum", tabAxis);
@@ -131,7 +148,10 @@ void SChannelsDisplaySettingsForm::setupUi(QDialog *dialog)
            "spinBoxMinorTicksCount", tabAxis);
     verticalLayout->addLayout(formLayout_2);
     tabWidgetSettings->addTab(tabAxis, QString());
+}
 
+void SChannelsDisplaySettingsForm::setupLineTab()
+{
     tabLine = new QWidget;
     tabLine->setObjectName(QStringLiteral("tabLine"));
     formLayout_3 = new QFormLayout(tabLine);
@@ -170,8 +190,10 @@ void SChannelsDisplaySettingsForm::setupUi(QDialog *dialog)
     addRow(formLayout_3, 6, labelPointSymbolSize, "labelPointSymbolSize", spinBoxPointSymbolSize,
            "spinBoxPointSymbolSize", tabLine);
     tabWidgetSettings->addTab(tabLine, QString());
-    verticalLayout_2->addWidget(tabWidgetSettings);
+}
 
+void SChannelsDisplaySettingsForm::setupButtons(QDialog *dialog)
+{
     horizontalLayout = new QHBoxLayout;
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -183,12 +205,10 @@ void SChannelsDisplaySettingsForm::setupUi(QDialog *dialog)
     horizontalLayout->addWidget(pushButtonOK);
     horizontalLayout->addWidget(pushButtonCancel);
     verticalLayout_2->addLayout(horizontalLayout);
+}
 
-    retranslateUi(dialog);
-    QObject::connect(pushButtonOK, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(pushButtonCancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    tabWidgetSettings->setCurrentIndex(1);
-
+void SChannelsDisplaySettingsForm::setTabOrders()
+{
     QWidget::setTabOrder(comboBoxChannel, tabWidgetSettings);
     QWidget::setTabOrder(tabWidgetSettings, checkBoxAutomaticAdjustment);
     QWidget::setTabOrder(checkBoxAutomaticAdjustment, doubleSpinBoxMaximum);

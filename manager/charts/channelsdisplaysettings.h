@@ -141,6 +141,12 @@ struct SChannelsDisplaySettingsForm
 
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);
+
+private:
+    void setupAxisTab();
+    void setupLineTab();
+    void setupButtons(QDialog *dialog);
+    void setTabOrders();
 };
 
 } // namespace OXTGui

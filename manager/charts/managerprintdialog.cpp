@@ -85,6 +85,34 @@ void SPrintDialogForm::setupUi(QDialog *dialog)
     groupBoxPreview->setMinimumSize(380, 300);
     new QVBoxLayout(groupBoxPreview);
 
+    setupLocationBox(dialog);
+    setupSettingsBox(dialog);
+
+    comboBoxSizePreview = named<QComboBox>(dialog, "comboBoxSizePreview");
+    pushButtonCancel = button<QPushButton>(dialog, "pushButtonCancel", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Cancel"));
+    pushButtonNext = button<QPushButton>(dialog, "pushButtonNext", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Print"));
+    pushButtonCancel->setAutoDefault(false);
+    pushButtonNext->setAutoDefault(false);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(groupBoxLocation);
+    side->addWidget(groupBoxSettings, 1);
+    auto *top = new QHBoxLayout;
+    top->addWidget(groupBoxPreview, 1);
+    top->addLayout(side);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(comboBoxSizePreview);
+    bottom->addStretch(1);
+    bottom->addWidget(pushButtonCancel);
+    bottom->addWidget(pushButtonNext);
+    auto *main = new QVBoxLayout(dialog);
+    main->addLayout(top, 1);
+    main->addLayout(bottom);
+}
+
+// Orientation and resolution of the pages, and the PDF button.
+void SPrintDialogForm::setupLocationBox(QDialog *dialog)
+{
     groupBoxLocation = box(dialog, "groupBoxLocation", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Location"));
     label_5 = button<QLabel>(groupBoxLocation, "label_5", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Orientation:"));
     comboBoxOrientation = named<QComboBox>(groupBoxLocation, "comboBoxOrientation");
@@ -102,7 +130,11 @@ void SPrintDialogForm::setupUi(QDialog *dialog)
     location->addWidget(label_4, 1, 0);
     location->addWidget(spinBoxImageResolution, 1, 1);
     location->addWidget(pushButtonLoadToPdf, 2, 0, 1, 2);
+}
 
+// The channels, tables and axes the print shows.
+void SPrintDialogForm::setupSettingsBox(QDialog *dialog)
+{
     groupBoxSettings = box(dialog, "groupBoxSettings", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Settings"));
     groupBoxSettings->setMinimumHeight(381);
     groupBoxChannels = box(groupBoxSettings, "groupBoxChannels", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Channels"));
@@ -147,27 +179,6 @@ void SPrintDialogForm::setupUi(QDialog *dialog)
     settings->addWidget(groupBoxAxisColor);
     settings->addStretch(1);
     settings->addWidget(pushButtonApply);
-
-    comboBoxSizePreview = named<QComboBox>(dialog, "comboBoxSizePreview");
-    pushButtonCancel = button<QPushButton>(dialog, "pushButtonCancel", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Cancel"));
-    pushButtonNext = button<QPushButton>(dialog, "pushButtonNext", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Print"));
-    pushButtonCancel->setAutoDefault(false);
-    pushButtonNext->setAutoDefault(false);
-
-    auto *side = new QVBoxLayout;
-    side->addWidget(groupBoxLocation);
-    side->addWidget(groupBoxSettings, 1);
-    auto *top = new QHBoxLayout;
-    top->addWidget(groupBoxPreview, 1);
-    top->addLayout(side);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(comboBoxSizePreview);
-    bottom->addStretch(1);
-    bottom->addWidget(pushButtonCancel);
-    bottom->addWidget(pushButtonNext);
-    auto *main = new QVBoxLayout(dialog);
-    main->addLayout(top, 1);
-    main->addLayout(bottom);
 }
 
 CManagerPrintDialog::CManagerPrintDialog(QWidget *parent, CChannelsChart *chart, SPrintReportData data)

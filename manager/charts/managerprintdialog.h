@@ -53,6 +53,10 @@ struct SPrintDialogForm
     QPushButton *pushButtonNext = nullptr;
 
     void setupUi(QDialog *dialog);
+
+private:
+    void setupLocationBox(QDialog *dialog);
+    void setupSettingsBox(QDialog *dialog);
 };
 
 // The archive window's report: a print preview of one chart with its page
@@ -151,6 +155,10 @@ private:
     void drawTable(QPainter *painter, QPrinter *target, const STable &table, int headerHeight, int *y,
                    int *pageNumber);
     bool wholeTableFits(QPainter *painter, const STable &table, int y) const;
+    bool titleFits(const STable &table, double titleBottom) const;
+    int widestWidth(QPainter *painter, const STable &table, int width) const;
+    void drawTableTitle(QPainter *painter, const QRectF &title, const QString &text, int y, int width) const;
+    int rowsEndBelow(QPainter *painter, const STable &table, int first, double x0, int y, int width) const;
     void breakTablePage(QPainter *painter, QPrinter *target, int *headerHeight, int *y, int *pageNumber);
 
     // Paint pass.

@@ -290,6 +290,54 @@ bool CManagerPrintDialog::wholeTableFits(QPainter *painter, const STable &table,
     return y + height + rows <= tablesAvailable;
 }
 
+bool CManagerPrintDialog::titleFits(const STable &table, double titleBottom) const
+{
+    return table.titleCheck == STable::TitleAlways
+           || (table.titleCheck == STable::TitleBreakAtOrAbove ? titleBottom < tablesAvailable
+                                                               : titleBottom <= tablesAvailable);
+}
+
+// The width of the table's widest text, 0 when it names none.
+int CManagerPrintDialog::widestWidth(QPainter *painter, const STable &table, int width) const
+{
+    const double pageHeight = painter->window().height();
+    return table.widestOf.isEmpty() ? 0
+                                    : int(painter->boundingRect(QRectF(0, 0, width, pageHeight),
+                                                                linesOf(table.widestOf), QTextOption())
+                                              .width());
+}
+
+// The title at y between two rules at its middle height.
+void CManagerPrintDialog::drawTableTitle(QPainter *painter, const QRectF &title, const QString &text, int y,
+                                         int width) const
+{
+    const double u = unit();
+    const double mid = y + title.height() / 2;
+    painter->setPen(rulePen());
+    painter->drawLine(QLineF(0, mid, ruleLength * u, mid));
+    painter->drawText(title, text, QTextOption());
+    painter->drawLine(QLineF(title.width() + margin * u, mid, width, mid));
+}
+
+// The end of the rows from first on that fit below y, measured on the
+// reference column.
+int CManagerPrintDialog::rowsEndBelow(QPainter *painter, const STable &table, int first, double x0, int y,
+                                      int width) const
+{
+    const double pageHeight = painter->window().height();
+    int end = first;
+    QString text;
+    for (int i = first; i < table.rows; ++i) {
+        const QString candidate = text + table.columns.at(0).cells.value(i) + QLatin1Char('\n');
+        const QRectF measured = painter->boundingRect(QRectF(x0, y, width, pageHeight), candidate, QTextOption());
+        if (y + measured.height() > tablesAvailable)
+            break;
+        text = candidate;
+        end = i + 1;
+    }
+    return end;
+}
+
 void CManagerPrintDialog::drawTable(QPainter *painter, QPrinter *target, const STable &table, int headerHeight,
                                     int *y, int *pageNumber)
 {
@@ -310,18 +358,11 @@ void CManagerPrintDialog::drawTable(QPainter *painter, QPrinter *target, const S
         // page breaking ends.
         const QRectF title = painter->boundingRect(QRectF(40 * u, *y, width, pageHeight), table.title, QTextOption());
         const double titleBottom = *y + title.height();
-        const bool titleFits = table.titleCheck == STable::TitleAlways
-                               || (table.titleCheck == STable::TitleBreakAtOrAbove ? titleBottom < tablesAvailable
-                                                                                   : titleBottom <= tablesAvailable);
-        if (!fresh && (!titleFits || (!table.fitRows && !wholeTableFits(painter, table, *y)))) {
+        if (!fresh && (!titleFits(table, titleBottom) || (!table.fitRows && !wholeTableFits(painter, table, *y)))) {
             breakTablePage(painter, target, &headerHeight, y, pageNumber);
             continue;
         }
-        const double mid = *y + title.height() / 2;
-        painter->setPen(rulePen());
-        painter->drawLine(QLineF(0, mid, ruleLength * u, mid));
-        painter->drawText(title, table.title, QTextOption());
-        painter->drawLine(QLineF(title.width() + margin * u, mid, width, mid));
+        drawTableTitle(painter, title, table.title, *y, width);
         *y = int(*y + title.height() + margin * u);
 
         // Headings, with their baseline at y.
@@ -330,11 +371,7 @@ void CManagerPrintDialog::drawTable(QPainter *painter, QPrinter *target, const S
             painter->boundingRect(QRectF(0, *y, width, pageHeight), QStringLiteral("99.99.9999"), QTextOption());
         const int w = int(probe.width());
         const int g = int(60 * u);
-        const int n = table.widestOf.isEmpty()
-                          ? 0
-                          : int(painter->boundingRect(QRectF(0, 0, width, pageHeight), linesOf(table.widestOf),
-                                                      QTextOption())
-                                    .width());
+        const int n = widestWidth(painter, table, width);
         const double x0 = 40 * u;
         auto xOf = [=](const SColumnPlace &place) {
             return x0 + place.widths * w + place.gaps * g + (place.afterWidest ? n : 0);
@@ -367,17 +404,7 @@ void CManagerPrintDialog::drawTable(QPainter *painter, QPrinter *target, const S
             return;
         }
 
-        // Rows: as many as fit below y, measured on the reference column.
-        int end = first;
-        QString text;
-        for (int i = first; i < table.rows; ++i) {
-            const QString candidate = text + table.columns.at(0).cells.value(i) + QLatin1Char('\n');
-            const QRectF measured = painter->boundingRect(QRectF(x0, *y, width, pageHeight), candidate, QTextOption());
-            if (*y + measured.height() > tablesAvailable)
-                break;
-            text = candidate;
-            end = i + 1;
-        }
+        int end = rowsEndBelow(painter, table, first, x0, *y, width);
         // A fresh page takes at least one row, however high it is.
         if (end == first && fresh && first < table.rows)
             end = first + 1;

@@ -89,6 +89,53 @@ QHash<QwtAxisId, QwtScaleMap> CMultiAxisPlotRenderer::buildCanvasMaps(const CMul
     return maps;
 }
 
+// The scales drawn on the frame: their margins go to 0 for the render and
+// are returned to be put back.
+QHash<QwtAxisId, int> CMultiAxisPlotRenderer::frameScales(CMultiAxisPlot *plot, const QList<QwtAxisId> &axes,
+                                                          QRectF &layoutRect) const
+{
+    QHash<QwtAxisId, int> baseLineDists;
+    for (const QwtAxisId &axis : qAsConst(axes)) {
+        QwtScaleWidget *widget = plot->axisWidget(axis);
+        baseLineDists.insert(axis, widget->margin());
+        widget->setMargin(0);
+    }
+    for (int position = 0; position < QwtPlot::axisCnt; ++position) {
+        if (plot->isAxisVisible(QwtAxisId(position)))
+            continue;
+        // Without a scale the frame needs a pixel of its own.
+        switch (position) {
+        case QwtPlot::yLeft:
+            layoutRect.adjust(1, 0, 0, 0);
+            break;
+        case QwtPlot::yRight:
+            layoutRect.adjust(0, 0, -1, 0);
+            break;
+        case QwtPlot::xTop:
+            layoutRect.adjust(0, 1, 0, 0);
+            break;
+        default:
+            layoutRect.adjust(0, 0, 0, -1);
+            break;
+        }
+    }
+    return baseLineDists;
+}
+
+QwtPlotLayout::Options CMultiAxisPlotRenderer::layoutOptions(bool frameWithScales) const
+{
+    QwtPlotLayout::Options options = QwtPlotLayout::IgnoreScrollbars;
+    if (frameWithScales || testDiscardFlag(DiscardCanvasFrame))
+        options |= QwtPlotLayout::IgnoreFrames;
+    if (testDiscardFlag(DiscardLegend))
+        options |= QwtPlotLayout::IgnoreLegend;
+    if (testDiscardFlag(DiscardTitle))
+        options |= QwtPlotLayout::IgnoreTitle;
+    if (testDiscardFlag(DiscardFooter))
+        options |= QwtPlotLayout::IgnoreFooter;
+    return options;
+}
+
 void CMultiAxisPlotRenderer::renderMultiAxis(CMultiAxisPlot *plot, QPainter *painter, const QRectF &plotRect) const
 {
     if (!painter || !painter->isActive() || !plotRect.isValid() || plot->size().isNull())
@@ -116,43 +163,10 @@ void CMultiAxisPlotRenderer::renderMultiAxis(CMultiAxisPlot *plot, QPainter *pai
     for (int position = QwtPlot::axisCnt - 1; position >= 0; --position)
         axes.prepend(QwtAxisId(position));
     QHash<QwtAxisId, int> baseLineDists;
-    if (frameWithScales) {
-        for (const QwtAxisId &axis : qAsConst(axes)) {
-            QwtScaleWidget *widget = plot->axisWidget(axis);
-            baseLineDists.insert(axis, widget->margin());
-            widget->setMargin(0);
-        }
-        for (int position = 0; position < QwtPlot::axisCnt; ++position) {
-            if (plot->isAxisVisible(QwtAxisId(position)))
-                continue;
-            // Without a scale the frame needs a pixel of its own.
-            switch (position) {
-            case QwtPlot::yLeft:
-                layoutRect.adjust(1, 0, 0, 0);
-                break;
-            case QwtPlot::yRight:
-                layoutRect.adjust(0, 0, -1, 0);
-                break;
-            case QwtPlot::xTop:
-                layoutRect.adjust(0, 1, 0, 0);
-                break;
-            default:
-                layoutRect.adjust(0, 0, 0, -1);
-                break;
-            }
-        }
-    }
+    if (frameWithScales)
+        baseLineDists = frameScales(plot, axes, layoutRect);
 
-    QwtPlotLayout::Options options = QwtPlotLayout::IgnoreScrollbars;
-    if (frameWithScales || testDiscardFlag(DiscardCanvasFrame))
-        options |= QwtPlotLayout::IgnoreFrames;
-    if (testDiscardFlag(DiscardLegend))
-        options |= QwtPlotLayout::IgnoreLegend;
-    if (testDiscardFlag(DiscardTitle))
-        options |= QwtPlotLayout::IgnoreTitle;
-    if (testDiscardFlag(DiscardFooter))
-        options |= QwtPlotLayout::IgnoreFooter;
-    layout->activate(plot, layoutRect, options);
+    layout->activate(plot, layoutRect, layoutOptions(frameWithScales));
     const auto *multiLayout = static_cast<const CMultiAxisPlotLayout *>(layout);
     const QHash<QwtAxisId, QwtScaleMap> maps = buildCanvasMaps(plot, layout->canvasRect());
 

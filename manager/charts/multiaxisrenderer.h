@@ -2,9 +2,11 @@
 
 #include "charts/axisid.h"
 
+#include <qwt_plot_layout.h>
 #include <qwt_plot_renderer.h>
 
 #include <QHash>
+#include <QList>
 
 class QwtScaleMap;
 
@@ -28,6 +30,8 @@ public:
                          int endDist, int baseDist, const QRectF &scaleRect) const;
 
 private:
+    QHash<QwtAxisId, int> frameScales(CMultiAxisPlot *plot, const QList<QwtAxisId> &axes, QRectF &layoutRect) const;
+    QwtPlotLayout::Options layoutOptions(bool frameWithScales) const;
     QHash<QwtAxisId, QwtScaleMap> buildCanvasMaps(const CMultiAxisPlot *plot, const QRectF &canvasRect) const;
     void renderMultiAxis(CMultiAxisPlot *plot, QPainter *painter, const QRectF &plotRect) const;
 };

@@ -53,19 +53,9 @@ void writeCluster(QXmlStreamWriter &xml, const OXTCore::COXTCluster *cluster)
     xml.writeEndElement();
 }
 
-} // namespace
-
-bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
+// The subdivisions nested as they are in the tree.
+void writeDivisionDirectory(QXmlStreamWriter &xml, const TSubdivisionList &subdivisions)
 {
-    const OXTCore::COXTStuffHolder *stuff = system->stuffHolder();
-    if (!stuff)
-        return false;
-    TSubdivisionList subdivisions;
-    for (const COXTSubdivision *top : OXTCore::presentObjects(stuff->subdivisions())) {
-        subdivisions.append({QUuid(), top});
-        appendDescendants(subdivisions, top);
-    }
-
     xml.writeStartElement(QStringLiteral("DivisionDirectory"));
     QList<QUuid> open{QUuid()};
     for (const auto &pair : qAsConst(subdivisions)) {
@@ -86,7 +76,10 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
         open.removeLast();
     }
     xml.writeEndElement();
+}
 
+void writeBrigadeAndWorkDirectories(QXmlStreamWriter &xml, const TSubdivisionList &subdivisions)
+{
     xml.writeStartElement(QStringLiteral("BrigadeDirectory"));
     for (const auto &pair : qAsConst(subdivisions)) {
         for (const OXTCore::COXTBrigade *brigade : OXTCore::presentObjects(pair.second->brigades())) {
@@ -110,10 +103,12 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
         }
     }
     xml.writeEndElement();
+}
 
-    const OXTCore::COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
-    if (!geo)
-        return false;
+// The fields with their clusters and wells, then the clusters and wells of
+// no field.
+void writeObjectDirectory(QXmlStreamWriter &xml, const OXTCore::COXTGeoObjectsHolder *geo)
+{
     xml.writeStartElement(QStringLiteral("ObjectDirectory"));
     for (const OXTCore::COXTField *field : OXTCore::presentObjects(geo->fields())) {
         writeGeoObject(xml, "Field", field);
@@ -132,11 +127,11 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
         xml.writeEndElement();
     }
     xml.writeEndElement();
+}
 
-    xml.writeStartElement(QStringLiteral("MeterDirectory"));
-    const OXTCore::COXTDeviceHolder *devices = system->deviceHolder();
-    if (!devices)
-        return false;
+// The devices that told their serial number.
+void writeMeters(QXmlStreamWriter &xml, const OXTCore::COXTDeviceHolder *devices)
+{
     for (const OXTCore::COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         const auto *state = OXTCore::objectCast<OXTCore::COXTKVT80DeviceState>(device->deviceState());
         const OXTCore::COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
@@ -149,6 +144,34 @@ bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
         xml.writeCharacters(device->deviceName());
         xml.writeEndElement();
     }
+}
+
+} // namespace
+
+bool writeDirectories(QXmlStreamWriter &xml, const OXTCore::COXTSystem *system)
+{
+    const OXTCore::COXTStuffHolder *stuff = system->stuffHolder();
+    if (!stuff)
+        return false;
+    TSubdivisionList subdivisions;
+    for (const COXTSubdivision *top : OXTCore::presentObjects(stuff->subdivisions())) {
+        subdivisions.append({QUuid(), top});
+        appendDescendants(subdivisions, top);
+    }
+
+    writeDivisionDirectory(xml, subdivisions);
+    writeBrigadeAndWorkDirectories(xml, subdivisions);
+
+    const OXTCore::COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
+    if (!geo)
+        return false;
+    writeObjectDirectory(xml, geo);
+
+    xml.writeStartElement(QStringLiteral("MeterDirectory"));
+    const OXTCore::COXTDeviceHolder *devices = system->deviceHolder();
+    if (!devices)
+        return false;
+    writeMeters(xml, devices);
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();

@@ -81,7 +81,7 @@ CFormAddChangeCoordinate::CFormAddChangeCoordinate(const QUuid &connectionGuid, 
     const char *context = "DialogAddChangeCoordinate";
     setObjectName(QStringLiteral("DialogAddChangeCoordinate"));
     auto *rows = new QFormLayout;
-    rows->setObjectName(QStringLiteral("formLayout"));
+    rows->setObjectName(QStringLiteral("formLayoutRows"));
     m_longitude = degreeSpinBox(this, "doubleSpinBoxLongtitude", 180.0);
     m_latitude = degreeSpinBox(this, "doubleSpinBoxLatitude", 85.0);
     rows->addRow(label(this, "labelLongtitude", geoText(context, "Longtitude:")), m_longitude);
@@ -92,7 +92,7 @@ CFormAddChangeCoordinate::CFormAddChangeCoordinate(const QUuid &connectionGuid, 
     connect(ok, &QPushButton::clicked, this, &CFormAddChangeCoordinate::accept);
     connect(cancel, &QPushButton::clicked, this, &CFormAddChangeCoordinate::reject);
     auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    buttons->setObjectName(QStringLiteral("horizontalLayoutButtons"));
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -185,7 +185,7 @@ QFormLayout *CFormAddChangeGeoObject::buildNameRows()
 {
     const char *context = "DialogAddChangeGeoObject";
     auto *rows = new QFormLayout;
-    rows->setObjectName(QStringLiteral("formLayout"));
+    rows->setObjectName(QStringLiteral("formLayoutRows"));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("lineEditName"));
     m_code = new QLineEdit(this);
@@ -242,7 +242,7 @@ QHBoxLayout *CFormAddChangeGeoObject::buildButtons(QPushButton *add)
     connect(ok, &QPushButton::clicked, this, &CFormAddChangeGeoObject::accept);
     connect(cancel, &QPushButton::clicked, this, &CFormAddChangeGeoObject::reject);
     auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    buttons->setObjectName(QStringLiteral("horizontalLayoutButtons"));
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

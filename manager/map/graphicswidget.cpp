@@ -552,6 +552,48 @@ void CGraphicsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, con
     m_scene->addItem(card);
 }
 
+namespace {
+
+// Positions stored at other zooms are carried to the current ones. A
+// record whose device has gone is left as it is.
+void carryPositionsToZooms(COXTSystem *system, COXTFrontSystem *front, const int (&stored)[3], const int (&current)[3])
+{
+    if (!front->frontDeviceHolder())
+        return;
+    for (COXTFrontDevice *frontDevice : OXTCore::presentObjects(front->frontDeviceHolder()->devices())) {
+        COXTBaseFrontGraphicsState *graphics = frontDevice ? frontDevice->graphicsState() : nullptr;
+        if (!graphics || graphics->placementPending())
+            continue;
+        if (stored[0] != current[0]) {
+            const QPointF p = CGraphicsSingleton::rescaleToZoom(
+                QPointF(graphics->xSimpleType(), graphics->ySimpleType()), current[0], stored[0]);
+            graphics->setXSimpleType(p.x());
+            graphics->setYSimpleType(p.y());
+        }
+        if (stored[1] == current[1] && stored[2] == current[2])
+            continue;
+        const COXTDevice *device = system->device(frontDevice->oxtDeviceGuid());
+        if (!device || !device->geoState())
+            continue;
+        if (!isLocated(device->geoState()->location()))
+            continue;
+        if (stored[1] != current[1]) {
+            const QPointF p = CGraphicsSingleton::rescaleToZoom(
+                QPointF(graphics->xCoordinateType(), graphics->yCoordinateType()), current[1], stored[1]);
+            graphics->setXCoordinateType(p.x());
+            graphics->setYCoordinateType(p.y());
+        }
+        if (stored[2] != current[2]) {
+            const QPointF p = CGraphicsSingleton::rescaleToZoom(
+                QPointF(graphics->xGeoServiceType(), graphics->yGeoServiceType()), current[2], stored[2]);
+            graphics->setXGeoServiceType(p.x());
+            graphics->setYGeoServiceType(p.y());
+        }
+    }
+}
+
+} // namespace
+
 void CGraphicsWidget::slotConnectionSystemInitialized(const QUuid &connectionGuid)
 {
     QList<QUuid> subdivisionOrder;
@@ -570,40 +612,7 @@ void CGraphicsWidget::slotConnectionSystemInitialized(const QUuid &connectionGui
         front->setZoomCoordinateGraphics(quint8(current[1]));
         front->setZoomGeoServiceGraphics(quint8(current[2]));
 
-        // Positions stored at other zooms are carried to the current ones. A
-        // record whose device has gone is left as it is.
-        if (front->frontDeviceHolder()) {
-            for (COXTFrontDevice *frontDevice : OXTCore::presentObjects(front->frontDeviceHolder()->devices())) {
-                COXTBaseFrontGraphicsState *graphics = frontDevice ? frontDevice->graphicsState() : nullptr;
-                if (!graphics || graphics->placementPending())
-                    continue;
-                if (stored[0] != current[0]) {
-                    const QPointF p = CGraphicsSingleton::rescaleToZoom(
-                        QPointF(graphics->xSimpleType(), graphics->ySimpleType()), current[0], stored[0]);
-                    graphics->setXSimpleType(p.x());
-                    graphics->setYSimpleType(p.y());
-                }
-                if (stored[1] == current[1] && stored[2] == current[2])
-                    continue;
-                const COXTDevice *device = system->device(frontDevice->oxtDeviceGuid());
-                if (!device || !device->geoState())
-                    continue;
-                if (!isLocated(device->geoState()->location()))
-                    continue;
-                if (stored[1] != current[1]) {
-                    const QPointF p = CGraphicsSingleton::rescaleToZoom(
-                        QPointF(graphics->xCoordinateType(), graphics->yCoordinateType()), current[1], stored[1]);
-                    graphics->setXCoordinateType(p.x());
-                    graphics->setYCoordinateType(p.y());
-                }
-                if (stored[2] != current[2]) {
-                    const QPointF p = CGraphicsSingleton::rescaleToZoom(
-                        QPointF(graphics->xGeoServiceType(), graphics->yGeoServiceType()), current[2], stored[2]);
-                    graphics->setXGeoServiceType(p.x());
-                    graphics->setYGeoServiceType(p.y());
-                }
-            }
-        }
+        carryPositionsToZooms(system, front, stored, current);
 
         // One device per subdivision and brigade code, the last in GUID order.
         if (COXTStuffHolder *stuff = system->stuffHolder()) {

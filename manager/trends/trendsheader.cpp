@@ -60,13 +60,13 @@ void STrendsHeaderForm::setupUi(QWidget *form)
     horizontalLayoutMain = new QHBoxLayout;
     horizontalLayoutMain->setObjectName(QStringLiteral("horizontalLayoutMain"));
     setupRow(scrollAreaWidgetContents, horizontalLayoutMain);
-    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Preferred, QSizePolicy::Minimum);
-    horizontalLayoutMain->addItem(horizontalSpacer);
+    spacerAfterChoice = new QSpacerItem(40, 20, QSizePolicy::Preferred, QSizePolicy::Minimum);
+    horizontalLayoutMain->addItem(spacerAfterChoice);
     horizontalLayoutMiddle = new QHBoxLayout;
     horizontalLayoutMiddle->setObjectName(QStringLiteral("horizontalLayoutMiddle"));
     horizontalLayoutMain->addLayout(horizontalLayoutMiddle);
-    horizontalSpacer_2 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayoutMain->addItem(horizontalSpacer_2);
+    spacerAfterMiddle = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayoutMain->addItem(spacerAfterMiddle);
     horizontalLayout_3->addLayout(horizontalLayoutMain);
 
     horizontalLayoutTop = new QHBoxLayout;

@@ -17,7 +17,7 @@ namespace OXTGui {
 struct STrendsHeaderForm : SSourceSelectionRow
 {
     QHBoxLayout *horizontalLayoutMiddle = nullptr;
-    QSpacerItem *horizontalSpacer_2 = nullptr;
+    QSpacerItem *spacerAfterMiddle = nullptr;
 
     void setupUi(QWidget *form);
     void retranslateUi(QWidget *form);

@@ -91,6 +91,32 @@ QComboBox *rowComboBox(QWidget *parent, const char *name, bool adjustToContents)
     return combo;
 }
 
+// The text, names, sort codes and codes of a field, cluster or well row:
+// the kind listed first, then the other two.
+void describeGeoObjects(COXTGeoObjectsHolder *geo, int codeType, const QString &fieldCode, const QString &clusterCode,
+                        const QString &wellCode, QString &text, QStringList &names, QVariantList &sortCodes,
+                        TMapKVT80CodeTypeString &codes)
+{
+    QString f, c, w;
+    geo->geoNamesByCodes(fieldCode, clusterCode, wellCode, f, c, w);
+    codes.insert(KVT80CodeField, fieldCode);
+    codes.insert(KVT80CodeCluster, clusterCode);
+    codes.insert(KVT80CodeWell, wellCode);
+    if (codeType == KVT80CodeField) {
+        text = f + QStringLiteral(" [") + c + QStringLiteral("/") + w + QStringLiteral("]");
+        names << f << c << w;
+        sortCodes << sortCode(fieldCode) << sortCode(clusterCode) << sortCode(wellCode);
+    } else if (codeType == KVT80CodeCluster) {
+        text = c + QStringLiteral("/") + f + QStringLiteral(" [") + w + QStringLiteral("]");
+        names << c << f << w;
+        sortCodes << sortCode(clusterCode) << sortCode(fieldCode) << sortCode(wellCode);
+    } else {
+        text = w + QStringLiteral("/") + f + QStringLiteral("/") + c;
+        names << w << f << c;
+        sortCodes << sortCode(wellCode) << sortCode(fieldCode) << sortCode(clusterCode);
+    }
+}
+
 } // namespace
 
 void SSourceSelectionRow::setupRow(QWidget *contents, QHBoxLayout *row)
@@ -497,24 +523,7 @@ void CTrendSourceSelection::addInformationItem(COXTSystem *system, const QUuid &
             sortCodes << sortCode(workCode) << sortCode(brigadeCode);
         }
     } else {
-        QString f, c, w;
-        geo->geoNamesByCodes(fieldCode, clusterCode, wellCode, f, c, w);
-        codes.insert(KVT80CodeField, fieldCode);
-        codes.insert(KVT80CodeCluster, clusterCode);
-        codes.insert(KVT80CodeWell, wellCode);
-        if (codeType == KVT80CodeField) {
-            text = f + QStringLiteral(" [") + c + QStringLiteral("/") + w + QStringLiteral("]");
-            names << f << c << w;
-            sortCodes << sortCode(fieldCode) << sortCode(clusterCode) << sortCode(wellCode);
-        } else if (codeType == KVT80CodeCluster) {
-            text = c + QStringLiteral("/") + f + QStringLiteral(" [") + w + QStringLiteral("]");
-            names << c << f << w;
-            sortCodes << sortCode(clusterCode) << sortCode(fieldCode) << sortCode(wellCode);
-        } else {
-            text = w + QStringLiteral("/") + f + QStringLiteral("/") + c;
-            names << w << f << c;
-            sortCodes << sortCode(wellCode) << sortCode(fieldCode) << sortCode(clusterCode);
-        }
+        describeGeoObjects(geo, codeType, fieldCode, clusterCode, wellCode, text, names, sortCodes, codes);
     }
 
     auto *item = new QStandardItem(text);

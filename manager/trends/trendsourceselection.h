@@ -45,7 +45,7 @@ struct SSourceSelectionRow
     QWidget *scrollAreaWidgetContents = nullptr;
     QHBoxLayout *horizontalLayout_3 = nullptr;
     QHBoxLayout *horizontalLayoutMain = nullptr;
-    QSpacerItem *horizontalSpacer = nullptr;
+    QSpacerItem *spacerAfterChoice = nullptr;
     QHBoxLayout *horizontalLayoutTop = nullptr;
     QLabel *labelServerConnection = nullptr;
     QComboBox *comboBoxServerConnection = nullptr;

@@ -56,8 +56,8 @@ void SWidgetTrendsForm::setupUi(QWidget *form)
     horizontalLayoutMain = new QHBoxLayout;
     horizontalLayoutMain->setObjectName(QStringLiteral("horizontalLayoutMain"));
     setupRow(scrollAreaWidgetContents, horizontalLayoutMain);
-    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayoutMain->addItem(horizontalSpacer);
+    spacerAfterChoice = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayoutMain->addItem(spacerAfterChoice);
     horizontalLayout_3->addLayout(horizontalLayoutMain);
 
     horizontalLayoutTop = new QHBoxLayout;

@@ -476,6 +476,33 @@ void CTrendWatchRegistry::slotUpdateTimerTimeout()
         updateWatch(connectionGuid, watch);
 }
 
+namespace {
+
+// The lock is held only to copy the channels; the curves are the GUI
+// thread's own and are fed after it is released. False, and no time held,
+// when the device is not mirrored.
+bool copyDeviceSamples(const QUuid &connectionGuid, const QUuid &deviceGuid, QVector<SChannelSample> &samples,
+                       bool &polled, qint64 &lockHeldNs)
+{
+    CMirroredDevice mirror(connectionGuid, deviceGuid);
+    if (!mirror.holder()) {
+        lockHeldNs = 0;
+        return false;
+    }
+    QElapsedTimer locked;
+    locked.start();
+    polled = mirror.polled();
+    samples.reserve(mirror.holder()->channels().size());
+    for (const COXTBaseChannel *channel : OXTCore::presentObjects(mirror.holder()->channels()))
+        if (channel)
+            samples.append(sampleOf(channel));
+    mirror.release();
+    lockHeldNs = locked.nsecsElapsed();
+    return true;
+}
+
+} // namespace
+
 void CTrendWatchRegistry::updateWatch(const QUuid &connectionGuid, STrendDeviceWatch *watch)
 {
     const QDateTime previous = watch->lastUpdateTime;
@@ -483,26 +510,10 @@ void CTrendWatchRegistry::updateWatch(const QUuid &connectionGuid, STrendDeviceW
     watch->lastUpdateTime = now;
     const int shift = previous.isNull() ? 0 : int(previous.msecsTo(now));
 
-    // The lock is held only to copy the channels; the curves are the GUI
-    // thread's own and are fed after it is released.
     QVector<SChannelSample> samples;
     bool polled = false;
-    {
-        CMirroredDevice mirror(connectionGuid, watch->deviceGuid);
-        if (!mirror.holder()) {
-            m_lastLockHeldNs = 0;
-            return;
-        }
-        QElapsedTimer locked;
-        locked.start();
-        polled = mirror.polled();
-        samples.reserve(mirror.holder()->channels().size());
-        for (const COXTBaseChannel *channel : OXTCore::presentObjects(mirror.holder()->channels()))
-            if (channel)
-                samples.append(sampleOf(channel));
-        mirror.release();
-        m_lastLockHeldNs = locked.nsecsElapsed();
-    }
+    if (!copyDeviceSamples(connectionGuid, watch->deviceGuid, samples, polled, m_lastLockHeldNs))
+        return;
 
     const double x = double(now.toMSecsSinceEpoch());
     const double oldest = double(now.toMSecsSinceEpoch() - m_keptWindowMs);

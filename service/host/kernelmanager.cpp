@@ -19,7 +19,6 @@
 #include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/system.h"
-#include "transport/basedispatcher.h"
 
 namespace OXTServer {
 
@@ -343,12 +342,10 @@ void CKernelManager::slotPerformKernel(const QUuid &deviceGuid, int kernelType, 
 // The values of a device reach only the sessions that see it.
 void CKernelManager::broadcast(const QUuid &deviceGuid, const QList<COXTMessage *> &messages)
 {
-    auto *audience = dynamic_cast<IDeviceAudience *>(m_dispatcher.data());
+    IDeviceAudience *audience = m_audience.load();
     for (COXTMessage *message : messages) {
         if (audience)
             audience->sendToDeviceAudience(message, deviceGuid);
-        else if (m_dispatcher)
-            m_dispatcher->sendMessageToAll(message, false);
         delete message;
     }
 }

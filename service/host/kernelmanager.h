@@ -4,7 +4,6 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QThreadPool>
 #include <QElapsedTimer>
 #include <QUuid>
@@ -12,12 +11,12 @@
 #include <QSet>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 #include "dispatcher/kernelcontrol.h"
 #include "host/interviewschedule.h"
 #include "model/kernelinfo.h"
-#include "transport/basedispatcher.h"
 
 class QTimer;
 
@@ -90,10 +89,11 @@ public:
     CKernelManager();
     ~CKernelManager() override;
 
-    // Where analyzers' messages go: to the sessions that see the device when
-    // the dispatcher knows them (IDeviceAudience), else to all logged-in
-    // clients; none: they are dropped.
-    void setDispatcher(OXTCore::CBaseDispatcher *dispatcher) { m_dispatcher = dispatcher; }
+    // Where analyzers' messages go: to the sessions that see the device.
+    // Without an audience they are dropped. The audience outlives the runs
+    // that report to it: the host deletes the kernel manager first.
+    void setDeviceAudience(IDeviceAudience &audience) { m_audience.store(&audience); }
+    void clearDeviceAudience() { m_audience.store(nullptr); }
 
     void addDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs) override { emit signalAddDeviceMainInterviewer(deviceGuid, intervalMs); }
     void removeDeviceMainInterviewer(const QUuid &deviceGuid) override { emit signalRemoveDeviceMainInterviewer(deviceGuid); }
@@ -196,7 +196,7 @@ private:
     quint16 m_maxGetSectorDataRequestInOneTask = 1;
     bool m_saveArchiveData = true;
     bool m_writeInterviewLogs = true;
-    QPointer<OXTCore::CBaseDispatcher> m_dispatcher;
+    std::atomic<IDeviceAudience *> m_audience{nullptr};
 };
 
 } // namespace OXTServer

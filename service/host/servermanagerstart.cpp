@@ -357,7 +357,7 @@ void CServerManager::startKernelManager()
     CKernelManager *kernels = CKernelManager::instance();
     CServerDispatcher *dispatcher = CServerDispatcher::instance();
     // Analyzers' messages reach the clients through the dispatcher.
-    kernels->setDispatcher(dispatcher);
+    kernels->setDeviceAudience(*dispatcher);
     connect(dispatcher, &CServerDispatcher::signalPerformKernel, kernels, &CKernelManager::slotPerformKernel);
     m_kernelManagerThread = startWorkerThread(kernels, QStringLiteral("KernelManagerThread"));
     kernels->setMaxThreadCountInPool(values.maxThreadsInPool);

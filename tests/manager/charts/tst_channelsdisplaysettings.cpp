@@ -77,6 +77,7 @@ private slots:
     void savedTab_data();
     void savedTab();
     void pointSymbolsSorted();
+    void look();
 };
 
 void TestChannelsDisplaySettings::emptyState_data()
@@ -365,6 +366,27 @@ void TestChannelsDisplaySettings::pointSymbolsSorted()
     QCOMPARE(shownRecord(dialog).pointSymbol, 14);
     dialog.form().comboBoxPointSymbol->setCurrentIndex(symbols->findText(QStringLiteral("Triangle pointing upwards")));
     QCOMPARE(shownRecord(dialog).pointSymbol, 5);
+}
+
+// Not a check: with OXT_CHART_LOOK_DIR set, saves both tabs of the dialog
+// with three channels as PNGs there.
+void TestChannelsDisplaySettings::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_CHART_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_CHART_LOOK_DIR not set");
+    SSettingsRoot root;
+    CFormChannelsDisplaySettings dialog;
+    Info record = info("Pressure (P), bar", 1, 0, 40);
+    record.showLinePoints = true;
+    dialog.setChannels({info("Weight (W), t"), record, info("Torque (T), kN")}, 1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int tab = 0; tab < 2; ++tab) {
+        dialog.form().tabWidgetSettings->setCurrentIndex(tab);
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/channels-display-settings-%1.png").arg(tab)));
+    }
+    dialog.reject();
 }
 
 QTEST_MAIN(TestChannelsDisplaySettings)

@@ -424,7 +424,7 @@ void tst_DeviceRequests::simulatedModel14IsPolledAndArchived()
             ++interviews;
     });
     CKernelManager *kernels = CKernelManager::instance();
-    kernels->setDispatcher(m_bed->dispatcher);
+    kernels->setDeviceAudience(*m_bed->dispatcher);
 
     COXTDevice *device = simulated.newPolledDevice(CDeviceTestBed::topSubdivision()->objectGuid());
     const QUuid deviceGuid = device->objectGuid();
@@ -442,7 +442,7 @@ void tst_DeviceRequests::simulatedModel14IsPolledAndArchived()
     m_editor->send(createSetDeviceInterviewMessage(deviceGuid, false));
     QPointer<CBaseKernel> lastKernel;
     QTRY_VERIFY_WITH_TIMEOUT(deviceKernelsOver(kernels, deviceGuid, lastKernel), kPollingWaitMs);
-    kernels->setDispatcher(nullptr);
+    kernels->clearDeviceAudience();
     QVERIFY(waitIdle(db));
 }
 

@@ -132,7 +132,7 @@ void tst_ScopedBroadcasts::liveValuesStayInScope()
     SSimulatedModel14 simulated;
     QVERIFY(simulated.listen());
     CKernelManager *kernels = CKernelManager::instance();
-    kernels->setDispatcher(m_bed->dispatcher);
+    kernels->setDeviceAudience(*m_bed->dispatcher);
     COXTDevice *device = simulated.newPolledDevice(m_a);
     const QUuid deviceGuid = device->objectGuid();
     m_admin->send(createAddDeviceMessage(device));
@@ -141,7 +141,7 @@ void tst_ScopedBroadcasts::liveValuesStayInScope()
     m_admin->send(createSetDeviceInterviewMessage(deviceGuid, false));
     QPointer<CBaseKernel> lastKernel;
     QTRY_VERIFY_WITH_TIMEOUT(deviceKernelsOver(kernels, deviceGuid, lastKernel), kPollingWaitMs);
-    kernels->setDispatcher(nullptr);
+    kernels->clearDeviceAudience();
     QCOMPARE(receivedChanges(m_crewB).size(), 0);
     QCOMPARE(receivedChanges(m_lost).size(), 0);
 }

@@ -22,8 +22,6 @@
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel7.h"
-#include "transport/basedispatcher.h"
-#include "transport/interactionmanager.h"
 
 using namespace OXTCore;
 using namespace OXTServer;
@@ -54,21 +52,21 @@ SGuids memberGuids(const QUuid &deviceGuid)
 }
 
 // Keeps what the kernel manager hands to all clients: the change records.
-class CRecordingDispatcher : public CBaseDispatcher
+class CRecordingAudience : public IDeviceAudience
 {
 public:
-    CRecordingDispatcher() : CBaseDispatcher(new CInteractionManager) {}
-
-    void sendMessageToAll(const COXTMessage *message, bool) override
+    void sendToDeviceAudience(const COXTMessage *message, const QUuid &deviceGuid) override
     {
         for (const COXTObject *object : message->objects()) {
             if (const auto *change = objectCast<COXTChangeInfo>(object))
-                changes.append({change->oxtObjectGuid(), change->declaringClassId(), change->offset(), change->value()});
+                changes.append(
+                    {deviceGuid, change->oxtObjectGuid(), change->declaringClassId(), change->offset(), change->value()});
         }
     }
 
     struct SChange
     {
+        QUuid device;
         QUuid guid;
         int classId = 0;
         int offset = 0;
@@ -76,10 +74,12 @@ public:
     };
     QList<SChange> changes;
 
-    bool has(const QUuid &guid, int classId, int offset, const QVariant &value) const
+    // A change of one of the device's objects, sent to the device's audience.
+    bool has(const QUuid &device, const QUuid &guid, int classId, int offset, const QVariant &value) const
     {
         for (const SChange &change : changes) {
-            if (change.guid == guid && change.classId == classId && change.offset == offset && change.value == value)
+            if (change.device == device && change.guid == guid && change.classId == classId && change.offset == offset
+                && change.value == value)
                 return true;
         }
         return false;
@@ -212,9 +212,9 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
     COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
 
-    CRecordingDispatcher dispatcher;
+    CRecordingAudience audience;
     auto *manager = new CKernelManager;
-    manager->setDispatcher(&dispatcher);
+    manager->setDeviceAudience(audience);
 
     manager->slotAddDeviceMainInterviewer(a, kIntervalMs);
     manager->slotAddDeviceMainInterviewer(b, kIntervalMs);
@@ -223,11 +223,11 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     QTRY_VERIFY_WITH_TIMEOUT(available(a) && available(b), kWaitMs);
     for (const QUuid &guid : {a, b}) {
         const SGuids member = memberGuids(guid);
-        QVERIFY(dispatcher.has(member.interviewInfo, COXTBaseInterviewInfo::ClassID, kAvailableId, true));
-        QVERIFY(dispatcher.has(member.deviceState, COXTBaseDeviceState::ClassID, kVersionId, QStringLiteral("M7 1.0")));
+        QVERIFY(audience.has(guid, member.interviewInfo, COXTBaseInterviewInfo::ClassID, kAvailableId, true));
+        QVERIFY(audience.has(guid, member.deviceState, COXTBaseDeviceState::ClassID, kVersionId, QStringLiteral("M7 1.0")));
     }
     // The channels' current values of both instruments came in.
-    QVERIFY(dispatcher.count(kChannelClassId, kCurrentValueId) >= 2);
+    QVERIFY(audience.count(kChannelClassId, kCurrentValueId) >= 2);
 
     // The main interview's follow-ups read the archive ring of the same device.
     QTRY_VERIFY_WITH_TIMEOUT(first.model.readCount() > 0 && second.model.readCount() > 0, kWaitMs);
@@ -237,7 +237,7 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     const int secondSeen = second.interviews;
     QVERIFY(firstSeen >= 1 && secondSeen >= 1);
     QTRY_VERIFY_WITH_TIMEOUT(first.interviews >= firstSeen + 2 && second.interviews >= secondSeen + 2, kWaitMs);
-    QVERIFY(dispatcher.changes.size() > 2);
+    QVERIFY(audience.changes.size() > 2);
 
     // Interview switched off for the first device: its polling stops, the
     // second goes on.
