@@ -189,6 +189,15 @@ QProgressDialog *progressOf(CFormArchive &window, const char *name)
     return window.findChild<QProgressDialog *>(QLatin1String(name));
 }
 
+// The service deletes a day's channels, then its codes, each a step of its
+// store's thread of their own: the day is gone once both are, and not before
+// (the next test stores the day again).
+bool dayGoneFromService(const CServiceProcess &service, const QUuid &device, const QDate &day)
+{
+    return serviceDayBlobs(service, kChannel, device, day).isEmpty()
+           && serviceDayBlobs(service, kCodes, device, day).isEmpty();
+}
+
 } // namespace
 
 // The archive window's exports and its commands on what the service keeps,
@@ -555,9 +564,8 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
     window.actionDeleteDate->trigger();
     QCOMPARE(question, QStringLiteral("Warning: Do you really want to delete data?"));
     QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 2, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).isEmpty() &&
-                                 serviceDayBlobs(*m_service, kChannel, m_second, kFirstDay).isEmpty(),
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
     QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).size(), 1);
     QVERIFY(!window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kFirstDay)));
     QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
@@ -603,9 +611,9 @@ void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
     // Plain 48 is not passed on to the managers.
     QCOMPARE(deleted.count(), 0);
     // The service deletes the days on its store's thread, apart from the notice.
-    QTRY_VERIFY_WITH_TIMEOUT(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).isEmpty(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).isEmpty(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(serviceDayBlobs(*m_service, kChannel, m_second, kFirstDay).isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kSecondDay), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
     QVERIFY(!brigadeGroup(window));
     QVERIFY(!progressOf(window, "deleteProgress"));
     // The journal line names the brigade and the days, in the service's language.
