@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -188,6 +189,15 @@ QProgressDialog *progressOf(CFormArchive &window, const char *name)
     return window.findChild<QProgressDialog *>(QLatin1String(name));
 }
 
+// The service deletes a day's channels, then its codes, each a step of its
+// store's thread of their own: the day is gone once both are, and not before
+// (the next test stores the day again).
+bool dayGoneFromService(const CServiceProcess &service, const QUuid &device, const QDate &day)
+{
+    return serviceDayBlobs(service, kChannel, device, day).isEmpty()
+           && serviceDayBlobs(service, kCodes, device, day).isEmpty();
+}
+
 } // namespace
 
 // The archive window's exports and its commands on what the service keeps,
@@ -219,7 +229,7 @@ private slots:
 
 private:
     // A window over the connection showing the stored days of March 2024.
-    void openOnStoredDays(CFormArchive &window);
+    bool openOnStoredDays(CFormArchive &window);
     QStandardItem *brigadeGroup(CFormArchive &window);
     void select(CFormArchive &window, QStandardItem *item);
     QString serviceLog(const QString &kind) const;
@@ -297,16 +307,25 @@ void tst_FormArchiveCommands::cleanup()
     qDeleteAll(pendingSteps()->children());
 }
 
-void tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
+// False, with the reason printed, when the window does not get there: the
+// caller's QVERIFY ends the test there.
+bool tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
 {
     window.resize(1200, 800);
     window.show();
-    QVERIFY(QTest::qWaitFor([&]() { return !window.settingsLoading; }, kWaitMs));
+    if (!QTest::qWaitFor([&]() { return !window.settingsLoading; }, kWaitMs)) {
+        qWarning("the window's settings did not load");
+        return false;
+    }
     window.ui->dateEditDateIntervalTo->setDate(QDate(2024, 3, 10));
     window.ui->dateEditDateIntervalFrom->setDate(QDate(2024, 3, 1));
     QTest::mouseClick(window.ui->pushButtonDateOk, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&]() { return window.codesInfos.size() == 2; }, kWaitMs));
-    QVERIFY(QTest::qWaitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs));
+    if (!QTest::qWaitFor([&]() { return window.codesInfos.size() == 2; }, kWaitMs)) {
+        qWarning("the window holds the codes of %d devices, not 2; wait state %d", int(window.codesInfos.size()),
+                 window.waitState());
+        return false;
+    }
+    return QTest::qWaitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs);
 }
 
 QStandardItem *tst_FormArchiveCommands::brigadeGroup(CFormArchive &window)
@@ -353,7 +372,7 @@ void tst_FormArchiveCommands::headerAndDaysCompactly()
 void tst_FormArchiveCommands::exportBrigadeWritesWhatTheServiceReadsBack()
 {
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     // The device and days of the selection, as the channels request keeps them.
     window.selectedDeviceGuid = m_first;
     window.selectedDates = {kSecondDay, kFirstDay};
@@ -429,7 +448,7 @@ void tst_FormArchiveCommands::exportOnServerHandsAPrivateFile()
     QString second;
     {
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     auto *shown = new COXTDBKVT80ArchiveChannelsInfo;
     shown->setDeviceGuid(m_first);
     for (const QDate &date : {kFirstDay, kSecondDay}) {
@@ -472,7 +491,7 @@ void tst_FormArchiveCommands::exportOnServerHandsAPrivateFile()
 void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
 {
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     auto *shown = new COXTDBKVT80ArchiveChannelsInfo;
     shown->setDeviceGuid(m_first);
     QByteArray cut = uncompressBlob(storedFirstDay());
@@ -516,7 +535,7 @@ void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
 void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
 {
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
     window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
@@ -545,9 +564,8 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
     window.actionDeleteDate->trigger();
     QCOMPARE(question, QStringLiteral("Warning: Do you really want to delete data?"));
     QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 2, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).isEmpty() &&
-                                 serviceDayBlobs(*m_service, kChannel, m_second, kFirstDay).isEmpty(),
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
     QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).size(), 1);
     QVERIFY(!window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kFirstDay)));
     QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
@@ -558,7 +576,7 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
 void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
 {
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
     select(window, group);
@@ -576,17 +594,26 @@ void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
     QVERIFY(progress && progress->isVisible());
     QCOMPARE(progress->windowTitle(), QStringLiteral("Data deleted"));
     QVERIFY(!progress->findChild<QPushButton *>());
-    // Three (device, day) pairs: the first device's two days, the second's one.
-    QTRY_COMPARE_WITH_TIMEOUT(progress->labelText(), QStringLiteral("Items was deleted: 1 from 3."), kWaitMs);
+    // Each step's text shows for a moment only, and the dialog goes with the
+    // run: the texts are taken as the bar moves, and the dialog is not
+    // touched afterwards.
+    QStringList steps;
+    connect(progress->findChild<QProgressBar *>(), &QProgressBar::valueChanged, progress,
+            [&steps, progress] { steps << progress->labelText(); });
     // (The service passes the notice on, and its handler once more.)
     QTRY_VERIFY_WITH_TIMEOUT(!brigade.isEmpty(), kWaitMs);
+    // Three (device, day) pairs, one at a time: the first device's two days, the second's one.
+    QCOMPARE(steps, (QStringList{QStringLiteral("Items was deleted: 1 from 3."),
+                                 QStringLiteral("Items was deleted: 2 from 3."),
+                                 QStringLiteral("Items was deleted: 3 from 3.")}));
     for (const QList<QVariant> &notice : qAsConst(brigade))
         QCOMPARE(notice.at(1).toString(), QStringLiteral("7"));
     // Plain 48 is not passed on to the managers.
     QCOMPARE(deleted.count(), 0);
-    QVERIFY(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).isEmpty());
-    QVERIFY(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).isEmpty());
-    QVERIFY(serviceDayBlobs(*m_service, kChannel, m_second, kFirstDay).isEmpty());
+    // The service deletes the days on its store's thread, apart from the notice.
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kSecondDay), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
     QVERIFY(!brigadeGroup(window));
     QVERIFY(!progressOf(window, "deleteProgress"));
     // The journal line names the brigade and the days, in the service's language.
@@ -599,7 +626,7 @@ void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
 void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
 {
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
     select(window, group);
@@ -663,7 +690,7 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
         QVERIFY(storeServiceDay(*m_service, kCodes, m_first, shownDay, codesDayData({{"7", "3", "", "", ""}})));
     }
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     const auto showDay = [&](const QString &brigade, const QDate &day) {
         QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
         QVERIFY(group);
@@ -729,7 +756,7 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
 void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
 {
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
     QTreeView *tree = window.ui->treeViewInfo;
@@ -739,6 +766,9 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QVERIFY(secondDay && secondDay->rowCount() == 1);
     select(window, secondDay->child(0));
     const quint32 channelsAsked = window.sentChannelsRequest.requestId;
+    // The entry's charts come in an answer of their own, which the broadcasts
+    // below can overtake: they are in the window before the header is set.
+    QTRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
 
     // The brigade renamed on the service: regrouped under the new name, still
     // open and selected, no channels request.
@@ -748,6 +778,8 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
                                             QVariant::fromValue(m_subdivision)));
     m_connection->sendMessage(rename.data());
     QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    // A redraw the change queued has run as well.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.directoryRebuildQueued, kWaitMs);
     QVERIFY(!brigadeGroup(window));
     QStandardItem *renamed = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName));
     QVERIFY(renamed);
@@ -818,7 +850,7 @@ void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
                                 codesDayData({{"7", "3", "", "", ""}, {"7", "4", "", "", ""}})));
     }
     CFormArchive window;
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
     window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
@@ -858,7 +890,7 @@ void tst_FormArchiveCommands::look()
         QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
     CFormArchive window;
     window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
-    openOnStoredDays(window);
+    QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
     window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));

@@ -556,6 +556,9 @@ void tst_SubdivisionsTree::copyBrigadeKeepsTheOriginal()
     QCOMPARE(uuidAt(copy, 0), to);
     QCOMPARE(copy.property(0, "Code").toString(), QStringLiteral("50"));
     QVERIFY(QUuid(copy.property(0, "ObjectGuid").toString()) != brigade);
+    // The observer's copy of the broadcast says nothing of this window's:
+    // each connection gets its own, and this one may come later.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->model()->rowCount(groupOf(to, true)), 1, kWaitMs);
     QTest::qWait(kQuietMs);
     QVERIFY(m_observer->ofCode(OXTCore::MsgRemoveBrigade).isEmpty());
     QCOMPARE(m_view->model()->rowCount(groupOf(to, true)), 1);
