@@ -77,16 +77,21 @@ set(OXT_PRECOMPILED_HEADERS_LIST
 # What the packages do not ship (the tests, benches, the simulator and the
 # other tools, and everything only they link) compiles for the build's speed:
 # without debug information, which makes a compile a fifth slower and its
-# objects many times larger to link, and at -O1. The shipped programs and
+# objects many times larger to link, and at -O1; its programs are linked
+# without the debug information of the shipped static libraries they hold (a
+# test program with the manager's libraries is 4 MB instead of 53, and links
+# in a third of the time). The shipped programs and
 # every library they link keep the build type's flags: their debug files go
 # into the debug symbols packages. A debug or sanitizer build keeps its flags
 # everywhere (a sanitizer's report needs the lines).
 option(OXT_LEAN_TESTS "Compile what the packages do not ship without debug information and at -O1" ON)
 set(OXT_LEAN_COMPILE_OPTIONS "")
+set(OXT_LEAN_LINK_OPTIONS "")
 if(OXT_LEAN_TESTS AND NOT OXT_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     set(OXT_LEAN_COMPILE_OPTIONS
         $<$<CONFIG:RelWithDebInfo>:-g0>
         $<$<OR:$<CONFIG:RelWithDebInfo>,$<CONFIG:Release>>:-O1>)
+    set(OXT_LEAN_LINK_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Wl,--strip-debug>)
 endif()
 
 if(OXT_PRECOMPILED_HEADERS)
@@ -182,6 +187,9 @@ function(oxt_finish_targets)
         set(precompiled oxt_precompiled)
         if(OXT_LEAN_COMPILE_OPTIONS AND NOT target IN_LIST shipped)
             target_compile_options(${target} PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
+            if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+                target_link_options(${target} PRIVATE ${OXT_LEAN_LINK_OPTIONS})
+            endif()
             set(precompiled oxt_precompiled_lean)
         endif()
         if(NOT OXT_PRECOMPILED_HEADERS)
