@@ -80,10 +80,10 @@ set(OXT_PRECOMPILED_HEADERS_LIST
 # objects many times larger to link, and at -O1; its programs are linked
 # without the debug information of the shipped static libraries they hold (a
 # test program with the manager's libraries is 4 MB instead of 53, and links
-# in a third of the time). The shipped programs and
-# every library they link keep the build type's flags: their debug files go
-# into the debug symbols packages. A debug or sanitizer build keeps its flags
-# everywhere (a sanitizer's report needs the lines).
+# in a third of the time). The shipped programs and every library they link
+# keep the build type's flags: their debug files go into the debug symbols
+# packages. A debug or sanitizer build keeps its flags everywhere (a
+# sanitizer's report needs the lines).
 option(OXT_LEAN_TESTS "Compile what the packages do not ship without debug information and at -O1" ON)
 set(OXT_LEAN_COMPILE_OPTIONS "")
 set(OXT_LEAN_LINK_OPTIONS "")
@@ -120,9 +120,10 @@ if(OXT_PRECOMPILED_HEADERS)
         set_target_properties(${target} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
     endfunction()
     oxt_add_precompiled(oxt_precompiled ${OXT_PRECOMPILED_HEADERS_LIST})
-    # The lean targets' own, compiled with their flags (GCC refuses a header
-    # compiled at another optimisation). It holds the whole of Qt Core too:
-    # every test's <QtTest> includes it.
+    # The lean targets' own, compiled with their flags (GCC takes a header
+    # only where __OPTIMIZE__ is alike, and one without debug information is
+    # smaller to load). It holds the whole of Qt Core too: every test's
+    # <QtTest> includes it, and it halves a small test's compile.
     if(OXT_LEAN_COMPILE_OPTIONS)
         oxt_add_precompiled(oxt_precompiled_lean ${OXT_PRECOMPILED_HEADERS_LIST} <QtCore/QtCore>)
         target_compile_options(oxt_precompiled_lean PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
