@@ -74,6 +74,26 @@ set(OXT_PRECOMPILED_HEADERS_LIST
     <QtWidgets/QTableView> <QtWidgets/QToolButton> <QtWidgets/QTreeView> <QtWidgets/QVBoxLayout>
     <QtWidgets/QWidget>)
 
+# What the packages do not ship (the tests, benches, the simulator and the
+# other tools, and everything only they link) compiles for the build's speed:
+# without debug information, which makes a compile a fifth slower and its
+# objects many times larger to link, and at -O1; its programs are linked
+# without the debug information of the shipped static libraries they hold (a
+# test program with the manager's libraries is 4 MB instead of 53, and links
+# in a third of the time). The shipped programs and every library they link
+# keep the build type's flags: their debug files go into the debug symbols
+# packages. A debug or sanitizer build keeps its flags everywhere (a
+# sanitizer's report needs the lines).
+option(OXT_LEAN_TESTS "Compile what the packages do not ship without debug information and at -O1" ON)
+set(OXT_LEAN_COMPILE_OPTIONS "")
+set(OXT_LEAN_LINK_OPTIONS "")
+if(OXT_LEAN_TESTS AND NOT OXT_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    set(OXT_LEAN_COMPILE_OPTIONS
+        $<$<CONFIG:RelWithDebInfo>:-g0>
+        $<$<OR:$<CONFIG:RelWithDebInfo>,$<CONFIG:Release>>:-O1>)
+    set(OXT_LEAN_LINK_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Wl,--strip-debug>)
+endif()
+
 if(OXT_PRECOMPILED_HEADERS)
     # ccache caches compiles that use a precompiled header, and the header's
     # own compile, only when told that the header's macros and __TIME__ may be
@@ -84,16 +104,30 @@ if(OXT_PRECOMPILED_HEADERS)
         set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
     endif()
     find_package(Qt5 5.15 REQUIRED COMPONENTS Sql)
-    add_library(oxt_precompiled OBJECT ${CMAKE_CURRENT_LIST_DIR}/precompiled.cpp)
-    # Qt Core's macros (QT_NO_DEBUG among them, which its headers read); the
-    # other modules' headers without their macros, which only QtTest reads.
-    target_link_libraries(oxt_precompiled PRIVATE Qt5::Core)
-    foreach(module Gui Widgets Network Sql)
-        target_include_directories(oxt_precompiled PRIVATE $<TARGET_PROPERTY:Qt5::${module},INTERFACE_INCLUDE_DIRECTORIES>)
-    endforeach()
-    target_precompile_headers(oxt_precompiled PRIVATE ${OXT_PRECOMPILED_HEADERS_LIST})
-    set_target_properties(oxt_precompiled PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
-
+    set(OXT_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+    # oxt_add_precompiled(<target> <header>...): the headers compiled once
+    # into <target>, which other targets reuse.
+    function(oxt_add_precompiled target)
+        add_library(${target} OBJECT ${OXT_CMAKE_DIR}/precompiled.cpp)
+        # Qt Core's macros (QT_NO_DEBUG among them, which its headers read);
+        # the other modules' headers without their macros, which only QtTest
+        # reads.
+        target_link_libraries(${target} PRIVATE Qt5::Core)
+        foreach(module Gui Widgets Network Sql)
+            target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Qt5::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        endforeach()
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+        set_target_properties(${target} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+    endfunction()
+    oxt_add_precompiled(oxt_precompiled ${OXT_PRECOMPILED_HEADERS_LIST})
+    # The lean targets' own, compiled with their flags (GCC takes a header
+    # only where __OPTIMIZE__ is alike, and one without debug information is
+    # smaller to load). It holds the whole of Qt Core too: every test's
+    # <QtTest> includes it, and it halves a small test's compile.
+    if(OXT_LEAN_COMPILE_OPTIONS)
+        oxt_add_precompiled(oxt_precompiled_lean ${OXT_PRECOMPILED_HEADERS_LIST} <QtCore/QtCore>)
+        target_compile_options(oxt_precompiled_lean PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
+    endif()
 endif()
 
 # Collects the build's own targets of the folder $dir and its subfolders into $out.
@@ -107,20 +141,59 @@ function(oxt_collect_targets out dir)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Called once every target is declared: each compiled target reuses the
-# precompiled headers, unless it has headers of its own or sets
-# OXT_NO_PRECOMPILED_HEADERS.
-function(oxt_share_precompiled_headers)
-    if(NOT OXT_PRECOMPILED_HEADERS)
-        return()
-    endif()
+# Collects into $out the targets of this build that $target links, and theirs.
+function(oxt_linked_targets out target)
+    set(found "")
+    set(pending ${target})
+    while(pending)
+        list(POP_FRONT pending current)
+        get_target_property(libs ${current} LINK_LIBRARIES)
+        if(NOT libs)
+            continue()
+        endif()
+        foreach(lib ${libs})
+            # A library linked from another folder carries that folder's tag.
+            string(REGEX REPLACE "::@.*$" "" lib "${lib}")
+            if(TARGET ${lib} AND NOT lib IN_LIST found)
+                get_target_property(imported ${lib} IMPORTED)
+                if(NOT imported)
+                    list(APPEND found ${lib})
+                    list(APPEND pending ${lib})
+                endif()
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Called once every target is declared: the targets the packages do not ship
+# (OXT_SHIPPED_TARGETS and what they link) take the lean flags; each compiled
+# target reuses the precompiled headers made with its flags, unless it has
+# headers of its own or sets OXT_NO_PRECOMPILED_HEADERS.
+function(oxt_finish_targets)
     oxt_collect_targets(targets ${CMAKE_SOURCE_DIR})
+    set(shipped ${OXT_SHIPPED_TARGETS})
+    foreach(target ${OXT_SHIPPED_TARGETS})
+        oxt_linked_targets(linked ${target})
+        list(APPEND shipped ${linked})
+    endforeach()
     foreach(target ${targets})
-        if(target STREQUAL "oxt_precompiled")
+        if(target MATCHES "^oxt_precompiled")
             continue()
         endif()
         get_target_property(type ${target} TYPE)
         if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+            continue()
+        endif()
+        set(precompiled oxt_precompiled)
+        if(OXT_LEAN_COMPILE_OPTIONS AND NOT target IN_LIST shipped)
+            target_compile_options(${target} PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
+            if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+                target_link_options(${target} PRIVATE ${OXT_LEAN_LINK_OPTIONS})
+            endif()
+            set(precompiled oxt_precompiled_lean)
+        endif()
+        if(NOT OXT_PRECOMPILED_HEADERS)
             continue()
         endif()
         get_target_property(own ${target} PRECOMPILE_HEADERS)
@@ -128,7 +201,7 @@ function(oxt_share_precompiled_headers)
         if(own OR opt_out)
             continue()
         endif()
-        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM oxt_precompiled)
+        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${precompiled})
         # A target without headers (a test: its own file includes its moc
         # output) gets an empty moc file, which loading the headers would
         # only slow down.

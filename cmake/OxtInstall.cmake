@@ -5,10 +5,12 @@
 
 set(OXT_PROGRAM_DIR ${OXT_INSTALL_DIR})
 
-install(TARGETS OXTService OXTServerController OXTManager
-    RUNTIME DESTINATION ${OXT_PROGRAM_DIR})
-install(TARGETS OXTCore OXTClient OXTManagerAdmin OXTManagerState OXTManagerWidgets OXTManagerVideo
-    LIBRARY DESTINATION ${OXT_PROGRAM_DIR})
+set(OXT_SHIPPED_PROGRAMS OXTService OXTServerController OXTManager)
+set(OXT_SHIPPED_LIBRARIES OXTCore OXTClient OXTManagerAdmin OXTManagerState OXTManagerWidgets OXTManagerVideo)
+# These and what they link keep the build type's flags (OxtCompile.cmake).
+set(OXT_SHIPPED_TARGETS ${OXT_SHIPPED_PROGRAMS} ${OXT_SHIPPED_LIBRARIES})
+install(TARGETS ${OXT_SHIPPED_PROGRAMS} RUNTIME DESTINATION ${OXT_PROGRAM_DIR})
+install(TARGETS ${OXT_SHIPPED_LIBRARIES} LIBRARY DESTINATION ${OXT_PROGRAM_DIR})
 
 # Translations/, made by the build beside the programs.
 install(DIRECTORY ${OXT_OUTPUT_DIR}/Translations DESTINATION ${OXT_PROGRAM_DIR} FILES_MATCHING PATTERN "*.qm")
@@ -25,7 +27,7 @@ endforeach()
 # The channels' colours, when a site has put them beside the programs.
 install(DIRECTORY ${OXT_OUTPUT_DIR}/ChannelsColors DESTINATION ${OXT_PROGRAM_DIR} OPTIONAL)
 
-foreach(program OXTService OXTServerController OXTManager)
+foreach(program ${OXT_SHIPPED_PROGRAMS})
     install(CODE "
         set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${program}\")
         file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
