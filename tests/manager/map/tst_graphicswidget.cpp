@@ -566,7 +566,11 @@ void tst_GraphicsWidget::positionsPersistAndAreRescaled()
 
     m_connection->disconnectFromServer();
     QTRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Disconnected, WaitMs);
-    QVERIFY(QFile::exists(CFrontSystemsRegistry::frontSystemFilePath(systemGuid)));
+    // A dropped connection's display state is written by the registry's
+    // writer thread, after the drop.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(CFrontSystemsRegistry::frontSystemFilePath(systemGuid))
+                                 && CFrontSystemsRegistry::instance()->writesInProgress() == 0,
+                             WaitMs);
 
     // The next session runs at zoom 3 in the simple map and 4 in the coordinate map.
     CGraphicsSingleton *map = CGraphicsSingleton::instance();
