@@ -84,9 +84,9 @@ private:
     static COXTFrontSystem *readStoredFrontSystem(const QString &path);
     // Writes what was kept aside; what is written leaves the list.
     void saveUnsaved();
-    // Settles the writes the writer has finished: frees the written front
-    // systems, keeps aside the others unless a newer one of that system is
-    // already kept.
+    // Settles the writes the writer has finished, in the order written:
+    // frees the written front systems (and what was kept aside of their
+    // system), keeps aside the others in place of an older one of theirs.
     void settleWrites();
     // Keeps aside a front system that could not be written, in place of an
     // older one of its server system.
