@@ -8,7 +8,7 @@
 #
 #   -n RUNS           suite runs (default 5)
 #   -c CPUS           the cores the suite runs on, as taskset takes them (default: the first two allowed)
-#   -j JOBS           tests at once (default: the number of cores of the slice, as CI runs them)
+#   -j JOBS           tests at once (default: twice the cores of the slice, as tools/run-tests.sh runs them)
 #   -s SLICE_LOADERS  busy loops on the slice itself as well, competing with the tests (default 0)
 #   -b BUILD          the build folder (default: OXT_BUILD_DIR, else build/)
 #
@@ -61,7 +61,7 @@ fi
 mapfile -t slice_cores < <(for part in ${slice//,/ }; do
     if [[ "$part" == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
 done)
-jobs="${jobs:-${#slice_cores[@]}}"
+jobs="${jobs:-$((${#slice_cores[@]} * 2))}"
 
 declare -a loaders=()
 stop_loaders() {

@@ -10,4 +10,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+# Twice as many tests as cores: most of a test's time goes waiting for a
+# service, a socket or a timer, and with one test a core the cores stand idle
+# half the time (on two cores the suite took 766 s at two tests at once, 447 s
+# at four). A test must hold on a loaded machine anyway.
+ctest --test-dir "$build" --output-on-failure --parallel "${OXT_TEST_JOBS:-$(($(nproc) * 2))}" "$@"

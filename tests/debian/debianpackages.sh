@@ -59,7 +59,8 @@ started=$SECONDS
 # are made and checked, not installed. The packages hold the programs the
 # suite ran: debian/rules packages this build folder rather than compiling
 # them a second time.
-if ! (cd "$work/src" && OXT_BUILD_TREE="$build" DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
+# Compressed with gzip: xz takes a minute over the debug files for nothing.
+if ! (cd "$work/src" && OXT_BUILD_TREE="$build" OXT_DEB_COMPRESSION=gzip DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
         dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1); then
     tail -40 "$work/build.log"
     echo "FAIL: dpkg-buildpackage"
