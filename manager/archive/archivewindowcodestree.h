@@ -88,8 +88,8 @@ public:
     const SArchiveCodesRequest &codesRequest() const { return m_codesRequest; }
     // The answers awaited from now on: those under request's id.
     void setCodesRequest(const SArchiveCodesRequest &request) { m_codesRequest = request; }
-    const SSavedCodesSelection &savedSelection() const { return m_savedSelection; }
-    void forgetSavedSelection() { m_savedSelection.clear(); }
+    const SSavedCodesSelection &savedCodesSelection() const { return m_savedCodesSelection; }
+    void clearSavedCodesSelection() { m_savedCodesSelection.clear(); }
 
     void refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids);
     // What the codes tree, the channels request and the display give.
@@ -132,7 +132,7 @@ private:
     IArchiveWindowCodesTreeOwner &m_owner;
     SArchiveCodesTreeWidgets m_widgets;
     SArchiveCodesRequest m_codesRequest;
-    SSavedCodesSelection m_savedSelection;
+    SSavedCodesSelection m_savedCodesSelection;
 };
 
 } // namespace OXTGui

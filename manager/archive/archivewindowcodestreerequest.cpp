@@ -165,12 +165,12 @@ QStandardItem *CArchiveWindowCodesTree::findCodesTreeItem(const SCodesTreeKey &k
 
 void CArchiveWindowCodesTree::saveCodesSelection()
 {
-    m_savedSelection.keys.clear();
-    m_savedSelection.connectionGuid = m_owner.chosenConnectionGuid();
+    m_savedCodesSelection.keys.clear();
+    m_savedCodesSelection.connectionGuid = m_owner.chosenConnectionGuid();
     for (const QModelIndex &index : m_widgets.selectionModel->selectedIndexes()) {
         QStandardItem *item = m_widgets.model->itemFromIndex(m_widgets.proxyModel->mapToSource(index));
         if (item)
-            m_savedSelection.keys.append(keyOfCodesTreeItem(item));
+            m_savedCodesSelection.keys.append(keyOfCodesTreeItem(item));
     }
 }
 

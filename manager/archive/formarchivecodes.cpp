@@ -67,13 +67,13 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
     slotAfterWaitTimeout();
     codesTreeTimer->start();
 
-    const SSavedCodesSelection &saved = codesTree.savedSelection();
+    const SSavedCodesSelection &saved = codesTree.savedCodesSelection();
     if (!saved.isEmpty()) {
         QComboBox *servers = ui->comboBoxServerConnection;
         if (servers->count() == 1 && servers->itemData(0, Qt::UserRole).toUuid() == saved.connectionGuid)
             codesTree.restoreCodesSelection(QList<SCodesTreeKey>(saved.keys));
         else
-            codesTree.forgetSavedSelection();
+            codesTree.clearSavedCodesSelection();
     }
 }
 
