@@ -82,7 +82,8 @@ void traceBuildStage(const char *stage);
 //
 // The main window connects the load signals to its uploads and deletes the
 // window once it has finished.
-class CFormArchive : public CManagerWaitDialog
+class CFormArchive : public CManagerWaitDialog, private IArchiveWindowGridOwner,
+                     private IArchiveWindowCodesTreeOwner
 {
     Q_OBJECT
 
@@ -111,7 +112,6 @@ public:
     QStandardItemModel *worksModel = nullptr;
     QStandardItemModel *timeModel = nullptr;
     QStandardItemModel *analysisModel = nullptr;
-    SArchiveCodesRequest codesRequest;
     SArchiveChannelsRequest channelsRequest;
     SSentChannelsRequest sentChannelsRequest;
     SArchiveSelectionNames selectionNames;
@@ -119,7 +119,6 @@ public:
     QStandardItemModel *codesModel = nullptr;
     CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
     QItemSelectionModel *codesSelectionModel = nullptr;
-    SSavedCodesSelection savedCodesSelection;
     QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> codesInfos;
     QList<CChannelsChart *> charts;
     QMenu *codesTreeMenu = nullptr;
@@ -154,7 +153,6 @@ public:
     QTimer *codesTreeTimer = nullptr;
     QTimer *chartChannelsTimer = nullptr;
     bool settingsLoading = false;
-    int lastChartFrameWidth = 0;
     CTableSizeSelector *tableSizeSelector = nullptr;
     QSplitter *gridSplitter = nullptr;
     QList<QSplitter *> rowSplitters;
@@ -163,7 +161,6 @@ public:
     QFrame *mediaFrame = nullptr;
     QSplitter *mediaSplitter = nullptr;
     double videoHeightFactor = 0.0;
-    QList<int> fullScreenRowSizes;
     bool shiftWindowRequest = false;
     QVariant anchorGroupKeyParts;
     QVariant anchorDeviceGuid;
@@ -191,8 +188,6 @@ public:
     SPrintReportData printReport;
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;
-    // A cell left to a running dialog (see CArchiveWindowGrid::holdCellForDialog).
-    QPointer<QGroupBox> dialogCell;
 
 signals:
     void signalLoadArc();
@@ -316,6 +311,28 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the chart grid reads and lays out of the window's state.
+    SArchiveGridCells gridCells() override;
+    SArchiveWindowMarkers windowMarkers() const override;
+    const SArchiveChannelsRequest &shownChannelsRequest() const override;
+    bool shiftWindowShown() const override;
+    bool warningsForced() const override;
+    bool codesTreeMinimized() const override;
+    int typeOfInformation() const override;
+    void setReportHeading(const QString &date, const QString &brigade, const QString &field, const QString &cluster,
+                          const QString &well) override;
+
+    // What the codes tree asks of the window.
+    TCodesStore &storedCodes() override;
+    TArchiveCodesInfos &keptCodesInfos() override;
+    QUuid chosenConnectionGuid() const override;
+    void chosenDateInterval(QDate &from, QDate &to) const override;
+    void waitForCodes() override;
+    void holdSelectionSlot(bool held) override;
+    void codesSelectionRestored() override;
+    void showEntryHeader(const QString &date, const QString &brigade, const QString &work, const QString &field,
+                         const QString &cluster, const QString &well) override;
+
     int chartIndexOfSender() const;
 
     void buildActionsAndMenus();

@@ -33,17 +33,6 @@ constexpr int kMaxChannels = 1000;
 
 } // namespace
 
-void CArchiveWindowCodesTree::saveCodesSelection()
-{
-    w.savedCodesSelection.keys.clear();
-    w.savedCodesSelection.connectionGuid = w.intervalChoice.currentConnectionGuid();
-    for (const QModelIndex &index : w.codesSelectionModel->selectedIndexes()) {
-        QStandardItem *item = w.codesModel->itemFromIndex(w.codesProxyModel->mapToSource(index));
-        if (item)
-            w.savedCodesSelection.keys.append(keyOfCodesTreeItem(item));
-    }
-}
-
 void CArchiveWindowDisplay::clearMarkerLists()
 {
     w.dateMarkerTimes.clear();
