@@ -567,10 +567,7 @@ void CChannelsChartAxes::moveZoomsForInsertedChannel(int t, int n)
                 continue;
             // Both pairs share the hidden auxiliary axis: the base of
             // the axis before is this channel's former base.
-            QStack<QRectF> stack = before->zoomStack();
-            while (stack.size() > 1)
-                stack.pop();
-            q->setZoomStack(stack, 0);
+            q->setZoomStack(stackOf(before->zoomBase()), 0);
         } else if (m_mainZoomer) {
             QRectF own = q->zoomBase();
             const QRectF base = m_mainZoomer->zoomBase();
