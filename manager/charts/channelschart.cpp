@@ -49,25 +49,29 @@ QString globalChartSettingsPath()
 
 CChannelsChart::CChannelsChart(int liveMode, int ownerKind, QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
-    , liveMode(liveMode)
-    , plot(new CMultiAxisPlot(this))
-    , begin(QDateTime::currentDateTime().addDays(-1))
-    , end(QDateTime::currentDateTime())
-    , grid(new QwtPlotGrid)
-    , legend(new QwtLegend(this))
-    , ownerKind(ownerKind)
 {
-    actionSettings = new QAction(QCoreApplication::translate("Actions", kActionTexts[0]), this);
-    actionLegend = new QAction(QCoreApplication::translate("Actions", kActionTexts[1]), this);
-    actionFullScreen = new QAction(QCoreApplication::translate("Actions", kActionTexts[2]), this);
+    common.liveMode = liveMode;
+    common.plot = new CMultiAxisPlot(this);
+    common.begin = QDateTime::currentDateTime().addDays(-1);
+    common.end = QDateTime::currentDateTime();
+    common.grid = new QwtPlotGrid;
+    common.legend = new QwtLegend(this);
+    common.ownerKind = ownerKind;
+    CMultiAxisPlot *plot = common.plot;
+
+    settingsPart.createActions();
+    connect(&settingsPart, &CChannelsChartSettings::fullScreenModeChanged, this,
+            &CChannelsChart::signalFullScreenModeChanged);
 
     settingsPart.readGlobalSettings();
     if (ownerKind == 4) {
-        PlotFontSize = 8;
-        ChartBackgroundColor = 0;
+        common.PlotFontSize = 8;
+        common.ChartBackgroundColor = 0;
     }
 
-    connect(actionSettings, &QAction::triggered, this, &CChannelsChart::slotActionSettings);
+    QAction *actionLegend = settingsPart.legendAction();
+    QAction *actionFullScreen = settingsPart.fullScreenAction();
+    connect(settingsPart.settingsAction(), &QAction::triggered, this, &CChannelsChart::slotActionSettings);
     actionLegend->setCheckable(true);
     actionLegend->setChecked(true);
     connect(actionLegend, &QAction::triggered, this, &CChannelsChart::slotActionLegend);
@@ -94,53 +98,41 @@ CChannelsChart::CChannelsChart(int liveMode, int ownerKind, QWidget *parent, Qt:
     connect(canvasFilter, &CChannelPlotCanvasEventFilter::signalMouseButtonRelease, this,
             &CChannelsChart::slotCanvasMouseButtonRelease);
 
+    QwtPlotGrid *grid = common.grid;
     grid->enableX(true);
     grid->enableXMin(true);
     grid->enableY(true);
     grid->enableYMin(true);
     grid->attach(plot);
 
-    legend->setDefaultItemMode(QwtLegendData::Checkable);
-    plot->insertLegend(legend, QwtPlot::LegendPosition(LegendLocation), -1);
-    connect(legend, &QwtLegend::checked, this, &CChannelsChart::slotLegendItemChecked);
+    common.legend->setDefaultItemMode(QwtLegendData::Checkable);
+    plot->insertLegend(common.legend, QwtPlot::LegendPosition(common.LegendLocation), -1);
+    connect(common.legend, &QwtLegend::checked, this, &CChannelsChart::slotLegendItemChecked);
 
-    pickerMarker = new CChannelPlotMarker;
-    axesPart.setupIndicatorMarker(pickerMarker);
-    positionMarker = new QwtPlotMarker(QString());
-    axesPart.setupIndicatorMarker(positionMarker);
+    common.pickerMarker = new CChannelPlotMarker;
+    axesPart.setupIndicatorMarker(common.pickerMarker);
+    common.positionMarker = new QwtPlotMarker(QString());
+    axesPart.setupIndicatorMarker(common.positionMarker);
 
     plot->canvas()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(plot->canvas(), &QWidget::customContextMenuRequested, this,
             &CChannelsChart::slotChartPlotContextMenuRequested);
 
-    axesPart.setChartBackgroundColor(ChartBackgroundColor);
+    axesPart.setChartBackgroundColor(common.ChartBackgroundColor);
 }
 
 CChannelsChart::~CChannelsChart()
 {
     delete canvasFilter;
-    delete positionMarker;
-    delete legendLocationMenu;
-    delete orientationMenu;
-    delete orientationMarkersMenu;
-    delete channelsMenu;
-    delete valuesAxisSizeMenu;
-    delete contextMenu;
-    delete axisMenu;
-    qDeleteAll(scaleFilters);
-    delete pickerMarker;
-    delete picker;
-    qDeleteAll(axisZoomers);
-    qDeleteAll(geoMarkers);
-    qDeleteAll(workMarkers);
-    qDeleteAll(dateMarkers);
-    qDeleteAll(warningMarkers);
-    delete mainZoomer;
-    delete panner;
-    qDeleteAll(curves);
-    delete legend;
-    delete grid;
-    delete plot;
+    delete common.positionMarker;
+    settingsPart.deleteMenus();
+    delete common.pickerMarker;
+    axesPart.deleteTools();
+    markersPart.deleteStraights();
+    qDeleteAll(common.curves);
+    delete common.legend;
+    delete common.grid;
+    delete common.plot;
 }
 
 TMapChartSettings CChannelsChart::getChartSettings() const
@@ -150,39 +142,68 @@ TMapChartSettings CChannelsChart::getChartSettings() const
 
 bool CChannelsChart::isLegendVisible() const
 {
-    return plot->legend() != nullptr;
+    return settingsPart.isLegendVisible();
 }
 
 bool CChannelsChart::isFullScreenMode() const
 {
-    return actionFullScreen->isChecked();
+    return settingsPart.isFullScreenMode();
 }
 
 bool CChannelsChart::isPositionMarkerVisible() const
 {
-    return positionMarker->isVisible();
+    return common.positionMarker->isVisible();
 }
 
 QDateTime CChannelsChart::positionMarkerTime() const
 {
+    const QwtPlotMarker *positionMarker = common.positionMarker;
     const double t = horizontal() ? positionMarker->xValue() : positionMarker->yValue();
     return QDateTime::fromMSecsSinceEpoch(qint64(t));
 }
 
+bool CChannelsChart::areDatesVisible() const
+{
+    return markersPart.areStraightsVisible(StraightDate);
+}
+
+bool CChannelsChart::areWorksVisible() const
+{
+    return markersPart.areStraightsVisible(StraightWork);
+}
+
+void CChannelsChart::applyChannelFlags(const QList<bool> &flags)
+{
+    if (flags.size() > 0)
+        common.grid->setVisible(flags.at(0));
+    if (flags.size() > 1) {
+        axesPart.setEveryHour(flags.at(1));
+        setTimeInterval(common.begin, common.end);
+    }
+    const int kinds[] = {StraightDate, StraightGeo, StraightWork, StraightWarning};
+    for (int k = 0; k < 4 && k + 2 < flags.size(); ++k)
+        markersPart.setStraightsVisible(kinds[k], flags.at(k + 2));
+}
+
 void CChannelsChart::addChannel(SChannelCurveData *data, const QList<bool> &flags)
 {
-    curvesPart.addChannel(data, flags);
+    applyChannelFlags(flags);
+    const int index = curvesPart.addChannel(data);
+    if (index >= 0)
+        emit signalAddedChannel(index, CChannelsChartCurves::channelDisplayInfo(data));
 }
 
 void CChannelsChart::insertChannel(int index, SChannelCurveData *data)
 {
-    curvesPart.insertChannel(index, data);
+    const int at = curvesPart.insertChannel(index, data);
+    if (at >= 0)
+        emit signalAddedChannel(at, CChannelsChartCurves::channelDisplayInfo(data));
 }
 
 SChannelCurveData *CChannelsChart::channelData(const QString &title) const
 {
     const QString wanted = title.trimmed();
-    for (CChannelCurve *curve : curves) {
+    for (CChannelCurve *curve : common.curves) {
         SChannelCurveData *data = curve->curveData();
         if (data && data->title().trimmed() == wanted)
             return data;
@@ -192,13 +213,13 @@ SChannelCurveData *CChannelsChart::channelData(const QString &title) const
 
 SChannelCurveData *CChannelsChart::channelDataAt(int index) const
 {
-    return index >= 0 && index < curves.size() ? curves.at(index)->curveData() : nullptr;
+    return index >= 0 && index < common.curves.size() ? common.curves.at(index)->curveData() : nullptr;
 }
 
 QList<SChannelCurveData *> CChannelsChart::visibleCurvesData() const
 {
     QList<SChannelCurveData *> shown;
-    for (CChannelCurve *curve : curves) {
+    for (CChannelCurve *curve : common.curves) {
         SChannelCurveData *data = curve->curveData();
         if (data && data->visible)
             shown.append(data);
@@ -236,7 +257,7 @@ bool CChannelsChart::containsChannel(const QString &title) const
 QStringList CChannelsChart::channelTitles() const
 {
     QStringList titles;
-    for (CChannelCurve *curve : curves) {
+    for (CChannelCurve *curve : common.curves) {
         if (const SChannelCurveData *data = curve->curveData())
             titles.append(data->title());
     }
@@ -245,7 +266,7 @@ QStringList CChannelsChart::channelTitles() const
 
 void CChannelsChart::getChannelsLegendInfo(QStringList &texts, QList<QColor> &colors, QList<bool> &visibles) const
 {
-    for (CChannelCurve *curve : curves) {
+    for (CChannelCurve *curve : common.curves) {
         const SChannelCurveData *data = curve->curveData();
         if (!data)
             continue;
@@ -258,8 +279,8 @@ void CChannelsChart::getChannelsLegendInfo(QStringList &texts, QList<QColor> &co
 QStringList CChannelsChart::visibleChannelsInfo(QList<QColor> &colors, const QList<bool> &selected) const
 {
     QStringList names;
-    for (int i = 0; i < curves.size() && i < selected.size(); ++i) {
-        const SChannelCurveData *data = curves.at(i)->curveData();
+    for (int i = 0; i < common.curves.size() && i < selected.size(); ++i) {
+        const SChannelCurveData *data = common.curves.at(i)->curveData();
         if (!selected.at(i) || !data)
             continue;
         const QStringList words = data->name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -289,89 +310,61 @@ void CChannelsChart::updateStraightsVisibility(int widthChange, int heightChange
 
 void CChannelsChart::setTimeInterval(const QDateTime &from, const QDateTime &to)
 {
-    if (!from.isValid() || !to.isValid() || from > to)
-        return;
-    begin = from;
-    end = to;
-    const QwtAxisId axis = axesPart.timeAxis();
-    if (horizontal())
-        plot->setAxisScale(axis, msecs(begin), msecs(end), 0);
-    else
-        plot->setAxisScale(axis, msecs(end), msecs(begin), 0);
-    pickerMarker->setValue(axesPart.pointAt(msecs(begin)));
-    positionMarker->setValue(axesPart.pointAt(msecs(begin)));
-    if (everyHour) {
-        QwtScaleEngine *engine = plot->axisScaleEngine(axis);
-        if (engine) {
-            const QwtScaleDiv div = horizontal() ? engine->divideScale(msecs(begin), msecs(end) + 1000, 25, 2, 0)
-                                                 : engine->divideScale(msecs(end) + 1000, msecs(begin), 25, 2, 0);
-            plot->setAxisScaleDiv(axis, div);
-        }
-    }
+    axesPart.setTimeInterval(from, to);
 }
 
 void CChannelsChart::setCurrentTime(const QDateTime &t)
 {
     if (t.isValid())
-        currentTime = t;
-    else if (begin.isValid())
-        currentTime = begin;
-    if (firstTime.isNull())
-        firstTime = currentTime;
-    axesPart.setTimeAxisInterval(TimeAxisInterval);
+        common.currentTime = t;
+    else if (common.begin.isValid())
+        common.currentTime = common.begin;
+    if (common.firstTime.isNull())
+        common.firstTime = common.currentTime;
+    axesPart.setTimeAxisInterval(common.TimeAxisInterval);
 }
 
 void CChannelsChart::setFirstTime(const QDateTime &t)
 {
     if (t.isValid())
-        firstTime = t;
+        common.firstTime = t;
 }
 
 void CChannelsChart::setPositionMarker(const QDateTime &t)
 {
-    positionMarker->setValue(axesPart.pointAt(msecs(t)));
-    plot->replot();
+    common.positionMarker->setValue(axesPart.pointAt(msecs(t)));
+    common.plot->replot();
 }
 
 void CChannelsChart::setPositionMarkerVisible(bool on)
 {
-    positionMarker->setVisible(on);
-    plot->replot();
+    common.positionMarker->setVisible(on);
+    common.plot->replot();
 }
 
 void CChannelsChart::setPickerMarkerPosition(const QDateTime &t)
 {
     const double time = msecs(t);
-    pickerMarker->setValue(axesPart.pointAt(time));
+    common.pickerMarker->setValue(axesPart.pointAt(time));
     QList<const CChannelCurve *> shownCurves;
-    for (const CChannelCurve *curve : qAsConst(curves))
+    for (const CChannelCurve *curve : qAsConst(common.curves))
         shownCurves.append(curve);
-    const QColor border = ChartBackgroundColor == 1 ? QColor(Qt::white) : QColor(Qt::black);
-    pickerMarker->setLabel(channelValuesText(plot->axisScaleDraw(axesPart.timeAxis()), shownCurves, time, border));
-    plot->replot();
+    const QColor border = common.ChartBackgroundColor == 1 ? QColor(Qt::white) : QColor(Qt::black);
+    common.pickerMarker->setLabel(
+        channelValuesText(common.plot->axisScaleDraw(axesPart.timeAxis()), shownCurves, time, border));
+    common.plot->replot();
 }
 
 void CChannelsChart::setPickerMarkerVisible(bool on)
 {
-    pickerMarker->setVisible(on);
-    plot->replot();
+    common.pickerMarker->setVisible(on);
+    common.plot->replot();
 }
 
 void CChannelsChart::setOrientationMarkersText(int value)
 {
-    if (value == OrientationMarkersText)
-        return;
-    OrientationMarkersText = value;
-    updateStraightsVisibility();
-    plot->replot();
-    for (QAction *action : orientationMarkersMenu->actions()) {
-        disconnect(action, &QAction::triggered, this, &CChannelsChart::slotActionOrientationMarkersText);
-        action->setChecked(action->property(kOrientationMarkersText).toInt() == value);
-        connect(action, &QAction::triggered, this, &CChannelsChart::slotActionOrientationMarkersText);
-    }
+    settingsPart.setOrientationMarkersText(value);
 }
-
-// Menu choices: checking one action of a submenu runs none of the slots.
 
 void CChannelsChart::setOrientation(Qt::Orientation o)
 {
@@ -380,90 +373,57 @@ void CChannelsChart::setOrientation(Qt::Orientation o)
 
 void CChannelsChart::setLegendLocation(int location)
 {
-    if (location == LegendLocation)
-        return;
-    LegendLocation = location;
-    if (plot->legend()) {
-        curvesPart.takeLegendOff();
-        plot->insertLegend(legend, QwtPlot::LegendPosition(location), -1);
-        legend->show();
-    }
-    settingsPart.checkChoice(legendLocationMenu, kLegendLocation, location, &CChannelsChart::slotActionLegendLocation);
-    axesPart.updateValueAxesColors();
+    settingsPart.setLegendLocation(location);
 }
 
 void CChannelsChart::setLegendVisible(bool visible)
 {
-    if (visible) {
-        if (!plot->legend()) {
-            plot->insertLegend(legend, QwtPlot::LegendPosition(LegendLocation), -1);
-            legend->show();
-        }
-    } else {
-        curvesPart.takeLegendOff();
-        legend->hide();
-    }
-    if (actionLegend->isChecked() != visible) {
-        QSignalBlocker blocker(actionLegend);
-        actionLegend->setChecked(visible);
-    }
-    axesPart.updateValueAxesColors();
+    settingsPart.setLegendVisible(visible);
 }
 
 void CChannelsChart::setFullScreenMode(bool on)
 {
-    if (actionFullScreen->isChecked() == on)
-        return;
-    {
-        QSignalBlocker blocker(actionFullScreen);
-        actionFullScreen->setChecked(on);
-    }
-    emit signalFullScreenModeChanged(on);
-    updateStraightsVisibility();
+    settingsPart.setFullScreenMode(on);
 }
 
 void CChannelsChart::setStandardValueAxisSize(bool standard)
 {
-    if (standard == ValuesAxisSize)
-        return;
-    ValuesAxisSize = standard;
-    axesPart.applyValueAxisSize();
-    plot->replot();
-    settingsPart.checkChoice(valuesAxisSizeMenu, kValuesAxisSize, standard, &CChannelsChart::slotActionValuesAxisSize);
+    settingsPart.setStandardValueAxisSize(standard);
 }
 
 bool CChannelsChart::isStandardValueAxisSize() const
 {
-    return ValuesAxisSize;
+    return common.ValuesAxisSize;
 }
 
 void CChannelsChart::setTimeAxisVisible(bool on)
 {
-    plot->setAxisVisible(axesPart.timeAxis(), on);
+    common.plot->setAxisVisible(axesPart.timeAxis(), on);
     updateStraightsVisibility();
 }
 
 bool CChannelsChart::isChannelDataLoaded(quint16 index) const
 {
-    if (index >= curves.size())
+    if (index >= common.curves.size())
         return false;
-    const SChannelCurveData *data = curves.at(index)->curveData();
+    const SChannelCurveData *data = common.curves.at(index)->curveData();
     return data && data->dataLoaded;
 }
 
 void CChannelsChart::refreshCurves(int shiftMs, bool rescale)
 {
-    if (!plot)
+    if (!common.plot)
         return;
-    if (liveMode == 1 && shiftMs != 0) {
-        currentTime = currentTime.addMSecs(shiftMs);
-        if (currentTime > end) {
+    if (common.liveMode == 1 && shiftMs != 0) {
+        common.currentTime = common.currentTime.addMSecs(shiftMs);
+        if (common.currentTime > common.end) {
             const QwtAxisId axis = axesPart.timeAxis();
-            const QwtScaleDiv &div = plot->axisScaleDiv(axis);
-            const double step = plot->QwtPlot::axisStepSize(axis.pos);
-            plot->setAxisScale(axis, div.lowerBound() + shiftMs, div.upperBound() + shiftMs, step);
-            begin = begin.addMSecs(shiftMs);
-            end = end.addMSecs(shiftMs);
+            const QwtScaleDiv &div = common.plot->axisScaleDiv(axis);
+            const double step = common.plot->QwtPlot::axisStepSize(axis.pos);
+            common.plot->setAxisScale(axis, div.lowerBound() + shiftMs, div.upperBound() + shiftMs, step);
+            common.begin = common.begin.addMSecs(shiftMs);
+            common.end = common.end.addMSecs(shiftMs);
+            const CChannelPlotPicker *picker = axesPart.picker();
             if (picker && picker->isActive()) {
                 if (horizontal())
                     lastToolPosition.setX(lastToolPosition.x() + shiftMs);
@@ -474,9 +434,11 @@ void CChannelsChart::refreshCurves(int shiftMs, bool rescale)
             }
         }
     }
-    const bool mayRescale = liveMode == 1 || (liveMode == 0 && mainZoomer && mainZoomer->zoomRectIndex() == 0);
-    for (int i = 0; i < curves.size(); ++i) {
-        CChannelCurve *curve = curves.at(i);
+    const CChannelMainPlotZoomer *mainZoomer = axesPart.mainZoomer();
+    const bool mayRescale =
+        common.liveMode == 1 || (common.liveMode == 0 && mainZoomer && mainZoomer->zoomRectIndex() == 0);
+    for (int i = 0; i < common.curves.size(); ++i) {
+        CChannelCurve *curve = common.curves.at(i);
         SChannelCurveData *data = curve->curveData();
         if (!data)
             continue;
@@ -486,13 +448,13 @@ void CChannelsChart::refreshCurves(int shiftMs, bool rescale)
             axesPart.rebuildValueAxisDivision(i);
         }
     }
-    for (int i = 0; i < curves.size(); ++i) {
-        if (QwtScaleDraw *draw = plot->axisScaleDraw(axesPart.valueAxis(i))) {
-            draw->enableComponent(QwtAbstractScaleDraw::Labels, ValuesAxisSize);
-            draw->enableComponent(QwtAbstractScaleDraw::Ticks, ValuesAxisSize);
+    for (int i = 0; i < common.curves.size(); ++i) {
+        if (QwtScaleDraw *draw = common.plot->axisScaleDraw(axesPart.valueAxis(i))) {
+            draw->enableComponent(QwtAbstractScaleDraw::Labels, common.ValuesAxisSize);
+            draw->enableComponent(QwtAbstractScaleDraw::Ticks, common.ValuesAxisSize);
         }
     }
-    plot->replot();
+    common.plot->replot();
 }
 
 void CChannelsChart::scaleFontsForPrint(double factor)
@@ -504,21 +466,25 @@ void CChannelsChart::prepareAxesForPrint(int selectedChannel, int pageWidth, int
                                          QList<quint16> &axisSizes, QList<quint16> channelsToLoad)
 {
     QList<bool> shown;
-    for (int i = 0; i < curves.size(); ++i)
+    for (int i = 0; i < common.curves.size(); ++i)
         shown.append(i == selectedChannel);
-    curvesPart.showChannelsForPrint(shown, pageWidth, pageHeight, axisSizes, channelsToLoad, false);
+    if (!channelsToLoad.isEmpty())
+        emit signalLoadChannelData(channelsToLoad);
+    curvesPart.showChannelsForPrint(shown, size(), pageWidth, pageHeight, axisSizes, false);
 }
 
 void CChannelsChart::prepareCurvesForPrint(QList<bool> channelsVisible, int pageWidth, int pageHeight,
                                            QList<quint16> &axisSizes, QList<quint16> channelsToLoad)
 {
-    curvesPart.showChannelsForPrint(channelsVisible, pageWidth, pageHeight, axisSizes, channelsToLoad, true);
+    if (!channelsToLoad.isEmpty())
+        emit signalLoadChannelData(channelsToLoad);
+    curvesPart.showChannelsForPrint(channelsVisible, size(), pageWidth, pageHeight, axisSizes, true);
 }
 
 void CChannelsChart::slotLegendItemChecked(const QVariant &itemInfo, bool on, int)
 {
-    auto *curve = dynamic_cast<CChannelCurve *>(plot->infoToItem(itemInfo));
-    const int index = curves.indexOf(curve);
+    auto *curve = dynamic_cast<CChannelCurve *>(common.plot->infoToItem(itemInfo));
+    const int index = common.curves.indexOf(curve);
     if (index < 0 || !curve->curveData())
         return;
     SChannelCurveData *data = curve->curveData();
@@ -536,11 +502,11 @@ void CChannelsChart::slotActionChannel(bool checked)
     if (!action)
         return;
     // The menu holds one action per channel, in channel order.
-    int index = channelsMenu->actions().indexOf(action);
-    if (index < 0 || index >= curves.size() || !curves.at(index)->curveData())
+    int index = common.channelsMenu->actions().indexOf(action);
+    if (index < 0 || index >= common.curves.size() || !common.curves.at(index)->curveData())
         return;
-    CChannelCurve *curve = curves.at(index);
-    auto *label = qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(curve)));
+    CChannelCurve *curve = common.curves.at(index);
+    auto *label = qobject_cast<QwtLegendLabel *>(common.legend->legendWidget(common.plot->itemToInfo(curve)));
     if (!label)
         return;
     {
@@ -548,7 +514,7 @@ void CChannelsChart::slotActionChannel(bool checked)
         label->setChecked(checked);
     }
     curvesPart.setChannelShown(index, checked);
-    if (ownerKind == 4)
+    if (common.ownerKind == 4)
         emit signalChangedVisibleChannel(curve->curveData()->title(), checked);
 }
 
@@ -557,16 +523,16 @@ void CChannelsChart::slotActionChannel(bool checked)
 void CChannelsChart::slotScaleWidgetDoubleClicked(QMouseEvent *mouseEvent)
 {
     const int index = axesPart.scaleFilterIndex(sender());
-    if (!mouseEvent || index < 0 || index >= curves.size())
+    if (!mouseEvent || index < 0 || index >= common.curves.size())
         return;
-    QwtScaleWidget *widget = plot->axisWidget(axesPart.valueAxis(index));
-    SChannelCurveData *data = curves.at(index)->curveData();
+    QwtScaleWidget *widget = common.plot->axisWidget(axesPart.valueAxis(index));
+    SChannelCurveData *data = common.curves.at(index)->curveData();
     if (!widget || !data)
         return;
     const QPoint drawTop = widget->mapTo(this, widget->scaleDraw()->pos().toPoint());
     const int top = mapToGlobal(drawTop).y();
     if (mouseEvent->globalPos().y() - top <= 15) {
-        axesPart.showMaxValueEditor(index, plot->mapFromGlobal(mouseEvent->globalPos()));
+        axesPart.showMaxValueEditor(index, common.plot->mapFromGlobal(mouseEvent->globalPos()));
         return;
     }
     if (!data->hasUserMaximum)
@@ -578,7 +544,7 @@ void CChannelsChart::slotScaleWidgetDoubleClicked(QMouseEvent *mouseEvent)
         data->automaticAdjustment = true;
     }
     axesPart.rebuildValueAxisDivision(index);
-    plot->replot();
+    common.plot->replot();
 }
 
 void CChannelsChart::slotScaleWidgetMouseReleased(QMouseEvent *mouseEvent)
@@ -589,11 +555,12 @@ void CChannelsChart::slotScaleWidgetMouseReleased(QMouseEvent *mouseEvent)
     if (index < 0)
         return;
     menuAxisIndex = index;
-    axisMenu->popup(mouseEvent->globalPos());
+    settingsPart.axisMenu()->popup(mouseEvent->globalPos());
 }
 
 void CChannelsChart::slotFinishedMaxValue()
 {
+    QLineEdit *maxValueEditor = axesPart.maxValueEditor();
     if (!maxValueEditor || !maxValueEditor->isVisible())
         return;
     const QString text = maxValueEditor->text().trimmed();
@@ -606,6 +573,7 @@ void CChannelsChart::slotFinishedMaxValue()
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double value = locale.toDouble(text, &ok);
+    const quint16 editedAxisIndex = axesPart.editedAxisIndex();
     SChannelCurveData *data = channelDataAt(editedAxisIndex);
     QString refusal;
     if (!ok || !std::isfinite(value)) {
@@ -636,7 +604,7 @@ void CChannelsChart::slotFinishedMaxValue()
     data->hasUserMaximum = true;
     data->automaticAdjustment = false;
     axesPart.rebuildValueAxisDivision(editedAxisIndex);
-    plot->replot();
+    common.plot->replot();
 }
 
 void CChannelsChart::slotZoomerZoomed(QRectF)
@@ -645,14 +613,15 @@ void CChannelsChart::slotZoomerZoomed(QRectF)
     if (!zoomer || zoomer->zoomRectIndex() != 0)
         return;
     int channel = -1;
-    if (zoomer == mainZoomer)
+    const QList<CChannelPlotZoomer *> &axisZoomers = axesPart.axisZoomers();
+    if (zoomer == axesPart.mainZoomer())
         channel = 0;
     else if (axisZoomers.contains(zoomer))
         channel = axisZoomers.indexOf(zoomer) + 1;
     if (channel < 0)
         return;
     axesPart.rebuildValueAxisDivision(channel);
-    plot->replot();
+    common.plot->replot();
 }
 
 void CChannelsChart::slotMainZoomerOrPickerMoved(QPointF pos)
@@ -681,7 +650,7 @@ void CChannelsChart::slotActionLegend(bool checked)
 
 void CChannelsChart::slotActionLegendLocation(bool)
 {
-    QAction *action = settingsPart.pickedChoice();
+    QAction *action = settingsPart.pickedChoice(sender());
     if (!action)
         return;
     const uint value = action->property(kLegendLocation).toUInt();
@@ -691,13 +660,13 @@ void CChannelsChart::slotActionLegendLocation(bool)
 
 void CChannelsChart::slotActionOrientation(bool)
 {
-    QAction *action = settingsPart.pickedChoice();
+    QAction *action = settingsPart.pickedChoice(sender());
     if (!action)
         return;
     const uint value = action->property(kOrientation).toUInt();
     setOrientation(Qt::Orientation(value));
     settingsPart.writeGlobalSetting(kOrientation, value);
-    if (ownerKind == 4)
+    if (common.ownerKind == 4)
         emit signalChangedOrientation(Qt::Orientation(value));
 }
 
@@ -708,19 +677,19 @@ void CChannelsChart::slotActionFullScreen(bool checked)
 
 void CChannelsChart::slotActionValuesAxisSize(bool)
 {
-    QAction *action = settingsPart.pickedChoice();
+    QAction *action = settingsPart.pickedChoice(sender());
     if (!action)
         return;
     const bool value = action->property(kValuesAxisSize).toBool();
     setStandardValueAxisSize(value);
     settingsPart.writeGlobalSetting(kValuesAxisSize, uint(value));
-    if (ownerKind == 4)
+    if (common.ownerKind == 4)
         emit signalChangedStandardValueAxisSize(value);
 }
 
 void CChannelsChart::slotActionOrientationMarkersText(bool)
 {
-    QAction *action = settingsPart.pickedChoice();
+    QAction *action = settingsPart.pickedChoice(sender());
     if (!action)
         return;
     const uint value = action->property(kOrientationMarkersText).toUInt();
@@ -734,7 +703,7 @@ void CChannelsChart::slotChartPlotContextMenuRequested(QPoint pos)
         showContextMenu = true;
         return;
     }
-    contextMenu->popup(plot->canvas()->mapToGlobal(pos));
+    settingsPart.contextMenu()->popup(common.plot->canvas()->mapToGlobal(pos));
 }
 
 void CChannelsChart::slotPannerNotShowContextMenu()
@@ -746,13 +715,7 @@ void CChannelsChart::slotPannerNotShowContextMenu()
 
 void CChannelsChart::slotCanvasMouseDoubleClicked(QMouseEvent *)
 {
-    const bool on = !actionFullScreen->isChecked();
-    {
-        QSignalBlocker blocker(actionFullScreen);
-        actionFullScreen->setChecked(on);
-    }
-    emit signalFullScreenModeChanged(on);
-    updateStraightsVisibility();
+    setFullScreenMode(!isFullScreenMode());
 }
 
 void CChannelsChart::slotCanvasMouseButtonPress(QMouseEvent *mouseEvent)
@@ -771,54 +734,52 @@ void CChannelsChart::slotCanvasMouseButtonRelease(QMouseEvent *mouseEvent)
     pressPoints.clear();
     if (first.x() > second.x()) {
         // A drag from right to left takes every zoomer back to its base.
-        axesPart.resetZoomer(mainZoomer);
-        for (CChannelPlotZoomer *zoomer : qAsConst(axisZoomers))
-            axesPart.resetZoomer(zoomer);
-        if (everyHour)
-            setTimeInterval(begin, end);
+        axesPart.resetZoomers();
+        if (axesPart.isEveryHour())
+            setTimeInterval(common.begin, common.end);
     }
     updateStraightsVisibility();
 }
 
 void CChannelsChart::slotChangeVisibleStraightsDate(bool checked)
 {
-    datesVisible = checked;
+    markersPart.setStraightsVisible(StraightDate, checked);
     updateStraightsVisibility();
-    plot->replot();
+    common.plot->replot();
 }
 
 void CChannelsChart::slotChangeVisibleStraightsWork(bool checked)
 {
-    worksVisible = checked;
+    markersPart.setStraightsVisible(StraightWork, checked);
     updateStraightsVisibility();
-    plot->replot();
+    common.plot->replot();
 }
 
 void CChannelsChart::slotChangeVisibleStraightsGeo(bool checked)
 {
-    geoVisible = checked;
+    markersPart.setStraightsVisible(StraightGeo, checked);
     updateStraightsVisibility();
-    plot->replot();
+    common.plot->replot();
 }
 
 void CChannelsChart::slotChangeVisibleStraightsWarning(bool checked)
 {
-    warningsVisible = checked;
+    markersPart.setStraightsVisible(StraightWarning, checked);
     updateStraightsVisibility();
-    plot->replot();
+    common.plot->replot();
 }
 
 void CChannelsChart::slotChangeVisiblePlotGrid(bool checked)
 {
-    grid->setVisible(checked);
-    plot->replot();
+    common.grid->setVisible(checked);
+    common.plot->replot();
 }
 
 void CChannelsChart::slotChangeVisibleEveryHour(bool checked)
 {
-    everyHour = checked;
-    setTimeInterval(begin, end);
-    plot->replot();
+    axesPart.setEveryHour(checked);
+    setTimeInterval(common.begin, common.end);
+    common.plot->replot();
 }
 
 void CChannelsChart::slotSettingsChannelChart(QList<bool> listChannelsVisible, TMapChartSettings chartSettings)
@@ -830,14 +791,14 @@ void CChannelsChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The axis gradients and the label layout depend on the size.
-    plot->updateLayout();
+    common.plot->updateLayout();
     axesPart.updateValueAxesColors();
 }
 
 void CChannelsChart::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    plot->updateLayout();
+    common.plot->updateLayout();
     axesPart.updateValueAxesColors();
 }
 

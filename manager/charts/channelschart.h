@@ -2,6 +2,7 @@
 
 #include "charts/axisid.h"
 #include "charts/channelschartaxes.h"
+#include "charts/channelschartcommon.h"
 #include "charts/channelschartcurves.h"
 #include "charts/channelschartmarkers.h"
 #include "charts/channelschartsettings.h"
@@ -112,7 +113,7 @@ public:
     void refreshCurves(int shiftMs, bool rescale);
     bool isChannelDataLoaded(quint16 index) const;
     // 0 light, 1 dark: the scheme the chart shows.
-    int chartBackgroundColor() const { return ChartBackgroundColor; }
+    int chartBackgroundColor() const { return common.ChartBackgroundColor; }
     void scaleFontsForPrint(double factor);
 
     // Print preparation: the channels on the page, the data still to load
@@ -128,42 +129,42 @@ public:
     const CChannelsChartMarkers &chartMarkers() const { return markersPart; }
 
     // Readable state, for owners and tests.
-    CMultiAxisPlot *plotWidget() const { return plot; }
-    QwtPlotGrid *plotGrid() const { return grid; }
-    QwtLegend *plotLegend() const { return legend; }
-    const QList<CChannelCurve *> &channelCurves() const { return curves; }
-    CChannelMainPlotZoomer *mainPlotZoomer() const { return mainZoomer; }
-    const QList<CChannelPlotZoomer *> &valueAxisZoomers() const { return axisZoomers; }
-    CChannelPlotPicker *plotPicker() const { return picker; }
-    CChannelPlotPanner *plotPanner() const { return panner; }
-    CChannelPlotMarker *plotPickerMarker() const { return pickerMarker; }
-    QwtPlotMarker *plotPositionMarker() const { return positionMarker; }
-    const QList<CScaleEventFilter *> &valueAxisFilters() const { return scaleFilters; }
-    QMenu *chartContextMenu() const { return contextMenu; }
-    QMenu *valueAxisMenu() const { return axisMenu; }
-    QMenu *chartChannelsMenu() const { return channelsMenu; }
-    QMenu *chartLegendLocationMenu() const { return legendLocationMenu; }
-    QMenu *chartOrientationMenu() const { return orientationMenu; }
-    QMenu *chartOrientationMarkersMenu() const { return orientationMarkersMenu; }
-    QMenu *chartValuesAxisSizeMenu() const { return valuesAxisSizeMenu; }
-    QAction *settingsAction() const { return actionSettings; }
-    QAction *legendAction() const { return actionLegend; }
-    QAction *fullScreenAction() const { return actionFullScreen; }
-    QDateTime beginTime() const { return begin; }
-    QDateTime endTime() const { return end; }
-    QDateTime chartCurrentTime() const { return currentTime; }
-    QDateTime chartFirstTime() const { return firstTime; }
-    bool isEveryHour() const { return everyHour; }
-    bool areDatesVisible() const { return datesVisible; }
-    bool areWorksVisible() const { return worksVisible; }
-    int chartOrientation() const { return Orientation; }
-    int legendLocation() const { return LegendLocation; }
+    CMultiAxisPlot *plotWidget() const { return common.plot; }
+    QwtPlotGrid *plotGrid() const { return common.grid; }
+    QwtLegend *plotLegend() const { return common.legend; }
+    const QList<CChannelCurve *> &channelCurves() const { return common.curves; }
+    CChannelMainPlotZoomer *mainPlotZoomer() const { return axesPart.mainZoomer(); }
+    const QList<CChannelPlotZoomer *> &valueAxisZoomers() const { return axesPart.axisZoomers(); }
+    CChannelPlotPicker *plotPicker() const { return axesPart.picker(); }
+    CChannelPlotPanner *plotPanner() const { return axesPart.panner(); }
+    CChannelPlotMarker *plotPickerMarker() const { return common.pickerMarker; }
+    QwtPlotMarker *plotPositionMarker() const { return common.positionMarker; }
+    const QList<CScaleEventFilter *> &valueAxisFilters() const { return axesPart.scaleFilters(); }
+    QMenu *chartContextMenu() const { return settingsPart.contextMenu(); }
+    QMenu *valueAxisMenu() const { return settingsPart.axisMenu(); }
+    QMenu *chartChannelsMenu() const { return common.channelsMenu; }
+    QMenu *chartLegendLocationMenu() const { return settingsPart.legendLocationMenu(); }
+    QMenu *chartOrientationMenu() const { return settingsPart.orientationMenu(); }
+    QMenu *chartOrientationMarkersMenu() const { return settingsPart.orientationMarkersMenu(); }
+    QMenu *chartValuesAxisSizeMenu() const { return settingsPart.valuesAxisSizeMenu(); }
+    QAction *settingsAction() const { return settingsPart.settingsAction(); }
+    QAction *legendAction() const { return settingsPart.legendAction(); }
+    QAction *fullScreenAction() const { return settingsPart.fullScreenAction(); }
+    QDateTime beginTime() const { return common.begin; }
+    QDateTime endTime() const { return common.end; }
+    QDateTime chartCurrentTime() const { return common.currentTime; }
+    QDateTime chartFirstTime() const { return common.firstTime; }
+    bool isEveryHour() const { return axesPart.isEveryHour(); }
+    bool areDatesVisible() const;
+    bool areWorksVisible() const;
+    int chartOrientation() const { return common.Orientation; }
+    int legendLocation() const { return common.LegendLocation; }
     const QList<QPoint> &canvasPressPoints() const { return pressPoints; }
-    int orientationMarkersText() const { return OrientationMarkersText; }
-    void setAlignmentMarkersText(int value) { AlignmentMarkersText = value; }
-    quint16 timeAxisInterval() const { return TimeAxisInterval; }
-    int chartOwnerKind() const { return ownerKind; }
-    QLineEdit *maximumValueEditor() const { return maxValueEditor; }
+    int orientationMarkersText() const { return common.OrientationMarkersText; }
+    void setAlignmentMarkersText(int value) { common.AlignmentMarkersText = value; }
+    quint16 timeAxisInterval() const { return common.TimeAxisInterval; }
+    int chartOwnerKind() const { return common.ownerKind; }
+    QLineEdit *maximumValueEditor() const { return axesPart.maxValueEditor(); }
     int menuAxis() const { return menuAxisIndex; }
 
 signals:
@@ -211,73 +212,26 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The parts work on the chart's state.
-    friend class CChannelsChartAxes;
-    friend class CChannelsChartCurves;
-    friend class CChannelsChartMarkers;
-    friend class CChannelsChartSettings;
+    bool horizontal() const { return common.horizontal(); }
+    // The settings of grid, hourly divisions and marker lines that come with
+    // a channel: a flag the list does not hold leaves its setting as it is.
+    void applyChannelFlags(const QList<bool> &flags);
 
-    bool horizontal() const { return Orientation != Qt::Vertical; }
+    // The state the parts share; declared first, so that it is there when
+    // the parts are made.
+    CChannelsChartCommon common;
+    CChannelsChartAxes axesPart{this, common, curvesPart, markersPart};
+    CChannelsChartCurves curvesPart{this, common, axesPart, markersPart};
+    CChannelsChartMarkers markersPart{common, axesPart};
+    CChannelsChartSettings settingsPart{this, common, axesPart, curvesPart, markersPart};
 
-    int liveMode;
-    CMultiAxisPlot *plot;
-    QDateTime begin;
-    QDateTime end;
-    QwtPlotGrid *grid;
-    QwtLegend *legend;
-    QList<CChannelCurve *> curves;
-    CChannelPlotPanner *panner = nullptr;
-    CChannelMainPlotZoomer *mainZoomer = nullptr;
-    QList<CChannelPlotZoomer *> axisZoomers;
-    CChannelPlotPicker *picker = nullptr;
-    CChannelPlotMarker *pickerMarker = nullptr;
-    QList<CScaleEventFilter *> scaleFilters;
-    QwtPlotMarker *positionMarker = nullptr;
-    int ownerKind;
-    QDateTime currentTime;
-    QDateTime firstTime;
-    QMenu *axisMenu = nullptr;
+    // What the chart's own slots keep: the canvas gestures, the tool's last
+    // position and the value axis a menu was opened on.
     int menuAxisIndex = 0;
-    QMenu *contextMenu = nullptr;
     bool showContextMenu = true;
-    QMenu *channelsMenu = nullptr;
-    QMenu *orientationMenu = nullptr;
-    QMenu *legendLocationMenu = nullptr;
-    QMenu *valuesAxisSizeMenu = nullptr;
-    QMenu *orientationMarkersMenu = nullptr;
-    bool everyHour = false;
-    bool datesVisible = false;
-    bool geoVisible = false;
-    bool worksVisible = false;
-    bool warningsVisible = false;
-    QAction *actionSettings = nullptr;
-    QAction *actionLegend = nullptr;
-    QAction *actionFullScreen = nullptr;
-    int LegendLocation = 1;
-    int Orientation = 1;
-    bool ValuesAxisSize = true;
-    int OrientationMarkersText = 1;
-    int AlignmentMarkersText = 0;
-    quint8 PlotFontSize = 8;
-    int ChartBackgroundColor = 0;
-    quint16 TimeAxisInterval = 10;
     QPointF lastToolPosition;
     CChannelPlotCanvasEventFilter *canvasFilter = nullptr;
-    QList<CCustomPlotMarker *> dateMarkers;
-    QList<CCustomPlotMarker *> workMarkers;
-    QList<CCustomPlotMarker *> geoMarkers;
-    QList<CCustomPlotMarker *> warningMarkers;
     QList<QPoint> pressPoints;
-    QLineEdit *maxValueEditor = nullptr;
-    quint16 editedAxisIndex = 0;
-    // Order in which the marker lines were added, for equal times.
-    QHash<const CCustomPlotMarker *, quint64> straightSerials;
-    quint64 nextStraightSerial = 0;
-
-    CChannelsChartAxes axesPart{*this};
-    CChannelsChartCurves curvesPart{*this};
-    CChannelsChartMarkers markersPart{*this};
-    CChannelsChartSettings settingsPart{*this};
 };
 
 } // namespace OXTGui

@@ -41,6 +41,15 @@ namespace OXTGui {
 
 using namespace ChartCommon;
 
+CChannelsChartCurves::CChannelsChartCurves(CChannelsChart *chart, CChannelsChartCommon &common,
+                                           CChannelsChartAxes &axes, CChannelsChartMarkers &markers)
+    : m_chart(chart)
+    , m_common(common)
+    , m_axes(axes)
+    , m_markers(markers)
+{
+}
+
 void CChannelsChartCurves::applyPointSymbol(CChannelCurve *curve, const SChannelCurveData *data, bool fullSymbol) const
 {
     if (!data->showLinePoints) {
@@ -59,7 +68,7 @@ void CChannelsChartCurves::applyPointSymbol(CChannelCurve *curve, const SChannel
 void CChannelsChartCurves::setChannelActionIcon(const SChannelCurveData *data)
 {
     const QString title = data->title().trimmed();
-    for (QAction *action : c.channelsMenu->actions()) {
+    for (QAction *action : m_common.channelsMenu->actions()) {
         if (action->text().trimmed() == title)
             action->setIcon(colorIcon(data->displayColor()));
     }
@@ -72,7 +81,7 @@ CChannelCurve *CChannelsChartCurves::createCurve(SChannelCurveData *data) const
     if (!data)
         return nullptr;
     auto *curve = new CChannelCurve(data->title());
-    curve->setCurveOrientation(Qt::Orientation(c.Orientation));
+    curve->setCurveOrientation(Qt::Orientation(m_common.Orientation));
     curve->setCurveData(data);
     curve->setVisible(data->visible);
     applyPointSymbol(curve, data, true);
@@ -81,197 +90,105 @@ CChannelCurve *CChannelsChartCurves::createCurve(SChannelCurveData *data) const
 
 void CChannelsChartCurves::setCurveAxes(CChannelCurve *curve, int index)
 {
-    if (c.horizontal())
-        c.plot->setItemAxes(curve, QwtAxisId(QwtPlot::xBottom, 0), QwtAxisId(QwtPlot::yLeft, index));
+    if (m_common.horizontal())
+        m_common.plot->setItemAxes(curve, QwtAxisId(QwtPlot::xBottom, 0), QwtAxisId(QwtPlot::yLeft, index));
     else
-        c.plot->setItemAxes(curve, QwtAxisId(QwtPlot::xTop, index), QwtAxisId(QwtPlot::yLeft, 0));
+        m_common.plot->setItemAxes(curve, QwtAxisId(QwtPlot::xTop, index), QwtAxisId(QwtPlot::yLeft, 0));
 }
 
 void CChannelsChartCurves::setLegendChecked(CChannelCurve *curve, bool on)
 {
-    auto *label = qobject_cast<QwtLegendLabel *>(c.legend->legendWidget(c.plot->itemToInfo(curve)));
+    auto *label = qobject_cast<QwtLegendLabel *>(m_common.legend->legendWidget(m_common.plot->itemToInfo(curve)));
     if (label)
         label->setChecked(on);
 }
 
 QAction *CChannelsChartCurves::createChannelAction(const SChannelCurveData *data)
 {
-    auto *action = new QAction(colorIcon(data->displayColor()), data->title(), &c);
+    auto *action = new QAction(colorIcon(data->displayColor()), data->title(), m_chart);
     action->setCheckable(true);
     action->setChecked(data->visible);
-    QObject::connect(action, &QAction::triggered, &c, &CChannelsChart::slotActionChannel);
+    QObject::connect(action, &QAction::triggered, m_chart, &CChannelsChart::slotActionChannel);
     return action;
 }
 
-void CChannelsChartCurves::addChannel(SChannelCurveData *data, const QList<bool> &flags)
+int CChannelsChartCurves::addChannel(SChannelCurveData *data)
 {
-    if (data && c.ChartBackgroundColor == 0)
-        data->darkBackground = false;
-    else if (data && c.ChartBackgroundColor == 1)
-        data->darkBackground = true;
-
-    // A flag the list does not hold leaves its setting as it is.
-    if (flags.size() > 0)
-        c.grid->setVisible(flags.at(0));
-    if (flags.size() > 1) {
-        c.everyHour = flags.at(1);
-        c.setTimeInterval(c.begin, c.end);
-    }
-    if (flags.size() > 2)
-        c.datesVisible = flags.at(2);
-    if (flags.size() > 3)
-        c.geoVisible = flags.at(3);
-    if (flags.size() > 4)
-        c.worksVisible = flags.at(4);
-    if (flags.size() > 5)
-        c.warningsVisible = flags.at(5);
     if (!data)
-        return;
+        return -1;
+    if (m_common.ChartBackgroundColor == 0)
+        data->darkBackground = false;
+    else if (m_common.ChartBackgroundColor == 1)
+        data->darkBackground = true;
 
     data->userMaximum = data->maximum;
     data->hasUserMaximum = !data->automaticAdjustment;
 
-    const int n = c.curves.size();
-    c.plot->setAxesCount(c.axesPart.valuePosition(), n + 1);
-    c.axesPart.setupValueAxis(data, c.axesPart.valueAxis(n));
-    if (n > 0) {
-        if (c.liveMode == 0) {
-            c.axesPart.resetZoomer(c.mainZoomer);
-            for (CChannelPlotZoomer *zoomer : qAsConst(c.axisZoomers))
-                c.axesPart.resetZoomer(zoomer);
-            c.axesPart.createAxisZoomer(n);
-        } else if (c.panner && c.ownerKind != 4) {
-            c.panner->setAxisEnabled(c.axesPart.valueAxis(n), false);
-        }
-    } else {
-        c.axesPart.createMainTool();
-        if (c.ownerKind != 4)
-            c.axesPart.createPanner();
-    }
+    const int n = m_common.curves.size();
+    m_common.plot->setAxesCount(m_axes.valuePosition(), n + 1);
+    m_axes.setupValueAxis(data, m_axes.valueAxis(n));
+    m_axes.addToolsForChannel(n);
 
     CChannelCurve *curve = createCurve(data);
     setCurveAxes(curve, n);
-    curve->attach(c.plot);
-    c.curves.append(curve);
+    curve->attach(m_common.plot);
+    m_common.curves.append(curve);
     setLegendChecked(curve, data->visible);
     if (data->visible)
-        c.axesPart.setValueAxisColor(c.axesPart.valueAxis(n), data->displayColor());
-    c.channelsMenu->addAction(createChannelAction(data));
-    emit c.signalAddedChannel(n, channelDisplayInfo(data));
+        m_axes.setValueAxisColor(m_axes.valueAxis(n), data->displayColor());
+    m_common.channelsMenu->addAction(createChannelAction(data));
+    return n;
 }
 
-void CChannelsChartCurves::insertChannel(int index, SChannelCurveData *data)
+int CChannelsChartCurves::insertChannel(int index, SChannelCurveData *data)
 {
     if (!data)
-        return;
-    const int n = c.curves.size();
+        return -1;
+    const int n = m_common.curves.size();
     const int t = std::max(0, std::min(index, n));
-    c.plot->setAxesCount(c.axesPart.valuePosition(), n + 1);
-    for (int k = t; k < n && k < c.scaleFilters.size(); ++k) {
-        delete c.scaleFilters.at(k);
-        c.scaleFilters[k] = nullptr;
-    }
+    m_common.plot->setAxesCount(m_axes.valuePosition(), n + 1);
+    m_axes.dropScaleFilters(t, n);
     for (int k = n - 1; k >= t; --k) {
-        c.axesPart.setupValueAxis(c.curves.at(k)->curveData(), c.axesPart.valueAxis(k + 1));
-        setCurveAxes(c.curves.at(k), k + 1);
+        m_axes.setupValueAxis(m_common.curves.at(k)->curveData(), m_axes.valueAxis(k + 1));
+        setCurveAxes(m_common.curves.at(k), k + 1);
     }
-    c.axesPart.setupValueAxis(data, c.axesPart.valueAxis(t));
+    m_axes.setupValueAxis(data, m_axes.valueAxis(t));
     CChannelCurve *curve = createCurve(data);
     setCurveAxes(curve, t);
 
     attachCurveAt(t, curve, data->visible);
 
-    if (c.liveMode == 0)
-        moveZoomsForInsertedChannel(t, n);
-    else if (c.curves.size() == 1)
-        c.axesPart.createMainTool();
-    if (c.ownerKind != 4) {
-        if (c.curves.size() == 1 && !c.panner)
-            c.axesPart.createPanner();
-        else if (c.panner && c.liveMode != 0)
-            c.panner->setAxisEnabled(c.axesPart.valueAxis(n), false);
-    }
-    c.axesPart.updateValueAxesColors();
-    c.plot->replot();
+    m_axes.moveToolsForInsertedChannel(t, n);
+    m_axes.updateValueAxesColors();
+    m_common.plot->replot();
 
     QAction *action = createChannelAction(data);
-    const QList<QAction *> actions = c.channelsMenu->actions();
+    const QList<QAction *> actions = m_common.channelsMenu->actions();
     if (t < actions.size())
-        c.channelsMenu->insertAction(actions.at(t), action);
+        m_common.channelsMenu->insertAction(actions.at(t), action);
     else
-        c.channelsMenu->addAction(action);
-    emit c.signalAddedChannel(t, channelDisplayInfo(data));
+        m_common.channelsMenu->addAction(action);
+    return t;
 }
 
 // The curve goes in at index t. The legend lists the channels in axis
 // order: the curves after the new one leave it and come back behind it.
 void CChannelsChartCurves::attachCurveAt(int t, CChannelCurve *curve, bool visible)
 {
-    const int n = c.curves.size();
+    const int n = m_common.curves.size();
     for (int k = t; k < n; ++k)
-        c.curves.at(k)->setItemAttribute(QwtPlotItem::Legend, false);
-    c.plot->updateLegend();
-    curve->attach(c.plot);
-    c.curves.insert(t, curve);
-    for (int k = t + 1; k < c.curves.size(); ++k) {
-        c.curves.at(k)->setItemAttribute(QwtPlotItem::Legend, true);
-        setLegendChecked(c.curves.at(k), c.curves.at(k)->isVisible());
+        m_common.curves.at(k)->setItemAttribute(QwtPlotItem::Legend, false);
+    m_common.plot->updateLegend();
+    curve->attach(m_common.plot);
+    m_common.curves.insert(t, curve);
+    for (int k = t + 1; k < m_common.curves.size(); ++k) {
+        m_common.curves.at(k)->setItemAttribute(QwtPlotItem::Legend, true);
+        setLegendChecked(m_common.curves.at(k), m_common.curves.at(k)->isVisible());
     }
-    c.plot->updateLegend();
-    for (int k = t + 1; k < c.curves.size(); ++k)
-        setLegendChecked(c.curves.at(k), c.curves.at(k)->isVisible());
+    m_common.plot->updateLegend();
+    for (int k = t + 1; k < m_common.curves.size(); ++k)
+        setLegendChecked(m_common.curves.at(k), m_common.curves.at(k)->isVisible());
     setLegendChecked(curve, visible);
-}
-
-// The zoomers of a chart with n channels after one was inserted at index t.
-void CChannelsChartCurves::moveZoomsForInsertedChannel(int t, int n)
-{
-    for (int k = 0; k < t; ++k)
-        c.axesPart.resetZoomer(c.axesPart.zoomerOfAxis(k));
-    if (c.curves.size() == 1)
-        c.axesPart.createMainTool();
-    else
-        c.axesPart.createAxisZoomer(n);
-    // The zoom bases move with their channels.
-    for (int o = c.axisZoomers.size() - 1; o >= t; --o) {
-        CChannelPlotZoomer *q = c.axisZoomers.at(o);
-        if (!q)
-            continue;
-        if (o > 0) {
-            CChannelPlotZoomer *before = c.axisZoomers.at(o - 1);
-            if (!before)
-                continue;
-            // Both pairs share the hidden auxiliary axis: the base of
-            // the axis before is this channel's former base.
-            QStack<QRectF> stack = before->zoomStack();
-            while (stack.size() > 1)
-                stack.pop();
-            q->setZoomStack(stack, 0);
-        } else if (c.mainZoomer) {
-            QRectF own = q->zoomBase();
-            const QRectF base = c.mainZoomer->zoomBase();
-            if (c.horizontal()) {
-                own.setY(base.y());
-                own.setHeight(base.height());
-            } else {
-                own.setX(base.x());
-                own.setWidth(base.width());
-            }
-            q->setZoomStack(stackOf(own), 0);
-        }
-    }
-    if (CChannelPlotZoomer *zoomer = c.axesPart.zoomerOfAxis(t)) {
-        const QwtScaleDiv &div = c.plot->axisScaleDiv(c.axesPart.valueAxis(t));
-        QRectF base = zoomer->zoomBase();
-        if (c.horizontal()) {
-            base.setY(div.lowerBound());
-            base.setHeight(div.upperBound() - div.lowerBound());
-        } else {
-            base.setX(div.lowerBound());
-            base.setWidth(div.upperBound() - div.lowerBound());
-        }
-        zoomer->setZoomStack(stackOf(base), 0);
-    }
 }
 
 CFormChannelsDisplaySettings::SChannelDisplayInfo
@@ -300,15 +217,16 @@ CChannelsChartCurves::channelDisplayInfo(const SChannelCurveData *data)
 void CChannelsChartCurves::editChannelsDisplaySettings(int axisIndex)
 {
     QList<CFormChannelsDisplaySettings::SChannelDisplayInfo> infos;
-    for (CChannelCurve *curve : qAsConst(c.curves))
+    for (CChannelCurve *curve : qAsConst(m_common.curves))
         infos.append(channelDisplayInfo(curve->curveData()));
     // Released when this run ends, not kept as a child of the chart.
-    auto *dialog = new CFormChannelsDisplaySettings(&c, Qt::WindowCloseButtonHint);
+    auto *dialog = new CFormChannelsDisplaySettings(m_chart, Qt::WindowCloseButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setChannels(infos, axisIndex);
-    QObject::connect(&c, &CChannelsChart::signalDeletedChannel, dialog,
+    QObject::connect(m_chart, &CChannelsChart::signalDeletedChannel, dialog,
                      &CFormChannelsDisplaySettings::slotDeletedChannel);
-    QObject::connect(&c, &CChannelsChart::signalAddedChannel, dialog, &CFormChannelsDisplaySettings::slotAddedChannel);
+    QObject::connect(m_chart, &CChannelsChart::signalAddedChannel, dialog,
+                     &CFormChannelsDisplaySettings::slotAddedChannel);
     const int result = dialog->exec();
     const QMap<int, CFormChannelsDisplaySettings::SChannelDisplayInfo> edited = dialog->channelsDisplayInfo();
     dialog->deleteLater();
@@ -318,9 +236,9 @@ void CChannelsChartCurves::editChannelsDisplaySettings(int axisIndex)
     for (auto it = edited.cbegin(); it != edited.cend(); ++it) {
         const int i = it.key();
         const CFormChannelsDisplaySettings::SChannelDisplayInfo &entry = it.value();
-        if (i < 0 || i >= c.curves.size())
+        if (i < 0 || i >= m_common.curves.size())
             continue;
-        CChannelCurve *curve = c.curves.at(i);
+        CChannelCurve *curve = m_common.curves.at(i);
         SChannelCurveData *r = curve->curveData();
         if (!r)
             continue;
@@ -349,30 +267,25 @@ void CChannelsChartCurves::editChannelsDisplaySettings(int axisIndex)
         r->pointSymbolSize = entry.pointSymbolSize;
 
         if (changed) {
-            if (c.mainZoomer && c.mainZoomer->zoomRectIndex() != 0)
-                c.mainZoomer->zoom(0);
-            for (CChannelPlotZoomer *zoomer : qAsConst(c.axisZoomers)) {
-                if (zoomer && zoomer->zoomRectIndex() != 0)
-                    zoomer->zoom(0);
-            }
-            c.plot->setAxisScaleDiv(c.axesPart.valueAxis(i), c.axesPart.valueAxisDivision(r, c.axesPart.valueAxis(i)));
+            m_axes.zoomOutAll();
+            m_common.plot->setAxisScaleDiv(m_axes.valueAxis(i), m_axes.valueAxisDivision(r, m_axes.valueAxis(i)));
         }
-        c.axesPart.setValueAxisColor(c.axesPart.valueAxis(i), r->displayColor());
+        m_axes.setValueAxisColor(m_axes.valueAxis(i), r->displayColor());
         curve->updatePen();
         applyPointSymbol(curve, r, true);
         setChannelActionIcon(r);
     }
-    c.plot->replot();
+    m_common.plot->replot();
 }
 
 void CChannelsChartCurves::takeLegendOff()
 {
-    if (!c.plot->legend())
+    if (!m_common.plot->legend())
         return;
     // The plot would delete the legend with it: it leaves the plot first.
-    c.legend->setParent(nullptr);
-    c.plot->insertLegend(nullptr);
-    c.legend->setParent(&c);
+    m_common.legend->setParent(nullptr);
+    m_common.plot->insertLegend(nullptr);
+    m_common.legend->setParent(m_chart);
 }
 
 void CChannelsChartCurves::setChannelData(SChannelCurveData *data)
@@ -380,7 +293,7 @@ void CChannelsChartCurves::setChannelData(SChannelCurveData *data)
     if (!data)
         return;
     const QString title = data->title().trimmed();
-    for (CChannelCurve *curve : qAsConst(c.curves)) {
+    for (CChannelCurve *curve : qAsConst(m_common.curves)) {
         SChannelCurveData *own = curve->curveData();
         if (own && own->title().trimmed() == title) {
             if (own != data) {
@@ -392,58 +305,55 @@ void CChannelsChartCurves::setChannelData(SChannelCurveData *data)
     }
 }
 
-void CChannelsChartCurves::showChannelsForPrint(const QList<bool> &shown, int pageWidth, int pageHeight,
-                                                QList<quint16> &axisSizes, const QList<quint16> &channelsToLoad,
-                                                bool screenLayoutWhenNoPage)
+void CChannelsChartCurves::showChannelsForPrint(const QList<bool> &shown, const QSize &chartSize, int pageWidth,
+                                                int pageHeight, QList<quint16> &axisSizes, bool screenLayoutWhenNoPage)
 {
-    if (!channelsToLoad.isEmpty())
-        emit c.signalLoadChannelData(channelsToLoad);
-    for (int i = 0; i < c.curves.size(); ++i) {
-        CChannelCurve *curve = c.curves.at(i);
+    for (int i = 0; i < m_common.curves.size(); ++i) {
+        CChannelCurve *curve = m_common.curves.at(i);
         SChannelCurveData *data = curve->curveData();
         if (!data)
             continue;
         const bool on = i < shown.size() && shown.at(i);
         curve->setVisible(on);
         data->visible = on;
-        c.plot->setAxisVisible(c.axesPart.valueAxis(i), on);
+        m_common.plot->setAxisVisible(m_axes.valueAxis(i), on);
         if (!on)
             continue;
-        c.axesPart.setValueAxisColor(c.axesPart.valueAxis(i), data->displayColor());
-        c.plot->updateLayout();
-        if (const QwtScaleWidget *widget = c.plot->axisWidget(c.axesPart.valueAxis(i)))
-            axisSizes.append(quint16(c.horizontal() ? widget->width() : widget->height()));
+        m_axes.setValueAxisColor(m_axes.valueAxis(i), data->displayColor());
+        m_common.plot->updateLayout();
+        if (const QwtScaleWidget *widget = m_common.plot->axisWidget(m_axes.valueAxis(i)))
+            axisSizes.append(quint16(m_common.horizontal() ? widget->width() : widget->height()));
     }
     int widthChange = 0;
     int heightChange = 0;
     if (!(screenLayoutWhenNoPage && pageWidth == 0)) {
-        const bool hasLegend = c.plot->legend() != nullptr;
-        widthChange = pageWidth - c.width();
-        heightChange = pageHeight - c.height();
-        if (hasLegend && (c.LegendLocation == 0 || c.LegendLocation == 1))
-            widthChange += c.legend->width();
-        if (hasLegend && (c.LegendLocation == 2 || c.LegendLocation == 3))
-            heightChange += c.legend->height();
+        const bool hasLegend = m_common.plot->legend() != nullptr;
+        widthChange = pageWidth - chartSize.width();
+        heightChange = pageHeight - chartSize.height();
+        if (hasLegend && (m_common.LegendLocation == 0 || m_common.LegendLocation == 1))
+            widthChange += m_common.legend->width();
+        if (hasLegend && (m_common.LegendLocation == 2 || m_common.LegendLocation == 3))
+            heightChange += m_common.legend->height();
     }
-    c.updateStraightsVisibility(widthChange, heightChange);
-    c.plot->replot();
+    m_markers.updateStraightsVisibility(widthChange, heightChange);
+    m_common.plot->replot();
 }
 
 void CChannelsChartCurves::setChannelShown(int index, bool on)
 {
-    CChannelCurve *curve = c.curves.at(index);
+    CChannelCurve *curve = m_common.curves.at(index);
     SChannelCurveData *data = curve->curveData();
     curve->setVisible(on);
     data->visible = on;
-    c.plot->setAxisVisible(c.axesPart.valueAxis(index), on);
+    m_common.plot->setAxisVisible(m_axes.valueAxis(index), on);
     if (on)
-        c.axesPart.setValueAxisColor(c.axesPart.valueAxis(index), data->displayColor());
-    c.plot->replot();
+        m_axes.setValueAxisColor(m_axes.valueAxis(index), data->displayColor());
+    m_common.plot->replot();
 }
 
 void CChannelsChartCurves::checkChannelAction(int index, bool on)
 {
-    const QList<QAction *> actions = c.channelsMenu->actions();
+    const QList<QAction *> actions = m_common.channelsMenu->actions();
     if (index < 0 || index >= actions.size())
         return;
     QSignalBlocker blocker(actions.at(index));

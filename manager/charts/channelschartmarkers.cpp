@@ -41,17 +41,87 @@ namespace OXTGui {
 
 using namespace ChartCommon;
 
+CChannelsChartMarkers::CChannelsChartMarkers(CChannelsChartCommon &common, CChannelsChartAxes &axes)
+    : m_common(common)
+    , m_axes(axes)
+{
+}
+
+bool CChannelsChartMarkers::areStraightsVisible(int kind) const
+{
+    switch (kind) {
+    case StraightDate:
+        return m_datesVisible;
+    case StraightWork:
+        return m_worksVisible;
+    case StraightGeo:
+        return m_geoVisible;
+    default:
+        return m_warningsVisible;
+    }
+}
+
+void CChannelsChartMarkers::setStraightsVisible(int kind, bool on)
+{
+    switch (kind) {
+    case StraightDate:
+        m_datesVisible = on;
+        break;
+    case StraightWork:
+        m_worksVisible = on;
+        break;
+    case StraightGeo:
+        m_geoVisible = on;
+        break;
+    default:
+        m_warningsVisible = on;
+        break;
+    }
+}
+
+void CChannelsChartMarkers::setLineColor(const QColor &color)
+{
+    for (const QList<CCustomPlotMarker *> *list : {&m_dateMarkers, &m_workMarkers, &m_geoMarkers, &m_warningMarkers}) {
+        for (CCustomPlotMarker *marker : *list) {
+            QPen pen = marker->straightPen();
+            pen.setColor(color);
+            marker->setStraightPen(pen);
+        }
+    }
+}
+
+void CChannelsChartMarkers::setFontSizeAndLineWidth(double size, double width)
+{
+    for (const QList<CCustomPlotMarker *> *list : {&m_dateMarkers, &m_workMarkers, &m_geoMarkers, &m_warningMarkers}) {
+        for (CCustomPlotMarker *marker : *list)
+            marker->setFontSizeAndLineWidth(size, width);
+    }
+}
+
+void CChannelsChartMarkers::deleteStraights()
+{
+    qDeleteAll(m_geoMarkers);
+    m_geoMarkers.clear();
+    qDeleteAll(m_workMarkers);
+    m_workMarkers.clear();
+    qDeleteAll(m_dateMarkers);
+    m_dateMarkers.clear();
+    qDeleteAll(m_warningMarkers);
+    m_warningMarkers.clear();
+    m_straightSerials.clear();
+}
+
 const QList<CCustomPlotMarker *> &CChannelsChartMarkers::straights(int kind) const
 {
     switch (kind) {
     case StraightDate:
-        return c.dateMarkers;
+        return m_dateMarkers;
     case StraightWork:
-        return c.workMarkers;
+        return m_workMarkers;
     case StraightGeo:
-        return c.geoMarkers;
+        return m_geoMarkers;
     default:
-        return c.warningMarkers;
+        return m_warningMarkers;
     }
 }
 
@@ -61,34 +131,34 @@ void CChannelsChartMarkers::addStraights(const QList<QDateTime> &times, const QS
     if (kind < StraightDate || kind > StraightWarning)
         return;
     for (int i = 0; i < times.size(); ++i) {
-        auto *marker = new CCustomPlotMarker(c.axesPart.toolColor());
+        auto *marker = new CCustomPlotMarker(m_axes.toolColor());
         const double t = msecs(times.at(i));
         marker->setValue(t, t);
         marker->lineMarker()->setValue(t, t);
         marker->setKindAndText(kind, i < labels.size() ? labels.at(i) : QString());
-        marker->setFontSizeAndLineWidth(c.PlotFontSize, 0);
-        marker->attach(c.plot);
-        marker->lineMarker()->attach(c.plot);
-        c.straightSerials.insert(marker, c.nextStraightSerial++);
+        marker->setFontSizeAndLineWidth(m_common.PlotFontSize, 0);
+        marker->attach(m_common.plot);
+        marker->lineMarker()->attach(m_common.plot);
+        m_straightSerials.insert(marker, m_nextStraightSerial++);
         switch (kind) {
         case StraightDate:
-            c.dateMarkers.append(marker);
+            m_dateMarkers.append(marker);
             break;
         case StraightWork:
-            c.workMarkers.append(marker);
+            m_workMarkers.append(marker);
             break;
         case StraightGeo:
-            c.geoMarkers.append(marker);
+            m_geoMarkers.append(marker);
             break;
         default:
             // A warning without its code belongs to no channel.
             marker->setChannelIndex(qint16(i < codes.size() ? codes.at(i) : kUnboundChannel));
-            c.warningMarkers.append(marker);
+            m_warningMarkers.append(marker);
             break;
         }
     }
     if (kind == StraightWarning) {
-        std::stable_sort(c.warningMarkers.begin(), c.warningMarkers.end(),
+        std::stable_sort(m_warningMarkers.begin(), m_warningMarkers.end(),
                          [](const CCustomPlotMarker *a, const CCustomPlotMarker *b) {
                              return a->xValue() < b->xValue();
                          });
@@ -97,9 +167,9 @@ void CChannelsChartMarkers::addStraights(const QList<QDateTime> &times, const QS
 
 void CChannelsChartMarkers::relabelStraights(int kind, const QStringList &labels)
 {
-    const QList<CCustomPlotMarker *> &markers = kind == StraightDate ? c.dateMarkers
-        : kind == StraightWork                                       ? c.workMarkers
-                                                                     : c.geoMarkers;
+    const QList<CCustomPlotMarker *> &markers = kind == StraightDate ? m_dateMarkers
+        : kind == StraightWork                                       ? m_workMarkers
+                                                                     : m_geoMarkers;
     if ((kind != StraightDate && kind != StraightWork && kind != StraightGeo) || markers.size() != labels.size())
         return;
     bool changed = false;
@@ -107,13 +177,13 @@ void CChannelsChartMarkers::relabelStraights(int kind, const QStringList &labels
         if (markers.at(i)->fullText() == labels.at(i))
             continue;
         markers.at(i)->setKindAndText(kind, labels.at(i));
-        markers.at(i)->setFontSizeAndLineWidth(c.PlotFontSize, 0);
+        markers.at(i)->setFontSizeAndLineWidth(m_common.PlotFontSize, 0);
         changed = true;
     }
     if (!changed)
         return;
     updateStraightsVisibility();
-    c.plot->replot();
+    m_common.plot->replot();
 }
 
 QList<CCustomPlotMarker *> CChannelsChartMarkers::visibleWarningMarkers() const
@@ -128,18 +198,18 @@ QList<CCustomPlotMarker *> CChannelsChartMarkers::visibleWarningMarkers() const
             return second ? second->xValue() : std::numeric_limits<double>::infinity();
         }
     };
-    QList<CCustomPlotMarker *> pending = c.warningMarkers;
+    QList<CCustomPlotMarker *> pending = m_warningMarkers;
     QList<CCustomPlotMarker *> unbound;
     QList<SPair> pairs;
     while (!pending.isEmpty()) {
         CCustomPlotMarker *m = pending.takeFirst();
         const int channel = quint16(m->channelIndex());
         // A code that is no channel of this chart binds the warning to none.
-        if (channel == kUnboundChannel || channel >= c.curves.size()) {
+        if (channel == kUnboundChannel || channel >= m_common.curves.size()) {
             unbound.append(m);
             continue;
         }
-        const SChannelCurveData *data = c.curves.at(channel)->curveData();
+        const SChannelCurveData *data = m_common.curves.at(channel)->curveData();
         if (!data || !data->visible)
             continue;
         CCustomPlotMarker *partner = nullptr;
@@ -190,18 +260,18 @@ QList<CCustomPlotMarker *> CChannelsChartMarkers::visibleWarningMarkers() const
 QList<CCustomPlotMarker *> CChannelsChartMarkers::shownWorksAndGeo() const
 {
     QList<CCustomPlotMarker *> shown;
-    for (CCustomPlotMarker *marker : c.workMarkers) {
-        if (c.worksVisible)
+    for (CCustomPlotMarker *marker : m_workMarkers) {
+        if (m_worksVisible)
             shown.append(marker);
     }
-    for (CCustomPlotMarker *marker : c.geoMarkers) {
-        if (c.geoVisible)
+    for (CCustomPlotMarker *marker : m_geoMarkers) {
+        if (m_geoVisible)
             shown.append(marker);
     }
     std::stable_sort(shown.begin(), shown.end(), [this](const CCustomPlotMarker *a, const CCustomPlotMarker *b) {
         if (a->xValue() != b->xValue())
             return a->xValue() < b->xValue();
-        return c.straightSerials.value(a) > c.straightSerials.value(b);
+        return m_straightSerials.value(a) > m_straightSerials.value(b);
     });
     return shown;
 }
@@ -209,19 +279,19 @@ QList<CCustomPlotMarker *> CChannelsChartMarkers::shownWorksAndGeo() const
 void CChannelsChartMarkers::updateStraightsVisibility(int widthChange, int heightChange)
 {
     QList<CCustomPlotMarker *> shown;
-    for (CCustomPlotMarker *marker : qAsConst(c.dateMarkers)) {
-        marker->setVisible(c.datesVisible);
-        if (c.datesVisible)
+    for (CCustomPlotMarker *marker : qAsConst(m_dateMarkers)) {
+        marker->setVisible(m_datesVisible);
+        if (m_datesVisible)
             shown.append(marker);
     }
-    for (CCustomPlotMarker *marker : qAsConst(c.workMarkers))
-        marker->setVisible(c.worksVisible);
-    for (CCustomPlotMarker *marker : qAsConst(c.geoMarkers))
-        marker->setVisible(c.geoVisible);
+    for (CCustomPlotMarker *marker : qAsConst(m_workMarkers))
+        marker->setVisible(m_worksVisible);
+    for (CCustomPlotMarker *marker : qAsConst(m_geoMarkers))
+        marker->setVisible(m_geoVisible);
     shown.append(shownWorksAndGeo());
-    for (CCustomPlotMarker *marker : qAsConst(c.warningMarkers))
+    for (CCustomPlotMarker *marker : qAsConst(m_warningMarkers))
         marker->setVisible(false);
-    if (c.warningsVisible) {
+    if (m_warningsVisible) {
         for (CCustomPlotMarker *marker : visibleWarningMarkers()) {
             marker->setVisible(true);
             shown.append(marker);
@@ -418,12 +488,12 @@ void CChannelsChartMarkers::layoutStraightsLabels(const QList<CCustomPlotMarker 
 {
     if (shown.isEmpty())
         return;
-    c.plot->updateAxes();
+    m_common.plot->updateAxes();
     const CCustomPlotMarker *first = shown.first();
-    const QwtScaleMap xMap = c.plot->canvasMap(first->xAxis());
-    const QwtScaleMap yMap = c.plot->canvasMap(first->yAxis());
-    const QwtScaleDiv &xDiv = c.plot->axisScaleDiv(first->xAxis());
-    const QwtScaleDiv &yDiv = c.plot->axisScaleDiv(first->yAxis());
+    const QwtScaleMap xMap = m_common.plot->canvasMap(first->xAxis());
+    const QwtScaleMap yMap = m_common.plot->canvasMap(first->yAxis());
+    const QwtScaleDiv &xDiv = m_common.plot->axisScaleDiv(first->xAxis());
+    const QwtScaleDiv &yDiv = m_common.plot->axisScaleDiv(first->yAxis());
     const int top = int(yMap.transform(yDiv.upperBound()));
     const int bottom = int(yMap.transform(yDiv.lowerBound()));
     const int left = int(xMap.transform(xDiv.lowerBound()));
@@ -461,7 +531,7 @@ void CChannelsChartMarkers::layoutStraightsLabels(const QList<CCustomPlotMarker 
         m->setGlyphOnRight(false);
         m->setLevel(0);
         m->shortenLabel(-1);
-        if (!c.horizontal()) {
+        if (!m_common.horizontal()) {
             m->setLineStyle(QwtPlotMarker::HLine);
             if (m->lineMarker())
                 m->lineMarker()->setLineStyle(QwtPlotMarker::HLine);
@@ -473,11 +543,11 @@ void CChannelsChartMarkers::layoutStraightsLabels(const QList<CCustomPlotMarker 
         m->setLineStyle(QwtPlotMarker::VLine);
         if (m->lineMarker())
             m->lineMarker()->setLineStyle(QwtPlotMarker::VLine);
-        m->setTextOrientation(c.OrientationMarkersText == 2 ? Qt::Vertical : Qt::Horizontal);
+        m->setTextOrientation(m_common.OrientationMarkersText == 2 ? Qt::Vertical : Qt::Horizontal);
         const int P = page(xMap.transform(m->xValue()), left, xScale);
         layout.positions[i] = P;
-        if (c.OrientationMarkersText != 2)
-            layout.placeHorizontalText(i, P, c.AlignmentMarkersText == 1);
+        if (m_common.OrientationMarkersText != 2)
+            layout.placeHorizontalText(i, P, m_common.AlignmentMarkersText == 1);
         else
             layout.placeVerticalText(i, P);
     }

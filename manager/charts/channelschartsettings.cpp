@@ -41,6 +41,42 @@ namespace OXTGui {
 
 using namespace ChartCommon;
 
+CChannelsChartSettings::CChannelsChartSettings(CChannelsChart *chart, CChannelsChartCommon &common,
+                                               CChannelsChartAxes &axes, CChannelsChartCurves &curves,
+                                               CChannelsChartMarkers &markers)
+    : m_chart(chart)
+    , m_common(common)
+    , m_axes(axes)
+    , m_curves(curves)
+    , m_markers(markers)
+{
+}
+
+void CChannelsChartSettings::createActions()
+{
+    m_actionSettings = new QAction(QCoreApplication::translate("Actions", kActionTexts[0]), m_chart);
+    m_actionLegend = new QAction(QCoreApplication::translate("Actions", kActionTexts[1]), m_chart);
+    m_actionFullScreen = new QAction(QCoreApplication::translate("Actions", kActionTexts[2]), m_chart);
+}
+
+void CChannelsChartSettings::deleteMenus()
+{
+    delete m_legendLocationMenu;
+    m_legendLocationMenu = nullptr;
+    delete m_orientationMenu;
+    m_orientationMenu = nullptr;
+    delete m_orientationMarkersMenu;
+    m_orientationMarkersMenu = nullptr;
+    delete m_common.channelsMenu;
+    m_common.channelsMenu = nullptr;
+    delete m_valuesAxisSizeMenu;
+    m_valuesAxisSizeMenu = nullptr;
+    delete m_contextMenu;
+    m_contextMenu = nullptr;
+    delete m_axisMenu;
+    m_axisMenu = nullptr;
+}
+
 void CChannelsChartSettings::readGlobalSettings()
 {
     QSettings settings(globalChartSettingsPath(), QSettings::IniFormat);
@@ -48,49 +84,49 @@ void CChannelsChartSettings::readGlobalSettings()
         const QVariant value = settings.value(QLatin1String(key), current);
         return value.canConvert<int>() ? value.toInt() : current;
     };
-    c.LegendLocation = readInt(kLegendLocation, c.LegendLocation);
-    c.Orientation = readInt(kOrientation, c.Orientation);
-    const QVariant axisSize = settings.value(QLatin1String(kValuesAxisSize), c.ValuesAxisSize);
+    m_common.LegendLocation = readInt(kLegendLocation, m_common.LegendLocation);
+    m_common.Orientation = readInt(kOrientation, m_common.Orientation);
+    const QVariant axisSize = settings.value(QLatin1String(kValuesAxisSize), m_common.ValuesAxisSize);
     if (axisSize.canConvert<bool>())
-        c.ValuesAxisSize = axisSize.toBool();
-    c.OrientationMarkersText = readInt(kOrientationMarkersText, c.OrientationMarkersText);
-    c.AlignmentMarkersText = readInt(kAlignmentMarkersText, c.AlignmentMarkersText);
-    c.PlotFontSize = quint8(readInt(kPlotFontSize, c.PlotFontSize));
-    c.ChartBackgroundColor = readInt(kChartBackgroundColor, c.ChartBackgroundColor);
-    c.TimeAxisInterval = quint16(readInt(kTimeAxisInterval, c.TimeAxisInterval));
+        m_common.ValuesAxisSize = axisSize.toBool();
+    m_common.OrientationMarkersText = readInt(kOrientationMarkersText, m_common.OrientationMarkersText);
+    m_common.AlignmentMarkersText = readInt(kAlignmentMarkersText, m_common.AlignmentMarkersText);
+    m_common.PlotFontSize = quint8(readInt(kPlotFontSize, m_common.PlotFontSize));
+    m_common.ChartBackgroundColor = readInt(kChartBackgroundColor, m_common.ChartBackgroundColor);
+    m_common.TimeAxisInterval = quint16(readInt(kTimeAxisInterval, m_common.TimeAxisInterval));
 }
 
 QAction *CChannelsChartSettings::addChoice(QMenu *menu, const QString &text, const char *property,
                                            const QVariant &value, bool checked,
                                            void (CChannelsChart::*slot)(bool))
 {
-    auto *action = new QAction(text, &c);
+    auto *action = new QAction(text, m_chart);
     action->setCheckable(true);
     action->setProperty(property, value);
     action->setChecked(checked);
     menu->addAction(action);
-    QObject::connect(action, &QAction::triggered, &c, slot);
+    QObject::connect(action, &QAction::triggered, m_chart, slot);
     return action;
 }
 
 void CChannelsChartSettings::buildMenus()
 {
-    c.axisMenu = new QMenu(&c);
-    c.axisMenu->addAction(c.actionSettings);
+    m_axisMenu = new QMenu(m_chart);
+    m_axisMenu->addAction(m_actionSettings);
 
-    c.contextMenu = new QMenu(&c);
-    c.contextMenu->addAction(c.actionLegend);
-    c.legendLocationMenu = c.contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Legend location")));
-    c.contextMenu->addSeparator();
-    c.orientationMenu = c.contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Orientation of chart")));
-    c.orientationMarkersMenu =
-        c.contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Orientation markers")));
-    c.contextMenu->addSeparator();
-    c.channelsMenu = c.contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Channels")));
-    c.contextMenu->addSeparator();
-    c.valuesAxisSizeMenu = c.contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Values axis size")));
-    c.contextMenu->addSeparator();
-    c.contextMenu->addAction(c.actionFullScreen);
+    m_contextMenu = new QMenu(m_chart);
+    m_contextMenu->addAction(m_actionLegend);
+    m_legendLocationMenu = m_contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Legend location")));
+    m_contextMenu->addSeparator();
+    m_orientationMenu = m_contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Orientation of chart")));
+    m_orientationMarkersMenu =
+        m_contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Orientation markers")));
+    m_contextMenu->addSeparator();
+    m_common.channelsMenu = m_contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Channels")));
+    m_contextMenu->addSeparator();
+    m_valuesAxisSizeMenu = m_contextMenu->addMenu(chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Values axis size")));
+    m_contextMenu->addSeparator();
+    m_contextMenu->addAction(m_actionFullScreen);
 
     struct SChoice
     {
@@ -102,41 +138,41 @@ void CChannelsChartSettings::buildMenus()
                                  {QT_TRANSLATE_NOOP("CChannelsChart", "On left"), QwtPlot::LeftLegend},
                                  {QT_TRANSLATE_NOOP("CChannelsChart", "On right"), QwtPlot::RightLegend}};
     for (const SChoice &choice : locations)
-        addChoice(c.legendLocationMenu, chartText(choice.text), kLegendLocation, choice.value,
-                  c.LegendLocation == choice.value, &CChannelsChart::slotActionLegendLocation);
+        addChoice(m_legendLocationMenu, chartText(choice.text), kLegendLocation, choice.value,
+                  m_common.LegendLocation == choice.value, &CChannelsChart::slotActionLegendLocation);
     const SChoice orientations[] = {{QT_TRANSLATE_NOOP("CChannelsChart", "Horizontal"), Qt::Horizontal},
                                     {QT_TRANSLATE_NOOP("CChannelsChart", "Vertical"), Qt::Vertical}};
     for (const SChoice &choice : orientations)
-        addChoice(c.orientationMenu, chartText(choice.text), kOrientation, choice.value, c.Orientation == choice.value,
-                  &CChannelsChart::slotActionOrientation);
+        addChoice(m_orientationMenu, chartText(choice.text), kOrientation, choice.value,
+                  m_common.Orientation == choice.value, &CChannelsChart::slotActionOrientation);
     for (const SChoice &choice : orientations)
-        addChoice(c.orientationMarkersMenu, chartText(choice.text), kOrientationMarkersText, choice.value,
-                  c.OrientationMarkersText == choice.value, &CChannelsChart::slotActionOrientationMarkersText);
-    addChoice(c.valuesAxisSizeMenu, chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Standard")), kValuesAxisSize, true,
-              c.ValuesAxisSize, &CChannelsChart::slotActionValuesAxisSize);
-    addChoice(c.valuesAxisSizeMenu, chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Narrow")), kValuesAxisSize, false,
-              !c.ValuesAxisSize, &CChannelsChart::slotActionValuesAxisSize);
+        addChoice(m_orientationMarkersMenu, chartText(choice.text), kOrientationMarkersText, choice.value,
+                  m_common.OrientationMarkersText == choice.value, &CChannelsChart::slotActionOrientationMarkersText);
+    addChoice(m_valuesAxisSizeMenu, chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Standard")), kValuesAxisSize, true,
+              m_common.ValuesAxisSize, &CChannelsChart::slotActionValuesAxisSize);
+    addChoice(m_valuesAxisSizeMenu, chartText(QT_TRANSLATE_NOOP("CChannelsChart", "Narrow")), kValuesAxisSize, false,
+              !m_common.ValuesAxisSize, &CChannelsChart::slotActionValuesAxisSize);
 
-    if (c.ownerKind == 4) {
-        c.actionLegend->setVisible(false);
-        c.legendLocationMenu->menuAction()->setVisible(false);
-        c.orientationMarkersMenu->menuAction()->setVisible(false);
+    if (m_common.ownerKind == 4) {
+        m_actionLegend->setVisible(false);
+        m_legendLocationMenu->menuAction()->setVisible(false);
+        m_orientationMarkersMenu->menuAction()->setVisible(false);
     }
 }
 
 TMapChartSettings CChannelsChartSettings::getChartSettings() const
 {
     TMapChartSettings settings;
-    settings.insert(0, c.isLegendVisible());
-    settings.insert(1, c.LegendLocation);
-    settings.insert(2, c.isFullScreenMode());
-    settings.insert(3, c.Orientation);
-    settings.insert(4, c.OrientationMarkersText);
-    settings.insert(5, c.AlignmentMarkersText);
-    settings.insert(6, c.ValuesAxisSize);
-    settings.insert(7, int(c.PlotFontSize));
-    settings.insert(8, c.ChartBackgroundColor);
-    settings.insert(9, int(c.TimeAxisInterval));
+    settings.insert(0, isLegendVisible());
+    settings.insert(1, m_common.LegendLocation);
+    settings.insert(2, isFullScreenMode());
+    settings.insert(3, m_common.Orientation);
+    settings.insert(4, m_common.OrientationMarkersText);
+    settings.insert(5, m_common.AlignmentMarkersText);
+    settings.insert(6, m_common.ValuesAxisSize);
+    settings.insert(7, int(m_common.PlotFontSize));
+    settings.insert(8, m_common.ChartBackgroundColor);
+    settings.insert(9, int(m_common.TimeAxisInterval));
     return settings;
 }
 
@@ -144,9 +180,9 @@ void CChannelsChartSettings::checkChoice(QMenu *menu, const char *property, cons
                                          void (CChannelsChart::*slot)(bool))
 {
     for (QAction *action : menu->actions()) {
-        QObject::disconnect(action, &QAction::triggered, &c, slot);
+        QObject::disconnect(action, &QAction::triggered, m_chart, slot);
         action->setChecked(action->property(property) == value);
-        QObject::connect(action, &QAction::triggered, &c, slot);
+        QObject::connect(action, &QAction::triggered, m_chart, slot);
     }
 }
 
@@ -160,71 +196,60 @@ void CChannelsChartSettings::writeGlobalSetting(const char *key, const QVariant 
 
 void CChannelsChartSettings::setOrientation(Qt::Orientation o)
 {
-    if (int(o) == c.Orientation)
+    if (int(o) == m_common.Orientation)
         return;
-    c.Orientation = int(o);
+    m_common.Orientation = int(o);
 
-    qDeleteAll(c.scaleFilters);
-    c.scaleFilters.clear();
-    delete c.mainZoomer;
-    c.mainZoomer = nullptr;
-    qDeleteAll(c.axisZoomers);
-    c.axisZoomers.clear();
-    delete c.picker;
-    c.picker = nullptr;
-    if (c.ownerKind != 4) {
-        delete c.panner;
-        c.panner = nullptr;
-    }
+    m_axes.dropTools();
 
     // The curves leave the axes of the old orientation before the counts
     // change under them.
-    c.axesPart.createValueAxes();
-    c.axesPart.createTimeAxis();
+    m_axes.createValueAxes();
+    m_axes.createTimeAxis();
 
-    for (QwtPlotMarker *marker : {static_cast<QwtPlotMarker *>(c.pickerMarker), c.positionMarker}) {
-        const double t = c.horizontal() ? marker->yValue() : marker->xValue();
-        marker->setAxes(c.horizontal() ? QwtPlot::xBottom : QwtPlot::xTop, QwtPlot::yLeft);
-        marker->setLineStyle(c.horizontal() ? QwtPlotMarker::VLine : QwtPlotMarker::HLine);
-        marker->setValue(c.axesPart.pointAt(t));
+    for (QwtPlotMarker *marker : {static_cast<QwtPlotMarker *>(m_common.pickerMarker), m_common.positionMarker}) {
+        const double t = m_common.horizontal() ? marker->yValue() : marker->xValue();
+        marker->setAxes(m_common.horizontal() ? QwtPlot::xBottom : QwtPlot::xTop, QwtPlot::yLeft);
+        marker->setLineStyle(m_common.horizontal() ? QwtPlotMarker::VLine : QwtPlotMarker::HLine);
+        marker->setValue(m_axes.pointAt(t));
     }
 
-    for (int i = 0; i < c.curves.size(); ++i) {
-        CChannelCurve *curve = c.curves.at(i);
+    for (int i = 0; i < m_common.curves.size(); ++i) {
+        CChannelCurve *curve = m_common.curves.at(i);
         if (!curve->curveData())
             continue;
-        c.axesPart.setupValueAxis(curve->curveData(), c.axesPart.valueAxis(i));
-        c.curvesPart.setCurveAxes(curve, i);
+        m_axes.setupValueAxis(curve->curveData(), m_axes.valueAxis(i));
+        m_curves.setCurveAxes(curve, i);
         curve->setCurveOrientation(o);
     }
 
-    if (!c.curves.isEmpty()) {
-        c.axesPart.createMainTool();
-        if (c.liveMode == 0) {
-            for (int i = 1; i < c.curves.size(); ++i)
-                c.axesPart.createAxisZoomer(i);
+    if (!m_common.curves.isEmpty()) {
+        m_axes.createMainTool();
+        if (m_common.liveMode == 0) {
+            for (int i = 1; i < m_common.curves.size(); ++i)
+                m_axes.createAxisZoomer(i);
         }
-        if (c.ownerKind != 4 && !c.panner) {
-            c.axesPart.createPanner();
-            if (c.liveMode != 0) {
-                for (int i = 1; i < c.curves.size(); ++i)
-                    c.panner->setAxisEnabled(c.axesPart.valueAxis(i), false);
+        if (m_common.ownerKind != 4 && !m_axes.panner()) {
+            m_axes.createPanner();
+            if (m_common.liveMode != 0) {
+                for (int i = 1; i < m_common.curves.size(); ++i)
+                    m_axes.panner()->setAxisEnabled(m_axes.valueAxis(i), false);
             }
         }
     }
-    c.axesPart.applyValueAxisSize();
-    c.axesPart.updateValueAxesColors();
-    c.plot->replot();
+    m_axes.applyValueAxisSize();
+    m_axes.updateValueAxesColors();
+    m_common.plot->replot();
 
-    checkChoice(c.orientationMenu, kOrientation, int(o), &CChannelsChart::slotActionOrientation);
-    if (c.ownerKind != 4)
-        c.orientationMarkersMenu->menuAction()->setVisible(c.horizontal());
+    checkChoice(m_orientationMenu, kOrientation, int(o), &CChannelsChart::slotActionOrientation);
+    if (m_common.ownerKind != 4)
+        m_orientationMarkersMenu->menuAction()->setVisible(m_common.horizontal());
 }
 
 // A choice cannot be cleared: picking the checked entry keeps it checked.
-QAction *CChannelsChartSettings::pickedChoice()
+QAction *CChannelsChartSettings::pickedChoice(QObject *sender)
 {
-    auto *action = qobject_cast<QAction *>(c.sender());
+    auto *action = qobject_cast<QAction *>(sender);
     if (!action)
         return nullptr;
     if (!action->isChecked()) {
@@ -238,62 +263,55 @@ void CChannelsChartSettings::applyChartSettings(QList<bool> listChannelsVisible,
 {
     QSettings settings(globalChartSettingsPath(), QSettings::IniFormat);
     auto has = [&chartSettings](int key) { return chartSettings.contains(key); };
-    if (has(0) && chartSettings.value(0).toBool() != c.isLegendVisible())
-        c.setLegendVisible(chartSettings.value(0).toBool());
-    if (has(1) && chartSettings.value(1).toInt() != c.LegendLocation) {
-        c.setLegendLocation(chartSettings.value(1).toInt());
-        settings.setValue(QLatin1String(kLegendLocation), c.LegendLocation);
+    if (has(0) && chartSettings.value(0).toBool() != isLegendVisible())
+        setLegendVisible(chartSettings.value(0).toBool());
+    if (has(1) && chartSettings.value(1).toInt() != m_common.LegendLocation) {
+        setLegendLocation(chartSettings.value(1).toInt());
+        settings.setValue(QLatin1String(kLegendLocation), m_common.LegendLocation);
     }
-    if (has(2) && chartSettings.value(2).toBool() != c.isFullScreenMode()) {
-        const bool on = chartSettings.value(2).toBool();
-        {
-            QSignalBlocker blocker(c.actionFullScreen);
-            c.actionFullScreen->setChecked(on);
-        }
-        emit c.signalFullScreenModeChanged(on);
-        c.updateStraightsVisibility();
-    }
-    if (has(3) && chartSettings.value(3).toInt() != c.Orientation) {
+    if (has(2))
+        setFullScreenMode(chartSettings.value(2).toBool());
+    if (has(3) && chartSettings.value(3).toInt() != m_common.Orientation) {
         setOrientation(Qt::Orientation(chartSettings.value(3).toInt()));
-        settings.setValue(QLatin1String(kOrientation), c.Orientation);
+        settings.setValue(QLatin1String(kOrientation), m_common.Orientation);
     }
-    if (has(4) && chartSettings.value(4).toInt() != c.OrientationMarkersText) {
-        c.setOrientationMarkersText(chartSettings.value(4).toInt());
-        settings.setValue(QLatin1String(kOrientationMarkersText), c.OrientationMarkersText);
+    if (has(4) && chartSettings.value(4).toInt() != m_common.OrientationMarkersText) {
+        setOrientationMarkersText(chartSettings.value(4).toInt());
+        settings.setValue(QLatin1String(kOrientationMarkersText), m_common.OrientationMarkersText);
     }
-    if (has(5) && chartSettings.value(5).toInt() != c.AlignmentMarkersText) {
-        c.AlignmentMarkersText = chartSettings.value(5).toInt();
-        c.updateStraightsVisibility();
-        c.plot->replot();
-        settings.setValue(QLatin1String(kAlignmentMarkersText), c.AlignmentMarkersText);
+    if (has(5) && chartSettings.value(5).toInt() != m_common.AlignmentMarkersText) {
+        m_common.AlignmentMarkersText = chartSettings.value(5).toInt();
+        m_markers.updateStraightsVisibility();
+        m_common.plot->replot();
+        settings.setValue(QLatin1String(kAlignmentMarkersText), m_common.AlignmentMarkersText);
     }
-    if (has(6) && chartSettings.value(6).toBool() != c.ValuesAxisSize) {
-        c.setStandardValueAxisSize(chartSettings.value(6).toBool());
-        settings.setValue(QLatin1String(kValuesAxisSize), uint(c.ValuesAxisSize));
+    if (has(6) && chartSettings.value(6).toBool() != m_common.ValuesAxisSize) {
+        setStandardValueAxisSize(chartSettings.value(6).toBool());
+        settings.setValue(QLatin1String(kValuesAxisSize), uint(m_common.ValuesAxisSize));
     }
-    if (has(7) && chartSettings.value(7).toInt() != c.PlotFontSize) {
-        c.PlotFontSize = quint8(chartSettings.value(7).toInt());
-        c.scaleFontsForPrint(0);
-        settings.setValue(QLatin1String(kPlotFontSize), int(c.PlotFontSize));
+    if (has(7) && chartSettings.value(7).toInt() != m_common.PlotFontSize) {
+        m_common.PlotFontSize = quint8(chartSettings.value(7).toInt());
+        m_axes.scaleFontsForPrint(0);
+        settings.setValue(QLatin1String(kPlotFontSize), int(m_common.PlotFontSize));
     }
-    if (has(8) && chartSettings.value(8).toInt() != c.ChartBackgroundColor) {
-        c.axesPart.setChartBackgroundColor(chartSettings.value(8).toInt());
-        settings.setValue(QLatin1String(kChartBackgroundColor), c.ChartBackgroundColor);
+    if (has(8) && chartSettings.value(8).toInt() != m_common.ChartBackgroundColor) {
+        m_axes.setChartBackgroundColor(chartSettings.value(8).toInt());
+        settings.setValue(QLatin1String(kChartBackgroundColor), m_common.ChartBackgroundColor);
     }
-    if (has(9) && chartSettings.value(9).toInt() != c.TimeAxisInterval) {
-        c.axesPart.setTimeAxisInterval(quint16(chartSettings.value(9).toInt()));
-        settings.setValue(QLatin1String(kTimeAxisInterval), int(c.TimeAxisInterval));
+    if (has(9) && chartSettings.value(9).toInt() != m_common.TimeAxisInterval) {
+        m_axes.setTimeAxisInterval(quint16(chartSettings.value(9).toInt()));
+        settings.setValue(QLatin1String(kTimeAxisInterval), int(m_common.TimeAxisInterval));
     }
 
-    if (listChannelsVisible.size() != c.curves.size())
+    if (listChannelsVisible.size() != m_common.curves.size())
         return;
     bool changed = false;
-    for (int i = 0; i < c.curves.size(); ++i) {
-        CChannelCurve *curve = c.curves.at(i);
+    for (int i = 0; i < m_common.curves.size(); ++i) {
+        CChannelCurve *curve = m_common.curves.at(i);
         SChannelCurveData *data = curve->curveData();
         if (!data || data->visible == listChannelsVisible.at(i))
             continue;
-        auto *label = qobject_cast<QwtLegendLabel *>(c.legend->legendWidget(c.plot->itemToInfo(curve)));
+        auto *label = qobject_cast<QwtLegendLabel *>(m_common.legend->legendWidget(m_common.plot->itemToInfo(curve)));
         if (!label)
             continue;
         const bool on = listChannelsVisible.at(i);
@@ -301,16 +319,94 @@ void CChannelsChartSettings::applyChartSettings(QList<bool> listChannelsVisible,
             QSignalBlocker blocker(label);
             label->setChecked(on);
         }
-        c.curvesPart.checkChannelAction(i, on);
+        m_curves.checkChannelAction(i, on);
         curve->setVisible(on);
         data->visible = on;
-        c.plot->setAxisVisible(c.axesPart.valueAxis(i), on);
+        m_common.plot->setAxisVisible(m_axes.valueAxis(i), on);
         if (on)
-            c.axesPart.setValueAxisColor(c.axesPart.valueAxis(i), data->displayColor());
+            m_axes.setValueAxisColor(m_axes.valueAxis(i), data->displayColor());
         changed = true;
     }
     if (changed)
-        c.plot->replot();
+        m_common.plot->replot();
+}
+
+// Legend, full screen, value axis size and marker text: checking the
+// entry of a submenu runs none of the slots.
+
+bool CChannelsChartSettings::isLegendVisible() const
+{
+    return m_common.plot->legend() != nullptr;
+}
+
+void CChannelsChartSettings::setLegendLocation(int location)
+{
+    if (location == m_common.LegendLocation)
+        return;
+    m_common.LegendLocation = location;
+    if (m_common.plot->legend()) {
+        m_curves.takeLegendOff();
+        m_common.plot->insertLegend(m_common.legend, QwtPlot::LegendPosition(location), -1);
+        m_common.legend->show();
+    }
+    checkChoice(m_legendLocationMenu, kLegendLocation, location, &CChannelsChart::slotActionLegendLocation);
+    m_axes.updateValueAxesColors();
+}
+
+void CChannelsChartSettings::setLegendVisible(bool visible)
+{
+    if (visible) {
+        if (!m_common.plot->legend()) {
+            m_common.plot->insertLegend(m_common.legend, QwtPlot::LegendPosition(m_common.LegendLocation), -1);
+            m_common.legend->show();
+        }
+    } else {
+        m_curves.takeLegendOff();
+        m_common.legend->hide();
+    }
+    if (m_actionLegend->isChecked() != visible) {
+        QSignalBlocker blocker(m_actionLegend);
+        m_actionLegend->setChecked(visible);
+    }
+    m_axes.updateValueAxesColors();
+}
+
+bool CChannelsChartSettings::isFullScreenMode() const
+{
+    return m_actionFullScreen->isChecked();
+}
+
+void CChannelsChartSettings::setFullScreenMode(bool on)
+{
+    if (m_actionFullScreen->isChecked() == on)
+        return;
+    {
+        QSignalBlocker blocker(m_actionFullScreen);
+        m_actionFullScreen->setChecked(on);
+    }
+    emit fullScreenModeChanged(on);
+    m_markers.updateStraightsVisibility();
+}
+
+void CChannelsChartSettings::setStandardValueAxisSize(bool standard)
+{
+    if (standard == m_common.ValuesAxisSize)
+        return;
+    m_common.ValuesAxisSize = standard;
+    m_axes.applyValueAxisSize();
+    m_common.plot->replot();
+    checkChoice(m_valuesAxisSizeMenu, kValuesAxisSize, standard, &CChannelsChart::slotActionValuesAxisSize);
+}
+
+void CChannelsChartSettings::setOrientationMarkersText(int value)
+{
+    if (value == m_common.OrientationMarkersText)
+        return;
+    m_common.OrientationMarkersText = value;
+    m_markers.updateStraightsVisibility();
+    m_common.plot->replot();
+    checkChoice(m_orientationMarkersMenu, kOrientationMarkersText, value,
+                &CChannelsChart::slotActionOrientationMarkersText);
 }
 
 } // namespace OXTGui
