@@ -34,6 +34,7 @@
 #include "../mainwindow/frametap.h"
 #include "adminconnection.h"
 #include "archive/archivetabwidget.h"
+#include "archivetabrequests.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/channeldisplaystate.h"
 #include "archivecodesfixtures.h"
@@ -135,22 +136,21 @@ private:
     // Stands for the refresh timer's request, whose answer the test gives.
     static void refreshAsked(CArchiveTabWidget &tab)
     {
-        tab.codesUpdate = true;
-        tab.codesRequestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+        tab.slotUpdateCodesTreeTimerTimeout();
     }
     QStandardItem *top(CArchiveTabWidget &tab, int row = 0)
     {
-        return tab.codesModel->itemFromIndex(tab.codesProxy->mapToSource(tab.codesProxy->index(row, 0)));
+        return tab.codesTree().model()->itemFromIndex(tab.codesTree().proxy()->mapToSource(tab.codesTree().proxy()->index(row, 0)));
     }
     void select(CArchiveTabWidget &tab, const QList<QStandardItem *> &items)
     {
         // One change, as a click with Ctrl held makes it.
         QItemSelection selection;
         for (QStandardItem *item : items) {
-            const QModelIndex index = tab.codesProxy->mapFromSource(item->index());
+            const QModelIndex index = tab.codesTree().proxy()->mapFromSource(item->index());
             selection.select(index, index);
         }
-        tab.codesSelectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tab.codesTree().selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     QTemporaryDir m_appData;
@@ -260,7 +260,7 @@ COXTDBKVT80ArchiveCodesInfo *tst_ArchiveTabWidget::info(const QUuid &device,
 
 void tst_ArchiveTabWidget::answer(CArchiveTabWidget &tab, const QList<COXTDBKVT80ArchiveCodesInfo *> &infos)
 {
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesRequestId, infos);
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesTree().requestId(), infos);
 }
 
 void tst_ArchiveTabWidget::fillTwoDevices(CArchiveTabWidget &tab)
@@ -278,7 +278,7 @@ void tst_ArchiveTabWidget::withoutConnectionsOffersNone()
     auto *servers = tab.form->comboBoxServerConnection;
     QCOMPARE(comboTexts(servers), QStringList{"No available server connections"});
     QVERIFY(tab.currentConnectionGuid().isNull());
-    QCOMPARE(tab.codesRequestId, 0u);
+    QCOMPARE(tab.codesTree().requestId(), 0u);
     QCOMPARE(tab.form->comboBoxDateIntervalStandard->currentIndex(), 0);
 }
 
@@ -298,7 +298,7 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
     COXTMessage *codes = sent(29).first();
     QCOMPARE(codes->operation(), 20);
-    QCOMPARE(codes->parameter<uint>(0), tab.codesRequestId);
+    QCOMPARE(codes->parameter<uint>(0), tab.codesTree().requestId());
     QVERIFY(codes->parameter<QDate>(1).isNull() && codes->parameter<QDate>(2).isNull());
 
     QCOMPARE(comboTexts(ui->comboBoxDateIntervalStandard),
@@ -326,18 +326,18 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
         QCOMPARE(value->text(), QStringLiteral("-"));
     QVERIFY(ui->labelBrigadeHeader->font().bold());
     QCOMPARE(ui->tabWidgetEvents->tabText(0), QStringLiteral("Events"));
-    QCOMPARE(tab.eventsModel->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Event"));
+    QCOMPARE(tab.chartArea().eventsModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Event"));
     QVERIFY(ui->treeViewInfo->isHeaderHidden());
     QCOMPARE(ui->treeViewInfo->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(ui->scrollAreaChartsTable->minimumHeight(), 200);
-    QVERIFY(tab.charts.isEmpty());
-    QVERIFY(!tab.mediaPlayer);
+    QVERIFY(tab.chartArea().charts().isEmpty());
+    QVERIFY(!tab.mediaPart().mediaPlayer());
 
     // The subdivision choice starts empty, with the project's tree below it.
-    QCOMPARE(tab.subdivisionModel->item(0)->text(), QString());
-    QVERIFY(tab.subdivisionModel->item(0)->data(Qt::UserRole).value<QUuid>().isNull());
-    QCOMPARE(tab.subdivisionModel->rowCount(), 2);
-    QCOMPARE(tab.subdivisionModel->item(1)->text(), m_subdivisionName);
+    QCOMPARE(tab.codesTree().subdivisionModel()->item(0)->text(), QString());
+    QVERIFY(tab.codesTree().subdivisionModel()->item(0)->data(Qt::UserRole).value<QUuid>().isNull());
+    QCOMPARE(tab.codesTree().subdivisionModel()->rowCount(), 2);
+    QCOMPARE(tab.codesTree().subdivisionModel()->item(1)->text(), m_subdivisionName);
 
     // The codes menu.
     QStringList entries;
@@ -378,7 +378,7 @@ void tst_ArchiveTabWidget::settingsAreCheckedAndKept()
     {
         CArchiveTabWidget tab;
         tab.resize(1200, 800);
-        QCOMPARE(tab.mediaHeightFactor, loaded);
+        QCOMPARE(tab.mediaPart().heightFactor(), loaded);
         tab.form->splitterCodesTreeAndChart->setSizes({300, 900});
         codesState = tab.form->splitterCodesTreeAndChart->saveState();
         tab.saveSettings();
@@ -430,7 +430,7 @@ void tst_ArchiveTabWidget::intervalControlsAskTheService()
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
     tab.slotUpdateCodesTreeTimerTimeout();
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 6, kWaitMs);
-    QVERIFY(tab.codesUpdate);
+    QVERIFY(tab.codesTree().isUpdateRequest());
 }
 
 // --------------------------------------------------------------- the tree
@@ -444,7 +444,7 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
     QTreeView *tree = tab.form->treeViewInfo;
 
     // Brigade: one top row, two days, two device rows on the first day.
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QStandardItem *brigade = top(tab);
     QCOMPARE(brigade->data(Qt::UserRole + 3).toStringList(), (QStringList{"Brigade 7", m_subdivisionName}));
     QCOMPARE(brigade->rowCount(), 2);
@@ -452,23 +452,23 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
     QCOMPARE(firstDay->text(), m_day.toString(QStringLiteral("dd.MM.yyyy")));
     QCOMPARE(firstDay->rowCount(), 2);
     QCOMPARE(brigade->child(1)->rowCount(), 1);
-    QVERIFY(tab.codesInfos.contains(m_device) && tab.codesInfos.contains(m_secondDevice));
+    QVERIFY(tab.codesTree().codesInfos().contains(m_device) && tab.codesTree().codesInfos().contains(m_secondDevice));
     // The codes view names each row.
-    const QModelIndex topIndex = tab.codesProxy->mapFromSource(brigade->index());
+    const QModelIndex topIndex = tab.codesTree().proxy()->mapFromSource(brigade->index());
     QCOMPARE(panelText(tree, topIndex, 6), QStringLiteral("Brigade 7"));
     QCOMPARE(panelText(tree, topIndex, 7), m_subdivisionName);
-    const QModelIndex deviceIndex = tab.codesProxy->mapFromSource(firstDay->child(0)->index());
+    const QModelIndex deviceIndex = tab.codesTree().proxy()->mapFromSource(firstDay->child(0)->index());
     QCOMPARE(panelText(tree, deviceIndex, 6), QStringLiteral("Drilling"));
 
     // Work: the same records under the work.
     tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(1));
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(top(tab)->data(Qt::UserRole + 3).toStringList(), (QStringList{"Drilling", m_subdivisionName}));
-    QCOMPARE(panelText(tree, tab.codesProxy->mapFromSource(top(tab)->child(0)->child(0)->index()), 6),
+    QCOMPARE(panelText(tree, tab.codesTree().proxy()->mapFromSource(top(tab)->child(0)->child(0)->index()), 6),
              QStringLiteral("Brigade 7"));
     // Well: an empty well code still gives rows, named by the geo lookup.
     tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(4));
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(top(tab)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().keys(),
              (QList<EKVT80CodeType>{KVT80CodeField, KVT80CodeCluster, KVT80CodeWell}));
     // No request was sent for the type change.
@@ -476,13 +476,13 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
 
     // The subdivision filter hides what lies in another subdivision.
     tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(0));
-    tab.subdivisionCombo->setCurrentModelIndex(tab.subdivisionModel->index(1, 0));
-    QCOMPARE(tab.codesProxy->rowCount(), 1);
-    tab.codesProxy->filterGuids = {QUuid::createUuid()};
-    tab.codesProxy->invalidate();
-    QCOMPARE(tab.codesProxy->rowCount(), 0);
-    tab.subdivisionCombo->setCurrentModelIndex(tab.subdivisionModel->index(0, 0));
-    QCOMPARE(tab.codesProxy->rowCount(), 1);
+    tab.subdivisionCombo->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(1, 0));
+    QCOMPARE(tab.codesTree().proxy()->rowCount(), 1);
+    tab.codesTree().proxy()->filterGuids = {QUuid::createUuid()};
+    tab.codesTree().proxy()->invalidate();
+    QCOMPARE(tab.codesTree().proxy()->rowCount(), 0);
+    tab.subdivisionCombo->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(0, 0));
+    QCOMPARE(tab.codesTree().proxy()->rowCount(), 1);
 }
 
 void tst_ArchiveTabWidget::refreshAndStaleAnswers()
@@ -492,12 +492,12 @@ void tst_ArchiveTabWidget::refreshAndStaleAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *brigade = top(tab);
-    tab.form->treeViewInfo->expand(tab.codesProxy->mapFromSource(brigade->index()));
+    tab.form->treeViewInfo->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
 
     // A stale answer is not the tab's: nothing is kept of it.
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesRequestId + 1000,
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesTree().requestId() + 1000,
                                                                  {info(m_device, {{m_day, {{"8", "3", "", "", ""}}}})});
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(brigade->rowCount(), 2);
 
     // A refresh whose answer lost the second device and the first device's
@@ -505,19 +505,19 @@ void tst_ArchiveTabWidget::refreshAndStaleAnswers()
     // its period.
     refreshAsked(tab);
     answer(tab, {info(m_device, {{m_day, {{"7", "3", "", "", ""}}}})});
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(brigade->rowCount(), 1);
     QCOMPARE(brigade->child(0)->rowCount(), 1);
     QCOMPARE(brigade->child(0)->child(0)->data(Qt::UserRole).value<QUuid>(), m_device);
-    QVERIFY(tab.form->treeViewInfo->isExpanded(tab.codesProxy->mapFromSource(brigade->index())));
-    QCOMPARE(tab.codesInfos.keys(), QList<QUuid>{m_device});
+    QVERIFY(tab.form->treeViewInfo->isExpanded(tab.codesTree().proxy()->mapFromSource(brigade->index())));
+    QCOMPARE(tab.codesTree().codesInfos().keys(), QList<QUuid>{m_device});
     QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
 
     // A refresh with nothing left empties the tree.
     refreshAsked(tab);
     answer(tab, {});
-    QCOMPARE(tab.codesModel->rowCount(), 0);
-    QVERIFY(tab.codesInfos.isEmpty());
+    QCOMPARE(tab.codesTree().model()->rowCount(), 0);
+    QVERIFY(tab.codesTree().codesInfos().isEmpty());
 }
 
 void tst_ArchiveTabWidget::numericCodesSortAsNumbers()
@@ -526,7 +526,7 @@ void tst_ArchiveTabWidget::numericCodesSortAsNumbers()
     CArchiveTabWidget tab;
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
     answer(tab, {info(m_device, {{m_day, {{"10", "3"}, {"A1", "3"}, {"9", "3"}}}})});
-    QCOMPARE(tab.codesModel->rowCount(), 3);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 3);
     QStringList order;
     for (int row = 0; row < 3; ++row)
         order << top(tab, row)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().value(KVT80CodeBrigade);
@@ -555,20 +555,20 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 1, kWaitMs);
     COXTMessage *channels = sent(31).first();
     QCOMPARE(channels->operation(), 20);
-    QCOMPARE(channels->parameter<uint>(0), tab.pendingChannelsRequest.requestId);
+    QCOMPARE(channels->parameter<uint>(0), tab.chartArea().pendingRequest().requestId);
     QCOMPARE(channels->parameter<QUuid>(1), shown);
     QCOMPARE(channels->parameter<QStringList>(2), QStringList{m_day.toString(Qt::ISODate)});
-    QCOMPARE(tab.currentRequest.codes.value(KVT80CodeBrigade), QStringLiteral("7"));
-    QCOMPARE(tab.currentRequest.codes.value(KVT80CodeWork), QStringLiteral("3"));
-    QVERIFY(!tab.groupMode);
+    QCOMPARE(tab.chartArea().currentRequest().codes.value(KVT80CodeBrigade), QStringLiteral("7"));
+    QCOMPARE(tab.chartArea().currentRequest().codes.value(KVT80CodeWork), QStringLiteral("3"));
+    QVERIFY(!tab.chartArea().groupMode());
     // The service keeps no data of that day: its answer lists no date, so
     // it shows nothing and starts no refresh.
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
     QVERIFY(!tab.channelsRefreshTimer->isActive());
-    QVERIFY(tab.charts.isEmpty());
+    QVERIFY(tab.chartArea().charts().isEmpty());
 
     // The same row again asks again.
-    tab.codesSelectionModel->clear();
+    tab.codesTree().selectionModel()->clear();
     select(tab, {device});
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 2, kWaitMs);
 
@@ -578,7 +578,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 3, kWaitMs);
     QCOMPARE(sent(31).last()->parameter<QStringList>(2),
              (QStringList{m_day.toString(Qt::ISODate), m_day.addDays(1).toString(Qt::ISODate)}));
-    QVERIFY(tab.groupMode);
+    QVERIFY(tab.chartArea().groupMode());
     const int before = sent(31).size();
     // A day row with a device row in the selection asks nothing; a top row
     // asks nothing.
@@ -591,7 +591,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     // The channels refresh asks for the same record again.
     tab.slotUpdateChartChannelsTimeout();
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), before + 1, kWaitMs);
-    QVERIFY(tab.pendingChannelsRequest.update);
+    QVERIFY(tab.chartArea().pendingRequest().update);
 }
 
 // --------------------------------------------------------------- actions
@@ -602,14 +602,14 @@ void tst_ArchiveTabWidget::sortActionsStayExclusive()
     QVERIFY(tab.actionSortByCodes->isChecked() && !tab.actionSortByNames->isChecked());
     tab.actionSortByNames->trigger();
     QVERIFY(tab.actionSortByNames->isChecked() && !tab.actionSortByCodes->isChecked());
-    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 7);
+    QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 7);
     // The checked one cannot be unchecked.
     tab.actionSortByNames->trigger();
     QVERIFY(tab.actionSortByNames->isChecked());
-    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 7);
+    QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 7);
     tab.actionSortByCodes->trigger();
     QVERIFY(tab.actionSortByCodes->isChecked() && !tab.actionSortByNames->isChecked());
-    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 6);
+    QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 6);
 }
 
 void tst_ArchiveTabWidget::loadActionsAreHandedOn()
@@ -639,7 +639,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
     fillTwoDevices(tab);
     QTreeView *tree = tab.form->treeViewInfo;
     QStandardItem *brigade = top(tab);
-    tree->expand(tab.codesProxy->mapFromSource(brigade->index()));
+    tree->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
     auto shown = [&](const QPoint &pos) {
         QStringList visible;
         OXTTest::pickFromMenu(QString(), &visible);
@@ -647,7 +647,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
         return visible;
     };
     auto at = [&](QStandardItem *item) {
-        return tree->visualRect(tab.codesProxy->mapFromSource(item->index())).center();
+        return tree->visualRect(tab.codesTree().proxy()->mapFromSource(item->index())).center();
     };
     QStandardItem *day = brigade->child(0);
     select(tab, {day});
@@ -695,8 +695,8 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
 
     // Choosing the day row shows its first device; with the second device
     // shown instead, the second one's day goes.
-    QCOMPARE(tab.currentRequest.deviceGuid, m_device);
-    tab.currentRequest.deviceGuid = secondListed;
+    QCOMPARE(tab.chartArea().currentRequest().deviceGuid, m_device);
+    changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) { r.deviceGuid = secondListed; });
     OXTTest::answerBox(nullptr, QMessageBox::Yes);
     tab.slotActionDeleteDate();
     QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 2, kWaitMs);
@@ -773,9 +773,11 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
     tab.resize(1200, 900);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    tab.mediaHeightFactor = 0.25;
-    tab.pendingChannelsRequest.request.deviceGuid = m_device;
-    tab.pendingChannelsRequest.request.dates = {m_day, m_day.addDays(1), m_day.addDays(2)};
+    tab.mediaPart().setHeightFactor(0.25);
+    changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) {
+        p.request.deviceGuid = m_device;
+        p.request.dates = {m_day, m_day.addDays(1), m_day.addDays(2)};
+    });
 
     // Three days with files on the third only.
     auto media = [&](bool withFiles) {
@@ -797,27 +799,27 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
     };
     COXTMediaInfo *full = media(true);
     const int areaHeight = tab.form->scrollAreaChartsTable->height();
-    tab.mediaPart.buildMediaList(full, false);
+    tab.mediaPart().buildMediaList(full, false);
     delete full;
-    QVERIFY(tab.mediaPlayer && tab.mediaSplitter && tab.mediaFrame);
-    QVERIFY(qAbs(tab.mediaSplitter->sizes().first() - int(areaHeight * 0.25)) <= 10);
-    const SMediaFileInfoList files = tab.mediaPlayer->mediaItems();
+    QVERIFY(tab.mediaPart().mediaPlayer() && tab.mediaPart().mediaSplitter() && tab.mediaPart().mediaFrame());
+    QVERIFY(qAbs(tab.mediaPart().mediaSplitter()->sizes().first() - int(areaHeight * 0.25)) <= 10);
+    const SMediaFileInfoList files = tab.mediaPart().mediaPlayer()->mediaItems();
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.first().start, qint64(2 * 86400 + 10 * 3600));
     QCOMPARE(files.first().length, 600);
     QVERIFY(files.first().filePath.endsWith(QStringLiteral("/R-7092/MediaArchive/0000000000000000/2/"
                                                             "2026-03-04T10.00.00_1_2_3_4_600.mp4"),
                                             Qt::CaseInsensitive));
-    QVERIFY(tab.mediaSplitter->isAncestorOf(tab.form->scrollAreaChartsTable));
+    QVERIFY(tab.mediaPart().mediaSplitter()->isAncestorOf(tab.form->scrollAreaChartsTable));
 
     // An update without files removes the player and gives the grid back.
     COXTMediaInfo *none = media(false);
-    tab.mediaPart.buildMediaList(none, true);
+    tab.mediaPart().buildMediaList(none, true);
     delete none;
-    QVERIFY(!tab.mediaPlayer && !tab.mediaSplitter && !tab.mediaFrame);
+    QVERIFY(!tab.mediaPart().mediaPlayer() && !tab.mediaPart().mediaSplitter() && !tab.mediaPart().mediaFrame());
     QCOMPARE(tab.form->scrollAreaChartsTable->parentWidget(), tab.form->frameChart);
     QVERIFY(tab.form->verticalLayoutChartsArea->indexOf(tab.form->scrollAreaChartsTable) >= 0);
-    QVERIFY(tab.mediaHeightFactor > 0 && tab.mediaHeightFactor < 1);
+    QVERIFY(tab.mediaPart().heightFactor() > 0 && tab.mediaPart().heightFactor() < 1);
 }
 
 void tst_ArchiveTabWidget::chartStateCopyKeepsTwoMajorTicks()
