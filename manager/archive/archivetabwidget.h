@@ -193,7 +193,6 @@ public:
     void stepBrigadeDeletion();
     bool confirmDeletion();
 
-    SArchiveTabWidgetUi *form = nullptr;
     bool customDatesApplied = false;
     QMenu *codesMenu = nullptr;
     QMenu *loadDataMenu = nullptr;
@@ -253,6 +252,8 @@ private:
     // whether the chosen one is still listed if the tab starts afresh.
     void relistConnections(const std::function<bool(bool)> &refilter);
 
+    // The fixed layout the form builds; the parts get their widgets from it.
+    SArchiveTabWidgetUi *form = nullptr;
     std::unique_ptr<CArchiveTabCodesTree> m_codesTree;
     std::unique_ptr<CArchiveTabChartArea> m_chartArea;
     std::unique_ptr<CArchiveTabMedia> m_mediaPart;

@@ -30,7 +30,6 @@
 #include "archive/archivetabevents.h"
 #include "archive/archivetabwidget.h"
 #include "archivetabrequests.h"
-#include "archive/archivetabwidgetui.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/oxt3file.h"
 #include "archivedayfixtures.h"
@@ -299,7 +298,7 @@ void tst_ArchiveTabDisplay::open(CArchiveTabWidget &tab)
     // A local service shows all the time; the codes answer fills the tree.
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kFirstDay, m_model7), kWaitMs);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
 }
 
 QStandardItem *tst_ArchiveTabDisplay::dayRow(CArchiveTabWidget &tab, const QDate &date, const QUuid &device) const
@@ -460,12 +459,12 @@ void tst_ArchiveTabDisplay::deviceRowFillsGridHeaderAndEvents()
         OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
         mirror.storage()->system()->geoObjectsHolder()->geoNamesByCodes("45", "6", "789", field, cluster, well);
     }
-    QCOMPARE(tab.form->labelDate->text(), QStringLiteral("04.03.2024"));
-    QCOMPARE(tab.form->labelBrigade->text(), QStringLiteral("Brigade 12 [%1]").arg(m_subdivisionName));
-    QCOMPARE(tab.form->labelWork->text(), QStringLiteral("Drilling"));
-    QCOMPARE(tab.form->labelField->text(), field);
-    QCOMPARE(tab.form->labelCluster->text(), cluster);
-    QCOMPARE(tab.form->labelWell->text(), well);
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelDate")->text(), QStringLiteral("04.03.2024"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelBrigade")->text(), QStringLiteral("Brigade 12 [%1]").arg(m_subdivisionName));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelField")->text(), field);
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelCluster")->text(), cluster);
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWell")->text(), well);
 
     // One cell (no state kept) with both channels, the first one drawn.
     QCOMPARE(tab.chartArea().charts().size(), 1);
@@ -538,14 +537,14 @@ void tst_ArchiveTabDisplay::dayRowsShowAGroup()
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QVERIFY(tab.chartArea().groupMode());
     QCOMPARE(tab.chartArea().pendingRequest().request.dates, (QList<QDate>{kFirstDay, kWeekLater}));
     // Works 3, 15 and 3 again were met: each named.
     QCOMPARE(tab.chartArea().workCodes(), (QStringList{"3", "15", "3"}));
-    QCOMPARE(tab.form->labelWork->text(), QStringLiteral("Drilling, Boring, Drilling"));
-    QCOMPARE(tab.form->labelDate->text(), QStringLiteral("04.03.2024"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling, Boring, Drilling"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelDate")->text(), QStringLiteral("04.03.2024"));
     // A week apart, drawn on two following chart days, the second joined by
     // a dotted segment.
     SChannelCurveData *weight = curve(tab, 0, QStringLiteral("Weight"));
@@ -585,8 +584,8 @@ void tst_ArchiveTabDisplay::persistedGridAndUpdate()
     open(tab);
     // Tall enough for a third of it to hold a row of charts.
     tab.resize(1300, 1700);
-    tab.form->splitterChartAndEvents->setSizes({1400, 200});
-    QTRY_VERIFY_WITH_TIMEOUT(tab.form->scrollAreaChartsTableWidgetContents->height() > 700, kWaitMs);
+    OXTTest::child<QSplitter>(&tab, "splitterChartAndEvents")->setSizes({1400, 200});
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QWidget>(&tab, "scrollAreaChartsTableWidgetContents")->height() > 700, kWaitMs);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
     QCOMPARE(tab.chartArea().charts().size(), 6);
     QCOMPARE(tab.chartArea().rowSplitters().size(), 2);
@@ -662,7 +661,7 @@ void tst_ArchiveTabDisplay::answersAndBuildsThatFailChangeNothing()
     };
     auto unchanged = [&] {
         return tab.chartArea().charts() == charts && rowsOf(tab.chartArea().eventsModel()) == events && tab.chartArea().exportBuffer() == header
-               && tab.form->labelDate->text() == QStringLiteral("04.03.2024") && tab.chartArea().shownRecord().days.size() == 1
+               && OXTTest::child<QLabel>(&tab, "labelDate")->text() == QStringLiteral("04.03.2024") && tab.chartArea().shownRecord().days.size() == 1
                && tab.chartArea().shownRecord().deviceGuid == m_model7;
     };
     // Answers that are not the pending request's are dropped: other dates,
@@ -790,7 +789,7 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
     CArchiveTabWidget tab;
     open(tab);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
-    QTreeView *tree = tab.form->treeViewInfo;
+    QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
     auto at = [&](QStandardItem *item) {
         return tree->visualRect(tab.codesTree().proxy()->mapFromSource(item->index())).center();
     };
@@ -894,7 +893,7 @@ void tst_ArchiveTabDisplay::look()
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QTest::qWait(300);
     keepPicture(&tab, russian ? QStringLiteral("archive-tab-display-ru") : QStringLiteral("archive-tab-display"));

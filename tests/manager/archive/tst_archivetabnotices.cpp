@@ -28,7 +28,6 @@
 #include "archivedayfixtures.h"
 #include "archive/archivetabwidget.h"
 #include "archivetabrequests.h"
-#include "archive/archivetabwidgetui.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "charts/chartsettingsdialogs.h"
@@ -270,7 +269,7 @@ void tst_ArchiveTabNotices::openTab(CArchiveTabWidget &tab, int type)
     tab.resize(1300, 800);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QComboBox *types = tab.form->comboBoxTypeOfInformation;
+    QComboBox *types = OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation");
     types->setCurrentIndex(types->findData(type));
     // The first full answer starts the refresh.
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
@@ -300,7 +299,7 @@ QString tst_ArchiveTabNotices::topName(CArchiveTabWidget &tab, QStandardItem *de
     if (!top)
         return QStringLiteral("<no row>");
     auto *panel = qobject_cast<CCodesViewWidget *>(
-        tab.form->treeViewInfo->indexWidget(tab.codesTree().proxy()->mapFromSource(top->index())));
+        OXTTest::child<QTreeView>(&tab, "treeViewInfo")->indexWidget(tab.codesTree().proxy()->mapFromSource(top->index())));
     QLabel *label = panel ? panel->element(element) : nullptr;
     return label ? label->text() : QStringLiteral("<no panel>");
 }
@@ -390,7 +389,7 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     QVERIFY(first && second);
     const QString secondBefore = topName(tab, second, element, ownRow);
     // The operator opened the first device's day and chose its row.
-    QTreeView *tree = tab.form->treeViewInfo;
+    QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
     tree->expand(tab.codesTree().proxy()->mapFromSource(first->parent()->parent()->index()));
     tree->expand(tab.codesTree().proxy()->mapFromSource(first->parent()->index()));
     tab.codesTree().selectionModel()->select(tab.codesTree().proxy()->mapFromSource(first->index()),
@@ -470,7 +469,7 @@ void tst_ArchiveTabNotices::connectionsAreListedAgain()
 {
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
-    QComboBox *servers = tab.form->comboBoxServerConnection;
+    QComboBox *servers = OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection");
     QCOMPARE(servers->currentText(), QStringLiteral("A"));
     // Renamed by the operator: listed again under the new name, still
     // chosen; as the only connection the tab starts afresh on it.
@@ -529,13 +528,13 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
     QVERIFY(deviceRow(tab, shown, kFirstDay));
 
     // The shown day itself: the display clears, the request and header stay.
-    tab.form->labelBrigade->setText(QStringLiteral("Brigade 7"));
+    OXTTest::child<QLabel>(&tab, "labelBrigade")->setText(QStringLiteral("Brigade 7"));
     QCOMPARE(peer({"delete-day", shown.toString(), kFirstDay.toString(Qt::ISODate)}), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(tab.chartArea().charts().isEmpty(), kWaitMs);
     QVERIFY(tab.chartArea().chartCells().isEmpty() && tab.chartArea().rowSplitters().isEmpty());
     QCOMPARE(tab.chartArea().eventsModel()->rowCount(), 0);
     QVERIFY(tab.chartArea().tableSizeSelector()->isHidden());
-    QCOMPARE(tab.form->labelBrigade->text(), QStringLiteral("Brigade 7"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelBrigade")->text(), QStringLiteral("Brigade 7"));
     QCOMPARE(tab.chartArea().currentRequest().deviceGuid, shown);
     QVERIFY(!deviceRow(tab, shown, kFirstDay));
     QVERIFY(deviceRow(tab, shown, kSecondDay));
@@ -579,16 +578,16 @@ void tst_ArchiveTabNotices::headerFollowsTheDirectory()
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
     showFirstDay(tab);
-    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
     // The periodic refresh is kept out of it: only the directory's notice
     // can bring the new name, however long the wait on a loaded machine.
     tab.channelsRefreshTimer->stop();
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "Brigade 7", m_subdivision.toString()}),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
 }
 
 // The other manager deletes the day on show: the grid and its size picker
@@ -663,7 +662,7 @@ void tst_ArchiveTabNotices::tableSizeReusesCells()
     }
     QCOMPARE(tab.chartArea().rowSplitters().at(1)->widget(1), tab.chartArea().chartCells().at(3));
     // New charts follow the header's check boxes too.
-    tab.form->checkBoxShowWork->setEnabled(true);
+    OXTTest::child<QCheckBox>(&tab, "checkBoxShowWork")->setEnabled(true);
 
     QPointer<CChannelsChart> third = tab.chartArea().charts().at(2);
     QPointer<QGroupBox> thirdCell = tab.chartArea().chartCells().at(2);
@@ -781,26 +780,26 @@ void tst_ArchiveTabNotices::chartTakesTheWholeTab()
     CChannelsChart *chart = tab.chartArea().charts().at(3);
 
     chart->setFullScreenMode(true);
-    QCOMPARE(tab.form->verticalLayout_2->indexOf(cell), tab.form->verticalLayout_2->count() - 1);
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isHidden());
-    QVERIFY(tab.form->comboBoxServerConnection->isHidden());
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(cell), OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->count() - 1);
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isHidden());
+    QVERIFY(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")->isHidden());
     QCOMPARE(row->count(), 1);
     QTest::qWait(20);
     QVERIFY(cell->width() > 1000);
 
     chart->setFullScreenMode(false);
-    QCOMPARE(tab.form->verticalLayout_2->indexOf(cell), -1);
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(cell), -1);
     QCOMPARE(row->indexOf(cell), 1);
     QCOMPARE(row->sizes(), sizes);
-    QCOMPARE(tab.form->verticalLayout_2->itemAt(0)->layout(), tab.form->formLayoutConnection);
-    QCOMPARE(tab.form->verticalLayout_2->indexOf(tab.form->splitterCodesTreeAndChart), 1);
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isVisible());
-    QVERIFY(tab.form->comboBoxServerConnection->isVisible());
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->itemAt(0)->layout(), OXTTest::child<QFormLayout>(&tab, "formLayoutConnection"));
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")), 1);
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isVisible());
+    QVERIFY(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")->isVisible());
 
     // Leaving the tab leaves full screen before the settings are kept.
     chart->setFullScreenMode(true);
     tab.saveSettings();
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isVisible());
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isVisible());
     QCOMPARE(row->indexOf(cell), 1);
 }
 
@@ -818,15 +817,15 @@ void tst_ArchiveTabNotices::mediaPlayerTakesTheWholeTab()
 
     player->setFullScreenMode(true);
     QTRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(&tab), kWaitMs);
-    QVERIFY(tab.form->verticalLayout_2->indexOf(player) >= 0);
-    QCOMPARE(tab.form->verticalLayout_2->contentsMargins(), QMargins(0, 0, 0, 0));
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isHidden());
+    QVERIFY(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(player) >= 0);
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->contentsMargins(), QMargins(0, 0, 0, 0));
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isHidden());
 
     player->setFullScreenMode(false);
     QTRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(tab.mediaPart().mediaFrame()), kWaitMs);
     QVERIFY(tab.mediaPart().mediaLayout()->indexOf(player) >= 0);
-    QCOMPARE(tab.form->verticalLayout_2->contentsMargins(), QMargins(9, 9, 9, 9));
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isVisible());
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->contentsMargins(), QMargins(9, 9, 9, 9));
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isVisible());
 }
 
 void tst_ArchiveTabNotices::settingsApplyAndTheDialogGoes_data()
@@ -929,7 +928,7 @@ void tst_ArchiveTabNotices::look()
     const QString suffix = russian ? QStringLiteral("-ru") : QString();
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     showFirstDay(tab);
     chooseSize(tab.chartArea().tableSizeSelector(), 2, 2);
     // The other manager renames the brigade and moves the second device.
@@ -937,7 +936,7 @@ void tst_ArchiveTabNotices::look()
              QStringLiteral("ok"));
     QCOMPARE(peer({"move-device", m_second.toString(), m_otherSubdivision.toString()}), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_second, kFirstDay)), QStringLiteral("<7>"), kWaitMs);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QTest::qWait(300);
     OXTTest::keepPicture(&tab, QStringLiteral("archive-tab-after-edits") + suffix);
     OXTTest::whenShown<ManagerSettingsArchive>([suffix](ManagerSettingsArchive *dialog) {

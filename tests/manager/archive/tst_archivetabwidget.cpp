@@ -35,7 +35,6 @@
 #include "adminconnection.h"
 #include "archive/archivetabwidget.h"
 #include "archivetabrequests.h"
-#include "archive/archivetabwidgetui.h"
 #include "archive/channeldisplaystate.h"
 #include "archivecodesfixtures.h"
 #include "charts/channelcurvedata.h"
@@ -275,11 +274,11 @@ void tst_ArchiveTabWidget::fillTwoDevices(CArchiveTabWidget &tab)
 void tst_ArchiveTabWidget::withoutConnectionsOffersNone()
 {
     CArchiveTabWidget tab;
-    auto *servers = tab.form->comboBoxServerConnection;
+    auto *servers = OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection");
     QCOMPARE(comboTexts(servers), QStringList{"No available server connections"});
     QVERIFY(tab.currentConnectionGuid().isNull());
     QCOMPARE(tab.codesTree().requestId(), 0u);
-    QCOMPARE(tab.form->comboBoxDateIntervalStandard->currentIndex(), 0);
+    QCOMPARE(OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->currentIndex(), 0);
 }
 
 void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
@@ -288,48 +287,47 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
     CArchiveTabWidget tab;
     // The refresh waits for the first answer.
     QVERIFY(!tab.codesRefreshTimer->isActive());
-    SArchiveTabWidgetUi *ui = tab.form;
     QCOMPARE(tab.objectName(), QStringLiteral("CArchiveTabWidget"));
     // Connections sorted by name; A's host is this computer, so the first
     // request covers all the time: message 29 with two null dates.
-    QCOMPARE(comboTexts(ui->comboBoxServerConnection), (QStringList{"A", "B"}));
+    QCOMPARE(comboTexts(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")), (QStringList{"A", "B"}));
     QCOMPARE(tab.currentConnectionGuid(), m_a->guid());
-    QCOMPARE(ui->comboBoxDateIntervalStandard->currentText(), QStringLiteral("All the time"));
+    QCOMPARE(OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->currentText(), QStringLiteral("All the time"));
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
     COXTMessage *codes = sent(29).first();
     QCOMPARE(codes->operation(), 20);
     QCOMPARE(codes->parameter<uint>(0), tab.codesTree().requestId());
     QVERIFY(codes->parameter<QDate>(1).isNull() && codes->parameter<QDate>(2).isNull());
 
-    QCOMPARE(comboTexts(ui->comboBoxDateIntervalStandard),
+    QCOMPARE(comboTexts(OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")),
              (QStringList{"Today", "Yesterday", "Current week", "Previous week", "Current month", "Previous month",
                           "Current year", "Previous year", "All the time"}));
-    QCOMPARE(comboTexts(ui->comboBoxTypeOfInformation),
+    QCOMPARE(comboTexts(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")),
              (QStringList{"Brigade", "Cluster", "Field", "Well", "Work"}));
-    QCOMPARE(ui->comboBoxTypeOfInformation->currentData().toInt(), 0);
-    QVERIFY(ui->radioButtonDateIntervalStandard->isChecked());
-    QVERIFY(!ui->dateEditDateIntervalFrom->isEnabled() && !ui->dateEditDateIntervalTo->isEnabled());
-    QCOMPARE(ui->dateEditDateIntervalFrom->date(), QDate::currentDate());
-    QVERIFY(!ui->pushButtonDateOk->isEnabled());
-    QCOMPARE(ui->pushButtonDateOk->toolTip(), QStringLiteral("Apply"));
-    QVERIFY(!ui->pushButtonDateOk->icon().isNull());
-    for (QCheckBox *box : {ui->checkBoxShowWork, ui->checkBoxShowDate}) {
+    QCOMPARE(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->currentData().toInt(), 0);
+    QVERIFY(OXTTest::child<QRadioButton>(&tab, "radioButtonDateIntervalStandard")->isChecked());
+    QVERIFY(!OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->isEnabled() && !OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->isEnabled());
+    QCOMPARE(OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->date(), QDate::currentDate());
+    QVERIFY(!OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->isEnabled());
+    QCOMPARE(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->toolTip(), QStringLiteral("Apply"));
+    QVERIFY(!OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->icon().isNull());
+    for (QCheckBox *box : {OXTTest::child<QCheckBox>(&tab, "checkBoxShowWork"), OXTTest::child<QCheckBox>(&tab, "checkBoxShowDate")}) {
         QVERIFY(box->isChecked());
         QVERIFY(!box->isEnabled());
     }
-    QCOMPARE(ui->checkBoxShowWork->toolTip(), QStringLiteral("Show all works on the plot"));
-    QCOMPARE(ui->checkBoxShowDate->toolTip(), QStringLiteral("Show all dates on the plot"));
-    QCOMPARE(ui->groupBoxDateInterval->title(), QStringLiteral("Interval of dates:"));
-    QCOMPARE(ui->labelServerConnection->text(), QStringLiteral("Server connection:"));
-    for (QLabel *value : {ui->labelDate, ui->labelBrigade, ui->labelWork, ui->labelField, ui->labelCluster,
-                          ui->labelWell})
+    QCOMPARE(OXTTest::child<QCheckBox>(&tab, "checkBoxShowWork")->toolTip(), QStringLiteral("Show all works on the plot"));
+    QCOMPARE(OXTTest::child<QCheckBox>(&tab, "checkBoxShowDate")->toolTip(), QStringLiteral("Show all dates on the plot"));
+    QCOMPARE(OXTTest::child<QGroupBox>(&tab, "groupBoxDateInterval")->title(), QStringLiteral("Interval of dates:"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelServerConnection")->text(), QStringLiteral("Server connection:"));
+    for (QLabel *value : {OXTTest::child<QLabel>(&tab, "labelDate"), OXTTest::child<QLabel>(&tab, "labelBrigade"), OXTTest::child<QLabel>(&tab, "labelWork"), OXTTest::child<QLabel>(&tab, "labelField"), OXTTest::child<QLabel>(&tab, "labelCluster"),
+                          OXTTest::child<QLabel>(&tab, "labelWell")})
         QCOMPARE(value->text(), QStringLiteral("-"));
-    QVERIFY(ui->labelBrigadeHeader->font().bold());
-    QCOMPARE(ui->tabWidgetEvents->tabText(0), QStringLiteral("Events"));
+    QVERIFY(OXTTest::child<QLabel>(&tab, "labelBrigadeHeader")->font().bold());
+    QCOMPARE(OXTTest::child<QTabWidget>(&tab, "tabWidgetEvents")->tabText(0), QStringLiteral("Events"));
     QCOMPARE(tab.chartArea().eventsModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Event"));
-    QVERIFY(ui->treeViewInfo->isHeaderHidden());
-    QCOMPARE(ui->treeViewInfo->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(ui->scrollAreaChartsTable->minimumHeight(), 200);
+    QVERIFY(OXTTest::child<QTreeView>(&tab, "treeViewInfo")->isHeaderHidden());
+    QCOMPARE(OXTTest::child<QTreeView>(&tab, "treeViewInfo")->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")->minimumHeight(), 200);
     QVERIFY(tab.chartArea().charts().isEmpty());
     QVERIFY(!tab.mediaPart().mediaPlayer());
 
@@ -379,8 +377,8 @@ void tst_ArchiveTabWidget::settingsAreCheckedAndKept()
         CArchiveTabWidget tab;
         tab.resize(1200, 800);
         QCOMPARE(tab.mediaPart().heightFactor(), loaded);
-        tab.form->splitterCodesTreeAndChart->setSizes({300, 900});
-        codesState = tab.form->splitterCodesTreeAndChart->saveState();
+        OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->setSizes({300, 900});
+        codesState = OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->saveState();
         tab.saveSettings();
     }
     QSettings settings(CArchiveTabWidget::settingsFilePath(), QSettings::IniFormat);
@@ -388,43 +386,42 @@ void tst_ArchiveTabWidget::settingsAreCheckedAndKept()
     QCOMPARE(settings.value(QStringLiteral("SplitterCodesTreeAndChart/SplitterState")).toByteArray(), codesState);
     QVERIFY(!settings.value(QStringLiteral("ChartsEventsSplitter/ChartsEventsSplitterState")).toByteArray().isEmpty());
     CArchiveTabWidget again;
-    QCOMPARE(again.form->splitterCodesTreeAndChart->saveState(), codesState);
+    QCOMPARE(OXTTest::child<QSplitter>(&again, "splitterCodesTreeAndChart")->saveState(), codesState);
 }
 
 void tst_ArchiveTabWidget::intervalControlsAskTheService()
 {
     connectAll();
     CArchiveTabWidget tab;
-    SArchiveTabWidgetUi *ui = tab.form;
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
 
     // "Today" asks for today only.
-    ui->comboBoxDateIntervalStandard->setCurrentIndex(0);
+    OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->setCurrentIndex(0);
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 2, kWaitMs);
     QCOMPARE(sent(29).last()->parameter<QDate>(1), QDate::currentDate());
     QCOMPARE(sent(29).last()->parameter<QDate>(2), QDate::currentDate());
 
     // "Custom" asks at once with the edits' dates and enables them.
-    QTest::mouseClick(ui->radioButtonDateIntevalCustom, Qt::LeftButton);
-    QVERIFY(ui->pushButtonDateOk->isEnabled() && ui->dateEditDateIntervalFrom->isEnabled());
-    QVERIFY(!ui->comboBoxDateIntervalStandard->isEnabled());
+    QTest::mouseClick(OXTTest::child<QRadioButton>(&tab, "radioButtonDateIntevalCustom"), Qt::LeftButton);
+    QVERIFY(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->isEnabled() && OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->isEnabled());
+    QVERIFY(!OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 3, kWaitMs);
 
     // A from-date after the to-date moves the to-date; OK twice asks once.
-    ui->dateEditDateIntervalTo->setDate(QDate(2026, 3, 1));
-    ui->dateEditDateIntervalFrom->setDate(QDate(2026, 3, 5));
-    QCOMPARE(ui->dateEditDateIntervalTo->date(), QDate(2026, 3, 5));
-    ui->dateEditDateIntervalFrom->setDate(QDate(2026, 3, 2));
-    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
-    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
+    OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->setDate(QDate(2026, 3, 1));
+    OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->setDate(QDate(2026, 3, 5));
+    QCOMPARE(OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->date(), QDate(2026, 3, 5));
+    OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->setDate(QDate(2026, 3, 2));
+    QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
+    QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 4, kWaitMs);
     QTest::qWait(200);
     QCOMPARE(sent(29).size(), 4);
     QCOMPARE(sent(29).last()->parameter<QDate>(1), QDate(2026, 3, 2));
     QCOMPARE(sent(29).last()->parameter<QDate>(2), QDate(2026, 3, 5));
     // A change of either date lets OK ask again.
-    ui->dateEditDateIntervalTo->setDate(QDate(2026, 3, 6));
-    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
+    OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->setDate(QDate(2026, 3, 6));
+    QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 5, kWaitMs);
     // The service answers the tab's last request and the minute refresh runs.
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
@@ -441,7 +438,7 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
     CArchiveTabWidget tab;
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
     fillTwoDevices(tab);
-    QTreeView *tree = tab.form->treeViewInfo;
+    QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
 
     // Brigade: one top row, two days, two device rows on the first day.
     QCOMPARE(tab.codesTree().model()->rowCount(), 1);
@@ -461,13 +458,13 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
     QCOMPARE(panelText(tree, deviceIndex, 6), QStringLiteral("Drilling"));
 
     // Work: the same records under the work.
-    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(1));
+    OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(1));
     QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(top(tab)->data(Qt::UserRole + 3).toStringList(), (QStringList{"Drilling", m_subdivisionName}));
     QCOMPARE(panelText(tree, tab.codesTree().proxy()->mapFromSource(top(tab)->child(0)->child(0)->index()), 6),
              QStringLiteral("Brigade 7"));
     // Well: an empty well code still gives rows, named by the geo lookup.
-    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(4));
+    OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(4));
     QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(top(tab)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().keys(),
              (QList<EKVT80CodeType>{KVT80CodeField, KVT80CodeCluster, KVT80CodeWell}));
@@ -475,7 +472,7 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
     QCOMPARE(sent(29).size(), 1);
 
     // The subdivision filter hides what lies in another subdivision.
-    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(0));
+    OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(0));
     tab.subdivisionCombo->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(1, 0));
     QCOMPARE(tab.codesTree().proxy()->rowCount(), 1);
     tab.codesTree().proxy()->filterGuids = {QUuid::createUuid()};
@@ -492,7 +489,7 @@ void tst_ArchiveTabWidget::refreshAndStaleAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *brigade = top(tab);
-    tab.form->treeViewInfo->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
 
     // A stale answer is not the tab's: nothing is kept of it.
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesTree().requestId() + 1000,
@@ -509,7 +506,7 @@ void tst_ArchiveTabWidget::refreshAndStaleAnswers()
     QCOMPARE(brigade->rowCount(), 1);
     QCOMPARE(brigade->child(0)->rowCount(), 1);
     QCOMPARE(brigade->child(0)->child(0)->data(Qt::UserRole).value<QUuid>(), m_device);
-    QVERIFY(tab.form->treeViewInfo->isExpanded(tab.codesTree().proxy()->mapFromSource(brigade->index())));
+    QVERIFY(OXTTest::child<QTreeView>(&tab, "treeViewInfo")->isExpanded(tab.codesTree().proxy()->mapFromSource(brigade->index())));
     QCOMPARE(tab.codesTree().codesInfos().keys(), QList<QUuid>{m_device});
     QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
 
@@ -586,7 +583,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     select(tab, {brigade});
     QTest::qWait(200);
     QCOMPARE(sent(31).size(), before);
-    QVERIFY(!tab.form->checkBoxShowWork->isEnabled());
+    QVERIFY(!OXTTest::child<QCheckBox>(&tab, "checkBoxShowWork")->isEnabled());
 
     // The channels refresh asks for the same record again.
     tab.slotUpdateChartChannelsTimeout();
@@ -637,7 +634,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
     fillTwoDevices(tab);
-    QTreeView *tree = tab.form->treeViewInfo;
+    QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
     QStandardItem *brigade = top(tab);
     tree->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
     auto shown = [&](const QPoint &pos) {
@@ -658,7 +655,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
     QCOMPARE(shown(at(brigade)), (QStringList{"Sort by code", "Sort by name", "Load data", "Delete"}));
     QCOMPARE(shown(QPoint(5, tree->viewport()->height() - 5)), (QStringList{"Sort by code", "Sort by name", "Load data"}));
     // A work row is no brigade: it cannot be deleted whole.
-    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(1));
+    OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(1));
     select(tab, {top(tab)});
     QCOMPARE(shown(at(top(tab))), (QStringList{"Sort by code", "Sort by name", "Load data"}));
 }
@@ -798,7 +795,7 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
         return info;
     };
     COXTMediaInfo *full = media(true);
-    const int areaHeight = tab.form->scrollAreaChartsTable->height();
+    const int areaHeight = OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")->height();
     tab.mediaPart().buildMediaList(full, false);
     delete full;
     QVERIFY(tab.mediaPart().mediaPlayer() && tab.mediaPart().mediaSplitter() && tab.mediaPart().mediaFrame());
@@ -810,15 +807,15 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
     QVERIFY(files.first().filePath.endsWith(QStringLiteral("/R-7092/MediaArchive/0000000000000000/2/"
                                                             "2026-03-04T10.00.00_1_2_3_4_600.mp4"),
                                             Qt::CaseInsensitive));
-    QVERIFY(tab.mediaPart().mediaSplitter()->isAncestorOf(tab.form->scrollAreaChartsTable));
+    QVERIFY(tab.mediaPart().mediaSplitter()->isAncestorOf(OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")));
 
     // An update without files removes the player and gives the grid back.
     COXTMediaInfo *none = media(false);
     tab.mediaPart().buildMediaList(none, true);
     delete none;
     QVERIFY(!tab.mediaPart().mediaPlayer() && !tab.mediaPart().mediaSplitter() && !tab.mediaPart().mediaFrame());
-    QCOMPARE(tab.form->scrollAreaChartsTable->parentWidget(), tab.form->frameChart);
-    QVERIFY(tab.form->verticalLayoutChartsArea->indexOf(tab.form->scrollAreaChartsTable) >= 0);
+    QCOMPARE(OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")->parentWidget(), OXTTest::child<QFrame>(&tab, "frameChart"));
+    QVERIFY(OXTTest::child<QVBoxLayout>(&tab, "verticalLayoutChartsArea")->indexOf(OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")) >= 0);
     QVERIFY(tab.mediaPart().heightFactor() > 0 && tab.mediaPart().heightFactor() < 1);
 }
 
@@ -864,7 +861,7 @@ void tst_ArchiveTabWidget::look()
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
     fillTwoDevices(tab);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QTest::qWait(300);
     OXTTest::keepPicture(&tab, russian ? QStringLiteral("archive-tab-ru") : QStringLiteral("archive-tab"));
     QCoreApplication::removeTranslator(&manager);
