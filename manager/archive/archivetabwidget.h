@@ -180,6 +180,28 @@ public slots:
     void slotPrint(QPrinter *printer);
 
 public:
+    // What the tests of the tab still hold: the codes menu with its actions,
+    // the two refresh timers, the export's day and the deletion's pace.
+    QMenu *codesMenu = nullptr;
+    QMenu *loadDataMenu = nullptr;
+    QMenu *registratorMenu = nullptr;
+    QAction *actionSortByCodes = nullptr;
+    QAction *actionSortByNames = nullptr;
+    QAction *actionLoadArchiveReg = nullptr;
+    QAction *actionLoadArc = nullptr;
+    QAction *actionLoadVideoReg = nullptr;
+    QAction *actionLoadDirectoryReg = nullptr;
+    QAction *actionExport = nullptr;
+    QAction *actionLoadOxt3 = nullptr;
+    QTimer *codesRefreshTimer = nullptr;
+    QTimer *channelsRefreshTimer = nullptr;
+    // The clicked day row's date: with the shown record, the day the export
+    // writes.
+    QDate exportDate;
+    // The pause between two deleted days of a brigade.
+    int brigadeDeletionStepMs = 800;
+
+private:
     // The days still to delete of a brigade deletion, one step per tick.
     struct SBrigadeDeletion
     {
@@ -193,37 +215,6 @@ public:
     void stepBrigadeDeletion();
     bool confirmDeletion();
 
-    bool customDatesApplied = false;
-    QMenu *codesMenu = nullptr;
-    QMenu *loadDataMenu = nullptr;
-    QMenu *registratorMenu = nullptr;
-    bool sortingGuard = false;
-    QAction *actionSortByCodes = nullptr;
-    QAction *actionSortByNames = nullptr;
-    QAction *actionLoadArchiveReg = nullptr;
-    QAction *actionLoadArc = nullptr;
-    QAction *actionLoadVideoReg = nullptr;
-    QAction *actionLoadDirectoryReg = nullptr;
-    QAction *actionDeleteDate = nullptr;
-    QAction *actionDeleteBrigade = nullptr;
-    QAction *actionExport = nullptr;
-    QAction *actionLoadOxt3 = nullptr;
-    QTimer *codesRefreshTimer = nullptr;
-    QTimer *channelsRefreshTimer = nullptr;
-    // The clicked day row's date: with the shown record, the day the export
-    // writes.
-    QDate exportDate;
-
-    // The brigade deletion under way, stepped by its timer.
-    SBrigadeDeletion brigadeDeletion;
-    QTimer *brigadeDeletionTimer = nullptr;
-    QPointer<QProgressDialog> brigadeDeletionProgress;
-    // The pause between two deleted days of a brigade.
-    int brigadeDeletionStepMs = 800;
-
-    CTreeComboBox *subdivisionCombo = nullptr;
-
-private:
     // The construction, one group of the tab each, in this order.
     void buildActions();
     void buildCodesMenu();
@@ -254,6 +245,15 @@ private:
 
     // The fixed layout the form builds; the parts get their widgets from it.
     SArchiveTabWidgetUi *form = nullptr;
+    CTreeComboBox *subdivisionCombo = nullptr;
+    bool customDatesApplied = false;
+    bool sortingGuard = false;
+    QAction *actionDeleteDate = nullptr;
+    QAction *actionDeleteBrigade = nullptr;
+    // The brigade deletion under way, stepped by its timer.
+    SBrigadeDeletion brigadeDeletion;
+    QTimer *brigadeDeletionTimer = nullptr;
+    QPointer<QProgressDialog> brigadeDeletionProgress;
     std::unique_ptr<CArchiveTabCodesTree> m_codesTree;
     std::unique_ptr<CArchiveTabChartArea> m_chartArea;
     std::unique_ptr<CArchiveTabMedia> m_mediaPart;

@@ -450,18 +450,18 @@ void tst_ArchiveTabNotices::subdivisionsFollowTheService()
     QVERIFY(comboHas(QStringLiteral("Second crews")));
     // The operator filters by the project's subdivision; a new one keeps that choice.
     const QModelIndex chosen = tab.codesTree().subdivisionModel()->findItems(m_subdivisionName, Qt::MatchRecursive).first()->index();
-    tab.subdivisionCombo->setCurrentModelIndex(chosen);
+    OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(chosen);
     const QUuid added = m_peer->added({"add-subdivision", "", "Third crews"}, kWaitMs);
     QVERIFY(!added.isNull());
     QTRY_VERIFY_WITH_TIMEOUT(comboHas(QStringLiteral("Third crews")), kWaitMs);
-    QCOMPARE(tab.subdivisionCombo->currentModelIndex().data(Qt::UserRole).toUuid(), m_subdivision);
+    QCOMPARE(OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->currentModelIndex().data(Qt::UserRole).toUuid(), m_subdivision);
 
     // Chosen and then removed on the service: back to all subdivisions.
-    tab.subdivisionCombo->setCurrentModelIndex(
+    OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(
         tab.codesTree().subdivisionModel()->findItems(QStringLiteral("Third crews"), Qt::MatchRecursive).first()->index());
     QCOMPARE(peer({"remove-subdivision", added.toString(), ""}), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(!comboHas(QStringLiteral("Third crews")), kWaitMs);
-    QVERIFY(tab.subdivisionCombo->currentModelIndex().data(Qt::UserRole).toUuid().isNull());
+    QVERIFY(OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->currentModelIndex().data(Qt::UserRole).toUuid().isNull());
     QVERIFY(deviceRow(tab, m_first, kFirstDay));
 }
 

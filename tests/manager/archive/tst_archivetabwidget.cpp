@@ -473,12 +473,12 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
 
     // The subdivision filter hides what lies in another subdivision.
     OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(0));
-    tab.subdivisionCombo->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(1, 0));
+    OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(1, 0));
     QCOMPARE(tab.codesTree().proxy()->rowCount(), 1);
     tab.codesTree().proxy()->filterGuids = {QUuid::createUuid()};
     tab.codesTree().proxy()->invalidate();
     QCOMPARE(tab.codesTree().proxy()->rowCount(), 0);
-    tab.subdivisionCombo->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(0, 0));
+    OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(0, 0));
     QCOMPARE(tab.codesTree().proxy()->rowCount(), 1);
 }
 
@@ -718,11 +718,11 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     OXTTest::answerBox(nullptr, QMessageBox::Yes);
     tab.slotActionDeleteBrigade();
     // It runs from a timer: the progress shows while the GUI goes on.
-    QVERIFY(tab.brigadeDeletionProgress);
-    QCOMPARE(tab.brigadeDeletionProgress->windowTitle(), QStringLiteral("Data deleted"));
-    QCOMPARE(tab.brigadeDeletionProgress->maximum(), 3);
+    QVERIFY(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress"));
+    QCOMPARE(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress")->windowTitle(), QStringLiteral("Data deleted"));
+    QCOMPARE(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress")->maximum(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(!m_tap->sentOfType(49).isEmpty(), kWaitMs);
-    QVERIFY(!tab.brigadeDeletionProgress);
+    QVERIFY(!OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress"));
 
     // Every listed (day, device) pair, as code 48 without the broadcast
     // flag, then the brigade's notice.
