@@ -18,6 +18,7 @@
 #include "archive/dbarchiveinfo.h"
 #include "charts/channelschart.h"
 #include "clientconnection.h"
+#include "clientshareddata.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
 #include "widgets/tablesizeselector.h"

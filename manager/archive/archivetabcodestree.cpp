@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "archive/archiveconnections.h"
+#include "archive/archivedirectorychange.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"

@@ -1,4 +1,5 @@
-// Filing codes tree rows again after a directory change: the rows that
+// The tree and the display after the service's change notices, and the
+// filing of codes tree rows again after a directory change: the rows that
 // depend on the changed object are taken out and added back through the
 // tree's own add operation, which looks the names up afresh and picks the
 // top row by the type of information. Open rows and the selection survive
@@ -10,8 +11,10 @@
 
 #include <algorithm>
 
+#include "archive/archivenotices.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/codestreeroles.h"
+#include "model/stuff.h"
 #include "model/system.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/treecombobox.h"
@@ -174,6 +177,45 @@ void CArchiveTabUpkeep::reselectSubdivision()
         w.slotSubdivisionComboCurrentIndexChanged(w.codesTree().subdivisionCombo()->currentIndex());
     QObject::connect(w.codesTree().subdivisionCombo(), qOverload<int>(&QComboBox::currentIndexChanged), &w,
             &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+}
+
+void CArchiveTabUpkeep::connectServerNotifications()
+{
+    connectArchiveNotices(&w);
+}
+
+void CArchiveTabUpkeep::updateBrigadeCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                           const QVariant &additionalInfo, const QVariant &oldValue)
+{
+    QStringList codes;
+    QUuid subdivisionGuid;
+    if (stuffCodesOfChange(system, true, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
+        updateRowsByStuffCodes(system, OXTCore::KVT80CodeBrigade, codes, subdivisionGuid);
+}
+
+void CArchiveTabUpkeep::updateWorkCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                        const QVariant &additionalInfo, const QVariant &oldValue)
+{
+    QStringList codes;
+    QUuid subdivisionGuid;
+    if (stuffCodesOfChange(system, false, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
+        updateRowsByStuffCodes(system, OXTCore::KVT80CodeWork, codes, subdivisionGuid);
+}
+
+void CArchiveTabUpkeep::updateGeoObjectCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                             const QVariant &, const QVariant &oldValue)
+{
+    TCodeMaps maps;
+    if (geoCodeMapsOfChange(system, objectGuid, offset, oldValue, maps))
+        updateRowsByCodeMaps(system, maps);
+}
+
+void CArchiveTabUpkeep::updateSubdivisionName(COXTSystem *system, const QUuid &objectGuid, uint offset)
+{
+    if (offset != OXTCore::COXTSubdivision::NamePropertyId)
+        return;
+    reselectSubdivision();
+    updateRowsOfSubdivision(system, objectGuid);
 }
 
 } // namespace OXTGui

@@ -82,11 +82,6 @@ QMap<QModelIndex, QList<int>> pickedDeviceRows(QStandardItemModel *model, Picks 
 
 } // namespace
 
-void CArchiveTabUpkeep::connectServerNotifications()
-{
-    connectArchiveNotices(&w);
-}
-
 // --- connections -------------------------------------------------------------
 
 bool CArchiveTabWidget::isCurrentConnection(const QUuid &connectionGuid) const
@@ -156,40 +151,6 @@ void CArchiveTabWidget::slotConnectionChangedOXTObject(const QUuid &connectionGu
         break;
     default: break;
     }
-}
-
-void CArchiveTabUpkeep::updateBrigadeCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
-                                           const QVariant &additionalInfo, const QVariant &oldValue)
-{
-    QStringList codes;
-    QUuid subdivisionGuid;
-    if (stuffCodesOfChange(system, true, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
-        updateRowsByStuffCodes(system, OXTCore::KVT80CodeBrigade, codes, subdivisionGuid);
-}
-
-void CArchiveTabUpkeep::updateWorkCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
-                                        const QVariant &additionalInfo, const QVariant &oldValue)
-{
-    QStringList codes;
-    QUuid subdivisionGuid;
-    if (stuffCodesOfChange(system, false, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
-        updateRowsByStuffCodes(system, OXTCore::KVT80CodeWork, codes, subdivisionGuid);
-}
-
-void CArchiveTabUpkeep::updateGeoObjectCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
-                                             const QVariant &, const QVariant &oldValue)
-{
-    TCodeMaps maps;
-    if (geoCodeMapsOfChange(system, objectGuid, offset, oldValue, maps))
-        updateRowsByCodeMaps(system, maps);
-}
-
-void CArchiveTabUpkeep::updateSubdivisionName(COXTSystem *system, const QUuid &objectGuid, uint offset)
-{
-    if (offset != OXTCore::COXTSubdivision::NamePropertyId)
-        return;
-    reselectSubdivision();
-    updateRowsOfSubdivision(system, objectGuid);
 }
 
 void CArchiveTabWidget::slotConnectionAddedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid,
