@@ -206,9 +206,11 @@ void CArchiveTabWidget::prepareIntervalAndHeader()
 // The refresh timers, started by the full answers.
 void CArchiveTabWidget::buildTimers()
 {
-    codesRefreshTimer = new QTimer;
+    codesRefreshTimer = new QTimer(this);
+    codesRefreshTimer->setObjectName(QStringLiteral("codesRefreshTimer"));
     codesRefreshTimer->setInterval(kRefreshMs);
-    channelsRefreshTimer = new QTimer;
+    channelsRefreshTimer = new QTimer(this);
+    channelsRefreshTimer->setObjectName(QStringLiteral("channelsRefreshTimer"));
     channelsRefreshTimer->setInterval(kRefreshMs);
     brigadeDeletionTimer = new QTimer(this);
     brigadeDeletionTimer->setSingleShot(true);

@@ -180,26 +180,11 @@ public slots:
     void slotPrint(QPrinter *printer);
 
 public:
-    // What the tests of the tab still hold: the codes menu with its actions,
-    // the two refresh timers, the export's day and the deletion's pace.
-    QMenu *codesMenu = nullptr;
-    QMenu *loadDataMenu = nullptr;
-    QMenu *registratorMenu = nullptr;
-    QAction *actionSortByCodes = nullptr;
-    QAction *actionSortByNames = nullptr;
-    QAction *actionLoadArchiveReg = nullptr;
-    QAction *actionLoadArc = nullptr;
-    QAction *actionLoadVideoReg = nullptr;
-    QAction *actionLoadDirectoryReg = nullptr;
-    QAction *actionExport = nullptr;
-    QAction *actionLoadOxt3 = nullptr;
-    QTimer *codesRefreshTimer = nullptr;
-    QTimer *channelsRefreshTimer = nullptr;
     // The clicked day row's date: with the shown record, the day the export
     // writes.
     QDate exportDate;
     // The pause between two deleted days of a brigade.
-    int brigadeDeletionStepMs = 800;
+    void setBrigadeDeletionStepMs(int ms) { brigadeDeletionStepMs = ms; }
 
 private:
     // The days still to delete of a brigade deletion, one step per tick.
@@ -246,6 +231,21 @@ private:
     // The fixed layout the form builds; the parts get their widgets from it.
     SArchiveTabWidgetUi *form = nullptr;
     CTreeComboBox *subdivisionCombo = nullptr;
+    QMenu *codesMenu = nullptr;
+    QMenu *loadDataMenu = nullptr;
+    QMenu *registratorMenu = nullptr;
+    QAction *actionSortByCodes = nullptr;
+    QAction *actionSortByNames = nullptr;
+    QAction *actionLoadArchiveReg = nullptr;
+    QAction *actionLoadArc = nullptr;
+    QAction *actionLoadVideoReg = nullptr;
+    QAction *actionLoadDirectoryReg = nullptr;
+    QAction *actionExport = nullptr;
+    QAction *actionLoadOxt3 = nullptr;
+    // The minute refreshes, started by the full answers.
+    QTimer *codesRefreshTimer = nullptr;
+    QTimer *channelsRefreshTimer = nullptr;
+    int brigadeDeletionStepMs = 800;
     bool customDatesApplied = false;
     bool sortingGuard = false;
     QAction *actionDeleteDate = nullptr;

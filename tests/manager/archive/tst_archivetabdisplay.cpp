@@ -29,6 +29,7 @@
 #include "adminconnection.h"
 #include "archive/archivetabevents.h"
 #include "archive/archivetabwidget.h"
+#include "archivetabmenu.h"
 #include "archivetabrequests.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/oxt3file.h"
@@ -296,7 +297,7 @@ void tst_ArchiveTabDisplay::open(CArchiveTabWidget &tab)
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     // A local service shows all the time; the codes answer fills the tree.
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kFirstDay, m_model7), kWaitMs);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
 }
@@ -798,10 +799,10 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
     auto exportOffered = [&](QStandardItem *row, bool trigger) {
         bool enabled = false;
         whenMenuShown([&enabled, &tab, trigger](QMenu *menu) {
-            enabled = tab.actionExport->isVisible() && tab.actionExport->isEnabled();
+            enabled = tabCodesAction(tab, QStringLiteral("Export"))->isVisible() && tabCodesAction(tab, QStringLiteral("Export"))->isEnabled();
             menu->close();
             if (trigger && enabled)
-                QTimer::singleShot(0, tab.actionExport, &QAction::trigger);
+                QTimer::singleShot(0, tabCodesAction(tab, QStringLiteral("Export")), &QAction::trigger);
         });
         tab.slotTreeViewInfoContextMenuRequested(at(row));
         return enabled;

@@ -272,7 +272,7 @@ void tst_ArchiveTabNotices::openTab(CArchiveTabWidget &tab, int type)
     QComboBox *types = OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation");
     types->setCurrentIndex(types->findData(type));
     // The first full answer starts the refresh.
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(tab.codesTree().model()->rowCount() > 0, kWaitMs);
 }
 
@@ -581,7 +581,7 @@ void tst_ArchiveTabNotices::headerFollowsTheDirectory()
     QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
     // The periodic refresh is kept out of it: only the directory's notice
     // can bring the new name, however long the wait on a loaded machine.
-    tab.channelsRefreshTimer->stop();
+    OXTTest::child<QTimer>(&tab, "channelsRefreshTimer")->stop();
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);

@@ -34,6 +34,7 @@
 #include "../mainwindow/frametap.h"
 #include "adminconnection.h"
 #include "archive/archivetabwidget.h"
+#include "archivetabmenu.h"
 #include "archivetabrequests.h"
 #include "archive/channeldisplaystate.h"
 #include "archivecodesfixtures.h"
@@ -286,7 +287,7 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
     connectAll();
     CArchiveTabWidget tab;
     // The refresh waits for the first answer.
-    QVERIFY(!tab.codesRefreshTimer->isActive());
+    QVERIFY(!OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive());
     QCOMPARE(tab.objectName(), QStringLiteral("CArchiveTabWidget"));
     // Connections sorted by name; A's host is this computer, so the first
     // request covers all the time: message 29 with two null dates.
@@ -339,17 +340,17 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
 
     // The codes menu.
     QStringList entries;
-    for (QAction *action : tab.codesMenu->actions())
+    for (QAction *action : tabCodesMenu(tab)->actions())
         entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
     QCOMPARE(entries, (QStringList{"Sort by code", "Sort by name", "|", "Load data", "Export", "|", "Delete",
                                    "Delete"}));
     QStringList loads;
-    for (QAction *action : tab.loadDataMenu->actions())
+    for (QAction *action : tabCodesSubmenu(tab, QStringLiteral("Load data"))->actions())
         loads << action->text();
     QCOMPARE(loads, (QStringList{"Load archive from device", "Load archive OXT 3.0",
                                  "Load data from the registrator"}));
-    QCOMPARE(tab.registratorMenu->actions().size(), 3);
-    QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
+    QCOMPARE(tabCodesSubmenu(tab, QStringLiteral("Load data from the registrator"))->actions().size(), 3);
+    QCOMPARE(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->interval(), 60000);
 }
 
 void tst_ArchiveTabWidget::settingsAreCheckedAndKept_data()
@@ -424,7 +425,7 @@ void tst_ArchiveTabWidget::intervalControlsAskTheService()
     QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 5, kWaitMs);
     // The service answers the tab's last request and the minute refresh runs.
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     tab.slotUpdateCodesTreeTimerTimeout();
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 6, kWaitMs);
     QVERIFY(tab.codesTree().isUpdateRequest());
@@ -436,7 +437,7 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
 
@@ -486,7 +487,7 @@ void tst_ArchiveTabWidget::refreshAndStaleAnswers()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *brigade = top(tab);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
@@ -508,7 +509,7 @@ void tst_ArchiveTabWidget::refreshAndStaleAnswers()
     QCOMPARE(brigade->child(0)->child(0)->data(Qt::UserRole).value<QUuid>(), m_device);
     QVERIFY(OXTTest::child<QTreeView>(&tab, "treeViewInfo")->isExpanded(tab.codesTree().proxy()->mapFromSource(brigade->index())));
     QCOMPARE(tab.codesTree().codesInfos().keys(), QList<QUuid>{m_device});
-    QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
+    QCOMPARE(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->interval(), 60000);
 
     // A refresh with nothing left empties the tree.
     refreshAsked(tab);
@@ -521,7 +522,7 @@ void tst_ArchiveTabWidget::numericCodesSortAsNumbers()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     answer(tab, {info(m_device, {{m_day, {{"10", "3"}, {"A1", "3"}, {"9", "3"}}}})});
     QCOMPARE(tab.codesTree().model()->rowCount(), 3);
     QStringList order;
@@ -536,7 +537,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *brigade = top(tab);
     QStandardItem *firstDay = brigade->child(0);
@@ -561,7 +562,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     // The service keeps no data of that day: its answer lists no date, so
     // it shows nothing and starts no refresh.
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
-    QVERIFY(!tab.channelsRefreshTimer->isActive());
+    QVERIFY(!OXTTest::child<QTimer>(&tab, "channelsRefreshTimer")->isActive());
     QVERIFY(tab.chartArea().charts().isEmpty());
 
     // The same row again asks again.
@@ -596,16 +597,16 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
 void tst_ArchiveTabWidget::sortActionsStayExclusive()
 {
     CArchiveTabWidget tab;
-    QVERIFY(tab.actionSortByCodes->isChecked() && !tab.actionSortByNames->isChecked());
-    tab.actionSortByNames->trigger();
-    QVERIFY(tab.actionSortByNames->isChecked() && !tab.actionSortByCodes->isChecked());
+    QVERIFY(tabCodesAction(tab, QStringLiteral("Sort by code"))->isChecked() && !tabCodesAction(tab, QStringLiteral("Sort by name"))->isChecked());
+    tabCodesAction(tab, QStringLiteral("Sort by name"))->trigger();
+    QVERIFY(tabCodesAction(tab, QStringLiteral("Sort by name"))->isChecked() && !tabCodesAction(tab, QStringLiteral("Sort by code"))->isChecked());
     QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 7);
     // The checked one cannot be unchecked.
-    tab.actionSortByNames->trigger();
-    QVERIFY(tab.actionSortByNames->isChecked());
+    tabCodesAction(tab, QStringLiteral("Sort by name"))->trigger();
+    QVERIFY(tabCodesAction(tab, QStringLiteral("Sort by name"))->isChecked());
     QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 7);
-    tab.actionSortByCodes->trigger();
-    QVERIFY(tab.actionSortByCodes->isChecked() && !tab.actionSortByNames->isChecked());
+    tabCodesAction(tab, QStringLiteral("Sort by code"))->trigger();
+    QVERIFY(tabCodesAction(tab, QStringLiteral("Sort by code"))->isChecked() && !tabCodesAction(tab, QStringLiteral("Sort by name"))->isChecked());
     QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 6);
 }
 
@@ -617,8 +618,8 @@ void tst_ArchiveTabWidget::loadActionsAreHandedOn()
     QSignalSpy video(&tab, &CArchiveTabWidget::signalLoadVideoReg);
     QSignalSpy directory(&tab, &CArchiveTabWidget::signalLoadDirectoryReg);
     QSignalSpy oxt3(&tab, &CArchiveTabWidget::signalLoadOXT3);
-    for (QAction *action : {tab.actionLoadArc, tab.actionLoadArchiveReg, tab.actionLoadVideoReg,
-                            tab.actionLoadDirectoryReg, tab.actionLoadOxt3})
+    for (QAction *action : {tabCodesAction(tab, QStringLiteral("Load archive from device")), tabCodesAction(tab, QStringLiteral("Archive")), tabCodesAction(tab, QStringLiteral("Video")),
+                            tabCodesAction(tab, QStringLiteral("Directory")), tabCodesAction(tab, QStringLiteral("Load archive OXT 3.0"))})
         action->trigger();
     QCOMPARE(arc.count() + archive.count() + video.count() + directory.count(), 4);
     QCOMPARE(oxt3.count(), 1);
@@ -632,7 +633,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
     tab.resize(1200, 800);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
     QStandardItem *brigade = top(tab);
@@ -664,7 +665,7 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *day = top(tab)->child(0);
     QStandardItem *second = day->child(1);
@@ -709,8 +710,8 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     connectAll();
     CArchiveTabWidget tab;
     tab.show();
-    tab.brigadeDeletionStepMs = 30;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    tab.setBrigadeDeletionStepMs(30);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     select(tab, {top(tab)});
     m_tap->clear();
@@ -859,7 +860,7 @@ void tst_ArchiveTabWidget::look()
     tab.resize(1400, 850);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QTest::qWait(300);
