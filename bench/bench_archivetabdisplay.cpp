@@ -53,9 +53,9 @@ qint64 weekToFirstDraw(CArchiveTabWidget &tab, const COXTDBKVT80ArchiveChannelsI
         points += curve->pointCount();
         curve->visible = true;
     }
-    tab.chartArea.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-    tab.chartArea.buildChartGrid(holder, r.dates.first(), decoder.dayCount);
-    tab.chartArea.fillNewCharts(holder, curves);
+    tab.chartArea().fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    tab.chartArea().buildChartGrid(holder, r.dates.first(), decoder.dayCount);
+    tab.chartArea().fillNewCharts(holder, curves);
     tab.repaint();
     QApplication::processEvents();
     tab.grab();
@@ -69,9 +69,9 @@ qint64 monthToFilledTable(CArchiveTabWidget &tab, const COXTDBKVT80ArchiveChanne
     timer.start();
     CArchiveTabDecoder decoder(r, false);
     decoder.run(info);
-    tab.chartArea.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    tab.chartArea().fillEventsTable(decoder.eventTimes, decoder.eventTexts);
     QApplication::processEvents();
-    rows = tab.eventsModel->rowCount();
+    rows = tab.chartArea().eventsModel()->rowCount();
     return timer.elapsed();
 }
 

@@ -1,7 +1,7 @@
 // The archive tab's chart area: the media player over the chart grid while
 // the shown days have video, the position markers that follow it, and the
 // chart layout kept in the shown device's persisted client state.
-#include "archivetabwidget.h"
+#include "archivetabmediapart.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -12,6 +12,7 @@
 
 #include "archive/archivedisplaystate.h"
 #include "archive/archivemediaarea.h"
+#include "archive/archivetabchartarea.h"
 #include "archive/archiveconnections.h"
 #include "archive/archivetabwidgetui.h"
 #include "charts/channelcurvedata.h"
@@ -52,17 +53,36 @@ QString mediaFilePath(const QString &serialHex, int camera, const QString &fileN
     return OXTPlatform::joinPath(folder, fileName);
 }
 
+constexpr int kTabLayoutMargin = 9;
+
 } // namespace
+
+CArchiveTabMedia::CArchiveTabMedia(IArchiveTabMediaOwner &owner, QWidget &tab, const SArchiveTabWidgetUi &form,
+                                   const CArchiveTabChartArea &chartArea)
+    : m_owner(owner)
+    , m_tab(tab)
+    , m_form(form)
+    , m_chartArea(chartArea)
+{
+}
+
+CArchiveTabMedia::~CArchiveTabMedia()
+{
+    delete m_player;
+    delete m_layout;
+    delete m_frame;
+    delete m_splitter;
+}
 
 void CArchiveTabMedia::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool update)
 {
     if (!mediaInfo)
         return;
-    const QUuid connectionGuid = w.currentConnectionGuid();
+    const QUuid connectionGuid = m_owner.currentConnectionGuid();
     CClientConnection *connection = connectedConnection(connectionGuid);
     if (!connection)
         return;
-    const QUuid deviceGuid = w.pendingChannelsRequest.request.deviceGuid;
+    const QUuid deviceGuid = m_chartArea.pendingRequest().request.deviceGuid;
     QString serialHex;
     {
         OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
@@ -75,12 +95,12 @@ void CArchiveTabMedia::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool up
         serialHex = state->serialNumber()->toHex();
     }
 
-    bool found = w.mediaPlayer != nullptr;
-    if (w.mediaPlayer && !update) {
+    bool found = m_player != nullptr;
+    if (m_player && !update) {
         hideMediaPlayer();
         found = false;
     }
-    const QList<QDate> dates = w.pendingChannelsRequest.request.dates;
+    const QList<QDate> dates = m_chartArea.pendingRequest().request.dates;
     SMediaFileInfoList files;
     qint64 dayOffset = 0;
     for (const QDate &date : dates) {
@@ -109,52 +129,47 @@ void CArchiveTabMedia::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool up
         }
         dayOffset += 86400;
     }
-    if (!files.isEmpty() && w.mediaPlayer)
-        w.mediaPlayer->setMediaItems(files);
+    if (!files.isEmpty() && m_player)
+        m_player->setMediaItems(files);
     else if (files.isEmpty() && found)
         hideMediaPlayer();
 }
 
 void CArchiveTabMedia::showMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, qint16 dayCount)
 {
-    if (!w.mediaFrame) {
-        w.mediaFrame = new QFrame(&w);
-        w.mediaFrame->setObjectName(QStringLiteral("mediaFrame"));
-        w.mediaFrame->setFrameShape(QFrame::StyledPanel);
-        w.mediaFrame->setFrameShadow(QFrame::Sunken);
+    if (!m_frame) {
+        m_frame = new QFrame(&m_tab);
+        m_frame->setObjectName(QStringLiteral("mediaFrame"));
+        m_frame->setFrameShape(QFrame::StyledPanel);
+        m_frame->setFrameShadow(QFrame::Sunken);
     }
-    if (!w.mediaSplitter) {
-        w.mediaSplitter = new QSplitter(Qt::Vertical, &w);
-        w.mediaSplitter->setObjectName(QStringLiteral("mediaSplitter"));
-        w.mediaSplitter->setChildrenCollapsible(false);
-        QScrollArea *area = w.form->scrollAreaChartsTable;
+    if (!m_splitter) {
+        m_splitter = new QSplitter(Qt::Vertical, &m_tab);
+        m_splitter->setObjectName(QStringLiteral("mediaSplitter"));
+        m_splitter->setChildrenCollapsible(false);
+        QScrollArea *area = m_form.scrollAreaChartsTable;
         const int h = area->height();
-        w.form->verticalLayoutChartsArea->removeWidget(area);
-        w.form->verticalLayoutChartsArea->addWidget(w.mediaSplitter);
-        w.mediaSplitter->addWidget(w.mediaFrame);
-        w.mediaSplitter->addWidget(area);
+        m_form.verticalLayoutChartsArea->removeWidget(area);
+        m_form.verticalLayoutChartsArea->addWidget(m_splitter);
+        m_splitter->addWidget(m_frame);
+        m_splitter->addWidget(area);
         // The splitter takes the grid's place at the grid's size.
-        w.mediaSplitter->resize(area->size());
-        const int m = int(h * w.mediaHeightFactor);
-        w.mediaSplitter->setSizes({m, h - m});
+        m_splitter->resize(area->size());
+        const int m = int(h * m_heightFactor);
+        m_splitter->setSizes({m, h - m});
     }
-    if (!w.mediaLayout)
-        w.mediaLayout = new QVBoxLayout(w.mediaFrame);
-    if (!w.mediaPlayer) {
-        w.mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, w.mediaFrame);
+    if (!m_layout)
+        m_layout = new QVBoxLayout(m_frame);
+    if (!m_player) {
+        m_player = new CMediaPlayerWidget(connectionGuid, deviceGuid, m_frame);
         const int daySeconds = QTime(0, 0).secsTo(QTime(23, 59, 59, 999));
-        w.mediaPlayer->setDuration(quint32(daySeconds * dayCount));
-        w.mediaLayout->addWidget(w.mediaPlayer);
-        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, &w,
-                &CArchiveTabWidget::slotMediaPlayerWidgetPositionChanged);
-        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, &w,
-                &CArchiveTabWidget::slotMediaPlayerWidgetPositionMoved);
-        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, &w,
-                &CArchiveTabWidget::slotMediaPlayerFullScreenModeChanged);
+        m_player->setDuration(quint32(daySeconds * dayCount));
+        m_layout->addWidget(m_player);
+        m_owner.listenToMediaPlayer(m_player);
     }
-    const QList<QDate> dates = w.pendingChannelsRequest.request.dates;
+    const QList<QDate> dates = m_chartArea.pendingRequest().request.dates;
     const QDateTime start(dates.isEmpty() ? QDate() : dates.first(), QTime(0, 0));
-    for (CChannelsChart *chart : qAsConst(w.charts)) {
+    for (CChannelsChart *chart : m_chartArea.charts()) {
         chart->setPositionMarker(start);
         chart->setPositionMarkerVisible(true);
     }
@@ -162,47 +177,37 @@ void CArchiveTabMedia::showMediaPlayer(const QUuid &connectionGuid, const QUuid 
 
 void CArchiveTabMedia::hideMediaPlayer()
 {
-    const double share = removeArchiveMediaPlayer({w.mediaFrame, w.mediaSplitter, w.mediaLayout, w.mediaPlayer},
-                                                  w.charts,
-                                                  {w.form->scrollAreaChartsTable, w.form->frameChart,
-                                                   w.form->verticalLayoutChartsArea, 0, true});
+    const double share = removeArchiveMediaPlayer({m_frame, m_splitter, m_layout, m_player},
+                                                  m_chartArea.charts(),
+                                                  {m_form.scrollAreaChartsTable, m_form.frameChart,
+                                                   m_form.verticalLayoutChartsArea, 0, true});
     if (share >= 0)
-        w.mediaHeightFactor = share;
+        m_heightFactor = share;
 }
 
 void CArchiveTabMedia::movePositionMarkers(quint32 seconds)
 {
-    const QList<QDate> dates = w.pendingChannelsRequest.request.dates;
+    const QList<QDate> dates = m_chartArea.pendingRequest().request.dates;
     const QDateTime position = QDateTime(dates.isEmpty() ? QDate() : dates.first(), QTime(0, 0)).addSecs(seconds);
-    for (CChannelsChart *chart : qAsConst(w.charts))
+    for (CChannelsChart *chart : m_chartArea.charts())
         chart->setPositionMarker(position);
-}
-
-void CArchiveTabWidget::slotMediaPlayerWidgetPositionChanged(uint seconds)
-{
-    mediaPart.movePositionMarkers(seconds);
-}
-
-void CArchiveTabWidget::slotMediaPlayerWidgetPositionMoved(uint seconds)
-{
-    mediaPart.movePositionMarkers(seconds);
 }
 
 void CArchiveTabMedia::saveChartStates()
 {
-    if (w.charts.isEmpty())
+    if (m_chartArea.charts().isEmpty())
         return;
-    CClientConnection *connection = connectedConnection(w.currentConnectionGuid());
+    CClientConnection *connection = connectedConnection(m_owner.currentConnectionGuid());
     COXTFrontSystem *front = connection ? frontSystemOf(connection) : nullptr;
-    COXTFrontDevice *device = front ? front->frontDevice(w.currentRequest.deviceGuid) : nullptr;
+    COXTFrontDevice *device = front ? front->frontDevice(m_chartArea.currentRequest().deviceGuid) : nullptr;
     COXTFrontDisplayArchiveChartStateHolder *holder = device ? device->displayArchiveChartStateHolder() : nullptr;
     if (!holder)
         return;
-    if (w.tableSizeSelector)
-        holder->setChartsTableSize(QPoint(w.tableSizeSelector->currentWidth(), w.tableSizeSelector->currentHeight()));
+    if (m_chartArea.tableSizeSelector())
+        holder->setChartsTableSize(QPoint(m_chartArea.tableSizeSelector()->currentWidth(), m_chartArea.tableSizeSelector()->currentHeight()));
 
-    const double height = w.form->scrollAreaChartsTableWidgetContents->height();
-    const double width = w.form->scrollAreaChartsTableWidgetContents->width();
+    const double height = m_form.scrollAreaChartsTableWidgetContents->height();
+    const double width = m_form.scrollAreaChartsTableWidgetContents->width();
     auto fractions = [](const QList<int> &sizes, double whole) {
         QList<double> factors;
         for (int size : sizes)
@@ -214,21 +219,21 @@ void CArchiveTabMedia::saveChartStates()
         vertical = new COXTFrontDisplayArchiveSplitterState;
         holder->setDisplayArchiveVerticalSplitterState(vertical);
     }
-    vertical->setSizeFactors(fractions(w.chartsSplitter ? w.chartsSplitter->sizes() : QList<int>(), height));
+    vertical->setSizeFactors(fractions(m_chartArea.chartsSplitter() ? m_chartArea.chartsSplitter()->sizes() : QList<int>(), height));
 
     QList<COXTFrontDisplayArchiveSplitterState *> &rows = holder->displayArchiveHorizontalSplitterStates();
-    for (int i = 0; i < w.rowSplitters.size(); ++i) {
+    for (int i = 0; i < m_chartArea.rowSplitters().size(); ++i) {
         COXTFrontDisplayArchiveSplitterState *row = i < rows.size() ? rows.at(i) : nullptr;
         if (!row) {
             row = new COXTFrontDisplayArchiveSplitterState;
             rows.append(row);
         }
-        row->setSizeFactors(fractions(w.rowSplitters.at(i) ? w.rowSplitters.at(i)->sizes() : QList<int>(), width));
+        row->setSizeFactors(fractions(m_chartArea.rowSplitters().at(i) ? m_chartArea.rowSplitters().at(i)->sizes() : QList<int>(), width));
     }
 
     QList<COXTFrontDisplayChartState *> &states = holder->displayChartStates();
-    for (int i = 0; i < w.charts.size(); ++i) {
-        CChannelsChart *chart = w.charts.at(i);
+    for (int i = 0; i < m_chartArea.charts().size(); ++i) {
+        CChannelsChart *chart = m_chartArea.charts().at(i);
         if (!chart)
             continue;
         COXTFrontDisplayChartState *state = i < states.size() ? states.at(i) : nullptr;
@@ -256,6 +261,42 @@ void CArchiveTabMedia::saveChartStates()
             saveChannelDisplayState(channelState, curve);
         }
     }
+}
+
+void CArchiveTabMedia::setPlayerAlone(bool on)
+{
+    if (!m_player || !m_frame || !m_layout)
+        return;
+    QVBoxLayout *layout = m_form.verticalLayout_2;
+    const bool alone = layout->indexOf(m_player) >= 0;
+    if (on == alone)
+        return;
+    if (on) {
+        m_owner.takeOutMainContent();
+        m_layout->removeWidget(m_player);
+        m_player->setParent(&m_tab);
+        layout->addWidget(m_player);
+        layout->setContentsMargins(0, 0, 0, 0);
+    } else {
+        layout->removeWidget(m_player);
+        m_player->setParent(m_frame);
+        m_layout->addWidget(m_player);
+        m_owner.putBackMainContent();
+        layout->setContentsMargins(kTabLayoutMargin, kTabLayoutMargin, kTabLayoutMargin, kTabLayoutMargin);
+    }
+    m_player->show();
+}
+
+void CArchiveTabMedia::leaveFullScreen()
+{
+    if (m_player && m_player->isFullScreenMode())
+        m_player->setFullScreenMode(false);
+}
+
+void CArchiveTabMedia::keepHeightFactor()
+{
+    if (m_frame && m_splitter && m_splitter->height() > 0)
+        m_heightFactor = double(m_frame->height()) / double(m_splitter->height());
 }
 
 } // namespace OXTGui

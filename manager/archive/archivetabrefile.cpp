@@ -1,4 +1,5 @@
-// Filing codes tree rows again after a directory change: the rows that
+// The tree and the display after the service's change notices, and the
+// filing of codes tree rows again after a directory change: the rows that
 // depend on the changed object are taken out and added back through the
 // tree's own add operation, which looks the names up afresh and picks the
 // top row by the type of information. Open rows and the selection survive
@@ -10,8 +11,10 @@
 
 #include <algorithm>
 
+#include "archive/archivenotices.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/codestreeroles.h"
+#include "model/stuff.h"
 #include "model/system.h"
 #include "widgets/codessortfilterproxymodel.h"
 #include "widgets/treecombobox.h"
@@ -53,11 +56,11 @@ struct SRowInView
 template <class Picks>
 void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
 {
-    tab.treeUpdateGuard = true;
-    const QModelIndex selected = tab.codesTree.selectedSourceIndex();
+    tab.codesTree().setRefiling(true);
+    const QModelIndex selected = tab.codesTree().selectedSourceIndex();
     QMap<QModelIndex, QList<int>> removals;
     QList<SRefiledRow> refiled;
-    QStandardItemModel *model = tab.codesModel;
+    QStandardItemModel *model = tab.codesTree().model();
     for (int row = 0; row < model->rowCount(); ++row) {
         SRowInView view;
         view.top = model->item(row);
@@ -79,7 +82,7 @@ void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
                 for (auto it = view.united.cbegin(); it != view.united.cend(); ++it)
                     entry.codes.insert(it.key(), it.value());
                 entry.date = day->data(kDateRole).toDate();
-                tab.codesTree.codesItemsViewState(view.top, day, view.device, selected, entry.topExpanded, entry.dayExpanded,
+                tab.codesTree().codesItemsViewState(view.top, day, view.device, selected, entry.topExpanded, entry.dayExpanded,
                                         entry.selection);
                 refiled << entry;
             }
@@ -88,16 +91,16 @@ void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
         }
     }
     if (!removals.isEmpty())
-        tab.codesTree.removeCodesTreeRows(removals);
+        tab.codesTree().removeCodesTreeRows(removals);
     for (const SRefiledRow &entry : qAsConst(refiled))
-        tab.codesTree.addCodesInfoItem(system, entry.deviceGuid, entry.codes, entry.date, entry.topExpanded, entry.dayExpanded,
+        tab.codesTree().addCodesInfoItem(system, entry.deviceGuid, entry.codes, entry.date, entry.topExpanded, entry.dayExpanded,
                              entry.selection.second ? entry.selection.first : 0);
-    tab.treeUpdateGuard = false;
+    tab.codesTree().setRefiling(false);
 }
 
 int typeOfInformation(const CArchiveTabWidget &tab)
 {
-    return tab.form->comboBoxTypeOfInformation->currentData().toInt();
+    return tab.codesTree().typeOfInformation();
 }
 
 // Depth first, the model's item whose GUID is the one given.
@@ -134,7 +137,7 @@ void CArchiveTabUpkeep::updateRowsByCodeMaps(COXTSystem *system, const TCodeMaps
 void CArchiveTabUpkeep::updateRowsByStuffCodes(COXTSystem *system, int codeType, const QStringList &codes,
                                                const QUuid &subdivisionGuid)
 {
-    if (!system || w.form->comboBoxTypeOfInformation->count() == 0 || !system->stuffHolder())
+    if (!system || !w.codesTree().hasTypeOfInformation() || !system->stuffHolder())
         return;
     const auto kind = OXTCore::EKVT80CodeType(codeType);
     const bool grouped = typeOfInformation(w) == codeType;
@@ -152,7 +155,7 @@ void CArchiveTabUpkeep::updateRowsByStuffCodes(COXTSystem *system, int codeType,
 
 void CArchiveTabUpkeep::updateRowsOfSubdivision(COXTSystem *system, const QUuid &subdivisionGuid)
 {
-    if (!system || w.form->comboBoxTypeOfInformation->count() == 0)
+    if (!system || !w.codesTree().hasTypeOfInformation())
         return;
     const bool byStuff = typeOfInformation(w) <= OXTCore::KVT80CodeWork;
     refileRows(w, system, [&](const SRowInView &row) {
@@ -163,17 +166,56 @@ void CArchiveTabUpkeep::updateRowsOfSubdivision(COXTSystem *system, const QUuid 
 
 void CArchiveTabUpkeep::reselectSubdivision()
 {
-    const QUuid chosen = w.subdivisionCombo->currentModelIndex().data(Qt::UserRole).toUuid();
-    QObject::disconnect(w.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &w,
+    const QUuid chosen = w.codesTree().subdivisionCombo()->currentModelIndex().data(Qt::UserRole).toUuid();
+    QObject::disconnect(w.codesTree().subdivisionCombo(), qOverload<int>(&QComboBox::currentIndexChanged), &w,
                &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-    w.codesTree.fillSubdivisions();
-    const QModelIndex found = findSubdivisionItem(w.subdivisionModel, QModelIndex(), chosen);
+    w.codesTree().fillSubdivisions();
+    const QModelIndex found = findSubdivisionItem(w.codesTree().subdivisionModel(), QModelIndex(), chosen);
     if (found.isValid())
-        w.subdivisionCombo->setCurrentModelIndex(found);
+        w.codesTree().subdivisionCombo()->setCurrentModelIndex(found);
     else
-        w.slotSubdivisionComboCurrentIndexChanged(w.subdivisionCombo->currentIndex());
-    QObject::connect(w.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &w,
+        w.slotSubdivisionComboCurrentIndexChanged(w.codesTree().subdivisionCombo()->currentIndex());
+    QObject::connect(w.codesTree().subdivisionCombo(), qOverload<int>(&QComboBox::currentIndexChanged), &w,
             &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+}
+
+void CArchiveTabUpkeep::connectServerNotifications()
+{
+    connectArchiveNotices(&w);
+}
+
+void CArchiveTabUpkeep::updateBrigadeCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                           const QVariant &additionalInfo, const QVariant &oldValue)
+{
+    QStringList codes;
+    QUuid subdivisionGuid;
+    if (stuffCodesOfChange(system, true, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
+        updateRowsByStuffCodes(system, OXTCore::KVT80CodeBrigade, codes, subdivisionGuid);
+}
+
+void CArchiveTabUpkeep::updateWorkCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                        const QVariant &additionalInfo, const QVariant &oldValue)
+{
+    QStringList codes;
+    QUuid subdivisionGuid;
+    if (stuffCodesOfChange(system, false, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
+        updateRowsByStuffCodes(system, OXTCore::KVT80CodeWork, codes, subdivisionGuid);
+}
+
+void CArchiveTabUpkeep::updateGeoObjectCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
+                                             const QVariant &, const QVariant &oldValue)
+{
+    TCodeMaps maps;
+    if (geoCodeMapsOfChange(system, objectGuid, offset, oldValue, maps))
+        updateRowsByCodeMaps(system, maps);
+}
+
+void CArchiveTabUpkeep::updateSubdivisionName(COXTSystem *system, const QUuid &objectGuid, uint offset)
+{
+    if (offset != OXTCore::COXTSubdivision::NamePropertyId)
+        return;
+    reselectSubdivision();
+    updateRowsOfSubdivision(system, objectGuid);
 }
 
 } // namespace OXTGui

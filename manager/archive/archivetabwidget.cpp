@@ -45,8 +45,6 @@ using OXTClient::CClientConnectionHolder;
 namespace {
 
 constexpr int kGuidRole = Qt::UserRole;
-constexpr int kFilterRole = Qt::UserRole + 5;
-constexpr int kCodeSortRole = Qt::UserRole + 6;
 constexpr int kRefreshMs = 60000;
 
 const struct {
@@ -90,7 +88,8 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
     form->setupUi(this);
 
     buildActions();
-    buildEventsModel();
+    m_chartArea.reset(new CArchiveTabChartArea(*this, *this, *form));
+    m_mediaPart.reset(new CArchiveTabMedia(*this, *this, *form, *m_chartArea));
     buildCodesMenu();
     buildSubdivisionCombo();
     prepareIntervalAndHeader();
@@ -106,16 +105,12 @@ CArchiveTabWidget::CArchiveTabWidget(QWidget *parent)
             form->comboBoxDateIntervalStandard->setCurrentIndex(8);
     }
 
-    buildCodesTreeModel();
-    codesTree.fillSubdivisions();
-    codesProxy->invalidate();
-    codesTree.refreshCodesIndexWidgets();
-    codesTree.sendCodesRequest(false);
-
-    chartsSplitter = new QSplitter(Qt::Vertical);
-    chartsSplitter->setChildrenCollapsible(false);
-    chartsSplitter->setHandleWidth(1);
-    form->verticalLayoutChartsTable->addWidget(chartsSplitter);
+    m_codesTree.reset(new CArchiveTabCodesTree(
+        *this, {form->treeViewInfo, form->comboBoxServerConnection, form->comboBoxTypeOfInformation, subdivisionCombo}));
+    m_codesTree->fillSubdivisions();
+    m_codesTree->proxy()->invalidate();
+    m_codesTree->refreshCodesIndexWidgets();
+    m_codesTree->sendCodesRequest(false);
 
     // The wiring comes last, so the settings above reach no slot.
     wireForm();
@@ -146,18 +141,6 @@ void CArchiveTabWidget::buildActions()
     connect(actionLoadOxt3, &QAction::triggered, this, &W::slotActionLoadOxt3);
 }
 
-// The events model.
-void CArchiveTabWidget::buildEventsModel()
-{
-    eventsModel = new QStandardItemModel(0, 3);
-    eventsModel->setHorizontalHeaderItem(0, new QStandardItem(QObject::tr("Date", "TabArchive")));
-    eventsModel->setHorizontalHeaderItem(1, new QStandardItem(QObject::tr("Time", "TabArchive")));
-    eventsModel->setHorizontalHeaderItem(2, new QStandardItem(QObject::tr("Event", "TabArchive")));
-    form->treeViewEvents->setModel(eventsModel);
-    form->treeViewEvents->setSortingEnabled(false);
-    form->treeViewEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
-}
-
 // The codes menu.
 void CArchiveTabWidget::buildCodesMenu()
 {
@@ -183,8 +166,6 @@ void CArchiveTabWidget::buildSubdivisionCombo()
 {
     subdivisionCombo = new CTreeComboBox;
     subdivisionCombo->setObjectName(QStringLiteral("subdivisionCombo"));
-    subdivisionModel = new QStandardItemModel;
-    subdivisionCombo->setModel(subdivisionModel);
     form->verticalLayoutSubdivision->addWidget(subdivisionCombo);
     setTabOrder(form->comboBoxTypeOfInformation, subdivisionCombo);
     setTabOrder(subdivisionCombo, form->treeViewInfo);
@@ -225,31 +206,15 @@ void CArchiveTabWidget::prepareIntervalAndHeader()
 // The refresh timers, started by the full answers.
 void CArchiveTabWidget::buildTimers()
 {
-    codesRefreshTimer = new QTimer;
+    codesRefreshTimer = new QTimer(this);
+    codesRefreshTimer->setObjectName(QStringLiteral("codesRefreshTimer"));
     codesRefreshTimer->setInterval(kRefreshMs);
-    channelsRefreshTimer = new QTimer;
+    channelsRefreshTimer = new QTimer(this);
+    channelsRefreshTimer->setObjectName(QStringLiteral("channelsRefreshTimer"));
     channelsRefreshTimer->setInterval(kRefreshMs);
     brigadeDeletionTimer = new QTimer(this);
     brigadeDeletionTimer->setSingleShot(true);
     connect(brigadeDeletionTimer, &QTimer::timeout, this, &W::stepBrigadeDeletion);
-}
-
-// The codes tree over its sorting proxy.
-void CArchiveTabWidget::buildCodesTreeModel()
-{
-    codesModel = new QStandardItemModel(0, 1);
-    codesProxy = new CArhiveCodesSortFilterProxyModel;
-    codesProxy->setSourceModel(codesModel);
-    codesProxy->setFilterRole(kFilterRole);
-    codesProxy->setSortRole(kCodeSortRole);
-    codesProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    QTreeView *tree = form->treeViewInfo;
-    tree->setModel(codesProxy);
-    tree->setSortingEnabled(true);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->sortByColumn(0, Qt::AscendingOrder);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    codesSelectionModel = tree->selectionModel();
 }
 
 void CArchiveTabWidget::wireForm()
@@ -269,7 +234,7 @@ void CArchiveTabWidget::wireForm()
             &W::slotDateIntervalStandardComboCurrentIndexChanged);
     connect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &W::slotSubdivisionComboCurrentIndexChanged);
-    connect(codesSelectionModel, &QItemSelectionModel::selectionChanged, this,
+    connect(m_codesTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &W::slotSelectionCodesModelSelectionChanged);
     connect(form->treeViewInfo, &QTreeView::customContextMenuRequested, this, &W::slotTreeViewInfoContextMenuRequested);
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
@@ -286,27 +251,15 @@ CArchiveTabWidget::~CArchiveTabWidget()
 {
     brigadeDeletionTimer->stop();
     delete brigadeDeletionProgress.data();
-    // The chart grid goes first, with its rows.
-    chartArea.deleteChartGrid();
-    delete tableSizeSelector;
+    // The chart grid goes first, with its rows, and the events view's model.
+    m_chartArea.reset();
     // The views go before their models.
     delete subdivisionCombo;
-    delete subdivisionModel;
-    form->treeViewInfo->setModel(nullptr);
-    form->treeViewEvents->setModel(nullptr);
-    delete codesProxy;
-    delete codesModel;
-    delete eventsModel;
-    qDeleteAll(codesInfos);
-    codesInfos.clear();
+    m_codesTree.reset();
     delete codesMenu;
     delete codesRefreshTimer;
     delete channelsRefreshTimer;
-    delete chartsSplitter;
-    delete mediaPlayer;
-    delete mediaLayout;
-    delete mediaFrame;
-    delete mediaSplitter;
+    m_mediaPart.reset();
     delete form;
 }
 
@@ -340,7 +293,7 @@ void CArchiveTabWidget::loadSettings()
     const double factor =
         settings.value(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor")).toDouble(&isDouble);
     if (isDouble)
-        mediaHeightFactor = qBound(0.0, factor, 1.0);
+        m_mediaPart->setHeightFactor(qBound(0.0, factor, 1.0));
     const QVariant eventsSplitter = settings.value(QStringLiteral("ChartsEventsSplitter/ChartsEventsSplitterState"));
     if (eventsSplitter.type() == QVariant::ByteArray && !eventsSplitter.toByteArray().isEmpty())
         form->splitterChartAndEvents->restoreState(eventsSplitter.toByteArray());
@@ -348,24 +301,17 @@ void CArchiveTabWidget::loadSettings()
 
 void CArchiveTabWidget::saveSettings()
 {
-    if (mediaPlayer && mediaPlayer->isFullScreenMode())
-        mediaPlayer->setFullScreenMode(false);
-    for (CChannelsChart *chart : qAsConst(charts)) {
-        if (chart && chart->isFullScreenMode()) {
-            chart->setFullScreenMode(false);
-            break;
-        }
-    }
-    mediaPart.saveChartStates();
-    if (mediaFrame && mediaSplitter && mediaSplitter->height() > 0)
-        mediaHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+    m_mediaPart->leaveFullScreen();
+    m_chartArea->leaveFullScreen();
+    m_mediaPart->saveChartStates();
+    m_mediaPart->keepHeightFactor();
 
     // The folder may be missing on a first run.
     QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerSettings")));
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("SplitterCodesTreeAndChart/SplitterState"),
                       form->splitterCodesTreeAndChart->saveState());
-    settings.setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), mediaHeightFactor);
+    settings.setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), m_mediaPart->heightFactor());
     settings.setValue(QStringLiteral("ChartsEventsSplitter/ChartsEventsSplitterState"),
                       form->splitterChartAndEvents->saveState());
 }

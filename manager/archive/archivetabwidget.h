@@ -13,6 +13,9 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 #include "archive/archivedirectorychange.h"
 #include "archive/archiverequests.h"
 #include "archive/archivetabchartarea.h"
@@ -29,6 +32,7 @@ class QPrinter;
 class QItemSelectionModel;
 class QMenu;
 class QProgressDialog;
+class QPushButton;
 class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
@@ -61,7 +65,10 @@ struct SChannelCurveData;
 // channel data of one device and one or more days (message 31), shown in the
 // chart area with an optional media player above it. The main window creates
 // it when the page opens and calls saveSettings before it deletes it.
-class CArchiveTabWidget : public QWidget
+class CArchiveTabWidget : public QWidget,
+                          private IArchiveTabCodesOwner,
+                          private IArchiveTabChartOwner,
+                          private IArchiveTabMediaOwner
 {
     Q_OBJECT
 
@@ -75,15 +82,15 @@ public:
     static QString settingsFilePath();
 
     // The tab's parts, each with one job; the slots hand their work to them.
-    CArchiveTabCodesTree codesTree{*this};
-    CArchiveTabChartArea chartArea{*this};
-    CArchiveTabMedia mediaPart{*this};
+    CArchiveTabCodesTree &codesTree() const { return *m_codesTree; }
+    CArchiveTabChartArea &chartArea() const { return *m_chartArea; }
+    CArchiveTabMedia &mediaPart() const { return *m_mediaPart; }
     CArchiveTabUpkeep upkeep{*this};
 
     void fillServerConnections();
     // The chosen interval; both stay as given when no radio button is on.
-    void intervalDates(QDate &from, QDate &to) const;
-    QUuid currentConnectionGuid() const;
+    void intervalDates(QDate &from, QDate &to) const override;
+    QUuid currentConnectionGuid() const override;
 
 signals:
     void signalLoadArc();
@@ -173,6 +180,13 @@ public slots:
     void slotPrint(QPrinter *printer);
 
 public:
+    // The clicked day row's date: with the shown record, the day the export
+    // writes.
+    QDate exportDate;
+    // The pause between two deleted days of a brigade.
+    void setBrigadeDeletionStepMs(int ms) { brigadeDeletionStepMs = ms; }
+
+private:
     // The days still to delete of a brigade deletion, one step per tick.
     struct SBrigadeDeletion
     {
@@ -186,74 +200,63 @@ public:
     void stepBrigadeDeletion();
     bool confirmDeletion();
 
+    // The construction, one group of the tab each, in this order.
+    void buildActions();
+    void buildCodesMenu();
+    void buildSubdivisionCombo();
+    void prepareIntervalAndHeader();
+    void buildTimers();
+    void wireForm();
+
+    // What the parts ask of the tab.
+    void showRecordHeader(const QStringList &texts) override;
+    void saveChartStates() override;
+    void hideMediaPlayer() override;
+    void listenToGridChart(CChannelsChart *chart) override;
+    void listenToCellButtons(QPushButton *settings, QPushButton *print) override;
+    void listenToTableSize(CTableSizeSelector *selector, bool listen) override;
+    void listenToRowSplitter(QSplitter *rowSplitter, bool listen) override;
+    void listenToMediaPlayer(CMediaPlayerWidget *player) override;
+    // The connection row and the codes tree with the charts leave the tab's
+    // layout while one widget is shown alone, and come back after.
+    void takeOutMainContent() override;
+    void putBackMainContent() override;
+
+    // Whether a notice is for the connection chosen in the tab.
+    bool isCurrentConnection(const QUuid &connectionGuid) const;
+    // Re-lists the connections keeping the chosen one; refilter tells from
+    // whether the chosen one is still listed if the tab starts afresh.
+    void relistConnections(const std::function<bool(bool)> &refilter);
+
+    // The fixed layout the form builds; the parts get their widgets from it.
     SArchiveTabWidgetUi *form = nullptr;
     CTreeComboBox *subdivisionCombo = nullptr;
-    QStandardItemModel *subdivisionModel = nullptr;
-    QStandardItemModel *eventsModel = nullptr;
-    quint32 codesRequestId = 0;
-    bool codesUpdate = false;
-    SArchiveChannelsRequest currentRequest;
-    SArchiveChannelsPendingRequest pendingChannelsRequest;
-    bool customDatesApplied = false;
-    QStandardItemModel *codesModel = nullptr;
-    CArhiveCodesSortFilterProxyModel *codesProxy = nullptr;
-    QItemSelectionModel *codesSelectionModel = nullptr;
-    QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> codesInfos;
-    QList<CChannelsChart *> charts;
     QMenu *codesMenu = nullptr;
     QMenu *loadDataMenu = nullptr;
     QMenu *registratorMenu = nullptr;
-    bool sortingGuard = false;
-    bool treeUpdateGuard = false;
     QAction *actionSortByCodes = nullptr;
     QAction *actionSortByNames = nullptr;
     QAction *actionLoadArchiveReg = nullptr;
     QAction *actionLoadArc = nullptr;
     QAction *actionLoadVideoReg = nullptr;
     QAction *actionLoadDirectoryReg = nullptr;
-    QAction *actionDeleteDate = nullptr;
-    QAction *actionDeleteBrigade = nullptr;
     QAction *actionExport = nullptr;
     QAction *actionLoadOxt3 = nullptr;
+    // The minute refreshes, started by the full answers.
     QTimer *codesRefreshTimer = nullptr;
     QTimer *channelsRefreshTimer = nullptr;
-    CTableSizeSelector *tableSizeSelector = nullptr;
-    QSplitter *chartsSplitter = nullptr;
-    QList<QSplitter *> rowSplitters;
-    CMediaPlayerWidget *mediaPlayer = nullptr;
-    QVBoxLayout *mediaLayout = nullptr;
-    QFrame *mediaFrame = nullptr;
-    QSplitter *mediaSplitter = nullptr;
-    double mediaHeightFactor = 0;
-    QList<int> fullScreenRowSizes;
-    CChannelsChart *chartChosenForSettings = nullptr;
-    ManagerSettingsArchive *lastSettingsDialog = nullptr;
-    QStringList workCodes;
-    bool groupMode = false;
-    QList<QGroupBox *> chartCells;
-    // The .oxt3 header of one day of the shown device; with the shown record
-    // and the clicked day row, what the export writes.
-    QByteArray exportBuffer;
-    SArchiveTabRecord shownRecord;
-    QDate exportDate;
-
+    int brigadeDeletionStepMs = 800;
+    bool customDatesApplied = false;
+    bool sortingGuard = false;
+    QAction *actionDeleteDate = nullptr;
+    QAction *actionDeleteBrigade = nullptr;
     // The brigade deletion under way, stepped by its timer.
     SBrigadeDeletion brigadeDeletion;
     QTimer *brigadeDeletionTimer = nullptr;
     QPointer<QProgressDialog> brigadeDeletionProgress;
-    // The pause between two deleted days of a brigade.
-    int brigadeDeletionStepMs = 800;
-
-private:
-    // The construction, one group of the tab each, in this order.
-    void buildActions();
-    void buildEventsModel();
-    void buildCodesMenu();
-    void buildSubdivisionCombo();
-    void prepareIntervalAndHeader();
-    void buildTimers();
-    void buildCodesTreeModel();
-    void wireForm();
+    std::unique_ptr<CArchiveTabCodesTree> m_codesTree;
+    std::unique_ptr<CArchiveTabChartArea> m_chartArea;
+    std::unique_ptr<CArchiveTabMedia> m_mediaPart;
 };
 
 } // namespace OXTGui

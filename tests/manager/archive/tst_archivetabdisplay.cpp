@@ -29,7 +29,8 @@
 #include "adminconnection.h"
 #include "archive/archivetabevents.h"
 #include "archive/archivetabwidget.h"
-#include "archive/archivetabwidgetui.h"
+#include "archivetabmenu.h"
+#include "archivetabrequests.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/oxt3file.h"
 #include "archivedayfixtures.h"
@@ -296,15 +297,15 @@ void tst_ArchiveTabDisplay::open(CArchiveTabWidget &tab)
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     // A local service shows all the time; the codes answer fills the tree.
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kFirstDay, m_model7), kWaitMs);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
 }
 
 QStandardItem *tst_ArchiveTabDisplay::dayRow(CArchiveTabWidget &tab, const QDate &date, const QUuid &device) const
 {
-    for (int t = 0; t < tab.codesModel->rowCount(); ++t) {
-        QStandardItem *top = tab.codesModel->item(t);
+    for (int t = 0; t < tab.codesTree().model()->rowCount(); ++t) {
+        QStandardItem *top = tab.codesTree().model()->item(t);
         for (int d = 0; top && d < top->rowCount(); ++d) {
             QStandardItem *day = top->child(d);
             if (!day || day->data(kDateRole).toDate() != date)
@@ -335,10 +336,10 @@ void tst_ArchiveTabDisplay::select(CArchiveTabWidget &tab, const QList<QStandard
 {
     QItemSelection selection;
     for (QStandardItem *item : items) {
-        const QModelIndex index = tab.codesProxy->mapFromSource(item->index());
+        const QModelIndex index = tab.codesTree().proxy()->mapFromSource(item->index());
         selection.select(index, index);
     }
-    tab.codesSelectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tab.codesTree().selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 bool tst_ArchiveTabDisplay::show(CArchiveTabWidget &tab, const QList<QStandardItem *> &items)
@@ -350,18 +351,18 @@ bool tst_ArchiveTabDisplay::show(CArchiveTabWidget &tab, const QList<QStandardIt
     QSignalSpy answers(CClientConnectionHolder::instance(),
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
     select(tab, items);
-    const uint id = tab.pendingChannelsRequest.requestId;
+    const uint id = tab.chartArea().pendingRequest().requestId;
     return QTest::qWaitFor([&] {
         for (const QList<QVariant> &answer : answers)
             if (answer.at(1).toUInt() == id)
                 return true;
         return false;
-    }, kWaitMs) && !tab.charts.isEmpty();
+    }, kWaitMs) && !tab.chartArea().charts().isEmpty();
 }
 
 SChannelCurveData *tst_ArchiveTabDisplay::curve(CArchiveTabWidget &tab, int chart, const QString &name) const
 {
-    CChannelsChart *c = tab.charts.value(chart);
+    CChannelsChart *c = tab.chartArea().charts().value(chart);
     for (int i = 0; c && c->channelDataAt(i); ++i) {
         if (c->channelDataAt(i)->name == name)
             return c->channelDataAt(i);
@@ -449,7 +450,7 @@ void tst_ArchiveTabDisplay::deviceRowFillsGridHeaderAndEvents()
     CArchiveTabWidget tab;
     open(tab);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
-    QVERIFY(!tab.groupMode);
+    QVERIFY(!tab.chartArea().groupMode());
 
     // The header: the record's codes by name.
     QString field;
@@ -459,19 +460,19 @@ void tst_ArchiveTabDisplay::deviceRowFillsGridHeaderAndEvents()
         OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
         mirror.storage()->system()->geoObjectsHolder()->geoNamesByCodes("45", "6", "789", field, cluster, well);
     }
-    QCOMPARE(tab.form->labelDate->text(), QStringLiteral("04.03.2024"));
-    QCOMPARE(tab.form->labelBrigade->text(), QStringLiteral("Brigade 12 [%1]").arg(m_subdivisionName));
-    QCOMPARE(tab.form->labelWork->text(), QStringLiteral("Drilling"));
-    QCOMPARE(tab.form->labelField->text(), field);
-    QCOMPARE(tab.form->labelCluster->text(), cluster);
-    QCOMPARE(tab.form->labelWell->text(), well);
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelDate")->text(), QStringLiteral("04.03.2024"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelBrigade")->text(), QStringLiteral("Brigade 12 [%1]").arg(m_subdivisionName));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelField")->text(), field);
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelCluster")->text(), cluster);
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWell")->text(), well);
 
     // One cell (no state kept) with both channels, the first one drawn.
-    QCOMPARE(tab.charts.size(), 1);
-    QCOMPARE(tab.chartCells.size(), 1);
-    QCOMPARE(tab.rowSplitters.size(), 1);
-    QCOMPARE(tab.tableSizeSelector->currentWidth(), uchar(1));
-    QGroupBox *cell = tab.chartCells.first();
+    QCOMPARE(tab.chartArea().charts().size(), 1);
+    QCOMPARE(tab.chartArea().chartCells().size(), 1);
+    QCOMPARE(tab.chartArea().rowSplitters().size(), 1);
+    QCOMPARE(tab.chartArea().tableSizeSelector()->currentWidth(), uchar(1));
+    QGroupBox *cell = tab.chartArea().chartCells().first();
     QVERIFY(cell->isVisible() && cell->title().isEmpty());
     QList<QPushButton *> buttons = cell->findChildren<QPushButton *>();
     QCOMPARE(buttons.size(), 2);
@@ -482,7 +483,7 @@ void tst_ArchiveTabDisplay::deviceRowFillsGridHeaderAndEvents()
     SChannelCurveData *pressure = curve(tab, 0, QStringLiteral("Pressure"));
     QVERIFY(weight && pressure);
     QVERIFY(weight->visible && !pressure->visible);
-    QCOMPARE(tab.charts.first()->channelDataAt(0), weight);
+    QCOMPARE(tab.chartArea().charts().first()->channelDataAt(0), weight);
     // The block of work 15 is not this record's; a missing value and a time
     // jump of 2 s break the line.
     QCOMPARE(times(weight, kFirstDay), (QList<double>{36000, 36001, 36002, 36006, 36009, 36012}));
@@ -492,7 +493,7 @@ void tst_ArchiveTabDisplay::deviceRowFillsGridHeaderAndEvents()
     QCOMPARE(splits(pressure), (QList<int>{3, 6}));
 
     // The events, the work change completed by the next parameters block.
-    QCOMPARE(rowsOf(tab.eventsModel),
+    QCOMPARE(rowsOf(tab.chartArea().eventsModel()),
              (QList<QStringList>{
                  {"04.03.2024", "10:00:01", "Switching-on the device"},
                  {"", "10:00:02", "Entering correct PIN-code (level of specialist of the service KiP)"},
@@ -500,9 +501,9 @@ void tst_ArchiveTabDisplay::deviceRowFillsGridHeaderAndEvents()
                  {"", "10:00:04", "Change settings: work code from 3 to 15"},
                  {"", "10:00:07", "Switching state lock relays. Relays in the on state: "},
              }));
-    QCOMPARE(tab.eventsModel->item(0, 0)->data(Qt::UserRole + 1).toDate(), kFirstDay);
-    QCOMPARE(tab.eventsModel->item(1, 1)->data(Qt::UserRole + 1).toTime(), QTime(10, 0, 2));
-    QVERIFY(!tab.eventsModel->item(0, 2)->isEditable());
+    QCOMPARE(tab.chartArea().eventsModel()->item(0, 0)->data(Qt::UserRole + 1).toDate(), kFirstDay);
+    QCOMPARE(tab.chartArea().eventsModel()->item(1, 1)->data(Qt::UserRole + 1).toTime(), QTime(10, 0, 2));
+    QVERIFY(!tab.chartArea().eventsModel()->item(0, 2)->isEditable());
 }
 
 void tst_ArchiveTabDisplay::modelSevenDayBreaksAndWordsEvents()
@@ -516,7 +517,7 @@ void tst_ArchiveTabDisplay::modelSevenDayBreaksAndWordsEvents()
     QCOMPARE(times(weight, kFirstDay), (QList<double>{28800, 28804, 28805, 28807}));
     QCOMPARE(weight->yValues.first(), 12.34);
     QCOMPARE(splits(weight), (QList<int>{1, 2, 3}));
-    QCOMPARE(rowsOf(tab.eventsModel),
+    QCOMPARE(rowsOf(tab.chartArea().eventsModel()),
              (QList<QStringList>{
                  {"04.03.2024", "08:00:01", "Changing the brigade code from 12"},
                  {"", "08:00:01", "On channel Weight the sensor type was changed to x"},
@@ -537,14 +538,14 @@ void tst_ArchiveTabDisplay::dayRowsShowAGroup()
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
-    QVERIFY(tab.groupMode);
-    QCOMPARE(tab.pendingChannelsRequest.request.dates, (QList<QDate>{kFirstDay, kWeekLater}));
+    QVERIFY(tab.chartArea().groupMode());
+    QCOMPARE(tab.chartArea().pendingRequest().request.dates, (QList<QDate>{kFirstDay, kWeekLater}));
     // Works 3, 15 and 3 again were met: each named.
-    QCOMPARE(tab.workCodes, (QStringList{"3", "15", "3"}));
-    QCOMPARE(tab.form->labelWork->text(), QStringLiteral("Drilling, Boring, Drilling"));
-    QCOMPARE(tab.form->labelDate->text(), QStringLiteral("04.03.2024"));
+    QCOMPARE(tab.chartArea().workCodes(), (QStringList{"3", "15", "3"}));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling, Boring, Drilling"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelDate")->text(), QStringLiteral("04.03.2024"));
     // A week apart, drawn on two following chart days, the second joined by
     // a dotted segment.
     SChannelCurveData *weight = curve(tab, 0, QStringLiteral("Weight"));
@@ -553,10 +554,10 @@ void tst_ArchiveTabDisplay::dayRowsShowAGroup()
              (QList<double>{36000, 36001, 36002, 36005, 36006, 36009, 36012, 86400 + 32400, 86400 + 32402}));
     QCOMPARE(weight->bridgeIndexes, QList<int>{7});
     // The events of the second day keep its real date.
-    const QList<QStringList> rows = rowsOf(tab.eventsModel);
+    const QList<QStringList> rows = rowsOf(tab.chartArea().eventsModel());
     QCOMPARE(rows.size(), 6);
     QCOMPARE(rows.at(5), (QStringList{"11.03.2024", "09:00:01", "Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(tab.eventsModel->item(5, 0)->data(Qt::UserRole + 1).toDate(), kWeekLater);
+    QCOMPARE(tab.chartArea().eventsModel()->item(5, 0)->data(Qt::UserRole + 1).toDate(), kWeekLater);
 }
 
 void tst_ArchiveTabDisplay::persistedGridAndUpdate()
@@ -584,35 +585,35 @@ void tst_ArchiveTabDisplay::persistedGridAndUpdate()
     open(tab);
     // Tall enough for a third of it to hold a row of charts.
     tab.resize(1300, 1700);
-    tab.form->splitterChartAndEvents->setSizes({1400, 200});
-    QTRY_VERIFY_WITH_TIMEOUT(tab.form->scrollAreaChartsTableWidgetContents->height() > 700, kWaitMs);
+    OXTTest::child<QSplitter>(&tab, "splitterChartAndEvents")->setSizes({1400, 200});
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QWidget>(&tab, "scrollAreaChartsTableWidgetContents")->height() > 700, kWaitMs);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
-    QCOMPARE(tab.charts.size(), 6);
-    QCOMPARE(tab.rowSplitters.size(), 2);
+    QCOMPARE(tab.chartArea().charts().size(), 6);
+    QCOMPARE(tab.chartArea().rowSplitters().size(), 2);
     QList<int> tags;
-    for (QGroupBox *cell : qAsConst(tab.chartCells))
+    for (QGroupBox *cell : qAsConst(tab.chartArea().chartCells()))
         tags << cell->findChildren<QPushButton *>().first()->property("Tag").toInt();
     QCOMPARE(tags, (QList<int>{0, 1, 2, 3, 4, 5}));
     // The rows share the height 0.7 to 0.3.
-    const QList<int> heights = tab.chartsSplitter->sizes();
+    const QList<int> heights = tab.chartArea().chartsSplitter()->sizes();
     QCOMPARE(heights.size(), 2);
     QVERIFY2(qAbs(double(heights.at(0)) / (heights.at(0) + heights.at(1)) - 0.7) < 0.02,
              qPrintable(QStringLiteral("%1 %2").arg(heights.at(0)).arg(heights.at(1))));
-    for (CChannelsChart *chart : qAsConst(tab.charts))
+    for (CChannelsChart *chart : qAsConst(tab.chartArea().charts()))
         QCOMPARE(chart->channelTitles().size(), 2);
     const QString pressureTitle = curve(tab, 1, QStringLiteral("Pressure"))->title();
     QVERIFY2(curve(tab, 1, QStringLiteral("Pressure"))->visible, qPrintable(pressureTitle));
     QVERIFY(!curve(tab, 1, QStringLiteral("Weight"))->visible);
     QVERIFY(curve(tab, 0, QStringLiteral("Weight"))->visible);
     // The cells of the last display are not left behind on the check boxes.
-    QPointer<CChannelsChart> old = tab.charts.first();
+    QPointer<CChannelsChart> old = tab.chartArea().charts().first();
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model7, QStringLiteral("3"))}));
     QVERIFY(!old);
 
     // An update of the shown record keeps the grid and its settings, gives
     // the channels new samples and files a new channel in title order.
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
-    QList<CChannelsChart *> charts = tab.charts;
+    QList<CChannelsChart *> charts = tab.chartArea().charts();
     curve(tab, 1, QStringLiteral("Weight"))->color = QColor(1, 2, 3);
     QVERIFY(storeServiceDay(
         *m_service, kChannel, m_model14, kFirstDay,
@@ -626,11 +627,11 @@ void tst_ArchiveTabDisplay::persistedGridAndUpdate()
     QSignalSpy answers(CClientConnectionHolder::instance(),
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
     tab.slotUpdateChartChannelsTimeout();
-    QVERIFY(tab.pendingChannelsRequest.update);
+    QVERIFY(tab.chartArea().pendingRequest().update);
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
-    QCOMPARE(tab.charts, charts);
-    QCOMPARE(tab.charts.at(1)->channelTitles().size(), 3);
-    QVERIFY(tab.charts.at(1)->channelDataAt(0)->title().contains(QStringLiteral("Depth")));
+    QCOMPARE(tab.chartArea().charts(), charts);
+    QCOMPARE(tab.chartArea().charts().at(1)->channelTitles().size(), 3);
+    QVERIFY(tab.chartArea().charts().at(1)->channelDataAt(0)->title().contains(QStringLiteral("Depth")));
     SChannelCurveData *depth = curve(tab, 1, QStringLiteral("Depth"));
     QVERIFY(depth && !depth->visible);
     QCOMPARE(curve(tab, 1, QStringLiteral("Weight"))->color, QColor(1, 2, 3));
@@ -643,10 +644,10 @@ void tst_ArchiveTabDisplay::answersAndBuildsThatFailChangeNothing()
     CArchiveTabWidget tab;
     open(tab);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model7, QStringLiteral("3"))}));
-    const QList<CChannelsChart *> charts = tab.charts;
-    const QList<QStringList> events = rowsOf(tab.eventsModel);
-    const QByteArray header = tab.exportBuffer;
-    QCOMPARE(tab.shownRecord.days.size(), 1);
+    const QList<CChannelsChart *> charts = tab.chartArea().charts();
+    const QList<QStringList> events = rowsOf(tab.chartArea().eventsModel());
+    const QByteArray header = tab.chartArea().exportBuffer();
+    QCOMPARE(tab.chartArea().shownRecord().days.size(), 1);
 
     auto answer = [&](const QList<QPair<QDate, QByteArray>> &days, const QUuid &device) {
         auto *info = new COXTDBKVT80ArchiveChannelsInfo;
@@ -660,9 +661,9 @@ void tst_ArchiveTabDisplay::answersAndBuildsThatFailChangeNothing()
         return info;
     };
     auto unchanged = [&] {
-        return tab.charts == charts && rowsOf(tab.eventsModel) == events && tab.exportBuffer == header
-               && tab.form->labelDate->text() == QStringLiteral("04.03.2024") && tab.shownRecord.days.size() == 1
-               && tab.shownRecord.deviceGuid == m_model7;
+        return tab.chartArea().charts() == charts && rowsOf(tab.chartArea().eventsModel()) == events && tab.chartArea().exportBuffer() == header
+               && OXTTest::child<QLabel>(&tab, "labelDate")->text() == QStringLiteral("04.03.2024") && tab.chartArea().shownRecord().days.size() == 1
+               && tab.chartArea().shownRecord().deviceGuid == m_model7;
     };
     // Answers that are not the pending request's are dropped: other dates,
     // another device, another request.
@@ -671,7 +672,7 @@ void tst_ArchiveTabDisplay::answersAndBuildsThatFailChangeNothing()
         media->setDeviceGuid(mediaDevice);
         CClientConnectionHolder::instance()->deliverArchiveChannelsInfo(m_connection->guid(), id, info, nullptr, media);
     };
-    const uint id = tab.pendingChannelsRequest.requestId;
+    const uint id = tab.chartArea().pendingRequest().requestId;
     deliver(answer({{kWeekLater, model14WeekLater()}}, m_model7), m_model7, id);
     QVERIFY(unchanged());
     deliver(answer({{kFirstDay, model14FirstDay()}}, m_model14), m_model14, id);
@@ -681,30 +682,32 @@ void tst_ArchiveTabDisplay::answersAndBuildsThatFailChangeNothing()
 
     // A build whose first date, or a later date, has no date item changes
     // nothing: charts, events, header and what an export writes.
-    tab.pendingChannelsRequest.request.deviceGuid = m_model14;
-    tab.pendingChannelsRequest.request.dates = {kWeekLater, kWeekLater.addDays(1)};
+    changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) {
+        p.request.deviceGuid = m_model14;
+        p.request.dates = {kWeekLater, kWeekLater.addDays(1)};
+    });
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> noFirst(answer({{kFirstDay, model14FirstDay()}}, m_model14));
-    tab.chartArea.buildArchiveDisplay(noFirst.data(), false);
+    tab.chartArea().buildArchiveDisplay(noFirst.data(), false);
     QVERIFY(unchanged());
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> noLater(
         answer({{kWeekLater, model14WeekLater()}, {kFirstDay, model14FirstDay()}}, m_model14));
-    tab.chartArea.buildArchiveDisplay(noLater.data(), false);
+    tab.chartArea().buildArchiveDisplay(noLater.data(), false);
     QVERIFY(unchanged());
 
     // Damaged data of a later day: as in the archive window, what was read
     // of it is shown; that day cannot be exported.
     const QByteArray plain = qUncompress(model14FirstDay());
     const QByteArray damaged = qCompress(plain.left(plain.size() - 20));
-    tab.pendingChannelsRequest.request.dates = {kFirstDay, kWeekLater};
+    changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) { p.request.dates = {kFirstDay, kWeekLater}; });
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> partly(
         answer({{kFirstDay, model14FirstDay()}, {kWeekLater, damaged}}, m_model14));
-    tab.chartArea.buildArchiveDisplay(partly.data(), false);
-    QCOMPARE(tab.shownRecord.deviceGuid, m_model14);
-    QCOMPARE(tab.shownRecord.days.size(), 2);
-    QVERIFY(tab.shownRecord.days.at(0).complete);
-    QVERIFY(!tab.shownRecord.days.at(1).complete);
-    QVERIFY(tab.chartArea.exportableDay(dayRow(tab, kFirstDay, m_model14)));
-    QVERIFY(!tab.chartArea.exportableDay(dayRow(tab, kWeekLater, m_model14)));
+    tab.chartArea().buildArchiveDisplay(partly.data(), false);
+    QCOMPARE(tab.chartArea().shownRecord().deviceGuid, m_model14);
+    QCOMPARE(tab.chartArea().shownRecord().days.size(), 2);
+    QVERIFY(tab.chartArea().shownRecord().days.at(0).complete);
+    QVERIFY(!tab.chartArea().shownRecord().days.at(1).complete);
+    QVERIFY(tab.chartArea().exportableDay(dayRow(tab, kFirstDay, m_model14)));
+    QVERIFY(!tab.chartArea().exportableDay(dayRow(tab, kWeekLater, m_model14)));
     QVERIFY(curve(tab, 0, QStringLiteral("Weight"))->pointCount() > 6);
 }
 
@@ -725,15 +728,15 @@ void tst_ArchiveTabDisplay::manyDaysAreWalked()
         item->setData(storedDay(date, weightAndPressure(), {parametersBlock(0, msecsAt(12), {{1, packedTenths(i)}})}));
         info->insertDateItem(item);
     }
-    tab.pendingChannelsRequest.request.dates = dates;
-    tab.chartArea.buildArchiveDisplay(info, false);
+    changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) { p.request.dates = dates; });
+    tab.chartArea().buildArchiveDisplay(info, false);
     delete info;
     SChannelCurveData *weight = curve(tab, 0, QStringLiteral("Weight"));
     QVERIFY(weight);
     QCOMPARE(weight->pointCount(), 130);
     QCOMPARE(weight->yValues.last(), 12.9);
-    QCOMPARE(tab.shownRecord.days.size(), 130);
-    QCOMPARE(tab.charts.first()->channelDataAt(0)->xValues.last(),
+    QCOMPARE(tab.chartArea().shownRecord().days.size(), 130);
+    QCOMPARE(tab.chartArea().charts().first()->channelDataAt(0)->xValues.last(),
              double(QDateTime(kFirstDay.addDays(129), QTime(12, 0)).toMSecsSinceEpoch()));
 }
 
@@ -757,8 +760,8 @@ void tst_ArchiveTabDisplay::mediaOfTheDayReachThePlayer()
     CArchiveTabWidget tab;
     open(tab);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.mediaPlayer, kWaitMs);
-    const SMediaFileInfoList files = tab.mediaPlayer->mediaItems();
+    QTRY_VERIFY_WITH_TIMEOUT(tab.mediaPart().mediaPlayer(), kWaitMs);
+    const SMediaFileInfoList files = tab.mediaPart().mediaPlayer()->mediaItems();
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().filePath.endsWith(QStringLiteral("/1/") + name));
     QVERIFY(files.first().filePath.contains(QStringLiteral("/R-7092/MediaArchive/"), Qt::CaseInsensitive));
@@ -777,9 +780,9 @@ void tst_ArchiveTabDisplay::mediaOfTheDayReachThePlayer()
         day->appendItem(item);
     }
     media->insertDateItem(day);
-    tab.mediaPart.buildMediaList(media, true);
+    tab.mediaPart().buildMediaList(media, true);
     delete media;
-    QVERIFY(!tab.mediaPlayer);
+    QVERIFY(!tab.mediaPart().mediaPlayer());
 }
 
 void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
@@ -787,19 +790,19 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
     CArchiveTabWidget tab;
     open(tab);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
-    QTreeView *tree = tab.form->treeViewInfo;
+    QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
     auto at = [&](QStandardItem *item) {
-        return tree->visualRect(tab.codesProxy->mapFromSource(item->index())).center();
+        return tree->visualRect(tab.codesTree().proxy()->mapFromSource(item->index())).center();
     };
     // The menu of a day row: Export only where a complete day of the shown
     // record is listed.
     auto exportOffered = [&](QStandardItem *row, bool trigger) {
         bool enabled = false;
         whenMenuShown([&enabled, &tab, trigger](QMenu *menu) {
-            enabled = tab.actionExport->isVisible() && tab.actionExport->isEnabled();
+            enabled = tabCodesAction(tab, QStringLiteral("Export"))->isVisible() && tabCodesAction(tab, QStringLiteral("Export"))->isEnabled();
             menu->close();
             if (trigger && enabled)
-                QTimer::singleShot(0, tab.actionExport, &QAction::trigger);
+                QTimer::singleShot(0, tabCodesAction(tab, QStringLiteral("Export")), &QAction::trigger);
         });
         tab.slotTreeViewInfoContextMenuRequested(at(row));
         return enabled;
@@ -891,7 +894,7 @@ void tst_ArchiveTabDisplay::look()
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QTest::qWait(300);
     keepPicture(&tab, russian ? QStringLiteral("archive-tab-display-ru") : QStringLiteral("archive-tab-display"));

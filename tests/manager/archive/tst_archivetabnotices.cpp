@@ -27,7 +27,7 @@
 #include "adminconnection.h"
 #include "archivedayfixtures.h"
 #include "archive/archivetabwidget.h"
-#include "archive/archivetabwidgetui.h"
+#include "archivetabrequests.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "charts/chartsettingsdialogs.h"
@@ -117,7 +117,7 @@ QStringList titlesOf(const CChannelsChart *chart)
 QList<int> tagsOf(const CArchiveTabWidget &tab)
 {
     QList<int> tags;
-    for (QGroupBox *cell : tab.chartCells) {
+    for (QGroupBox *cell : tab.chartArea().chartCells()) {
         const QList<QPushButton *> buttons = cell->findChildren<QPushButton *>();
         tags << (buttons.isEmpty() ? -1 : buttons.first()->property("Tag").toInt());
     }
@@ -269,17 +269,17 @@ void tst_ArchiveTabNotices::openTab(CArchiveTabWidget &tab, int type)
     tab.resize(1300, 800);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QComboBox *types = tab.form->comboBoxTypeOfInformation;
+    QComboBox *types = OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation");
     types->setCurrentIndex(types->findData(type));
     // The first full answer starts the refresh.
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesModel->rowCount() > 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.codesTree().model()->rowCount() > 0, kWaitMs);
 }
 
 QStandardItem *tst_ArchiveTabNotices::deviceRow(CArchiveTabWidget &tab, const QUuid &device, const QDate &day) const
 {
-    for (int row = 0; row < tab.codesModel->rowCount(); ++row) {
-        QStandardItem *top = tab.codesModel->item(row);
+    for (int row = 0; row < tab.codesTree().model()->rowCount(); ++row) {
+        QStandardItem *top = tab.codesTree().model()->item(row);
         for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
             QStandardItem *date = top->child(dayRow);
             if (date->data(kDateRole).toDate() != day)
@@ -299,7 +299,7 @@ QString tst_ArchiveTabNotices::topName(CArchiveTabWidget &tab, QStandardItem *de
     if (!top)
         return QStringLiteral("<no row>");
     auto *panel = qobject_cast<CCodesViewWidget *>(
-        tab.form->treeViewInfo->indexWidget(tab.codesProxy->mapFromSource(top->index())));
+        OXTTest::child<QTreeView>(&tab, "treeViewInfo")->indexWidget(tab.codesTree().proxy()->mapFromSource(top->index())));
     QLabel *label = panel ? panel->element(element) : nullptr;
     return label ? label->text() : QStringLiteral("<no panel>");
 }
@@ -317,37 +317,15 @@ QString tst_ArchiveTabNotices::replaced(QString text) const
 
 void tst_ArchiveTabNotices::layOutGrid(CArchiveTabWidget &tab, int columns, int rows)
 {
-    if (!tab.tableSizeSelector) {
-        tab.tableSizeSelector = new CTableSizeSelector(4, 4, 2, &tab);
-        tab.form->horizontalLayoutHeaderChart->addWidget(tab.tableSizeSelector);
-    }
-    QObject::disconnect(tab.tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, &tab,
-                        &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
-    tab.tableSizeSelector->setCurrentSize(uchar(columns), uchar(rows));
-    QObject::connect(tab.tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, &tab,
-                     &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
-    tab.tableSizeSelector->show();
-    for (int row = 0; row < rows; ++row) {
-        QSplitter *rowSplitter = tab.chartArea.createRowSplitter();
-        for (int column = 0; column < columns; ++column) {
-            CChannelsChart *chart = tab.chartArea.createGridChart();
-            chart->setTimeInterval(QDateTime(kFirstDay, QTime(0, 0)), QDateTime(kFirstDay, QTime(23, 59, 59, 999)));
-            QObject::connect(tab.form->checkBoxShowWork, &QCheckBox::toggled, chart,
-                             &CChannelsChart::slotChangeVisibleStraightsWork);
-            QObject::connect(tab.form->checkBoxShowDate, &QCheckBox::toggled, chart,
-                             &CChannelsChart::slotChangeVisibleStraightsDate);
-            SChannelCurveData *weight = record(QStringLiteral("Weight"), 20);
-            weight->visible = true;
-            chart->addChannel(weight, {true});
-            chart->addChannel(record(QStringLiteral("Pressure"), 8), {true});
-            QGroupBox *cell = tab.chartArea.createChartCell(chart, tab.chartCells.size());
-            tab.charts << chart;
-            tab.chartCells << cell;
-            rowSplitter->addWidget(cell);
-        }
-    }
-    for (QSplitter *rowSplitter : qAsConst(tab.rowSplitters))
-        QObject::connect(rowSplitter, &QSplitter::splitterMoved, &tab, &CArchiveTabWidget::slotHorizontalSplitterMoved);
+    // One chart of the first day, as a display without a stored layout
+    // builds it, then the operator's table size.
+    CArchiveTabChartArea &area = tab.chartArea();
+    area.buildChartGrid(nullptr, kFirstDay, 1);
+    SChannelCurveData *weight = record(QStringLiteral("Weight"), 20);
+    weight->visible = true;
+    area.fillNewCharts(nullptr, {weight, record(QStringLiteral("Pressure"), 8)});
+    area.tableSizeSelector()->setCurrentSize(uchar(columns), uchar(rows));
+    QCOMPARE(area.charts().size(), columns * rows);
     QTest::qWait(50);
 }
 
@@ -411,12 +389,12 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     QVERIFY(first && second);
     const QString secondBefore = topName(tab, second, element, ownRow);
     // The operator opened the first device's day and chose its row.
-    QTreeView *tree = tab.form->treeViewInfo;
-    tree->expand(tab.codesProxy->mapFromSource(first->parent()->parent()->index()));
-    tree->expand(tab.codesProxy->mapFromSource(first->parent()->index()));
-    tab.codesSelectionModel->select(tab.codesProxy->mapFromSource(first->index()),
+    QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
+    tree->expand(tab.codesTree().proxy()->mapFromSource(first->parent()->parent()->index()));
+    tree->expand(tab.codesTree().proxy()->mapFromSource(first->parent()->index()));
+    tab.codesTree().selectionModel()->select(tab.codesTree().proxy()->mapFromSource(first->index()),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    const quint32 asked = tab.pendingChannelsRequest.requestId;
+    const quint32 asked = tab.chartArea().pendingRequest().requestId;
     QVERIFY(asked != 0);
 
     QStringList fields;
@@ -438,11 +416,11 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     QTRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_first, kFirstDay), element, ownRow), topText, kWaitMs);
 
     first = deviceRow(tab, m_first, kFirstDay);
-    QVERIFY(tree->isExpanded(tab.codesProxy->mapFromSource(first->parent()->parent()->index())));
-    QVERIFY(tree->isExpanded(tab.codesProxy->mapFromSource(first->parent()->index())));
-    QCOMPARE(tab.codesTree.selectedSourceIndex(), first->index());
-    QCOMPARE(tab.pendingChannelsRequest.requestId, asked);
-    QVERIFY(!tab.treeUpdateGuard);
+    QVERIFY(tree->isExpanded(tab.codesTree().proxy()->mapFromSource(first->parent()->parent()->index())));
+    QVERIFY(tree->isExpanded(tab.codesTree().proxy()->mapFromSource(first->parent()->index())));
+    QCOMPARE(tab.codesTree().selectedSourceIndex(), first->index());
+    QCOMPARE(tab.chartArea().pendingRequest().requestId, asked);
+    QVERIFY(!tab.codesTree().isRefiling());
     second = deviceRow(tab, m_second, kFirstDay);
     QVERIFY(second);
     QCOMPARE(topName(tab, second, element, ownRow) != secondBefore, secondMoves);
@@ -467,23 +445,23 @@ void tst_ArchiveTabNotices::subdivisionsFollowTheService()
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
     auto comboHas = [&tab](const QString &name) {
-        return !tab.subdivisionModel->findItems(name, Qt::MatchRecursive | Qt::MatchExactly).isEmpty();
+        return !tab.codesTree().subdivisionModel()->findItems(name, Qt::MatchRecursive | Qt::MatchExactly).isEmpty();
     };
     QVERIFY(comboHas(QStringLiteral("Second crews")));
     // The operator filters by the project's subdivision; a new one keeps that choice.
-    const QModelIndex chosen = tab.subdivisionModel->findItems(m_subdivisionName, Qt::MatchRecursive).first()->index();
-    tab.subdivisionCombo->setCurrentModelIndex(chosen);
+    const QModelIndex chosen = tab.codesTree().subdivisionModel()->findItems(m_subdivisionName, Qt::MatchRecursive).first()->index();
+    OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(chosen);
     const QUuid added = m_peer->added({"add-subdivision", "", "Third crews"}, kWaitMs);
     QVERIFY(!added.isNull());
     QTRY_VERIFY_WITH_TIMEOUT(comboHas(QStringLiteral("Third crews")), kWaitMs);
-    QCOMPARE(tab.subdivisionCombo->currentModelIndex().data(Qt::UserRole).toUuid(), m_subdivision);
+    QCOMPARE(OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->currentModelIndex().data(Qt::UserRole).toUuid(), m_subdivision);
 
     // Chosen and then removed on the service: back to all subdivisions.
-    tab.subdivisionCombo->setCurrentModelIndex(
-        tab.subdivisionModel->findItems(QStringLiteral("Third crews"), Qt::MatchRecursive).first()->index());
+    OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(
+        tab.codesTree().subdivisionModel()->findItems(QStringLiteral("Third crews"), Qt::MatchRecursive).first()->index());
     QCOMPARE(peer({"remove-subdivision", added.toString(), ""}), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(!comboHas(QStringLiteral("Third crews")), kWaitMs);
-    QVERIFY(tab.subdivisionCombo->currentModelIndex().data(Qt::UserRole).toUuid().isNull());
+    QVERIFY(OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->currentModelIndex().data(Qt::UserRole).toUuid().isNull());
     QVERIFY(deviceRow(tab, m_first, kFirstDay));
 }
 
@@ -491,26 +469,26 @@ void tst_ArchiveTabNotices::connectionsAreListedAgain()
 {
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
-    QComboBox *servers = tab.form->comboBoxServerConnection;
+    QComboBox *servers = OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection");
     QCOMPARE(servers->currentText(), QStringLiteral("A"));
     // Renamed by the operator: listed again under the new name, still
     // chosen; as the only connection the tab starts afresh on it.
-    const quint32 asked = tab.codesRequestId;
+    const quint32 asked = tab.codesTree().requestId();
     m_a->setName(QStringLiteral("Field office"));
     QCOMPARE(servers->currentText(), QStringLiteral("Field office"));
-    QVERIFY(tab.codesRequestId != asked);
+    QVERIFY(tab.codesTree().requestId() != asked);
     QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, m_first, kFirstDay), kWaitMs);
     m_a->setName(QStringLiteral("A"));
     // The connection goes: nothing left to offer, the tree starts afresh.
     m_a->disconnectFromServer();
     QTRY_COMPARE_WITH_TIMEOUT(servers->currentText(), QStringLiteral("No available server connections"), kWaitMs);
-    QCOMPARE(tab.codesModel->rowCount(), 0);
-    QVERIFY(tab.codesInfos.isEmpty());
+    QCOMPARE(tab.codesTree().model()->rowCount(), 0);
+    QVERIFY(tab.codesTree().codesInfos().isEmpty());
     // Back again as the only one: listed and asked for its codes.
-    const quint32 before = tab.codesRequestId;
+    const quint32 before = tab.codesTree().requestId();
     m_a->connectToServer();
     QTRY_COMPARE_WITH_TIMEOUT(servers->currentText(), QStringLiteral("A"), kConnectMs);
-    QVERIFY(tab.codesRequestId != before);
+    QVERIFY(tab.codesTree().requestId() != before);
     QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, m_first, kFirstDay), kWaitMs);
 }
 
@@ -534,28 +512,30 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
     QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, other, kFirstDay), kWaitMs);
-    tab.currentRequest.deviceGuid = shown;
-    tab.currentRequest.dates = {kFirstDay};
-    tab.currentRequest.codes = {{KVT80CodeBrigade, "7"}, {KVT80CodeWork, "4"}};
+    changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) {
+        r.deviceGuid = shown;
+        r.dates = {kFirstDay};
+        r.codes = {{KVT80CodeBrigade, "7"}, {KVT80CodeWork, "4"}};
+    });
     layOutGrid(tab, 1, 1);
-    tab.eventsModel->appendRow(new QStandardItem(QStringLiteral("02.03.2026")));
+    tab.chartArea().eventsModel()->appendRow(new QStandardItem(QStringLiteral("02.03.2026")));
 
     // Another device's day of the same date: its row goes, the display stays.
     QCOMPARE(peer({"delete-day", other.toString(), kFirstDay.toString(Qt::ISODate)}), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(!deviceRow(tab, other, kFirstDay), kWaitMs);
-    QCOMPARE(tab.charts.size(), 1);
-    QCOMPARE(tab.eventsModel->rowCount(), 1);
+    QCOMPARE(tab.chartArea().charts().size(), 1);
+    QCOMPARE(tab.chartArea().eventsModel()->rowCount(), 1);
     QVERIFY(deviceRow(tab, shown, kFirstDay));
 
     // The shown day itself: the display clears, the request and header stay.
-    tab.form->labelBrigade->setText(QStringLiteral("Brigade 7"));
+    OXTTest::child<QLabel>(&tab, "labelBrigade")->setText(QStringLiteral("Brigade 7"));
     QCOMPARE(peer({"delete-day", shown.toString(), kFirstDay.toString(Qt::ISODate)}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.charts.isEmpty(), kWaitMs);
-    QVERIFY(tab.chartCells.isEmpty() && tab.rowSplitters.isEmpty());
-    QCOMPARE(tab.eventsModel->rowCount(), 0);
-    QVERIFY(tab.tableSizeSelector->isHidden());
-    QCOMPARE(tab.form->labelBrigade->text(), QStringLiteral("Brigade 7"));
-    QCOMPARE(tab.currentRequest.deviceGuid, shown);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.chartArea().charts().isEmpty(), kWaitMs);
+    QVERIFY(tab.chartArea().chartCells().isEmpty() && tab.chartArea().rowSplitters().isEmpty());
+    QCOMPARE(tab.chartArea().eventsModel()->rowCount(), 0);
+    QVERIFY(tab.chartArea().tableSizeSelector()->isHidden());
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelBrigade")->text(), QStringLiteral("Brigade 7"));
+    QCOMPARE(tab.chartArea().currentRequest().deviceGuid, shown);
     QVERIFY(!deviceRow(tab, shown, kFirstDay));
     QVERIFY(deviceRow(tab, shown, kSecondDay));
     QVERIFY(deviceRow(tab, m_first, kFirstDay));
@@ -566,25 +546,27 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
 
     // Notices of another connection touch neither the tree nor the display.
     layOutGrid(tab, 1, 1);
-    tab.currentRequest.dates = {kSecondDay};
+    changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) { r.dates = {kSecondDay}; });
     emit CClientConnectionHolder::instance()->signalConnectionDeletedData(QUuid::createUuid(), shown, kSecondDay);
     emit CClientConnectionHolder::instance()->signalConnectionDeletedBrigadeFromTree(QUuid::createUuid(), "7");
-    QCOMPARE(tab.charts.size(), 1);
+    QCOMPARE(tab.chartArea().charts().size(), 1);
     QVERIFY(deviceRow(tab, shown, kSecondDay));
 
     // Brigade 8's data deleted while it is on screen: its rows and the display go.
-    tab.currentRequest.deviceGuid = eight;
-    tab.currentRequest.codes = {{KVT80CodeBrigade, "8"}, {KVT80CodeWork, "3"}};
+    changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) {
+        r.deviceGuid = eight;
+        r.codes = {{KVT80CodeBrigade, "8"}, {KVT80CodeWork, "3"}};
+    });
     QCOMPARE(peer({"delete-brigade-data", "8"}), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(!deviceRow(tab, eight, kSecondDay), kWaitMs);
     QVERIFY(!deviceRow(tab, eight, kFirstDay));
-    QVERIFY(tab.charts.isEmpty());
+    QVERIFY(tab.chartArea().charts().isEmpty());
     QVERIFY(deviceRow(tab, shown, kSecondDay));
 
     // A device deleted: its rows and its kept codes go.
-    QVERIFY(tab.codesInfos.contains(shown));
+    QVERIFY(tab.codesTree().codesInfos().contains(shown));
     QCOMPARE(peer({"delete-device", shown.toString()}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.codesInfos.contains(shown), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.codesTree().codesInfos().contains(shown), kWaitMs);
     QVERIFY(!deviceRow(tab, shown, kSecondDay));
     QVERIFY(deviceRow(tab, m_first, kFirstDay));
 }
@@ -596,16 +578,16 @@ void tst_ArchiveTabNotices::headerFollowsTheDirectory()
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
     showFirstDay(tab);
-    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
     // The periodic refresh is kept out of it: only the directory's notice
     // can bring the new name, however long the wait on a loaded machine.
-    tab.channelsRefreshTimer->stop();
+    OXTTest::child<QTimer>(&tab, "channelsRefreshTimer")->stop();
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "Brigade 7", m_subdivision.toString()}),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.form->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
 }
 
 // The other manager deletes the day on show: the grid and its size picker
@@ -626,19 +608,19 @@ void tst_ArchiveTabNotices::pickerComesBackAfterTheShownDayGoes()
     const auto choose = [&](const QDate &day) {
         QStandardItem *row = deviceRow(tab, device, day);
         QVERIFY(row);
-        tab.codesSelectionModel->select(tab.codesProxy->mapFromSource(row->index()),
+        tab.codesTree().selectionModel()->select(tab.codesTree().proxy()->mapFromSource(row->index()),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QTRY_VERIFY_WITH_TIMEOUT(!tab.charts.isEmpty() && tab.charts.first()->channelDataAt(1)
-                                     && tab.pendingChannelsRequest.request.dates == QList<QDate>{day},
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().isEmpty() && tab.chartArea().charts().first()->channelDataAt(1)
+                                     && tab.chartArea().pendingRequest().request.dates == QList<QDate>{day},
                                  kWaitMs);
     };
     choose(kFirstDay);
-    QVERIFY(tab.tableSizeSelector && tab.tableSizeSelector->isVisible());
+    QVERIFY(tab.chartArea().tableSizeSelector() && tab.chartArea().tableSizeSelector()->isVisible());
     QCOMPARE(peer({"delete-day", device.toString(), kFirstDay.toString(Qt::ISODate)}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.charts.isEmpty(), kWaitMs);
-    QVERIFY(!tab.tableSizeSelector->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab.chartArea().charts().isEmpty(), kWaitMs);
+    QVERIFY(!tab.chartArea().tableSizeSelector()->isVisible());
     choose(kSecondDay);
-    QVERIFY(tab.tableSizeSelector->isVisible());
+    QVERIFY(tab.chartArea().tableSizeSelector()->isVisible());
     QCOMPARE(peer({"delete-device", device.toString()}), QStringLiteral("ok"));
 }
 
@@ -651,22 +633,22 @@ void tst_ArchiveTabNotices::tableSizeReusesCells()
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     layOutGrid(tab, 1, 1);
-    CChannelsChart *first = tab.charts.first();
-    QGroupBox *firstCell = tab.chartCells.first();
+    CChannelsChart *first = tab.chartArea().charts().first();
+    QGroupBox *firstCell = tab.chartArea().chartCells().first();
     first->setLegendVisible(false);
     first->setOrientation(Qt::Vertical);
     first->setPositionMarker(QDateTime(kFirstDay, QTime(6, 0)));
     first->setPositionMarkerVisible(true);
 
-    chooseSize(tab.tableSizeSelector, 2, 2);
-    QCOMPARE(tab.charts.size(), 4);
-    QCOMPARE(tab.charts.first(), first);
-    QCOMPARE(tab.chartCells.first(), firstCell);
+    chooseSize(tab.chartArea().tableSizeSelector(), 2, 2);
+    QCOMPARE(tab.chartArea().charts().size(), 4);
+    QCOMPARE(tab.chartArea().charts().first(), first);
+    QCOMPARE(tab.chartArea().chartCells().first(), firstCell);
     QCOMPARE(tagsOf(tab), (QList<int>{0, 1, 2, 3}));
-    QCOMPARE(tab.rowSplitters.size(), 2);
-    QCOMPARE(tab.chartsSplitter->count(), 2);
+    QCOMPARE(tab.chartArea().rowSplitters().size(), 2);
+    QCOMPARE(tab.chartArea().chartsSplitter()->count(), 2);
     for (int index = 1; index < 4; ++index) {
-        CChannelsChart *chart = tab.charts.at(index);
+        CChannelsChart *chart = tab.chartArea().charts().at(index);
         QCOMPARE(titlesOf(chart), titlesOf(first));
         QVERIFY(chart->channelDataAt(0) != first->channelDataAt(0));
         QCOMPARE(chart->beginTime(), first->beginTime());
@@ -675,30 +657,30 @@ void tst_ArchiveTabNotices::tableSizeReusesCells()
         QCOMPARE(chart->chartOrientation(), first->chartOrientation());
         QCOMPARE(chart->positionMarkerTime(), QDateTime(kFirstDay, QTime(6, 0)));
         QVERIFY(chart->isPositionMarkerVisible());
-        QVERIFY(tab.chartCells.at(index)->minimumWidth() >= 300 && tab.chartCells.at(index)->minimumHeight() >= 150);
+        QVERIFY(tab.chartArea().chartCells().at(index)->minimumWidth() >= 300 && tab.chartArea().chartCells().at(index)->minimumHeight() >= 150);
         QVERIFY(chart->minimumWidth() >= 300 && chart->minimumHeight() >= 150);
     }
-    QCOMPARE(tab.rowSplitters.at(1)->widget(1), tab.chartCells.at(3));
+    QCOMPARE(tab.chartArea().rowSplitters().at(1)->widget(1), tab.chartArea().chartCells().at(3));
     // New charts follow the header's check boxes too.
-    tab.form->checkBoxShowWork->setEnabled(true);
+    OXTTest::child<QCheckBox>(&tab, "checkBoxShowWork")->setEnabled(true);
 
-    QPointer<CChannelsChart> third = tab.charts.at(2);
-    QPointer<QGroupBox> thirdCell = tab.chartCells.at(2);
-    chooseSize(tab.tableSizeSelector, 1, 2);
-    QCOMPARE(tab.charts.size(), 2);
+    QPointer<CChannelsChart> third = tab.chartArea().charts().at(2);
+    QPointer<QGroupBox> thirdCell = tab.chartArea().chartCells().at(2);
+    chooseSize(tab.chartArea().tableSizeSelector(), 1, 2);
+    QCOMPARE(tab.chartArea().charts().size(), 2);
     QVERIFY(!third && !thirdCell);
     QCOMPARE(tagsOf(tab), (QList<int>{0, 1}));
-    QCOMPARE(tab.rowSplitters.size(), 2);
-    QCOMPARE(tab.rowSplitters.at(1)->widget(0), tab.chartCells.at(1));
+    QCOMPARE(tab.chartArea().rowSplitters().size(), 2);
+    QCOMPARE(tab.chartArea().rowSplitters().at(1)->widget(0), tab.chartArea().chartCells().at(1));
 }
 
 void tst_ArchiveTabNotices::showFirstDay(CArchiveTabWidget &tab)
 {
     QStandardItem *row = deviceRow(tab, m_first, kFirstDay);
     QVERIFY(row);
-    tab.codesSelectionModel->select(tab.codesProxy->mapFromSource(row->index()),
+    tab.codesTree().selectionModel()->select(tab.codesTree().proxy()->mapFromSource(row->index()),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.charts.isEmpty() && tab.charts.first()->channelDataAt(1), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().isEmpty() && tab.chartArea().charts().first()->channelDataAt(1), kWaitMs);
 }
 
 void tst_ArchiveTabNotices::tableSizeOfTheShownRecord()
@@ -707,18 +689,18 @@ void tst_ArchiveTabNotices::tableSizeOfTheShownRecord()
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
     showFirstDay(tab);
-    QCOMPARE(tab.charts.size(), 1);
-    const QStringList titles = titlesOf(tab.charts.first());
+    QCOMPARE(tab.chartArea().charts().size(), 1);
+    const QStringList titles = titlesOf(tab.chartArea().charts().first());
     QCOMPARE(titles.size(), 2);
-    chooseSize(tab.tableSizeSelector, 3, 1);
-    QCOMPARE(tab.charts.size(), 3);
+    chooseSize(tab.chartArea().tableSizeSelector(), 3, 1);
+    QCOMPARE(tab.chartArea().charts().size(), 3);
     QCOMPARE(tagsOf(tab), (QList<int>{0, 1, 2}));
-    for (CChannelsChart *chart : qAsConst(tab.charts)) {
+    for (CChannelsChart *chart : qAsConst(tab.chartArea().charts())) {
         QCOMPARE(titlesOf(chart), titles);
         QCOMPARE(chart->beginTime(), QDateTime(kFirstDay, QTime(0, 0)));
     }
     // The size is kept for the device's next display.
-    tab.mediaPart.saveChartStates();
+    tab.mediaPart().saveChartStates();
     QCOMPARE(frontSystemOf(m_a)->frontDevice(m_first)->displayArchiveChartStateHolder()->chartsTableSize(),
              QPoint(3, 1));
     frontSystemOf(m_a)->frontDevice(m_first)->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(1, 1));
@@ -729,15 +711,15 @@ void tst_ArchiveTabNotices::resizeWithoutChartsKeepsTheSize()
     CArchiveTabWidget tab;
     tab.show();
     layOutGrid(tab, 1, 1);
-    tab.chartArea.clearArchiveDisplay();
+    tab.chartArea().clearArchiveDisplay();
     // The picker leaves with the charts: nothing to pick for.
-    QVERIFY(!tab.tableSizeSelector->isVisible());
+    QVERIFY(!tab.chartArea().tableSizeSelector()->isVisible());
     // A size reaching it meanwhile (a device's stored one) is kept, and
     // builds no chart while there is no display.
-    tab.tableSizeSelector->setCurrentSize(3, 2);
-    QCOMPARE(int(tab.tableSizeSelector->currentWidth()), 3);
-    QCOMPARE(int(tab.tableSizeSelector->currentHeight()), 2);
-    QVERIFY(tab.charts.isEmpty() && tab.chartCells.isEmpty() && tab.rowSplitters.isEmpty());
+    tab.chartArea().tableSizeSelector()->setCurrentSize(3, 2);
+    QCOMPARE(int(tab.chartArea().tableSizeSelector()->currentWidth()), 3);
+    QCOMPARE(int(tab.chartArea().tableSizeSelector()->currentHeight()), 2);
+    QVERIFY(tab.chartArea().charts().isEmpty() && tab.chartArea().chartCells().isEmpty() && tab.chartArea().rowSplitters().isEmpty());
 }
 
 void tst_ArchiveTabNotices::columnsAndPickersMoveTogether()
@@ -749,10 +731,10 @@ void tst_ArchiveTabNotices::columnsAndPickersMoveTogether()
     layOutGrid(tab, 2, 2);
     QTest::qWait(50);
     // The operator drags the first boundary of the second row.
-    QSplitter *lower = tab.rowSplitters.at(1);
+    QSplitter *lower = tab.chartArea().rowSplitters().at(1);
     QSplitterHandle *handle = lower->handle(1);
     QVERIFY(handle);
-    const QList<int> before = tab.rowSplitters.at(0)->sizes();
+    const QList<int> before = tab.chartArea().rowSplitters().at(0)->sizes();
     // A drag holds the button down while it moves, which QTest's moves do not say.
     auto send = [handle](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
         QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
@@ -761,23 +743,23 @@ void tst_ArchiveTabNotices::columnsAndPickersMoveTogether()
     send(QEvent::MouseButtonPress, QPoint(0, 5), Qt::LeftButton);
     send(QEvent::MouseMove, QPoint(-120, 5), Qt::LeftButton);
     send(QEvent::MouseButtonRelease, QPoint(-120, 5), Qt::NoButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tab.rowSplitters.at(0)->sizes() != before, kWaitMs);
-    QCOMPARE(tab.rowSplitters.at(0)->sizes(), lower->sizes());
+    QTRY_VERIFY_WITH_TIMEOUT(tab.chartArea().rowSplitters().at(0)->sizes() != before, kWaitMs);
+    QCOMPARE(tab.chartArea().rowSplitters().at(0)->sizes(), lower->sizes());
 
     // The picker of one chart: the others show its marker, it hides its own.
-    CChannelsChart *source = tab.charts.at(3);
-    for (CChannelsChart *chart : qAsConst(tab.charts))
+    CChannelsChart *source = tab.chartArea().charts().at(3);
+    for (CChannelsChart *chart : qAsConst(tab.chartArea().charts()))
         chart->setPickerMarkerVisible(true);
     emit source->signalChangedCurrentPickerActivity(true);
     emit source->signalChangedCurrentPickerPosition(QDateTime(kFirstDay, QTime(9, 30)));
     const double picked = double(QDateTime(kFirstDay, QTime(9, 30)).toMSecsSinceEpoch());
-    for (CChannelsChart *chart : qAsConst(tab.charts)) {
+    for (CChannelsChart *chart : qAsConst(tab.chartArea().charts())) {
         QCOMPARE(chart->plotPickerMarker()->isVisible(), chart != source);
         if (chart != source)
             QCOMPARE(chart->plotPickerMarker()->xValue(), picked);
     }
     emit source->signalChangedCurrentPickerActivity(false);
-    for (CChannelsChart *chart : qAsConst(tab.charts)) {
+    for (CChannelsChart *chart : qAsConst(tab.chartArea().charts())) {
         if (chart != source)
             QVERIFY(!chart->plotPickerMarker()->isVisible());
     }
@@ -790,34 +772,34 @@ void tst_ArchiveTabNotices::chartTakesTheWholeTab()
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     layOutGrid(tab, 2, 2);
-    QSplitter *row = tab.rowSplitters.at(1);
+    QSplitter *row = tab.chartArea().rowSplitters().at(1);
     row->setSizes({400, 700});
     QTest::qWait(20);
     const QList<int> sizes = row->sizes();
-    QGroupBox *cell = tab.chartCells.at(3);
-    CChannelsChart *chart = tab.charts.at(3);
+    QGroupBox *cell = tab.chartArea().chartCells().at(3);
+    CChannelsChart *chart = tab.chartArea().charts().at(3);
 
     chart->setFullScreenMode(true);
-    QCOMPARE(tab.form->verticalLayout_2->indexOf(cell), tab.form->verticalLayout_2->count() - 1);
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isHidden());
-    QVERIFY(tab.form->comboBoxServerConnection->isHidden());
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(cell), OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->count() - 1);
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isHidden());
+    QVERIFY(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")->isHidden());
     QCOMPARE(row->count(), 1);
     QTest::qWait(20);
     QVERIFY(cell->width() > 1000);
 
     chart->setFullScreenMode(false);
-    QCOMPARE(tab.form->verticalLayout_2->indexOf(cell), -1);
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(cell), -1);
     QCOMPARE(row->indexOf(cell), 1);
     QCOMPARE(row->sizes(), sizes);
-    QCOMPARE(tab.form->verticalLayout_2->itemAt(0)->layout(), tab.form->formLayoutConnection);
-    QCOMPARE(tab.form->verticalLayout_2->indexOf(tab.form->splitterCodesTreeAndChart), 1);
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isVisible());
-    QVERIFY(tab.form->comboBoxServerConnection->isVisible());
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->itemAt(0)->layout(), OXTTest::child<QFormLayout>(&tab, "formLayoutConnection"));
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")), 1);
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isVisible());
+    QVERIFY(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")->isVisible());
 
     // Leaving the tab leaves full screen before the settings are kept.
     chart->setFullScreenMode(true);
     tab.saveSettings();
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isVisible());
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isVisible());
     QCOMPARE(row->indexOf(cell), 1);
 }
 
@@ -828,22 +810,22 @@ void tst_ArchiveTabNotices::mediaPlayerTakesTheWholeTab()
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     layOutGrid(tab, 1, 1);
-    tab.pendingChannelsRequest.request.dates = {kFirstDay};
-    tab.mediaPart.showMediaPlayer(m_a->guid(), m_first, 1);
-    QVERIFY(tab.mediaPlayer);
-    CMediaPlayerWidget *player = tab.mediaPlayer;
+    changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) { p.request.dates = {kFirstDay}; });
+    tab.mediaPart().showMediaPlayer(m_a->guid(), m_first, 1);
+    QVERIFY(tab.mediaPart().mediaPlayer());
+    CMediaPlayerWidget *player = tab.mediaPart().mediaPlayer();
 
     player->setFullScreenMode(true);
     QTRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(&tab), kWaitMs);
-    QVERIFY(tab.form->verticalLayout_2->indexOf(player) >= 0);
-    QCOMPARE(tab.form->verticalLayout_2->contentsMargins(), QMargins(0, 0, 0, 0));
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isHidden());
+    QVERIFY(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(player) >= 0);
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->contentsMargins(), QMargins(0, 0, 0, 0));
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isHidden());
 
     player->setFullScreenMode(false);
-    QTRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(tab.mediaFrame), kWaitMs);
-    QVERIFY(tab.mediaLayout->indexOf(player) >= 0);
-    QCOMPARE(tab.form->verticalLayout_2->contentsMargins(), QMargins(9, 9, 9, 9));
-    QVERIFY(tab.form->splitterCodesTreeAndChart->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(tab.mediaPart().mediaFrame()), kWaitMs);
+    QVERIFY(tab.mediaPart().mediaLayout()->indexOf(player) >= 0);
+    QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->contentsMargins(), QMargins(9, 9, 9, 9));
+    QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isVisible());
 }
 
 void tst_ArchiveTabNotices::settingsApplyAndTheDialogGoes_data()
@@ -861,7 +843,7 @@ void tst_ArchiveTabNotices::settingsApplyAndTheDialogGoes()
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     layOutGrid(tab, 2, 1);
-    QVERIFY(tab.charts.at(0)->isLegendVisible() && tab.charts.at(1)->isLegendVisible());
+    QVERIFY(tab.chartArea().charts().at(0)->isLegendVisible() && tab.chartArea().charts().at(1)->isLegendVisible());
     QStringList channels;
     OXTTest::whenShown<ManagerSettingsArchive>([&](ManagerSettingsArchive *dialog) {
         const SChartSettingsForm &form = dialog->form();
@@ -871,15 +853,15 @@ void tst_ArchiveTabNotices::settingsApplyAndTheDialogGoes()
         form.checkBoxApplyToAll->setChecked(applyToAll);
         QTest::mouseClick(form.pushButtonOK, Qt::LeftButton);
     });
-    QPushButton *settings = cellButton(tab.chartCells.at(1), QStringLiteral("Settings"));
+    QPushButton *settings = cellButton(tab.chartArea().chartCells().at(1), QStringLiteral("Settings"));
     QVERIFY(settings);
     QTest::mouseClick(settings, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.charts.at(1)->isLegendVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().at(1)->isLegendVisible(), kWaitMs);
     QCOMPARE(channels.size(), 2);
-    QCOMPARE(tab.chartChosenForSettings, tab.charts.at(1));
-    QCOMPARE(tab.charts.at(0)->isLegendVisible(), !applyToAll);
+    QCOMPARE(tab.chartArea().chartChosenForSettings(), tab.chartArea().charts().at(1));
+    QCOMPARE(tab.chartArea().charts().at(0)->isLegendVisible(), !applyToAll);
     // Used once, then gone.
-    QVERIFY(!tab.lastSettingsDialog);
+    QVERIFY(!tab.chartArea().lastSettingsDialog());
     QVERIFY(tab.findChildren<ManagerSettingsArchive *>().isEmpty());
 
     // A cell index past the grid opens nothing.
@@ -898,9 +880,11 @@ void tst_ArchiveTabNotices::deletionUnderTheSettingsDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     layOutGrid(tab, 2, 1);
     const QUuid device = QUuid::createUuid();
-    tab.currentRequest.deviceGuid = device;
-    tab.currentRequest.dates = {kFirstDay};
-    QPointer<QGroupBox> cell = tab.chartCells.at(1);
+    changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) {
+        r.deviceGuid = device;
+        r.dates = {kFirstDay};
+    });
+    QPointer<QGroupBox> cell = tab.chartArea().chartCells().at(1);
     // The shown day is deleted on the service while the operator is in the
     // dialog; OK then has no chart left to change.
     OXTTest::whenShown<ManagerSettingsArchive>([&](ManagerSettingsArchive *dialog) {
@@ -908,9 +892,9 @@ void tst_ArchiveTabNotices::deletionUnderTheSettingsDialog()
         dialog->form().checkBoxApplyToAll->setChecked(true);
         QTest::mouseClick(dialog->form().pushButtonOK, Qt::LeftButton);
     });
-    QTest::mouseClick(cellButton(tab.chartCells.at(1), QStringLiteral("Settings")), Qt::LeftButton);
-    QVERIFY(tab.charts.isEmpty() && tab.chartCells.isEmpty() && tab.rowSplitters.isEmpty());
-    QVERIFY(!tab.lastSettingsDialog);
+    QTest::mouseClick(cellButton(tab.chartArea().chartCells().at(1), QStringLiteral("Settings")), Qt::LeftButton);
+    QVERIFY(tab.chartArea().charts().isEmpty() && tab.chartArea().chartCells().isEmpty() && tab.chartArea().rowSplitters().isEmpty());
+    QVERIFY(!tab.chartArea().lastSettingsDialog());
     QTRY_VERIFY_WITH_TIMEOUT(!cell, kWaitMs);
 }
 
@@ -919,7 +903,7 @@ void tst_ArchiveTabNotices::printPrintsNothing()
     CArchiveTabWidget tab;
     tab.show();
     layOutGrid(tab, 1, 1);
-    QPushButton *print = cellButton(tab.chartCells.first(), QStringLiteral("Print"));
+    QPushButton *print = cellButton(tab.chartArea().chartCells().first(), QStringLiteral("Print"));
     QVERIFY(print);
     QVERIFY(!print->icon().isNull());
     QTest::mouseClick(print, Qt::LeftButton);
@@ -944,15 +928,15 @@ void tst_ArchiveTabNotices::look()
     const QString suffix = russian ? QStringLiteral("-ru") : QString();
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     showFirstDay(tab);
-    chooseSize(tab.tableSizeSelector, 2, 2);
+    chooseSize(tab.chartArea().tableSizeSelector(), 2, 2);
     // The other manager renames the brigade and moves the second device.
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
     QCOMPARE(peer({"move-device", m_second.toString(), m_otherSubdivision.toString()}), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_second, kFirstDay)), QStringLiteral("<7>"), kWaitMs);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QTest::qWait(300);
     OXTTest::keepPicture(&tab, QStringLiteral("archive-tab-after-edits") + suffix);
     OXTTest::whenShown<ManagerSettingsArchive>([suffix](ManagerSettingsArchive *dialog) {
@@ -960,7 +944,7 @@ void tst_ArchiveTabNotices::look()
         OXTTest::keepPicture(dialog, QStringLiteral("archive-tab-settings") + suffix);
         dialog->reject();
     });
-    QTest::mouseClick(cellButton(tab.chartCells.at(0), QObject::tr("Settings", "TabArchive")), Qt::LeftButton);
+    QTest::mouseClick(cellButton(tab.chartArea().chartCells().at(0), QObject::tr("Settings", "TabArchive")), Qt::LeftButton);
     peer({"change", m_brigade.toString(), "13", "24", "Brigade 7", m_subdivision.toString()});
     peer({"move-device", m_second.toString(), m_subdivision.toString()});
     QCoreApplication::removeTranslator(&manager);

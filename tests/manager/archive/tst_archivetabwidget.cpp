@@ -34,7 +34,8 @@
 #include "../mainwindow/frametap.h"
 #include "adminconnection.h"
 #include "archive/archivetabwidget.h"
-#include "archive/archivetabwidgetui.h"
+#include "archivetabmenu.h"
+#include "archivetabrequests.h"
 #include "archive/channeldisplaystate.h"
 #include "archivecodesfixtures.h"
 #include "charts/channelcurvedata.h"
@@ -135,22 +136,21 @@ private:
     // Stands for the refresh timer's request, whose answer the test gives.
     static void refreshAsked(CArchiveTabWidget &tab)
     {
-        tab.codesUpdate = true;
-        tab.codesRequestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+        tab.slotUpdateCodesTreeTimerTimeout();
     }
     QStandardItem *top(CArchiveTabWidget &tab, int row = 0)
     {
-        return tab.codesModel->itemFromIndex(tab.codesProxy->mapToSource(tab.codesProxy->index(row, 0)));
+        return tab.codesTree().model()->itemFromIndex(tab.codesTree().proxy()->mapToSource(tab.codesTree().proxy()->index(row, 0)));
     }
     void select(CArchiveTabWidget &tab, const QList<QStandardItem *> &items)
     {
         // One change, as a click with Ctrl held makes it.
         QItemSelection selection;
         for (QStandardItem *item : items) {
-            const QModelIndex index = tab.codesProxy->mapFromSource(item->index());
+            const QModelIndex index = tab.codesTree().proxy()->mapFromSource(item->index());
             selection.select(index, index);
         }
-        tab.codesSelectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tab.codesTree().selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     QTemporaryDir m_appData;
@@ -260,7 +260,7 @@ COXTDBKVT80ArchiveCodesInfo *tst_ArchiveTabWidget::info(const QUuid &device,
 
 void tst_ArchiveTabWidget::answer(CArchiveTabWidget &tab, const QList<COXTDBKVT80ArchiveCodesInfo *> &infos)
 {
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesRequestId, infos);
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesTree().requestId(), infos);
 }
 
 void tst_ArchiveTabWidget::fillTwoDevices(CArchiveTabWidget &tab)
@@ -275,11 +275,11 @@ void tst_ArchiveTabWidget::fillTwoDevices(CArchiveTabWidget &tab)
 void tst_ArchiveTabWidget::withoutConnectionsOffersNone()
 {
     CArchiveTabWidget tab;
-    auto *servers = tab.form->comboBoxServerConnection;
+    auto *servers = OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection");
     QCOMPARE(comboTexts(servers), QStringList{"No available server connections"});
     QVERIFY(tab.currentConnectionGuid().isNull());
-    QCOMPARE(tab.codesRequestId, 0u);
-    QCOMPARE(tab.form->comboBoxDateIntervalStandard->currentIndex(), 0);
+    QCOMPARE(tab.codesTree().requestId(), 0u);
+    QCOMPARE(OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->currentIndex(), 0);
 }
 
 void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
@@ -287,71 +287,70 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
     connectAll();
     CArchiveTabWidget tab;
     // The refresh waits for the first answer.
-    QVERIFY(!tab.codesRefreshTimer->isActive());
-    SArchiveTabWidgetUi *ui = tab.form;
+    QVERIFY(!OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive());
     QCOMPARE(tab.objectName(), QStringLiteral("CArchiveTabWidget"));
     // Connections sorted by name; A's host is this computer, so the first
     // request covers all the time: message 29 with two null dates.
-    QCOMPARE(comboTexts(ui->comboBoxServerConnection), (QStringList{"A", "B"}));
+    QCOMPARE(comboTexts(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")), (QStringList{"A", "B"}));
     QCOMPARE(tab.currentConnectionGuid(), m_a->guid());
-    QCOMPARE(ui->comboBoxDateIntervalStandard->currentText(), QStringLiteral("All the time"));
+    QCOMPARE(OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->currentText(), QStringLiteral("All the time"));
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
     COXTMessage *codes = sent(29).first();
     QCOMPARE(codes->operation(), 20);
-    QCOMPARE(codes->parameter<uint>(0), tab.codesRequestId);
+    QCOMPARE(codes->parameter<uint>(0), tab.codesTree().requestId());
     QVERIFY(codes->parameter<QDate>(1).isNull() && codes->parameter<QDate>(2).isNull());
 
-    QCOMPARE(comboTexts(ui->comboBoxDateIntervalStandard),
+    QCOMPARE(comboTexts(OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")),
              (QStringList{"Today", "Yesterday", "Current week", "Previous week", "Current month", "Previous month",
                           "Current year", "Previous year", "All the time"}));
-    QCOMPARE(comboTexts(ui->comboBoxTypeOfInformation),
+    QCOMPARE(comboTexts(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")),
              (QStringList{"Brigade", "Cluster", "Field", "Well", "Work"}));
-    QCOMPARE(ui->comboBoxTypeOfInformation->currentData().toInt(), 0);
-    QVERIFY(ui->radioButtonDateIntervalStandard->isChecked());
-    QVERIFY(!ui->dateEditDateIntervalFrom->isEnabled() && !ui->dateEditDateIntervalTo->isEnabled());
-    QCOMPARE(ui->dateEditDateIntervalFrom->date(), QDate::currentDate());
-    QVERIFY(!ui->pushButtonDateOk->isEnabled());
-    QCOMPARE(ui->pushButtonDateOk->toolTip(), QStringLiteral("Apply"));
-    QVERIFY(!ui->pushButtonDateOk->icon().isNull());
-    for (QCheckBox *box : {ui->checkBoxShowWork, ui->checkBoxShowDate}) {
+    QCOMPARE(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->currentData().toInt(), 0);
+    QVERIFY(OXTTest::child<QRadioButton>(&tab, "radioButtonDateIntervalStandard")->isChecked());
+    QVERIFY(!OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->isEnabled() && !OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->isEnabled());
+    QCOMPARE(OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->date(), QDate::currentDate());
+    QVERIFY(!OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->isEnabled());
+    QCOMPARE(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->toolTip(), QStringLiteral("Apply"));
+    QVERIFY(!OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->icon().isNull());
+    for (QCheckBox *box : {OXTTest::child<QCheckBox>(&tab, "checkBoxShowWork"), OXTTest::child<QCheckBox>(&tab, "checkBoxShowDate")}) {
         QVERIFY(box->isChecked());
         QVERIFY(!box->isEnabled());
     }
-    QCOMPARE(ui->checkBoxShowWork->toolTip(), QStringLiteral("Show all works on the plot"));
-    QCOMPARE(ui->checkBoxShowDate->toolTip(), QStringLiteral("Show all dates on the plot"));
-    QCOMPARE(ui->groupBoxDateInterval->title(), QStringLiteral("Interval of dates:"));
-    QCOMPARE(ui->labelServerConnection->text(), QStringLiteral("Server connection:"));
-    for (QLabel *value : {ui->labelDate, ui->labelBrigade, ui->labelWork, ui->labelField, ui->labelCluster,
-                          ui->labelWell})
+    QCOMPARE(OXTTest::child<QCheckBox>(&tab, "checkBoxShowWork")->toolTip(), QStringLiteral("Show all works on the plot"));
+    QCOMPARE(OXTTest::child<QCheckBox>(&tab, "checkBoxShowDate")->toolTip(), QStringLiteral("Show all dates on the plot"));
+    QCOMPARE(OXTTest::child<QGroupBox>(&tab, "groupBoxDateInterval")->title(), QStringLiteral("Interval of dates:"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelServerConnection")->text(), QStringLiteral("Server connection:"));
+    for (QLabel *value : {OXTTest::child<QLabel>(&tab, "labelDate"), OXTTest::child<QLabel>(&tab, "labelBrigade"), OXTTest::child<QLabel>(&tab, "labelWork"), OXTTest::child<QLabel>(&tab, "labelField"), OXTTest::child<QLabel>(&tab, "labelCluster"),
+                          OXTTest::child<QLabel>(&tab, "labelWell")})
         QCOMPARE(value->text(), QStringLiteral("-"));
-    QVERIFY(ui->labelBrigadeHeader->font().bold());
-    QCOMPARE(ui->tabWidgetEvents->tabText(0), QStringLiteral("Events"));
-    QCOMPARE(tab.eventsModel->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Event"));
-    QVERIFY(ui->treeViewInfo->isHeaderHidden());
-    QCOMPARE(ui->treeViewInfo->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(ui->scrollAreaChartsTable->minimumHeight(), 200);
-    QVERIFY(tab.charts.isEmpty());
-    QVERIFY(!tab.mediaPlayer);
+    QVERIFY(OXTTest::child<QLabel>(&tab, "labelBrigadeHeader")->font().bold());
+    QCOMPARE(OXTTest::child<QTabWidget>(&tab, "tabWidgetEvents")->tabText(0), QStringLiteral("Events"));
+    QCOMPARE(tab.chartArea().eventsModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Event"));
+    QVERIFY(OXTTest::child<QTreeView>(&tab, "treeViewInfo")->isHeaderHidden());
+    QCOMPARE(OXTTest::child<QTreeView>(&tab, "treeViewInfo")->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")->minimumHeight(), 200);
+    QVERIFY(tab.chartArea().charts().isEmpty());
+    QVERIFY(!tab.mediaPart().mediaPlayer());
 
     // The subdivision choice starts empty, with the project's tree below it.
-    QCOMPARE(tab.subdivisionModel->item(0)->text(), QString());
-    QVERIFY(tab.subdivisionModel->item(0)->data(Qt::UserRole).value<QUuid>().isNull());
-    QCOMPARE(tab.subdivisionModel->rowCount(), 2);
-    QCOMPARE(tab.subdivisionModel->item(1)->text(), m_subdivisionName);
+    QCOMPARE(tab.codesTree().subdivisionModel()->item(0)->text(), QString());
+    QVERIFY(tab.codesTree().subdivisionModel()->item(0)->data(Qt::UserRole).value<QUuid>().isNull());
+    QCOMPARE(tab.codesTree().subdivisionModel()->rowCount(), 2);
+    QCOMPARE(tab.codesTree().subdivisionModel()->item(1)->text(), m_subdivisionName);
 
     // The codes menu.
     QStringList entries;
-    for (QAction *action : tab.codesMenu->actions())
+    for (QAction *action : tabCodesMenu(tab)->actions())
         entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
     QCOMPARE(entries, (QStringList{"Sort by code", "Sort by name", "|", "Load data", "Export", "|", "Delete",
                                    "Delete"}));
     QStringList loads;
-    for (QAction *action : tab.loadDataMenu->actions())
+    for (QAction *action : tabCodesSubmenu(tab, QStringLiteral("Load data"))->actions())
         loads << action->text();
     QCOMPARE(loads, (QStringList{"Load archive from device", "Load archive OXT 3.0",
                                  "Load data from the registrator"}));
-    QCOMPARE(tab.registratorMenu->actions().size(), 3);
-    QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
+    QCOMPARE(tabCodesSubmenu(tab, QStringLiteral("Load data from the registrator"))->actions().size(), 3);
+    QCOMPARE(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->interval(), 60000);
 }
 
 void tst_ArchiveTabWidget::settingsAreCheckedAndKept_data()
@@ -378,9 +377,9 @@ void tst_ArchiveTabWidget::settingsAreCheckedAndKept()
     {
         CArchiveTabWidget tab;
         tab.resize(1200, 800);
-        QCOMPARE(tab.mediaHeightFactor, loaded);
-        tab.form->splitterCodesTreeAndChart->setSizes({300, 900});
-        codesState = tab.form->splitterCodesTreeAndChart->saveState();
+        QCOMPARE(tab.mediaPart().heightFactor(), loaded);
+        OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->setSizes({300, 900});
+        codesState = OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->saveState();
         tab.saveSettings();
     }
     QSettings settings(CArchiveTabWidget::settingsFilePath(), QSettings::IniFormat);
@@ -388,49 +387,48 @@ void tst_ArchiveTabWidget::settingsAreCheckedAndKept()
     QCOMPARE(settings.value(QStringLiteral("SplitterCodesTreeAndChart/SplitterState")).toByteArray(), codesState);
     QVERIFY(!settings.value(QStringLiteral("ChartsEventsSplitter/ChartsEventsSplitterState")).toByteArray().isEmpty());
     CArchiveTabWidget again;
-    QCOMPARE(again.form->splitterCodesTreeAndChart->saveState(), codesState);
+    QCOMPARE(OXTTest::child<QSplitter>(&again, "splitterCodesTreeAndChart")->saveState(), codesState);
 }
 
 void tst_ArchiveTabWidget::intervalControlsAskTheService()
 {
     connectAll();
     CArchiveTabWidget tab;
-    SArchiveTabWidgetUi *ui = tab.form;
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
 
     // "Today" asks for today only.
-    ui->comboBoxDateIntervalStandard->setCurrentIndex(0);
+    OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->setCurrentIndex(0);
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 2, kWaitMs);
     QCOMPARE(sent(29).last()->parameter<QDate>(1), QDate::currentDate());
     QCOMPARE(sent(29).last()->parameter<QDate>(2), QDate::currentDate());
 
     // "Custom" asks at once with the edits' dates and enables them.
-    QTest::mouseClick(ui->radioButtonDateIntevalCustom, Qt::LeftButton);
-    QVERIFY(ui->pushButtonDateOk->isEnabled() && ui->dateEditDateIntervalFrom->isEnabled());
-    QVERIFY(!ui->comboBoxDateIntervalStandard->isEnabled());
+    QTest::mouseClick(OXTTest::child<QRadioButton>(&tab, "radioButtonDateIntevalCustom"), Qt::LeftButton);
+    QVERIFY(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->isEnabled() && OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->isEnabled());
+    QVERIFY(!OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 3, kWaitMs);
 
     // A from-date after the to-date moves the to-date; OK twice asks once.
-    ui->dateEditDateIntervalTo->setDate(QDate(2026, 3, 1));
-    ui->dateEditDateIntervalFrom->setDate(QDate(2026, 3, 5));
-    QCOMPARE(ui->dateEditDateIntervalTo->date(), QDate(2026, 3, 5));
-    ui->dateEditDateIntervalFrom->setDate(QDate(2026, 3, 2));
-    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
-    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
+    OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->setDate(QDate(2026, 3, 1));
+    OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->setDate(QDate(2026, 3, 5));
+    QCOMPARE(OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->date(), QDate(2026, 3, 5));
+    OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->setDate(QDate(2026, 3, 2));
+    QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
+    QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 4, kWaitMs);
     QTest::qWait(200);
     QCOMPARE(sent(29).size(), 4);
     QCOMPARE(sent(29).last()->parameter<QDate>(1), QDate(2026, 3, 2));
     QCOMPARE(sent(29).last()->parameter<QDate>(2), QDate(2026, 3, 5));
     // A change of either date lets OK ask again.
-    ui->dateEditDateIntervalTo->setDate(QDate(2026, 3, 6));
-    QTest::mouseClick(ui->pushButtonDateOk, Qt::LeftButton);
+    OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->setDate(QDate(2026, 3, 6));
+    QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 5, kWaitMs);
     // The service answers the tab's last request and the minute refresh runs.
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     tab.slotUpdateCodesTreeTimerTimeout();
     QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 6, kWaitMs);
-    QVERIFY(tab.codesUpdate);
+    QVERIFY(tab.codesTree().isUpdateRequest());
 }
 
 // --------------------------------------------------------------- the tree
@@ -439,12 +437,12 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
-    QTreeView *tree = tab.form->treeViewInfo;
+    QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
 
     // Brigade: one top row, two days, two device rows on the first day.
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QStandardItem *brigade = top(tab);
     QCOMPARE(brigade->data(Qt::UserRole + 3).toStringList(), (QStringList{"Brigade 7", m_subdivisionName}));
     QCOMPARE(brigade->rowCount(), 2);
@@ -452,52 +450,52 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
     QCOMPARE(firstDay->text(), m_day.toString(QStringLiteral("dd.MM.yyyy")));
     QCOMPARE(firstDay->rowCount(), 2);
     QCOMPARE(brigade->child(1)->rowCount(), 1);
-    QVERIFY(tab.codesInfos.contains(m_device) && tab.codesInfos.contains(m_secondDevice));
+    QVERIFY(tab.codesTree().codesInfos().contains(m_device) && tab.codesTree().codesInfos().contains(m_secondDevice));
     // The codes view names each row.
-    const QModelIndex topIndex = tab.codesProxy->mapFromSource(brigade->index());
+    const QModelIndex topIndex = tab.codesTree().proxy()->mapFromSource(brigade->index());
     QCOMPARE(panelText(tree, topIndex, 6), QStringLiteral("Brigade 7"));
     QCOMPARE(panelText(tree, topIndex, 7), m_subdivisionName);
-    const QModelIndex deviceIndex = tab.codesProxy->mapFromSource(firstDay->child(0)->index());
+    const QModelIndex deviceIndex = tab.codesTree().proxy()->mapFromSource(firstDay->child(0)->index());
     QCOMPARE(panelText(tree, deviceIndex, 6), QStringLiteral("Drilling"));
 
     // Work: the same records under the work.
-    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(1));
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(1));
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(top(tab)->data(Qt::UserRole + 3).toStringList(), (QStringList{"Drilling", m_subdivisionName}));
-    QCOMPARE(panelText(tree, tab.codesProxy->mapFromSource(top(tab)->child(0)->child(0)->index()), 6),
+    QCOMPARE(panelText(tree, tab.codesTree().proxy()->mapFromSource(top(tab)->child(0)->child(0)->index()), 6),
              QStringLiteral("Brigade 7"));
     // Well: an empty well code still gives rows, named by the geo lookup.
-    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(4));
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(4));
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(top(tab)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().keys(),
              (QList<EKVT80CodeType>{KVT80CodeField, KVT80CodeCluster, KVT80CodeWell}));
     // No request was sent for the type change.
     QCOMPARE(sent(29).size(), 1);
 
     // The subdivision filter hides what lies in another subdivision.
-    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(0));
-    tab.subdivisionCombo->setCurrentModelIndex(tab.subdivisionModel->index(1, 0));
-    QCOMPARE(tab.codesProxy->rowCount(), 1);
-    tab.codesProxy->filterGuids = {QUuid::createUuid()};
-    tab.codesProxy->invalidate();
-    QCOMPARE(tab.codesProxy->rowCount(), 0);
-    tab.subdivisionCombo->setCurrentModelIndex(tab.subdivisionModel->index(0, 0));
-    QCOMPARE(tab.codesProxy->rowCount(), 1);
+    OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(0));
+    OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(1, 0));
+    QCOMPARE(tab.codesTree().proxy()->rowCount(), 1);
+    tab.codesTree().proxy()->filterGuids = {QUuid::createUuid()};
+    tab.codesTree().proxy()->invalidate();
+    QCOMPARE(tab.codesTree().proxy()->rowCount(), 0);
+    OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(tab.codesTree().subdivisionModel()->index(0, 0));
+    QCOMPARE(tab.codesTree().proxy()->rowCount(), 1);
 }
 
 void tst_ArchiveTabWidget::refreshAndStaleAnswers()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *brigade = top(tab);
-    tab.form->treeViewInfo->expand(tab.codesProxy->mapFromSource(brigade->index()));
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
 
     // A stale answer is not the tab's: nothing is kept of it.
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesRequestId + 1000,
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), tab.codesTree().requestId() + 1000,
                                                                  {info(m_device, {{m_day, {{"8", "3", "", "", ""}}}})});
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(brigade->rowCount(), 2);
 
     // A refresh whose answer lost the second device and the first device's
@@ -505,28 +503,28 @@ void tst_ArchiveTabWidget::refreshAndStaleAnswers()
     // its period.
     refreshAsked(tab);
     answer(tab, {info(m_device, {{m_day, {{"7", "3", "", "", ""}}}})});
-    QCOMPARE(tab.codesModel->rowCount(), 1);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 1);
     QCOMPARE(brigade->rowCount(), 1);
     QCOMPARE(brigade->child(0)->rowCount(), 1);
     QCOMPARE(brigade->child(0)->child(0)->data(Qt::UserRole).value<QUuid>(), m_device);
-    QVERIFY(tab.form->treeViewInfo->isExpanded(tab.codesProxy->mapFromSource(brigade->index())));
-    QCOMPARE(tab.codesInfos.keys(), QList<QUuid>{m_device});
-    QCOMPARE(tab.codesRefreshTimer->interval(), 60000);
+    QVERIFY(OXTTest::child<QTreeView>(&tab, "treeViewInfo")->isExpanded(tab.codesTree().proxy()->mapFromSource(brigade->index())));
+    QCOMPARE(tab.codesTree().codesInfos().keys(), QList<QUuid>{m_device});
+    QCOMPARE(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->interval(), 60000);
 
     // A refresh with nothing left empties the tree.
     refreshAsked(tab);
     answer(tab, {});
-    QCOMPARE(tab.codesModel->rowCount(), 0);
-    QVERIFY(tab.codesInfos.isEmpty());
+    QCOMPARE(tab.codesTree().model()->rowCount(), 0);
+    QVERIFY(tab.codesTree().codesInfos().isEmpty());
 }
 
 void tst_ArchiveTabWidget::numericCodesSortAsNumbers()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     answer(tab, {info(m_device, {{m_day, {{"10", "3"}, {"A1", "3"}, {"9", "3"}}}})});
-    QCOMPARE(tab.codesModel->rowCount(), 3);
+    QCOMPARE(tab.codesTree().model()->rowCount(), 3);
     QStringList order;
     for (int row = 0; row < 3; ++row)
         order << top(tab, row)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().value(KVT80CodeBrigade);
@@ -539,7 +537,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *brigade = top(tab);
     QStandardItem *firstDay = brigade->child(0);
@@ -555,20 +553,20 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 1, kWaitMs);
     COXTMessage *channels = sent(31).first();
     QCOMPARE(channels->operation(), 20);
-    QCOMPARE(channels->parameter<uint>(0), tab.pendingChannelsRequest.requestId);
+    QCOMPARE(channels->parameter<uint>(0), tab.chartArea().pendingRequest().requestId);
     QCOMPARE(channels->parameter<QUuid>(1), shown);
     QCOMPARE(channels->parameter<QStringList>(2), QStringList{m_day.toString(Qt::ISODate)});
-    QCOMPARE(tab.currentRequest.codes.value(KVT80CodeBrigade), QStringLiteral("7"));
-    QCOMPARE(tab.currentRequest.codes.value(KVT80CodeWork), QStringLiteral("3"));
-    QVERIFY(!tab.groupMode);
+    QCOMPARE(tab.chartArea().currentRequest().codes.value(KVT80CodeBrigade), QStringLiteral("7"));
+    QCOMPARE(tab.chartArea().currentRequest().codes.value(KVT80CodeWork), QStringLiteral("3"));
+    QVERIFY(!tab.chartArea().groupMode());
     // The service keeps no data of that day: its answer lists no date, so
     // it shows nothing and starts no refresh.
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
-    QVERIFY(!tab.channelsRefreshTimer->isActive());
-    QVERIFY(tab.charts.isEmpty());
+    QVERIFY(!OXTTest::child<QTimer>(&tab, "channelsRefreshTimer")->isActive());
+    QVERIFY(tab.chartArea().charts().isEmpty());
 
     // The same row again asks again.
-    tab.codesSelectionModel->clear();
+    tab.codesTree().selectionModel()->clear();
     select(tab, {device});
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 2, kWaitMs);
 
@@ -578,7 +576,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 3, kWaitMs);
     QCOMPARE(sent(31).last()->parameter<QStringList>(2),
              (QStringList{m_day.toString(Qt::ISODate), m_day.addDays(1).toString(Qt::ISODate)}));
-    QVERIFY(tab.groupMode);
+    QVERIFY(tab.chartArea().groupMode());
     const int before = sent(31).size();
     // A day row with a device row in the selection asks nothing; a top row
     // asks nothing.
@@ -586,12 +584,12 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     select(tab, {brigade});
     QTest::qWait(200);
     QCOMPARE(sent(31).size(), before);
-    QVERIFY(!tab.form->checkBoxShowWork->isEnabled());
+    QVERIFY(!OXTTest::child<QCheckBox>(&tab, "checkBoxShowWork")->isEnabled());
 
     // The channels refresh asks for the same record again.
     tab.slotUpdateChartChannelsTimeout();
     QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), before + 1, kWaitMs);
-    QVERIFY(tab.pendingChannelsRequest.update);
+    QVERIFY(tab.chartArea().pendingRequest().update);
 }
 
 // --------------------------------------------------------------- actions
@@ -599,17 +597,17 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
 void tst_ArchiveTabWidget::sortActionsStayExclusive()
 {
     CArchiveTabWidget tab;
-    QVERIFY(tab.actionSortByCodes->isChecked() && !tab.actionSortByNames->isChecked());
-    tab.actionSortByNames->trigger();
-    QVERIFY(tab.actionSortByNames->isChecked() && !tab.actionSortByCodes->isChecked());
-    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 7);
+    QVERIFY(tabCodesAction(tab, QStringLiteral("Sort by code"))->isChecked() && !tabCodesAction(tab, QStringLiteral("Sort by name"))->isChecked());
+    tabCodesAction(tab, QStringLiteral("Sort by name"))->trigger();
+    QVERIFY(tabCodesAction(tab, QStringLiteral("Sort by name"))->isChecked() && !tabCodesAction(tab, QStringLiteral("Sort by code"))->isChecked());
+    QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 7);
     // The checked one cannot be unchecked.
-    tab.actionSortByNames->trigger();
-    QVERIFY(tab.actionSortByNames->isChecked());
-    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 7);
-    tab.actionSortByCodes->trigger();
-    QVERIFY(tab.actionSortByCodes->isChecked() && !tab.actionSortByNames->isChecked());
-    QCOMPARE(tab.codesProxy->sortRole(), Qt::UserRole + 6);
+    tabCodesAction(tab, QStringLiteral("Sort by name"))->trigger();
+    QVERIFY(tabCodesAction(tab, QStringLiteral("Sort by name"))->isChecked());
+    QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 7);
+    tabCodesAction(tab, QStringLiteral("Sort by code"))->trigger();
+    QVERIFY(tabCodesAction(tab, QStringLiteral("Sort by code"))->isChecked() && !tabCodesAction(tab, QStringLiteral("Sort by name"))->isChecked());
+    QCOMPARE(tab.codesTree().proxy()->sortRole(), Qt::UserRole + 6);
 }
 
 void tst_ArchiveTabWidget::loadActionsAreHandedOn()
@@ -620,8 +618,8 @@ void tst_ArchiveTabWidget::loadActionsAreHandedOn()
     QSignalSpy video(&tab, &CArchiveTabWidget::signalLoadVideoReg);
     QSignalSpy directory(&tab, &CArchiveTabWidget::signalLoadDirectoryReg);
     QSignalSpy oxt3(&tab, &CArchiveTabWidget::signalLoadOXT3);
-    for (QAction *action : {tab.actionLoadArc, tab.actionLoadArchiveReg, tab.actionLoadVideoReg,
-                            tab.actionLoadDirectoryReg, tab.actionLoadOxt3})
+    for (QAction *action : {tabCodesAction(tab, QStringLiteral("Load archive from device")), tabCodesAction(tab, QStringLiteral("Archive")), tabCodesAction(tab, QStringLiteral("Video")),
+                            tabCodesAction(tab, QStringLiteral("Directory")), tabCodesAction(tab, QStringLiteral("Load archive OXT 3.0"))})
         action->trigger();
     QCOMPARE(arc.count() + archive.count() + video.count() + directory.count(), 4);
     QCOMPARE(oxt3.count(), 1);
@@ -635,11 +633,11 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
     tab.resize(1200, 800);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
-    QTreeView *tree = tab.form->treeViewInfo;
+    QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
     QStandardItem *brigade = top(tab);
-    tree->expand(tab.codesProxy->mapFromSource(brigade->index()));
+    tree->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
     auto shown = [&](const QPoint &pos) {
         QStringList visible;
         OXTTest::pickFromMenu(QString(), &visible);
@@ -647,7 +645,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
         return visible;
     };
     auto at = [&](QStandardItem *item) {
-        return tree->visualRect(tab.codesProxy->mapFromSource(item->index())).center();
+        return tree->visualRect(tab.codesTree().proxy()->mapFromSource(item->index())).center();
     };
     QStandardItem *day = brigade->child(0);
     select(tab, {day});
@@ -658,7 +656,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
     QCOMPARE(shown(at(brigade)), (QStringList{"Sort by code", "Sort by name", "Load data", "Delete"}));
     QCOMPARE(shown(QPoint(5, tree->viewport()->height() - 5)), (QStringList{"Sort by code", "Sort by name", "Load data"}));
     // A work row is no brigade: it cannot be deleted whole.
-    tab.form->comboBoxTypeOfInformation->setCurrentIndex(tab.form->comboBoxTypeOfInformation->findData(1));
+    OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->setCurrentIndex(OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation")->findData(1));
     select(tab, {top(tab)});
     QCOMPARE(shown(at(top(tab))), (QStringList{"Sort by code", "Sort by name", "Load data"}));
 }
@@ -667,7 +665,7 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *day = top(tab)->child(0);
     QStandardItem *second = day->child(1);
@@ -695,8 +693,8 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
 
     // Choosing the day row shows its first device; with the second device
     // shown instead, the second one's day goes.
-    QCOMPARE(tab.currentRequest.deviceGuid, m_device);
-    tab.currentRequest.deviceGuid = secondListed;
+    QCOMPARE(tab.chartArea().currentRequest().deviceGuid, m_device);
+    changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) { r.deviceGuid = secondListed; });
     OXTTest::answerBox(nullptr, QMessageBox::Yes);
     tab.slotActionDeleteDate();
     QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 2, kWaitMs);
@@ -712,8 +710,8 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     connectAll();
     CArchiveTabWidget tab;
     tab.show();
-    tab.brigadeDeletionStepMs = 30;
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    tab.setBrigadeDeletionStepMs(30);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     select(tab, {top(tab)});
     m_tap->clear();
@@ -721,11 +719,11 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     OXTTest::answerBox(nullptr, QMessageBox::Yes);
     tab.slotActionDeleteBrigade();
     // It runs from a timer: the progress shows while the GUI goes on.
-    QVERIFY(tab.brigadeDeletionProgress);
-    QCOMPARE(tab.brigadeDeletionProgress->windowTitle(), QStringLiteral("Data deleted"));
-    QCOMPARE(tab.brigadeDeletionProgress->maximum(), 3);
+    QVERIFY(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress"));
+    QCOMPARE(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress")->windowTitle(), QStringLiteral("Data deleted"));
+    QCOMPARE(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress")->maximum(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(!m_tap->sentOfType(49).isEmpty(), kWaitMs);
-    QVERIFY(!tab.brigadeDeletionProgress);
+    QVERIFY(!OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress"));
 
     // Every listed (day, device) pair, as code 48 without the broadcast
     // flag, then the brigade's notice.
@@ -773,9 +771,11 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
     tab.resize(1200, 900);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    tab.mediaHeightFactor = 0.25;
-    tab.pendingChannelsRequest.request.deviceGuid = m_device;
-    tab.pendingChannelsRequest.request.dates = {m_day, m_day.addDays(1), m_day.addDays(2)};
+    tab.mediaPart().setHeightFactor(0.25);
+    changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) {
+        p.request.deviceGuid = m_device;
+        p.request.dates = {m_day, m_day.addDays(1), m_day.addDays(2)};
+    });
 
     // Three days with files on the third only.
     auto media = [&](bool withFiles) {
@@ -796,28 +796,28 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
         return info;
     };
     COXTMediaInfo *full = media(true);
-    const int areaHeight = tab.form->scrollAreaChartsTable->height();
-    tab.mediaPart.buildMediaList(full, false);
+    const int areaHeight = OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")->height();
+    tab.mediaPart().buildMediaList(full, false);
     delete full;
-    QVERIFY(tab.mediaPlayer && tab.mediaSplitter && tab.mediaFrame);
-    QVERIFY(qAbs(tab.mediaSplitter->sizes().first() - int(areaHeight * 0.25)) <= 10);
-    const SMediaFileInfoList files = tab.mediaPlayer->mediaItems();
+    QVERIFY(tab.mediaPart().mediaPlayer() && tab.mediaPart().mediaSplitter() && tab.mediaPart().mediaFrame());
+    QVERIFY(qAbs(tab.mediaPart().mediaSplitter()->sizes().first() - int(areaHeight * 0.25)) <= 10);
+    const SMediaFileInfoList files = tab.mediaPart().mediaPlayer()->mediaItems();
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.first().start, qint64(2 * 86400 + 10 * 3600));
     QCOMPARE(files.first().length, 600);
     QVERIFY(files.first().filePath.endsWith(QStringLiteral("/R-7092/MediaArchive/0000000000000000/2/"
                                                             "2026-03-04T10.00.00_1_2_3_4_600.mp4"),
                                             Qt::CaseInsensitive));
-    QVERIFY(tab.mediaSplitter->isAncestorOf(tab.form->scrollAreaChartsTable));
+    QVERIFY(tab.mediaPart().mediaSplitter()->isAncestorOf(OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")));
 
     // An update without files removes the player and gives the grid back.
     COXTMediaInfo *none = media(false);
-    tab.mediaPart.buildMediaList(none, true);
+    tab.mediaPart().buildMediaList(none, true);
     delete none;
-    QVERIFY(!tab.mediaPlayer && !tab.mediaSplitter && !tab.mediaFrame);
-    QCOMPARE(tab.form->scrollAreaChartsTable->parentWidget(), tab.form->frameChart);
-    QVERIFY(tab.form->verticalLayoutChartsArea->indexOf(tab.form->scrollAreaChartsTable) >= 0);
-    QVERIFY(tab.mediaHeightFactor > 0 && tab.mediaHeightFactor < 1);
+    QVERIFY(!tab.mediaPart().mediaPlayer() && !tab.mediaPart().mediaSplitter() && !tab.mediaPart().mediaFrame());
+    QCOMPARE(OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")->parentWidget(), OXTTest::child<QFrame>(&tab, "frameChart"));
+    QVERIFY(OXTTest::child<QVBoxLayout>(&tab, "verticalLayoutChartsArea")->indexOf(OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable")) >= 0);
+    QVERIFY(tab.mediaPart().heightFactor() > 0 && tab.mediaPart().heightFactor() < 1);
 }
 
 void tst_ArchiveTabWidget::chartStateCopyKeepsTwoMajorTicks()
@@ -860,9 +860,9 @@ void tst_ArchiveTabWidget::look()
     tab.resize(1400, 850);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesRefreshTimer->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
-    tab.form->treeViewInfo->expandAll();
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QTest::qWait(300);
     OXTTest::keepPicture(&tab, russian ? QStringLiteral("archive-tab-ru") : QStringLiteral("archive-tab"));
     QCoreApplication::removeTranslator(&manager);

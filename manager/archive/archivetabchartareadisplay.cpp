@@ -2,7 +2,7 @@
 // curve per channel and the events, the header with the record's codes, the
 // chart grid laid out as the device's persisted chart state keeps it (or the
 // charts already there given the new samples), and the events table.
-#include "archivetabwidget.h"
+#include "archivetabchartarea.h"
 
 #include <optional>
 
@@ -74,26 +74,6 @@ QString timingLine(const char *prefix)
 
 // ------------------------------------------------------------------ answer
 
-void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &connectionGuid,
-                                                                     uint clientDbRequestId,
-                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
-                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
-                                                                     OXTCore::COXTMediaInfo *mediaInfo)
-{
-    // The tab keeps nothing of the answer: the connection holder frees it.
-    if (!first || !mediaInfo)
-        return;
-    const SArchiveChannelsRequest &pending = pendingChannelsRequest.request;
-    if (connectionGuid != currentConnectionGuid() || clientDbRequestId != pendingChannelsRequest.requestId
-        || first->deviceGuid() != pending.deviceGuid || mediaInfo->deviceGuid() != pending.deviceGuid
-        || first->getDates() != pending.dates)
-        return;
-    const bool update = pendingChannelsRequest.update;
-    chartArea.buildArchiveDisplay(first, update);
-    mediaPart.buildMediaList(mediaInfo, update);
-    if (!update)
-        channelsRefreshTimer->start();
-}
 
 // ------------------------------------------------------------------- build
 
@@ -102,7 +82,7 @@ void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChanne
     if (!info)
         return;
     qDebug().noquote() << timingLine("Start build: ");
-    const QUuid connectionGuid = w.currentConnectionGuid();
+    const QUuid connectionGuid = m_owner.currentConnectionGuid();
     // Held for reading until the header is set, so that the mirrored tree
     // cannot change under the build.
     std::optional<CConnectedMirror> mirror;
@@ -113,7 +93,7 @@ void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChanne
     OXTCore::COXTGeoObjectsHolder *geoObjects = system->geoObjectsHolder();
     if (!system->stuffHolder() || !geoObjects)
         return;
-    const SArchiveChannelsRequest request = w.pendingChannelsRequest.request;
+    const SArchiveChannelsRequest request = m_pendingRequest.request;
     OXTCore::COXTDevice *device = system->device(request.deviceGuid);
     COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(request.deviceGuid);
     if (!device || !frontDevice)
@@ -131,26 +111,26 @@ void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChanne
 
     // Decoded apart: a build that fails leaves what is shown, and what an
     // export writes, as they were.
-    CArchiveTabDecoder decoder(request, w.groupMode);
+    CArchiveTabDecoder decoder(request, m_groupMode);
     if (decoder.run(info) != CArchiveTabDecoder::Decoded)
         return;
-    w.workCodes = decoder.workCodes;
+    m_workCodes = decoder.workCodes;
 
     setHeaderLabels(headerLabelsOf(request, decoder, subdivision, geoObjects));
     mirror.reset();
 
     fillEventsTable(decoder.eventTimes, decoder.eventTexts);
     const QList<SChannelCurveData *> curves = decoder.takeCurves();
-    if (update && !w.charts.isEmpty()) {
+    if (update && !m_charts.isEmpty()) {
         updateCharts(curves);
     } else {
         buildChartGrid(holder, request.dates.value(0), decoder.dayCount);
         fillNewCharts(holder, curves);
     }
-    w.exportBuffer = header;
-    w.shownRecord.connectionGuid = connectionGuid;
-    w.shownRecord.deviceGuid = request.deviceGuid;
-    w.shownRecord.days = decoder.days;
+    m_exportBuffer = header;
+    m_shownRecord.connectionGuid = connectionGuid;
+    m_shownRecord.deviceGuid = request.deviceGuid;
+    m_shownRecord.days = decoder.days;
     qDebug().noquote() << timingLine("Finish build: ");
 }
 
@@ -176,8 +156,8 @@ QStringList CArchiveTabChartArea::headerLabelsOf(const SArchiveChannelsRequest &
     QString fieldCode = request.codes.value(OXTCore::KVT80CodeField);
     QString clusterCode = request.codes.value(OXTCore::KVT80CodeCluster);
     QString wellCode = request.codes.value(OXTCore::KVT80CodeWell);
-    if (w.groupMode) {
-        for (const QString &workCode : qAsConst(w.workCodes))
+    if (m_groupMode) {
+        for (const QString &workCode : qAsConst(m_workCodes))
             work += workName(workCode) + QStringLiteral(", ");
         work.chop(2);
         fieldCode = decoder.lastGeoCodes.value(OXTCore::KVT80CodeField);
@@ -204,8 +184,8 @@ QStringList CArchiveTabChartArea::headerLabelsOf(const SArchiveChannelsRequest &
 
 void CArchiveTabChartArea::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
 {
-    fillArchiveEventRows(w.eventsModel, times, texts);
-    fitArchiveDateColumns(w.form->treeViewEvents, {0});
+    fillArchiveEventRows(m_eventsModel, times, texts);
+    fitArchiveDateColumns(m_form.treeViewEvents, {0});
 }
 
 // -------------------------------------------------------------------- grid
@@ -214,27 +194,25 @@ void CArchiveTabChartArea::buildChartGrid(const COXTFrontDisplayArchiveChartStat
                                        int dayCount)
 {
     initArchiveTabResources();
-    if (!w.tableSizeSelector) {
-        w.tableSizeSelector = new CTableSizeSelector(kGridSize, kGridSize, 2, &w);
-        w.tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
-        w.form->horizontalLayoutHeaderChart->addWidget(w.tableSizeSelector);
+    if (!m_tableSizeSelector) {
+        m_tableSizeSelector = new CTableSizeSelector(kGridSize, kGridSize, 2, &m_tab);
+        m_tableSizeSelector->setObjectName(QStringLiteral("tableSizeSelector"));
+        m_form.horizontalLayoutHeaderChart->addWidget(m_tableSizeSelector);
     }
     // Clearing the display after a deletion hid it; every grid offers it again.
-    w.tableSizeSelector->show();
+    m_tableSizeSelector->show();
     const QPoint stored = holder ? holder->chartsTableSize() : QPoint(1, 1);
     // Set without coming back into the tab.
-    QObject::disconnect(w.tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, &w,
-               &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
-    w.tableSizeSelector->setCurrentSize(uchar(qBound(1, stored.x(), kGridSize)), uchar(qBound(1, stored.y(), kGridSize)));
-    QObject::connect(w.tableSizeSelector, &CTableSizeSelector::signalCurrentSizeChanged, &w,
-            &CArchiveTabWidget::slotChartsTableSizeSelectorCurrentSizeChanged);
-    const int columns = w.tableSizeSelector->currentWidth();
-    const int rows = w.tableSizeSelector->currentHeight();
+    m_owner.listenToTableSize(m_tableSizeSelector, false);
+    m_tableSizeSelector->setCurrentSize(uchar(qBound(1, stored.x(), kGridSize)), uchar(qBound(1, stored.y(), kGridSize)));
+    m_owner.listenToTableSize(m_tableSizeSelector, true);
+    const int columns = m_tableSizeSelector->currentWidth();
+    const int rows = m_tableSizeSelector->currentHeight();
 
     deleteChartGrid();
 
-    const int height = w.form->scrollAreaChartsTableWidgetContents->height();
-    const int width = w.form->scrollAreaChartsTableWidgetContents->width();
+    const int height = m_form.scrollAreaChartsTableWidgetContents->height();
+    const int width = m_form.scrollAreaChartsTableWidgetContents->width();
     const QList<int> rowHeights =
         gridSizes(holder ? holder->displayArchiveVerticalSplitterState() : nullptr, height, rows);
     // Every day of the answer, one after the other from the first date.
@@ -249,28 +227,27 @@ void CArchiveTabChartArea::buildChartGrid(const COXTFrontDisplayArchiveChartStat
         for (int column = 0; column < columns; ++column, ++index) {
             CChannelsChart *chart = createGridChart();
             chart->setTimeInterval(begin, end);
-            w.charts.append(chart);
+            m_charts.append(chart);
             QGroupBox *cell = createChartCell(chart, index);
-            w.chartCells.append(cell);
+            m_chartCells.append(cell);
             rowSplitter->addWidget(cell);
             if (QSplitterHandle *handle = rowSplitter->handle(rowSplitter->count() - 1))
                 handle->setStyleSheet(QStringLiteral("background-color: black"));
         }
         rowSplitter->setSizes(columnWidths);
     }
-    w.chartsSplitter->setSizes(rowHeights);
-    for (QSplitter *rowSplitter : qAsConst(w.rowSplitters))
-        QObject::connect(rowSplitter, &QSplitter::splitterMoved, &w, &CArchiveTabWidget::slotHorizontalSplitterMoved);
+    m_chartsSplitter->setSizes(rowHeights);
+    for (QSplitter *rowSplitter : qAsConst(m_rowSplitters))
+        m_owner.listenToRowSplitter(rowSplitter, true);
 }
 
 void CArchiveTabChartArea::fillNewCharts(const COXTFrontDisplayArchiveChartStateHolder *holder,
                                       const QList<SChannelCurveData *> &curves)
 {
-    const int last = w.charts.size() - 1;
+    const int last = m_charts.size() - 1;
     for (int index = 0; index <= last; ++index) {
-        CChannelsChart *chart = w.charts.at(index);
-        QObject::connect(w.form->checkBoxShowWork, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsWork);
-        QObject::connect(w.form->checkBoxShowDate, &QCheckBox::toggled, chart, &CChannelsChart::slotChangeVisibleStraightsDate);
+        CChannelsChart *chart = m_charts.at(index);
+        followShowCheckBoxes(chart);
         const COXTFrontDisplayChartState *state = holder ? holder->getDisplayChartState(index) : nullptr;
         if (state) {
             chart->setLegendVisible(state->legendVisible());
@@ -293,17 +270,17 @@ void CArchiveTabChartArea::fillNewCharts(const COXTFrontDisplayArchiveChartState
         chart->refreshCurves(0, true);
     }
     // Without a chart the records are nobody's.
-    if (w.charts.isEmpty())
+    if (m_charts.isEmpty())
         qDeleteAll(curves);
-    if (QStandardItem *first = w.eventsModel->item(0, 0))
-        w.form->treeViewEvents->scrollTo(first->index(), QAbstractItemView::PositionAtTop);
+    if (QStandardItem *first = m_eventsModel->item(0, 0))
+        m_form.treeViewEvents->scrollTo(first->index(), QAbstractItemView::PositionAtTop);
 }
 
 void CArchiveTabChartArea::updateCharts(const QList<SChannelCurveData *> &curves)
 {
-    const int last = w.charts.size() - 1;
+    const int last = m_charts.size() - 1;
     for (int index = 0; index <= last; ++index) {
-        CChannelsChart *chart = w.charts.at(index);
+        CChannelsChart *chart = m_charts.at(index);
         for (SChannelCurveData *curve : curves) {
             // A new channel keeps the builder's colour and the record's
             // defaults.
@@ -314,23 +291,5 @@ void CArchiveTabChartArea::updateCharts(const QList<SChannelCurveData *> &curves
 }
 
 // ------------------------------------------------------------------ export
-
-const SArchiveTabRecordDay *CArchiveTabChartArea::exportableDay(const QStandardItem *dayRow) const
-{
-    if (!dayRow || dayRow->data(kDateRole).type() != QVariant::Date || w.shownRecord.connectionGuid.isNull()
-        || w.shownRecord.connectionGuid != w.currentConnectionGuid())
-        return nullptr;
-    bool listed = false;
-    for (int row = 0; row < dayRow->rowCount() && !listed; ++row)
-        listed = dayRow->child(row) && dayRow->child(row)->data(kDeviceRole).value<QUuid>() == w.shownRecord.deviceGuid;
-    if (!listed)
-        return nullptr;
-    const QDate date = dayRow->data(kDateRole).toDate();
-    for (const SArchiveTabRecordDay &day : w.shownRecord.days) {
-        if (day.date == date)
-            return day.complete ? &day : nullptr;
-    }
-    return nullptr;
-}
 
 } // namespace OXTGui

@@ -2,7 +2,7 @@
 // interval (message 29), the channel data of chosen days of one device
 // (message 31), the rows built from the codes answer, their minute refresh
 // and the subdivision filter's model.
-#include "archivetabwidget.h"
+#include "archivetabcodestree.h"
 
 #include "widgets/codestreeitems.h"
 
@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "archive/archiveconnections.h"
+#include "archive/archivedirectorychange.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
@@ -164,100 +165,83 @@ QStandardItem *newCodesRow(const QUuid &subdivisionGuid, const TMapKVT80CodeType
 
 } // namespace
 
+CArchiveTabCodesTree::CArchiveTabCodesTree(IArchiveTabCodesOwner &owner, const SArchiveTabCodesWidgets &widgets)
+    : m_owner(owner)
+    , m_widgets(widgets)
+{
+    m_subdivisionModel = new QStandardItemModel;
+    m_widgets.subdivisions->setModel(m_subdivisionModel);
+    // The codes tree over its sorting proxy.
+    m_model = new QStandardItemModel(0, 1);
+    m_proxy = new CArhiveCodesSortFilterProxyModel;
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setFilterRole(kFilterRole);
+    m_proxy->setSortRole(kCodeSortRole);
+    m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    QTreeView *tree = m_widgets.tree;
+    tree->setModel(m_proxy);
+    tree->setSortingEnabled(true);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->sortByColumn(0, Qt::AscendingOrder);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_selectionModel = tree->selectionModel();
+}
+
+CArchiveTabCodesTree::~CArchiveTabCodesTree()
+{
+    // The views go before their models.
+    delete m_subdivisionModel;
+    m_widgets.tree->setModel(nullptr);
+    delete m_proxy;
+    delete m_model;
+    clearCodesInfos();
+}
+
+void CArchiveTabCodesTree::clearCodesInfos()
+{
+    qDeleteAll(m_codesInfos);
+    m_codesInfos.clear();
+}
+
 // ------------------------------------------------------------------ requests
 
 void CArchiveTabCodesTree::sendCodesRequest(bool update)
 {
     if (!update) {
-        w.codesModel->removeRows(0, w.codesModel->rowCount());
-        qDeleteAll(w.codesInfos);
-        w.codesInfos.clear();
+        m_model->removeRows(0, m_model->rowCount());
+        qDeleteAll(m_codesInfos);
+        m_codesInfos.clear();
     }
-    CClientConnection *connection = connectedConnection(w.currentConnectionGuid());
+    CClientConnection *connection = connectedConnection(m_owner.currentConnectionGuid());
     if (!connection)
         return;
     QDate from;
     QDate to;
-    w.intervalDates(from, to);
-    w.codesRequestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
-    w.codesUpdate = update;
-    OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(w.codesRequestId, from, to);
+    m_owner.intervalDates(from, to);
+    m_requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    m_update = update;
+    OXTCore::COXTMessage *message = OXTCore::createGetArchiveCodesMessage(m_requestId, from, to);
     connection->sendMessage(message);
     delete message;
 }
 
-void CArchiveTabChartArea::sendChannelsRequest(bool update)
-{
-    CClientConnection *connection = connectedConnection(w.currentConnectionGuid());
-    if (!connection)
-        return;
-    w.pendingChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
-    w.pendingChannelsRequest.update = update;
-    w.pendingChannelsRequest.request = w.currentRequest;
-    QStringList dates;
-    for (const QDate &date : qAsConst(w.currentRequest.dates))
-        dates << date.toString(QStringLiteral("yyyy-MM-dd"));
-    OXTCore::COXTMessage *message = OXTCore::createGetArchiveChannelsMessage(
-        w.pendingChannelsRequest.requestId, w.currentRequest.deviceGuid, dates);
-    connection->sendMessage(message);
-    delete message;
-}
 
-void CArchiveTabChartArea::requestChannelsForDateItems(const QList<QStandardItem *> &dayRows)
-{
-    w.workCodes.clear();
-    if (dayRows.isEmpty() || !dayRows.first())
-        return;
-    QStandardItem *firstDay = dayRows.first();
-    QStandardItem *device = firstDay->child(0);
-    QStandardItem *top = firstDay->parent();
-    if (!device || !top)
-        return;
-    const QVariant guid = device->data(kDeviceRole);
-    const QVariant deviceCodes = device->data(kCodesRole);
-    const QVariant day = firstDay->data(kDateRole);
-    const QVariant topCodes = top->data(kCodesRole);
-    if (!guid.canConvert<QUuid>() || !deviceCodes.canConvert<TMapKVT80CodeTypeString>() ||
-        day.type() != QVariant::Date || !topCodes.canConvert<TMapKVT80CodeTypeString>())
-        return;
-    QList<QDate> days;
-    for (QStandardItem *row : dayRows) {
-        const QVariant date = row ? row->data(kDateRole) : QVariant();
-        if (date.type() == QVariant::Date)
-            days << date.toDate();
-    }
-    std::sort(days.begin(), days.end());
-    if (days.isEmpty())
-        return;
-    TMapKVT80CodeTypeString codes = deviceCodes.value<TMapKVT80CodeTypeString>();
-    const TMapKVT80CodeTypeString upper = topCodes.value<TMapKVT80CodeTypeString>();
-    for (auto it = upper.cbegin(); it != upper.cend(); ++it)
-        codes.insert(it.key(), it.value());
-
-    w.groupMode = true;
-    w.mediaPart.saveChartStates();
-    w.currentRequest = SArchiveChannelsRequest();
-    w.currentRequest.deviceGuid = guid.value<QUuid>();
-    w.currentRequest.dates = days;
-    w.currentRequest.codes = codes;
-    sendChannelsRequest(false);
-}
 
 // ----------------------------------------------------------------- the tree
 
 void CArchiveTabCodesTree::buildCodesTree(bool update)
 {
-    if (w.form->comboBoxServerConnection->count() == 0 || w.form->comboBoxTypeOfInformation->count() == 0)
+    if (m_widgets.connections->count() == 0 || m_widgets.typeOfInformation->count() == 0)
         return;
-    const int type = w.form->comboBoxTypeOfInformation->currentData().toInt();
-    CClientConnection *connection = connectedConnection(w.currentConnectionGuid());
+    const int type = m_widgets.typeOfInformation->currentData().toInt();
+    CClientConnection *connection = connectedConnection(m_owner.currentConnectionGuid());
     if (!connection)
         return;
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     if (!mirror.storage() || !mirror.storage()->system())
         return;
     OXTCore::COXTSystem *system = mirror.storage()->system();
-    for (const COXTDBKVT80ArchiveCodesInfo *info : qAsConst(w.codesInfos)) {
+    for (const COXTDBKVT80ArchiveCodesInfo *info : qAsConst(m_codesInfos)) {
         if (!info)
             continue;
         for (auto day = info->dateItemsBegin(); day != info->dateItemsEnd(); ++day) {
@@ -284,9 +268,9 @@ void CArchiveTabCodesTree::addCodesInfoItem(OXTCore::COXTSystem *system, const Q
                                          bool expandDay, int selectMode)
 {
     using namespace OXTCore;
-    if (w.form->comboBoxTypeOfInformation->count() == 0 || !system)
+    if (m_widgets.typeOfInformation->count() == 0 || !system)
         return;
-    const int type = w.form->comboBoxTypeOfInformation->currentData().toInt();
+    const int type = m_widgets.typeOfInformation->currentData().toInt();
     COXTDevice *device = system->deviceHolder() ? system->deviceHolder()->device(deviceGuid) : nullptr;
     COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
     COXTStuffHolder *stuff = system->stuffHolder();
@@ -358,7 +342,7 @@ void CArchiveTabCodesTree::addCodesInfoItem(OXTCore::COXTSystem *system, const Q
     showCodesInfoRows(top, dayRow, deviceRow, expandTop, expandDay, selectMode);
     if (selectMode == 3) {
         const QString brigade = known ? brigadeName + QStringLiteral(" [") + s + QLatin1Char(']') : brigadeName;
-        w.chartArea.setHeaderLabels({day.toString(QStringLiteral("dd.MM.yyyy")), brigade, workName, fieldName, clusterName,
+        m_owner.showRecordHeader({day.toString(QStringLiteral("dd.MM.yyyy")), brigade, workName, fieldName, clusterName,
                          wellName});
     }
 }
@@ -368,15 +352,15 @@ void CArchiveTabCodesTree::addCodesInfoItem(OXTCore::COXTSystem *system, const Q
 void CArchiveTabCodesTree::showCodesInfoRows(QStandardItem *top, QStandardItem *dayRow, QStandardItem *deviceRow,
                                              bool expandTop, bool expandDay, int selectMode)
 {
-    QTreeView *tree = w.form->treeViewInfo;
+    QTreeView *tree = m_widgets.tree;
     if (expandTop)
-        tree->expand(w.codesProxy->mapFromSource(top->index()));
+        tree->expand(m_proxy->mapFromSource(top->index()));
     if (expandDay)
-        tree->expand(w.codesProxy->mapFromSource(dayRow->index()));
+        tree->expand(m_proxy->mapFromSource(dayRow->index()));
     QStandardItem *selected = selectMode == 1 ? top : selectMode == 2 ? dayRow : selectMode == 3 ? deviceRow : nullptr;
     if (selected) {
-        w.codesSelectionModel->clear();
-        w.codesSelectionModel->select(w.codesProxy->mapFromSource(selected->index()),
+        m_selectionModel->clear();
+        m_selectionModel->select(m_proxy->mapFromSource(selected->index()),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
@@ -384,31 +368,31 @@ void CArchiveTabCodesTree::showCodesInfoRows(QStandardItem *top, QStandardItem *
 QStandardItem *CArchiveTabCodesTree::findOrAddStuffTopItem(int type, const QUuid &subdivisionGuid,
                                                         const TMapKVT80CodeTypeString &codes, const QStringList &names)
 {
-    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
-        QStandardItem *item = w.codesModel->item(row);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStandardItem *item = m_model->item(row);
         if (isCodesRow(item, subdivisionGuid, codes, names))
             return item;
     }
     QStandardItem *item = newCodesRow(subdivisionGuid, codes, names);
-    w.codesModel->appendRow(item);
-    const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
+    m_model->appendRow(item);
+    const QModelIndex proxy = m_proxy->mapFromSource(item->index());
     if (proxy.isValid())
-        w.form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+        m_widgets.tree->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
     return item;
 }
 
 QStandardItem *CArchiveTabCodesTree::findOrAddGeoTopItem(int type, const QUuid &subdivisionGuid,
                                                       const TMapKVT80CodeTypeString &codes, const QStringList &names)
 {
-    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
-        QStandardItem *item = w.codesModel->item(row);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStandardItem *item = m_model->item(row);
         if (item->data(kCodesRole).value<TMapKVT80CodeTypeString>() != codes ||
             item->data(kTextsRole).toStringList() != names)
             continue;
         appendGuid(item, subdivisionGuid);
-        const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
-        if (proxy.isValid() && !w.form->treeViewInfo->indexWidget(proxy))
-            w.form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+        const QModelIndex proxy = m_proxy->mapFromSource(item->index());
+        if (proxy.isValid() && !m_widgets.tree->indexWidget(proxy))
+            m_widgets.tree->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
         return item;
     }
     auto *item = new QStandardItem;
@@ -418,10 +402,10 @@ QStandardItem *CArchiveTabCodesTree::findOrAddGeoTopItem(int type, const QUuid &
     item->setData(names, kNameSortRole);
     item->setData(geoSortKey(codes), kCodeSortRole);
     item->setEditable(false);
-    w.codesModel->appendRow(item);
-    const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
+    m_model->appendRow(item);
+    const QModelIndex proxy = m_proxy->mapFromSource(item->index());
     if (proxy.isValid())
-        w.form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
+        m_widgets.tree->setIndexWidget(proxy, createCodesViewWidget(type, 0, names));
     return item;
 }
 
@@ -461,9 +445,9 @@ QStandardItem *CArchiveTabCodesTree::findOrAddDeviceItem(QStandardItem *dayRow, 
     QStandardItem *item = newCodesRow(subdivisionGuid, codes, names);
     item->setData(QVariant::fromValue(deviceGuid), kDeviceRole);
     dayRow->appendRow(item);
-    const QModelIndex proxy = w.codesProxy->mapFromSource(item->index());
+    const QModelIndex proxy = m_proxy->mapFromSource(item->index());
     if (proxy.isValid())
-        w.form->treeViewInfo->setIndexWidget(proxy, createCodesViewWidget(type, 2, names));
+        m_widgets.tree->setIndexWidget(proxy, createCodesViewWidget(type, 2, names));
     return item;
 }
 
@@ -500,10 +484,10 @@ QWidget *CArchiveTabCodesTree::createCodesViewWidget(int type, int mode, const Q
 
 void CArchiveTabCodesTree::refreshCodesIndexWidgets()
 {
-    QTreeView *tree = w.form->treeViewInfo;
-    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
-        QStandardItem *top = w.codesModel->item(row);
-        const QModelIndex topProxy = w.codesProxy->mapFromSource(top->index());
+    QTreeView *tree = m_widgets.tree;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStandardItem *top = m_model->item(row);
+        const QModelIndex topProxy = m_proxy->mapFromSource(top->index());
         const TMapKVT80CodeTypeString codes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         if (!topProxy.isValid() || codes.isEmpty())
             continue;
@@ -522,7 +506,7 @@ void CArchiveTabCodesTree::refreshCodesIndexWidgets()
             QStandardItem *day = top->child(dayRow);
             for (int deviceRow = 0; day && deviceRow < day->rowCount(); ++deviceRow) {
                 QStandardItem *device = day->child(deviceRow);
-                const QModelIndex proxy = device ? w.codesProxy->mapFromSource(device->index()) : QModelIndex();
+                const QModelIndex proxy = device ? m_proxy->mapFromSource(device->index()) : QModelIndex();
                 if (proxy.isValid())
                     tree->setIndexWidget(proxy,
                                          createCodesViewWidget(type, 2, device->data(kTextsRole).toStringList()));
@@ -534,8 +518,8 @@ void CArchiveTabCodesTree::refreshCodesIndexWidgets()
 bool CArchiveTabCodesTree::containsDeviceItem(const QUuid &deviceGuid, const TMapKVT80CodeTypeString &codes,
                                            const QDate &day) const
 {
-    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
-        QStandardItem *top = w.codesModel->item(row);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStandardItem *top = m_model->item(row);
         if (!codesContained(top->data(kCodesRole).value<TMapKVT80CodeTypeString>(), codes))
             continue;
         for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
@@ -556,8 +540,8 @@ bool CArchiveTabCodesTree::containsDeviceItem(const QUuid &deviceGuid, const TMa
 void CArchiveTabCodesTree::removeStaleDeviceItems()
 {
     QMap<QModelIndex, QList<int>> stale;
-    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
-        QStandardItem *top = w.codesModel->item(row);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStandardItem *top = m_model->item(row);
         const TMapKVT80CodeTypeString topCodes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         for (int dayRow = 0; dayRow < top->rowCount(); ++dayRow) {
             QStandardItem *dayItem = top->child(dayRow);
@@ -573,7 +557,7 @@ void CArchiveTabCodesTree::removeStaleDeviceItems()
                     combined.insert(it.key(), it.value());
                 bool kept = false;
                 const COXTDBKVT80ArchiveCodesInfo *info =
-                    w.codesInfos.value(device->data(kDeviceRole).value<QUuid>(), nullptr);
+                    m_codesInfos.value(device->data(kDeviceRole).value<QUuid>(), nullptr);
                 const OXTCore::COXTDBKVT80ArchiveCodesDateItem *stored = info ? info->getDateItem(day) : nullptr;
                 if (stored) {
                     readCodesRecords(stored->getData(), [&](const OXTCore::COXTKVT80ArchiveDataCodesInfo &record) {
@@ -604,10 +588,10 @@ void CArchiveTabCodesTree::removeCodesTreeRows(const QMap<QModelIndex, QList<int
         days.append({QPersistentModelIndex(it.key()), it.value()});
     QMap<QPersistentModelIndex, QList<int>> emptiedDays;
     for (const auto &entry : qAsConst(days)) {
-        QStandardItem *day = w.codesModel->itemFromIndex(entry.first);
+        QStandardItem *day = m_model->itemFromIndex(entry.first);
         if (!day)
             continue;
-        removeRowsOf(w.codesModel, day, entry.second);
+        removeRowsOf(m_model, day, entry.second);
         if (day->rowCount() == 0 && day->parent()) {
             QList<int> &list = emptiedDays[QPersistentModelIndex(day->parent()->index())];
             list.append(day->row());
@@ -616,14 +600,14 @@ void CArchiveTabCodesTree::removeCodesTreeRows(const QMap<QModelIndex, QList<int
     }
     QList<int> emptiedTops;
     for (auto it = emptiedDays.cbegin(); it != emptiedDays.cend(); ++it) {
-        QStandardItem *top = w.codesModel->itemFromIndex(it.key());
+        QStandardItem *top = m_model->itemFromIndex(it.key());
         if (!top)
             continue;
-        removeRowsOf(w.codesModel, top, it.value());
+        removeRowsOf(m_model, top, it.value());
         if (top->rowCount() == 0)
             emptiedTops << top->row();
     }
-    removeRowsOf(w.codesModel, nullptr, emptiedTops);
+    removeRowsOf(m_model, nullptr, emptiedTops);
 }
 
 void CArchiveTabCodesTree::codesItemsViewState(QStandardItem *top, QStandardItem *day, QStandardItem *device,
@@ -632,8 +616,8 @@ void CArchiveTabCodesTree::codesItemsViewState(QStandardItem *top, QStandardItem
 {
     if (!top || !day || !device)
         return;
-    topExpanded = w.form->treeViewInfo->isExpanded(w.codesProxy->mapFromSource(top->index()));
-    dayExpanded = w.form->treeViewInfo->isExpanded(w.codesProxy->mapFromSource(day->index()));
+    topExpanded = m_widgets.tree->isExpanded(m_proxy->mapFromSource(top->index()));
+    dayExpanded = m_widgets.tree->isExpanded(m_proxy->mapFromSource(day->index()));
     selection = {0, false};
     if (!selected.isValid())
         return;
@@ -647,15 +631,15 @@ void CArchiveTabCodesTree::codesItemsViewState(QStandardItem *top, QStandardItem
 
 QModelIndex CArchiveTabCodesTree::selectedSourceIndex() const
 {
-    const QModelIndexList selected = w.codesSelectionModel->selectedIndexes();
-    return selected.isEmpty() ? QModelIndex() : w.codesProxy->mapToSource(selected.first());
+    const QModelIndexList selected = m_selectionModel->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : m_proxy->mapToSource(selected.first());
 }
 
 void CArchiveTabCodesTree::fillSubdivisions()
 {
-    w.subdivisionModel->removeRows(0, w.subdivisionModel->rowCount());
-    if (w.form->comboBoxServerConnection->count() > 0) {
-        if (CClientConnection *connection = connectedConnection(w.currentConnectionGuid())) {
+    m_subdivisionModel->removeRows(0, m_subdivisionModel->rowCount());
+    if (m_widgets.connections->count() > 0) {
+        if (CClientConnection *connection = connectedConnection(m_owner.currentConnectionGuid())) {
             CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
             OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
             if (system && system->stuffHolder()) {
@@ -667,46 +651,98 @@ void CArchiveTabCodesTree::fillSubdivisions()
     }
     auto *all = new QStandardItem(QString());
     all->setData(QVariant::fromValue(QUuid()), kDeviceRole);
-    w.subdivisionModel->appendRow(all);
-    w.subdivisionModel->sort(0, Qt::AscendingOrder);
-    w.subdivisionCombo->setCurrentModelIndex(w.subdivisionModel->index(0, 0));
+    m_subdivisionModel->appendRow(all);
+    m_subdivisionModel->sort(0, Qt::AscendingOrder);
+    m_widgets.subdivisions->setCurrentModelIndex(m_subdivisionModel->index(0, 0));
 }
 
 void CArchiveTabCodesTree::appendCodesTreeItems(OXTCore::COXTSubdivision *subdivision, QStandardItem *parent)
 {
-    OXTGui::appendCodesTreeItems(w.subdivisionModel, subdivision, parent);
+    OXTGui::appendCodesTreeItems(m_subdivisionModel, subdivision, parent);
 }
 
-void CArchiveTabChartArea::setHeaderLabels(const QStringList &texts)
-{
-    QLabel *labels[] = {w.form->labelDate, w.form->labelBrigade, w.form->labelWork,
-                        w.form->labelField, w.form->labelCluster, w.form->labelWell};
-    for (int index = 0; index < 6; ++index)
-        labels[index]->setText(texts.value(index, QStringLiteral("-")));
-}
 
 // ------------------------------------------------------------------ answers
 
-void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveCodesInfo(
-    const QUuid &connectionGuid, uint clientDbRequestId, const QList<COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
+
+bool CArchiveTabCodesTree::takeCodesAnswer(uint requestId, const QList<COXTDBKVT80ArchiveCodesInfo *> &infos,
+                                           bool &update)
 {
-    // What the tab does not claim the connection holder frees.
-    if (connectionGuid != currentConnectionGuid() || clientDbRequestId != codesRequestId)
-        return;
-    if (codesUpdate) {
-        qDeleteAll(codesInfos);
-        codesInfos.clear();
-    }
-    for (COXTDBKVT80ArchiveCodesInfo *info : archiveCodesInfos) {
+    // What the tree does not claim the connection holder frees.
+    if (requestId != m_requestId)
+        return false;
+    update = m_update;
+    if (m_update)
+        clearCodesInfos();
+    for (COXTDBKVT80ArchiveCodesInfo *info : infos) {
         if (!info || !CClientConnectionHolder::instance()->claimAnswer(info))
             continue;
         // A second info of one device replaces the first.
-        delete codesInfos.take(info->deviceGuid());
-        codesInfos.insert(info->deviceGuid(), info);
+        delete m_codesInfos.take(info->deviceGuid());
+        m_codesInfos.insert(info->deviceGuid(), info);
     }
-    codesTree.buildCodesTree(codesUpdate);
-    if (!codesUpdate)
-        codesRefreshTimer->start();
+    buildCodesTree(m_update);
+    return true;
+}
+
+void CArchiveTabCodesTree::rebuildCodesTree()
+{
+    m_model->removeRows(0, m_model->rowCount());
+    buildCodesTree(false);
+}
+
+bool CArchiveTabCodesTree::forgetCodesInfo(const QUuid &deviceGuid)
+{
+    if (!m_codesInfos.contains(deviceGuid))
+        return false;
+    delete m_codesInfos.take(deviceGuid);
+    return true;
+}
+
+QList<QStandardItem *> CArchiveTabCodesTree::selectedItems() const
+{
+    QList<QStandardItem *> items;
+    const QModelIndexList selected = m_selectionModel->selectedIndexes();
+    for (const QModelIndex &index : selected)
+        items << m_model->itemFromIndex(m_proxy->mapToSource(index));
+    return items;
+}
+
+QStandardItem *CArchiveTabCodesTree::selectedItem() const
+{
+    return m_model->itemFromIndex(selectedSourceIndex());
+}
+
+int CArchiveTabCodesTree::selectedCount() const
+{
+    return m_selectionModel->selectedIndexes().size();
+}
+
+QStandardItem *CArchiveTabCodesTree::itemAt(const QPoint &pos) const
+{
+    return m_model->itemFromIndex(m_proxy->mapToSource(m_widgets.tree->indexAt(pos)));
+}
+
+void CArchiveTabCodesTree::filterSubdivisions(const QList<QUuid> &guids)
+{
+    m_proxy->filterGuids = guids;
+    m_proxy->invalidate();
+    refreshCodesIndexWidgets();
+}
+
+void CArchiveTabCodesTree::setSortRole(int role)
+{
+    m_proxy->setSortRole(role);
+}
+
+int CArchiveTabCodesTree::typeOfInformation() const
+{
+    return m_widgets.typeOfInformation->currentData().toInt();
+}
+
+bool CArchiveTabCodesTree::hasTypeOfInformation() const
+{
+    return m_widgets.typeOfInformation->count() > 0;
 }
 
 } // namespace OXTGui

@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include "archive/archiveconnections.h"
+#include "archive/dbarchiveinfo.h"
 #include "archive/codestreeroles.h"
 #include "archive/oxt3file.h"
 #include "archive/archivetabwidgetui.h"
@@ -28,6 +29,7 @@
 #include "model/accountoperations.h"
 #include "model/interactionaccountregistry.h"
 #include "model/message.h"
+#include "model/mediainfo.h"
 #include "model/messagefactory.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -76,7 +78,7 @@ void CArchiveTabWidget::slotRadioButtonDataIntervalStandardToggled(bool checked)
 {
     form->comboBoxDateIntervalStandard->setEnabled(checked);
     if (checked)
-        codesTree.sendCodesRequest(false);
+        m_codesTree->sendCodesRequest(false);
 }
 
 void CArchiveTabWidget::slotRadioButtonDataIntervalCustomToggled(bool checked)
@@ -85,7 +87,7 @@ void CArchiveTabWidget::slotRadioButtonDataIntervalCustomToggled(bool checked)
     form->dateEditDateIntervalFrom->setEnabled(checked);
     form->dateEditDateIntervalTo->setEnabled(checked);
     if (checked)
-        codesTree.sendCodesRequest(false);
+        m_codesTree->sendCodesRequest(false);
 }
 
 void CArchiveTabWidget::slotDateEditDateIntervalFromDateChanged(const QDate &date)
@@ -109,12 +111,12 @@ void CArchiveTabWidget::slotEditDateIntervalOK()
     if (form->dateEditDateIntervalFrom->date() > form->dateEditDateIntervalTo->date())
         form->dateEditDateIntervalFrom->setDate(form->dateEditDateIntervalTo->date());
     customDatesApplied = true;
-    codesTree.sendCodesRequest(false);
+    m_codesTree->sendCodesRequest(false);
 }
 
 void CArchiveTabWidget::slotDateIntervalStandardComboCurrentIndexChanged(int)
 {
-    codesTree.sendCodesRequest(false);
+    m_codesTree->sendCodesRequest(false);
 }
 
 // ------------------------------------------------------------------ combos
@@ -123,11 +125,11 @@ void CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged(int)
 {
     disconnect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
                &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-    codesTree.fillSubdivisions();
+    m_codesTree->fillSubdivisions();
     connect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
     slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
-    codesTree.sendCodesRequest(false);
+    m_codesTree->sendCodesRequest(false);
 }
 
 void CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged(int)
@@ -146,15 +148,12 @@ void CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged(int)
         if (guids.isEmpty())
             guids << chosen;
     }
-    codesProxy->filterGuids = guids;
-    codesProxy->invalidate();
-    codesTree.refreshCodesIndexWidgets();
+    m_codesTree->filterSubdivisions(guids);
 }
 
 void CArchiveTabWidget::slotTypeOfInformationComboCurrentIndexChanged(int)
 {
-    codesModel->removeRows(0, codesModel->rowCount());
-    codesTree.buildCodesTree(false);
+    m_codesTree->rebuildCodesTree();
 }
 
 // ---------------------------------------------------------------- selection
@@ -163,36 +162,15 @@ void CArchiveTabWidget::slotSelectionCodesModelSelectionChanged(const QItemSelec
 {
     form->checkBoxShowWork->setEnabled(false);
     form->checkBoxShowDate->setEnabled(false);
-    groupMode = false;
-    if (treeUpdateGuard)
+    m_chartArea->setGroupMode(false);
+    if (m_codesTree->isRefiling())
         return;
-    const QModelIndexList selected = codesSelectionModel->selectedIndexes();
-    if (selected.isEmpty())
-        return;
-    QStandardItem *item = codesModel->itemFromIndex(codesProxy->mapToSource(selected.first()));
+    const QList<QStandardItem *> selected = m_codesTree->selectedItems();
+    QStandardItem *item = selected.value(0);
     if (!item || !item->parent())
         return;
-
-    if (QStandardItem *top = item->parent()->parent()) {
-        if (item->hasChildren())
-            return;
-        const QVariant guid = item->data(kDeviceRole);
-        const QVariant codes = item->data(kCodesRole);
-        const QVariant day = item->parent()->data(kDateRole);
-        const QVariant topCodes = top->data(kCodesRole);
-        if (!guid.canConvert<QUuid>() || !codes.canConvert<TMapKVT80CodeTypeString>() ||
-            day.type() != QVariant::Date || !topCodes.canConvert<TMapKVT80CodeTypeString>())
-            return;
-        mediaPart.saveChartStates();
-        TMapKVT80CodeTypeString all = codes.value<TMapKVT80CodeTypeString>();
-        const TMapKVT80CodeTypeString upper = topCodes.value<TMapKVT80CodeTypeString>();
-        for (auto it = upper.cbegin(); it != upper.cend(); ++it)
-            all.insert(it.key(), it.value());
-        currentRequest = SArchiveChannelsRequest();
-        currentRequest.deviceGuid = guid.value<QUuid>();
-        currentRequest.dates = {day.toDate()};
-        currentRequest.codes = all;
-        chartArea.sendChannelsRequest(false);
+    if (item->parent()->parent()) {
+        m_chartArea->requestChannelsForDeviceItem(item);
         return;
     }
 
@@ -202,8 +180,7 @@ void CArchiveTabWidget::slotSelectionCodesModelSelectionChanged(const QItemSelec
     if (device.isNull())
         return;
     QList<QStandardItem *> days;
-    for (const QModelIndex &index : selected) {
-        QStandardItem *row = codesModel->itemFromIndex(codesProxy->mapToSource(index));
+    for (QStandardItem *row : selected) {
         if (!row)
             continue;
         QStandardItem *child = row->child(0);
@@ -213,7 +190,7 @@ void CArchiveTabWidget::slotSelectionCodesModelSelectionChanged(const QItemSelec
         if (guid == device)
             days << row;
     }
-    chartArea.requestChannelsForDateItems(days);
+    m_chartArea->requestChannelsForDateItems(days);
 }
 
 // ------------------------------------------------------------------ sorting
@@ -225,7 +202,7 @@ void CArchiveTabWidget::slotActionSortByCodes(bool checked)
     sortingGuard = true;
     if (checked) {
         actionSortByNames->setChecked(false);
-        codesProxy->setSortRole(kCodeSortRole);
+        m_codesTree->setSortRole(kCodeSortRole);
     } else {
         actionSortByCodes->setChecked(true);
     }
@@ -244,7 +221,7 @@ void CArchiveTabWidget::slotActionSortByNames(bool checked)
     sortingGuard = true;
     if (checked) {
         actionSortByCodes->setChecked(false);
-        codesProxy->setSortRole(kNameSortRole);
+        m_codesTree->setSortRole(kNameSortRole);
     } else {
         actionSortByNames->setChecked(true);
     }
@@ -288,7 +265,7 @@ void CArchiveTabWidget::slotActionLoadOxt3()
 void CArchiveTabWidget::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
 {
     QTreeView *tree = form->treeViewInfo;
-    QStandardItem *item = codesModel->itemFromIndex(codesProxy->mapToSource(tree->indexAt(pos)));
+    QStandardItem *item = m_codesTree->itemAt(pos);
     CClientConnection *connection = connectedConnection(currentConnectionGuid());
     if (!connection)
         return;
@@ -299,12 +276,12 @@ void CArchiveTabWidget::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
                                     OXTCore::KVT80CodeBrigade);
     const bool mayDelete = OXTCore::CInteractionAccountRegistry::instance()->hasAccess(
         connection->interactionGuid(), OXTCore::OperationDeleteData);
-    actionDeleteDate->setVisible(mayDelete && day && codesSelectionModel->selectedIndexes().size() == 1);
+    actionDeleteDate->setVisible(mayDelete && day && m_codesTree->selectedCount() == 1);
     actionDeleteBrigade->setVisible(mayDelete && brigade);
     actionExport->setVisible(day);
     // Only a complete day of the shown record can be written.
     exportDate = day ? item->data(kDateRole).toDate() : QDate();
-    actionExport->setEnabled(day && chartArea.exportableDay(item));
+    actionExport->setEnabled(day && m_chartArea->exportableDay(item));
     codesMenu->exec(tree->viewport()->mapToGlobal(pos));
 }
 
@@ -327,7 +304,7 @@ void CArchiveTabWidget::slotActionDeleteDate()
     CClientConnection *connection = connectedConnection(currentConnectionGuid());
     if (!connection || !hasSystem(connection))
         return;
-    QStandardItem *day = codesModel->itemFromIndex(codesTree.selectedSourceIndex());
+    QStandardItem *day = m_codesTree->selectedItem();
     if (!day || day->data(kDateRole).type() != QVariant::Date)
         return;
     // The shown device when the day lists it, else the first device listed.
@@ -336,9 +313,9 @@ void CArchiveTabWidget::slotActionDeleteDate()
         const QUuid guid = day->child(row) ? day->child(row)->data(kDeviceRole).value<QUuid>() : QUuid();
         if (guid.isNull())
             continue;
-        if (device.isNull() || guid == currentRequest.deviceGuid)
+        if (device.isNull() || guid == m_chartArea->currentRequest().deviceGuid)
             device = guid;
-        if (guid == currentRequest.deviceGuid)
+        if (guid == m_chartArea->currentRequest().deviceGuid)
             break;
     }
     if (device.isNull())
@@ -357,7 +334,7 @@ void CArchiveTabWidget::slotActionDeleteBrigade()
     CClientConnection *connection = connectedConnection(currentConnectionGuid());
     if (!connection || !hasSystem(connection))
         return;
-    QStandardItem *top = codesModel->itemFromIndex(codesTree.selectedSourceIndex());
+    QStandardItem *top = m_codesTree->selectedItem();
     if (!top || top->parent() ||
         !top->data(kCodesRole).value<TMapKVT80CodeTypeString>().contains(OXTCore::KVT80CodeBrigade))
         return;
@@ -430,14 +407,15 @@ void CArchiveTabWidget::slotActionExport()
 {
     // The day row the menu was opened on, as the shown record holds it.
     const SArchiveTabRecordDay *day = nullptr;
-    for (const SArchiveTabRecordDay &candidate : qAsConst(shownRecord.days)) {
+    const SArchiveTabRecord &shownRecord = m_chartArea->shownRecord();
+    for (const SArchiveTabRecordDay &candidate : shownRecord.days) {
         if (candidate.date == exportDate && candidate.complete)
             day = &candidate;
     }
-    if (!day || exportBuffer.isEmpty() || shownRecord.connectionGuid != currentConnectionGuid())
+    if (!day || m_chartArea->exportBuffer().isEmpty() || shownRecord.connectionGuid != currentConnectionGuid())
         return;
     const SArchiveTabRecordDay record = *day;
-    const QByteArray header = exportBuffer;
+    const QByteArray header = m_chartArea->exportBuffer();
     QString name = QFileDialog::getSaveFileName(this, QObject::tr("Saving", "TabArchive"), QString(),
                                                 QStringLiteral("(*.oxt3)"));
     if (name.isEmpty())
@@ -461,16 +439,46 @@ void CArchiveTabWidget::slotActionExport()
     box.exec();
 }
 
+// ------------------------------------------------------------------ answers
+
+void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveCodesInfo(
+    const QUuid &connectionGuid, uint clientDbRequestId, const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> &archiveCodesInfos)
+{
+    // What the tab does not claim the connection holder frees.
+    bool update = false;
+    if (connectionGuid != currentConnectionGuid()
+        || !m_codesTree->takeCodesAnswer(clientDbRequestId, archiveCodesInfos, update))
+        return;
+    if (!update)
+        codesRefreshTimer->start();
+}
+
+void CArchiveTabWidget::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &connectionGuid,
+                                                                     uint clientDbRequestId,
+                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *first,
+                                                                     OXTCore::COXTDBKVT80ArchiveChannelsInfo *,
+                                                                     OXTCore::COXTMediaInfo *mediaInfo)
+{
+    // The tab keeps nothing of the answer: the connection holder frees it.
+    bool update = false;
+    if (!first || !mediaInfo || connectionGuid != currentConnectionGuid()
+        || !m_chartArea->takeChannelsAnswer(clientDbRequestId, first, mediaInfo->deviceGuid(), update))
+        return;
+    m_mediaPart->buildMediaList(mediaInfo, update);
+    if (!update)
+        channelsRefreshTimer->start();
+}
+
 // ------------------------------------------------------------------ timers
 
 void CArchiveTabWidget::slotUpdateCodesTreeTimerTimeout()
 {
-    codesTree.sendCodesRequest(true);
+    m_codesTree->sendCodesRequest(true);
 }
 
 void CArchiveTabWidget::slotUpdateChartChannelsTimeout()
 {
-    chartArea.sendChannelsRequest(true);
+    m_chartArea->sendChannelsRequest(true);
 }
 
 } // namespace OXTGui

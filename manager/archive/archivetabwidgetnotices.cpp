@@ -36,21 +36,15 @@ using OXTCore::TMapKVT80CodeTypeString;
 
 namespace {
 
-// The connection chosen in the tab when it is that one.
-bool isCurrentConnection(const CArchiveTabWidget &tab, const QUuid &connectionGuid)
-{
-    return tab.form->comboBoxServerConnection->count() > 0 && tab.currentConnectionGuid() == connectionGuid;
-}
-
 // The chosen connection's mirror under its read lock for the slot's time;
 // no system when the notice is for another connection or the chosen one is
 // not connected.
 class CTabMirror
 {
 public:
-    CTabMirror(const CArchiveTabWidget &tab, const QUuid &connectionGuid)
+    CTabMirror(bool current, const QUuid &connectionGuid)
     {
-        if (isCurrentConnection(tab, connectionGuid))
+        if (current)
             m_reader.reset(new CDirectoryReader(connectionGuid));
     }
     COXTSystem *system() const { return m_reader ? m_reader->system() : nullptr; }
@@ -88,54 +82,47 @@ QMap<QModelIndex, QList<int>> pickedDeviceRows(QStandardItemModel *model, Picks 
 
 } // namespace
 
-void CArchiveTabUpkeep::connectServerNotifications()
-{
-    connectArchiveNotices(&w);
-}
-
 // --- connections -------------------------------------------------------------
 
-namespace {
-
-// Re-lists the connections keeping the chosen one; `refilter` tells from
-// the new list whether the tab starts afresh.
-template <class Refilter>
-void relistConnections(CArchiveTabWidget &tab, Refilter refilter)
+bool CArchiveTabWidget::isCurrentConnection(const QUuid &connectionGuid) const
 {
-    QComboBox *combo = tab.form->comboBoxServerConnection;
+    return form->comboBoxServerConnection->count() > 0 && currentConnectionGuid() == connectionGuid;
+}
+
+void CArchiveTabWidget::relistConnections(const std::function<bool(bool)> &refilter)
+{
+    QComboBox *combo = form->comboBoxServerConnection;
     if (combo->count() == 0)
         return;
-    const QUuid chosen = tab.currentConnectionGuid();
-    QObject::disconnect(combo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
-                        &CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged);
-    tab.fillServerConnections();
+    const QUuid chosen = currentConnectionGuid();
+    disconnect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+               &CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged);
+    fillServerConnections();
     const int found = combo->findData(QVariant::fromValue(chosen), Qt::UserRole);
     if (found >= 0)
         combo->setCurrentIndex(found);
     if (refilter(found >= 0)) {
-        QObject::disconnect(tab.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
-                            &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-        tab.codesTree.fillSubdivisions();
-        QObject::connect(tab.subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
-                         &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-        tab.codesProxy->invalidate();
-        tab.codesTree.refreshCodesIndexWidgets();
-        tab.codesTree.sendCodesRequest(false);
+        disconnect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+        m_codesTree->fillSubdivisions();
+        connect(subdivisionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+        m_codesTree->proxy()->invalidate();
+        m_codesTree->refreshCodesIndexWidgets();
+        m_codesTree->sendCodesRequest(false);
     }
-    QObject::connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), &tab,
-                     &CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged);
+    connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CArchiveTabWidget::slotServerConnectionComboCurrentIndexChanged);
 }
-
-} // namespace
 
 void CArchiveTabWidget::slotConnectionSystemInitialized(const QUuid &)
 {
-    relistConnections(*this, [this](bool) { return form->comboBoxServerConnection->count() == 1; });
+    relistConnections([this](bool) { return form->comboBoxServerConnection->count() == 1; });
 }
 
 void CArchiveTabWidget::slotConnectionSystemDeinitialized(const QUuid &)
 {
-    relistConnections(*this, [](bool found) { return !found; });
+    relistConnections([](bool found) { return !found; });
 }
 
 void CArchiveTabWidget::slotConnectionChangedName(const QUuid &connectionGuid, const QString &)
@@ -149,7 +136,7 @@ void CArchiveTabWidget::slotConnectionChangedOXTObject(const QUuid &connectionGu
                                                        uint baseClassId, uint offset, const QVariant &additionalInfo,
                                                        const QVariant &oldValue)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     COXTSystem *system = mirror.system();
     if (!system)
         return;
@@ -166,44 +153,10 @@ void CArchiveTabWidget::slotConnectionChangedOXTObject(const QUuid &connectionGu
     }
 }
 
-void CArchiveTabUpkeep::updateBrigadeCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
-                                           const QVariant &additionalInfo, const QVariant &oldValue)
-{
-    QStringList codes;
-    QUuid subdivisionGuid;
-    if (stuffCodesOfChange(system, true, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
-        updateRowsByStuffCodes(system, OXTCore::KVT80CodeBrigade, codes, subdivisionGuid);
-}
-
-void CArchiveTabUpkeep::updateWorkCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
-                                        const QVariant &additionalInfo, const QVariant &oldValue)
-{
-    QStringList codes;
-    QUuid subdivisionGuid;
-    if (stuffCodesOfChange(system, false, objectGuid, offset, additionalInfo, oldValue, codes, subdivisionGuid))
-        updateRowsByStuffCodes(system, OXTCore::KVT80CodeWork, codes, subdivisionGuid);
-}
-
-void CArchiveTabUpkeep::updateGeoObjectCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
-                                             const QVariant &, const QVariant &oldValue)
-{
-    TCodeMaps maps;
-    if (geoCodeMapsOfChange(system, objectGuid, offset, oldValue, maps))
-        updateRowsByCodeMaps(system, maps);
-}
-
-void CArchiveTabUpkeep::updateSubdivisionName(COXTSystem *system, const QUuid &objectGuid, uint offset)
-{
-    if (offset != OXTCore::COXTSubdivision::NamePropertyId)
-        return;
-    reselectSubdivision();
-    updateRowsOfSubdivision(system, objectGuid);
-}
-
 void CArchiveTabWidget::slotConnectionAddedBrigade(const QUuid &connectionGuid, const QUuid &brigadeGuid,
                                                    const QUuid &subdivisionGuid)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     OXTCore::COXTSubdivision *subdivision = mirror.subdivision(subdivisionGuid);
     OXTCore::COXTBrigade *brigade = subdivision ? subdivision->brigades().value(brigadeGuid, nullptr) : nullptr;
     if (brigade)
@@ -213,7 +166,7 @@ void CArchiveTabWidget::slotConnectionAddedBrigade(const QUuid &connectionGuid, 
 void CArchiveTabWidget::slotConnectionRemovedBrigade(const QUuid &connectionGuid, const QUuid &,
                                                      const QUuid &subdivisionGuid, const QString &brigadeCode)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     if (mirror.system())
         upkeep.updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeBrigade, {brigadeCode}, subdivisionGuid);
 }
@@ -221,7 +174,7 @@ void CArchiveTabWidget::slotConnectionRemovedBrigade(const QUuid &connectionGuid
 void CArchiveTabWidget::slotConnectionAddedWork(const QUuid &connectionGuid, const QUuid &workGuid,
                                                 const QUuid &subdivisionGuid)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     OXTCore::COXTSubdivision *subdivision = mirror.subdivision(subdivisionGuid);
     OXTCore::COXTWork *work = subdivision ? subdivision->works().value(workGuid, nullptr) : nullptr;
     if (work)
@@ -231,14 +184,14 @@ void CArchiveTabWidget::slotConnectionAddedWork(const QUuid &connectionGuid, con
 void CArchiveTabWidget::slotConnectionRemovedWork(const QUuid &connectionGuid, const QUuid &,
                                                   const QUuid &subdivisionGuid, const QString &workCode)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     if (mirror.system())
         upkeep.updateRowsByStuffCodes(mirror.system(), OXTCore::KVT80CodeWork, {workCode}, subdivisionGuid);
 }
 
 void CArchiveTabWidget::slotConnectionAddedField(const QUuid &connectionGuid, const QUuid &fieldGuid)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     OXTCore::COXTField *field = mirror.geo() ? mirror.geo()->findField(fieldGuid) : nullptr;
     if (field)
         upkeep.updateRowsByCodeMaps(mirror.system(), {TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, field->code()}}});
@@ -246,7 +199,7 @@ void CArchiveTabWidget::slotConnectionAddedField(const QUuid &connectionGuid, co
 
 void CArchiveTabWidget::slotConnectionRemovedField(const QUuid &connectionGuid, const QUuid &, const QString &fieldCode)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     if (mirror.system())
         upkeep.updateRowsByCodeMaps(mirror.system(), {TMapKVT80CodeTypeString{{OXTCore::KVT80CodeField, fieldCode}}});
 }
@@ -254,7 +207,7 @@ void CArchiveTabWidget::slotConnectionRemovedField(const QUuid &connectionGuid, 
 void CArchiveTabWidget::slotConnectionAddedCluster(const QUuid &connectionGuid, const QUuid &clusterGuid,
                                                    const QUuid &fieldGuid)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     OXTCore::COXTCluster *cluster = mirror.geo() ? mirror.geo()->findCluster(clusterGuid) : nullptr;
     if (cluster)
         upkeep.updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeClusterCodeCombinations(
@@ -264,7 +217,7 @@ void CArchiveTabWidget::slotConnectionAddedCluster(const QUuid &connectionGuid, 
 void CArchiveTabWidget::slotConnectionRemovedCluster(const QUuid &connectionGuid, const QUuid &,
                                                      const QString &clusterCode, const QUuid &fieldGuid)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     if (mirror.geo())
         upkeep.updateRowsByCodeMaps(mirror.system(),
                              CTrendSourceSelection::makeClusterCodeCombinations(mirror.geo(), clusterCode, fieldGuid));
@@ -272,7 +225,7 @@ void CArchiveTabWidget::slotConnectionRemovedCluster(const QUuid &connectionGuid
 
 void CArchiveTabWidget::slotConnectionAddedWell(const QUuid &connectionGuid, const QUuid &wellGuid, const QUuid &)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     QUuid field;
     QUuid cluster;
     OXTCore::COXTWell *well = mirror.geo() ? mirror.geo()->findWellAndParents(wellGuid, field, cluster) : nullptr;
@@ -284,7 +237,7 @@ void CArchiveTabWidget::slotConnectionAddedWell(const QUuid &connectionGuid, con
 void CArchiveTabWidget::slotConnectionRemovedWell(const QUuid &connectionGuid, const QUuid &, const QString &wellCode,
                                                   const QUuid &fieldGuid, const QUuid &clusterGuid)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     if (mirror.geo())
         upkeep.updateRowsByCodeMaps(mirror.system(), CTrendSourceSelection::makeWellCodeCombinations(
                                                   mirror.geo(), wellCode, fieldGuid, clusterGuid));
@@ -293,23 +246,23 @@ void CArchiveTabWidget::slotConnectionRemovedWell(const QUuid &connectionGuid, c
 void CArchiveTabWidget::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(
     const QUuid &connectionGuid, OXTCore::EKVT80CodeType codeType, const QStringList &oldCodesIndicatingAbsence)
 {
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     if (mirror.geo())
         upkeep.updateRowsByCodeMaps(mirror.system(), absenceCodeMaps(mirror.geo(), codeType, oldCodesIndicatingAbsence));
 }
 
 void CArchiveTabWidget::slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &, const QUuid &)
 {
-    if (isCurrentConnection(*this, connectionGuid))
+    if (isCurrentConnection(connectionGuid))
         upkeep.reselectSubdivision();
 }
 
 void CArchiveTabWidget::slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid)
 {
-    if (!isCurrentConnection(*this, connectionGuid))
+    if (!isCurrentConnection(connectionGuid))
         return;
     upkeep.reselectSubdivision();
-    CTabMirror mirror(*this, connectionGuid);
+    CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     if (mirror.system())
         upkeep.updateRowsOfSubdivision(mirror.system(), subdivisionGuid);
 }
@@ -318,10 +271,9 @@ void CArchiveTabWidget::slotConnectionRemovedSubdivision(const QUuid &connection
 
 void CArchiveTabWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
-    if (!isCurrentConnection(*this, connectionGuid) || !codesInfos.contains(deviceGuid))
+    if (!isCurrentConnection(connectionGuid) || !m_codesTree->forgetCodesInfo(deviceGuid))
         return;
-    delete codesInfos.take(deviceGuid);
-    codesTree.removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *, QStandardItem *, QStandardItem *device) {
+    m_codesTree->removeCodesTreeRows(pickedDeviceRows(m_codesTree->model(), [&](QStandardItem *, QStandardItem *, QStandardItem *device) {
         return device->data(kDeviceRole).toUuid() == deviceGuid;
     }));
 }
@@ -329,69 +281,26 @@ void CArchiveTabWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid,
 void CArchiveTabWidget::slotConnectionDeletedData(const QUuid &connectionGuid, const QUuid &deviceGuid,
                                                   const QDate &date)
 {
-    if (!isCurrentConnection(*this, connectionGuid))
+    if (!isCurrentConnection(connectionGuid))
         return;
     // Only the display of that device and day goes.
-    if (currentRequest.deviceGuid == deviceGuid && currentRequest.dates.contains(date))
-        chartArea.clearArchiveDisplay();
-    codesTree.removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *, QStandardItem *day, QStandardItem *device) {
+    if (m_chartArea->currentRequest().deviceGuid == deviceGuid && m_chartArea->currentRequest().dates.contains(date))
+        m_chartArea->clearArchiveDisplay();
+    m_codesTree->removeCodesTreeRows(pickedDeviceRows(m_codesTree->model(), [&](QStandardItem *, QStandardItem *day, QStandardItem *device) {
         return day->data(kDateRole).toDate() == date && device->data(kDeviceRole).toUuid() == deviceGuid;
     }));
 }
 
 void CArchiveTabWidget::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionGuid, const QString &brigadeName)
 {
-    if (!isCurrentConnection(*this, connectionGuid))
+    if (!isCurrentConnection(connectionGuid))
         return;
-    if (currentRequest.codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
-        chartArea.clearArchiveDisplay();
-    codesTree.removeCodesTreeRows(pickedDeviceRows(codesModel, [&](QStandardItem *top, QStandardItem *, QStandardItem *) {
+    if (m_chartArea->currentRequest().codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
+        m_chartArea->clearArchiveDisplay();
+    m_codesTree->removeCodesTreeRows(pickedDeviceRows(m_codesTree->model(), [&](QStandardItem *top, QStandardItem *, QStandardItem *) {
         const TMapKVT80CodeTypeString codes = top->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         return codes.value(OXTCore::KVT80CodeBrigade) == brigadeName;
     }));
-}
-
-void CArchiveTabChartArea::clearArchiveDisplay()
-{
-    // A chart shown alone first gives the tab its layout back.
-    for (CChannelsChart *chart : qAsConst(w.charts)) {
-        if (chart && chart->isFullScreenMode())
-            chart->setFullScreenMode(false);
-    }
-    if (w.tableSizeSelector)
-        w.tableSizeSelector->hide();
-    w.mediaPart.hideMediaPlayer();
-    w.eventsModel->removeRows(0, w.eventsModel->rowCount());
-    // The Settings button of a cell may be inside its click, under the
-    // settings dialog: the cells go, with their charts, once it is over.
-    if (w.lastSettingsDialog) {
-        for (QGroupBox *cell : qAsConst(w.chartCells)) {
-            cell->hide();
-            cell->setParent(&w);
-            cell->deleteLater();
-        }
-        w.chartCells.clear();
-        w.charts.clear();
-    }
-    deleteChartGrid();
-}
-
-void CArchiveTabChartArea::deleteChartGrid()
-{
-    // Deleted through their rows: a cell deleted on its own after its
-    // chart's legend was hidden leaves Qt's focus chain pointing at it.
-    QList<QPointer<QWidget>> rest;
-    for (CChannelsChart *chart : qAsConst(w.charts))
-        rest << chart;
-    for (QGroupBox *cell : qAsConst(w.chartCells))
-        rest << cell;
-    w.charts.clear();
-    w.chartCells.clear();
-    const QList<QSplitter *> rows = w.rowSplitters;
-    w.rowSplitters.clear();
-    qDeleteAll(rows);
-    for (const QPointer<QWidget> &widget : qAsConst(rest))
-        delete widget.data();
 }
 
 } // namespace OXTGui
