@@ -182,51 +182,31 @@ bool CServerDispatcher::hasAccess(const QUuid &interactionGuid, const COXTMessag
     return registry->hasAccess(interactionGuid, right);
 }
 
-// Only what a handler applied goes on to other clients.
-qint32 CServerDispatcher::forwardingRoute(const QUuid &interactionGuid, const COXTMessage *message) const
+// Only what a handler applied goes on to other clients, by the outcome the
+// handler returned.
+SHandlerOutcome CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
-    Q_UNUSED(interactionGuid)
-    return m_outcome.isApplied() ? message->routing() : 0;
-}
-
-void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
-{
-    m_outcome = SHandlerOutcome::notApplied();
     if (refusedForLongText(*this, interactionGuid, message))
-        return;
+        return SHandlerOutcome::notApplied();
     const auto handler = m_handlers.constFind(message->code());
-    if (handler != m_handlers.constEnd())
-        m_outcome = handler.value()(interactionGuid, message);
-    forwardWithinScope(message);
+    if (handler == m_handlers.constEnd())
+        return SHandlerOutcome::notApplied();
+    return handler.value()(interactionGuid, message);
 }
 
-// The copy has the bare code, as the frame's own would, so that no receiver
-// forwards it again; the frame then forwards nothing.
-void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
+// A message its handler kept to some subdivisions and that is routed to all
+// clients reaches only the sessions that see any of them: as the handler left
+// it, or as it arrived. The copy has the bare code, as the frame's own would,
+// so that no receiver forwards it again. Any other goes as the frame sends it.
+void CServerDispatcher::forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message,
+                                         const QByteArray &command, const SHandlerOutcome &outcome)
 {
-    if (m_outcome.forward != SHandlerOutcome::WithinScopes || message->routing() != RouteToAllClients)
-        return;
-    const QList<QUuid> subdivisionGuids = m_outcome.subdivisionGuids;
-    m_outcome = SHandlerOutcome::notApplied();
-    QScopedPointer<COXTMessage> copy(COXTMessage::decode(objectToJson(message)));
-    if (!copy)
-        return;
-    copy->setMessageType(copy->code());
-    QReadLocker locker(CServerSharedDataStorage::lock());
-    sendWithinScopes(copy.data(), subdivisionGuids);
-}
-
-// A scoped message that goes on as it arrived reaches the sessions that see
-// its subdivisions; any other goes as the frame sends it.
-void CServerDispatcher::forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route)
-{
-    const SHandlerOutcome outcome = m_outcome;
-    m_outcome = SHandlerOutcome::notApplied();
-    if (outcome.forward != SHandlerOutcome::WithinScopesAsReceived || route != RouteToAllClients) {
-        CBaseDispatcher::forwardReceived(interactionGuid, command, route);
+    if (!outcome.keptWithinScopes() || message->routing() != RouteToAllClients) {
+        CBaseDispatcher::forwardProcessed(interactionGuid, message, command, outcome);
         return;
     }
-    QScopedPointer<COXTMessage> copy(COXTMessage::decode(command));
+    const QByteArray bytes = outcome.forward == SHandlerOutcome::WithinScopes ? objectToJson(message) : command;
+    QScopedPointer<COXTMessage> copy(COXTMessage::decode(bytes));
     if (!copy)
         return;
     copy->setMessageType(copy->code());

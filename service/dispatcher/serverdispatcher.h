@@ -130,10 +130,10 @@ public slots:
     void slotInteractionSendQueueDrained(const QUuid &interactionGuid) override;
 
 protected:
-    void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
+    SHandlerOutcome processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
     bool hasAccess(const QUuid &interactionGuid, const OXTCore::COXTMessage *message) const override;
-    qint32 forwardingRoute(const QUuid &interactionGuid, const OXTCore::COXTMessage *message) const override;
-    void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route) override;
+    void forwardProcessed(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                          const QByteArray &command, const SHandlerOutcome &outcome) override;
 
 private:
     // What the areas ask of the dispatcher.
@@ -162,10 +162,6 @@ private:
     // Every code the catalogue has the service receive, with the handler of
     // the area that serves it.
     void fillHandlerTable();
-    // An applied message its handler kept to the sessions of some
-    // subdivisions goes on to them only, instead of through the frame to
-    // every client.
-    void forwardWithinScope(const OXTCore::COXTMessage *message);
     void writeDisconnectLines(const QUuid &interactionGuid);
     // An upload's end: the last one the stop waited for announces it.
     void uploadEnded(QObject *helper);
@@ -175,9 +171,6 @@ private:
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
-    // What the handler of the message being handled did, for the frame's
-    // forwarding that follows.
-    SHandlerOutcome m_outcome = SHandlerOutcome::notApplied();
     bool m_clientsPortChangePending = false;
     ushort m_newClientsPort = 0;
     bool m_kvt80PortChangePending = false;
