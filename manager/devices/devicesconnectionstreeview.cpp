@@ -18,6 +18,9 @@ constexpr int kChipTextMargin = 2;
 CDevicesConnectionsTreeView::CDevicesConnectionsTreeView(QWidget *parent) : QTreeView(parent)
 {
     setMouseTracking(true);
+    // Rows differ in height: scrolled by whole rows, the view asks only a
+    // page of them for their height, whatever the style prefers.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 }
 
 CDevicesConnectionsTreeView::~CDevicesConnectionsTreeView() = default;
@@ -184,6 +187,34 @@ void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo 
         path.closeSubpath();
         drawInfo.rightButton = path;
     }
+}
+
+QRegion CDevicesConnectionsTreeView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // The tree view finds the place of a row outside the view by adding up
+    // the heights of every row in between, each a rich-text layout: a jump
+    // from the first of 40 000 rows to the last took seconds. Rows out of
+    // view are drawn selected when they are scrolled in, so the region is
+    // cut to the rows in view first.
+    const QModelIndex first = indexAt(QPoint(0, 0));
+    if (!first.isValid() || !model())
+        return QTreeView::visualRegionForSelection(selection);
+    const QModelIndex last = indexAt(QPoint(0, viewport()->height() - 1));
+    const int firstRow = first.row();
+    const int lastRow = last.isValid() ? last.row() : model()->rowCount(first.parent()) - 1;
+    QItemSelection inView;
+    for (const QItemSelectionRange &range : selection) {
+        if (range.parent() != first.parent()) {
+            inView.append(range);
+            continue;
+        }
+        const int top = qMax(range.top(), firstRow);
+        const int bottom = qMin(range.bottom(), lastRow);
+        if (top <= bottom)
+            inView.append(QItemSelectionRange(model()->index(top, range.left(), range.parent()),
+                                              model()->index(bottom, range.right(), range.parent())));
+    }
+    return QTreeView::visualRegionForSelection(inView);
 }
 
 bool CDevicesConnectionsTreeView::isChannelsIndex(const QModelIndex &index, bool &showChannelsRow,
