@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "devices/devicesconnectionstreeview.h"
+#include "widgets/htmlitemdelegate.h"
 
 namespace OXTGui {
 
@@ -49,9 +50,9 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
     const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
     const int margin = 2 * (m_treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_treeView) + 1);
     const QFontMetrics metrics = m_treeView->fontMetrics();
-    // One document lays out every rich cell of a pass, so the pictures the
-    // cells show are loaded once, not once a cell.
-    QTextDocument document;
+    // One document lays out every rich cell of a pass, its pictures from
+    // the cells' cache.
+    CHtmlCellDocument document;
     for (int column = qMax(firstColumn, int(ColumnServerConnection)); column <= qMin(lastColumn, ColumnCount - 1);
          ++column) {
         // Resizing a hidden section would show it.
