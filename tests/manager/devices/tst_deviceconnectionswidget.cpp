@@ -288,6 +288,7 @@ private slots:
     void droppedRowsGoAtOnceTheirCellsLater();
     void connectionListedWholeIsOneInsertion();
     void ctrlEndAndCtrlHomeAskAPageOfRows();
+    void largeListingFitsEveryRowInTheEnd();
     void batchIsAppliedAtTheTickOrAt300();
     void speedSliderSetsTheInterval();
     void signalingFollowsTheInstrument();
@@ -700,6 +701,52 @@ void tst_DeviceConnectionsWidget::ctrlEndAndCtrlHomeAskAPageOfRows()
                                 .arg(counter->asked.size())
                                 .arg(rowsInView)));
     }
+}
+
+// However many turns the fitting of a large listing takes, once it is done
+// the device column shows the widest device cell whole, wherever its row is.
+void tst_DeviceConnectionsWidget::largeListingFitsEveryRowInTheEnd()
+{
+    constexpr int Devices = 600;
+    const QUuid subdivision = topSubdivision(m_connection);
+    QList<QUuid> added;
+    {
+        const SUnregisteredCreationScope unregistered;
+        for (int i = 0; i < Devices; ++i) {
+            auto *device = new COXTDevice;
+            device->setDeviceType(DeviceTypeKvt80Model7);
+            device->setSubDivisionGuid(subdivision);
+            // One name far wider than the others, the one before last sent.
+            device->setDeviceName(i == Devices - 2 ? QStringLiteral("Wide rig of the northern field, pad 17")
+                                                   : QStringLiteral("R%1").arg(i));
+            device->afterDeserialize();
+            added.append(device->objectGuid());
+            send(m_connection, createAddDeviceMessage(device));
+        }
+    }
+    const auto cleanup = qScopeGuard([&]() { send(m_connection, createDeleteDeviceMessage(added)); });
+    QVERIFY(QTest::qWaitFor(
+        [&]() {
+            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            const COXTSystem *system = mirror.storage()->system();
+            return std::all_of(added.begin(), added.end(),
+                               [system](const QUuid &guid) { return system->device(guid) != nullptr; });
+        },
+        kWaitMs));
+
+    W widget;
+    widget.refreshTimer()->stop();
+    widget.resize(1600, 600);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(widget.rowsToFit(), 0, kWaitMs);
+    const QStandardItem *wide = cell(widget, added.at(Devices - 2), W::ColumnDevice);
+    QVERIFY(wide);
+    const int needed = qMin(neededWidth(widget.treeView(), wide->text()), 420);
+    QVERIFY2(widget.treeView()->columnWidth(W::ColumnDevice) >= needed,
+             qPrintable(QStringLiteral("%1 wide, %2 needed")
+                            .arg(widget.treeView()->columnWidth(W::ColumnDevice))
+                            .arg(needed)));
 }
 
 void tst_DeviceConnectionsWidget::droppedRowsGoAtOnceTheirCellsLater()
