@@ -30,8 +30,8 @@ namespace {
 constexpr int kWidestFittedColumn = 420;
 // Rows fitted between two looks at the clock, and how long a listing, then
 // each later turn, may fit rows before leaving the rest to the next turn.
-constexpr int kFitRowsPerStep = 100;
-constexpr qint64 kFitListingMs = 300;
+constexpr int kFitRowsPerStep = 20;
+constexpr qint64 kFitListingMs = 100;
 constexpr qint64 kFitTurnMs = 40;
 
 bool isRichTextColumn(int column)

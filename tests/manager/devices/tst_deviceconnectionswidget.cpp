@@ -174,6 +174,35 @@ QUuid addDevice(CClientConnection *connection, int type, const QString &name, qu
     return guid;
 }
 
+// Many devices sent at once, each named by nameOf; their GUIDs once the
+// mirror holds them all, or none.
+QList<QUuid> addDevices(CClientConnection *connection, int count, const std::function<QString(int)> &nameOf)
+{
+    const QUuid subdivision = topSubdivision(connection);
+    QList<QUuid> added;
+    {
+        const SUnregisteredCreationScope unregistered;
+        for (int i = 0; i < count; ++i) {
+            auto *device = new COXTDevice;
+            device->setDeviceType(DeviceTypeKvt80Model7);
+            device->setSubDivisionGuid(subdivision);
+            device->setDeviceName(nameOf(i));
+            device->afterDeserialize();
+            added.append(device->objectGuid());
+            send(connection, createAddDeviceMessage(device));
+        }
+    }
+    const bool listed = QTest::qWaitFor(
+        [&]() {
+            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            const COXTSystem *system = mirror.storage()->system();
+            return std::all_of(added.begin(), added.end(),
+                               [system](const QUuid &guid) { return system->device(guid) != nullptr; });
+        },
+        kWaitMs);
+    return listed ? added : QList<QUuid>();
+}
+
 void changeDevice(CClientConnection *connection, const QUuid &device, int offset, const QVariant &value)
 {
     COXTMessage *message = createChangeMessage(0x200000, OperationEditDeviceParameters);
@@ -634,29 +663,11 @@ void tst_DeviceConnectionsWidget::ctrlEndAndCtrlHomeAskAPageOfRows()
 {
     // Enough rows that the whole table is many pages of the view.
     constexpr int Devices = 400;
-    const QUuid subdivision = topSubdivision(m_connection);
-    QList<QUuid> added;
-    {
-        const SUnregisteredCreationScope unregistered;
-        for (int i = 0; i < Devices; ++i) {
-            auto *device = new COXTDevice;
-            device->setDeviceType(DeviceTypeKvt80Model7);
-            device->setSubDivisionGuid(subdivision);
-            device->setDeviceName(QStringLiteral("Bulk %1").arg(i, 3, 10, QLatin1Char('0')));
-            device->afterDeserialize();
-            added.append(device->objectGuid());
-            send(m_connection, createAddDeviceMessage(device));
-        }
-    }
+    const QList<QUuid> added = addDevices(m_connection, Devices, [](int i) {
+        return QStringLiteral("Bulk %1").arg(i, 3, 10, QLatin1Char('0'));
+    });
+    QCOMPARE(added.size(), Devices);
     const auto cleanup = qScopeGuard([&]() { send(m_connection, createDeleteDeviceMessage(added)); });
-    QVERIFY(QTest::qWaitFor(
-        [&]() {
-            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
-            const COXTSystem *system = mirror.storage()->system();
-            return std::all_of(added.begin(), added.end(),
-                               [system](const QUuid &guid) { return system->device(guid) != nullptr; });
-        },
-        kWaitMs));
 
     W widget;
     widget.refreshTimer()->stop();
@@ -708,31 +719,13 @@ void tst_DeviceConnectionsWidget::ctrlEndAndCtrlHomeAskAPageOfRows()
 void tst_DeviceConnectionsWidget::largeListingFitsEveryRowInTheEnd()
 {
     constexpr int Devices = 600;
-    const QUuid subdivision = topSubdivision(m_connection);
-    QList<QUuid> added;
-    {
-        const SUnregisteredCreationScope unregistered;
-        for (int i = 0; i < Devices; ++i) {
-            auto *device = new COXTDevice;
-            device->setDeviceType(DeviceTypeKvt80Model7);
-            device->setSubDivisionGuid(subdivision);
-            // One name far wider than the others, the one before last sent.
-            device->setDeviceName(i == Devices - 2 ? QStringLiteral("Wide rig of the northern field, pad 17")
-                                                   : QStringLiteral("R%1").arg(i));
-            device->afterDeserialize();
-            added.append(device->objectGuid());
-            send(m_connection, createAddDeviceMessage(device));
-        }
-    }
+    // One name far wider than the others, the one before last sent.
+    const QList<QUuid> added = addDevices(m_connection, Devices, [](int i) {
+        return i == Devices - 2 ? QStringLiteral("Wide rig of the northern field, pad 17")
+                                : QStringLiteral("R%1").arg(i);
+    });
+    QCOMPARE(added.size(), Devices);
     const auto cleanup = qScopeGuard([&]() { send(m_connection, createDeleteDeviceMessage(added)); });
-    QVERIFY(QTest::qWaitFor(
-        [&]() {
-            CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
-            const COXTSystem *system = mirror.storage()->system();
-            return std::all_of(added.begin(), added.end(),
-                               [system](const QUuid &guid) { return system->device(guid) != nullptr; });
-        },
-        kWaitMs));
 
     W widget;
     widget.refreshTimer()->stop();
