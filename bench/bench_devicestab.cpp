@@ -11,7 +11,8 @@
 // device renamed to 16 MiB.
 // "bench_devicestab drop" measures the drops alone, "rename" the rename;
 // "fill" the fills alone, of 10 000 and 20 000 devices, or of N and 2 N
-// with "fill N" (a small N for a run under a memory checker).
+// with "fill N" (a small N for a run under a memory checker); after a fill,
+// the columns are fitted to the rows left by the listing, a slice a turn.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -355,6 +356,8 @@ void measureFill(CClientConnection *filled, int devices)
     QVector<double> toEnd;
     QVector<double> toHome;
     QVector<double> pageDown;
+    QVector<double> fitTurns;
+    QVector<double> fitted;
     int rowsFilled = 0;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer timer;
@@ -366,6 +369,16 @@ void measureFill(CClientConnection *filled, int devices)
         timer.restart();
         QCoreApplication::processEvents();
         turns.append(ms(timer));
+        // The columns fitted to the rest of the rows, a slice a turn.
+        QElapsedTimer turn;
+        double longest = 0;
+        while (widget.rowsToFit() > 0) {
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, ms(turn));
+        }
+        fitTurns.append(longest);
+        fitted.append(ms(timer));
         rowsFilled = widget.model()->rowCount() - rowsBefore;
         for (auto key : {Qt::Key_End, Qt::Key_Home}) {
             timer.restart();
@@ -386,6 +399,8 @@ void measureFill(CClientConnection *filled, int devices)
     printSpread("the connection's rows filled:", fills);
     printSpread("  of it CPU time:", fillsCpu);
     printSpread("the turn after it:", turns, " (layout and repaint)");
+    printSpread("longest turn fitting the rest:", fitTurns);
+    printSpread("until every row fitted:", fitted);
     printSpread("Ctrl+End, to its last row:", toEnd);
     printSpread("Ctrl+Home, back to the first:", toHome);
     printSpread("Page Down (baseline):", pageDown);

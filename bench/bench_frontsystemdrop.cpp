@@ -1,8 +1,9 @@
 // The display state of a dropped connection of 20 000 devices: how long the
-// GUI thread is held by the drop when the front system is written there (as
-// a save that keeps the entry still is) against handing it to the registry's
-// writer, and how long until the writer has it on disk. Three runs of each,
-// min / median / max.
+// GUI thread is held by the drop when the front system is written there
+// against handing it to the registry's writer, and how long until the writer
+// has it on disk; then the same for the main window's save of a connection
+// that stays, written on the GUI thread (as it was) against copied there and
+// written by the writer. Three runs of each, min / median / max.
 //
 // bench_frontsystemdrop [devices] [runs]
 
@@ -75,6 +76,9 @@ int main(int argc, char **argv)
     SFigures written;
     SFigures handedOver;
     SFigures onDisk;
+    SFigures keptWritten;
+    SFigures keptCopied;
+    SFigures keptOnDisk;
     qint64 size = 0;
     CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
     for (int run = 0; run < runs; ++run) {
@@ -99,6 +103,27 @@ int main(int argc, char **argv)
         if (QFileInfo(file).size() != size)
             std::printf("the file written later differs in size: %lld against %lld bytes\n",
                         static_cast<long long>(QFileInfo(file).size()), static_cast<long long>(size));
+
+        // The main window's save of a link that stays, as it was: written on
+        // the GUI thread; then copied there and written by the writer.
+        const QUuid kept = QUuid::createUuid();
+        registry->loadFrontSystem(kept, system.get());
+        timer.restart();
+        registry->saveFrontSystem(kept, false);
+        keptWritten.add(elapsedMs(timer));
+        QFile saved(file);
+        const QByteArray savedBytes = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        saved.close();
+        QFile::remove(file);
+        timer.restart();
+        registry->saveFrontSystemLater(kept);
+        keptCopied.add(elapsedMs(timer));
+        registry->waitForWrites();
+        keptOnDisk.add(elapsedMs(timer));
+        QFile copied(file);
+        if (!copied.open(QIODevice::ReadOnly) || copied.readAll() != savedBytes)
+            std::printf("the copy's file differs from the one written on the GUI thread\n");
+        registry->removeFrontSystem(kept);
     }
     CFrontSystemsRegistry::destroy();
     CDeviceIconsSingleton::destroy();
@@ -108,5 +133,9 @@ int main(int argc, char **argv)
     std::printf("  written on the GUI thread:        %s\n", qPrintable(written.text()));
     std::printf("  handed to the writer (GUI thread): %s\n", qPrintable(handedOver.text()));
     std::printf("  until the writer has it on disk:  %s\n", qPrintable(onDisk.text()));
+    std::printf("front system of %d devices saved, its link staying\n", devices);
+    std::printf("  written on the GUI thread:        %s\n", qPrintable(keptWritten.text()));
+    std::printf("  copied for the writer (GUI thread): %s (goal under 100 ms)\n", qPrintable(keptCopied.text()));
+    std::printf("  until the writer has it on disk:  %s\n", qPrintable(keptOnDisk.text()));
     return 0;
 }

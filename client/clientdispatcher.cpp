@@ -35,9 +35,10 @@ void registerSignalTypes()
 
 CClientDispatcher::CClientDispatcher()
     : CBaseDispatcher(new CClientInteractionManager)
-    , m_mirrorUpdates(new CClientMirrorUpdates(*this))
+    , m_mirrorUpdates(new CClientMirrorUpdates(this))
 {
     registerSignalTypes();
+    forwardMirrorUpdates();
     // Moving the dispatcher into its worker thread moves the manager with it.
     interactionManager()->setParent(this);
     connect(this, &CClientDispatcher::signalSetConnectionTimeout, this, &CClientDispatcher::slotSetConnectionTimeout);
@@ -48,6 +49,44 @@ CClientDispatcher::CClientDispatcher()
     connect(this, &CClientDispatcher::signalInteractionRemoved, m_linkWatch, &CLinkWatch::stop);
     connect(m_linkWatch, &CLinkWatch::signalCheckLink, this, &CClientDispatcher::sendLinkCheck);
     connect(m_linkWatch, &CLinkWatch::signalServiceSilent, this, &CClientDispatcher::signalServiceSilent);
+}
+
+// Each change to the mirror is told once, by the dispatcher's signal of the
+// same name. Direct: the dispatcher's signal goes out in the thread and at the
+// moment the mirror was updated, as if the dispatcher had emitted it itself,
+// and its receivers get it by the connections they made.
+void CClientDispatcher::forwardMirrorUpdates()
+{
+    using U = CClientMirrorUpdates;
+    using D = CClientDispatcher;
+    const auto forward = [this](auto own, auto passedOn) {
+        connect(m_mirrorUpdates, own, this, passedOn, Qt::DirectConnection);
+    };
+    forward(&U::signalAutorizationResult, &D::signalAutorizationResult);
+    forward(&U::signalAddedDevice, &D::signalAddedDevice);
+    forward(&U::signalChangedOXTObject, &D::signalChangedOXTObject);
+    forward(&U::signalChangedInterviewState, &D::signalChangedInterviewState);
+    forward(&U::signalDeletedDevice, &D::signalDeletedDevice);
+    forward(&U::signalAddedSubdivision, &D::signalAddedSubdivision);
+    forward(&U::signalRemovedSubdivision, &D::signalRemovedSubdivision);
+    forward(&U::signalAddedBrigade, &D::signalAddedBrigade);
+    forward(&U::signalRemovedBrigade, &D::signalRemovedBrigade);
+    forward(&U::signalAddedWork, &D::signalAddedWork);
+    forward(&U::signalRemovedWork, &D::signalRemovedWork);
+    forward(&U::signalAddedField, &D::signalAddedField);
+    forward(&U::signalRemovedField, &D::signalRemovedField);
+    forward(&U::signalAddedCluster, &D::signalAddedCluster);
+    forward(&U::signalRemovedCluster, &D::signalRemovedCluster);
+    forward(&U::signalAddedWell, &D::signalAddedWell);
+    forward(&U::signalRemovedWell, &D::signalRemovedWell);
+    forward(&U::signalEditedCoordinatesOfGeoObject, &D::signalEditedCoordinatesOfGeoObject);
+    forward(&U::signalSettedCodesIndicatingAbsenceOfGeoObject, &D::signalSettedCodesIndicatingAbsenceOfGeoObject);
+    forward(&U::signalAddedKvt80DeviceCandidate, &D::signalAddedKvt80DeviceCandidate);
+    forward(&U::signalRemovedKvt80DeviceCandidate, &D::signalRemovedKvt80DeviceCandidate);
+    forward(&U::signalAddedUser, &D::signalAddedUser);
+    forward(&U::signalRemovedUser, &D::signalRemovedUser);
+    forward(&U::signalChangedChannelHolder, &D::signalChangedChannelHolder);
+    forward(&U::signalChangedCameraHolder, &D::signalChangedCameraHolder);
 }
 
 CClientDispatcher::~CClientDispatcher()
@@ -107,13 +146,14 @@ void CClientDispatcher::applyChangeInfos(const QUuid &interactionGuid, const COX
     m_mirrorUpdates->applyChangeInfos(interactionGuid, message, oldValues);
 }
 
-void CClientDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
+SHandlerOutcome CClientDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (!message)
-        return;
+        return SHandlerOutcome::applied();
     m_linkWatch->noteReceived(message->code());
     if (!m_mirrorUpdates->process(interactionGuid, message))
         processAnswerMessage(interactionGuid, message);
+    return SHandlerOutcome::applied();
 }
 
 } // namespace OXTClient

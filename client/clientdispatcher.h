@@ -140,7 +140,8 @@ public slots:
     void slotInteractionSendQueueDrained(const QUuid &interactionGuid) override;
 
 protected:
-    void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
+    // Whatever it did, the message goes on as the service routed it.
+    OXTCore::SHandlerOutcome processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
     // Change records find their targets in this conversation's own mirror:
     // two connections to one service hold objects of the same GUIDs.
     void applyChangeInfos(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
@@ -182,9 +183,11 @@ private:
     void processIdentificationRequest(const QUuid &interactionGuid);
 
     void sendLinkCheck();
+    void forwardMirrorUpdates();
 
     CLinkWatch *m_linkWatch = nullptr;
-    QScopedPointer<CClientMirrorUpdates> m_mirrorUpdates;
+    // A child: it moves into the worker thread with the dispatcher.
+    CClientMirrorUpdates *m_mirrorUpdates = nullptr;
     QMap<quint32, SMediaReception> m_mediaReceptions;   // by request id
     quint64 m_mediaReceptionsStarted = 0;
     // The uploads being sent, in the order they began; each has at most one

@@ -1,7 +1,5 @@
 #include "clientmirrorupdates.h"
 
-#include "clientdispatcher.h"
-
 #include <QHash>
 #include <QScopedPointer>
 #include <QSet>
@@ -229,19 +227,19 @@ bool CClientMirrorUpdates::process(const QUuid &interactionGuid, COXTMessage *me
     case MsgRemoveSubdivision: processRemovedSubdivision(interactionGuid, message); break;
     case MsgAddBrigade:
         processAddedToSubdivision(interactionGuid, message, &COXTSubdivision::insertBrigade,
-                                  &CClientDispatcher::signalAddedBrigade);
+                                  &CClientMirrorUpdates::signalAddedBrigade);
         break;
     case MsgRemoveBrigade:
         processRemovedFromSubdivision(interactionGuid, message, &COXTSubdivision::takeBrigade,
-                                      &CClientDispatcher::signalRemovedBrigade);
+                                      &CClientMirrorUpdates::signalRemovedBrigade);
         break;
     case MsgAddWork:
         processAddedToSubdivision(interactionGuid, message, &COXTSubdivision::insertWork,
-                                  &CClientDispatcher::signalAddedWork);
+                                  &CClientMirrorUpdates::signalAddedWork);
         break;
     case MsgRemoveWork:
         processRemovedFromSubdivision(interactionGuid, message, &COXTSubdivision::takeWork,
-                                      &CClientDispatcher::signalRemovedWork);
+                                      &CClientMirrorUpdates::signalRemovedWork);
         break;
     case MsgAddField: processAddedField(interactionGuid, message); break;
     case MsgRemoveField: processRemovedField(interactionGuid, message); break;
@@ -268,7 +266,7 @@ bool CClientMirrorUpdates::process(const QUuid &interactionGuid, COXTMessage *me
 void CClientMirrorUpdates::processLoginRefused(const COXTMessage *message)
 {
     if (message->hasShape(0, 0))
-        emit m_dispatcher.signalAutorizationResult(false);
+        emit signalAutorizationResult(false);
 }
 
 void CClientMirrorUpdates::processLoginAccepted(const QUuid &interactionGuid, COXTMessage *message)
@@ -277,7 +275,7 @@ void CClientMirrorUpdates::processLoginAccepted(const QUuid &interactionGuid, CO
         return;
     CClientSharedDataStorageHolder *holder = CClientSharedDataStorageHolder::instance();
     if (holder->storage(interactionGuid)) {
-        emit m_dispatcher.signalAutorizationResult(false);
+        emit signalAutorizationResult(false);
         return;
     }
     QScopedPointer<COXTObject> account(message->takeObject(0));
@@ -286,7 +284,7 @@ void CClientMirrorUpdates::processLoginAccepted(const QUuid &interactionGuid, CO
     QScopedPointer<COXTObject> settings(message->takeObject(0));
     if (!objectCast<COXTCurrentAccount>(account.data()) || !objectCast<COXTAccountHolder>(accounts.data())
         || !objectCast<COXTSystem>(system.data()) || !objectCast<COXTServerSettings>(settings.data())) {
-        emit m_dispatcher.signalAutorizationResult(false);
+        emit signalAutorizationResult(false);
         return;
     }
     CInteractionAccountRegistry::instance()->insert(interactionGuid,
@@ -296,7 +294,7 @@ void CClientMirrorUpdates::processLoginAccepted(const QUuid &interactionGuid, CO
     storage->setSystem(static_cast<COXTSystem *>(system.take()));
     storage->setServerSettings(static_cast<COXTServerSettings *>(settings.take()));
     holder->addStorage(interactionGuid, storage);
-    emit m_dispatcher.signalAutorizationResult(true);
+    emit signalAutorizationResult(true);
 }
 
 // ------------------------------------------------------------ change records
@@ -360,7 +358,7 @@ void CClientMirrorUpdates::reportChanges(const COXTMessage *message, const QList
         const auto *record = objectCast<COXTChangeInfo>(message->object(i));
         if (!record || !CObjectRegistry::instance()->object(record->oxtObjectGuid()))
             continue;
-        emit m_dispatcher.signalChangedOXTObject(record->oxtObjectGuid(), uint(record->declaringClassId()),
+        emit signalChangedOXTObject(record->oxtObjectGuid(), uint(record->declaringClassId()),
                                                  uint(record->offset()), record->additionalInfo(), oldValues.at(i));
     }
 }
@@ -378,7 +376,7 @@ void CClientMirrorUpdates::processAddedDevice(const QUuid &interactionGuid, COXT
             const bool placed = stuff && stuff->findSubdivision(device->subDivisionGuid());
             return insertInto(placed ? deviceHolderOf(mirror) : nullptr, &COXTDeviceHolder::insertDevice, device);
         },
-        [this](const QUuid &guid) { emit m_dispatcher.signalAddedDevice(guid); });
+        [this](const QUuid &guid) { emit signalAddedDevice(guid); });
 }
 
 void CClientMirrorUpdates::processSetInterview(const QUuid &interactionGuid, const COXTMessage *message)
@@ -395,7 +393,7 @@ void CClientMirrorUpdates::processSetInterview(const QUuid &interactionGuid, con
     interview->setActive(active);
     if (!active)
         interview->setAvailable(false);
-    emit m_dispatcher.signalChangedInterviewState(deviceGuid);
+    emit signalChangedInterviewState(deviceGuid);
 }
 
 void CClientMirrorUpdates::processDeletedDevices(const QUuid &interactionGuid, const COXTMessage *message)
@@ -413,7 +411,7 @@ void CClientMirrorUpdates::processDeletedDevices(const QUuid &interactionGuid, c
             continue;
         system->removeDevice(guid);
         delete device;
-        emit m_dispatcher.signalDeletedDevice(guid);
+        emit signalDeletedDevice(guid);
     }
 }
 
@@ -437,7 +435,7 @@ void CClientMirrorUpdates::processChannels(const QUuid &interactionGuid, COXTMes
     const int positions = boundedCount(message->parameter<int>(removed + 2), total - removed - 3);
     for (int j = 0; j < positions; ++j)
         channels->setChannelPosition(j, message->parameter<QUuid>(removed + 3 + j));
-    emit m_dispatcher.signalChangedChannelHolder(deviceGuid);
+    emit signalChangedChannelHolder(deviceGuid);
 }
 
 void CClientMirrorUpdates::processCameras(const QUuid &interactionGuid, COXTMessage *message)
@@ -455,7 +453,7 @@ void CClientMirrorUpdates::processCameras(const QUuid &interactionGuid, COXTMess
     for (int i = 0; i < removed; ++i)
         cameras->removeCamera(message->parameter<QUuid>(2 + i));
     message->takeEachObjectAs<COXTBaseCameraInfo>([cameras](COXTBaseCameraInfo *camera) { cameras->addCamera(camera); });
-    emit m_dispatcher.signalChangedCameraHolder(deviceGuid);
+    emit signalChangedCameraHolder(deviceGuid);
 }
 
 // ------------------------------------------------------------ subdivisions, brigades, works
@@ -475,7 +473,7 @@ void CClientMirrorUpdates::processAddedSubdivision(const QUuid &interactionGuid,
             const bool bound = !CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid).isNull();
             return insertInto(bound ? nullptr : stuff, &COXTStuffHolder::insertSubdivision, subdivision);
         },
-        [&](const QUuid &guid) { emit m_dispatcher.signalAddedSubdivision(guid, parentGuid); });
+        [&](const QUuid &guid) { emit signalAddedSubdivision(guid, parentGuid); });
 }
 
 void CClientMirrorUpdates::processRemovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
@@ -499,7 +497,7 @@ void CClientMirrorUpdates::processRemovedSubdivision(const QUuid &interactionGui
     if (!removed)
         return;
     delete removed;
-    emit m_dispatcher.signalRemovedSubdivision(guid);
+    emit signalRemovedSubdivision(guid);
 }
 
 void CClientMirrorUpdates::processMovedSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
@@ -520,7 +518,7 @@ void CClientMirrorUpdates::processMovedSubdivision(const QUuid &interactionGuid,
         moved = oldParent->takeSubdivision(guid);
     if (!moved)
         return;
-    emit m_dispatcher.signalRemovedSubdivision(guid);
+    emit signalRemovedSubdivision(guid);
     // Looked up after the removal: the subdivision's own descendants are gone.
     if (newParentGuid.isNull()) {
         stuff->insertSubdivision(moved);
@@ -530,13 +528,13 @@ void CClientMirrorUpdates::processMovedSubdivision(const QUuid &interactionGuid,
         delete moved;
         return;
     }
-    emit m_dispatcher.signalAddedSubdivision(guid, newParentGuid);
+    emit signalAddedSubdivision(guid, newParentGuid);
 }
 
 template <class T>
 void CClientMirrorUpdates::processAddedToSubdivision(const QUuid &interactionGuid, COXTMessage *message,
                                                   void (COXTSubdivision::*insert)(T *),
-                                                  void (CClientDispatcher::*added)(const QUuid &, const QUuid &))
+                                                  void (CClientMirrorUpdates::*added)(const QUuid &, const QUuid &))
 {
     if (!message->hasShape(1, 1))
         return;
@@ -547,13 +545,13 @@ void CClientMirrorUpdates::processAddedToSubdivision(const QUuid &interactionGui
             COXTStuffHolder *stuff = subdivisionGuid.isNull() ? nullptr : stuffHolderOf(mirror);
             return insertInto(stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr, insert, object);
         },
-        [&](const QUuid &guid) { emit (m_dispatcher.*added)(guid, subdivisionGuid); });
+        [&](const QUuid &guid) { emit (this->*added)(guid, subdivisionGuid); });
 }
 
 template <class T>
 void CClientMirrorUpdates::processRemovedFromSubdivision(
     const QUuid &interactionGuid, const COXTMessage *message, T *(COXTSubdivision::*take)(const QUuid &),
-    void (CClientDispatcher::*removed)(const QUuid &, const QUuid &, const QString &))
+    void (CClientMirrorUpdates::*removed)(const QUuid &, const QUuid &, const QString &))
 {
     if (message->parameterCount() != 2)
         return;
@@ -566,7 +564,7 @@ void CClientMirrorUpdates::processRemovedFromSubdivision(
             COXTSubdivision *subdivision = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
             return subdivision ? (subdivision->*take)(guid) : nullptr;
         },
-        [&](const QString &code) { emit (m_dispatcher.*removed)(guid, subdivisionGuid, code); });
+        [&](const QString &code) { emit (this->*removed)(guid, subdivisionGuid, code); });
 }
 
 // ------------------------------------------------------------ geo objects
@@ -581,7 +579,7 @@ void CClientMirrorUpdates::processAddedField(const QUuid &interactionGuid, COXTM
             return insertInto(geoHolderAdmitting(mirror, kHolderField, field->code()),
                               &COXTGeoObjectsHolder::insertField, field);
         },
-        [this](const QUuid &guid) { emit m_dispatcher.signalAddedField(guid); });
+        [this](const QUuid &guid) { emit signalAddedField(guid); });
 }
 
 void CClientMirrorUpdates::processRemovedField(const QUuid &interactionGuid, const COXTMessage *message)
@@ -595,7 +593,7 @@ void CClientMirrorUpdates::processRemovedField(const QUuid &interactionGuid, con
             COXTGeoObjectsHolder *geo = geoHolderOf(mirror);
             return geo ? geo->takeField(guid) : nullptr;
         },
-        [&](const QString &code) { emit m_dispatcher.signalRemovedField(guid, code); });
+        [&](const QString &code) { emit signalRemovedField(guid, code); });
 }
 
 void CClientMirrorUpdates::processAddedCluster(const QUuid &interactionGuid, COXTMessage *message)
@@ -611,7 +609,7 @@ void CClientMirrorUpdates::processAddedCluster(const QUuid &interactionGuid, COX
                 return insertInto(geo, &COXTGeoObjectsHolder::insertCluster, cluster);
             return insertInto(geo->findField(fieldGuid), &COXTField::insertCluster, cluster);
         },
-        [&](const QUuid &guid) { emit m_dispatcher.signalAddedCluster(guid, fieldGuid); });
+        [&](const QUuid &guid) { emit signalAddedCluster(guid, fieldGuid); });
 }
 
 void CClientMirrorUpdates::processRemovedCluster(const QUuid &interactionGuid, const COXTMessage *message)
@@ -629,7 +627,7 @@ void CClientMirrorUpdates::processRemovedCluster(const QUuid &interactionGuid, c
             COXTField *field = geo->findField(fieldGuid);
             return field ? field->takeCluster(guid) : nullptr;
         },
-        [&](const QString &code) { emit m_dispatcher.signalRemovedCluster(guid, code, fieldGuid); });
+        [&](const QString &code) { emit signalRemovedCluster(guid, code, fieldGuid); });
 }
 
 void CClientMirrorUpdates::processAddedWell(const QUuid &interactionGuid, COXTMessage *message)
@@ -650,7 +648,7 @@ void CClientMirrorUpdates::processAddedWell(const QUuid &interactionGuid, COXTMe
                 return insertInto(geo->findCluster(holderGuid), &COXTCluster::insertWell, well);
             return false;   // no such holder kind: the mirror stays as it is, unannounced
         },
-        [&](const QUuid &guid) { emit m_dispatcher.signalAddedWell(guid, holderGuid); });
+        [&](const QUuid &guid) { emit signalAddedWell(guid, holderGuid); });
 }
 
 void CClientMirrorUpdates::processRemovedWell(const QUuid &interactionGuid, const COXTMessage *message)
@@ -680,7 +678,7 @@ void CClientMirrorUpdates::processRemovedWell(const QUuid &interactionGuid, cons
             }
             return nullptr;
         },
-        [&](const QString &code) { emit m_dispatcher.signalRemovedWell(guid, code, fieldGuid, clusterGuid); });
+        [&](const QString &code) { emit signalRemovedWell(guid, code, fieldGuid, clusterGuid); });
 }
 
 void CClientMirrorUpdates::processCoordinates(const QUuid &interactionGuid, const COXTMessage *message)
@@ -698,7 +696,7 @@ void CClientMirrorUpdates::processCoordinates(const QUuid &interactionGuid, cons
     if (!object)
         return;
     object->setCoordinates(points);
-    emit m_dispatcher.signalEditedCoordinatesOfGeoObject(guid, points);
+    emit signalEditedCoordinatesOfGeoObject(guid, points);
 }
 
 void CClientMirrorUpdates::processCodesIndicatingAbsence(const QUuid &interactionGuid, const COXTMessage *message)
@@ -731,7 +729,7 @@ void CClientMirrorUpdates::processCodesIndicatingAbsence(const QUuid &interactio
         geo->setCodesIndicatingAbsenceOfCluster(codes);
     else
         geo->setCodesIndicatingAbsenceOfWell(codes);
-    emit m_dispatcher.signalSettedCodesIndicatingAbsenceOfGeoObject(EKVT80CodeType(kind), previous);
+    emit signalSettedCodesIndicatingAbsenceOfGeoObject(EKVT80CodeType(kind), previous);
 }
 
 // ------------------------------------------------------------ candidates and users
@@ -750,7 +748,7 @@ void CClientMirrorUpdates::processAddedCandidate(const QUuid &interactionGuid, C
     const QUuid instrumentGuid = candidate->intercationGuid();
     // Keyed by the instrument's conversation: a newer report replaces the entry.
     devices->insertDeviceCandidate(candidate.take());
-    emit m_dispatcher.signalAddedKvt80DeviceCandidate(instrumentGuid);
+    emit signalAddedKvt80DeviceCandidate(instrumentGuid);
 }
 
 void CClientMirrorUpdates::processRemovedCandidate(const QUuid &interactionGuid, const COXTMessage *message)
@@ -764,7 +762,7 @@ void CClientMirrorUpdates::processRemovedCandidate(const QUuid &interactionGuid,
         return;
     if (COXTKVT80DeviceCandidate *held = devices->takeDeviceCandidate(instrumentGuid)) {
         delete held;
-        emit m_dispatcher.signalRemovedKvt80DeviceCandidate(instrumentGuid);
+        emit signalRemovedKvt80DeviceCandidate(instrumentGuid);
     }
 }
 
@@ -781,7 +779,7 @@ void CClientMirrorUpdates::processAddedUser(const QUuid &interactionGuid, COXTMe
             return insertInto(placed ? accountHolderOf(mirror) : nullptr,
                               &COXTAccountHolder::insertUserDefinedAccount, account);
         },
-        [this](const QUuid &guid) { emit m_dispatcher.signalAddedUser(guid); });
+        [this](const QUuid &guid) { emit signalAddedUser(guid); });
 }
 
 void CClientMirrorUpdates::processRemovedUser(const QUuid &interactionGuid, const COXTMessage *message)
@@ -795,7 +793,7 @@ void CClientMirrorUpdates::processRemovedUser(const QUuid &interactionGuid, cons
     if (!account)
         return;
     delete account;
-    emit m_dispatcher.signalRemovedUser(guid);
+    emit signalRemovedUser(guid);
 }
 
 void CClientMirrorUpdates::processChangedUser(const QUuid &interactionGuid, const COXTMessage *message)

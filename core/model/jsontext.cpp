@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -201,103 +202,158 @@ enum class EScanResult { Clean, RepeatsContainerKey, TooManyEntries };
 // One pass over the text, before any document exists: a repeated container
 // key, and more than maxEntries elements in a top-level array (0: no bound),
 // stop it at once.
-EScanResult scanJsonText(const QByteArray &text, int maxEntries)
+class CJsonScan
 {
+public:
+    CJsonScan(const QByteArray &text, int maxEntries)
+        : m_text(text)
+        , m_data(text.constData())
+        , m_size(text.size())
+        , m_maxEntries(maxEntries)
+    {
+    }
+
+    EScanResult run();
+
+private:
+    // Each of these reads what starts at the scan's place; a result stops
+    // the scan with it.
+    std::optional<EScanResult> openContainer(bool object);
+    void closeContainer();
+    std::optional<EScanResult> separator();
+    // A key of the object the scan is in, or a string value.
+    std::optional<EScanResult> keyOrString();
+    // A number, true, false or null.
+    std::optional<EScanResult> word();
+    // A value begins: true when it is the value of a key that repeats one
+    // whose value was a container. A container's key is kept.
+    bool valueStarts(bool container);
+    SScanFrame *innermost() { return m_depth > 0 ? &m_frames[size_t(m_depth - 1)] : nullptr; }
+
+    const QByteArray &m_text;
+    const char *m_data;
+    const int m_size;
+    const int m_maxEntries;
+    int m_at = 0;
     // Frames are kept for reuse as the scan goes in and out of containers.
-    std::vector<SScanFrame> frames;
-    int depth = 0;
-    qint64 topLevelCommas = 0;
+    std::vector<SScanFrame> m_frames;
+    int m_depth = 0;
+    qint64 m_topLevelCommas = 0;
     // Set after a key's colon: the next value is that key's.
-    bool valueOfKey = false;
-    std::string_view key;
+    bool m_valueOfKey = false;
+    std::string_view m_key;
     // A key with escapes is decoded here; one kept as a container key is
-    // copied into keptKeys, whose strings stay put as it grows.
-    std::string decodedKey;
-    std::deque<std::string> keptKeys;
-    const int size = text.size();
-    const char *data = text.constData();
-    int at = 0;
-    const auto valueStarts = [&](bool container) -> bool {
-        if (!valueOfKey || depth == 0)
-            return false;
-        valueOfKey = false;
-        CContainerKeys &keys = frames[size_t(depth - 1)].containerKeys;
-        if (keys.contains(key))
-            return true;
-        if (container) {
-            if (!decodedKey.empty() && key.data() == decodedKey.data()) {
-                keptKeys.push_back(decodedKey);
-                key = keptKeys.back();
-            }
-            keys.insert(key);
-        }
-        return false;
-    };
-    while (at < size) {
-        const char c = data[at];
-        switch (c) {
-        case '{':
-        case '[': {
-            if (valueStarts(true))
-                return EScanResult::RepeatsContainerKey;
-            if (depth >= kMaxScannedDepth)
-                return EScanResult::Clean;
-            if (size_t(depth) == frames.size())
-                frames.emplace_back();
-            SScanFrame &frame = frames[size_t(depth++)];
-            frame.object = c == '{';
-            frame.expectKey = c == '{';
-            frame.containerKeys.clear();
-            ++at;
-            break;
-        }
+    // copied into m_keptKeys, whose strings stay put as it grows.
+    std::string m_decodedKey;
+    std::deque<std::string> m_keptKeys;
+};
+
+EScanResult CJsonScan::run()
+{
+    while (m_at < m_size) {
+        std::optional<EScanResult> stop;
+        switch (m_data[m_at]) {
+        case '{': stop = openContainer(true); break;
+        case '[': stop = openContainer(false); break;
         case '}':
-        case ']':
-            if (depth > 0)
-                --depth;
-            ++at;
-            break;
-        case ',':
-            if (depth > 0 && frames[size_t(depth - 1)].object)
-                frames[size_t(depth - 1)].expectKey = true;
-            else if (depth == 1 && maxEntries > 0 && ++topLevelCommas >= maxEntries)
-                return EScanResult::TooManyEntries;
-            ++at;
-            break;
+        case ']': closeContainer(); break;
+        case ',': stop = separator(); break;
+        case '"': stop = keyOrString(); break;
         case ':':
-            ++at;
-            break;
-        case '"': {
-            if (depth > 0 && frames[size_t(depth - 1)].object && frames[size_t(depth - 1)].expectKey) {
-                if (!readString(text, at, &key, &decodedKey))
-                    return EScanResult::Clean;
-                frames[size_t(depth - 1)].expectKey = false;
-                valueOfKey = true;
-                break;
-            }
-            if (valueStarts(false))
-                return EScanResult::RepeatsContainerKey;
-            if (!readString(text, at, nullptr, nullptr))
-                return EScanResult::Clean;
-            break;
-        }
         case ' ':
         case '\t':
         case '\n':
-        case '\r':
-            ++at;
-            break;
-        default:
-            // A number, true, false or null.
-            if (valueStarts(false))
-                return EScanResult::RepeatsContainerKey;
-            do
-                ++at;
-            while (at < size && !endsWord(data[at]));
-            break;
+        case '\r': ++m_at; break;
+        default: stop = word(); break;
         }
+        if (stop)
+            return *stop;
     }
     return EScanResult::Clean;
+}
+
+bool CJsonScan::valueStarts(bool container)
+{
+    if (!m_valueOfKey || m_depth == 0)
+        return false;
+    m_valueOfKey = false;
+    CContainerKeys &keys = innermost()->containerKeys;
+    if (keys.contains(m_key))
+        return true;
+    if (container) {
+        if (!m_decodedKey.empty() && m_key.data() == m_decodedKey.data()) {
+            m_keptKeys.push_back(m_decodedKey);
+            m_key = m_keptKeys.back();
+        }
+        keys.insert(m_key);
+    }
+    return false;
+}
+
+std::optional<EScanResult> CJsonScan::openContainer(bool object)
+{
+    if (valueStarts(true))
+        return EScanResult::RepeatsContainerKey;
+    if (m_depth >= kMaxScannedDepth)
+        return EScanResult::Clean;
+    if (size_t(m_depth) == m_frames.size())
+        m_frames.emplace_back();
+    SScanFrame &frame = m_frames[size_t(m_depth++)];
+    frame.object = object;
+    frame.expectKey = object;
+    frame.containerKeys.clear();
+    ++m_at;
+    return std::nullopt;
+}
+
+void CJsonScan::closeContainer()
+{
+    if (m_depth > 0)
+        --m_depth;
+    ++m_at;
+}
+
+std::optional<EScanResult> CJsonScan::separator()
+{
+    SScanFrame *frame = innermost();
+    if (frame && frame->object)
+        frame->expectKey = true;
+    else if (m_depth == 1 && m_maxEntries > 0 && ++m_topLevelCommas >= m_maxEntries)
+        return EScanResult::TooManyEntries;
+    ++m_at;
+    return std::nullopt;
+}
+
+std::optional<EScanResult> CJsonScan::keyOrString()
+{
+    SScanFrame *frame = innermost();
+    if (frame && frame->object && frame->expectKey) {
+        if (!readString(m_text, m_at, &m_key, &m_decodedKey))
+            return EScanResult::Clean;
+        frame->expectKey = false;
+        m_valueOfKey = true;
+        return std::nullopt;
+    }
+    if (valueStarts(false))
+        return EScanResult::RepeatsContainerKey;
+    if (!readString(m_text, m_at, nullptr, nullptr))
+        return EScanResult::Clean;
+    return std::nullopt;
+}
+
+std::optional<EScanResult> CJsonScan::word()
+{
+    if (valueStarts(false))
+        return EScanResult::RepeatsContainerKey;
+    do
+        ++m_at;
+    while (m_at < m_size && !endsWord(m_data[m_at]));
+    return std::nullopt;
+}
+
+EScanResult scanJsonText(const QByteArray &text, int maxEntries)
+{
+    return CJsonScan(text, maxEntries).run();
 }
 
 } // namespace

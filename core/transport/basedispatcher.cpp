@@ -209,8 +209,8 @@ void CBaseDispatcher::dispatchReceived(const QUuid &interactionGuid, const QByte
         return;
     if (!hasAccess(interactionGuid, message.data()))
         return;
-    processMessage(interactionGuid, message.data());
-    forwardReceived(interactionGuid, command, forwardingRoute(interactionGuid, message.data()));
+    const SHandlerOutcome outcome = processMessage(interactionGuid, message.data());
+    forwardProcessed(interactionGuid, message.data(), command, outcome);
 }
 
 bool CBaseDispatcher::hasAccess(const QUuid &interactionGuid, const COXTMessage *message) const
@@ -221,10 +221,11 @@ bool CBaseDispatcher::hasAccess(const QUuid &interactionGuid, const COXTMessage 
     return CInteractionAccountRegistry::instance()->hasAccess(interactionGuid, operation);
 }
 
-qint32 CBaseDispatcher::forwardingRoute(const QUuid &interactionGuid, const COXTMessage *message) const
+void CBaseDispatcher::forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message,
+                                       const QByteArray &command, const SHandlerOutcome &outcome)
 {
-    Q_UNUSED(interactionGuid)
-    return message->routing();
+    if (outcome.isApplied())
+        forwardReceived(interactionGuid, command, message->routing());
 }
 
 // The copy is the message as it arrived, whatever processing changed, with
@@ -243,10 +244,11 @@ void CBaseDispatcher::forwardReceived(const QUuid &interactionGuid, const QByteA
         sendMessageToAll(copy.data(), false);
 }
 
-void CBaseDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
+SHandlerOutcome CBaseDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
     Q_UNUSED(interactionGuid)
     Q_UNUSED(message)
+    return SHandlerOutcome::applied();
 }
 
 void CBaseDispatcher::applyChangeInfos(const QUuid &interactionGuid, const COXTMessage *message,

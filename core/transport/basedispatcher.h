@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "handleroutcome.h"
+
 namespace OXTCore {
 
 class CInteractionManager;
@@ -74,9 +76,11 @@ public slots:
     virtual void slotInteractionSendQueueDrained(const QUuid &interactionGuid);
 
 protected:
-    // Handles a permitted message by its code; the base does nothing. The
-    // message is deleted afterwards: keep carried objects with takeObject.
-    virtual void processMessage(const QUuid &interactionGuid, COXTMessage *message);
+    // Handles a permitted message by its code and returns what it did, which
+    // the forwarding that follows goes by; the base does nothing and lets the
+    // message go on as routed. The message is deleted afterwards: keep
+    // carried objects with takeObject.
+    virtual SHandlerOutcome processMessage(const QUuid &interactionGuid, COXTMessage *message);
     // Applies the change records of a message without parameters, appending
     // one old value per carried object (invalid where nothing was applied).
     // The caller holds the lock that guards the objects.
@@ -86,13 +90,15 @@ protected:
     // Whether the sender may have the message processed. The base: Operation 1
     // always, any other Operation when the conversation's account holds it.
     virtual bool hasAccess(const QUuid &interactionGuid, const COXTMessage *message) const;
-    // Where a processed message goes on: RouteToSender, RouteToAllClients or
-    // 0 (nowhere). The base follows the message's routing bits.
-    virtual qint32 forwardingRoute(const QUuid &interactionGuid, const COXTMessage *message) const;
-    // Sends the message as it arrived on that route, with its bare code.
-    virtual void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route);
+    // Sends the processed message on as its outcome asks. The base knows no
+    // subdivisions: an applied message goes as it arrived, with its bare code,
+    // to its sender or to every client, as its routing bits (read after the
+    // processing) ask.
+    virtual void forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message,
+                                  const QByteArray &command, const SHandlerOutcome &outcome);
 
 private:
+    void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route);
     void connectOwnRequests();
     void connectManager();
     void dispatchReceived(const QUuid &interactionGuid, const QByteArray &command);

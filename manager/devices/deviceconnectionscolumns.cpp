@@ -4,6 +4,7 @@
 
 #include "devices/deviceconnectionswidget.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
@@ -11,12 +12,14 @@
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTimer>
 #include <QTextDocument>
 #include <QtMath>
 
 #include <algorithm>
 
 #include "devices/devicesconnectionstreeview.h"
+#include "widgets/htmlitemdelegate.h"
 
 namespace OXTGui {
 
@@ -25,6 +28,11 @@ namespace {
 // A column never grows past this by itself; a longer text is cut there and
 // shows whole in its tooltip.
 constexpr int kWidestFittedColumn = 420;
+// Rows fitted between two looks at the clock, and how long a listing, then
+// each later turn, may fit rows before leaving the rest to the next turn.
+constexpr int kFitRowsPerStep = 20;
+constexpr qint64 kFitListingMs = 100;
+constexpr qint64 kFitTurnMs = 40;
 
 bool isRichTextColumn(int column)
 {
@@ -49,9 +57,9 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
     const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
     const int margin = 2 * (m_treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_treeView) + 1);
     const QFontMetrics metrics = m_treeView->fontMetrics();
-    // One document lays out every rich cell of a pass, so the pictures the
-    // cells show are loaded once, not once a cell.
-    QTextDocument document;
+    // One document lays out every rich cell of a pass, its pictures from
+    // the cells' cache.
+    CHtmlCellDocument document;
     for (int column = qMax(firstColumn, int(ColumnServerConnection)); column <= qMin(lastColumn, ColumnCount - 1);
          ++column) {
         // Resizing a hidden section would show it.
@@ -99,10 +107,75 @@ void CDeviceConnectionsWidget::fitAllColumns()
     fitColumns(0, m_model->rowCount() - 1, ColumnServerConnection, ColumnCount - 1);
 }
 
+void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
+{
+    followRowsToFit(true, first, last);
+    QElapsedTimer clock;
+    clock.start();
+    int row = first;
+    while (row <= last && (row == first || clock.elapsed() < kFitListingMs)) {
+        const int stepLast = qMin(last, row + kFitRowsPerStep - 1);
+        fitColumns(row, stepLast, 0, ColumnCount - 1);
+        row = stepLast + 1;
+    }
+    if (row > last)
+        return;
+    m_fitFrom = m_fitTo < m_fitFrom ? row : qMin(m_fitFrom, row);
+    m_fitTo = qMax(m_fitTo, last);
+    m_fitTimer->start();
+}
+
+void CDeviceConnectionsWidget::fitPendingRows()
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_fitTo = qMin(m_fitTo, m_model->rowCount() - 1);
+    while (m_fitFrom <= m_fitTo && clock.elapsed() < kFitTurnMs) {
+        const int stepLast = qMin(m_fitTo, m_fitFrom + kFitRowsPerStep - 1);
+        fitColumns(m_fitFrom, stepLast, 0, ColumnCount - 1);
+        m_fitFrom = stepLast + 1;
+    }
+    if (m_fitFrom <= m_fitTo)
+        m_fitTimer->start();
+}
+
+void CDeviceConnectionsWidget::followRowsToFit(bool inserted, int first, int last)
+{
+    if (m_fitFrom > m_fitTo)
+        return;
+    const int count = last - first + 1;
+    if (inserted) {
+        // Rows inserted are fitted by their own insertion; those waiting
+        // move with them.
+        if (first <= m_fitFrom) {
+            m_fitFrom += count;
+            m_fitTo += count;
+        } else if (first <= m_fitTo) {
+            m_fitTo += count;
+        }
+        return;
+    }
+    if (last < m_fitFrom) {
+        m_fitFrom -= count;
+        m_fitTo -= count;
+    } else if (first <= m_fitTo) {
+        // Whatever of the waiting rows is left moved up to the first
+        // removed one: fitting a row twice only costs time.
+        m_fitFrom = qMin(m_fitFrom, first);
+        m_fitTo = qMax(m_fitFrom - 1, m_fitTo - count);
+    }
+}
+
 void CDeviceConnectionsWidget::connectColumnFitting()
 {
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    m_fitTimer->setInterval(0);
+    connect(m_fitTimer, &QTimer::timeout, this, &CDeviceConnectionsWidget::fitPendingRows);
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { fitColumns(first, last, 0, ColumnCount - 1); });
+            [this](const QModelIndex &, int first, int last) { fitInsertedRows(first, last); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { followRowsToFit(false, first, last); });
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                 fitColumns(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());

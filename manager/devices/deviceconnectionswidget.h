@@ -120,6 +120,8 @@ public:
     QAction *commandAction(ECommandAction action) const { return m_commandActions.value(action, nullptr); }
     const QMap<QString, QAction *> &columnActions() const { return m_columnActions; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
+    // Rows of a large listing whose cells have not widened their columns yet.
+    int rowsToFit() const { return qMax(0, m_fitTo - m_fitFrom + 1); }
     CAlarmSound *alarmSound() const { return m_alarmSound; }
     int pendingChanges() const { return m_updater->pendingChanges(); }
     // Rows of dropped connections still waiting to be freed.
@@ -264,6 +266,11 @@ private:
     QList<int> operatorWidthColumns() const;
     void fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void fitAllColumns();
+    // A large listing is fitted a slice of rows at a time, a turn of the
+    // event loop each after the first: every rich cell is a text layout.
+    void fitInsertedRows(int first, int last);
+    void fitPendingRows();
+    void followRowsToFit(bool inserted, int first, int last);
 
     // Rows.
     void addDeviceRows(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
@@ -306,6 +313,10 @@ private:
     // Columns fitted once already.
     QSet<int> m_fittedColumns;
     bool m_fittingColumns = false;
+    // Source rows still to fit, none while m_fitFrom > m_fitTo.
+    int m_fitFrom = 0;
+    int m_fitTo = -1;
+    QTimer *m_fitTimer = nullptr;
     bool m_headerPressed = false;
     // Properties is open: the menu key that X11 sends after its context
     // menu event opens no second one.

@@ -18,6 +18,9 @@ constexpr int kChipTextMargin = 2;
 CDevicesConnectionsTreeView::CDevicesConnectionsTreeView(QWidget *parent) : QTreeView(parent)
 {
     setMouseTracking(true);
+    // Rows differ in height: scrolled by whole rows, the view asks only a
+    // page of them for their height, whatever the style prefers.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 }
 
 CDevicesConnectionsTreeView::~CDevicesConnectionsTreeView() = default;
@@ -69,6 +72,98 @@ int CDevicesConnectionsTreeView::chipWidthFor(const Delegate::SChannelInfoList &
     return qBound(narrowest, widest, roomEach);
 }
 
+namespace {
+
+// Whether the scroll buttons at the row's two ends show.
+struct SScrollButtons
+{
+    bool left = false;
+    bool right = false;
+};
+
+// A row too narrow for all its chips: the first and last chip shown, from the
+// side of the last pressed button towards the other side, and which buttons
+// show.
+SScrollButtons chooseShownChips(Delegate::SChannelsDrawInfo &drawInfo, int n, int W, int w, int B)
+{
+    // The strip is anchored at the side of the last pressed button and
+    // filled towards the other side.
+    const bool forward = drawInfo.pressedButton == 0 || drawInfo.pressedButton == 1;
+    const int d = forward ? 1 : -1;
+    int anchor = forward ? drawInfo.firstChannel : drawInfo.lastChannel;
+    const int edge = forward ? 0 : n - 1;
+    const auto inRange = [n](int i) { return 0 <= i && i < n; };
+
+    bool nearShown = anchor != edge;
+    const int s = nearShown ? B + 4 : 3;
+    int need = s;
+    for (int i = anchor; inRange(i); i += d)
+        need += W + 2;
+    need += 1;
+    const bool farShown = need > w;
+    const int avail = farShown ? w - (B + 4) : w - 3;
+
+    int x = s;
+    int i = anchor;
+    while (inRange(i)) {
+        const int next = x + W + (i != anchor ? 2 : 0);
+        if (next > avail)
+            break;
+        x = next;
+        i += d;
+    }
+    const int farEnd = i - d;
+
+    if (nearShown) {
+        int t = x - B - 1;
+        for (int k = edge; k != anchor && inRange(k); k += d)
+            t += W + 2;
+        if (t - 2 <= avail) {
+            nearShown = false;
+            x = x - B - 1;
+        }
+    }
+
+    int j = anchor - d;
+    while (inRange(j)) {
+        x += W + (j != anchor - d ? 2 : 0);
+        if (x > avail)
+            break;
+        j -= d;
+    }
+    anchor = j + d;
+
+    SScrollButtons buttons;
+    if (forward) {
+        drawInfo.firstChannel = anchor;
+        drawInfo.lastChannel = farEnd;
+        buttons.left = nearShown;
+        buttons.right = farShown;
+    } else {
+        drawInfo.lastChannel = anchor;
+        drawInfo.firstChannel = farEnd;
+        buttons.left = farShown;
+        buttons.right = nearShown;
+    }
+    return buttons;
+}
+
+// A scroll button: a triangle between x and x + B, its upright side from top
+// to top + h - 7, pointing left or right.
+QPainterPath scrollButton(int x, int top, int h, int B, bool pointsLeft)
+{
+    QPainterPath path;
+    const int base = pointsLeft ? x + B : x;
+    const int tip = pointsLeft ? x : x + B;
+    path.moveTo(base, top);
+    path.lineTo(base, top + h - 7);
+    path.lineTo(tip, top + h / 2);
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
 void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo &drawInfo,
                                                     const Delegate::SChannelInfoList &channels, const QRect &rowRect,
                                                     int chipWidth, int fontHeight)
@@ -83,83 +178,20 @@ void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo 
     drawInfo.rightButton = QPainterPath();
     drawInfo.channelCells.clear();
 
-    bool showLeft = false;
-    bool showRight = false;
+    SScrollButtons buttons;
     if (w >= n * W + 2 * n + 4) {
         drawInfo.firstChannel = 0;
         drawInfo.lastChannel = n - 1;
     } else {
-        // The strip is anchored at the side of the last pressed button and
-        // filled towards the other side.
-        const bool forward = drawInfo.pressedButton == 0 || drawInfo.pressedButton == 1;
-        const int d = forward ? 1 : -1;
-        int anchor = forward ? drawInfo.firstChannel : drawInfo.lastChannel;
-        const int edge = forward ? 0 : n - 1;
-        const auto inRange = [n](int i) { return 0 <= i && i < n; };
-
-        bool nearShown = anchor != edge;
-        const int s = nearShown ? B + 4 : 3;
-        int need = s;
-        for (int i = anchor; inRange(i); i += d)
-            need += W + 2;
-        need += 1;
-        const bool farShown = need > w;
-        const int avail = farShown ? w - (B + 4) : w - 3;
-
-        int x = s;
-        int i = anchor;
-        while (inRange(i)) {
-            const int next = x + W + (i != anchor ? 2 : 0);
-            if (next > avail)
-                break;
-            x = next;
-            i += d;
-        }
-        const int farEnd = i - d;
-
-        if (nearShown) {
-            int t = x - B - 1;
-            for (int k = edge; k != anchor && inRange(k); k += d)
-                t += W + 2;
-            if (t - 2 <= avail) {
-                nearShown = false;
-                x = x - B - 1;
-            }
-        }
-
-        int j = anchor - d;
-        while (inRange(j)) {
-            x += W + (j != anchor - d ? 2 : 0);
-            if (x > avail)
-                break;
-            j -= d;
-        }
-        anchor = j + d;
-
-        if (forward) {
-            drawInfo.firstChannel = anchor;
-            drawInfo.lastChannel = farEnd;
-            showLeft = nearShown;
-            showRight = farShown;
-        } else {
-            drawInfo.lastChannel = anchor;
-            drawInfo.firstChannel = farEnd;
-            showLeft = farShown;
-            showRight = nearShown;
-        }
+        buttons = chooseShownChips(drawInfo, n, W, w, B);
     }
 
     const int top = rowRect.y() + 3;
     // Chips start after the left button, or 3 pixels into the row (the row's
     // own x counts, so a scrolled view keeps them in place).
     int x = rowRect.x() + 3;
-    if (showLeft) {
-        QPainterPath path;
-        path.moveTo(rowRect.x() + 1 + B, top);
-        path.lineTo(rowRect.x() + 1 + B, top + h - 7);
-        path.lineTo(rowRect.x() + 1, top + h / 2);
-        path.closeSubpath();
-        drawInfo.leftButton = path;
+    if (buttons.left) {
+        drawInfo.leftButton = scrollButton(rowRect.x() + 1, top, h, B, true);
         x = rowRect.x() + B + 4;
     }
     for (int i = qMax(drawInfo.firstChannel, 0); i <= drawInfo.lastChannel && i < n; ++i) {
@@ -175,15 +207,36 @@ void CDevicesConnectionsTreeView::layoutChannelsRow(Delegate::SChannelsDrawInfo 
         drawInfo.channelCells.append(cell);
         x += W + 2;
     }
-    if (showRight) {
-        const int xr = rowRect.x() + w - 2 - B;
-        QPainterPath path;
-        path.moveTo(xr, top);
-        path.lineTo(xr, top + h - 7);
-        path.lineTo(xr + B, top + h / 2);
-        path.closeSubpath();
-        drawInfo.rightButton = path;
+    if (buttons.right)
+        drawInfo.rightButton = scrollButton(rowRect.x() + w - 2 - B, top, h, B, false);
+}
+
+QRegion CDevicesConnectionsTreeView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // The tree view finds the place of a row outside the view by adding up
+    // the heights of every row in between, each a rich-text layout: a jump
+    // from the first of 40 000 rows to the last took seconds. Rows out of
+    // view are drawn selected when they are scrolled in, so the region is
+    // cut to the rows in view first.
+    const QModelIndex first = indexAt(QPoint(0, 0));
+    if (!first.isValid() || !model())
+        return QTreeView::visualRegionForSelection(selection);
+    const QModelIndex last = indexAt(QPoint(0, viewport()->height() - 1));
+    const int firstRow = first.row();
+    const int lastRow = last.isValid() ? last.row() : model()->rowCount(first.parent()) - 1;
+    QItemSelection inView;
+    for (const QItemSelectionRange &range : selection) {
+        if (range.parent() != first.parent()) {
+            inView.append(range);
+            continue;
+        }
+        const int top = qMax(range.top(), firstRow);
+        const int bottom = qMin(range.bottom(), lastRow);
+        if (top <= bottom)
+            inView.append(QItemSelectionRange(model()->index(top, range.left(), range.parent()),
+                                              model()->index(bottom, range.right(), range.parent())));
     }
+    return QTreeView::visualRegionForSelection(inView);
 }
 
 bool CDevicesConnectionsTreeView::isChannelsIndex(const QModelIndex &index, bool &showChannelsRow,

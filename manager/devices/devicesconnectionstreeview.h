@@ -59,6 +59,9 @@ protected:
     // A tool tip over a channels row is that of the chip under the pointer.
     bool viewportEvent(QEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Only the selected rows in view: they are all that a change of selection
+    // repaints.
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
 
 private:
     // A channels row of a connected connection's device; gives its source index.

@@ -15,6 +15,7 @@
 #include "mainform.h"
 #include "managerstartup.h"
 #include "platform/folders.h"
+#include "state/frontsystemsregistry.h"
 #include "admin/connectionstree.h"
 #include "admin/formconnectionsconfirmpassword.h"
 
@@ -100,10 +101,13 @@ void CMainFormConnectionsDock::saveConnectionsAndFrontSystems()
     holder->saveConnections(connectionsFilePath());
     if (!QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("FrontSystems"))))
         return;
+    // Copied here and written by the registry's writer thread: writing a
+    // large site's display state held the window for seconds.
+    CFrontSystemsRegistry *frontSystems = CFrontSystemsRegistry::instance();
     const QMap<QUuid, CClientConnection *> connections = holder->connections();
     for (CClientConnection *connection : connections) {
         if (connection)
-            connection->saveFrontSystem(false);
+            frontSystems->saveFrontSystemLater(connection->interactionGuid());
     }
 }
 

@@ -32,6 +32,7 @@
 #include "map/graphicswidget.h"
 #include "trends/formsingletrends.h"
 #include "trends/formtrends.h"
+#include "state/frontsystemsregistry.h"
 #include "trends/trendstabwidget.h"
 #include "widgets/managerdialog.h"
 #include "widgets/popupnotification.h"
@@ -104,7 +105,9 @@ COXTManagerMainForm::~COXTManagerMainForm()
     m_connectionsDock = nullptr;
     delete m_actionsPart;
     m_actionsPart = nullptr;
+    // The window goes with the program: its save is on disk when it is gone.
     saveConnectionsAndFrontSystems();
+    CFrontSystemsRegistry::instance()->waitForWrites();
     delete ui;
     ui = nullptr;
 }

@@ -35,6 +35,7 @@
 #include "devices/deviceconnectionswidget.h"
 #include "directories/formdirectories.h"
 #include "devconfig/formselectconnection.h"
+#include "state/frontsystemsregistry.h"
 #include "state/graphicssingleton.h"
 #include "map/graphicswidget.h"
 #include "trends/formsingletrends.h"
@@ -371,8 +372,10 @@ void COXTManagerMainForm::slotActionServerSettings()
 
 void COXTManagerMainForm::slotActionCheckUpdate()
 {
-    // Saved first: an installer started from the dialog ends the program.
+    // Saved first, and on disk: an installer started from the dialog ends
+    // the program.
     saveConnectionsAndFrontSystems();
+    CFrontSystemsRegistry::instance()->waitForWrites();
     execUpdateCheck(this);
 }
 

@@ -63,6 +63,29 @@ struct SPointCodec
     }
 };
 
+// A codec property's value as it was, for a snapshot of the graph: written
+// later as the codec writes it, its references followed like the field's.
+template <class Codec, class T>
+struct SCodecFieldCopy final : SJsonFieldCopy
+{
+    SCodecFieldCopy(const QString *key, const T &field)
+        : name(key)
+        , value(field)
+    {
+    }
+    void write(SJsonWriteContext &ctx, QJsonObject &entry) const override
+    {
+        entry.insert(*name, Codec::write(ctx, value));
+    }
+    void references(const Visit &visit) const override
+    {
+        if constexpr (SReferenceWalker<T>::walks)
+            SReferenceWalker<T>::walk(value, visit);
+    }
+    const QString *name;
+    T value;
+};
+
 // A property with its own key text and JSON form. The field is replaced only
 // when the document holds a value of the right form; what an owning field
 // held before is freed then.
@@ -90,6 +113,16 @@ SPropertyInfo *makeCodecProperty(const QString &name, int propertyId, T C::*memb
     };
     if constexpr (SOwnedDeleter<T>::owns)
         property->deleter = [member](COXTObject *object) { SOwnedDeleter<T>::free(static_cast<C *>(object)->*member); };
+    // Without these a snapshot would keep the written value alone and miss
+    // the objects it refers to.
+    if constexpr (SReferenceWalker<T>::walks) {
+        property->references = [member](const COXTObject *object, const SPropertyInfo::Visit &visit) {
+            SReferenceWalker<T>::walk(static_cast<const C *>(object)->*member, visit);
+        };
+    }
+    property->copy = [name, member](const COXTObject *object, std::pmr::memory_resource &arena) {
+        return placeFieldCopy<SCodecFieldCopy<Codec, T>>(arena, &name, static_cast<const C *>(object)->*member);
+    };
     return property;
 }
 

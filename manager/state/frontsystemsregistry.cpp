@@ -23,15 +23,18 @@ using namespace OXTCore;
 
 CFrontSystemsRegistry *CFrontSystemsRegistry::s_instance = nullptr;
 
-// One thread that writes front systems handed over to it, one at a time in
-// the order given, and keeps each with its outcome until the GUI thread
-// takes them back. Serialising 20 000 devices' display state took seconds.
+// One thread that writes front systems handed over to it, and copies of
+// front systems that stay, one at a time in the order given, and keeps each
+// with its outcome until the GUI thread takes them back. Serialising 20 000
+// devices' display state took seconds.
 class CFrontSystemsRegistry::CWriter
 {
 public:
     struct SDone
     {
+        // Null for a copy: its front system stays in the registry.
         COXTFrontSystem *frontSystem = nullptr;
+        QUuid systemGuid;
         bool written = false;
     };
 
@@ -45,22 +48,26 @@ public:
         if (m_thread.joinable())
             m_thread.join();
         // Only what destroy() did not wait for: nothing in a normal exit.
-        for (COXTFrontSystem *frontSystem : m_queue)
-            delete frontSystem;
+        for (const SJob &job : m_queue)
+            delete job.frontSystem;
         for (const SDone &done : m_done)
             delete done.frontSystem;
     }
 
     void write(COXTFrontSystem *frontSystem)
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back(frontSystem);
-            ++m_inProgress;
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { run(); });
-        }
-        m_wake.notify_all();
+        SJob job;
+        job.frontSystem = frontSystem;
+        job.systemGuid = frontSystem->oxtSystemGuid();
+        push(std::move(job));
+    }
+
+    void write(std::unique_ptr<CJsonGraphSnapshot> copy, const QUuid &systemGuid)
+    {
+        SJob job;
+        job.copy = std::move(copy);
+        job.systemGuid = systemGuid;
+        push(std::move(job));
     }
 
     void waitForAll()
@@ -83,6 +90,33 @@ public:
     }
 
 private:
+    struct SJob
+    {
+        COXTFrontSystem *frontSystem = nullptr;  // owned, for a dropped link
+        std::unique_ptr<CJsonGraphSnapshot> copy; // for a link that stays
+        QUuid systemGuid;
+    };
+
+    void push(SJob job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(std::move(job));
+            ++m_inProgress;
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_all();
+    }
+
+    static bool writeJob(const SJob &job)
+    {
+        if (job.frontSystem)
+            return writeFrontSystemFile(job.frontSystem);
+        // The copy's document is the one the front system gave when copied.
+        return writeFrontSystemDocument(job.systemGuid, job.copy->document().toJson(QJsonDocument::Indented));
+    }
+
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -90,14 +124,16 @@ private:
             m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return;
-            COXTFrontSystem *frontSystem = m_queue.front();
+            SJob job = std::move(m_queue.front());
             m_queue.pop_front();
             m_busy = true;
             lock.unlock();
-            const bool written = writeFrontSystemFile(frontSystem);
+            const bool written = writeJob(job);
+            // A copy is freed here, off the GUI thread, like it was written.
+            job.copy.reset();
             lock.lock();
             m_busy = false;
-            m_done.push_back({frontSystem, written});
+            m_done.push_back({job.frontSystem, job.systemGuid, written});
             m_idle.notify_all();
             // The GUI thread settles it at its next turn, or when it waits.
             if (QCoreApplication *application = QCoreApplication::instance())
@@ -114,7 +150,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<COXTFrontSystem *> m_queue;
+    std::deque<SJob> m_queue;
     std::deque<SDone> m_done;
     int m_inProgress = 0;
     bool m_busy = false;
@@ -203,9 +239,7 @@ bool CFrontSystemsRegistry::saveFrontSystem(const QUuid &interactionGuid, bool d
         return false;
     const bool written = writeFrontSystemFile(frontSystem);
     if (!written)
-        CLogger::instance()->writeLog(QStringLiteral("Front system ") + frontSystem->oxtSystemGuid().toString()
-                                      + QStringLiteral(" not saved: its file could not be written in ")
-                                      + frontSystemsFolder());
+        logNotSaved(frontSystem->oxtSystemGuid());
     if (!drop)
         return written;
     m_frontSystems.remove(interactionGuid);
@@ -222,13 +256,30 @@ bool CFrontSystemsRegistry::dropFrontSystemLater(const QUuid &interactionGuid)
     COXTFrontSystem *frontSystem = m_frontSystems.take(interactionGuid);
     if (!frontSystem)
         return false;
+    writeUnsavedLater();
+    m_writer->write(frontSystem);
+    return true;
+}
+
+bool CFrontSystemsRegistry::saveFrontSystemLater(const QUuid &interactionGuid)
+{
+    const COXTFrontSystem *frontSystem = this->frontSystem(interactionGuid);
+    if (!frontSystem)
+        return false;
+    writeUnsavedLater();
+    // The values alone, copied in a fraction of the time their document
+    // takes to build and write.
+    m_writer->write(std::make_unique<CJsonGraphSnapshot>(frontSystem), frontSystem->oxtSystemGuid());
+    return true;
+}
+
+void CFrontSystemsRegistry::writeUnsavedLater()
+{
     // What was kept aside gets its next try first, so that a newer state of
     // the same system is written after it.
     for (COXTFrontSystem *unsaved : qAsConst(m_unsaved))
         m_writer->write(unsaved);
     m_unsaved.clear();
-    m_writer->write(frontSystem);
-    return true;
 }
 
 void CFrontSystemsRegistry::waitForWrites()
@@ -248,15 +299,23 @@ void CFrontSystemsRegistry::settleWrites()
     // system.
     for (const CWriter::SDone &done : m_writer->takeDone()) {
         if (done.written) {
-            delete m_unsaved.take(done.frontSystem->oxtSystemGuid());
+            delete m_unsaved.take(done.systemGuid);
             delete done.frontSystem;
             continue;
         }
-        CLogger::instance()->writeLog(QStringLiteral("Front system ") + done.frontSystem->oxtSystemGuid().toString()
-                                      + QStringLiteral(" not saved: its file could not be written in ")
-                                      + frontSystemsFolder());
-        keepUnsaved(done.frontSystem);
+        logNotSaved(done.systemGuid);
+        // A copy's front system is still in the registry, to be written at
+        // its next save or drop.
+        if (done.frontSystem)
+            keepUnsaved(done.frontSystem);
     }
+}
+
+void CFrontSystemsRegistry::logNotSaved(const QUuid &systemGuid)
+{
+    CLogger::instance()->writeLog(QStringLiteral("Front system ") + systemGuid.toString()
+                                  + QStringLiteral(" not saved: its file could not be written in ")
+                                  + frontSystemsFolder());
 }
 
 void CFrontSystemsRegistry::keepUnsaved(COXTFrontSystem *frontSystem)
@@ -305,12 +364,15 @@ COXTFrontSystem *CFrontSystemsRegistry::readStoredFrontSystem(const QString &pat
 
 bool CFrontSystemsRegistry::writeFrontSystemFile(const COXTFrontSystem *frontSystem)
 {
-    if (!frontSystem || !QDir().mkpath(frontSystemsFolder()))
+    return frontSystem && writeFrontSystemDocument(frontSystem->oxtSystemGuid(), objectToJsonIndented(frontSystem));
+}
+
+bool CFrontSystemsRegistry::writeFrontSystemDocument(const QUuid &systemGuid, const QByteArray &document)
+{
+    if (document.isEmpty() || !QDir().mkpath(frontSystemsFolder()))
         return false;
     // Written aside and renamed into place, so a crash never leaves half a file.
-    const QByteArray document = objectToJsonIndented(frontSystem);
-    return !document.isEmpty()
-           && OXTPlatform::writeFileAtomically(frontSystemFilePath(frontSystem->oxtSystemGuid()), document);
+    return OXTPlatform::writeFileAtomically(frontSystemFilePath(systemGuid), document);
 }
 
 } // namespace OXTGui

@@ -56,6 +56,13 @@ public:
     // earlier one; one that fails is kept aside as saveFrontSystem does,
     // once the GUI thread hears of it. False when there is no entry.
     bool dropFrontSystemLater(const QUuid &interactionGuid);
+    // The save of a link that stays, which the GUI thread must not wait for
+    // either: the front system's values are copied at once, the entry stays,
+    // and the writer's thread writes the copy in its turn among the other
+    // writes. One that fails is logged as saveFrontSystem logs it; the entry
+    // is written again at its next save or drop. False when there is no
+    // entry.
+    bool saveFrontSystemLater(const QUuid &interactionGuid);
     // Waits for the writes asked for so far, then settles them (a failed one
     // is kept aside). Every other save and load, and destroy(), waits first.
     void waitForWrites();
@@ -74,6 +81,9 @@ public:
     // Makes the folder and replaces the file of the front system's
     // OXTSystemGuid atomically. False when nothing was written.
     static bool writeFrontSystemFile(const COXTFrontSystem *frontSystem);
+    // The same for the document of a front system, indented, in the file of
+    // that server system.
+    static bool writeFrontSystemDocument(const QUuid &systemGuid, const QByteArray &document);
 
 private:
     class CWriter;
@@ -84,6 +94,9 @@ private:
     static COXTFrontSystem *readStoredFrontSystem(const QString &path);
     // Writes what was kept aside; what is written leaves the list.
     void saveUnsaved();
+    // Hands what was kept aside to the writer, ahead of what is asked next.
+    void writeUnsavedLater();
+    static void logNotSaved(const QUuid &systemGuid);
     // Settles the writes the writer has finished, in the order written:
     // frees the written front systems (and what was kept aside of their
     // system), keeps aside the others in place of an older one of theirs.

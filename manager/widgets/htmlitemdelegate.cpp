@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QPainter>
-#include <QTextDocument>
+#include <QImage>
 
 #include "alignmentitemdelegate.h"
 #include "boundedtext.h"
@@ -14,8 +14,38 @@ namespace OXTGui {
 namespace {
 
 constexpr int kMaxKnownSizes = 200000;
+// The cells show a few dozen icons; a bound all the same.
+constexpr int kMaxCachedPictures = 512;
 
 } // namespace
+
+QVariant CHtmlCellDocument::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return QTextDocument::loadResource(type, name);
+    static QHash<QUrl, QVariant> pictures;
+    const auto known = pictures.constFind(name);
+    if (known != pictures.constEnd())
+        return *known;
+    QVariant picture = QTextDocument::loadResource(type, name);
+    if (picture.isNull()) {
+        // The resources' pictures ("qrc:" once the document has read ":/..."),
+        // which QTextDocument leaves to the image handler's own loading.
+        const QString path = name.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + name.path()
+                                                                   : name.toLocalFile();
+        // Kept as an image: one may outlive the application object. A
+        // picture that is not there is drawn as the image handler draws it,
+        // its stand-in, without looking for it again at every cell.
+        QImage image;
+        if (path.isEmpty() || !image.load(path))
+            image.load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        if (!image.isNull())
+            picture = image;
+    }
+    if (!picture.isNull() && pictures.size() < kMaxCachedPictures)
+        pictures.insert(name, picture);
+    return picture;
+}
 
 CHTMLItemDelegate::CHTMLItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -62,7 +92,7 @@ void CHTMLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
-    QTextDocument document;
+    CHtmlCellDocument document;
     document.setHtml(boundedHtml(item.text));
     item.text.clear();
 
@@ -92,7 +122,7 @@ QSize CHTMLItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     const auto known = m_sizes.constFind(key);
     if (known != m_sizes.constEnd())
         return *known;
-    QTextDocument document;
+    CHtmlCellDocument document;
     document.setHtml(key.first);
     document.setTextWidth(item.rect.width());
     const QSize size(int(document.idealWidth()), int(document.size().height()));

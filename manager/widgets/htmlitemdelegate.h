@@ -3,10 +3,22 @@
 #include <QHash>
 #include <QPair>
 #include <QStyledItemDelegate>
-
-class QTextDocument;
+#include <QTextDocument>
 
 namespace OXTGui {
+
+// A document for a cell's HTML whose pictures come from one cache of the
+// process (GUI thread only): a plain QTextDocument reads and decodes each
+// picture of the resources again for every cell it lays out or paints,
+// half the time of drawing a page of the devices tab.
+class CHtmlCellDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+};
 
 // Cells of the devices tree whose text is an HTML fragment, shaded and lined
 // as the plain cells are. alignment 1 puts the text at the cell's top-left,

@@ -285,14 +285,14 @@ void CArchiveHandler::processGetArchiveChannelsForSelectEvents(const QUuid &inte
 
 // ------------------------------------------------------------ edits
 
-void CArchiveHandler::processDeleteDayData(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CArchiveHandler::processDeleteDayData(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!hasCounts(message, 2))
-        return;
+        return SHandlerOutcome::notApplied();
     const QUuid deviceGuid = message->parameter<QUuid>(0);
     const QDate day = message->parameter<QDate>(1);
     if (!deviceDataReachable(interactionGuid, deviceGuid))
-        return;
+        return SHandlerOutcome::notApplied();
     writeGeneralLog(QStringLiteral("Delete Data. Date:") + dayText(day) + QStringLiteral(". DeviceGuid: ")
                     + deviceGuid.toString());
     CDBManager *db = CDBManager::instance();
@@ -302,9 +302,9 @@ void CArchiveHandler::processDeleteDayData(const QUuid &interactionGuid, const C
     if (!isFlaggedForAll(message))
         m_deletedDayDevices[interactionGuid].insert(deviceGuid);
     const QList<QUuid> audience = deviceAudience(deviceGuid);
-    markAppliedWithinAny(audience);
     if (dropPendingDay(deviceGuid, day) && isFlaggedForAll(message))
         sendNotice(createDeleteDayDataMessage(deviceGuid, day), audience);
+    return SHandlerOutcome::appliedWithinAny(audience);
 }
 
 // Nothing is deleted here: the managers delete the brigade's days one by one

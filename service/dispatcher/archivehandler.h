@@ -53,7 +53,7 @@ private:
     void processGetArchiveChannelsForExport(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processGetArchiveChannelsForSelectEvents(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void requestArchiveChannels(const QUuid &interactionGuid, const OXTCore::COXTMessage *message, bool forExport);
-    void processDeleteDayData(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processDeleteDayData(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processDeleteBrigadeData(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processChangeCodes(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processArchiveRequestLog(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);

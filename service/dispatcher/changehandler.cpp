@@ -9,7 +9,6 @@
 #include "dispatcher/devicehandler.h"
 #include "dispatcher/kernelcontrol.h"
 #include "dispatcher/loginhandler.h"
-#include "dispatcher/serverdispatcher.h"
 #include "dispatcher/trendwatchtable.h"
 #include "model/account.h"
 #include "model/accountholder.h"
@@ -121,7 +120,7 @@ CDispatcherHandler::THandler CChangeHandler::handlerFor(int code)
 void CChangeHandler::processMakeBackup(const COXTMessage *message)
 {
     Q_UNUSED(message)
-    emit dispatcher().signalMakeConfigBackup();
+    context().requestConfigBackup();
 }
 
 // ------------------------------------------------------------ object changes
@@ -214,7 +213,7 @@ void CChangeHandler::followUpChange(const COXTChangeInfo *change, const QVariant
         break;
     case COXTAccount::ClassID:
         if (change->offset() == COXTAccount::SubdivisionGuidPropertyId && data->accountHolder())
-            dispatcher().logins().refreshSessionsOfAccount(data->accountHolder()->account(change->oxtObjectGuid()));
+            context().logins().refreshSessionsOfAccount(data->accountHolder()->account(change->oxtObjectGuid()));
         break;
     default:
         break;
@@ -232,9 +231,9 @@ void CChangeHandler::followUpSerialChanges(const TSerialChanges &serialChanges)
         if (!info)
             continue;
         if (!holder->isSerialInUse(it.value().first))
-            dispatcher().devices().updateCandidatesBySerial(holder, false, it.value().first);
+            context().devices().updateCandidatesBySerial(holder, false, it.value().first);
         if (info->useSerialNumber())
-            dispatcher().devices().updateCandidatesBySerial(holder, true, it.value().second);
+            context().devices().updateCandidatesBySerial(holder, true, it.value().second);
     }
 }
 
@@ -340,9 +339,9 @@ void CChangeHandler::onTcpConnectionInfoChanged(COXTSystem *system, int offset, 
         if (!toUInt(value, newAddress) || !toUInt(oldValue, oldAddress))
             return;
         if (!holder->isAddressInUse(oldAddress))
-            dispatcher().devices().updateCandidatesByAddress(holder, false, oldAddress);
+            context().devices().updateCandidatesByAddress(holder, false, oldAddress);
         if (!info->useSerialNumber())
-            dispatcher().devices().updateCandidatesByAddress(holder, true, newAddress);
+            context().devices().updateCandidatesByAddress(holder, true, newAddress);
         return;
     }
     if (offset != COXTKVT80TcpConnectionInfo::UseSerialNumberPropertyId || !info->serialNumber() || !value.canConvert<bool>())
@@ -350,12 +349,12 @@ void CChangeHandler::onTcpConnectionInfoChanged(COXTSystem *system, int offset, 
     const quint64 serial = info->serialNumber()->toUInt64();
     if (value.toBool()) {
         if (!holder->isAddressInUse(info->netAddress()))
-            dispatcher().devices().updateCandidatesByAddress(holder, false, info->netAddress());
-        dispatcher().devices().updateCandidatesBySerial(holder, true, serial);
+            context().devices().updateCandidatesByAddress(holder, false, info->netAddress());
+        context().devices().updateCandidatesBySerial(holder, true, serial);
     } else {
         if (!holder->isSerialInUse(serial))
-            dispatcher().devices().updateCandidatesBySerial(holder, false, serial);
-        dispatcher().devices().updateCandidatesByAddress(holder, true, info->netAddress());
+            context().devices().updateCandidatesBySerial(holder, false, serial);
+        context().devices().updateCandidatesByAddress(holder, true, info->netAddress());
     }
 }
 
@@ -367,23 +366,13 @@ void CChangeHandler::onServerSettingsChanged(bool settingsPresent, int offset, c
         return;
     const uint number = value.toUInt();
     IKernelControl &kernels = this->kernels();
-    CServerDispatcher &d = dispatcher();
     using S = COXTServerSettings;
     CKVT80TcpInteractionManager *kvt80 = nullptr;
     if (offset >= S::Kvt80TryStartTimeoutPropertyId && offset <= S::Kvt80CountForOneThreadPropertyId)
         kvt80 = CKVT80TcpInteractionManager::instance();
     switch (offset) {
-    case S::ConfigAutoSaveTimeoutPropertyId: emit d.signalChangedConfigAutoSaveTimeout(number); break;
-    case S::ConfigAutoSaveTimeoutLongPropertyId: emit d.signalChangedConfigAutoSaveTimeoutLong(number); break;
     case S::JournalsInterviewLogsPropertyId: kernels.setWriteInterviewLogs(value.toBool()); break;
-    case S::ClientsPortPropertyId: emit d.signalSetNewClientsPort(ushort(number)); break;
-    case S::ClientsTryStartTimeoutPropertyId: emit d.signalSetReconnectTimeout(number); break;
-    case S::ClientsWaitAnswerTimeoutPropertyId: emit d.signalSetWaitAnswerTimeout(number); break;
-    case S::ClientsWaitWriteDataTimeoutPropertyId: emit d.signalSetWaitWriteDataTimeout(number); break;
-    case S::ClientsAttemptsOfResendDataPropertyId: emit d.signalSetAttemptOfResendData(ushort(number)); break;
-    case S::ClientsCountForOneThreadPropertyId: emit d.signalSetCountSocketsForOneThread(uchar(number)); break;
     case S::KernelMaxThreadsInPoolPropertyId: kernels.setMaxThreadCountInPool(quint16(number)); break;
-    case S::Kvt80PortPropertyId: emit d.signalSetNewKVT80Port(ushort(number)); break;
     case S::Kvt80TryStartTimeoutPropertyId: emit kvt80->signalSetTryStartTimeout(number); break;
     case S::Kvt80WaitAnswerTimeoutPropertyId: emit kvt80->signalSetWaitAnswerTimeout(number); break;
     case S::Kvt80WaitWriteDataTimeoutPropertyId: emit kvt80->signalSetWaitWriteDataTimeout(number); break;
@@ -402,8 +391,8 @@ void CChangeHandler::onServerSettingsChanged(bool settingsPresent, int offset, c
     case S::DbUsingConnectionTimeoutPropertyId:
         emit CDBManager::instance()->signalSetUsingConnectionTimeout(number);
         break;
-    case S::MediaArchiveCheckTimeoutPropertyId: emit d.signalChangedMediaArchiveCheckTimeout(number); break;
-    default: break;
+    // The listeners' own and the host's timers.
+    default: context().passOnServerSetting(offset, number); break;
     }
 }
 

@@ -20,7 +20,6 @@
 #include "dispatcher/addedobjectcheck.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/kernelcontrol.h"
-#include "dispatcher/serverdispatcher.h"
 #include "dispatcher/trendwatchtable.h"
 #include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
@@ -340,10 +339,12 @@ CDispatcherHandler::THandler CDeviceHandler::handlerFor(int code)
     case MsgCallBrigade:
         return [this](const QUuid &interactionGuid, COXTMessage *message) {
             processRunKernel(interactionGuid, message, BrigadeCall);
+            return SHandlerOutcome::notApplied();
         };
     case MsgClearMemoryUnit:
         return [this](const QUuid &interactionGuid, COXTMessage *message) {
             processRunKernel(interactionGuid, message, MemoryClear);
+            return SHandlerOutcome::notApplied();
         };
     case MsgReloadArchive: return bind(&CDeviceHandler::processReloadArchive);
     case MsgGetSystemInfo: return bind(&CDeviceHandler::processGetSystemInfo);
@@ -509,14 +510,14 @@ int CDeviceHandler::deleteOneDevice(const QUuid &deviceGuid)
 
 // ------------------------------------------------------------ code 8
 
-void CDeviceHandler::processSetDeviceInterview(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CDeviceHandler::processSetDeviceInterview(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 2 || message->objectCount() != 0)
-        return;
+        return SHandlerOutcome::notApplied();
     const QUuid deviceGuid = message->parameter<QUuid>(0);
     const bool on = message->parameter<bool>(1);
     if (!deviceReachable(interactionGuid, deviceGuid))
-        return;
+        return SHandlerOutcome::notApplied();
     quint32 timeout = 0;
     QUuid subdivisionGuid;
     {
@@ -525,7 +526,7 @@ void CDeviceHandler::processSetDeviceInterview(const QUuid &interactionGuid, con
         COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
         COXTBaseInterviewInfo *info = device ? device->interviewInfo() : nullptr;
         if (!info)
-            return;
+            return SHandlerOutcome::notApplied();
         info->setActive(on);
         if (!on)
             info->setAvailable(false);
@@ -536,7 +537,7 @@ void CDeviceHandler::processSetDeviceInterview(const QUuid &interactionGuid, con
         kernels().addDeviceMainInterviewer(deviceGuid, pollingInterval(timeout));
     else
         kernels().removeDeviceMainInterviewer(deviceGuid);
-    markAppliedWithin(subdivisionGuid);
+    return SHandlerOutcome::appliedWithin(subdivisionGuid);
 }
 
 // ------------------------------------------------------------ codes 14, 65, 11, 5
@@ -621,8 +622,7 @@ void CDeviceHandler::processSetDeviceTime(const QUuid &interactionGuid, const CO
     const QUuid deviceGuid = message->parameter<QUuid>(0);
     if (!deviceReachable(interactionGuid, deviceGuid))
         return;
-    emit dispatcher().signalPerformKernel(deviceGuid, TimeSetting,
-                                          {message->parameter<QDateTime>(1), message->parameter<bool>(2)});
+    context().requestKernel(deviceGuid, TimeSetting, {message->parameter<QDateTime>(1), message->parameter<bool>(2)});
 }
 
 void CDeviceHandler::processSetDeviceCodes(const QUuid &interactionGuid, const COXTMessage *message)
@@ -635,7 +635,7 @@ void CDeviceHandler::processSetDeviceCodes(const QUuid &interactionGuid, const C
     QVariantList codes;
     for (int i = 1; i <= 5; ++i)
         codes.append(message->parameter<QString>(i));
-    emit dispatcher().signalPerformKernel(deviceGuid, CodesSetting, codes);
+    context().requestKernel(deviceGuid, CodesSetting, codes);
 }
 
 void CDeviceHandler::processReloadArchive(const QUuid &interactionGuid, const COXTMessage *message)
@@ -679,8 +679,8 @@ void CDeviceHandler::processReloadArchive(const QUuid &interactionGuid, const CO
     }
     reloads.append(qMakePair(begin, end));
     state->setDaysReloadList(reloads);
-    emit dispatcher().signalPerformKernel(deviceGuid, ArchiveReload,
-                                          {startSector, QVariant(qint32(0)), QVariant(quint32(state->sectorSize()))});
+    context().requestKernel(deviceGuid, ArchiveReload,
+                            {startSector, QVariant(qint32(0)), QVariant(quint32(state->sectorSize()))});
 }
 
 } // namespace OXTServer

@@ -40,7 +40,7 @@ private:
     void processDeleteDevice(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     // DeviceDeleted, DeviceSkipped or DeletingStopped.
     int deleteOneDevice(const QUuid &deviceGuid);
-    void processSetDeviceInterview(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processSetDeviceInterview(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processRunKernel(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
                           OXTCore::EKernelType kernelType);
     void processChannelSettings(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);

@@ -440,31 +440,29 @@ CDispatcherHandler::THandler CDirectoryHandler::handlerFor(int code)
     }
 }
 
-void CDirectoryHandler::markAppliedIn(const SDirectoryPlace &where) const
+SHandlerOutcome CDirectoryHandler::appliedIn(const SDirectoryPlace &where)
 {
-    if (where.organisation)
-        markReceivedAppliedWithin(where.subdivisionGuid);
-    else
-        markApplied();
+    return where.organisation ? SHandlerOutcome::receivedAppliedWithin(where.subdivisionGuid)
+                              : SHandlerOutcome::applied();
 }
 
 // Applied, or the sender told why not; the others hear nothing of a refusal.
-void CDirectoryHandler::answerAdd(const QUuid &interactionGuid, const QString &refusal, const SDirectoryPlace &where,
-                                  const QString &what) const
+SHandlerOutcome CDirectoryHandler::answerAdd(const QUuid &interactionGuid, const QString &refusal,
+                                             const SDirectoryPlace &where, const QString &what) const
 {
     if (refusal.isEmpty())
-        markAppliedIn(where);
-    else
-        sendRefusalNote(interactionGuid, what, refusal);
+        return appliedIn(where);
+    sendRefusalNote(interactionGuid, what, refusal);
+    return SHandlerOutcome::notApplied();
 }
 
 // ------------------------------------------------------------ organisation
 
-void CDirectoryHandler::processAddSubdivision(const QUuid &interactionGuid, COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processAddSubdivision(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    answerAdd(interactionGuid, addToPlace<SSubdivisionPlace>(sessionScope(interactionGuid), message, where), where,
-              QObject::tr("The subdivision", "AddObject"));
+    const QString refusal = addToPlace<SSubdivisionPlace>(sessionScope(interactionGuid), message, where);
+    return answerAdd(interactionGuid, refusal, where, QObject::tr("The subdivision", "AddObject"));
 }
 
 void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
@@ -502,32 +500,34 @@ void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, c
     delete removed;
 }
 
-void CDirectoryHandler::processAddBrigade(const QUuid &interactionGuid, COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processAddBrigade(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    answerAdd(interactionGuid, addToPlace<SBrigadePlace>(sessionScope(interactionGuid), message, where), where,
-              QObject::tr("The brigade", "AddObject"));
+    const QString refusal = addToPlace<SBrigadePlace>(sessionScope(interactionGuid), message, where);
+    return answerAdd(interactionGuid, refusal, where, QObject::tr("The brigade", "AddObject"));
 }
 
-void CDirectoryHandler::processRemoveBrigade(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processRemoveBrigade(const QUuid &interactionGuid, const COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (removeFromPlace<SBrigadePlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    if (!removeFromPlace<SBrigadePlace>(sessionScope(interactionGuid), message, where))
+        return SHandlerOutcome::notApplied();
+    return appliedIn(where);
 }
 
-void CDirectoryHandler::processAddWork(const QUuid &interactionGuid, COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processAddWork(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    answerAdd(interactionGuid, addToPlace<SWorkPlace>(sessionScope(interactionGuid), message, where), where,
-              QObject::tr("The work", "AddObject"));
+    const QString refusal = addToPlace<SWorkPlace>(sessionScope(interactionGuid), message, where);
+    return answerAdd(interactionGuid, refusal, where, QObject::tr("The work", "AddObject"));
 }
 
-void CDirectoryHandler::processRemoveWork(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processRemoveWork(const QUuid &interactionGuid, const COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (removeFromPlace<SWorkPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    if (!removeFromPlace<SWorkPlace>(sessionScope(interactionGuid), message, where))
+        return SHandlerOutcome::notApplied();
+    return appliedIn(where);
 }
 
 void CDirectoryHandler::processSetCodesIndicatingAbsence(const COXTMessage *message)
@@ -592,64 +592,67 @@ void CDirectoryHandler::processMoveSubdivision(const QUuid &interactionGuid, con
 
 // ------------------------------------------------------------ places
 
-void CDirectoryHandler::processAddField(const QUuid &interactionGuid, COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processAddField(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    answerAdd(interactionGuid, addToPlace<SFieldPlace>(sessionScope(interactionGuid), message, where), where,
-              QObject::tr("The field", "AddObject"));
+    const QString refusal = addToPlace<SFieldPlace>(sessionScope(interactionGuid), message, where);
+    return answerAdd(interactionGuid, refusal, where, QObject::tr("The field", "AddObject"));
 }
 
-void CDirectoryHandler::processRemoveField(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processRemoveField(const QUuid &interactionGuid, const COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (removeFromPlace<SFieldPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    if (!removeFromPlace<SFieldPlace>(sessionScope(interactionGuid), message, where))
+        return SHandlerOutcome::notApplied();
+    return appliedIn(where);
 }
 
-void CDirectoryHandler::processAddCluster(const QUuid &interactionGuid, COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processAddCluster(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    answerAdd(interactionGuid, addToPlace<SClusterPlace>(sessionScope(interactionGuid), message, where), where,
-              QObject::tr("The cluster", "AddObject"));
+    const QString refusal = addToPlace<SClusterPlace>(sessionScope(interactionGuid), message, where);
+    return answerAdd(interactionGuid, refusal, where, QObject::tr("The cluster", "AddObject"));
 }
 
-void CDirectoryHandler::processRemoveCluster(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processRemoveCluster(const QUuid &interactionGuid, const COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (removeFromPlace<SClusterPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    if (!removeFromPlace<SClusterPlace>(sessionScope(interactionGuid), message, where))
+        return SHandlerOutcome::notApplied();
+    return appliedIn(where);
 }
 
-void CDirectoryHandler::processAddWell(const QUuid &interactionGuid, COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processAddWell(const QUuid &interactionGuid, COXTMessage *message)
 {
     SDirectoryPlace where;
-    answerAdd(interactionGuid, addToPlace<SWellPlace>(sessionScope(interactionGuid), message, where), where,
-              QObject::tr("The well", "AddObject"));
+    const QString refusal = addToPlace<SWellPlace>(sessionScope(interactionGuid), message, where);
+    return answerAdd(interactionGuid, refusal, where, QObject::tr("The well", "AddObject"));
 }
 
-void CDirectoryHandler::processRemoveWell(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processRemoveWell(const QUuid &interactionGuid, const COXTMessage *message)
 {
     SDirectoryPlace where;
-    if (removeFromPlace<SWellPlace>(sessionScope(interactionGuid), message, where))
-        markAppliedIn(where);
+    if (!removeFromPlace<SWellPlace>(sessionScope(interactionGuid), message, where))
+        return SHandlerOutcome::notApplied();
+    return appliedIn(where);
 }
 
-void CDirectoryHandler::processSetGeoObjectCoordinates(const COXTMessage *message)
+SHandlerOutcome CDirectoryHandler::processSetGeoObjectCoordinates(const COXTMessage *message)
 {
     if (message->parameterCount() < 2 || message->objectCount() != 0)
-        return;
+        return SHandlerOutcome::notApplied();
     QWriteLocker locker(CServerSharedDataStorage::lock());
     COXTGeoObjectsHolder *holder = geoHolder();
     if (!holder)
-        return;
+        return SHandlerOutcome::notApplied();
     COXTGeoObject *object = findGeoObject(holder, message->parameter<QUuid>(0), message->parameter<quint8>(1));
     if (!object)
-        return;
+        return SHandlerOutcome::notApplied();
     QList<QPointF> points;
     for (int i = 2; i < message->parameterCount(); ++i)
         points.append(message->parameter<QPointF>(i));
     object->setCoordinates(points);
-    markApplied();
+    return SHandlerOutcome::applied();
 }
 
 } // namespace OXTServer

@@ -16,25 +16,25 @@ public:
     THandler handlerFor(int code) override;
 
 private:
-    void processAddSubdivision(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    SHandlerOutcome processAddSubdivision(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
     void processRemoveSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processMoveSubdivision(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddBrigade(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemoveBrigade(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddWork(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemoveWork(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddField(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemoveField(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddCluster(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemoveCluster(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processAddWell(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
-    void processRemoveWell(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processSetGeoObjectCoordinates(const OXTCore::COXTMessage *message);
+    SHandlerOutcome processAddBrigade(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    SHandlerOutcome processRemoveBrigade(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processAddWork(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    SHandlerOutcome processRemoveWork(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processAddField(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    SHandlerOutcome processRemoveField(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processAddCluster(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    SHandlerOutcome processRemoveCluster(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processAddWell(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
+    SHandlerOutcome processRemoveWell(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processSetGeoObjectCoordinates(const OXTCore::COXTMessage *message);
     void processSetCodesIndicatingAbsence(const OXTCore::COXTMessage *message);
     // An applied edit goes on to the sessions that see where it lies.
-    void markAppliedIn(const SDirectoryPlace &where) const;
-    void answerAdd(const QUuid &interactionGuid, const QString &refusal, const SDirectoryPlace &where,
-                   const QString &what) const;
+    static SHandlerOutcome appliedIn(const SDirectoryPlace &where);
+    SHandlerOutcome answerAdd(const QUuid &interactionGuid, const QString &refusal, const SDirectoryPlace &where,
+                              const QString &what) const;
 };
 
 } // namespace OXTServer

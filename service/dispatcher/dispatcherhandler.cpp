@@ -4,9 +4,7 @@
 #include <QReadWriteLock>
 
 #include "dispatcher/accountscopedview.h"
-#include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serverreplyfactory.h"
-#include "dispatcher/serverinteractionmanager.h"
 #include "model/interactionaccountregistry.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
@@ -15,24 +13,20 @@ namespace OXTServer {
 
 using namespace OXTCore;
 
-IKernelControl &CDispatcherHandler::kernels() const
-{
-    return m_dispatcher.kernelControl();
-}
-
 void CDispatcherHandler::sendMessage(const COXTMessage *message, const QUuid &interactionGuid) const
 {
-    m_dispatcher.sendMessage(message, interactionGuid);
+    m_context.sendTo(message, interactionGuid, false);
 }
 
 void CDispatcherHandler::sendMessageToAll(const COXTMessage *message) const
 {
-    m_dispatcher.sendMessageToAll(message);
+    m_context.sendToAll(message);
 }
 
 void CDispatcherHandler::sendToOne(COXTMessage *message, const QUuid &interactionGuid, bool highestPriority) const
 {
-    m_dispatcher.sendToOne(message, interactionGuid, highestPriority);
+    m_context.sendTo(message, interactionGuid, highestPriority);
+    delete message;
 }
 
 void CDispatcherHandler::sendRefusalNote(const QUuid &interactionGuid, const QString &what,
@@ -44,17 +38,19 @@ void CDispatcherHandler::sendRefusalNote(const QUuid &interactionGuid, const QSt
 
 bool CDispatcherHandler::scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid)
 {
-    return CServerDispatcher::scopeHolds(scopeGuid, subdivisionGuid);
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    return isInSubdivisionScope(system ? system->stuffHolder() : nullptr, scopeGuid, subdivisionGuid);
 }
 
 void CDispatcherHandler::sendWithinScope(const COXTMessage *message, const QUuid &subdivisionGuid) const
 {
-    m_dispatcher.sendWithinScope(message, subdivisionGuid);
+    sendWithinScopes(message, {subdivisionGuid});
 }
 
 void CDispatcherHandler::sendWithinScopes(const COXTMessage *message, const QList<QUuid> &subdivisionGuids) const
 {
-    m_dispatcher.sendWithinScopes(message, subdivisionGuids);
+    if (message)
+        m_context.sendWithinScopes(message, subdivisionGuids);
 }
 
 QUuid CDispatcherHandler::sessionScope(const QUuid &interactionGuid)
@@ -64,7 +60,7 @@ QUuid CDispatcherHandler::sessionScope(const QUuid &interactionGuid)
 
 void CDispatcherHandler::sendPerAudience(const TAudienceBuilder &build) const
 {
-    m_dispatcher.sendPerAudience(build);
+    m_context.sendPerAudience(build);
 }
 
 bool CDispatcherHandler::deviceReachable(const QUuid &interactionGuid, const QUuid &deviceGuid)
@@ -79,50 +75,29 @@ bool CDispatcherHandler::deviceReachable(const QUuid &interactionGuid, const QUu
 
 QUuid CDispatcherHandler::sessionAccountGuid(const QUuid &interactionGuid) const
 {
-    return m_dispatcher.sessionAccountGuid(interactionGuid);
+    return m_context.sessionAccounts().value(interactionGuid);
 }
 
 QHash<QUuid, QUuid> &CDispatcherHandler::sessionAccounts() const
 {
-    return m_dispatcher.m_sessionAccounts;
+    return m_context.sessionAccounts();
 }
 
 void CDispatcherHandler::applyChangeInfos(const QUuid &interactionGuid, const COXTMessage *message,
                                           QList<QVariant> &oldValues) const
 {
-    m_dispatcher.applyChangeInfos(interactionGuid, message, oldValues);
+    m_context.applyChangeRecords(interactionGuid, message, oldValues);
 }
 
 void CDispatcherHandler::runAside(const QUuid &interactionGuid, const std::function<void()> &work,
                                   const std::function<void()> &then) const
 {
-    m_dispatcher.runAside(interactionGuid, work, then);
+    m_context.runAside(interactionGuid, work, then);
 }
 
 bool CDispatcherHandler::interactionAlive(const QUuid &interactionGuid) const
 {
-    const CServerInteractionManager *manager = m_dispatcher.serverInteractionManager();
-    return manager && manager->containsInteraction(interactionGuid);
-}
-
-void CDispatcherHandler::markApplied() const
-{
-    m_dispatcher.markApplied();
-}
-
-void CDispatcherHandler::markAppliedWithin(const QUuid &subdivisionGuid) const
-{
-    m_dispatcher.markAppliedWithin(subdivisionGuid);
-}
-
-void CDispatcherHandler::markAppliedWithinAny(const QList<QUuid> &subdivisionGuids) const
-{
-    m_dispatcher.markAppliedWithinAny(subdivisionGuids);
-}
-
-void CDispatcherHandler::markReceivedAppliedWithin(const QUuid &subdivisionGuid) const
-{
-    m_dispatcher.markReceivedAppliedWithin(subdivisionGuid);
+    return m_context.interactionAlive(interactionGuid);
 }
 
 } // namespace OXTServer

@@ -7,28 +7,31 @@
 
 #include <functional>
 
+#include "dispatcher/handlercontext.h"
+#include "dispatcher/handleroutcome.h"
+
 namespace OXTCore {
 class COXTMessage;
 } // namespace OXTCore
 
 namespace OXTServer {
 
-class CServerDispatcher;
 class IKernelControl;
 
 // One area of the manager messages the service's dispatcher serves: its
-// handlers and the state they keep. An area reaches the clients through the
-// dispatcher's send helpers and the polling through the kernel control the
-// host handed the dispatcher. Lives in the dispatcher's thread.
+// handlers and the state they keep. An area reaches the clients, the
+// sessions and the polling through the context it serves in, and each
+// handler returns what it did, which decides where the message goes on.
+// Lives in the dispatcher's thread.
 class CDispatcherHandler
 {
 public:
-    using THandler = std::function<void(const QUuid &interactionGuid, OXTCore::COXTMessage *message)>;
+    using THandler = std::function<SHandlerOutcome(const QUuid &interactionGuid, OXTCore::COXTMessage *message)>;
     // Each logged-in session gets what build makes for its audience: its
     // subdivision (null: none) and whether it may see device unit passwords.
-    using TAudienceBuilder = std::function<OXTCore::COXTMessage *(const QUuid &scopeGuid, bool deviceEditor)>;
+    using TAudienceBuilder = IHandlerContext::TAudienceBuilder;
 
-    explicit CDispatcherHandler(CServerDispatcher &dispatcher) : m_dispatcher(dispatcher) {}
+    explicit CDispatcherHandler(IHandlerContext &context) : m_context(context) {}
     virtual ~CDispatcherHandler() = default;
     CDispatcherHandler(const CDispatcherHandler &) = delete;
     CDispatcherHandler &operator=(const CDispatcherHandler &) = delete;
@@ -38,19 +41,20 @@ public:
     // A connection went away: what the area keeps for it goes too.
     virtual void forgetInteraction(const QUuid &interactionGuid) { Q_UNUSED(interactionGuid) }
 
-protected:
-    CServerDispatcher &dispatcher() const { return m_dispatcher; }
-    IKernelControl &kernels() const;
-
-    void sendMessage(const OXTCore::COXTMessage *message, const QUuid &interactionGuid) const;
-    void sendMessageToAll(const OXTCore::COXTMessage *message) const;
-    // Send and delete.
-    void sendToOne(OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority = false) const;
     // What a session may receive follows its subdivision: an object bound to
     // a subdivision reaches the sessions whose subdivision holds it (every
     // session without one, none whose subdivision is gone). The callers hold
     // the storage's lock.
     static bool scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid);
+
+protected:
+    IHandlerContext &context() const { return m_context; }
+    IKernelControl &kernels() const { return m_context.kernels(); }
+
+    void sendMessage(const OXTCore::COXTMessage *message, const QUuid &interactionGuid) const;
+    void sendMessageToAll(const OXTCore::COXTMessage *message) const;
+    // Send and delete.
+    void sendToOne(OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority = false) const;
     void sendWithinScope(const OXTCore::COXTMessage *message, const QUuid &subdivisionGuid) const;
     // The sessions whose subdivision holds any of these, each once.
     void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids) const;
@@ -86,35 +90,44 @@ protected:
     // Whether the conversation is still connected.
     bool interactionAlive(const QUuid &interactionGuid) const;
 
-    // The message being handled was applied, so that it may be forwarded;
-    // markAppliedWithin forwards it only to the sessions that see the
-    // subdivision.
-    void markApplied() const;
-    void markAppliedWithin(const QUuid &subdivisionGuid) const;
-    // To the sessions that see any of the subdivisions.
-    void markAppliedWithinAny(const QList<QUuid> &subdivisionGuids) const;
-    // Forwarded as it arrived, whatever the handler took out of it.
-    void markReceivedAppliedWithin(const QUuid &subdivisionGuid) const;
-
-    // A handler of the area's own: f(interactionGuid, message).
+    // A handler of the area's own: f(interactionGuid, message). One that
+    // returns nothing never has its message forwarded.
+    template <class H, class M>
+    THandler bind(SHandlerOutcome (H::*f)(const QUuid &, M *))
+    {
+        H *self = static_cast<H *>(this);
+        return [self, f](const QUuid &interactionGuid, OXTCore::COXTMessage *message) {
+            return (self->*f)(interactionGuid, message);
+        };
+    }
     template <class H, class M>
     THandler bind(void (H::*f)(const QUuid &, M *))
     {
         H *self = static_cast<H *>(this);
         return [self, f](const QUuid &interactionGuid, OXTCore::COXTMessage *message) {
             (self->*f)(interactionGuid, message);
+            return SHandlerOutcome::notApplied();
         };
     }
     // A handler that needs only the message.
     template <class H, class M>
+    THandler bind(SHandlerOutcome (H::*f)(M *))
+    {
+        H *self = static_cast<H *>(this);
+        return [self, f](const QUuid &, OXTCore::COXTMessage *message) { return (self->*f)(message); };
+    }
+    template <class H, class M>
     THandler bind(void (H::*f)(M *))
     {
         H *self = static_cast<H *>(this);
-        return [self, f](const QUuid &, OXTCore::COXTMessage *message) { (self->*f)(message); };
+        return [self, f](const QUuid &, OXTCore::COXTMessage *message) {
+            (self->*f)(message);
+            return SHandlerOutcome::notApplied();
+        };
     }
 
 private:
-    CServerDispatcher &m_dispatcher;
+    IHandlerContext &m_context;
 };
 
 } // namespace OXTServer

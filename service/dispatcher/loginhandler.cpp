@@ -15,8 +15,6 @@
 #include "dispatcher/addedobjectcheck.h"
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/dispatcherjournal.h"
-#include "dispatcher/serverdispatcher.h"
-#include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/serversharedata.h"
 #include "accounts/builtinaccounts.h"
@@ -84,7 +82,7 @@ void CLoginHandler::attemptLogin(const QUuid &interactionGuid, const QString &lo
     m_deferredLogins.insert(interactionGuid, {login, password});
     if (armed)
         return;
-    QTimer::singleShot(int(wait), &dispatcher(), [this, interactionGuid] {
+    QTimer::singleShot(int(wait), &context().contextObject(), [this, interactionGuid] {
         const auto deferred = m_deferredLogins.constFind(interactionGuid);
         if (deferred == m_deferredLogins.constEnd())
             return;
@@ -176,8 +174,7 @@ void CLoginHandler::refuseLogin(const QUuid &interactionGuid, const QString &log
 
 QString CLoginHandler::peerAddressOf(const QUuid &interactionGuid) const
 {
-    const CServerInteractionManager *manager = dispatcher().serverInteractionManager();
-    return manager ? manager->peerAddress(interactionGuid) : QString();
+    return context().peerAddress(interactionGuid);
 }
 
 void CLoginHandler::recordSession(const QUuid &interactionGuid, const COXTAccount *account,
@@ -200,8 +197,7 @@ void CLoginHandler::sendLoginAnswer(const QUuid &interactionGuid, COXTCurrentAcc
     sendMessage(accepted, interactionGuid);
     sendMessage(identification, interactionGuid);
     removeMessageObject(accepted, current);
-    if (CServerInteractionManager *manager = dispatcher().serverInteractionManager())
-        manager->setLoggedIn(interactionGuid, true);
+    context().setLoggedIn(interactionGuid, true);
     delete identification;
     delete accepted;
 }
@@ -315,29 +311,29 @@ void CLoginHandler::broadcastAddedUser(const COXTAccount *account)
     delete added;
 }
 
-void CLoginHandler::processRemoveUser(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CLoginHandler::processRemoveUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (message->parameterCount() != 1 || message->objectCount() != 0)
-        return;
+        return SHandlerOutcome::notApplied();
     const QUuid accountGuid = message->parameter<QUuid>(0);
     QWriteLocker locker(CServerSharedDataStorage::lock());
     COXTAccountHolder *holder = CServerSharedDataStorage::instance()->accountHolder();
     const COXTAccount *target = holder ? holder->userDefinedAccounts().value(accountGuid) : nullptr;
     if (!CAccountEditRules(interactionGuid, sessionAccountGuid(interactionGuid)).mayEdit(target))
-        return;
+        return SHandlerOutcome::notApplied();
     const QUuid subdivisionGuid = target->subdivisionGuid();
     delete holder->takeUserDefinedAccount(accountGuid);
     dropSessionsOfAccount(accountGuid);
-    markAppliedWithin(subdivisionGuid);
+    return SHandlerOutcome::appliedWithin(subdivisionGuid);
 }
 
 // The rights the account ends up with, not only those granted, must be the
 // sender's own.
-void CLoginHandler::processChangeUser(const QUuid &interactionGuid, const COXTMessage *message)
+SHandlerOutcome CLoginHandler::processChangeUser(const QUuid &interactionGuid, const COXTMessage *message)
 {
     const int count = message->parameterCount();
     if (count % 2 != 1 || message->objectCount() != 0)
-        return;
+        return SHandlerOutcome::notApplied();
     const QUuid accountGuid = message->parameter<QUuid>(0);
     QMap<int, bool> values;
     for (int i = 0; i < (count - 1) / 2; ++i)
@@ -346,16 +342,16 @@ void CLoginHandler::processChangeUser(const QUuid &interactionGuid, const COXTMe
     COXTAccountHolder *holder = CServerSharedDataStorage::instance()->accountHolder();
     COXTAccount *account = holder ? holder->account(accountGuid) : nullptr;
     if (!account || !account->accessTable())
-        return;
+        return SHandlerOutcome::notApplied();
     QMap<int, bool> result = account->accessTable()->values();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         result.insert(it.key(), it.value());
     const CAccountEditRules rules(interactionGuid, sessionAccountGuid(interactionGuid));
     if (!rules.mayEdit(account) || !rules.grantsOnlyHeldRights(result))
-        return;
+        return SHandlerOutcome::notApplied();
     account->accessTable()->setValues(values);
     refreshSessionsOfAccount(account);
-    markAppliedWithin(account->subdivisionGuid());
+    return SHandlerOutcome::appliedWithin(account->subdivisionGuid());
 }
 
 // ------------------------------------------------------------ live sessions
@@ -375,7 +371,6 @@ void CLoginHandler::refreshSessionsOfAccount(const COXTAccount *account)
 
 void CLoginHandler::dropSessionsOfAccount(const QUuid &accountGuid)
 {
-    CServerInteractionManager *manager = dispatcher().serverInteractionManager();
     QHash<QUuid, QUuid> &sessions = sessionAccounts();
     for (auto it = sessions.begin(); it != sessions.end();) {
         if (it.value() != accountGuid) {
@@ -384,8 +379,7 @@ void CLoginHandler::dropSessionsOfAccount(const QUuid &accountGuid)
         }
         CInteractionAccountRegistry::instance()->remove(it.key());
         CClientSessionRegistry::instance()->remove(it.key());
-        if (manager)
-            manager->setLoggedIn(it.key(), false);
+        context().setLoggedIn(it.key(), false);
         it = sessions.erase(it);
     }
 }

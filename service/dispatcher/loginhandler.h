@@ -52,8 +52,8 @@ private:
     void processAddUser(const QUuid &interactionGuid, OXTCore::COXTMessage *message);
     void addUser(const QUuid &interactionGuid, std::unique_ptr<OXTCore::COXTAccount> &account);
     void broadcastAddedUser(const OXTCore::COXTAccount *account);
-    void processRemoveUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
-    void processChangeUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processRemoveUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
+    SHandlerOutcome processChangeUser(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
 
     CLoginThrottle m_loginThrottle;
     // The latest login of each connection that waits for its throttle.

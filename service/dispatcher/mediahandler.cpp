@@ -1,7 +1,6 @@
 // A manager fetches one recorded file of a device's media archive, in chunks.
 
 #include "mediahandler.h"
-#include "serverdispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +12,6 @@
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "platform/mediafolders.h"
-#include "serverinteractionmanager.h"
 #include "serverreplyfactory.h"
 
 namespace OXTServer {
@@ -161,7 +159,7 @@ void CMediaHandler::sendQueueDrained(const QUuid &interactionGuid)
         return;
     m_mediaRefillsPosted.insert(interactionGuid);
     QMetaObject::invokeMethod(
-        &dispatcher(),
+        &context().contextObject(),
         [this, interactionGuid] {
             m_mediaRefillsPosted.remove(interactionGuid);
             sendMediaChunks(interactionGuid);
@@ -215,8 +213,7 @@ void CMediaHandler::sendMediaChunks(const QUuid &interactionGuid)
 
 int CMediaHandler::packetsOnTheirWay(const QUuid &interactionGuid) const
 {
-    const CServerInteractionManager *manager = dispatcher().serverInteractionManager();
-    return manager ? manager->outstandingPacketCount(interactionGuid) : 0;
+    return context().outstandingPackets(interactionGuid);
 }
 
 void CMediaHandler::forgetInteraction(const QUuid &interactionGuid)

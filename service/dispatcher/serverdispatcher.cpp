@@ -13,6 +13,7 @@
 #include "dispatcher/changehandler.h"
 #include "dispatcher/devicehandler.h"
 #include "dispatcher/directoryhandler.h"
+#include "dispatcher/dispatcherhandler.h"
 #include "dispatcher/loginhandler.h"
 #include "dispatcher/mediahandler.h"
 #include "dispatcher/serverinteractionmanager.h"
@@ -27,6 +28,7 @@
 #include "model/jsongraph.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
+#include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
 #include "transport/interactionmanager.h"
@@ -180,57 +182,36 @@ bool CServerDispatcher::hasAccess(const QUuid &interactionGuid, const COXTMessag
     return registry->hasAccess(interactionGuid, right);
 }
 
-// Only what a handler applied goes on to other clients.
-qint32 CServerDispatcher::forwardingRoute(const QUuid &interactionGuid, const COXTMessage *message) const
+// Only what a handler applied goes on to other clients, by the outcome the
+// handler returned.
+SHandlerOutcome CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
-    Q_UNUSED(interactionGuid)
-    return m_applied ? message->routing() : 0;
-}
-
-void CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
-{
-    m_applied = false;
-    m_forwardScoped = false;
-    m_forwardAsReceived = false;
     if (refusedForLongText(*this, interactionGuid, message))
-        return;
+        return SHandlerOutcome::notApplied();
     const auto handler = m_handlers.constFind(message->code());
-    if (handler != m_handlers.constEnd())
-        handler.value()(interactionGuid, message);
-    forwardWithinScope(message);
+    if (handler == m_handlers.constEnd())
+        return SHandlerOutcome::notApplied();
+    return handler.value()(interactionGuid, message);
 }
 
-// The copy has the bare code, as the frame's own would, so that no receiver
-// forwards it again.
-void CServerDispatcher::forwardWithinScope(const COXTMessage *message)
+// A message its handler kept to some subdivisions and that is routed to all
+// clients reaches only the sessions that see any of them: as the handler left
+// it, or as it arrived. The copy has the bare code, as the frame's own would,
+// so that no receiver forwards it again. Any other goes as the frame sends it.
+void CServerDispatcher::forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message,
+                                         const QByteArray &command, const SHandlerOutcome &outcome)
 {
-    if (!m_applied || !m_forwardScoped || m_forwardAsReceived || message->routing() != RouteToAllClients)
-        return;
-    m_applied = false;
-    QScopedPointer<COXTMessage> copy(COXTMessage::decode(objectToJson(message)));
-    if (!copy)
-        return;
-    copy->setMessageType(copy->code());
-    QReadLocker locker(CServerSharedDataStorage::lock());
-    sendWithinScopes(copy.data(), m_forwardSubdivisions);
-}
-
-// A scoped message that goes on as it arrived reaches the sessions that see
-// its subdivisions; any other goes as the frame sends it.
-void CServerDispatcher::forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route)
-{
-    const bool scoped = m_forwardAsReceived && route == RouteToAllClients;
-    m_forwardAsReceived = false;
-    if (!scoped) {
-        CBaseDispatcher::forwardReceived(interactionGuid, command, route);
+    if (!outcome.keptWithinScopes() || message->routing() != RouteToAllClients) {
+        CBaseDispatcher::forwardProcessed(interactionGuid, message, command, outcome);
         return;
     }
-    QScopedPointer<COXTMessage> copy(COXTMessage::decode(command));
+    const QByteArray bytes = outcome.forward == SHandlerOutcome::WithinScopes ? objectToJson(message) : command;
+    QScopedPointer<COXTMessage> copy(COXTMessage::decode(bytes));
     if (!copy)
         return;
     copy->setMessageType(copy->code());
     QReadLocker locker(CServerSharedDataStorage::lock());
-    sendWithinScopes(copy.data(), m_forwardSubdivisions);
+    sendWithinScopes(copy.data(), outcome.subdivisionGuids);
 }
 
 // ------------------------------------------------------------ slow work
@@ -255,24 +236,87 @@ void CServerDispatcher::runAside(const QUuid &interactionGuid, const std::functi
     }));
 }
 
+// ------------------------------------------------------------ the areas' context
+
+bool CServerDispatcher::interactionAlive(const QUuid &interactionGuid) const
+{
+    const CServerInteractionManager *manager = serverInteractionManager();
+    return manager && manager->containsInteraction(interactionGuid);
+}
+
+QString CServerDispatcher::peerAddress(const QUuid &interactionGuid) const
+{
+    const CServerInteractionManager *manager = serverInteractionManager();
+    return manager ? manager->peerAddress(interactionGuid) : QString();
+}
+
+void CServerDispatcher::setLoggedIn(const QUuid &interactionGuid, bool loggedIn)
+{
+    if (CServerInteractionManager *manager = serverInteractionManager())
+        manager->setLoggedIn(interactionGuid, loggedIn);
+}
+
+int CServerDispatcher::outstandingPackets(const QUuid &interactionGuid) const
+{
+    const CServerInteractionManager *manager = serverInteractionManager();
+    return manager ? manager->outstandingPacketCount(interactionGuid) : 0;
+}
+
+void CServerDispatcher::adoptUpload(CArchiveDataLoaderHelper *helper)
+{
+    helper->moveToThread(thread());
+    connect(helper, &CArchiveDataLoaderHelper::signalProcessAllDataEnded, this,
+            &CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded);
+    connect(helper, &CArchiveDataLoaderHelper::signalProcessDataStopped, this,
+            &CServerDispatcher::slotArchiveDataLoaderHelperProcessDataStopped);
+}
+
+void CServerDispatcher::applyChangeRecords(const QUuid &interactionGuid, const COXTMessage *message,
+                                           QList<QVariant> &oldValues)
+{
+    applyChangeInfos(interactionGuid, message, oldValues);
+}
+
+void CServerDispatcher::requestKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters)
+{
+    emit signalPerformKernel(deviceGuid, kernelType, parameters);
+}
+
+void CServerDispatcher::requestConfigBackup()
+{
+    emit signalMakeConfigBackup();
+}
+
+// The listeners' settings go to their threads, the host's timers to the
+// server manager.
+void CServerDispatcher::passOnServerSetting(int offset, uint value)
+{
+    using S = COXTServerSettings;
+    switch (offset) {
+    case S::ConfigAutoSaveTimeoutPropertyId: emit signalChangedConfigAutoSaveTimeout(value); break;
+    case S::ConfigAutoSaveTimeoutLongPropertyId: emit signalChangedConfigAutoSaveTimeoutLong(value); break;
+    case S::ClientsPortPropertyId: emit signalSetNewClientsPort(ushort(value)); break;
+    case S::ClientsTryStartTimeoutPropertyId: emit signalSetReconnectTimeout(value); break;
+    case S::ClientsWaitAnswerTimeoutPropertyId: emit signalSetWaitAnswerTimeout(value); break;
+    case S::ClientsWaitWriteDataTimeoutPropertyId: emit signalSetWaitWriteDataTimeout(value); break;
+    case S::ClientsAttemptsOfResendDataPropertyId: emit signalSetAttemptOfResendData(ushort(value)); break;
+    case S::ClientsCountForOneThreadPropertyId: emit signalSetCountSocketsForOneThread(uchar(value)); break;
+    case S::Kvt80PortPropertyId: emit signalSetNewKVT80Port(ushort(value)); break;
+    case S::MediaArchiveCheckTimeoutPropertyId: emit signalChangedMediaArchiveCheckTimeout(value); break;
+    default: break;
+    }
+}
+
 // ------------------------------------------------------------ sending
 
-void CServerDispatcher::sendToOne(COXTMessage *message, const QUuid &interactionGuid, bool highestPriority)
+void CServerDispatcher::sendTo(const COXTMessage *message, const QUuid &interactionGuid, bool highestPriority)
 {
     sendMessage(message, interactionGuid, highestPriority);
-    delete message;
 }
 
-bool CServerDispatcher::scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid)
+void CServerDispatcher::sendToAll(const COXTMessage *message)
 {
-    const COXTSystem *system = projectSystem();
-    return isInSubdivisionScope(system ? system->stuffHolder() : nullptr, scopeGuid, subdivisionGuid);
-}
-
-void CServerDispatcher::sendWithinScope(const COXTMessage *message, const QUuid &subdivisionGuid)
-{
-    if (message)
-        sendBytesWithinScope(objectToJson(message), subdivisionGuid);
+    sendMessageToAll(message);
 }
 
 void CServerDispatcher::sendWithinScopes(const COXTMessage *message, const QList<QUuid> &subdivisionGuids)
@@ -292,8 +336,9 @@ void CServerDispatcher::sendBytesWithinScopes(const QByteArray &bytes, const QLi
     CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
         const QUuid scope = registry->subdivisionGuid(it.key());
-        const bool holds = std::any_of(subdivisionGuids.cbegin(), subdivisionGuids.cend(),
-                                       [&scope](const QUuid &guid) { return scopeHolds(scope, guid); });
+        const bool holds = std::any_of(subdivisionGuids.cbegin(), subdivisionGuids.cend(), [&scope](const QUuid &guid) {
+            return CDispatcherHandler::scopeHolds(scope, guid);
+        });
         if (holds)
             emit signalSend(bytes, it.key(), false);
     }

@@ -15,6 +15,8 @@
 #include <QThreadPool>
 
 #include "archive/dbarchiveinfo.h"
+#include "dispatcher/handlercontext.h"
+#include "dispatcher/handleroutcome.h"
 #include "dispatcher/kernelcontrol.h"
 #include "transport/basedispatcher.h"
 
@@ -40,8 +42,9 @@ class CUploadHandler;
 // handler of its area, forwards only what was applied, and is the one
 // sending point of everything the service tells its clients. The areas
 // (login and accounts, uploads, object changes, devices, trends, directory,
-// archive, media) keep their own state. It lives in "DispatcherThread".
-class CServerDispatcher : public OXTCore::CBaseDispatcher, public IDeviceAudience
+// archive, media) keep their own state and reach the dispatcher through the
+// context it is to them. It lives in "DispatcherThread".
+class CServerDispatcher : public OXTCore::CBaseDispatcher, public IDeviceAudience, public IHandlerContext
 {
     Q_OBJECT
 
@@ -58,9 +61,9 @@ public:
     void setKernelControl(IKernelControl *control, QObject *lifetime);
     IKernelControl &kernelControl() const;
 
-    CDeviceHandler &devices() const { return *m_devices; }
+    CDeviceHandler &devices() const override { return *m_devices; }
     CTrendHandler &trends() const { return *m_trends; }
-    CLoginHandler &logins() const { return *m_logins; }
+    CLoginHandler &logins() const override { return *m_logins; }
 
     // The account logged in on the interaction; null when none.
     QUuid sessionAccountGuid(const QUuid &interactionGuid) const { return m_sessionAccounts.value(interactionGuid); }
@@ -127,66 +130,47 @@ public slots:
     void slotInteractionSendQueueDrained(const QUuid &interactionGuid) override;
 
 protected:
-    void processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
+    SHandlerOutcome processMessage(const QUuid &interactionGuid, OXTCore::COXTMessage *message) override;
     bool hasAccess(const QUuid &interactionGuid, const OXTCore::COXTMessage *message) const override;
-    qint32 forwardingRoute(const QUuid &interactionGuid, const OXTCore::COXTMessage *message) const override;
-    void forwardReceived(const QUuid &interactionGuid, const QByteArray &command, qint32 route) override;
+    void forwardProcessed(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                          const QByteArray &command, const SHandlerOutcome &outcome) override;
 
 private:
-    // The areas reach the send helpers and the sessions through their base.
-    friend class CDispatcherHandler;
+    // What the areas ask of the dispatcher.
+    void sendTo(const OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority) override;
+    void sendToAll(const OXTCore::COXTMessage *message) override;
+    void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids) override;
+    void sendPerAudience(const TAudienceBuilder &build) override;
+    QHash<QUuid, QUuid> &sessionAccounts() override { return m_sessionAccounts; }
+    bool interactionAlive(const QUuid &interactionGuid) const override;
+    QString peerAddress(const QUuid &interactionGuid) const override;
+    void setLoggedIn(const QUuid &interactionGuid, bool loggedIn) override;
+    int outstandingPackets(const QUuid &interactionGuid) const override;
+    // The work runs in the pool of slow work, then the continuation in the
+    // dispatcher's thread; the client's later messages wait meanwhile.
+    void runAside(const QUuid &interactionGuid, const std::function<void()> &work,
+                  const std::function<void()> &then) override;
+    QObject &contextObject() override { return *this; }
+    void adoptUpload(CArchiveDataLoaderHelper *helper) override;
+    void applyChangeRecords(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                            QList<QVariant> &oldValues) override;
+    IKernelControl &kernels() const override { return kernelControl(); }
+    void requestKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters) override;
+    void requestConfigBackup() override;
+    void passOnServerSetting(int offset, uint value) override;
 
     // Every code the catalogue has the service receive, with the handler of
     // the area that serves it.
     void fillHandlerTable();
-    // An applied message marked for the sessions of one subdivision goes on
-    // to them only, instead of through the frame to every client.
-    void forwardWithinScope(const OXTCore::COXTMessage *message);
     void writeDisconnectLines(const QUuid &interactionGuid);
     // An upload's end: the last one the stop waited for announces it.
     void uploadEnded(QObject *helper);
 
-    // The work runs in the pool of slow work, then the continuation in the
-    // dispatcher's thread; the client's later messages wait meanwhile.
-    void runAside(const QUuid &interactionGuid, const std::function<void()> &work,
-                  const std::function<void()> &then);
-
-    void sendToOne(OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority = false);
-    static bool scopeHolds(const QUuid &scopeGuid, const QUuid &subdivisionGuid);
-    void sendWithinScope(const OXTCore::COXTMessage *message, const QUuid &subdivisionGuid);
-    void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids);
     void sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid);
     void sendBytesWithinScopes(const QByteArray &bytes, const QList<QUuid> &subdivisionGuids);
-    using TAudienceBuilder = std::function<OXTCore::COXTMessage *(const QUuid &scopeGuid, bool deviceEditor)>;
-    void sendPerAudience(const TAudienceBuilder &build);
-
-    void markApplied()
-    {
-        m_applied = true;
-        m_forwardScoped = false;
-    }
-    void markAppliedWithin(const QUuid &subdivisionGuid) { markAppliedWithinAny({subdivisionGuid}); }
-    void markAppliedWithinAny(const QList<QUuid> &subdivisionGuids)
-    {
-        m_applied = true;
-        m_forwardScoped = true;
-        m_forwardAsReceived = false;
-        m_forwardSubdivisions = subdivisionGuids;
-    }
-    // The message goes on as it arrived, not as its handler left it (which
-    // took its objects into the project).
-    void markReceivedAppliedWithin(const QUuid &subdivisionGuid)
-    {
-        markAppliedWithinAny({subdivisionGuid});
-        m_forwardAsReceived = true;
-    }
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
-    bool m_applied = false;
-    bool m_forwardScoped = false;
-    bool m_forwardAsReceived = false;
-    QList<QUuid> m_forwardSubdivisions;
     bool m_clientsPortChangePending = false;
     ushort m_newClientsPort = 0;
     bool m_kvt80PortChangePending = false;
@@ -206,7 +190,7 @@ private:
     // Slow work the clients' messages ask for (password hashes), off the
     // dispatcher's thread.
     QThreadPool m_asidePool;
-    QHash<int, std::function<void(const QUuid &, OXTCore::COXTMessage *)>> m_handlers;
+    QHash<int, std::function<SHandlerOutcome(const QUuid &, OXTCore::COXTMessage *)>> m_handlers;
 };
 
 } // namespace OXTServer

@@ -1,6 +1,5 @@
 #include "uploadhandler.h"
 
-#include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "uploads/archivedataloader.h"
 #include "model/logger.h"
@@ -69,11 +68,7 @@ void CUploadHandler::processUploadBegin(const QUuid &interactionGuid, const COXT
         return;
     }
     auto *helper = new CArchiveDataLoaderHelper(uploadId, deviceGuid, packetCount, fileName, interactionGuid);
-    helper->moveToThread(dispatcher().thread());
-    QObject::connect(helper, &CArchiveDataLoaderHelper::signalProcessAllDataEnded, &dispatcher(),
-                     &CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded);
-    QObject::connect(helper, &CArchiveDataLoaderHelper::signalProcessDataStopped, &dispatcher(),
-                     &CServerDispatcher::slotArchiveDataLoaderHelperProcessDataStopped);
+    context().adoptUpload(helper);
     // A second begin of a running id by the same client: the first upload is
     // stopped and ends on its own with its 52, instead of running on unseen.
     // Another client's upload of the same number is a different upload.

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include "hangbound.h"
@@ -158,6 +159,7 @@ private slots:
     void cleanup();
 
     void loginCreatesTheMirror();
+    void noticesGoOutInTheWorkerThread();
     void loginAnswers_data();
     void loginAnswers();
     void freeingKeepsTheLock();
@@ -296,6 +298,52 @@ void tst_ClientDispatcher::loginCreatesTheMirror()
     QCOMPARE(result.count(), 2);
     QCOMPARE(result.last().first().toBool(), false);
     QCOMPARE(system(), before);
+}
+
+// In the connection's worker thread, as a manager runs it: a receiver
+// connected directly hears of a change in that thread, while the message is
+// handled and once the mirror holds it; a receiver in another thread hears of
+// it once, by its own queue.
+void tst_ClientDispatcher::noticesGoOutInTheWorkerThread()
+{
+    QThread worker;
+    worker.start();
+    QThread *const testThread = QThread::currentThread();
+    m_dispatcher->moveToThread(&worker);
+    QList<QThread *> heardIn;
+    QList<bool> mirrorHeld;
+    const QUuid interaction = m_interaction;
+    connect(
+        m_dispatcher, &CClientDispatcher::signalAutorizationResult, m_dispatcher,
+        [&heardIn, &mirrorHeld, interaction](bool) {
+            heardIn.append(QThread::currentThread());
+            mirrorHeld.append(CClientSharedDataStorageHolder::instance()->storage(interaction) != nullptr);
+        },
+        Qt::DirectConnection);
+    QList<QThread *> queuedIn;
+    connect(m_dispatcher, &CClientDispatcher::signalAutorizationResult, this,
+            [&queuedIn](bool) { queuedIn.append(QThread::currentThread()); });
+
+    auto *message = OXTServer::createLoginAcceptedMessage(buildCurrentAccount(QUuid()), buildAccounts(m_p),
+                                                          buildSystem(m_p), new COXTServerSettings);
+    const QByteArray bytes = objectToJson(message);
+    delete message;
+    CClientDispatcher *dispatcher = m_dispatcher;
+    int heardWhileHandled = -1;
+    QMetaObject::invokeMethod(dispatcher, [dispatcher, interaction, bytes, &heardIn, &heardWhileHandled] {
+        dispatcher->slotReceivedCommand(interaction, bytes);
+        heardWhileHandled = heardIn.count();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(queuedIn.count(), 1, OXTTest::kHangMs);
+    QMetaObject::invokeMethod(
+        dispatcher, [dispatcher, testThread] { dispatcher->moveToThread(testThread); }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    QVERIFY(worker.wait(OXTTest::kHangMs));
+
+    QCOMPARE(heardWhileHandled, 1);
+    QCOMPARE(heardIn, QList<QThread *>{&worker});
+    QCOMPARE(mirrorHeld, QList<bool>{true});
+    QCOMPARE(queuedIn, QList<QThread *>{testThread});
 }
 
 void tst_ClientDispatcher::loginAnswers_data()

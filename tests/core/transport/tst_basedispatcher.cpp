@@ -78,22 +78,28 @@ public:
     bool denyAll = false;
     bool forwardNothing = false;
     qint32 rewriteTypeTo = -1;
+    // What processing returns, and what the forwarding was handed.
+    SHandlerOutcome outcome = SHandlerOutcome::applied();
+    QList<SHandlerOutcome> forwardedBy;
 
 protected:
-    void processMessage(const QUuid &interactionGuid, COXTMessage *message) override
+    SHandlerOutcome processMessage(const QUuid &interactionGuid, COXTMessage *message) override
     {
         processed.append({interactionGuid, message->messageType(), message->operation()});
         events << "processed";
         if (rewriteTypeTo >= 0)
             message->setMessageType(rewriteTypeTo);
+        return forwardNothing ? SHandlerOutcome::notApplied() : outcome;
+    }
+    void forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message, const QByteArray &command,
+                          const SHandlerOutcome &processed) override
+    {
+        forwardedBy.append(processed);
+        CBaseDispatcher::forwardProcessed(interactionGuid, message, command, processed);
     }
     bool hasAccess(const QUuid &interactionGuid, const COXTMessage *message) const override
     {
         return !denyAll && CBaseDispatcher::hasAccess(interactionGuid, message);
-    }
-    qint32 forwardingRoute(const QUuid &interactionGuid, const COXTMessage *message) const override
-    {
-        return forwardNothing ? 0 : CBaseDispatcher::forwardingRoute(interactionGuid, message);
     }
     void slotFreeRelatedObjects(const QUuid &) override { events << "freed"; }
 };
@@ -136,6 +142,8 @@ private slots:
     void forwarding();
     void forwardedCopyIsTheMessageAsItArrived();
     void hooksDecideAccessAndForwarding();
+    void outcomeDecidesForwarding_data();
+    void outcomeDecidesForwarding();
     void sendMessageSerialisesAtOnce();
     void sendsOnlyWhileStarted();
     void requestsRunInTheDispatchersThread();
@@ -262,6 +270,40 @@ void tst_BaseDispatcher::hooksDecideAccessAndForwarding()
     m_manager->receive(m_sender, encoded(0x200007, 1));
     QCOMPARE(m_dispatcher->processed.size(), 1);
     QVERIFY(m_manager->sent.isEmpty());
+}
+
+void tst_BaseDispatcher::outcomeDecidesForwarding_data()
+{
+    QTest::addColumn<int>("forward");
+    QTest::addColumn<int>("sends");
+    QTest::newRow("not applied") << int(SHandlerOutcome::Nowhere) << 0;
+    QTest::newRow("applied") << int(SHandlerOutcome::AsRouted) << 1;
+    // The base knows no subdivisions: the routing decides alone.
+    QTest::newRow("kept within a subdivision") << int(SHandlerOutcome::WithinScopes) << 1;
+    QTest::newRow("kept within, as received") << int(SHandlerOutcome::WithinScopesAsReceived) << 1;
+}
+
+// The forwarding is handed the outcome the processing of the same message
+// returned, and goes by it.
+void tst_BaseDispatcher::outcomeDecidesForwarding()
+{
+    QFETCH(int, forward);
+    QFETCH(int, sends);
+    const QUuid subdivision = QUuid::createUuid();
+    switch (forward) {
+    case SHandlerOutcome::Nowhere: m_dispatcher->outcome = SHandlerOutcome::notApplied(); break;
+    case SHandlerOutcome::AsRouted: m_dispatcher->outcome = SHandlerOutcome::applied(); break;
+    case SHandlerOutcome::WithinScopes: m_dispatcher->outcome = SHandlerOutcome::appliedWithin(subdivision); break;
+    default: m_dispatcher->outcome = SHandlerOutcome::receivedAppliedWithin(subdivision); break;
+    }
+    QCOMPARE(int(m_dispatcher->outcome.forward), forward);
+    m_manager->receive(m_sender, encoded(0x200007, 1, 42));
+    QCOMPARE(m_dispatcher->processed.size(), 1);
+    QCOMPARE(m_dispatcher->forwardedBy.size(), 1);
+    QVERIFY(m_dispatcher->forwardedBy.at(0) == m_dispatcher->outcome);
+    QCOMPARE(m_manager->sent.size(), sends);
+    if (sends > 0)
+        QVERIFY(m_manager->sent.at(0).toAll);
 }
 
 void tst_BaseDispatcher::sendMessageSerialisesAtOnce()

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "hangbound.h"
@@ -40,6 +42,7 @@
 #include "model/messagefactory.h"
 #include "model/accountoperations.h"
 #include "model/states.h"
+#include "model/system.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
 #include "state/connectionfrontsystems.h"
@@ -171,6 +174,35 @@ QUuid addDevice(CClientConnection *connection, int type, const QString &name, qu
     return guid;
 }
 
+// Many devices sent at once, each named by nameOf; their GUIDs once the
+// mirror holds them all, or none.
+QList<QUuid> addDevices(CClientConnection *connection, int count, const std::function<QString(int)> &nameOf)
+{
+    const QUuid subdivision = topSubdivision(connection);
+    QList<QUuid> added;
+    {
+        const SUnregisteredCreationScope unregistered;
+        for (int i = 0; i < count; ++i) {
+            auto *device = new COXTDevice;
+            device->setDeviceType(DeviceTypeKvt80Model7);
+            device->setSubDivisionGuid(subdivision);
+            device->setDeviceName(nameOf(i));
+            device->afterDeserialize();
+            added.append(device->objectGuid());
+            send(connection, createAddDeviceMessage(device));
+        }
+    }
+    const bool listed = QTest::qWaitFor(
+        [&]() {
+            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+            const COXTSystem *system = mirror.storage()->system();
+            return std::all_of(added.begin(), added.end(),
+                               [system](const QUuid &guid) { return system->device(guid) != nullptr; });
+        },
+        kWaitMs);
+    return listed ? added : QList<QUuid>();
+}
+
 void changeDevice(CClientConnection *connection, const QUuid &device, int offset, const QVariant &value)
 {
     COXTMessage *message = createChangeMessage(0x200000, OperationEditDeviceParameters);
@@ -234,6 +266,33 @@ void dragColumnWidth(QHeaderView *header, int column, int width)
                         QPoint(edge + width - header->sectionSize(column), y));
 }
 
+// Hands every call to the delegate it stands in for, and notes the rows
+// whose size the view asked for while counting is on.
+class CRowSizeCounter : public QStyledItemDelegate
+{
+public:
+    CRowSizeCounter(QAbstractItemDelegate *inner, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_inner(inner)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_inner->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (counting)
+            asked.insert(index.row());
+        return m_inner->sizeHint(option, index);
+    }
+    bool counting = false;
+    mutable QSet<int> asked;
+
+private:
+    QAbstractItemDelegate *m_inner;
+};
+
 } // namespace
 
 // The devices tab over a real logged-in connection to the real service: its
@@ -257,6 +316,8 @@ private slots:
     void rowsFollowTheService();
     void droppedRowsGoAtOnceTheirCellsLater();
     void connectionListedWholeIsOneInsertion();
+    void ctrlEndAndCtrlHomeAskAPageOfRows();
+    void largeListingFitsEveryRowInTheEnd();
     void batchIsAppliedAtTheTickOrAt300();
     void speedSliderSetsTheInterval();
     void signalingFollowsTheInstrument();
@@ -596,6 +657,89 @@ void tst_DeviceConnectionsWidget::connectionListedWholeIsOneInsertion()
 
     send(m_connection, createDeleteDeviceMessage({twin}));
     QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, twin, W::ColumnDevice), kWaitMs);
+}
+
+void tst_DeviceConnectionsWidget::ctrlEndAndCtrlHomeAskAPageOfRows()
+{
+    // Enough rows that the whole table is many pages of the view.
+    constexpr int Devices = 400;
+    const QList<QUuid> added = addDevices(m_connection, Devices, [](int i) {
+        return QStringLiteral("Bulk %1").arg(i, 3, 10, QLatin1Char('0'));
+    });
+    QCOMPARE(added.size(), Devices);
+    const auto cleanup = qScopeGuard([&]() { send(m_connection, createDeleteDeviceMessage(added)); });
+
+    W widget;
+    widget.refreshTimer()->stop();
+    CDevicesConnectionsTreeView *view = widget.treeView();
+    auto *counter = new CRowSizeCounter(view->itemDelegateForColumn(W::ColumnDevice), view);
+    view->setItemDelegateForColumn(W::ColumnDevice, counter);
+    widget.resize(1600, 600);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+    QCoreApplication::processEvents();
+    QAbstractItemModel *rows = view->model();
+    QVERIFY(rows->rowCount() > Devices);
+    view->setFocus();
+    view->setCurrentIndex(rows->index(0, 0));
+    QCoreApplication::processEvents();
+    // The rows that fit the view at once: every row is at least a line high.
+    const int rowsInView = view->viewport()->height() / view->fontMetrics().height() + 1;
+    QVERIFY(rows->rowCount() > 8 * rowsInView);
+
+    const auto inView = [view](const QModelIndex &index) {
+        return view->viewport()->rect().contains(view->visualRect(index));
+    };
+    struct SJump
+    {
+        Qt::Key key;
+        int row;
+    };
+    for (const SJump &jump : {SJump{Qt::Key_End, rows->rowCount() - 1}, SJump{Qt::Key_Home, 0}}) {
+        counter->asked.clear();
+        counter->counting = true;
+        QTest::keyClick(view, jump.key, Qt::ControlModifier);
+        counter->counting = false;
+        QCOMPARE(view->currentIndex().row(), jump.row);
+        QVERIFY(view->selectionModel()->isRowSelected(jump.row, QModelIndex()));
+        QVERIFY(!rows->index(jump.row, 0).data(W::DeviceGuidRole).toUuid().isNull());
+        QCoreApplication::processEvents();
+        QVERIFY(inView(view->currentIndex()));
+        // The rows between were never laid out: a page to scroll by, a page
+        // to draw.
+        QVERIFY2(counter->asked.size() <= 4 * rowsInView,
+                 qPrintable(QStringLiteral("%1 rows asked for their size, %2 fit the view")
+                                .arg(counter->asked.size())
+                                .arg(rowsInView)));
+    }
+}
+
+// However many turns the fitting of a large listing takes, once it is done
+// the device column shows the widest device cell whole, wherever its row is.
+void tst_DeviceConnectionsWidget::largeListingFitsEveryRowInTheEnd()
+{
+    constexpr int Devices = 600;
+    // One name far wider than the others, the one before last sent.
+    const QList<QUuid> added = addDevices(m_connection, Devices, [](int i) {
+        return i == Devices - 2 ? QStringLiteral("Wide rig of the northern field, pad 17")
+                                : QStringLiteral("R%1").arg(i);
+    });
+    QCOMPARE(added.size(), Devices);
+    const auto cleanup = qScopeGuard([&]() { send(m_connection, createDeleteDeviceMessage(added)); });
+
+    W widget;
+    widget.refreshTimer()->stop();
+    widget.resize(1600, 600);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(widget.rowsToFit(), 0, kWaitMs);
+    const QStandardItem *wide = cell(widget, added.at(Devices - 2), W::ColumnDevice);
+    QVERIFY(wide);
+    const int needed = qMin(neededWidth(widget.treeView(), wide->text()), 420);
+    QVERIFY2(widget.treeView()->columnWidth(W::ColumnDevice) >= needed,
+             qPrintable(QStringLiteral("%1 wide, %2 needed")
+                            .arg(widget.treeView()->columnWidth(W::ColumnDevice))
+                            .arg(needed)));
 }
 
 void tst_DeviceConnectionsWidget::droppedRowsGoAtOnceTheirCellsLater()

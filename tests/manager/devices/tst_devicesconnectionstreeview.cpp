@@ -1,5 +1,7 @@
 #include <QHeaderView>
 #include <QPaintEngine>
+#include <QPainter>
+#include <QTextDocument>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -172,6 +174,8 @@ private slots:
     void longNamesStayInsideTheirChips();
     void doubleClickOpensTheTrend();
     void otherRowsAreTheTreeViewsOwn();
+    void htmlCellsDrawAsAPlainDocument_data();
+    void htmlCellsDrawAsAPlainDocument();
     void screenshot();
 
 private:
@@ -633,6 +637,46 @@ void tst_DevicesConnectionsTreeView::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(m_view, kWaitMs));
     m_view->viewport()->repaint();
     QVERIFY(m_view->grab().save(path));
+}
+
+void tst_DevicesConnectionsTreeView::htmlCellsDrawAsAPlainDocument_data()
+{
+    using namespace HTMLStringFabric;
+    QTest::addColumn<QString>("html");
+    QFont font = m_view ? m_view->font() : QFont();
+    QTest::newRow("brigade, all icons") << makeBrigadeHtml(QStringLiteral("B-12"), QStringLiteral("North"), font,
+                                                           true, true, true, true, true);
+    QTest::newRow("brigade, gone") << makeBrigadeHtml(QStringLiteral("B-12"), QStringLiteral("North"), font, false,
+                                                      false, false, false, false);
+    QTest::newRow("archive load") << makeArchiveLoadHtml(5.5, 2, 37.0, font);
+    QTest::newRow("connection") << makeDeviceConnectionHtml(true, true, true);
+    QTest::newRow("gps") << makeGpsHtml(true);
+    QTest::newRow("video") << makeVideoHtml(true);
+    QTest::newRow("signaling") << makeSignalingIconHtml(2);
+    QTest::newRow("missing picture") << QStringLiteral("<img src=\":/OXTManager/Images/none.png\"/> text");
+}
+
+// The cells' documents take their pictures from a cache: drawn the first
+// time and the next, a cell looks as a plain document draws it.
+void tst_DevicesConnectionsTreeView::htmlCellsDrawAsAPlainDocument()
+{
+    QFETCH(QString, html);
+    const auto draw = [&html](QTextDocument &document) {
+        document.setHtml(html);
+        document.setTextWidth(300);
+        QImage image(320, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        document.drawContents(&painter);
+        return image;
+    };
+    QTextDocument plain;
+    const QImage expected = draw(plain);
+    for (int pass = 0; pass < 2; ++pass) {
+        CHtmlCellDocument cell;
+        QCOMPARE(draw(cell), expected);
+        QCOMPARE(cell.size(), plain.size());
+    }
 }
 
 QTEST_MAIN(tst_DevicesConnectionsTreeView)

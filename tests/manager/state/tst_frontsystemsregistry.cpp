@@ -79,6 +79,10 @@ private slots:
     void laterDropOfTheSameSystemWins();
     void closeWaitsForTheWrite();
     void droppedLinkNotWrittenIsKept();
+    void keptLinkIsCopiedThenWrittenWhole();
+    void laterSaveNeverLosesToAnEarlierWrite();
+    void closeWaitsForTheCopysWrite();
+    void keptLinkNotWrittenStaysInTheRegistry();
 
 private:
     QString systemFile(const QUuid &systemGuid) const
@@ -489,6 +493,137 @@ void tst_FrontSystemsRegistry::droppedLinkNotWrittenIsKept()
     COXTFrontSystem *back = registry->loadFrontSystem(QUuid::createUuid(), system.get());
     QCOMPARE(back->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 5.0);
     QCOMPARE(registry->unsavedCount(), 0);
+}
+
+// The save of a link that stays: what the front system was when asked is
+// on disk, in the very bytes the synchronous save writes, however the front
+// system changed after.
+void tst_FrontSystemsRegistry::keptLinkIsCopiedThenWrittenWhole()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    QList<QUuid> devices;
+    for (int i = 0; i < 300; ++i)
+        devices << addServerDevice(system.get(), 1 + i % 4)->objectGuid();
+    const QUuid link = QUuid::createUuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
+    frontSystem->setZoomCoordinateGraphics(3);
+    for (int i = 0; i < devices.size(); ++i) {
+        COXTFrontDevice *frontDevice = frontSystem->frontDevice(devices.at(i));
+        COXTBaseFrontGraphicsState *state = frontDevice->graphicsState();
+        state->setDeviceZValue(i + 0.25);
+        state->setShowChannelsRow(i % 3 == 0);
+        // Charts with curves: objects only their chart state refers to.
+        if (i % 10 == 0) {
+            COXTFrontDisplayArchiveChartStateHolder *charts = frontDevice->displayArchiveChartStateHolder();
+            QVERIFY(charts && !charts->displayChartStates().isEmpty());
+            auto *curve = new COXTFrontDisplayChannelState;
+            curve->setTitle(QStringLiteral("Pressure %1").arg(i));
+            curve->setLineThickness(quint8(1 + i % 5));
+            charts->displayChartStates().first()->addDisplayChannelState(curve);
+            charts->setChartsTableSize(QPoint(2, 1 + i % 3));
+        }
+    }
+    const QByteArray expected = objectToJsonIndented(frontSystem);
+    const QString path = systemFile(system->objectGuid());
+    writeFile(path, QByteArray(500000, 'x'));
+
+    QVERIFY(registry->saveFrontSystemLater(link));
+    QCOMPARE(registry->frontSystem(link), frontSystem);
+    QCOMPARE(registry->writesInProgress(), 1);
+    // Changed at once, while the copy may still be on its way.
+    for (const QUuid &device : qAsConst(devices))
+        frontSystem->frontDevice(device)->graphicsState()->setDeviceZValue(-1.0);
+    frontSystem->setZoomCoordinateGraphics(9);
+    QTRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+    QCOMPARE(registry->unsavedCount(), 0);
+    QCOMPARE(readFile(path), expected);
+    std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QCOMPARE(read->zoomCoordinateGraphics(), quint8(3));
+    QCOMPARE(read->frontDeviceHolder()->devices().size(), devices.size());
+    for (int i = 0; i < devices.size(); ++i) {
+        const COXTFrontDevice *frontDevice = read->frontDevice(devices.at(i));
+        QCOMPARE(frontDevice->graphicsState()->deviceZValue(), i + 0.25);
+        const COXTFrontDisplayChartState *chart =
+            frontDevice->displayArchiveChartStateHolder()->displayChartStates().first();
+        const COXTFrontDisplayChannelState *curve = chart->displayChannelState(QStringLiteral("Pressure %1").arg(i));
+        QCOMPARE(curve != nullptr, i % 10 == 0);
+        if (curve)
+            QCOMPARE(curve->lineThickness(), quint8(1 + i % 5));
+    }
+    QVERIFY(!registry->saveFrontSystemLater(QUuid::createUuid()));
+}
+
+// Saves and drops of one server system in a row: the file holds the last
+// asked for, whichever kind each was.
+void tst_FrontSystemsRegistry::laterSaveNeverLosesToAnEarlierWrite()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    QList<QUuid> devices;
+    for (int i = 0; i < 300; ++i)
+        devices << addServerDevice(system.get(), 1)->objectGuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    const QUuid kept = QUuid::createUuid();
+    const QUuid dropped = QUuid::createUuid();
+    COXTFrontSystem *keptSystem = registry->loadFrontSystem(kept, system.get());
+    COXTFrontSystem *droppedSystem = registry->loadFrontSystem(dropped, system.get());
+    const auto setAll = [&devices](COXTFrontSystem *frontSystem, double z) {
+        for (const QUuid &device : qAsConst(devices))
+            frontSystem->frontDevice(device)->graphicsState()->setDeviceZValue(z);
+    };
+    setAll(keptSystem, 1.0);
+    QVERIFY(registry->saveFrontSystemLater(kept));
+    setAll(droppedSystem, 2.0);
+    dropLink(dropped);
+    setAll(keptSystem, 3.0);
+    QVERIFY(registry->saveFrontSystemLater(kept));
+    QCOMPARE(registry->writesInProgress(), 3);
+    // A login meanwhile reads what the last write left.
+    COXTFrontSystem *back = registry->loadFrontSystem(QUuid::createUuid(), system.get());
+    QCOMPARE(registry->writesInProgress(), 0);
+    for (const QUuid &device : qAsConst(devices))
+        QCOMPARE(back->frontDevice(device)->graphicsState()->deviceZValue(), 3.0);
+}
+
+void tst_FrontSystemsRegistry::closeWaitsForTheCopysWrite()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *device = addServerDevice(system.get(), 1);
+    const QUuid link = QUuid::createUuid();
+    CFrontSystemsRegistry::instance()
+        ->loadFrontSystem(link, system.get())
+        ->frontDevice(device->objectGuid())
+        ->graphicsState()
+        ->setDeviceZValue(4.0);
+    QVERIFY(CFrontSystemsRegistry::instance()->saveFrontSystemLater(link));
+    CFrontSystemsRegistry::destroy();
+    std::unique_ptr<COXTFrontSystem> stored(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QVERIFY(stored->frontDevice(device->objectGuid()));
+    QCOMPARE(stored->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 4.0);
+}
+
+// A copy whose file cannot be written is only logged: its front system is
+// still the link's, and its next save writes it once the folder takes it.
+void tst_FrontSystemsRegistry::keptLinkNotWrittenStaysInTheRegistry()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *device = addServerDevice(system.get(), 1);
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    const QUuid link = QUuid::createUuid();
+    COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
+    frontSystem->frontDevice(device->objectGuid())->graphicsState()->setDeviceZValue(6.0);
+    const QString folder = QDir(m_appData.path()).filePath(QStringLiteral("R-7092/FrontSystems"));
+    writeFile(folder, "in the way");
+    QVERIFY(registry->saveFrontSystemLater(link));
+    QTRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+    QCOMPARE(registry->unsavedCount(), 0);
+    QCOMPARE(registry->frontSystem(link), frontSystem);
+
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(registry->saveFrontSystemLater(link));
+    registry->waitForWrites();
+    std::unique_ptr<COXTFrontSystem> stored(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QCOMPARE(stored->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 6.0);
 }
 
 QTEST_GUILESS_MAIN(tst_FrontSystemsRegistry)
