@@ -1,10 +1,11 @@
 // A login to a service whose project holds 20 000 KVT-80 model 14 devices of
 // 8 channels, on loopback to the real dispatcher in this process: how long the
-// project's lock is closed to its writers while the login is answered, and
-// the login's whole time, for the administrator (whose scope prunes nothing)
-// and for an account of a subdivision holding a tenth of the devices. The
-// baseline is one compact text of the project written under the read lock,
-// in the same run.
+// project's lock is closed to its writers while the login is answered, how
+// long another manager, logged in already, waits for the answer to each of
+// its requests meanwhile, and the login's whole time, for the administrator
+// (whose scope prunes nothing) and for an account of a subdivision holding a
+// tenth of the devices. The baseline is one compact text of the project
+// written under the read lock, in the same run.
 //
 //   bench_login [devices] [runs]
 
@@ -39,6 +40,7 @@
 #include "model/shareddatastorage.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "dispatcher/serverreplyfactory.h"
 #include "transport/interaction.h"
 
 using namespace OXTCore;
@@ -57,7 +59,7 @@ COXTAccount *newAccount(const QString &login, COXTAccessTable *rights, const QUu
     return COXTAccount::create(login, digest, AccountTypeCustom, rights, subdivisionGuid, QString());
 }
 
-// The scoped account's subdivision.
+// The scoped account's subdivision. The watcher's holds no device.
 QUuid installProject(int devices)
 {
     COXTSystem *system = COXTSystem::createDefault();
@@ -65,6 +67,9 @@ QUuid installProject(int devices)
     auto *crew = new COXTSubdivision;
     crew->setName(QStringLiteral("Crew"));
     top->insertSubdivision(crew);
+    auto *watch = new COXTSubdivision;
+    watch->setName(QStringLiteral("Watch"));
+    top->insertSubdivision(watch);
     for (int i = 0; i < devices; ++i)
         {
         COXTDevice *device = OXTBench::newBenchDevice(i, kChannels);
@@ -76,6 +81,8 @@ QUuid installProject(int devices)
                                                   QUuid()));
     accounts->insertUserDefinedAccount(newAccount(QStringLiteral("crew"), COXTAccessTable::createFullAccessTable(),
                                                   crew->objectGuid()));
+    accounts->insertUserDefinedAccount(newAccount(QStringLiteral("watcher"), COXTAccessTable::createFullAccessTable(),
+                                                  watch->objectGuid()));
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     data->setAccountHolder(accounts);
     data->setSystem(system);
@@ -119,16 +126,111 @@ private:
     std::atomic<qint64> m_longestNs{0};
 };
 
+// Another manager in a thread of its own: logged in before, it asks the
+// service whether it answers, again and again, and keeps the longest it
+// waited for an answer while it ran.
+class CAnswerProbe
+{
+public:
+    explicit CAnswerProbe(quint16 port)
+        : m_port(port)
+    {
+    }
+    // False when the watcher could not log in.
+    bool start()
+    {
+        m_running = true;
+        m_longestNs = 0;
+        m_measuring = false;
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
+        // The dispatcher lives in this thread: it answers the login meanwhile.
+        while (!m_ready && !m_failed)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !m_failed;
+    }
+    void measure() { m_longestNs = 0, m_measuring = true; }
+    qint64 longestNs()
+    {
+        m_measuring = false;
+        return m_longestNs;
+    }
+    void stop()
+    {
+        m_running = false;
+        if (m_thread)
+            m_thread->wait();
+    }
+
+private:
+    void run()
+    {
+        QTcpSocket socket;
+        auto *interaction = new CInteraction(&socket, &socket);
+        bool identified = false;
+        int answers = 0;
+        QObject::connect(interaction, &CInteraction::signalCommandReceived, &socket,
+                         [&](const QUuid &, const QByteArray &data) {
+                             COXTMessage *message = COXTMessage::decode(data);
+                             if (message && message->messageType() == MsgIdentifyClient)
+                                 identified = true;
+                             if (message && message->messageType() == MsgClientIdentification)
+                                 ++answers;
+                             delete message;
+                         });
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!socket.waitForConnected(10000)) {
+            m_failed = true;
+            return;
+        }
+        COXTMessage *login = createLoginMessage(QStringLiteral("watcher"), sha1Hash(QStringLiteral("watcher")));
+        interaction->sendCommand(objectToJson(login));
+        delete login;
+        QElapsedTimer clock;
+        clock.start();
+        while (!identified && clock.elapsed() < kAnswerMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!identified) {
+            m_failed = true;
+            return;
+        }
+        m_ready = true;
+        COXTMessage *ask = createIdentificationRequestMessage();
+        const QByteArray request = objectToJson(ask);
+        delete ask;
+        while (m_running) {
+            const int before = answers;
+            clock.start();
+            interaction->sendCommand(request);
+            while (answers == before && m_running)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (m_measuring)
+                m_longestNs = std::max<qint64>(m_longestNs, clock.nsecsElapsed());
+            QThread::msleep(2);
+        }
+        socket.abort();
+    }
+
+    quint16 m_port = 0;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_measuring{false};
+    std::atomic<qint64> m_longestNs{0};
+};
+
 struct SLoginRun
 {
     qint64 lockNs = -1;
+    qint64 answerWaitNs = -1;
     qint64 totalNs = -1;
     int answerBytes = 0;
 };
 
 // Logs in on a fresh connection and waits for the identification request
 // that follows the answer; only the small messages are decoded.
-SLoginRun timeLogin(quint16 port, const QString &login)
+SLoginRun timeLogin(quint16 port, const QString &login, CAnswerProbe &other)
 {
     SLoginRun run;
     QTcpSocket socket;
@@ -150,6 +252,7 @@ SLoginRun timeLogin(quint16 port, const QString &login)
         return run;
     CLockProbe probe;
     probe.start();
+    other.measure();
     QElapsedTimer clock;
     clock.start();
     COXTMessage *request = createLoginMessage(login, sha1Hash(login));
@@ -159,6 +262,7 @@ SLoginRun timeLogin(quint16 port, const QString &login)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     run.totalNs = clock.nsecsElapsed();
     run.lockNs = probe.stop();
+    run.answerWaitNs = other.longestNs();
     if (!identified)
         run.totalNs = -1;
     socket.abort();
@@ -203,36 +307,48 @@ int main(int argc, char **argv)
     }
     const quint16 port = quint16(started.first().first().toInt());
 
+    CAnswerProbe other(port);
+    if (!other.start()) {
+        std::fprintf(stderr, "the other manager did not log in\n");
+        return 1;
+    }
     std::printf("bench_login: %d devices of %d channels, %d runs\n", devices, kChannels, runs);
-    QVector<qint64> text, chiefLock, chiefTotal, crewLock, crewTotal;
+    QVector<qint64> text, chiefLock, chiefWait, chiefTotal, crewLock, crewWait, crewTotal;
     int chiefBytes = 0, crewBytes = 0;
     for (int run = 0; run < runs; ++run) {
         text.append(timeProjectText());
-        const SLoginRun chief = timeLogin(port, QStringLiteral("chief"));
-        const SLoginRun crew = timeLogin(port, QStringLiteral("crew"));
+        const SLoginRun chief = timeLogin(port, QStringLiteral("chief"), other);
+        const SLoginRun crew = timeLogin(port, QStringLiteral("crew"), other);
         if (chief.totalNs < 0 || crew.totalNs < 0) {
             std::fprintf(stderr, "a login was not answered\n");
             return 1;
         }
         chiefLock.append(chief.lockNs);
+        chiefWait.append(chief.answerWaitNs);
         chiefTotal.append(chief.totalNs);
         crewLock.append(crew.lockNs);
+        crewWait.append(crew.answerWaitNs);
         crewTotal.append(crew.totalNs);
         chiefBytes = chief.answerBytes;
         crewBytes = crew.answerBytes;
-        std::printf("  run %d: lock %.1f / %.1f ms, login %.0f / %.0f ms (administrator / subdivision)\n", run + 1,
-                    chief.lockNs / 1e6, crew.lockNs / 1e6, chief.totalNs / 1e6, crew.totalNs / 1e6);
+        std::printf("  run %d: lock %.1f / %.1f ms, other's wait %.1f / %.1f ms, login %.0f / %.0f ms"
+                    " (administrator / subdivision)\n",
+                    run + 1, chief.lockNs / 1e6, crew.lockNs / 1e6, chief.answerWaitNs / 1e6, crew.answerWaitNs / 1e6,
+                    chief.totalNs / 1e6, crew.totalNs / 1e6);
         std::fflush(stdout);
     }
     std::printf("min / median / max of %d runs:\n", runs);
     printRow("baseline: the project's compact text", text);
     printRow("administrator: writers kept from the lock", chiefLock);
+    printRow("administrator: another manager's longest wait", chiefWait);
     printRow("administrator: login answered", chiefTotal);
     printRow("subdivision: writers kept from the lock", crewLock);
+    printRow("subdivision: another manager's longest wait", crewWait);
     printRow("subdivision: login answered", crewTotal);
     std::printf("  answer sizes: %.1f MB / %.1f MB (goal: the lock at most 50 ms)\n", chiefBytes / 1e6,
                 crewBytes / 1e6);
     OXTBench::printPeakResident();
+    other.stop();
     delete dispatcher;
     CServerSharedDataStorage::destroyInstance();
     return 0;

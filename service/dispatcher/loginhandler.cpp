@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QMetaObject>
+#include <QRunnable>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QTimer>
@@ -45,6 +47,8 @@ namespace {
 constexpr int kMaxClientTextLength = 256;
 // The longest a login's copy of the devices keeps the project's writers out at a time.
 constexpr int kLoginCopySliceMs = 5;
+// Logins answered at once; more wait for a thread.
+constexpr int kLoginAnswerThreads = 2;
 
 } // namespace
 
@@ -123,14 +127,14 @@ void CLoginHandler::checkLogin(const QUuid &interactionGuid, const QString &logi
 
 // Under the storage's lock the account is checked, what it sees is copied
 // and its session is recorded, so that every change applied after the copy
-// reaches it; its views are built and written after the lock is released.
+// reaches it. The rest of the copy, its views and their text are made aside,
+// in a thread of the login's own: the dispatcher serves the other sessions
+// meanwhile, and what they send this one waits until its answer has gone.
 void CLoginHandler::finishLogin(const QUuid &interactionGuid, const QString &login, const SLoginCandidate &matched)
 {
     if (!interactionAlive(interactionGuid))
         return;
-    COXTCurrentAccount *current = nullptr;
-    std::unique_ptr<CAccountViewCopy> view;
-    std::unique_ptr<CJsonGraphSnapshot> settings;
+    auto answer = std::make_shared<SLoginAnswerWork>();
     {
         QReadLocker locker(CServerSharedDataStorage::lock());
         CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
@@ -145,20 +149,62 @@ void CLoginHandler::finishLogin(const QUuid &interactionGuid, const QString &log
             return;
         }
         m_loginThrottle.forgetConnection(interactionGuid);
-        current = account->createCurrentAccount();
-        view = std::make_unique<CAccountViewCopy>(data->accountHolder(), data->system(), account->subdivisionGuid(),
-                                                  current);
-        if (!view->isValid()) {
+        COXTCurrentAccount *current = account->createCurrentAccount();
+        answer->view = std::make_unique<CAccountViewCopy>(data->accountHolder(), data->system(),
+                                                          account->subdivisionGuid(), current);
+        if (!answer->view->isValid()) {
             delete current;
             return;
         }
-        settings = std::make_unique<CJsonGraphSnapshot>(data->serverSettings());
+        answer->settings = std::make_unique<CJsonGraphSnapshot>(data->serverSettings());
+        // The session's own goes to the account registry, which may replace
+        // it while the answer is written: the answer has its copy.
+        answer->current.reset(objectCast<COXTCurrentAccount>(objectFromJson(objectToJson(current), ReadPlain)));
         recordSession(interactionGuid, account, current);
     }
-    // Every change the writers apply meanwhile reaches the session after the
-    // answer: the dispatcher sends the project's changes, and it is busy here.
-    view->copyDevicesInSlices(kLoginCopySliceMs);
-    sendLoginAnswer(interactionGuid, current, *view, *settings);
+    CServerInteractionManager *manager = dispatcher().serverInteractionManager();
+    if (!manager)
+        return;
+    manager->holdSending(interactionGuid);
+    manager->holdCommands(interactionGuid);
+    if (!m_answerContext) {
+        m_answerContext = std::make_unique<QObject>();
+        m_answerThreads.setMaxThreadCount(kLoginAnswerThreads);
+    }
+    QObject *context = m_answerContext.get();
+    m_answerThreads.start(QRunnable::create([this, context, interactionGuid, answer]() mutable {
+        // Every change the writers apply meanwhile reaches the session after the answer.
+        answer->view->copyDevicesInSlices(kLoginCopySliceMs);
+        const QByteArray text = loginAnswerText(*answer);
+        answer.reset();
+        QMetaObject::invokeMethod(
+            context, [this, interactionGuid, text] { sendLoginAnswer(interactionGuid, text); },
+            Qt::QueuedConnection);
+    }));
+}
+
+// Needs no lock: the work holds copies only.
+QByteArray CLoginHandler::loginAnswerText(SLoginAnswerWork &answer)
+{
+    SAccountView view = answer.view->build();
+    COXTObject *settings = objectFromJsonDocument(answer.settings->document(), ReadPlain);
+    COXTMessage *accepted =
+        createLoginAcceptedMessage(answer.current.release(), view.accountHolder, view.system, settings);
+    const QByteArray text = objectToJson(accepted);
+    delete accepted;
+    return text;
+}
+
+void CLoginHandler::sendLoginAnswer(const QUuid &interactionGuid, const QByteArray &accepted)
+{
+    CServerInteractionManager *manager = dispatcher().serverInteractionManager();
+    if (!manager)
+        return;
+    COXTMessage *identification = createIdentificationRequestMessage();
+    manager->releaseSending(interactionGuid, {accepted, objectToJson(identification)});
+    delete identification;
+    manager->setLoggedIn(interactionGuid, true);
+    manager->releaseCommands(interactionGuid);
 }
 
 void CLoginHandler::refuseLogin(const QUuid &interactionGuid, const QString &login)
@@ -186,24 +232,6 @@ void CLoginHandler::recordSession(const QUuid &interactionGuid, const COXTAccoun
     CInteractionAccountRegistry::instance()->insert(interactionGuid, current);
     CClientSessionRegistry::instance()->insert(interactionGuid, account->login(), account->subdivisionGuid());
     sessionAccounts().insert(interactionGuid, account->objectGuid());
-}
-
-// The current account belongs to the account registry; the views and the
-// settings' copy are the message's.
-void CLoginHandler::sendLoginAnswer(const QUuid &interactionGuid, COXTCurrentAccount *current,
-                                    const CAccountViewCopy &copy, const CJsonGraphSnapshot &settingsCopy)
-{
-    SAccountView view = copy.build();
-    COXTObject *settings = objectFromJsonDocument(settingsCopy.document(), ReadPlain);
-    COXTMessage *accepted = createLoginAcceptedMessage(current, view.accountHolder, view.system, settings);
-    COXTMessage *identification = createIdentificationRequestMessage();
-    sendMessage(accepted, interactionGuid);
-    sendMessage(identification, interactionGuid);
-    removeMessageObject(accepted, current);
-    if (CServerInteractionManager *manager = dispatcher().serverInteractionManager())
-        manager->setLoggedIn(interactionGuid, true);
-    delete identification;
-    delete accepted;
 }
 
 void CLoginHandler::processClientIdentification(const QUuid &interactionGuid, const COXTMessage *message)
