@@ -200,11 +200,13 @@ private:
         delete ask;
         while (m_running) {
             const int before = answers;
+            // Only a request asked while the login runs counts.
+            const bool counted = m_measuring;
             clock.start();
             interaction->sendCommand(request);
             while (answers == before && m_running)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (m_measuring)
+            if (counted && m_measuring)
                 m_longestNs = std::max<qint64>(m_longestNs, clock.nsecsElapsed());
             QThread::msleep(2);
         }

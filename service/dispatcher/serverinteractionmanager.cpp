@@ -230,8 +230,10 @@ bool CServerInteractionManager::sendsNow(const QUuid &interactionGuid, const QBy
 
 void CServerInteractionManager::holdSending(const QUuid &interactionGuid)
 {
-    if (m_interactions.contains(interactionGuid))
-        m_sessions[interactionGuid].sendingHeld = true;
+    if (!m_interactions.contains(interactionGuid))
+        return;
+    m_sessions[interactionGuid].sendingHeld = true;
+    m_awaitedLogins.remove(interactionGuid);
 }
 
 void CServerInteractionManager::releaseSending(const QUuid &interactionGuid, const QVector<QByteArray> &ahead)

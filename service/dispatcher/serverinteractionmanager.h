@@ -112,6 +112,8 @@ public:
     // logged-in client, waits in its order until the release, which sends
     // the answers ahead first: a session that is answered aside gets what
     // happened meanwhile after its answer.
+    // Also ends the connection's wait for a login: its login was accepted,
+    // and its answer may take longer than the wait's bound.
     void holdSending(const QUuid &interactionGuid);
     void releaseSending(const QUuid &interactionGuid, const QVector<QByteArray> &ahead);
 

@@ -57,6 +57,7 @@ private slots:
     void answerIsTheProjectAsWritten();
     void othersAreAnsweredDuringALargeAnswer();
     void changeDuringTheAnswerFollowsIt();
+    void slowAnswerOutlastsTheLoginTimeout();
     void addedAccountIsHashedByTheService();
     void identificationBeforeLoginWritesNothing();
     void clientJournalIsTrimmedWithTheLogs();
@@ -436,6 +437,33 @@ void tst_LoginCost::changeDuringTheAnswerFollowsIt()
              qPrintable(QStringLiteral("%1").arg(types.size())));
     if (answeredBefore)
         QSKIP("the answer went before the account was added");
+}
+
+// A login accepted is no longer waited for, however long its answer takes:
+// the connection is not closed for want of a login meanwhile.
+void tst_LoginCost::slowAnswerOutlastsTheLoginTimeout()
+{
+    constexpr int kDevices = 4000;
+    constexpr int kLoginTimeoutMs = 1000;
+    m_bed = new CDeviceTestBed;
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("chief"), {OperationBrowseTrends})}));
+    SLoginBounds bounds;
+    bounds.loginTimeoutMs = kLoginTimeoutMs;
+    m_bed->dispatcher->serverInteractionManager()->setLoginBounds(bounds);
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        for (int i = 0; i < kDevices; ++i) {
+            COXTDevice *device = newDevice(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid());
+            CDeviceTestBed::system()->deviceHolder()->insertDevice(device);
+        }
+    }
+    CClientConversation *client = connect();
+    QVERIFY(client->isConnected());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(loginAndWait(client, QStringLiteral("chief"), QStringLiteral("chief"), kWaitMs));
+    if (clock.elapsed() < kLoginTimeoutMs * 3 / 2)
+        QSKIP("the answer was too quick to tell");
 }
 
 // A hash sent as a new account's password is taken for a clear password: the
