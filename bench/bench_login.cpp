@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QVector>
 
 #include <algorithm>
@@ -91,6 +92,16 @@ QUuid installProject(int devices)
     return crew->objectGuid();
 }
 
+// Waits for the thread's next events, 5 ms at most: the waiting threads
+// leave the processors to the service's.
+void waitForEvents()
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // A writer that takes the project's lock again and again while it runs, and
 // keeps the longest it had to wait for it.
 class CLockProbe
@@ -146,7 +157,7 @@ public:
         m_thread->start();
         // The dispatcher lives in this thread: it answers the login meanwhile.
         while (!m_ready && !m_failed)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
         return !m_failed;
     }
     void measure() { m_longestNs = 0, m_measuring = true; }
@@ -189,7 +200,7 @@ private:
         QElapsedTimer clock;
         clock.start();
         while (!identified && clock.elapsed() < kAnswerMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
         if (!identified) {
             m_failed = true;
             return;
@@ -205,7 +216,7 @@ private:
             clock.start();
             interaction->sendCommand(request);
             while (answers == before && m_running)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                waitForEvents();
             if (counted && m_measuring)
                 m_longestNs = std::max<qint64>(m_longestNs, clock.nsecsElapsed());
             QThread::msleep(2);
@@ -261,7 +272,7 @@ SLoginRun timeLogin(quint16 port, const QString &login, CAnswerProbe &other)
     interaction->sendCommand(objectToJson(request));
     delete request;
     while (!identified && clock.elapsed() < kAnswerMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitForEvents();
     run.totalNs = clock.nsecsElapsed();
     run.lockNs = probe.stop();
     run.answerWaitNs = other.longestNs();

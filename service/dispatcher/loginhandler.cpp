@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QRunnable>
 #include <QReadLocker>
@@ -11,6 +14,7 @@
 #include <QTimer>
 #include <QWriteLocker>
 
+#include <limits>
 #include <memory>
 
 #include "dispatcher/accounteditrules.h"
@@ -183,15 +187,63 @@ void CLoginHandler::finishLogin(const QUuid &interactionGuid, const QString &log
     }));
 }
 
-// Needs no lock: the work holds copies only.
+// Needs no lock: the work holds copies only. When the account sees the
+// system whole, the text is put together from the copy's own and those of
+// the answer's small objects, as one writer would write the message that
+// holds them all: the system's objects are not made again only to be written.
 QByteArray CLoginHandler::loginAnswerText(SLoginAnswerWork &answer)
 {
+    if (answer.view->takesAllAsCopied() && answer.current) {
+        const QByteArray text = joinedAnswerText(answer);
+        if (!text.isEmpty())
+            return text;
+    }
     SAccountView view = answer.view->build();
     COXTObject *settings = objectFromJsonDocument(answer.settings->document(), ReadPlain);
     COXTMessage *accepted =
         createLoginAcceptedMessage(answer.current.release(), view.accountHolder, view.system, settings);
     const QByteArray text = objectToJson(accepted);
     delete accepted;
+    return text;
+}
+
+// The message's own entry comes from a message that holds a stand-in of the
+// system with its GUID; the system's entries from the copy.
+QByteArray CLoginHandler::joinedAnswerText(SLoginAnswerWork &answer)
+{
+    const QByteArray systemEntries = answer.view->systemEntriesText();
+    std::unique_ptr<COXTObject> accounts(answer.view->buildAccounts());
+    std::unique_ptr<COXTObject> settings(objectFromJsonDocument(answer.settings->document(), ReadPlain));
+    if (systemEntries.isEmpty() || !accounts || !settings)
+        return QByteArray();
+    auto standIn = std::make_unique<COXTObject>();
+    standIn->setObjectGuid(answer.view->systemGuid());
+    COXTMessage *accepted =
+        createLoginAcceptedMessage(answer.current.get(), accounts.get(), standIn.get(), settings.get());
+    const QJsonArray entries = QJsonDocument::fromJson(objectToJson(accepted)).array();
+    for (int i = accepted->objectCount() - 1; i >= 0; --i)
+        accepted->takeObject(i);
+    delete accepted;
+    if (entries.isEmpty())
+        return QByteArray();
+    const QByteArray messageEntry = QJsonDocument(entries.last().toObject()).toJson(QJsonDocument::Compact);
+    QByteArray text;
+    const QByteArray parts[] = {compactEntriesOf(objectToJson(answer.current.get())),
+                                compactEntriesOf(objectToJson(accounts.get())), systemEntries,
+                                compactEntriesOf(objectToJson(settings.get()))};
+    qsizetype size = messageEntry.size() + 2;
+    for (const QByteArray &part : parts)
+        size += part.size() + 1;
+    if (size > std::numeric_limits<int>::max())
+        return QByteArray();
+    text.reserve(int(size));
+    text.append('[');
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty())
+            return QByteArray();
+        text.append(part).append(',');
+    }
+    text.append(messageEntry).append(']');
     return text;
 }
 

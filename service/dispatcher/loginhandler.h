@@ -54,6 +54,8 @@ private:
         std::unique_ptr<OXTCore::COXTCurrentAccount> current;
     };
     static QByteArray loginAnswerText(SLoginAnswerWork &answer);
+    // Empty when the text cannot be put together so.
+    static QByteArray joinedAnswerText(SLoginAnswerWork &answer);
     // Sends the answer and then what waited for it, and lets the session's frames in.
     void sendLoginAnswer(const QUuid &interactionGuid, const QByteArray &accepted);
     void processClientIdentification(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);

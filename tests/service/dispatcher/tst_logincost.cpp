@@ -54,6 +54,7 @@ private slots:
     void repeatedFailuresAreSlowedNotRefused();
     void passwordCheckHoldsNoLock();
     void largeAnswerLetsWritersIn();
+    void answerIsTheProjectAsWritten_data();
     void answerIsTheProjectAsWritten();
     void othersAreAnsweredDuringALargeAnswer();
     void changeDuringTheAnswerFollowsIt();
@@ -257,11 +258,20 @@ void tst_LoginCost::largeAnswerLetsWritersIn()
 // session's account, the client views of the accounts, the system and the
 // settings, under the message. Only the GUIDs made for this login, the
 // message's and the session account's with its rights, are taken from the
-// answer.
+// answer. An account that sees every device and may edit them gets the
+// system as copied; one that may not, a view with its passwords blanked.
+void tst_LoginCost::answerIsTheProjectAsWritten_data()
+{
+    QTest::addColumn<QList<int>>("rights");
+    QTest::newRow("editor of devices") << QList<int>{OperationBrowseTrends, OperationEditDeviceParameters};
+    QTest::newRow("viewer") << QList<int>{OperationBrowseTrends};
+}
+
 void tst_LoginCost::answerIsTheProjectAsWritten()
 {
+    QFETCH(QList<int>, rights);
     m_bed = new CDeviceTestBed;
-    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("chief"), {OperationBrowseTrends}),
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("chief"), rights),
                           makeRightsAccount(QStringLiteral("crew"), {OperationBrowseTrends})}));
     {
         QWriteLocker locker(CServerSharedDataStorage::lock());
