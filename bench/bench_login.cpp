@@ -153,6 +153,7 @@ public:
         m_running = true;
         m_longestNs = 0;
         m_measuring = false;
+        m_clock.start();
         m_thread.reset(QThread::create([this] { run(); }));
         m_thread->start();
         // The dispatcher lives in this thread: it answers the login meanwhile.
@@ -160,11 +161,22 @@ public:
             waitForEvents();
         return !m_failed;
     }
-    void measure() { m_longestNs = 0, m_measuring = true; }
+    // The waits count from here, a request asked before as if asked now.
+    void measure()
+    {
+        m_longestNs = 0;
+        m_measuredFrom = m_clock.nsecsElapsed();
+        m_measuring = true;
+    }
+    // A request still unanswered counts with its wait so far.
     qint64 longestNs()
     {
         m_measuring = false;
-        return m_longestNs;
+        const qint64 asked = m_askedAt;
+        qint64 longest = m_longestNs;
+        if (asked >= 0)
+            longest = std::max(longest, m_clock.nsecsElapsed() - std::max(asked, m_measuredFrom.load()));
+        return longest;
     }
     void stop()
     {
@@ -211,14 +223,16 @@ private:
         delete ask;
         while (m_running) {
             const int before = answers;
-            // Only a request asked while the login runs counts.
-            const bool counted = m_measuring;
-            clock.start();
+            const qint64 asked = m_clock.nsecsElapsed();
+            m_askedAt = asked;
             interaction->sendCommand(request);
             while (answers == before && m_running)
                 waitForEvents();
-            if (counted && m_measuring)
-                m_longestNs = std::max<qint64>(m_longestNs, clock.nsecsElapsed());
+            m_askedAt = -1;
+            if (m_measuring) {
+                const qint64 waited = m_clock.nsecsElapsed() - std::max(asked, m_measuredFrom.load());
+                m_longestNs = std::max<qint64>(m_longestNs, waited);
+            }
             QThread::msleep(2);
         }
         socket.abort();
@@ -231,6 +245,10 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_measuring{false};
     std::atomic<qint64> m_longestNs{0};
+    // Read by both threads; QElapsedTimer's reading is thread-safe once started.
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_measuredFrom{0};
+    std::atomic<qint64> m_askedAt{-1};
 };
 
 struct SLoginRun
@@ -242,8 +260,9 @@ struct SLoginRun
 };
 
 // Logs in on a fresh connection and waits for the identification request
-// that follows the answer; only the small messages are decoded.
-SLoginRun timeLogin(quint16 port, const QString &login, CAnswerProbe &other)
+// that follows the answer; only the small messages are decoded. The
+// dispatcher runs in another thread.
+SLoginRun clientLogin(quint16 port, const QString &login, CAnswerProbe &other)
 {
     SLoginRun run;
     QTcpSocket socket;
@@ -279,6 +298,19 @@ SLoginRun timeLogin(quint16 port, const QString &login, CAnswerProbe &other)
     if (!identified)
         run.totalNs = -1;
     socket.abort();
+    return run;
+}
+
+// The client in a thread of its own, as a manager on another machine: the
+// dispatcher's thread is not the one that takes the large answer in.
+SLoginRun timeLogin(quint16 port, const QString &login, CAnswerProbe &other)
+{
+    SLoginRun run;
+    std::unique_ptr<QThread> client(QThread::create([&] { run = clientLogin(port, login, other); }));
+    client->start();
+    while (!client->isFinished())
+        waitForEvents();
+    client->wait();
     return run;
 }
 
