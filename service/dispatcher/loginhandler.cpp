@@ -255,7 +255,9 @@ void CLoginHandler::sendLoginAnswer(const QUuid &interactionGuid, const QByteArr
     COXTMessage *identification = createIdentificationRequestMessage();
     manager->releaseSending(interactionGuid, {accepted, objectToJson(identification)});
     delete identification;
-    manager->setLoggedIn(interactionGuid, true);
+    // A session whose account was removed meanwhile was logged out already.
+    if (sessionAccounts().contains(interactionGuid))
+        manager->setLoggedIn(interactionGuid, true);
     manager->releaseCommands(interactionGuid);
 }
 

@@ -57,6 +57,7 @@ private slots:
     void answerIsTheProjectAsWritten_data();
     void answerIsTheProjectAsWritten();
     void othersAreAnsweredDuringALargeAnswer();
+    void changeDuringTheAnswerFollowsIt_data();
     void changeDuringTheAnswerFollowsIt();
     void slowAnswerOutlastsTheLoginTimeout();
     void addedAccountIsHashedByTheService();
@@ -388,18 +389,27 @@ void tst_LoginCost::othersAreAnsweredDuringALargeAnswer()
                                                             .arg(answeredMs)));
 }
 
-// An account added by another manager while a large answer is made, after
-// the session was recorded, reaches the new session once, after its answer.
+// What another manager changes while a large answer is made, after the
+// session was recorded, reaches the new session after its answer: an account
+// added comes once, after it; its own account removed leaves it logged out.
+void tst_LoginCost::changeDuringTheAnswerFollowsIt_data()
+{
+    QTest::addColumn<bool>("removeOwnAccount");
+    QTest::newRow("account added") << false;
+    QTest::newRow("own account removed") << true;
+}
+
 void tst_LoginCost::changeDuringTheAnswerFollowsIt()
 {
+    QFETCH(bool, removeOwnAccount);
     constexpr int kDevices = 4000;
     m_bed = new CDeviceTestBed;
-    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("chief"), {OperationBrowseTrends})}));
+    COXTAccount *chief = makeRightsAccount(QStringLiteral("chief"), {OperationBrowseTrends});
+    const QUuid chiefAccountGuid = chief->objectGuid();
+    QVERIFY(m_bed->start({chief, makeRightsAccount(QStringLiteral("keeper"), {OperationEditUsers, OperationBrowseTrends})}));
     const QUuid emptyCrew = CDeviceTestBed::addSubdivision(QStringLiteral("Crew"));
     {
         QWriteLocker locker(CServerSharedDataStorage::lock());
-        CServerSharedDataStorage::instance()->accountHolder()->insertUserDefinedAccount(makeRightsAccount(
-            QStringLiteral("keeper"), {OperationEditUsers, OperationBrowseTrends}, emptyCrew));
         for (int i = 0; i < kDevices; ++i) {
             COXTDevice *device = newDevice(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid());
             CDeviceTestBed::system()->deviceHolder()->insertDevice(device);
@@ -427,26 +437,44 @@ void tst_LoginCost::changeDuringTheAnswerFollowsIt()
     interaction->sendCommand(objectToJson(login));
     delete login;
     // The session is recorded before its answer is made.
-    const auto chiefRecorded = [this] {
-        CServerInteractionManager *manager = m_bed->dispatcher->serverInteractionManager();
+    CServerInteractionManager *manager = m_bed->dispatcher->serverInteractionManager();
+    QUuid chiefSession;
+    const auto chiefRecorded = [manager, &chiefSession] {
         for (const QUuid &guid : manager->interactionGuids()) {
             if (CClientSessionRegistry::instance()->contains(guid)
                 && CClientSessionRegistry::instance()->login(guid) == QLatin1String("chief"))
-                return true;
+                chiefSession = guid;
         }
-        return false;
+        return !chiefSession.isNull();
     };
     QTRY_VERIFY_WITH_TIMEOUT(chiefRecorded(), kWaitMs);
     const bool answeredBefore = types.contains(3);
-    keeper->send(createAddUserMessage(makeRightsAccount(QStringLiteral("newcomer"), {OperationBrowseTrends}, emptyCrew)));
-    QVERIFY(keeper->waitFor(36, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(types.contains(36), kWaitMs);
-    QCOMPARE(types.count(3), 1);
-    QCOMPARE(types.count(36), 1);
-    QVERIFY2(types.indexOf(3) < types.indexOf(36) && types.indexOf(56) < types.indexOf(36),
-             qPrintable(QStringLiteral("%1").arg(types.size())));
+    if (removeOwnAccount) {
+        keeper->send(createRemoveUserMessage(chiefAccountGuid));
+        const auto removed = [] {
+            QReadLocker locker(CServerSharedDataStorage::lock());
+            for (const COXTAccount *account : CServerSharedDataStorage::instance()->accountHolder()->userDefinedAccounts()) {
+                if (account->login() == QLatin1String("chief"))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(removed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(types.contains(56), kWaitMs);
+        QCOMPARE(types.count(3), 1);
+        QVERIFY(!manager->isLoggedIn(chiefSession));
+    } else {
+        keeper->send(
+            createAddUserMessage(makeRightsAccount(QStringLiteral("newcomer"), {OperationBrowseTrends}, emptyCrew)));
+        QVERIFY(keeper->waitFor(36, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(types.contains(36), kWaitMs);
+        QCOMPARE(types.count(3), 1);
+        QCOMPARE(types.count(36), 1);
+        QVERIFY2(types.indexOf(3) < types.indexOf(36) && types.indexOf(56) < types.indexOf(36),
+                 qPrintable(QStringLiteral("%1").arg(types.size())));
+    }
     if (answeredBefore)
-        QSKIP("the answer went before the account was added");
+        QSKIP("the answer went before the other manager's change");
 }
 
 // A login accepted is no longer waited for, however long its answer takes:
