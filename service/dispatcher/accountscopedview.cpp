@@ -194,8 +194,29 @@ SAccountView CAccountViewCopy::build() const
     if (!m_unitPasswords)
         blankDeviceUnitPasswords(system);
     view.system = system;
-    view.accountHolder = copyAccountHolder(m_accounts.get());
+    view.accountHolder = buildAccounts();
     return view;
+}
+
+QByteArray compactEntriesOf(QByteArray text)
+{
+    static const QByteArray root = QByteArrayLiteral("\"RootObject\":true");
+    // Text values hold their quotes escaped: the last such key and value is the root's own.
+    const int at = text.lastIndexOf(root);
+    if (text.size() < 2 || at < 0)
+        return QByteArray();
+    text.replace(at, root.size(), QByteArrayLiteral("\"RootObject\":false"));
+    return text.mid(1, text.size() - 2);
+}
+
+QByteArray CAccountViewCopy::systemEntriesText() const
+{
+    return m_system ? compactEntriesOf(m_system->document().toJson(QJsonDocument::Compact)) : QByteArray();
+}
+
+COXTAccountHolder *CAccountViewCopy::buildAccounts() const
+{
+    return m_accounts ? copyAccountHolder(m_accounts.get()) : nullptr;
 }
 
 SAccountView buildAccountView(const COXTAccountHolder *accountHolder, const COXTSystem *system,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QUuid>
 
 #include <memory>
@@ -55,6 +56,17 @@ public:
     void copyDevicesInSlices(int sliceMs);
     // Needs no lock; each call gives new views, both null when not valid.
     SAccountView build() const;
+    // True when the account sees the whole system as copied: no subdivision
+    // or device to leave out, no password to blank.
+    bool takesAllAsCopied() const { return m_system && m_scopeGuid.isNull() && m_unitPasswords; }
+    // The compact text of the copied system's entries, its own not marked as
+    // the root, without the brackets around them: as they stand in the text
+    // of a graph that holds the system, when nothing else of the graph refers
+    // to its objects. Needs no lock.
+    QByteArray systemEntriesText() const;
+    QUuid systemGuid() const { return m_liveGuid; }
+    // A new view of the scope's accounts; needs no lock.
+    OXTCore::COXTAccountHolder *buildAccounts() const;
 
 private:
     std::unique_ptr<OXTCore::CJsonGraphSnapshot> m_system;
@@ -74,6 +86,10 @@ private:
 SAccountView buildAccountView(const OXTCore::COXTAccountHolder *accountHolder, const OXTCore::COXTSystem *system,
                               const QUuid &subdivisionGuid, const OXTCore::COXTCurrentAccount *viewer);
 void releaseAccountView(SAccountView &view);
+// A graph's compact text, as objectToJson writes it, turned into its entries
+// as they stand inside the text of a larger graph: the root no longer marked
+// as the root, the brackets around them gone. Empty when it is no such text.
+QByteArray compactEntriesOf(QByteArray text);
 
 // Whether a subdivision lies under the scope: it is the scope or one of its
 // descendants. A null scope holds everything; a scope that no longer exists

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <QVector>
 #include <QVariant>
 
 #include <functional>
@@ -55,6 +56,13 @@ public:
     virtual void setLoggedIn(const QUuid &interactionGuid, bool loggedIn) = 0;
     // The packets sent to the conversation that it has not acknowledged yet.
     virtual int outstandingPackets(const QUuid &interactionGuid) const = 0;
+    // What is sent to the conversation, and the messages it sends, wait
+    // until the session is released; false without a transport.
+    virtual bool holdSession(const QUuid &interactionGuid) = 0;
+    // The held conversation gets the texts ahead first, then what waited for
+    // it, and is marked logged in before its own messages are let in when
+    // asked.
+    virtual void releaseSession(const QUuid &interactionGuid, const QVector<QByteArray> &ahead, bool loggedIn) = 0;
 
     // The work runs off the dispatcher's thread, then the continuation in
     // it; the client's later messages wait meanwhile.

@@ -4,11 +4,17 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QRunnable>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QTimer>
 #include <QWriteLocker>
 
+#include <limits>
 #include <memory>
 
 #include "dispatcher/accounteditrules.h"
@@ -43,6 +49,8 @@ namespace {
 constexpr int kMaxClientTextLength = 256;
 // The longest a login's copy of the devices keeps the project's writers out at a time.
 constexpr int kLoginCopySliceMs = 5;
+// Logins answered at once; more wait for a thread.
+constexpr int kLoginAnswerThreads = 2;
 
 } // namespace
 
@@ -121,14 +129,14 @@ void CLoginHandler::checkLogin(const QUuid &interactionGuid, const QString &logi
 
 // Under the storage's lock the account is checked, what it sees is copied
 // and its session is recorded, so that every change applied after the copy
-// reaches it; its views are built and written after the lock is released.
+// reaches it. The rest of the copy, its views and their text are made aside,
+// in a thread of the login's own: the dispatcher serves the other sessions
+// meanwhile, and what they send this one waits until its answer has gone.
 void CLoginHandler::finishLogin(const QUuid &interactionGuid, const QString &login, const SLoginCandidate &matched)
 {
     if (!interactionAlive(interactionGuid))
         return;
-    COXTCurrentAccount *current = nullptr;
-    std::unique_ptr<CAccountViewCopy> view;
-    std::unique_ptr<CJsonGraphSnapshot> settings;
+    auto answer = std::make_shared<SLoginAnswerWork>();
     {
         QReadLocker locker(CServerSharedDataStorage::lock());
         CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
@@ -143,20 +151,105 @@ void CLoginHandler::finishLogin(const QUuid &interactionGuid, const QString &log
             return;
         }
         m_loginThrottle.forgetConnection(interactionGuid);
-        current = account->createCurrentAccount();
-        view = std::make_unique<CAccountViewCopy>(data->accountHolder(), data->system(), account->subdivisionGuid(),
-                                                  current);
-        if (!view->isValid()) {
+        COXTCurrentAccount *current = account->createCurrentAccount();
+        answer->view = std::make_unique<CAccountViewCopy>(data->accountHolder(), data->system(),
+                                                          account->subdivisionGuid(), current);
+        if (!answer->view->isValid()) {
             delete current;
             return;
         }
-        settings = std::make_unique<CJsonGraphSnapshot>(data->serverSettings());
+        answer->settings = std::make_unique<CJsonGraphSnapshot>(data->serverSettings());
+        // The session's own goes to the account registry, which may replace
+        // it while the answer is written: the answer has its copy.
+        answer->current.reset(objectCast<COXTCurrentAccount>(objectFromJson(objectToJson(current), ReadPlain)));
         recordSession(interactionGuid, account, current);
     }
-    // Every change the writers apply meanwhile reaches the session after the
-    // answer: the dispatcher sends the project's changes, and it is busy here.
-    view->copyDevicesInSlices(kLoginCopySliceMs);
-    sendLoginAnswer(interactionGuid, current, *view, *settings);
+    if (!context().holdSession(interactionGuid))
+        return;
+    if (!m_answerContext) {
+        m_answerContext = std::make_unique<QObject>();
+        m_answerThreads.setMaxThreadCount(kLoginAnswerThreads);
+    }
+    QObject *answerContext = m_answerContext.get();
+    m_answerThreads.start(QRunnable::create([this, answerContext, interactionGuid, answer]() mutable {
+        // Every change the writers apply meanwhile reaches the session after the answer.
+        answer->view->copyDevicesInSlices(kLoginCopySliceMs);
+        const QByteArray text = loginAnswerText(*answer);
+        answer.reset();
+        QMetaObject::invokeMethod(
+            answerContext, [this, interactionGuid, text] { sendLoginAnswer(interactionGuid, text); },
+            Qt::QueuedConnection);
+    }));
+}
+
+// Needs no lock: the work holds copies only. When the account sees the
+// system whole, the text is put together from the copy's own and those of
+// the answer's small objects, as one writer would write the message that
+// holds them all: the system's objects are not made again only to be written.
+QByteArray CLoginHandler::loginAnswerText(SLoginAnswerWork &answer)
+{
+    if (answer.view->takesAllAsCopied() && answer.current) {
+        const QByteArray text = joinedAnswerText(answer);
+        if (!text.isEmpty())
+            return text;
+    }
+    SAccountView view = answer.view->build();
+    COXTObject *settings = objectFromJsonDocument(answer.settings->document(), ReadPlain);
+    COXTMessage *accepted =
+        createLoginAcceptedMessage(answer.current.release(), view.accountHolder, view.system, settings);
+    const QByteArray text = objectToJson(accepted);
+    delete accepted;
+    return text;
+}
+
+// The message's own entry comes from a message that holds a stand-in of the
+// system with its GUID; the system's entries from the copy.
+QByteArray CLoginHandler::joinedAnswerText(SLoginAnswerWork &answer)
+{
+    const QByteArray systemEntries = answer.view->systemEntriesText();
+    std::unique_ptr<COXTObject> accounts(answer.view->buildAccounts());
+    std::unique_ptr<COXTObject> settings(objectFromJsonDocument(answer.settings->document(), ReadPlain));
+    if (systemEntries.isEmpty() || !accounts || !settings)
+        return QByteArray();
+    auto standIn = std::make_unique<COXTObject>();
+    standIn->setObjectGuid(answer.view->systemGuid());
+    COXTMessage *accepted =
+        createLoginAcceptedMessage(answer.current.get(), accounts.get(), standIn.get(), settings.get());
+    const QJsonArray entries = QJsonDocument::fromJson(objectToJson(accepted)).array();
+    for (int i = accepted->objectCount() - 1; i >= 0; --i)
+        accepted->takeObject(i);
+    delete accepted;
+    if (entries.isEmpty())
+        return QByteArray();
+    const QByteArray messageEntry = QJsonDocument(entries.last().toObject()).toJson(QJsonDocument::Compact);
+    QByteArray text;
+    const QByteArray parts[] = {compactEntriesOf(objectToJson(answer.current.get())),
+                                compactEntriesOf(objectToJson(accounts.get())), systemEntries,
+                                compactEntriesOf(objectToJson(settings.get()))};
+    qsizetype size = messageEntry.size() + 2;
+    for (const QByteArray &part : parts)
+        size += part.size() + 1;
+    if (size > std::numeric_limits<int>::max())
+        return QByteArray();
+    text.reserve(int(size));
+    text.append('[');
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty())
+            return QByteArray();
+        text.append(part).append(',');
+    }
+    text.append(messageEntry).append(']');
+    return text;
+}
+
+void CLoginHandler::sendLoginAnswer(const QUuid &interactionGuid, const QByteArray &accepted)
+{
+    COXTMessage *identification = createIdentificationRequestMessage();
+    const QByteArray identificationText = objectToJson(identification);
+    delete identification;
+    // A session whose account was removed meanwhile was logged out already.
+    context().releaseSession(interactionGuid, {accepted, identificationText},
+                             sessionAccounts().contains(interactionGuid));
 }
 
 void CLoginHandler::refuseLogin(const QUuid &interactionGuid, const QString &login)
@@ -183,23 +276,6 @@ void CLoginHandler::recordSession(const QUuid &interactionGuid, const COXTAccoun
     CInteractionAccountRegistry::instance()->insert(interactionGuid, current);
     CClientSessionRegistry::instance()->insert(interactionGuid, account->login(), account->subdivisionGuid());
     sessionAccounts().insert(interactionGuid, account->objectGuid());
-}
-
-// The current account belongs to the account registry; the views and the
-// settings' copy are the message's.
-void CLoginHandler::sendLoginAnswer(const QUuid &interactionGuid, COXTCurrentAccount *current,
-                                    const CAccountViewCopy &copy, const CJsonGraphSnapshot &settingsCopy)
-{
-    SAccountView view = copy.build();
-    COXTObject *settings = objectFromJsonDocument(settingsCopy.document(), ReadPlain);
-    COXTMessage *accepted = createLoginAcceptedMessage(current, view.accountHolder, view.system, settings);
-    COXTMessage *identification = createIdentificationRequestMessage();
-    sendMessage(accepted, interactionGuid);
-    sendMessage(identification, interactionGuid);
-    removeMessageObject(accepted, current);
-    context().setLoggedIn(interactionGuid, true);
-    delete identification;
-    delete accepted;
 }
 
 void CLoginHandler::processClientIdentification(const QUuid &interactionGuid, const COXTMessage *message)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -44,8 +46,18 @@ private:
     QString peerAddressOf(const QUuid &interactionGuid) const;
     void recordSession(const QUuid &interactionGuid, const OXTCore::COXTAccount *account,
                        OXTCore::COXTCurrentAccount *current);
-    void sendLoginAnswer(const QUuid &interactionGuid, OXTCore::COXTCurrentAccount *current,
-                         const CAccountViewCopy &copy, const OXTCore::CJsonGraphSnapshot &settingsCopy);
+    // What a login's answer is made of, away from the project.
+    struct SLoginAnswerWork
+    {
+        std::unique_ptr<CAccountViewCopy> view;
+        std::unique_ptr<OXTCore::CJsonGraphSnapshot> settings;
+        std::unique_ptr<OXTCore::COXTCurrentAccount> current;
+    };
+    static QByteArray loginAnswerText(SLoginAnswerWork &answer);
+    // Empty when the text cannot be put together so.
+    static QByteArray joinedAnswerText(SLoginAnswerWork &answer);
+    // Sends the answer and then what waited for it, and lets the session's frames in.
+    void sendLoginAnswer(const QUuid &interactionGuid, const QByteArray &accepted);
     void processClientIdentification(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processIdentifyRequest(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void writeConnectLines(const QUuid &interactionGuid, const QString &user, const QString &address);
@@ -63,6 +75,12 @@ private:
         QString password;
     };
     QHash<QUuid, SDeferredLogin> m_deferredLogins;
+    // Answers are made in threads of their own, so that a large one keeps
+    // neither the dispatcher nor the password checks waiting; their sending
+    // comes back to the dispatcher's thread through the context. The threads
+    // end, their work done, before the context goes.
+    std::unique_ptr<QObject> m_answerContext;
+    QThreadPool m_answerThreads;
 };
 
 } // namespace OXTServer

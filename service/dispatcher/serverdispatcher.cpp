@@ -262,6 +262,28 @@ int CServerDispatcher::outstandingPackets(const QUuid &interactionGuid) const
     return manager ? manager->outstandingPacketCount(interactionGuid) : 0;
 }
 
+bool CServerDispatcher::holdSession(const QUuid &interactionGuid)
+{
+    CServerInteractionManager *manager = serverInteractionManager();
+    if (!manager)
+        return false;
+    manager->holdSending(interactionGuid);
+    manager->holdCommands(interactionGuid);
+    return true;
+}
+
+void CServerDispatcher::releaseSession(const QUuid &interactionGuid, const QVector<QByteArray> &ahead,
+                                       bool loggedIn)
+{
+    CServerInteractionManager *manager = serverInteractionManager();
+    if (!manager)
+        return;
+    manager->releaseSending(interactionGuid, ahead);
+    if (loggedIn)
+        manager->setLoggedIn(interactionGuid, true);
+    manager->releaseCommands(interactionGuid);
+}
+
 void CServerDispatcher::adoptUpload(CArchiveDataLoaderHelper *helper)
 {
     helper->moveToThread(thread());

@@ -146,6 +146,8 @@ private:
     QString peerAddress(const QUuid &interactionGuid) const override;
     void setLoggedIn(const QUuid &interactionGuid, bool loggedIn) override;
     int outstandingPackets(const QUuid &interactionGuid) const override;
+    bool holdSession(const QUuid &interactionGuid) override;
+    void releaseSession(const QUuid &interactionGuid, const QVector<QByteArray> &ahead, bool loggedIn) override;
     // The work runs in the pool of slow work, then the continuation in the
     // dispatcher's thread; the client's later messages wait meanwhile.
     void runAside(const QUuid &interactionGuid, const std::function<void()> &work,

@@ -1,5 +1,7 @@
 #include "serverinteractionmanager.h"
 
+#include <utility>
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
@@ -198,19 +200,58 @@ void CServerInteractionManager::send(const QByteArray &data, const QUuid &intera
         return;
     }
     CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
-    if (interaction && !data.isEmpty())
+    if (interaction && !data.isEmpty() && sendsNow(interactionGuid, data, highestPriority))
         interaction->sendCommand(data, highestPriority);
 }
 
+// A session answered aside is not logged in yet, but what goes to every
+// logged-in client waits for it too.
 void CServerInteractionManager::sendAll(const QByteArray &data, bool highestPriority)
 {
     if (m_state != Started || data.isEmpty())
         return;
     const auto interactions = m_interactions;
-    for (CInteraction *interaction : interactions) {
-        if (interaction->isAuthorized())
-            interaction->sendCommand(data, highestPriority);
+    for (auto it = interactions.cbegin(); it != interactions.cend(); ++it) {
+        if (!sendsNow(it.key(), data, highestPriority))
+            continue;
+        if (it.value()->isAuthorized())
+            it.value()->sendCommand(data, highestPriority);
     }
+}
+
+bool CServerInteractionManager::sendsNow(const QUuid &interactionGuid, const QByteArray &data, bool highestPriority)
+{
+    const auto session = m_sessions.find(interactionGuid);
+    if (session == m_sessions.end() || !session->sendingHeld)
+        return true;
+    session->heldSends.append(SHeldSend{data, highestPriority});
+    return false;
+}
+
+void CServerInteractionManager::holdSending(const QUuid &interactionGuid)
+{
+    if (!m_interactions.contains(interactionGuid))
+        return;
+    m_sessions[interactionGuid].sendingHeld = true;
+    m_awaitedLogins.remove(interactionGuid);
+}
+
+void CServerInteractionManager::releaseSending(const QUuid &interactionGuid, const QVector<QByteArray> &ahead)
+{
+    CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
+    const auto session = m_sessions.find(interactionGuid);
+    if (!interaction || session == m_sessions.end() || !session->sendingHeld)
+        return;
+    const QVector<SHeldSend> held = std::exchange(session->heldSends, QVector<SHeldSend>());
+    session->sendingHeld = false;
+    if (m_state != Started)
+        return;
+    for (const QByteArray &data : ahead) {
+        if (!data.isEmpty())
+            interaction->sendCommand(data, false);
+    }
+    for (const SHeldSend &send : held)
+        interaction->sendCommand(send.data, send.highestPriority);
 }
 
 // A connection logged out (its account removed) waits for a login again.
@@ -373,7 +414,7 @@ void CServerInteractionManager::slotCommandReceived(const QUuid &interactionGuid
 
 void CServerInteractionManager::queueForTurn(const QUuid &interactionGuid, SSessionFrames &session)
 {
-    if (session.inTurns || session.held || session.parked || session.frames.isEmpty())
+    if (session.inTurns || session.holds > 0 || session.parked || session.frames.isEmpty())
         return;
     session.inTurns = true;
     m_turns.enqueue(interactionGuid);
@@ -398,7 +439,7 @@ void CServerInteractionManager::takeTurn()
         if (session == m_sessions.end())
             continue;
         session->inTurns = false;
-        if (session->held || session->frames.isEmpty())
+        if (session->holds > 0 || session->frames.isEmpty())
             continue;
         if (answersBackedUp(guid)) {
             park(guid, *session);
@@ -464,16 +505,16 @@ void CServerInteractionManager::sendQueueDrained(const QUuid &interactionGuid)
 void CServerInteractionManager::holdCommands(const QUuid &interactionGuid)
 {
     if (m_interactions.contains(interactionGuid))
-        m_sessions[interactionGuid].held = true;
+        ++m_sessions[interactionGuid].holds;
 }
 
 void CServerInteractionManager::releaseCommands(const QUuid &interactionGuid)
 {
     const auto session = m_sessions.find(interactionGuid);
-    if (session == m_sessions.end() || !session->held)
+    if (session == m_sessions.end() || session->holds == 0)
         return;
-    session->held = false;
-    queueForTurn(interactionGuid, *session);
+    if (--session->holds == 0)
+        queueForTurn(interactionGuid, *session);
 }
 
 QUuid CServerInteractionManager::senderGuid() const

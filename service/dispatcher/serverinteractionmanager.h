@@ -7,6 +7,7 @@
 #include <QQueue>
 #include <QTcpSocket>
 #include <QUuid>
+#include <QVector>
 
 #include "transport/interactionmanager.h"
 #include "transport/multithreadtcpserver.h"
@@ -104,8 +105,17 @@ public:
     int outstandingPacketCount(const QUuid &interactionGuid) const;
     // The client's next frames wait in its queue, still counted against its
     // delivery bound, until they are released; it then takes its turns again.
+    // Holds nest: the frames move again once every hold is released.
     void holdCommands(const QUuid &interactionGuid);
     void releaseCommands(const QUuid &interactionGuid);
+    // What is sent to the client from now on, to it alone or to every
+    // logged-in client, waits in its order until the release, which sends
+    // the answers ahead first: a session that is answered aside gets what
+    // happened meanwhile after its answer.
+    // Also ends the connection's wait for a login: its login was accepted,
+    // and its answer may take longer than the wait's bound.
+    void holdSending(const QUuid &interactionGuid);
+    void releaseSending(const QUuid &interactionGuid, const QVector<QByteArray> &ahead);
 
 public slots:
     void slotTryRestart();
@@ -129,15 +139,24 @@ private:
     QUuid senderGuid() const;
     // The frames waiting for a session's turn; held while its last request
     // is worked on aside, parked while its answers wait to be taken.
+    struct SHeldSend
+    {
+        QByteArray data;
+        bool highestPriority = false;
+    };
     struct SSessionFrames
     {
         QQueue<QByteArray> frames;
-        bool held = false;
+        int holds = 0;
+        bool sendingHeld = false;
+        QVector<SHeldSend> heldSends;
         bool parked = false;
         bool inTurns = false;
         int handledSinceIdle = 0;
     };
 
+    // False when what is sent to the client waits for its release.
+    bool sendsNow(const QUuid &interactionGuid, const QByteArray &data, bool highestPriority);
     void queueForTurn(const QUuid &interactionGuid, SSessionFrames &session);
     void scheduleTurn();
     void takeTurn();

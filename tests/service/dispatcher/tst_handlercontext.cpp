@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "devicetestbed.h"
+#include "hangbound.h"
 #include "dispatcher/devicehandler.h"
 #include "dispatcher/directoryhandler.h"
 #include "dispatcher/handlercontext.h"
@@ -152,6 +153,19 @@ public:
                           + (loggedIn ? QStringLiteral(" logged in") : QStringLiteral(" logged out")));
     }
     int outstandingPackets(const QUuid &) const override { return 0; }
+    bool holdSession(const QUuid &) override { return true; }
+    // The texts ahead are noted by their messages' codes.
+    void releaseSession(const QUuid &interactionGuid, const QVector<QByteArray> &ahead, bool loggedIn) override
+    {
+        for (const QByteArray &text : ahead) {
+            std::unique_ptr<COXTObject> object(objectFromJson(text, ReadPlain));
+            const COXTMessage *message = objectCast<COXTMessage>(object.get());
+            m_happenings.note(
+                QStringLiteral("%1 to %2").arg(message ? message->code() : 0).arg(m_happenings.nameOf(interactionGuid)));
+        }
+        if (loggedIn)
+            setLoggedIn(interactionGuid, true);
+    }
     void runAside(const QUuid &, const std::function<void()> &work, const std::function<void()> &then) override
     {
         work();
@@ -286,7 +300,9 @@ QUuid tst_HandlerContext::logIn(const QString &name)
     m_context->connectInteraction(interactionGuid);
     QScopedPointer<COXTMessage> login(createLoginMessage(name, sha1Hash(name)));
     m_context->handlerFor(MsgLogin)(interactionGuid, login.data());
-    if (!m_happenings.lines().contains(name + QStringLiteral(" logged in")))
+    // An accepted login's answer is made aside and sent when it is ready.
+    const QString loggedIn = name + QStringLiteral(" logged in");
+    if (!QTest::qWaitFor([&] { return m_happenings.lines().contains(loggedIn); }, hangBound(5000)))
         return QUuid();
     m_sessions.insert(name, interactionGuid);
     return interactionGuid;
@@ -366,6 +382,9 @@ void tst_HandlerContext::handledMessages()
     const CDispatcherHandler::THandler handler = m_context->handlerFor(sent->code());
     QVERIFY(handler);
     const SHandlerOutcome outcome = handler(m_sessions.value(sender), sent.data());
+    // What an accepted login is answered comes when its answer is made.
+    if (!happened.isEmpty() && happened.last().endsWith(QLatin1String(" logged in")))
+        QTRY_COMPARE_WITH_TIMEOUT(m_happenings.lines(), happened, hangBound(5000));
     QCOMPARE(m_happenings.lines(), happened);
     QCOMPARE(outcomeText(outcome, m_happenings), forwarded);
 }

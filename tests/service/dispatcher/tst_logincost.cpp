@@ -12,6 +12,10 @@
 #include "dispatcher/loginthrottle.h"
 #include "host/servermanager.h"
 #include "model/accountoperations.h"
+#include "dispatcher/serverinteractionmanager.h"
+#include "dispatcher/serverreplyfactory.h"
+#include "dispatcher/serversharedata.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "platform/folders.h"
 
@@ -50,6 +54,12 @@ private slots:
     void repeatedFailuresAreSlowedNotRefused();
     void passwordCheckHoldsNoLock();
     void largeAnswerLetsWritersIn();
+    void answerIsTheProjectAsWritten_data();
+    void answerIsTheProjectAsWritten();
+    void othersAreAnsweredDuringALargeAnswer();
+    void changeDuringTheAnswerFollowsIt_data();
+    void changeDuringTheAnswerFollowsIt();
+    void slowAnswerOutlastsTheLoginTimeout();
     void addedAccountIsHashedByTheService();
     void identificationBeforeLoginWritesNothing();
     void clientJournalIsTrimmedWithTheLogs();
@@ -243,6 +253,255 @@ void tst_LoginCost::largeAnswerLetsWritersIn()
     QVERIFY2(longestWaitMs * 3 < answeredMs, qPrintable(QStringLiteral("a writer waited %1 ms, answered at %2 ms")
                                                             .arg(longestWaitMs.load())
                                                             .arg(answeredMs)));
+}
+
+// The answer is the text one writer makes of the project's own objects: the
+// session's account, the client views of the accounts, the system and the
+// settings, under the message. Only the GUIDs made for this login, the
+// message's and the session account's with its rights, are taken from the
+// answer. An account that sees every device and may edit them gets the
+// system as copied; one that may not, a view with its passwords blanked.
+void tst_LoginCost::answerIsTheProjectAsWritten_data()
+{
+    QTest::addColumn<QList<int>>("rights");
+    QTest::newRow("editor of devices") << QList<int>{OperationBrowseTrends, OperationEditDeviceParameters};
+    QTest::newRow("viewer") << QList<int>{OperationBrowseTrends};
+}
+
+void tst_LoginCost::answerIsTheProjectAsWritten()
+{
+    QFETCH(QList<int>, rights);
+    m_bed = new CDeviceTestBed;
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("chief"), rights),
+                          makeRightsAccount(QStringLiteral("crew"), {OperationBrowseTrends})}));
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        for (int i = 0; i < 3; ++i) {
+            COXTDevice *device = newDevice(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid());
+            device->setDeviceName(QStringLiteral("Буровая %1 \"Север\"").arg(i));
+            CDeviceTestBed::system()->deviceHolder()->insertDevice(device);
+        }
+    }
+    CClientConversation *client = connect();
+    QVERIFY(loginAndWait(client, QStringLiteral("chief"), QStringLiteral("chief")));
+    const QByteArray answer = client->firstText(3);
+    const QJsonArray entries = QJsonDocument::fromJson(answer).array();
+    QVERIFY(!entries.isEmpty());
+    const QJsonObject messageEntry = entries.last().toObject();
+    const QString sessionAccountGuid = messageEntry.value("Objects").toArray().first().toObject().value("Value").toString();
+    QString rightsGuid;
+    for (const QJsonValue &entry : entries) {
+        if (entry.toObject().value("ObjectGuid").toString() == sessionAccountGuid)
+            rightsGuid = entry.toObject().value("AccessTable").toString();
+    }
+    QVERIFY(!rightsGuid.isEmpty());
+
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
+    const COXTAccountHolder *accounts = data->accountHolder();
+    const COXTAccount *chief = nullptr;
+    auto *accountsView = new COXTAccountHolder;
+    accountsView->setObjectGuid(accounts->objectGuid());
+    for (COXTAccount *account : accounts->systemAccounts())
+        accountsView->insertSystemAccount(account->createClientView());
+    for (COXTAccount *account : accounts->userDefinedAccounts()) {
+        accountsView->insertUserDefinedAccount(account->createClientView());
+        chief = account->login() == QLatin1String("chief") ? account : chief;
+    }
+    QVERIFY(chief);
+    COXTCurrentAccount *session = chief->createCurrentAccount();
+    session->setObjectGuid(QUuid(sessionAccountGuid));
+    session->accessTable()->setObjectGuid(QUuid(rightsGuid));
+    COXTMessage *expected = createLoginAcceptedMessage(session, accountsView, data->system(), data->serverSettings());
+    expected->setObjectGuid(QUuid(messageEntry.value("ObjectGuid").toString()));
+    const QByteArray expectedText = objectToJson(expected);
+    removeMessageObject(expected, data->system());
+    removeMessageObject(expected, data->serverSettings());
+    delete expected;
+    int differsAt = 0;
+    while (differsAt < std::min(answer.size(), expectedText.size()) && answer.at(differsAt) == expectedText.at(differsAt))
+        ++differsAt;
+    QVERIFY2(answer == expectedText,
+             qPrintable(QStringLiteral("differs at %1 of %2: %3").arg(differsAt).arg(answer.size())
+                            .arg(QString::fromUtf8(answer.mid(std::max(0, differsAt - 80), 200)))));
+    QVERIFY(answer.contains("Буровая 2 \\\"Север\\\""));
+}
+
+// While a login's large answer is made, another manager logged in already is
+// answered as ever: the dispatcher goes on serving it.
+void tst_LoginCost::othersAreAnsweredDuringALargeAnswer()
+{
+    constexpr int kDevices = 4000;
+    m_bed = new CDeviceTestBed;
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("chief"), {OperationBrowseTrends})}));
+    const QUuid emptyCrew = CDeviceTestBed::addSubdivision(QStringLiteral("Crew"));
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        CServerSharedDataStorage::instance()->accountHolder()->insertUserDefinedAccount(
+            makeRightsAccount(QStringLiteral("watcher"), {OperationBrowseTrends}, emptyCrew));
+        for (int i = 0; i < kDevices; ++i) {
+            COXTDevice *device = newDevice(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid());
+            device->setDeviceName(QStringLiteral("Rig %1").arg(i));
+            CDeviceTestBed::system()->deviceHolder()->insertDevice(device);
+        }
+    }
+    CClientConversation *other = connect();
+    QVERIFY(loginAndWait(other, QStringLiteral("watcher"), QStringLiteral("watcher")));
+    other->clear();
+
+    // The large answer is only counted, not decoded: this thread stays free
+    // to see the other's answers as they come.
+    QTcpSocket socket;
+    auto *interaction = new CInteraction(&socket, &socket);
+    bool answered = false;
+    QObject::connect(interaction, &CInteraction::signalCommandReceived, &socket,
+                     [&answered](const QUuid &, const QByteArray &data) {
+                         answered = answered || data.contains("\"MessageType\":3,");
+                     });
+    socket.connectToHost(QHostAddress::LocalHost, m_bed->port);
+    QVERIFY(socket.waitForConnected(kWaitMs));
+    QElapsedTimer clock;
+    clock.start();
+    COXTMessage *login = createLoginMessage(QStringLiteral("chief"), sha1Hash(QStringLiteral("chief")));
+    interaction->sendCommand(objectToJson(login));
+    delete login;
+    qint64 longestWaitMs = 0;
+    int asked = 0;
+    QElapsedTimer wait;
+    while (!answered && clock.elapsed() < kWaitMs) {
+        if (other->countOf(MsgClientIdentification) == asked) {
+            if (asked > 0)
+                longestWaitMs = std::max(longestWaitMs, wait.elapsed());
+            other->send(createIdentificationRequestMessage());
+            ++asked;
+            wait.start();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const qint64 answeredMs = clock.elapsed();
+    QVERIFY(answered);
+    if (other->countOf(MsgClientIdentification) < asked)
+        longestWaitMs = std::max(longestWaitMs, wait.elapsed());
+    if (answeredMs < 400)
+        QSKIP("the answer was too quick to tell");
+    QVERIFY2(longestWaitMs * 3 < answeredMs, qPrintable(QStringLiteral("the other waited %1 ms, answered at %2 ms")
+                                                            .arg(longestWaitMs)
+                                                            .arg(answeredMs)));
+}
+
+// What another manager changes while a large answer is made, after the
+// session was recorded, reaches the new session after its answer: an account
+// added comes once, after it; its own account removed leaves it logged out.
+void tst_LoginCost::changeDuringTheAnswerFollowsIt_data()
+{
+    QTest::addColumn<bool>("removeOwnAccount");
+    QTest::newRow("account added") << false;
+    QTest::newRow("own account removed") << true;
+}
+
+void tst_LoginCost::changeDuringTheAnswerFollowsIt()
+{
+    QFETCH(bool, removeOwnAccount);
+    constexpr int kDevices = 4000;
+    m_bed = new CDeviceTestBed;
+    COXTAccount *chief = makeRightsAccount(QStringLiteral("chief"), {OperationBrowseTrends});
+    const QUuid chiefAccountGuid = chief->objectGuid();
+    QVERIFY(m_bed->start({chief, makeRightsAccount(QStringLiteral("keeper"), {OperationEditUsers, OperationBrowseTrends})}));
+    const QUuid emptyCrew = CDeviceTestBed::addSubdivision(QStringLiteral("Crew"));
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        for (int i = 0; i < kDevices; ++i) {
+            COXTDevice *device = newDevice(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid());
+            CDeviceTestBed::system()->deviceHolder()->insertDevice(device);
+        }
+    }
+    CClientConversation *keeper = connect();
+    QVERIFY(loginAndWait(keeper, QStringLiteral("keeper"), QStringLiteral("keeper")));
+
+    QTcpSocket socket;
+    auto *interaction = new CInteraction(&socket, &socket);
+    QList<qint32> types;
+    QObject::connect(interaction, &CInteraction::signalCommandReceived, &socket,
+                     [&types](const QUuid &, const QByteArray &data) {
+                         if (data.contains("\"MessageType\":3,")) {
+                             types.append(3);
+                             return;
+                         }
+                         QScopedPointer<COXTMessage> message(COXTMessage::decode(data));
+                         if (message)
+                             types.append(message->messageType());
+                     });
+    socket.connectToHost(QHostAddress::LocalHost, m_bed->port);
+    QVERIFY(socket.waitForConnected(kWaitMs));
+    COXTMessage *login = createLoginMessage(QStringLiteral("chief"), sha1Hash(QStringLiteral("chief")));
+    interaction->sendCommand(objectToJson(login));
+    delete login;
+    // The session is recorded before its answer is made.
+    CServerInteractionManager *manager = m_bed->dispatcher->serverInteractionManager();
+    QUuid chiefSession;
+    const auto chiefRecorded = [manager, &chiefSession] {
+        for (const QUuid &guid : manager->interactionGuids()) {
+            if (CClientSessionRegistry::instance()->contains(guid)
+                && CClientSessionRegistry::instance()->login(guid) == QLatin1String("chief"))
+                chiefSession = guid;
+        }
+        return !chiefSession.isNull();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(chiefRecorded(), kWaitMs);
+    const bool answeredBefore = types.contains(3);
+    if (removeOwnAccount) {
+        keeper->send(createRemoveUserMessage(chiefAccountGuid));
+        const auto removed = [] {
+            QReadLocker locker(CServerSharedDataStorage::lock());
+            for (const COXTAccount *account : CServerSharedDataStorage::instance()->accountHolder()->userDefinedAccounts()) {
+                if (account->login() == QLatin1String("chief"))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(removed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(types.contains(56), kWaitMs);
+        QCOMPARE(types.count(3), 1);
+        QVERIFY(!manager->isLoggedIn(chiefSession));
+    } else {
+        keeper->send(
+            createAddUserMessage(makeRightsAccount(QStringLiteral("newcomer"), {OperationBrowseTrends}, emptyCrew)));
+        QVERIFY(keeper->waitFor(36, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(types.contains(36), kWaitMs);
+        QCOMPARE(types.count(3), 1);
+        QCOMPARE(types.count(36), 1);
+        QVERIFY2(types.indexOf(3) < types.indexOf(36) && types.indexOf(56) < types.indexOf(36),
+                 qPrintable(QStringLiteral("%1").arg(types.size())));
+    }
+    if (answeredBefore)
+        QSKIP("the answer went before the other manager's change");
+}
+
+// A login accepted is no longer waited for, however long its answer takes:
+// the connection is not closed for want of a login meanwhile.
+void tst_LoginCost::slowAnswerOutlastsTheLoginTimeout()
+{
+    constexpr int kDevices = 4000;
+    constexpr int kLoginTimeoutMs = 1000;
+    m_bed = new CDeviceTestBed;
+    QVERIFY(m_bed->start({makeRightsAccount(QStringLiteral("chief"), {OperationBrowseTrends})}));
+    SLoginBounds bounds;
+    bounds.loginTimeoutMs = kLoginTimeoutMs;
+    m_bed->dispatcher->serverInteractionManager()->setLoginBounds(bounds);
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        for (int i = 0; i < kDevices; ++i) {
+            COXTDevice *device = newDevice(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid());
+            CDeviceTestBed::system()->deviceHolder()->insertDevice(device);
+        }
+    }
+    CClientConversation *client = connect();
+    QVERIFY(client->isConnected());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(loginAndWait(client, QStringLiteral("chief"), QStringLiteral("chief"), kWaitMs));
+    if (clock.elapsed() < kLoginTimeoutMs * 3 / 2)
+        QSKIP("the answer was too quick to tell");
 }
 
 // A hash sent as a new account's password is taken for a clear password: the
