@@ -60,7 +60,9 @@ run_one() {
     cp "$build/tests/fuzz/$target" "$program"
     local rc=0 before
     before=$(ls "$artifacts" | wc -l)
-    "$program" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=65536 \
+    # One process a target: nothing else adds to its corpus while it runs, so
+    # the engine need not list the folder again every second (-reload).
+    "$program" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=65536 -reload=0 \
         -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$work/$target/log.txt" 2>&1 || rc=$?
     local runs rate found
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target/log.txt" | tail -1)
