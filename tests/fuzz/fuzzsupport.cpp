@@ -98,6 +98,7 @@ void fail(const char *what, const QByteArray &input)
 {
     std::fprintf(stderr, "round trip failed: %s (input %d bytes: %s)\n", what, int(input.size()),
                  input.left(256).toHex().constData());
+    removePrivateRoot();
     std::abort();
 }
 

@@ -53,7 +53,7 @@ run_one() {
     cp -n "$here/corpus/$target/"* "$corpus/" 2>/dev/null || true
     # The code under test logs beside its program: a copy of its own keeps
     # each target's log lines out of the build folder and out of the others'
-    # file lock; only the last run's are kept.
+    # file lock. They are kept only from a run that failed.
     local program="$work/$target/run/$target"
     rm -rf "$work/$target/run"
     mkdir -p "$work/$target/run"
@@ -72,7 +72,8 @@ run_one() {
         "$found new artifacts ($work/$target)"
     # A crash, a leak or a time-out ends the run with a non-zero exit and an
     # artifact; either one fails the whole run.
-    [ "$rc" -eq 0 ] && [ "$found" -eq 0 ]
+    [ "$rc" -eq 0 ] && [ "$found" -eq 0 ] || return 1
+    rm -rf "$work/$target/run"
 }
 
 status=0
