@@ -198,12 +198,22 @@ COXTKVT80BaseArchiveDataBlock *newBlockWithBody(QDataStream &in, quint8 type)
 QByteArray uncompressBlob(const QByteArray &data)
 {
     constexpr quint32 kMaxPlainBlobBytes = 0x20000000;
+    // Deflate never packs more than 1032 bytes into one.
+    constexpr qint64 kMaxDeflateRatio = 1032;
     if (data.size() < 4)
         return QByteArray();
     const quint32 claimed = qFromBigEndian<quint32>(data.constData());
     if (claimed > kMaxPlainBlobBytes)
         return QByteArray();
-    return qUncompress(data);
+    // A damaged header may claim more than the stream can hold; qUncompress
+    // would reserve all of it up front. It grows its buffer while the stream
+    // goes on, so a smaller claim gives the same bytes.
+    const qint64 mostPlain = qint64(data.size() - 4) * kMaxDeflateRatio;
+    if (claimed <= mostPlain)
+        return qUncompress(data);
+    QByteArray bounded = data;
+    qToBigEndian<quint32>(quint32(mostPlain), bounded.data());
+    return qUncompress(bounded);
 }
 
 bool countFits(QDataStream &in, qint64 count, qint64 minElementBytes)

@@ -32,7 +32,8 @@ constexpr qint64 kMinStoredChannelInfoBytes = 5;
 
 // The plain bytes of a qCompress'ed blob, or an empty array when they cannot
 // be had: damaged data, or a size header beyond any day this system writes
-// (qUncompress would allocate what the header claims).
+// (qUncompress would allocate what the header claims). A header claiming
+// more than the compressed bytes can hold reserves only what they can.
 QByteArray uncompressBlob(const QByteArray &data);
 
 // A new block read from the stream (the caller owns it), or null for a type

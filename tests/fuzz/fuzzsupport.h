@@ -1,8 +1,9 @@
 #pragma once
 
-// What every fuzz target shares: one application object, private data and
-// log folders, silenced Qt messages, and the entry points the fuzzing
-// engine (or the replay program) calls.
+// What every fuzz target shares: one application object, a private data
+// folder (in memory where there is one, removed at exit), silenced Qt
+// messages, and the entry points the fuzzing engine (or the replay program)
+// calls. Log lines go beside the program, as they do for the service.
 
 #include <QByteArray>
 #include <QList>
@@ -13,8 +14,9 @@
 
 namespace OXTFuzz {
 
-// Creates the application object and points the data folders at a private
-// temporary folder; safe to call more than once.
+// Creates the application object and points the data, configuration, home
+// and runtime folders at a private temporary folder; safe to call more than
+// once.
 void setUpProcess();
 // The private folder set up by setUpProcess().
 QString dataRoot();

@@ -51,9 +51,18 @@ run_one() {
     local corpus="$work/$target/corpus" artifacts="$work/$target/artifacts/"
     mkdir -p "$corpus" "$artifacts"
     cp -n "$here/corpus/$target/"* "$corpus/" 2>/dev/null || true
+    # The code under test logs beside its program: a copy of its own keeps
+    # each target's log lines out of the build folder and out of the others'
+    # file lock. They are kept only from a run that failed.
+    local program="$work/$target/run/$target"
+    rm -rf "$work/$target/run"
+    mkdir -p "$work/$target/run"
+    cp "$build/tests/fuzz/$target" "$program"
     local rc=0 before
     before=$(ls "$artifacts" | wc -l)
-    "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=65536 \
+    # One process a target: nothing else adds to its corpus while it runs, so
+    # the engine need not list the folder again every second (-reload).
+    "$program" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=65536 -reload=0 \
         -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$work/$target/log.txt" 2>&1 || rc=$?
     local runs rate found
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target/log.txt" | tail -1)
@@ -63,7 +72,8 @@ run_one() {
         "$found new artifacts ($work/$target)"
     # A crash, a leak or a time-out ends the run with a non-zero exit and an
     # artifact; either one fails the whole run.
-    [ "$rc" -eq 0 ] && [ "$found" -eq 0 ]
+    [ "$rc" -eq 0 ] && [ "$found" -eq 0 ] || return 1
+    rm -rf "$work/$target/run"
 }
 
 status=0

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 using namespace OXTCore;
 using namespace OXTTest;
 
@@ -79,6 +81,44 @@ COXTKVT80ArchiveDataDayItem *pieceOf(const QString &layout)
     return day(channels, {stream(index, blocks)});
 }
 
+// While it lives, the process may map only what it maps now and the headroom
+// more: a large allocation fails at once instead of being granted untouched.
+class CAddressSpaceBound
+{
+public:
+    explicit CAddressSpaceBound(qint64 headroom)
+    {
+        const qint64 mapped = mappedBytes();
+        if (mapped <= 0 || getrlimit(RLIMIT_AS, &m_saved) != 0)
+            return;
+        rlimit bounded = m_saved;
+        bounded.rlim_cur = qMin<rlim_t>(m_saved.rlim_max, rlim_t(mapped + headroom));
+        m_set = setrlimit(RLIMIT_AS, &bounded) == 0;
+    }
+    ~CAddressSpaceBound()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_AS, &m_saved);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    static qint64 mappedBytes()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmSize:"))
+                return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return 0;
+    }
+
+    rlimit m_saved{};
+    bool m_set = false;
+};
+
 QByteArray throwingCompressor(const QByteArray &, int)
 {
     throw std::bad_alloc();
@@ -105,6 +145,7 @@ private slots:
     void damagedStoredRowKept_data();
     void damagedStoredRowKept();
     void damagedCodesRowKept();
+    void overstatedSizeHeaderTakesNoMoreMemory();
     void stepLogOfForLog();
     void compressionRetries();
     void handOversReadBackAsPlainMerges_data();
@@ -317,6 +358,34 @@ void tst_ArchiveDayMerge::damagedCodesRowKept()
     QVERIFY(d.getCodesData(1, hex("FFFF 01"), false, true).isNull());
     QVERIFY(d.getCodesData(1, hex("0100 03 0001"), false, true).isNull());
     QCOMPARE(d.getCodesData(1, QByteArray(), false, false), hex("0000"));
+}
+
+// A stored row's size header claims more than its few bytes can hold: the
+// merge reads it as the true header would, without reserving the claim.
+void tst_ArchiveDayMerge::overstatedSizeHeaderTakesNoMoreMemory()
+{
+    auto codesDay = [](const QByteArray &brigade, const QByteArray &channel, int event) {
+        auto *made = day({channelInfo(0, channel)}, {stream(5, events({{quint64(event), event}}))});
+        auto *codes = new COXTKVT80ArchiveDataCodesInfo;
+        codes->setCodeValues({{1, brigade}});
+        made->addArchiveDataCodesInfo(codes);
+        return made;
+    };
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(codesDay("12", "A", 1));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(codesDay("34", "B", 2));
+    const QByteArray channels = qCompress(stored->channelsData(false));
+    const QByteArray codes = qCompress(bytesOf([&stored](QDataStream &out) { stored->writeCodesBlob(out); }));
+    // 496 MiB: under the bound of any day, a thousand times what the bytes hold.
+    const QByteArray claim = hex("1F000000");
+    const QByteArray channelsMerged = d->getChannelsData(Device, 1, channels, true, false);
+    const QByteArray codesMerged = d->getCodesData(1, codes, true, false);
+    QVERIFY(!channelsMerged.isNull());
+    QVERIFY(!codesMerged.isNull());
+    // More than the merge's own output buffer, far less than the claim.
+    CAddressSpaceBound bound(160 << 20);
+    QVERIFY(bound.isSet());
+    QCOMPARE(d->getChannelsData(Device, 1, claim + channels.mid(4), true, false), channelsMerged);
+    QCOMPARE(d->getCodesData(1, claim + codes.mid(4), true, false), codesMerged);
 }
 
 void tst_ArchiveDayMerge::stepLogOfForLog()
