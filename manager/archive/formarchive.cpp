@@ -148,8 +148,11 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
 
     subdivisionCombo = new CTreeComboBox(this);
     subdivisionCombo->setObjectName(QStringLiteral("subdivisionCombo"));
-    subdivisionModel = new QStandardItemModel(this);
-    subdivisionCombo->setModel(subdivisionModel);
+    intervalChoice = new CArchiveWindowChoice(
+        *this, {ui->comboBoxServerConnection, subdivisionCombo, ui->radioButtonDateIntervalStandard,
+                ui->comboBoxDateIntervalStandard, ui->radioButtonDateIntevalCustom, ui->dateEditDateIntervalFrom,
+                ui->dateEditDateIntervalTo, ui->comboBoxStartShift, ui->comboBoxDurationShift, ui->labelShift,
+                ui->scrollAreaChartsTableWidgetContents});
     ui->verticalLayoutSubdivision->addWidget(subdivisionCombo);
     QWidget::setTabOrder(ui->comboBoxTypeOfInformation, subdivisionCombo);
     QWidget::setTabOrder(subdivisionCombo, ui->treeViewInfo);
@@ -168,7 +171,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     ui->comboBoxCameraNumber->hide();
     ui->labelCameraNumber->hide();
 
-    intervalChoice.fillServerConnectionCombo();
+    intervalChoice->fillServerConnectionCombo();
 
     codesModel->setColumnCount(1);
     codesProxyModel->setSourceModel(codesModel);
@@ -182,7 +185,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     ui->treeViewInfo->setContextMenuPolicy(Qt::CustomContextMenu);
     codesSelectionModel = ui->treeViewInfo->selectionModel();
 
-    intervalChoice.fillSubdivisionCombo();
+    intervalChoice->fillSubdivisionCombo();
     slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
 
     gridSplitter = new QSplitter(this);
@@ -203,11 +206,11 @@ CFormArchive::~CFormArchive()
     delete ui;
     ui = nullptr;
     delete subdivisionCombo;
-    delete subdivisionModel;
+    delete intervalChoice;
     delete codesModel;
     delete codesProxyModel;
     subdivisionCombo = nullptr;
-    subdivisionModel = nullptr;
+    intervalChoice = nullptr;
     codesModel = nullptr;
     codesProxyModel = nullptr;
 
@@ -349,7 +352,7 @@ void CFormArchive::fillCombos()
     ui->comboBoxTypeOfInformation->setCurrentIndex(0);
 
     for (int hour = 0; hour < 24; ++hour)
-        ui->comboBoxStartShift->addItem(intervalChoice.hourText(qint8(hour)), hour);
+        ui->comboBoxStartShift->addItem(CArchiveWindowChoice::hourText(qint8(hour)), hour);
     ui->comboBoxStartShift->setCurrentIndex(0);
     static const SText durations[] = {
         QT_TRANSLATE_NOOP3("QObject", "1 hour", "FormArchive"),   QT_TRANSLATE_NOOP3("QObject", "2 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "3 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "4 hours", "FormArchive"),
@@ -362,7 +365,7 @@ void CFormArchive::fillCombos()
     for (const SText &text : durations)
         ui->comboBoxDurationShift->addItem(text.translated(), data++);
     ui->comboBoxDurationShift->setCurrentIndex(23);
-    intervalChoice.updateShiftLabel();
+    intervalChoice->updateShiftLabel();
 }
 
 void CFormArchive::prepareButtons()
@@ -438,7 +441,8 @@ void CFormArchive::wireConnections()
             &CFormArchive::slotTypeOfInformationComboCurrentIndexChanged);
     connect(ui->comboBoxDateIntervalStandard, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CFormArchive::slotDateIntervalStandardComboCurrentIndexChanged);
-    connect(subdivisionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
+    connect(intervalChoice, &CArchiveWindowChoice::signalSubdivisionChanged, this,
+            &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
     connect(codesSelectionModel, &QItemSelectionModel::selectionChanged, this,
             &CFormArchive::slotSelectionCodesModelSelectionChanged);
     connect(ui->comboBoxStartShift, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -513,7 +517,7 @@ void CFormArchive::closeEvent(QCloseEvent *event)
             break;
         }
     }
-    intervalChoice.saveChartsDisplayState();
+    intervalChoice->saveChartsDisplayState();
     if (mediaFrame && mediaSplitter)
         videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
     QDialog::closeEvent(event);
@@ -521,7 +525,7 @@ void CFormArchive::closeEvent(QCloseEvent *event)
 
 void CFormArchive::accept()
 {
-    intervalChoice.saveChartsDisplayState();
+    intervalChoice->saveChartsDisplayState();
     if (mediaFrame && mediaSplitter)
         videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
     QDialog::accept();

@@ -82,7 +82,7 @@ void traceBuildStage(const char *stage);
 //
 // The main window connects the load signals to its uploads and deletes the
 // window once it has finished.
-class CFormArchive : public CManagerWaitDialog
+class CFormArchive : public CManagerWaitDialog, private IArchiveWindowChoiceOwner
 {
     Q_OBJECT
 
@@ -94,7 +94,7 @@ public:
     QString formName() const override;
 
     // The window's parts, each with one job; the slots hand their work to them.
-    CArchiveWindowChoice intervalChoice{*this};
+    CArchiveWindowChoice *intervalChoice = nullptr;
     CArchiveWindowCodesTree codesTree{*this};
     CArchiveWindowGrid chartGrid{*this};
     CArchiveWindowDisplay archiveDisplay{*this};
@@ -105,8 +105,6 @@ public:
     // Members, in the order the window's parts rely on.
     TCodesStore codesStore;
     SDialogArchiveUi *ui = nullptr;
-    CTreeComboBox *subdivisionCombo = nullptr;
-    QStandardItemModel *subdivisionModel = nullptr;
     QStandardItemModel *eventsModel = nullptr;
     QStandardItemModel *worksModel = nullptr;
     QStandardItemModel *timeModel = nullptr;
@@ -316,6 +314,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the choice asks of the window.
+    QString choiceSettingsPath() const override;
+    bool isLoadingSettings() const override;
+    const SArchiveChannelsRequest &shownChannelsRequest() const override;
+    bool shiftMovesShownDays() const override;
+    bool archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const override;
+    void showShiftedDays(const SArchiveChannelsRequest &request, bool ask) override;
+    SArchiveChartsLayout chartsLayout() const override;
+
+    CTreeComboBox *subdivisionCombo = nullptr;
+
     int chartIndexOfSender() const;
 
     void buildActionsAndMenus();

@@ -48,22 +48,7 @@ bool hasDataOn(const QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos,
     return info && info->getDateItem(date);
 }
 
-// A window end that falls on midnight ends at 23:59:59.999 of the day before.
-QDateTime shiftWindowEnd(const QDateTime &begin, int hours)
-{
-    QDateTime end = begin.addSecs(qint64(hours) * 3600);
-    if (end.time() == QTime(0, 0))
-        end = end.addMSecs(-1);
-    return end;
-}
-
 } // namespace
-
-void CArchiveWindowChoice::shiftHours(int &startHour, int &durationHours) const
-{
-    startHour = qBound(0, w.ui->comboBoxStartShift->currentData().toInt(), 23);
-    durationHours = qBound(1, w.ui->comboBoxDurationShift->currentData().toInt(), 24);
-}
 
 void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection &, const QItemSelection &)
 {
@@ -211,7 +196,7 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
     while (names.size() < 5)
         names.append(QString());
 
-    intervalChoice.saveChartsDisplayState();
+    intervalChoice->saveChartsDisplayState();
     SArchiveChannelsRequest request;
     request.deviceGuid = deviceData.value<QUuid>();
     request.dates = {day};
@@ -257,12 +242,12 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
 
     int start = 0;
     int hours = 24;
-    w.intervalChoice.shiftHours(start, hours);
+    w.intervalChoice->shiftHours(start, hours);
     QDateTime begin;
     QDateTime end;
     if (dateItems.size() == 1) {
         begin = QDateTime(days.first(), QTime(start, 0));
-        end = shiftWindowEnd(begin, hours);
+        end = CArchiveWindowChoice::shiftWindowEnd(begin, hours);
         if (start + hours > 24 && hasDataOn(w.codesInfos, device, days.last().addDays(1)))
             days.append(days.last().addDays(1));
     } else {
@@ -271,7 +256,7 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
     }
 
     w.shiftWindowRequest = true;
-    w.intervalChoice.saveChartsDisplayState();
+    w.intervalChoice->saveChartsDisplayState();
     SArchiveChannelsRequest request;
     request.deviceGuid = device;
     request.dates = days;
@@ -304,7 +289,7 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
 
 void CArchiveWindowDisplay::requestArchiveChannels(bool periodic)
 {
-    const QUuid guid = w.intervalChoice.currentConnectionGuid();
+    const QUuid guid = w.intervalChoice->currentConnectionGuid();
     CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
@@ -336,7 +321,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
 {
     if (!archiveChannelsInfo || !archiveChannelsInfo2 || !mediaInfo)
         return;
-    if (intervalChoice.currentConnectionGuid() != connectionGuid || clientDbRequestId != sentChannelsRequest.requestId
+    if (intervalChoice->currentConnectionGuid() != connectionGuid || clientDbRequestId != sentChannelsRequest.requestId
         || archiveChannelsInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
         || mediaInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
         || archiveChannelsInfo->getDates() != sentChannelsRequest.request.dates)
@@ -370,35 +355,6 @@ void CFormArchive::slotUpdateChartChannelsTimeout()
 void CFormArchive::slotLoadChannelData(const QList<quint16> &index)
 {
     archiveDisplay.buildArchiveDisplay(shownChannelsInfo, false, true, index);
-}
-
-void CArchiveWindowChoice::applyShiftToRequest()
-{
-    if (w.settingsLoading || !w.shiftWindowRequest || w.channelsRequest.itemCount > 1 || w.charts.isEmpty()
-        || w.channelsRequest.dates.isEmpty())
-        return;
-    int start = 0;
-    int hours = 24;
-    shiftHours(start, hours);
-    const QDateTime begin(w.channelsRequest.dates.first(), QTime(start, 0));
-    const QDateTime end = shiftWindowEnd(begin, hours);
-    QList<QDate> days = w.channelsRequest.getDates();
-    const QDate last = days.last();
-    if (end.date() < last && days.size() > 1)
-        days.removeLast();
-    bool ask = false;
-    if (end.date() > last) {
-        ask = true;
-        if (hasDataOn(w.codesInfos, w.channelsRequest.deviceGuid, end.date()))
-            days.append(end.date());
-    }
-    w.channelsRequest.windowBegin = begin;
-    w.channelsRequest.windowEnd = end;
-    w.channelsRequest.dates = days;
-    if (ask)
-        w.archiveDisplay.requestArchiveChannels(false);
-    else
-        w.archiveDisplay.buildArchiveDisplay(w.shownChannelsInfo, false, false, {0});
 }
 
 } // namespace OXTGui

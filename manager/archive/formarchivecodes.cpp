@@ -50,14 +50,14 @@ void CArchiveWindowCodesTree::requestArchiveCodes(bool periodic)
         qDeleteAll(w.codesInfos);
         w.codesInfos.clear();
     }
-    const QUuid guid = w.intervalChoice.currentConnectionGuid();
+    const QUuid guid = w.intervalChoice->currentConnectionGuid();
     CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
 
     QDate from;
     QDate to;
-    w.intervalChoice.getDateInterval(from, to);
+    w.intervalChoice->getDateInterval(from, to);
     w.codesRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
     w.codesRequest.periodic = periodic;
 
@@ -79,7 +79,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
 {
     traceBuildStage("0");
     // Only what the window keeps is claimed; the connection holder frees the rest.
-    if (intervalChoice.currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId)
+    if (intervalChoice->currentConnectionGuid() != connectionGuid || clientDbRequestId != codesRequest.requestId)
         return;
 
     if (codesRequest.periodic) {

@@ -252,7 +252,7 @@ void CArchiveWindowCodesTree::buildCodesTree(bool refresh)
         clearCodesStore();
     if (w.ui->comboBoxServerConnection->count() == 0 || w.ui->comboBoxTypeOfInformation->count() == 0)
         return;
-    const QUuid guid = w.intervalChoice.currentConnectionGuid();
+    const QUuid guid = w.intervalChoice->currentConnectionGuid();
     OXTClient::CClientConnection *connection =
         guid.isNull() ? nullptr : OXTClient::CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != OXTClient::CClientConnection::Connected)

@@ -36,7 +36,7 @@ constexpr int kMaxChannels = 1000;
 void CArchiveWindowCodesTree::saveCodesSelection()
 {
     w.savedCodesSelection.keys.clear();
-    w.savedCodesSelection.connectionGuid = w.intervalChoice.currentConnectionGuid();
+    w.savedCodesSelection.connectionGuid = w.intervalChoice->currentConnectionGuid();
     for (const QModelIndex &index : w.codesSelectionModel->selectedIndexes()) {
         QStandardItem *item = w.codesModel->itemFromIndex(w.codesProxyModel->mapToSource(index));
         if (item)
@@ -67,7 +67,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
         w.codesTree.saveCodesSelection();
 
     std::optional<CConnectedMirror> mirror;
-    mirror.emplace(w.intervalChoice.currentConnectionGuid());
+    mirror.emplace(w.intervalChoice->currentConnectionGuid());
     if (!mirror->isValid())
         return;
     OXTCore::COXTSystem *system = mirror->system();

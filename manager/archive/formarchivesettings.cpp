@@ -30,7 +30,6 @@ const char kProductivityGroup[] = "AnalysisProductivity";
 const char kWeightKey[] = "Weight";
 const char kDurationKey[] = "Duration";
 const char kButtonsGroup[] = "ChartSettingsButton";
-const char kNoConnectionGroup[] = "DatesInterval";
 const char kStandardIntervalKey[] = "StandartInterval";
 const char kStandardCheckedKey[] = "CheckBoxStandart";
 const char kIntervalStartKey[] = "UserIntervalStart";
@@ -148,22 +147,11 @@ const SMarkerButton kMarkerButtons[] = {
 
 } // namespace
 
-QString CArchiveWindowChoice::getSettingsPath() const
-{
-    return w.settingsPath();
-}
-
-QString CArchiveWindowChoice::connectionSettingsGroup() const
-{
-    const QUuid guid = currentConnectionGuid();
-    return guid.isNull() ? QString::fromLatin1(kNoConnectionGroup) : guid.toString();
-}
-
 void CFormArchive::slotLoadSettings()
 {
     if (settingsLoading)
         CManagerSavedGeometryDialog::slotLoadSettings();
-    QSettings settings(intervalChoice.getSettingsPath(), QSettings::IniFormat);
+    QSettings settings(intervalChoice->getSettingsPath(), QSettings::IniFormat);
 
     if (settingsLoading) {
         settings.beginGroup(QLatin1String(kCodesTreeSplitterGroup));
@@ -203,7 +191,7 @@ void CFormArchive::slotLoadSettings()
 
     // The widget changes run the interval and shift slots, which neither save
     // nor ask while the settings load.
-    settings.beginGroup(intervalChoice.connectionSettingsGroup());
+    settings.beginGroup(intervalChoice->connectionSettingsGroup());
     applyIndex(settings, kStandardIntervalKey, 0, ui->comboBoxDateIntervalStandard);
     bool standard = true;
     if (readBool(settings, kStandardCheckedKey, true, standard)) {
@@ -234,7 +222,7 @@ void CFormArchive::slotLoadSettings()
 void CFormArchive::slotFinished()
 {
     CManagerSavedGeometryDialog::slotFinished();
-    const QString path = intervalChoice.getSettingsPath();
+    const QString path = intervalChoice->getSettingsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings settings(path, QSettings::IniFormat);
 
@@ -257,7 +245,7 @@ void CFormArchive::slotFinished()
     if (isWaiting())
         return;
 
-    settings.beginGroup(intervalChoice.connectionSettingsGroup());
+    settings.beginGroup(intervalChoice->connectionSettingsGroup());
     settings.setValue(QLatin1String(kStandardCheckedKey), ui->radioButtonDateIntervalStandard->isChecked());
     settings.setValue(QLatin1String(kStandardIntervalKey), ui->comboBoxDateIntervalStandard->currentIndex());
     settings.setValue(QLatin1String(kIntervalStartKey), ui->dateEditDateIntervalFrom->date());
@@ -271,7 +259,7 @@ void CFormArchive::slotSaveChartSettingsButton()
 {
     if (settingsLoading)
         return;
-    const QString path = intervalChoice.getSettingsPath();
+    const QString path = intervalChoice->getSettingsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kButtonsGroup));

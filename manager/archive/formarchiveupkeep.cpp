@@ -83,7 +83,7 @@ using TEntryCriterion = std::function<bool(const SWalkedEntry &walked)>;
 // The connection chosen in the window when it is that one.
 bool isCurrentConnection(const CFormArchive &window, const QUuid &connectionGuid)
 {
-    return window.ui->comboBoxServerConnection->count() > 0 && window.intervalChoice.currentConnectionGuid() == connectionGuid;
+    return window.ui->comboBoxServerConnection->count() > 0 && window.intervalChoice->currentConnectionGuid() == connectionGuid;
 }
 
 // The walk over the groups, days and entries of the store shared by the
@@ -338,7 +338,7 @@ void CFormArchive::slotConnectionChangedOXTObject(const QUuid &connectionGuid, c
         if (geoCodeMapsOfChange(system, oxtObjectGuid, offset, oldValue, filters))
             refresh.refreshEntriesByGeoCodes(filters);
     } else if (baseClassId == OXTCore::COXTSubdivision::ClassID && offset == OXTCore::COXTSubdivision::NamePropertyId) {
-        intervalChoice.refreshSubdivisionCombo();
+        intervalChoice->refreshSubdivisionCombo();
         refresh.refreshEntriesOfSubdivision(oxtObjectGuid);
     } else if (baseClassId == OXTCore::COXTDevice::ClassID && offset == OXTCore::COXTDevice::SubDivisionGuidPropertyId) {
         refresh.refreshEntriesOfDevice(oxtObjectGuid);
@@ -458,14 +458,14 @@ void CFormArchive::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const Q
 void CFormArchive::slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &, const QUuid &)
 {
     if (isCurrentConnection(*this, connectionGuid))
-        intervalChoice.refreshSubdivisionCombo();
+        intervalChoice->refreshSubdivisionCombo();
 }
 
 void CFormArchive::slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid)
 {
     if (!isCurrentConnection(*this, connectionGuid))
         return;
-    intervalChoice.refreshSubdivisionCombo();
+    intervalChoice->refreshSubdivisionCombo();
     CConnectedMirror mirror(*this, connectionGuid);
     if (mirror.system())
         CCodesTreeRefresh(*this, mirror.system()).refreshEntriesOfSubdivision(subdivisionGuid);

@@ -154,7 +154,7 @@ private:
     // The settings group of the window's current server connection.
     static QString group(const CFormArchive &window)
     {
-        const QUuid guid = window.intervalChoice.currentConnectionGuid();
+        const QUuid guid = window.intervalChoice->currentConnectionGuid();
         return guid.isNull() ? QStringLiteral("DatesInterval") : guid.toString();
     }
     QSettings storedSettings() const
@@ -263,7 +263,7 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QFile::remove(CLogger::logFilePath(CLogger::PublicDocuments));
     CFormArchive window;
     QCOMPARE(window.formName(), QStringLiteral("FormArchive"));
-    QCOMPARE(window.intervalChoice.getSettingsPath(),
+    QCOMPARE(window.intervalChoice->getSettingsPath(),
              m_appData.path() + QStringLiteral("/R-7092/ManagerSettings/FormsSettings/FormArchive"));
     QVERIFY(window.settingsLoading);
 
@@ -367,9 +367,9 @@ void tst_FormArchive::withoutConnectionsOffersNone()
     settle(window);
     auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
     QCOMPARE(comboTexts(servers), QStringList{QStringLiteral("No available server connections")});
-    QVERIFY(window.intervalChoice.currentConnectionGuid().isNull());
-    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
-    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("- All -"));
+    QVERIFY(window.intervalChoice->currentConnectionGuid().isNull());
+    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -"));
+    QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("- All -"));
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
     // The interval is kept under the group for no connection.
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(3);
@@ -415,7 +415,7 @@ void tst_FormArchive::subdivisionChoiceFiltersTheCodesTree()
     }
     QStringList expected{QStringLiteral("Aurora"), QStringLiteral("North(North-1(Deep))"), top};
     std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a < b; });
-    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -, ") + expected.join(QStringLiteral(", ")));
+    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -, ") + expected.join(QStringLiteral(", ")));
 
     // Codes-tree rows by the first subdivision of their filter list.
     const QList<QUuid> rows{north, northOne, northDeep, south, QUuid()};
@@ -427,27 +427,27 @@ void tst_FormArchive::subdivisionChoiceFiltersTheCodesTree()
     QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
 
     QModelIndex northIndex;
-    QVERIFY(window.intervalChoice.findSubdivisionIndex(north, northIndex));
-    window.subdivisionCombo->setCurrentModelIndex(northIndex);
-    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("North"));
+    QVERIFY(window.intervalChoice->findSubdivisionIndex(north, northIndex));
+    child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(northIndex);
+    QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("North"));
     QCOMPARE(window.codesProxyModel->filterGuids, (QList<QUuid>{north, northOne, northDeep}));
     QCOMPARE(window.codesProxyModel->rowCount(), 3);
 
     QModelIndex deepIndex;
-    QVERIFY(window.intervalChoice.findSubdivisionIndex(northDeep, deepIndex));
-    window.subdivisionCombo->setCurrentModelIndex(deepIndex);
+    QVERIFY(window.intervalChoice->findSubdivisionIndex(northDeep, deepIndex));
+    child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(deepIndex);
     QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{northDeep});
     QCOMPARE(window.codesProxyModel->rowCount(), 1);
 
     // A refresh keeps the chosen node without recomputing the filter; a node
     // that is gone falls back to "- All -".
     window.codesProxyModel->filterGuids = {north};
-    window.intervalChoice.refreshSubdivisionCombo();
-    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("Deep"));
+    window.intervalChoice->refreshSubdivisionCombo();
+    QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("Deep"));
     QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{north});
-    QVERIFY(!window.intervalChoice.findSubdivisionIndex(QUuid::createUuid(), deepIndex));
+    QVERIFY(!window.intervalChoice->findSubdivisionIndex(QUuid::createUuid(), deepIndex));
 
-    window.subdivisionCombo->setCurrentModelIndex(window.subdivisionModel->index(0, 0));
+    child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(window.intervalChoice->subdivisionModel()->index(0, 0));
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
     QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
 }
@@ -516,10 +516,10 @@ void tst_FormArchive::customDatesStayInOrder()
     QDate gotFrom;
     QDate gotTo;
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(1);
-    window.intervalChoice.getDateInterval(gotFrom, gotTo);
+    window.intervalChoice->getDateInterval(gotFrom, gotTo);
     QCOMPARE(gotFrom, QDate::currentDate().addDays(-1));
     child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
-    window.intervalChoice.getDateInterval(gotFrom, gotTo);
+    window.intervalChoice->getDateInterval(gotFrom, gotTo);
     QCOMPARE(gotFrom, QDate(2026, 2, 20));
     QCOMPARE(gotTo, QDate(2026, 2, 20));
 
@@ -530,7 +530,7 @@ void tst_FormArchive::customDatesStayInOrder()
     }
     QDate untouchedFrom;
     QDate untouchedTo;
-    window.intervalChoice.getDateInterval(untouchedFrom, untouchedTo);
+    window.intervalChoice->getDateInterval(untouchedFrom, untouchedTo);
     QVERIFY(untouchedFrom.isNull() && untouchedTo.isNull());
 }
 
@@ -557,20 +557,20 @@ void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
     QCOMPARE(storedSettings().value(group(window) + "/CheckBoxStandart").toBool(), false);
 
     // While the settings load nothing is saved nor asked for.
-    QFile::remove(window.intervalChoice.getSettingsPath());
+    QFile::remove(window.intervalChoice->getSettingsPath());
     window.settingsLoading = true;
     asked = window.codesRequest.requestId;
     standard->setCurrentIndex(2);
     child<QRadioButton>(window, "radioButtonDateIntervalStandard")->setChecked(false);
     custom->setChecked(true);
     QCOMPARE(window.codesRequest.requestId, asked);
-    QVERIFY(!QFile::exists(window.intervalChoice.getSettingsPath()));
+    QVERIFY(!QFile::exists(window.intervalChoice->getSettingsPath()));
     // The standard combo still moves the choice to the standard interval.
     standard->setCurrentIndex(3);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
     // OK always saves.
     window.slotEditDateIntervalOK();
-    QVERIFY(QFile::exists(window.intervalChoice.getSettingsPath()));
+    QVERIFY(QFile::exists(window.intervalChoice->getSettingsPath()));
     QCOMPARE(window.codesRequest.requestId, asked);
     window.settingsLoading = false;
 }
@@ -590,10 +590,10 @@ void tst_FormArchive::okAppliesTheCustomIntervalOnce()
     QVERIFY(window.codesRequest.requestId > asked);
     // Pressed again without an edit: saved, nothing asked.
     asked = window.codesRequest.requestId;
-    QFile::remove(window.intervalChoice.getSettingsPath());
+    QFile::remove(window.intervalChoice->getSettingsPath());
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(window.codesRequest.requestId, asked);
-    QVERIFY(QFile::exists(window.intervalChoice.getSettingsPath()));
+    QVERIFY(QFile::exists(window.intervalChoice->getSettingsPath()));
     // An edit makes the next press ask again.
     child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 1, 9));
     QVERIFY(!window.customIntervalApplied);
@@ -784,7 +784,7 @@ void tst_FormArchive::markerButtonsAreSavedWhenToggled()
     const QStringList buttons{"pushButtonShowGrid", "pushButtonShowHour", "pushButtonShowDate",
                               "pushButtonShowGeo",  "pushButtonShowWork", "pushButtonShowWarning"};
     for (int i = 0; i < keys.size(); ++i) {
-        QFile::remove(window.intervalChoice.getSettingsPath());
+        QFile::remove(window.intervalChoice->getSettingsPath());
         auto *button = child<QPushButton>(window, qPrintable(buttons[i]));
         button->toggle();
         QSettings settings = storedSettings();
@@ -918,7 +918,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QCOMPARE(dateLabel->text(), QStringLiteral("-"));
     dateLabel->setText(QStringLiteral("02.03.2026"));
     QVERIFY(window.codesRequest.requestId > asked);
-    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_a->guid());
+    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
 
     // The only one going away: no clearing, the list falls back.
@@ -927,13 +927,13 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
     QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
-    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
+    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -"));
 
     // The first one coming up: taken up, its subdivisions and settings loaded.
     m_b->connectToServer();
     QVERIFY(waitState(m_b, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window.subdivisionModel->rowCount() > 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.intervalChoice->subdivisionModel()->rowCount() > 1, kWaitMs);
     QVERIFY(window.codesRequest.requestId > asked);
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
@@ -987,7 +987,7 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     // tree, the wait ends and the minute refresh runs.
     QVERIFY(window.codesTreeTimer->isActive());
     QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [&](const QList<QVariant> &answer) {
-        return answer.at(0).toUuid() == window.intervalChoice.currentConnectionGuid() && answer.at(1).toUInt() == asked;
+        return answer.at(0).toUuid() == window.intervalChoice->currentConnectionGuid() && answer.at(1).toUInt() == asked;
     }));
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QVERIFY(window.codesInfos.isEmpty());
@@ -1017,7 +1017,7 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     CFormArchive window;
     settle(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    const QUuid connection = window.intervalChoice.currentConnectionGuid();
+    const QUuid connection = window.intervalChoice->currentConnectionGuid();
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
     const QDate day(2026, 3, 2);
@@ -1057,7 +1057,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     CFormArchive window;
     settle(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    const QUuid connection = window.intervalChoice.currentConnectionGuid();
+    const QUuid connection = window.intervalChoice->currentConnectionGuid();
     const quint32 current = window.codesRequest.requestId;
 
     // An older request id, or another connection: dropped.
@@ -1205,7 +1205,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     CFormArchive window;
     window.show();
     settle(window);
-    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_a->guid());
+    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_a->guid());
     auto *tree = child<QTreeView>(window, "treeViewInfo");
 
     // The answer: two days of brigade 7 and one of an unknown brigade.
@@ -1520,10 +1520,10 @@ void tst_FormArchive::look()
     settle(window);
     QTest::qWait(300);
     QVERIFY(window.grab().save(folder + QStringLiteral("/archive.png")));
-    window.subdivisionCombo->showPopup();
+    child<CTreeComboBox>(window, "subdivisionCombo")->showPopup();
     QTest::qWait(300);
     QVERIFY(window.window()->screen()->grabWindow(0).save(folder + QStringLiteral("/archive-subdivisions.png")));
-    window.subdivisionCombo->hidePopup();
+    child<CTreeComboBox>(window, "subdivisionCombo")->hidePopup();
 
     // The codes tree with records: one group open with its days and entries.
     prepareRecords();

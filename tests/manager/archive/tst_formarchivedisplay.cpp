@@ -241,7 +241,7 @@ void tst_FormArchiveDisplay::cleanupTestCase()
 void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, const QList<QDate> &days,
                                      int startHour, int hours)
 {
-    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_connection->guid());
+    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_connection->guid());
     // The codes of the opening interval have come first, as before any
     // selection in the tree.
     QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
@@ -853,7 +853,7 @@ void tst_FormArchiveDisplay::displayStateIsKept()
     window.show();
     request(window, m_model14, {kDay});
     QVERIFY(!window.charts.isEmpty());
-    window.intervalChoice.saveChartsDisplayState();
+    window.intervalChoice->saveChartsDisplayState();
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     QVERIFY(!holder->displayChartStates().isEmpty());

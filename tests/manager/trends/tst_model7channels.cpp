@@ -244,7 +244,7 @@ void tst_Model7Channels::chartsAndTrends()
         CFormArchive window;
         window.show();
         QVERIFY(QTest::qWaitFor([&] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
-        QCOMPARE(window.intervalChoice.currentConnectionGuid(), connection->guid());
+        QCOMPARE(window.intervalChoice->currentConnectionGuid(), connection->guid());
         SArchiveChannelsRequest request;
         request.deviceGuid = device;
         request.dates = {kRingStart.date()};
