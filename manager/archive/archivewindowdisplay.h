@@ -55,6 +55,9 @@ public:
                              bool loadGivenChannels, QList<quint16> channels);
     void clearMarkerLists();
     static OXTCore::TMapKVT80CodeTypeString codesOf(const QMap<int, QString> &codes);
+    // The codes of a codes-tree entry with those of its group.
+    static OXTCore::TMapKVT80CodeTypeString unitedCodes(const OXTCore::TMapKVT80CodeTypeString &entry,
+                                                        const OXTCore::TMapKVT80CodeTypeString &group);
     // The media of the shown days and the player above the charts.
     void buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPlayer);
     void createMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, int dateCount,

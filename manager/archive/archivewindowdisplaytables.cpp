@@ -1,12 +1,13 @@
 // The Events, Works, Time and Analysis tables under the charts, and the
 // copies of their column texts that go to the printed report.
-#include "formarchive.h"
+#include "archive/archivewindowdisplay.h"
 
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include "archive/archiveeventstable.h"
+#include "archive/formarchive.h"
 #include "archive/formarchiveui.h"
 
 namespace OXTGui {

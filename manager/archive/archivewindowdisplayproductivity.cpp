@@ -1,7 +1,9 @@
 // The productivity analysis of channel 0: runs of one value that last too
 // long or stay below the weight are unproductive; breaks in the data close
 // one data interval and open the next.
-#include "formarchive.h"
+#include "archive/archivewindowdisplay.h"
+
+#include "archive/formarchive.h"
 
 namespace OXTGui {
 

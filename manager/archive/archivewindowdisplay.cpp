@@ -1,0 +1,246 @@
+// The display builder: a channels answer (or the kept one) becomes curves,
+// markers, events, the header, the four tables and the chart grid; and the
+// display emptied, or built again after a directory change.
+#include "archive/archivewindowdisplay.h"
+
+#include <optional>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+
+#include "archive/archivedisplaydecoder.h"
+#include "archive/dbarchiveinfo.h"
+#include "archive/formarchive.h"
+#include "archive/formarchiveui.h"
+#include "charts/channelcurve.h"
+#include "charts/channelcurvedata.h"
+#include "devices/connectedmirror.h"
+#include "model/device.h"
+#include "model/logger.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "state/chartdisplaystate.h"
+#include "state/frontsystem.h"
+#include "widgets/colorgenerator.h"
+#include "widgets/tablesizeselector.h"
+
+namespace OXTGui {
+
+namespace {
+
+constexpr int kMaxDisplayedChannels = 1000;
+
+} // namespace
+
+void CArchiveWindowDisplay::clearMarkerLists()
+{
+    w.dateMarkerTimes.clear();
+    w.dateMarkerTexts.clear();
+    w.workMarkerTimes.clear();
+    w.displayedWorkNames.clear();
+    w.geoMarkerTimes.clear();
+    w.geoMarkerTexts.clear();
+    w.warningMarkerTimes.clear();
+    w.warningMarkerTexts.clear();
+    w.warningChannelIds.clear();
+}
+
+void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool keepLoadedChannels,
+                                       bool loadGivenChannels, QList<quint16> channels)
+{
+    traceBuildStage("4");
+    if (!info)
+        return;
+    if (!keepLoadedChannels && !loadGivenChannels)
+        w.codesTree.saveCodesSelection();
+
+    std::optional<CConnectedMirror> mirror;
+    mirror.emplace(w.intervalChoice->currentConnectionGuid());
+    if (!mirror->isValid())
+        return;
+    OXTCore::COXTSystem *system = mirror->system();
+    OXTClient::CClientConnection *connection = mirror->connection();
+    const QUuid deviceGuid = w.sentChannelsRequest.request.deviceGuid;
+    w.selectedDeviceGuid = deviceGuid;
+    w.selectedDates = w.sentChannelsRequest.request.dates;
+    OXTCore::COXTDevice *device = system->device(deviceGuid);
+    COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(deviceGuid);
+    OXTCore::COXTSubdivision *subdivision =
+        device && system->stuffHolder() ? system->stuffHolder()->findSubdivision(device->subDivisionGuid()) : nullptr;
+    COXTFrontDisplayArchiveChartStateHolder *holder =
+        frontDevice ? frontDevice->displayArchiveChartStateHolder() : nullptr;
+    if (!device || !frontDevice || !subdivision || !holder)
+        return;
+    // A device that has not told its serial number yet has no clock either:
+    // its days are drawn as if its time were unknown.
+    auto *state = dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState());
+    const QDateTime deviceTime = state && state->serialNumber() ? state->deviceTime() : QDateTime();
+
+    CArchiveDisplayDecoder decoder(w, subdivision, system->geoObjectsHolder(), deviceTime);
+    const int channelCount = decoder.readFirstChannelCount(info);
+    if (channelCount < 0)
+        return;
+    clearMarkerLists();
+    CColorGenerator::instance()->reset();
+
+    if (channelCount == 0 || channelCount > kMaxDisplayedChannels) {
+        OXTCore::CLogger::instance()->writeLog(
+            QStringLiteral("No channel data error. Repair failed. channelsCount == %1").arg(channelCount), 2);
+        showNoChannelsData(subdivision, device, connection);
+        mirror.reset();
+        clearTables();
+        w.chartGrid.createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
+        return;
+    }
+
+    if (w.warningButtonForced) {
+        w.ui->pushButtonShowWarning->setChecked(w.warningButtonSavedState);
+        keepLoadedChannels = false;
+        loadGivenChannels = false;
+    }
+    w.warningButtonForced = false;
+    decoder.readChannels(info);
+
+    const QSet<quint16> decoded = channelsToDecode(decoder, holder, keepLoadedChannels, loadGivenChannels, channels);
+    decoder.decodedChannels = decoded;
+
+    if (!decoder.decodeDates(info))
+        return;
+
+    w.chartGrid.buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
+                                                                 : codesOf(decoder.currentCodes),
+                     decoder.brigadeNames, decoder.fieldNames, decoder.clusterNames, decoder.wellNames, device,
+                     connection);
+    mirror.reset();
+
+    if (!loadGivenChannels) {
+        fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+        fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
+        fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
+                      decoder.analysis.totalDataTime);
+        fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
+    }
+    traceBuildStage("4.5");
+    const QSet<quint16> taken = w.chartGrid.createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
+    for (quint16 id : taken)
+        decoder.curves.remove(id);
+}
+
+// The warning marker in place of the channels, and the chart's header with
+// the names the choice in the tree gave.
+void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivision, OXTCore::COXTDevice *device,
+                                               OXTClient::CClientConnection *connection)
+{
+    if (!w.warningButtonForced)
+        w.warningButtonSavedState = w.ui->pushButtonShowWarning->isChecked();
+    w.warningButtonForced = true;
+    w.ui->pushButtonShowWarning->setChecked(true);
+    w.warningMarkerTimes.append(w.channelsRequest.windowBegin);
+    w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
+    w.warningChannelIds.append(65535);
+    w.displayedWorkNames = w.selectionNames.works;
+    w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), w.selectionNames.brigades,
+                                 w.selectionNames.fields, w.selectionNames.clusters, w.selectionNames.wells, device,
+                                 connection);
+}
+
+// The channels whose samples are decoded: those the charts already show,
+// those asked for, or those the saved chart state shows, with channel 0.
+QSet<quint16> CArchiveWindowDisplay::channelsToDecode(const CArchiveDisplayDecoder &decoder,
+                                                      const COXTFrontDisplayArchiveChartStateHolder *holder,
+                                                      bool keepLoadedChannels, bool loadGivenChannels,
+                                                      const QList<quint16> &channels) const
+{
+    // Channels are known by id; a chart's curve is matched by its title.
+    QHash<QString, quint16> idByTitle;
+    for (auto it = decoder.curves.constBegin(); it != decoder.curves.constEnd(); ++it)
+        idByTitle.insert(it.value()->title(), it.key());
+    QSet<quint16> decoded;
+    if (keepLoadedChannels) {
+        for (CChannelsChart *chart : qAsConst(w.charts))
+            for (CChannelCurve *curve : chart->channelCurves()) {
+                const SChannelCurveData *data = curve ? curve->curveData() : nullptr;
+                if (data && data->dataLoaded && idByTitle.contains(data->title()))
+                    decoded.insert(idByTitle.value(data->title()));
+            }
+        if (loadGivenChannels)
+            decoded = QSet<quint16>(channels.begin(), channels.end());
+    } else if (loadGivenChannels) {
+        decoded = QSet<quint16>(channels.begin(), channels.end());
+    } else {
+        for (const COXTFrontDisplayChartState *chartState : holder->displayChartStates()) {
+            if (!chartState)
+                continue;
+            for (auto it = decoder.curves.constBegin(); it != decoder.curves.constEnd(); ++it) {
+                const COXTFrontDisplayChannelState *channelState =
+                    chartState->displayChannelState(it.value()->title());
+                if (channelState && channelState->visible())
+                    decoded.insert(it.key());
+            }
+        }
+        decoded.insert(0);
+    }
+    return decoded;
+}
+
+OXTCore::TMapKVT80CodeTypeString CArchiveWindowDisplay::codesOf(const QMap<int, QString> &codes)
+{
+    OXTCore::TMapKVT80CodeTypeString result;
+    for (auto it = codes.constBegin(); it != codes.constEnd(); ++it)
+        result.insert(OXTCore::EKVT80CodeType(it.key()), it.value());
+    return result;
+}
+
+void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
+{
+    const SArchiveChannelsRequest &shown = w.sentChannelsRequest.request;
+    if (w.directoryRebuildQueued || !w.shownChannelsInfo || w.charts.isEmpty() || shown.deviceGuid != deviceGuid)
+        return;
+    const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
+                                      [&](const QDate &date) { return shown.dates.contains(date); });
+    if (!shownDay)
+        return;
+    // Queued: the handling holds the mirror's lock, and one change may
+    // touch many entries.
+    w.directoryRebuildQueued = true;
+    QTimer::singleShot(0, &w, [this] {
+        w.directoryRebuildQueued = false;
+        if (w.shownChannelsInfo && !w.isWaiting())
+            buildArchiveDisplay(w.shownChannelsInfo, true, false, {0});
+    });
+}
+
+void CArchiveWindowDisplay::clearArchiveDisplay()
+{
+    for (QLabel *label : {w.ui->labelDate, w.ui->labelBrigade, w.ui->labelWork, w.ui->labelField, w.ui->labelCluster,
+                          w.ui->labelWell})
+        label->setText(QStringLiteral("-"));
+    w.slotUpdateHeaderBecauseRepaint();
+    if (w.tableSizeSelector)
+        w.tableSizeSelector->hide();
+    w.ui->pushButtonMinimizeTree->hide();
+    if (w.treeMinimized)
+        w.slotTreeMinimizedModeChanged();
+    for (QPushButton *button : {w.ui->pushButtonShowDate, w.ui->pushButtonShowWork, w.ui->pushButtonShowGeo,
+                                w.ui->pushButtonShowGrid, w.ui->pushButtonShowHour, w.ui->pushButtonShowWarning})
+        button->hide();
+    removeMediaPlayer();
+    clearTables();
+    // A cell whose dialog is still open outlives the grid until the dialog ends.
+    const QList<CChannelsChart *> chartsCopy = w.charts;
+    w.charts.clear();
+    for (CChannelsChart *chart : chartsCopy)
+        w.chartGrid.deleteGridChart(chart);
+    const QList<QGroupBox *> cellsCopy = w.chartCells;
+    w.chartCells.clear();
+    for (QGroupBox *cell : cellsCopy)
+        w.chartGrid.deleteGridCell(cell);
+    const QList<QSplitter *> splittersCopy = w.rowSplitters;
+    w.rowSplitters.clear();
+    qDeleteAll(splittersCopy);
+}
+
+} // namespace OXTGui
