@@ -89,7 +89,7 @@ void CArchiveDisplayDecoder::freeCurves()
 int CArchiveDisplayDecoder::readFirstChannelCount(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
     const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
-        info ? info->getDateItem(w.sentChannelsRequest.request.dates.value(0)) : nullptr;
+        info ? info->getDateItem(w.archiveDisplay->sentChannelsRequest().request.dates.value(0)) : nullptr;
     if (!item)
         return -1;
     const QByteArray data = OXTCore::uncompressBlob(item->getData());
@@ -101,7 +101,7 @@ int CArchiveDisplayDecoder::readFirstChannelCount(const OXTCore::COXTDBKVT80Arch
 void CArchiveDisplayDecoder::readChannels(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
     const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
-        info->getDateItem(w.sentChannelsRequest.request.dates.value(0));
+        info->getDateItem(w.archiveDisplay->sentChannelsRequest().request.dates.value(0));
     const QByteArray data = OXTCore::uncompressBlob(item->getData());
     // Only the descriptions; one that cannot be read ends them.
     OXTCore::CStoredBytesCursor in(data.constData(), data.size(), false);
@@ -138,7 +138,7 @@ bool CArchiveDisplayDecoder::stream(quint32, qint32)
 
 bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    const QList<QDate> requested = w.sentChannelsRequest.request.dates;
+    const QList<QDate> requested = w.archiveDisplay->sentChannelsRequest().request.dates;
     const QList<QDate> infoDates = info->getDates();
     const int count = qMin(infoDates.size(), w.channelsRequest.dates.size());
     day = requested.value(0);
@@ -303,7 +303,7 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         if (id == 0) {
             if (!dt.isValid())
                 dt = dateClock.at(blockTime);
-            w.archiveDisplay.processChannelSample(analysis, dt, value, gap);
+            w.archiveDisplay->processChannelSample(analysis, dt, value, gap);
         }
         // A sample of a moment already drawn (a cut at the same time) is not
         // added; the gap then waits for the next one.
@@ -421,7 +421,7 @@ void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view,
 
 void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
 {
-    w.archiveDisplay.processChannelSample(analysis, t, analysis.lastSample.value,
+    w.archiveDisplay->processChannelSample(analysis, t, analysis.lastSample.value,
                            gapById.at(0) || clockById.at(0));
     analysis.breakTime = t;
     const double x = double(dayClock.msecs(t.time()));
@@ -448,14 +448,14 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
     if (model14 && blockTime < endTime) {
         const bool gap = gapById.at(0) || clockById.at(0);
         breakAllCurves(dateClock.at(endTime));
-        w.archiveDisplay.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
+        w.archiveDisplay->processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
         // The day's end only closes the run; what was shown ends where the
         // curves end: at the last record after a gap, else at the end drawn
         // (the present on today's date, the device's clock on its own day).
         analysis.lastSample.time = gap ? lastTime : dateClock.at(endTime);
     } else if (model7 || model14) {
         setAllGaps(true);
-        w.archiveDisplay.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
+        w.archiveDisplay->processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
         analysis.lastSample.time = lastTime;
     }
     if (!analysis.intervalBounds.isEmpty()) {

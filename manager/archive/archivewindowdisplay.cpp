@@ -9,12 +9,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "archive/archivedisplaydecoder.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
-#include "archive/formarchiveui.h"
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "devices/connectedmirror.h"
@@ -24,6 +25,7 @@
 #include "model/stuff.h"
 #include "state/chartdisplaystate.h"
 #include "state/frontsystem.h"
+#include "video/mediaplayerwidget.h"
 #include "widgets/colorgenerator.h"
 #include "widgets/tablesizeselector.h"
 
@@ -34,6 +36,27 @@ namespace {
 constexpr int kMaxDisplayedChannels = 1000;
 
 } // namespace
+
+CArchiveWindowDisplay::CArchiveWindowDisplay(CFormArchive &owner, const SArchiveDisplayWidgets &widgets)
+    : w(owner)
+    , m_widgets(widgets)
+    , m_worksModel(new QStandardItemModel)
+    , m_timeModel(new QStandardItemModel)
+    , m_analysisModel(new QStandardItemModel)
+{
+}
+
+CArchiveWindowDisplay::~CArchiveWindowDisplay()
+{
+    delete m_mediaPlayer;
+    delete m_mediaLayout;
+    delete m_mediaFrame;
+    delete m_mediaSplitter;
+    qDeleteAll(m_cameraFiles);
+    delete m_worksModel;
+    delete m_timeModel;
+    delete m_analysisModel;
+}
 
 void CArchiveWindowDisplay::clearMarkerLists()
 {
@@ -63,9 +86,9 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
         return;
     OXTCore::COXTSystem *system = mirror->system();
     OXTClient::CClientConnection *connection = mirror->connection();
-    const QUuid deviceGuid = w.sentChannelsRequest.request.deviceGuid;
+    const QUuid deviceGuid = m_sentChannelsRequest.request.deviceGuid;
     w.selectedDeviceGuid = deviceGuid;
-    w.selectedDates = w.sentChannelsRequest.request.dates;
+    w.selectedDates = m_sentChannelsRequest.request.dates;
     OXTCore::COXTDevice *device = system->device(deviceGuid);
     COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(deviceGuid);
     OXTCore::COXTSubdivision *subdivision =
@@ -97,7 +120,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     }
 
     if (w.warningButtonForced) {
-        w.ui->pushButtonShowWarning->setChecked(w.warningButtonSavedState);
+        m_widgets.warningButton->setChecked(w.warningButtonSavedState);
         keepLoadedChannels = false;
         loadGivenChannels = false;
     }
@@ -135,9 +158,9 @@ void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivi
                                                OXTClient::CClientConnection *connection)
 {
     if (!w.warningButtonForced)
-        w.warningButtonSavedState = w.ui->pushButtonShowWarning->isChecked();
+        w.warningButtonSavedState = m_widgets.warningButton->isChecked();
     w.warningButtonForced = true;
-    w.ui->pushButtonShowWarning->setChecked(true);
+    m_widgets.warningButton->setChecked(true);
     w.warningMarkerTimes.append(w.channelsRequest.windowBegin);
     w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
     w.warningChannelIds.append(65535);
@@ -196,8 +219,8 @@ OXTCore::TMapKVT80CodeTypeString CArchiveWindowDisplay::codesOf(const QMap<int, 
 
 void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
 {
-    const SArchiveChannelsRequest &shown = w.sentChannelsRequest.request;
-    if (w.directoryRebuildQueued || !w.shownChannelsInfo || w.charts.isEmpty() || shown.deviceGuid != deviceGuid)
+    const SArchiveChannelsRequest &shown = m_sentChannelsRequest.request;
+    if (m_rebuildQueued || !w.shownChannelsInfo || w.charts.isEmpty() || shown.deviceGuid != deviceGuid)
         return;
     const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
                                       [&](const QDate &date) { return shown.dates.contains(date); });
@@ -205,9 +228,9 @@ void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid,
         return;
     // Queued: the handling holds the mirror's lock, and one change may
     // touch many entries.
-    w.directoryRebuildQueued = true;
+    m_rebuildQueued = true;
     QTimer::singleShot(0, &w, [this] {
-        w.directoryRebuildQueued = false;
+        m_rebuildQueued = false;
         if (w.shownChannelsInfo && !w.isWaiting())
             buildArchiveDisplay(w.shownChannelsInfo, true, false, {0});
     });
@@ -215,17 +238,15 @@ void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid,
 
 void CArchiveWindowDisplay::clearArchiveDisplay()
 {
-    for (QLabel *label : {w.ui->labelDate, w.ui->labelBrigade, w.ui->labelWork, w.ui->labelField, w.ui->labelCluster,
-                          w.ui->labelWell})
+    for (QLabel *label : qAsConst(m_widgets.headerLabels))
         label->setText(QStringLiteral("-"));
     w.slotUpdateHeaderBecauseRepaint();
     if (w.tableSizeSelector)
         w.tableSizeSelector->hide();
-    w.ui->pushButtonMinimizeTree->hide();
+    m_widgets.minimizeTreeButton->hide();
     if (w.treeMinimized)
         w.slotTreeMinimizedModeChanged();
-    for (QPushButton *button : {w.ui->pushButtonShowDate, w.ui->pushButtonShowWork, w.ui->pushButtonShowGeo,
-                                w.ui->pushButtonShowGrid, w.ui->pushButtonShowHour, w.ui->pushButtonShowWarning})
+    for (QPushButton *button : qAsConst(m_widgets.markerButtons))
         button->hide();
     removeMediaPlayer();
     clearTables();

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -9,8 +10,22 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "archive/archiverequests.h"
 #include "archive/productivityanalysis.h"
 #include "model/corefunctions.h"
+#include "video/mediafileinfo.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class QVBoxLayout;
+class QWidget;
 
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
@@ -27,7 +42,31 @@ namespace OXTGui {
 
 class CArchiveDisplayDecoder;
 class CFormArchive;
+class CMediaPlayerWidget;
 class COXTFrontDisplayArchiveChartStateHolder;
+
+// The widgets of the display, built by the window.
+struct SArchiveDisplayWidgets
+{
+    QWidget *window = nullptr;
+    // The window's own layout, which the player takes in full screen.
+    QVBoxLayout *windowLayout = nullptr;
+    QTreeView *eventsView = nullptr;
+    QTreeView *worksView = nullptr;
+    QTreeView *timeView = nullptr;
+    // The header: date, brigade, work, field, cluster, well.
+    QList<QLabel *> headerLabels;
+    // The marker buttons: date, work, geo, grid, hour, warning.
+    QList<QPushButton *> markerButtons;
+    QPushButton *warningButton = nullptr;
+    QPushButton *minimizeTreeButton = nullptr;
+    QComboBox *cameraCombo = nullptr;
+    QLabel *cameraLabel = nullptr;
+    // The chart grid and its place, which the player's splitter shares.
+    QScrollArea *chartsArea = nullptr;
+    QWidget *chartFrame = nullptr;
+    QVBoxLayout *chartsAreaLayout = nullptr;
+};
 
 // The archive window's display of the shown days: the channels request of
 // the tree selection, the decode of its answer into curves and markers, the
@@ -36,10 +75,31 @@ class COXTFrontDisplayArchiveChartStateHolder;
 class CArchiveWindowDisplay
 {
 public:
-    explicit CArchiveWindowDisplay(CFormArchive &owner)
-        : w(owner)
-    {
-    }
+    CArchiveWindowDisplay(CFormArchive &owner, const SArchiveDisplayWidgets &widgets);
+    ~CArchiveWindowDisplay();
+    CArchiveWindowDisplay(const CArchiveWindowDisplay &) = delete;
+    CArchiveWindowDisplay &operator=(const CArchiveWindowDisplay &) = delete;
+
+    QStandardItemModel *worksModel() const { return m_worksModel; }
+    QStandardItemModel *timeModel() const { return m_timeModel; }
+    QStandardItemModel *analysisModel() const { return m_analysisModel; }
+    // The request of the days shown (or being asked for) and its answer's id.
+    const SSentChannelsRequest &sentChannelsRequest() const { return m_sentChannelsRequest; }
+    SSentChannelsRequest &sentChannelsRequest() { return m_sentChannelsRequest; }
+    bool isRebuildQueued() const { return m_rebuildQueued; }
+    CMediaPlayerWidget *mediaPlayer() const { return m_mediaPlayer; }
+    // The files of one camera of the shown days; null for a camera without any.
+    const QList<SMediaFileInfo> *cameraFiles(quint8 camera) const { return m_cameraFiles.value(camera, nullptr); }
+    // The share of the charts area the player takes, kept in the settings.
+    double videoHeightFactor() const { return m_videoHeightFactor; }
+    void setVideoHeightFactor(double factor) { m_videoHeightFactor = factor; }
+    // The player's share as it is on screen now, kept when the window closes.
+    void keepVideoHeightFactor();
+    void leavePlayerFullScreen();
+    // The player takes the window in full screen, content leaves it meanwhile.
+    void setPlayerFullScreen(bool fullScreenMode, QWidget *content);
+    // The player plays the files of the camera the combo names.
+    void showCameraFiles(const QString &cameraText);
 
     void clearArchiveDisplay();
     // The shown days are built again from what the window holds, once the
@@ -83,6 +143,18 @@ private:
                                    bool loadGivenChannels, const QList<quint16> &channels) const;
 
     CFormArchive &w;
+    SArchiveDisplayWidgets m_widgets;
+    QStandardItemModel *m_worksModel = nullptr;
+    QStandardItemModel *m_timeModel = nullptr;
+    QStandardItemModel *m_analysisModel = nullptr;
+    SSentChannelsRequest m_sentChannelsRequest;
+    bool m_rebuildQueued = false;
+    CMediaPlayerWidget *m_mediaPlayer = nullptr;
+    QVBoxLayout *m_mediaLayout = nullptr;
+    QFrame *m_mediaFrame = nullptr;
+    QSplitter *m_mediaSplitter = nullptr;
+    double m_videoHeightFactor = 0.0;
+    QHash<quint8, QList<SMediaFileInfo> *> m_cameraFiles;
 };
 
 } // namespace OXTGui

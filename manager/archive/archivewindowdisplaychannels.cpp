@@ -121,14 +121,14 @@ void CArchiveWindowDisplay::requestArchiveChannels(bool periodic)
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
 
-    w.sentChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
-    w.sentChannelsRequest.periodic = periodic;
-    w.sentChannelsRequest.request = w.channelsRequest;
+    m_sentChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+    m_sentChannelsRequest.periodic = periodic;
+    m_sentChannelsRequest.request = w.channelsRequest;
     QStringList days;
     for (const QDate &date : w.channelsRequest.dates)
         days.append(date.toString(QStringLiteral("yyyy-MM-dd")));
     OXTCore::COXTMessage *message =
-        OXTCore::createGetArchiveChannelsMessage(w.sentChannelsRequest.requestId, w.channelsRequest.deviceGuid, days);
+        OXTCore::createGetArchiveChannelsMessage(m_sentChannelsRequest.requestId, w.channelsRequest.deviceGuid, days);
     connection->sendMessage(message);
     if (!periodic) {
         w.setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));

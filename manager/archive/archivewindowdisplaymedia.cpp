@@ -13,7 +13,6 @@
 
 #include "archive/archivemediaarea.h"
 #include "archive/formarchive.h"
-#include "archive/formarchiveui.h"
 #include "devices/connectedmirror.h"
 #include "model/corefunctions.h"
 #include "model/device.h"
@@ -37,20 +36,20 @@ void CArchiveWindowDisplay::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bo
         CConnectedMirror mirror(connectionGuid);
         if (!mirror.isValid())
             return;
-        OXTCore::COXTDevice *device = mirror.system()->device(w.sentChannelsRequest.request.deviceGuid);
+        OXTCore::COXTDevice *device = mirror.system()->device(m_sentChannelsRequest.request.deviceGuid);
         auto *state = device ? dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState()) : nullptr;
         if (!state || !state->serialNumber())
             return;
         serialHex = state->serialNumber()->toHex().toLower();
     }
 
-    bool havePlayer = w.mediaPlayer != nullptr;
+    bool havePlayer = m_mediaPlayer != nullptr;
     if (havePlayer && !keepPlayer) {
         removeMediaPlayer();
         havePlayer = false;
     }
 
-    const QList<QDate> dates = w.sentChannelsRequest.request.dates;
+    const QList<QDate> dates = m_sentChannelsRequest.request.dates;
     const QDate firstDate = dates.value(0);
     const QString root = OXTPlatform::managerFolder();
     QSet<quint8> metThisBuild;
@@ -70,8 +69,8 @@ void CArchiveWindowDisplay::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bo
             cameraTexts.append(QString::number(camera));
             if (!metThisBuild.contains(camera)) {
                 metThisBuild.insert(camera);
-                delete w.cameraFiles.take(camera);
-                w.cameraFiles.insert(camera, new QList<SMediaFileInfo>);
+                delete m_cameraFiles.take(camera);
+                m_cameraFiles.insert(camera, new QList<SMediaFileInfo>);
             }
         }
         for (OXTCore::COXTMediaInfoItem *item : dateItem->items()) {
@@ -82,7 +81,7 @@ void CArchiveWindowDisplay::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bo
             if (!OXTCore::parseMediaFileName(item->filename(), parsedStart, parsedLength))
                 continue;
             if (fileCount == 0 && !havePlayer) {
-                createMediaPlayer(connectionGuid, w.sentChannelsRequest.request.deviceGuid, dates.size(), cameraTexts);
+                createMediaPlayer(connectionGuid, m_sentChannelsRequest.request.deviceGuid, dates.size(), cameraTexts);
                 havePlayer = true;
             }
             QString folder = OXTPlatform::findMediaFolder(root, serialHex, item->cameraNumber());
@@ -94,16 +93,16 @@ void CArchiveWindowDisplay::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bo
             record.length = int(parsedLength);
             record.start = dayOffset + QDateTime(firstDate, QTime(0, 0)).secsTo(QDateTime(firstDate, parsedStart.time()));
             record.duration = -1;
-            w.cameraFiles.value(item->cameraNumber())->append(record);
+            m_cameraFiles.value(item->cameraNumber())->append(record);
             ++fileCount;
         }
     }
 
-    if (fileCount > 0 && w.mediaPlayer) {
-        const quint8 camera = quint8(w.ui->comboBoxCameraNumber->currentText().toUInt());
-        QList<SMediaFileInfo> *files = w.cameraFiles.value(camera, nullptr);
-        w.mediaPlayer->setMediaItems(files ? *files : SMediaFileInfoList());
-    } else if (fileCount == 0 && w.mediaPlayer) {
+    if (fileCount > 0 && m_mediaPlayer) {
+        const quint8 camera = quint8(m_widgets.cameraCombo->currentText().toUInt());
+        QList<SMediaFileInfo> *files = m_cameraFiles.value(camera, nullptr);
+        m_mediaPlayer->setMediaItems(files ? *files : SMediaFileInfoList());
+    } else if (fileCount == 0 && m_mediaPlayer) {
         removeMediaPlayer();
     }
 }
@@ -111,46 +110,46 @@ void CArchiveWindowDisplay::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bo
 void CArchiveWindowDisplay::createMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, int dateCount,
                                      const QStringList &cameras)
 {
-    if (!w.mediaFrame) {
-        w.mediaFrame = new QFrame(&w);
-        w.mediaFrame->setFrameShape(QFrame::StyledPanel);
-        w.mediaFrame->setFrameShadow(QFrame::Sunken);
+    if (!m_mediaFrame) {
+        m_mediaFrame = new QFrame(m_widgets.window);
+        m_mediaFrame->setFrameShape(QFrame::StyledPanel);
+        m_mediaFrame->setFrameShadow(QFrame::Sunken);
     }
-    if (!w.mediaSplitter) {
-        w.mediaSplitter = new QSplitter(Qt::Vertical);
-        w.mediaSplitter->setChildrenCollapsible(false);
-        const int h = w.ui->scrollAreaChartsTable->height();
-        const int index = w.ui->verticalLayoutChartsArea->indexOf(w.ui->scrollAreaChartsTable);
-        w.ui->verticalLayoutChartsArea->removeWidget(w.ui->scrollAreaChartsTable);
-        w.ui->verticalLayoutChartsArea->insertWidget(index < 0 ? w.ui->verticalLayoutChartsArea->count() : index,
-                                                   w.mediaSplitter, 1);
-        w.mediaSplitter->addWidget(w.mediaFrame);
-        w.mediaSplitter->addWidget(w.ui->scrollAreaChartsTable);
-        const int v = int(h * w.videoHeightFactor);
-        w.mediaSplitter->setSizes({v, h - v});
+    if (!m_mediaSplitter) {
+        m_mediaSplitter = new QSplitter(Qt::Vertical);
+        m_mediaSplitter->setChildrenCollapsible(false);
+        const int h = m_widgets.chartsArea->height();
+        const int index = m_widgets.chartsAreaLayout->indexOf(m_widgets.chartsArea);
+        m_widgets.chartsAreaLayout->removeWidget(m_widgets.chartsArea);
+        m_widgets.chartsAreaLayout->insertWidget(index < 0 ? m_widgets.chartsAreaLayout->count() : index,
+                                                   m_mediaSplitter, 1);
+        m_mediaSplitter->addWidget(m_mediaFrame);
+        m_mediaSplitter->addWidget(m_widgets.chartsArea);
+        const int v = int(h * m_videoHeightFactor);
+        m_mediaSplitter->setSizes({v, h - v});
     }
-    if (!w.mediaLayout) {
-        w.mediaLayout = new QVBoxLayout(w.mediaFrame);
-        w.mediaLayout->setContentsMargins(0, 0, 0, 0);
-        w.ui->comboBoxCameraNumber->blockSignals(true);
-        w.ui->comboBoxCameraNumber->clear();
-        w.ui->comboBoxCameraNumber->addItems(cameras);
-        w.ui->comboBoxCameraNumber->blockSignals(false);
-        w.ui->comboBoxCameraNumber->show();
-        w.ui->labelCameraNumber->show();
+    if (!m_mediaLayout) {
+        m_mediaLayout = new QVBoxLayout(m_mediaFrame);
+        m_mediaLayout->setContentsMargins(0, 0, 0, 0);
+        m_widgets.cameraCombo->blockSignals(true);
+        m_widgets.cameraCombo->clear();
+        m_widgets.cameraCombo->addItems(cameras);
+        m_widgets.cameraCombo->blockSignals(false);
+        m_widgets.cameraCombo->show();
+        m_widgets.cameraLabel->show();
     }
-    if (!w.mediaPlayer) {
-        w.mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, w.mediaFrame);
-        w.mediaPlayer->setDuration(quint32(86399) * quint32(qMax<qint16>(0, qint16(dateCount))));
-        w.mediaLayout->addWidget(w.mediaPlayer);
-        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, &w,
+    if (!m_mediaPlayer) {
+        m_mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, m_mediaFrame);
+        m_mediaPlayer->setDuration(quint32(86399) * quint32(qMax<qint16>(0, qint16(dateCount))));
+        m_mediaLayout->addWidget(m_mediaPlayer);
+        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, &w,
                 &CFormArchive::slotMediaPlayerWidgetPositionMoved);
-        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, &w,
+        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, &w,
                 &CFormArchive::slotMediaPlayerWidgetPositionChanged);
-        QObject::connect(w.mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, &w,
+        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, &w,
                 &CFormArchive::slotMediaPlayerFullScreenModeChanged);
     }
-    const QDateTime start(w.sentChannelsRequest.request.dates.value(0), QTime(0, 0));
+    const QDateTime start(m_sentChannelsRequest.request.dates.value(0), QTime(0, 0));
     for (CChannelsChart *chart : qAsConst(w.charts)) {
         chart->setPositionMarker(start);
         chart->setPositionMarkerVisible(true);
@@ -159,24 +158,74 @@ void CArchiveWindowDisplay::createMediaPlayer(const QUuid &connectionGuid, const
 
 void CArchiveWindowDisplay::removeMediaPlayer()
 {
-    const double share = removeArchiveMediaPlayer({w.mediaFrame, w.mediaSplitter, w.mediaLayout, w.mediaPlayer},
+    const double share = removeArchiveMediaPlayer({m_mediaFrame, m_mediaSplitter, m_mediaLayout, m_mediaPlayer},
                                                   w.charts,
-                                                  {w.ui->scrollAreaChartsTable, w.ui->frameChart,
-                                                   w.ui->verticalLayoutChartsArea, 1, false});
+                                                  {m_widgets.chartsArea, m_widgets.chartFrame,
+                                                   m_widgets.chartsAreaLayout, 1, false});
     if (share >= 0)
-        w.videoHeightFactor = qBound(0.0, share, 1.0);
-    qDeleteAll(w.cameraFiles);
-    w.cameraFiles.clear();
-    w.ui->comboBoxCameraNumber->hide();
-    w.ui->labelCameraNumber->hide();
+        m_videoHeightFactor = qBound(0.0, share, 1.0);
+    qDeleteAll(m_cameraFiles);
+    m_cameraFiles.clear();
+    m_widgets.cameraCombo->hide();
+    m_widgets.cameraLabel->hide();
 }
 
 void CArchiveWindowDisplay::moveChartsPositionMarker(quint32 seconds)
 {
-    const QDate first = w.sentChannelsRequest.request.dates.value(0);
+    const QDate first = m_sentChannelsRequest.request.dates.value(0);
     const QDateTime t = first.isValid() ? QDateTime(first, QTime(0, 0)).addSecs(seconds) : QDateTime();
     for (CChannelsChart *chart : qAsConst(w.charts))
         chart->setPositionMarker(t);
+}
+
+
+void CArchiveWindowDisplay::showCameraFiles(const QString &cameraText)
+{
+    if (cameraText.isEmpty() || !m_mediaPlayer)
+        return;
+    const quint8 camera = quint8(cameraText.toUInt());
+    QList<SMediaFileInfo> *files = m_cameraFiles.value(camera, nullptr);
+    m_mediaPlayer->setMediaItems(files ? *files : SMediaFileInfoList());
+}
+
+void CArchiveWindowDisplay::keepVideoHeightFactor()
+{
+    if (m_mediaFrame && m_mediaSplitter)
+        m_videoHeightFactor = double(m_mediaFrame->height()) / double(m_mediaSplitter->height());
+}
+
+void CArchiveWindowDisplay::leavePlayerFullScreen()
+{
+    if (m_mediaPlayer && m_mediaPlayer->isFullScreenMode())
+        m_mediaPlayer->setFullScreenMode(false);
+}
+
+void CArchiveWindowDisplay::setPlayerFullScreen(bool fullScreenMode, QWidget *content)
+{
+    if (!m_mediaPlayer)
+        return;
+    QVBoxLayout *mainLayout = m_widgets.windowLayout;
+    if (fullScreenMode) {
+        if (mainLayout->indexOf(m_mediaPlayer) >= 0)
+            return;
+        mainLayout->removeWidget(content);
+        content->hide();
+        m_mediaLayout->removeWidget(m_mediaPlayer);
+        m_mediaPlayer->setParent(m_widgets.window);
+        mainLayout->addWidget(m_mediaPlayer);
+        m_mediaPlayer->show();
+        mainLayout->setContentsMargins(0, 0, 0, 0);
+    } else {
+        if (mainLayout->indexOf(m_mediaPlayer) < 0)
+            return;
+        mainLayout->removeWidget(m_mediaPlayer);
+        m_mediaPlayer->setParent(m_mediaFrame);
+        m_mediaLayout->addWidget(m_mediaPlayer);
+        m_mediaPlayer->show();
+        mainLayout->addWidget(content);
+        content->show();
+        mainLayout->setContentsMargins(9, 9, 9, 9);
+    }
 }
 
 } // namespace OXTGui

@@ -8,7 +8,6 @@
 
 #include "archive/archiveeventstable.h"
 #include "archive/formarchive.h"
-#include "archive/formarchiveui.h"
 
 namespace OXTGui {
 
@@ -53,14 +52,14 @@ void CArchiveWindowDisplay::fillEventsTable(const QList<QDateTime> &times, const
     w.printReport.eventDates.clear();
     w.printReport.eventTimes.clear();
     fillArchiveEventRows(w.eventsModel, times, texts, &w.printReport.eventDates, &w.printReport.eventTimes);
-    fitArchiveDateColumns(w.ui->treeViewEvents, {0});
+    fitArchiveDateColumns(m_widgets.eventsView, {0});
 }
 
 void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end)
 {
-    if (!w.worksModel)
+    if (!m_worksModel)
         return;
-    w.worksModel->removeRows(0, w.worksModel->rowCount());
+    m_worksModel->removeRows(0, m_worksModel->rowCount());
     w.printReport.workNames = w.displayedWorkNames;
     w.printReport.workStarts = starts;
     w.printReport.workDates.clear();
@@ -75,17 +74,17 @@ void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const
         const QString durationString = w.chartGrid.durationText(duration);
         w.printReport.workDates.append(date);
         w.printReport.workDurations.append(durationString);
-        w.worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
+        m_worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
                                cell(durationString, duration)});
     }
-    fitArchiveDateColumns(w.ui->treeViewWorks, {0});
+    fitArchiveDateColumns(m_widgets.worksView, {0});
 }
 
 void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total)
 {
-    if (!w.timeModel)
+    if (!m_timeModel)
         return;
-    w.timeModel->removeRows(0, w.timeModel->rowCount());
+    m_timeModel->removeRows(0, m_timeModel->rowCount());
     w.printReport.timeStartDates.clear();
     w.printReport.timeFinishDates.clear();
     w.printReport.timeStartTimes.clear();
@@ -125,11 +124,11 @@ void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const 
         w.printReport.timeStartTimes.append(startTime);
         w.printReport.timeFinishTimes.append(finishTime);
         w.printReport.timeDurations.append(durationString);
-        w.timeModel->appendRow({cell(startTime, start.time()), cell(startDate, start.date()),
+        m_timeModel->appendRow({cell(startTime, start.time()), cell(startDate, start.date()),
                               cell(finishTime, finish.time()), cell(finishDate, finish.date()),
                               cell(durationString, duration)});
     }
-    fitArchiveDateColumns(w.ui->treeViewTime, {1, 3});
+    fitArchiveDateColumns(m_widgets.timeView, {1, 3});
 }
 
 void CArchiveWindowDisplay::clearTables()
@@ -141,16 +140,16 @@ void CArchiveWindowDisplay::clearTables()
     w.displayedWorkNames = works;
     quint64 total = 0;
     fillTimeTable({}, {}, total);
-    if (w.analysisModel)
-        w.analysisModel->removeRows(0, w.analysisModel->rowCount());
+    if (m_analysisModel)
+        m_analysisModel->removeRows(0, m_analysisModel->rowCount());
     w.printReport.analysisValues.clear();
 }
 
 void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductive)
 {
-    if (!w.analysisModel)
+    if (!m_analysisModel)
         return;
-    w.analysisModel->removeRows(0, w.analysisModel->rowCount());
+    m_analysisModel->removeRows(0, m_analysisModel->rowCount());
     const quint64 productive = total >= unproductive ? total - unproductive : 0;
     const QList<QPair<QString, quint64>> rows{{QObject::tr("Total time", "FormArchive"), total},
                                               {QObject::tr("Productive time", "FormArchive"), productive},
@@ -159,7 +158,7 @@ void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductiv
     for (const auto &row : rows) {
         const QString value = w.chartGrid.durationText(qint64(row.second));
         w.printReport.analysisValues.append(value);
-        w.analysisModel->appendRow({cell(row.first), cell(value)});
+        m_analysisModel->appendRow({cell(row.first), cell(value)});
     }
 }
 

@@ -134,13 +134,17 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
 {
     ui = new SDialogArchiveUi;
     eventsModel = new QStandardItemModel(this);
-    worksModel = new QStandardItemModel(this);
-    timeModel = new QStandardItemModel(this);
-    analysisModel = new QStandardItemModel(this);
     codesModel = new QStandardItemModel(this);
     codesProxyModel = new CArhiveCodesSortFilterProxyModel(this);
 
     ui->setupUi(this);
+    archiveDisplay = new CArchiveWindowDisplay(
+        *this, {this, ui->verticalLayout_3, ui->treeViewEvents, ui->treeViewWorks, ui->treeViewTime,
+                {ui->labelDate, ui->labelBrigade, ui->labelWork, ui->labelField, ui->labelCluster, ui->labelWell},
+                {ui->pushButtonShowDate, ui->pushButtonShowWork, ui->pushButtonShowGeo, ui->pushButtonShowGrid,
+                 ui->pushButtonShowHour, ui->pushButtonShowWarning},
+                ui->pushButtonShowWarning, ui->pushButtonMinimizeTree, ui->comboBoxCameraNumber, ui->labelCameraNumber,
+                ui->scrollAreaChartsTable, ui->frameChart, ui->verticalLayoutChartsArea});
     buildActionsAndMenus();
     buildTableModels();
     ui->tabWidgetEvents->installEventFilter(this);
@@ -219,9 +223,6 @@ CFormArchive::~CFormArchive()
     const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> infos = codesInfos.values();
     qDeleteAll(infos);
     delete eventsModel;
-    delete worksModel;
-    delete timeModel;
-    delete analysisModel;
     codesInfos.clear();
 
     const QList<CChannelsChart *> chartsCopy = charts;
@@ -241,11 +242,8 @@ CFormArchive::~CFormArchive()
     qDeleteAll(splittersCopy);
     rowSplitters.clear();
     delete gridSplitter;
-    delete mediaPlayer;
-    delete mediaLayout;
-    delete mediaFrame;
-    delete mediaSplitter;
-    qDeleteAll(cameraFiles);
+    delete archiveDisplay;
+    archiveDisplay = nullptr;
     delete shownChannelsInfo;
 }
 
@@ -298,6 +296,9 @@ void CFormArchive::buildActionsAndMenus()
 
 void CFormArchive::buildTableModels()
 {
+    QStandardItemModel *worksModel = archiveDisplay->worksModel();
+    QStandardItemModel *timeModel = archiveDisplay->timeModel();
+    QStandardItemModel *analysisModel = archiveDisplay->analysisModel();
     eventsModel->setColumnCount(3);
     setHeaders(eventsModel, {QT_TRANSLATE_NOOP3("QObject", "Date", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Time", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Event", "FormArchive")});
     worksModel->setColumnCount(4);
@@ -506,8 +507,7 @@ void CFormArchive::keyPressEvent(QKeyEvent *event)
 
 void CFormArchive::closeEvent(QCloseEvent *event)
 {
-    if (mediaPlayer && mediaPlayer->isFullScreenMode())
-        mediaPlayer->setFullScreenMode(false);
+    archiveDisplay->leavePlayerFullScreen();
     if (treeMinimized)
         slotTreeMinimizedModeChanged();
     const QList<CChannelsChart *> chartsCopy = charts;
@@ -518,16 +518,14 @@ void CFormArchive::closeEvent(QCloseEvent *event)
         }
     }
     intervalChoice->saveChartsDisplayState();
-    if (mediaFrame && mediaSplitter)
-        videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+    archiveDisplay->keepVideoHeightFactor();
     QDialog::closeEvent(event);
 }
 
 void CFormArchive::accept()
 {
     intervalChoice->saveChartsDisplayState();
-    if (mediaFrame && mediaSplitter)
-        videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+    archiveDisplay->keepVideoHeightFactor();
     QDialog::accept();
 }
 

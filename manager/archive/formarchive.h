@@ -97,21 +97,15 @@ public:
     CArchiveWindowChoice *intervalChoice = nullptr;
     CArchiveWindowCodesTree codesTree{*this};
     CArchiveWindowGrid chartGrid{*this};
-    CArchiveWindowDisplay archiveDisplay{*this};
+    CArchiveWindowDisplay *archiveDisplay = nullptr;
     CArchiveWindowExport exporter{*this};
-
-    bool directoryRebuildQueued = false;
 
     // Members, in the order the window's parts rely on.
     TCodesStore codesStore;
     SDialogArchiveUi *ui = nullptr;
     QStandardItemModel *eventsModel = nullptr;
-    QStandardItemModel *worksModel = nullptr;
-    QStandardItemModel *timeModel = nullptr;
-    QStandardItemModel *analysisModel = nullptr;
     SArchiveCodesRequest codesRequest;
     SArchiveChannelsRequest channelsRequest;
-    SSentChannelsRequest sentChannelsRequest;
     SArchiveSelectionNames selectionNames;
     bool customIntervalApplied = false;
     QStandardItemModel *codesModel = nullptr;
@@ -156,11 +150,6 @@ public:
     CTableSizeSelector *tableSizeSelector = nullptr;
     QSplitter *gridSplitter = nullptr;
     QList<QSplitter *> rowSplitters;
-    CMediaPlayerWidget *mediaPlayer = nullptr;
-    QVBoxLayout *mediaLayout = nullptr;
-    QFrame *mediaFrame = nullptr;
-    QSplitter *mediaSplitter = nullptr;
-    double videoHeightFactor = 0.0;
     QList<int> fullScreenRowSizes;
     bool shiftWindowRequest = false;
     QVariant anchorGroupKeyParts;
@@ -185,7 +174,6 @@ public:
     quint16 productivityDuration = 1200;
     QPointer<CManagerPrintDialog> printDialog;
     OXTCore::COXTDBKVT80ArchiveChannelsInfo *shownChannelsInfo = nullptr;
-    QHash<quint8, QList<SMediaFileInfo> *> cameraFiles;
     SPrintReportData printReport;
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;

@@ -23,7 +23,7 @@ void CFormArchive::slotActionAnalysis()
         return;
     productivityWeight = dialog.weight;
     productivityDuration = dialog.duration;
-    archiveDisplay.buildArchiveDisplay(shownChannelsInfo, true, false, {0});
+    archiveDisplay->buildArchiveDisplay(shownChannelsInfo, true, false, {0});
 }
 
 void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &pos)

@@ -153,7 +153,7 @@ void CFormArchive::requestSelectedDays(QStandardItem *item, const QModelIndexLis
             dateItems.append(dateItem);
     }
     if (type == 0 || type == 1 || type == 6)
-        archiveDisplay.requestChannelsForSelection(dateItems);
+        archiveDisplay->requestChannelsForSelection(dateItems);
 }
 
 void CFormArchive::requestSelectedEntry(QStandardItem *item)
@@ -195,7 +195,7 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
     selectionNames.fields = QStringList{names.at(2)};
     selectionNames.clusters = QStringList{names.at(3)};
     selectionNames.wells = QStringList{names.at(4)};
-    archiveDisplay.requestArchiveChannels(false);
+    archiveDisplay->requestArchiveChannels(false);
 }
 
 // Only the second copy of an accepted answer is claimed (it becomes the kept
@@ -207,6 +207,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
 {
     if (!archiveChannelsInfo || !archiveChannelsInfo2 || !mediaInfo)
         return;
+    const SSentChannelsRequest &sentChannelsRequest = archiveDisplay->sentChannelsRequest();
     if (intervalChoice->currentConnectionGuid() != connectionGuid || clientDbRequestId != sentChannelsRequest.requestId
         || archiveChannelsInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
         || mediaInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
@@ -218,16 +219,16 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
             return;
         if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
             return;
-        archiveDisplay.buildArchiveDisplay(archiveChannelsInfo, false, false, {0});
-        archiveDisplay.buildMediaList(mediaInfo, false);
+        archiveDisplay->buildArchiveDisplay(archiveChannelsInfo, false, false, {0});
+        archiveDisplay->buildMediaList(mediaInfo, false);
         slotAfterWaitTimeout();
         chartChannelsTimer->start();
     } else {
         if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
             return;
         if (!shownChannelsInfo || !shownChannelsInfo->isEqual(archiveChannelsInfo))
-            archiveDisplay.buildArchiveDisplay(archiveChannelsInfo, true, false, {0});
-        archiveDisplay.buildMediaList(mediaInfo, true);
+            archiveDisplay->buildArchiveDisplay(archiveChannelsInfo, true, false, {0});
+        archiveDisplay->buildMediaList(mediaInfo, true);
     }
     delete shownChannelsInfo;
     shownChannelsInfo = archiveChannelsInfo2;
@@ -235,12 +236,12 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
 
 void CFormArchive::slotUpdateChartChannelsTimeout()
 {
-    archiveDisplay.requestArchiveChannels(true);
+    archiveDisplay->requestArchiveChannels(true);
 }
 
 void CFormArchive::slotLoadChannelData(const QList<quint16> &index)
 {
-    archiveDisplay.buildArchiveDisplay(shownChannelsInfo, false, true, index);
+    archiveDisplay->buildArchiveDisplay(shownChannelsInfo, false, true, index);
 }
 
 } // namespace OXTGui

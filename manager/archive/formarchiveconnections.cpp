@@ -108,7 +108,7 @@ void CFormArchive::slotConnectionSystemDeinitialized(const QUuid &)
         combo->setCurrentIndex(row);
     } else {
         if (hadSeveral)
-            archiveDisplay.clearArchiveDisplay();
+            archiveDisplay->clearArchiveDisplay();
         slotServerConnectionComboCurrentIndexChanged(combo->currentIndex());
     }
     connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotServerConnectionComboCurrentIndexChanged);

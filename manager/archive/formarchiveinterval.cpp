@@ -158,9 +158,9 @@ void CFormArchive::showShiftedDays(const SArchiveChannelsRequest &request, bool 
 {
     channelsRequest = request;
     if (ask)
-        archiveDisplay.requestArchiveChannels(false);
+        archiveDisplay->requestArchiveChannels(false);
     else
-        archiveDisplay.buildArchiveDisplay(shownChannelsInfo, false, false, {0});
+        archiveDisplay->buildArchiveDisplay(shownChannelsInfo, false, false, {0});
 }
 
 SArchiveChartsLayout CFormArchive::chartsLayout() const

@@ -162,7 +162,7 @@ void CFormArchive::slotLoadSettings()
         double factor = 0.0;
         if (!readDouble(settings, kVideoKey, 0.0, factor))
             factor = 0.0;
-        videoHeightFactor = qBound(0.0, factor, 1.0);
+        archiveDisplay->setVideoHeightFactor(qBound(0.0, factor, 1.0));
         settings.endGroup();
 
         settings.beginGroup(QLatin1String(kEventsSplitterGroup));
@@ -230,7 +230,7 @@ void CFormArchive::slotFinished()
     settings.setValue(QLatin1String(kCodesTreeSplitterKey), ui->splitterCodesTreeAndChart->saveState());
     settings.endGroup();
     settings.beginGroup(QLatin1String(kVideoGroup));
-    settings.setValue(QLatin1String(kVideoKey), videoHeightFactor);
+    settings.setValue(QLatin1String(kVideoKey), archiveDisplay->videoHeightFactor());
     settings.endGroup();
     settings.beginGroup(QLatin1String(kEventsSplitterGroup));
     settings.setValue(QLatin1String(kEventsSplitterKey), ui->splitterChartAndEvents->saveState());

@@ -277,7 +277,7 @@ private:
         walk.addAgain(m_system);
         w.selectionUpdating = false;
         for (const SEntryRefresh &entry : qAsConst(walk.entries))
-            w.archiveDisplay.rebuildAfterDirectoryChange(entry.deviceGuid, {entry.date});
+            w.archiveDisplay->rebuildAfterDirectoryChange(entry.deviceGuid, {entry.date});
     }
 
     CFormArchive &w;
@@ -489,7 +489,7 @@ void CFormArchive::slotConnectionDeletedData(const QUuid &connectionGuid, const 
         return;
     // Only a day of the device on show empties the chart area.
     if (channelsRequest.deviceGuid == deviceGuid && channelsRequest.dates.contains(date))
-        archiveDisplay.clearArchiveDisplay();
+        archiveDisplay->clearArchiveDisplay();
     CCodesTreeWalk walk(*this);
     walk.collect(
         nullptr, [&](const SWalkedEntry &e) { return e.entry->deviceGuid == deviceGuid; }, date);
@@ -501,7 +501,7 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionG
     if (!isCurrentConnection(*this, connectionGuid))
         return;
     if (channelsRequest.codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
-        archiveDisplay.clearArchiveDisplay();
+        archiveDisplay->clearArchiveDisplay();
     CCodesTreeWalk walk(*this);
     walk.collect(
         [&](QStandardItem *, const TMapKVT80CodeTypeString &groupCodes) {

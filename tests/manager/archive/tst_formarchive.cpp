@@ -301,9 +301,9 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
         return texts;
     };
     QCOMPARE(headers(window.eventsModel), (QStringList{"       Date", "Time", "Event"}));
-    QCOMPARE(headers(window.worksModel), (QStringList{"       Date", "Time", "Work", "Duration"}));
-    QCOMPARE(headers(window.timeModel), (QStringList{"       Start", "", "Finish", "", "Duration"}));
-    QCOMPARE(headers(window.analysisModel), (QStringList{"       Parameter", "Value"}));
+    QCOMPARE(headers(window.archiveDisplay->worksModel()), (QStringList{"       Date", "Time", "Work", "Duration"}));
+    QCOMPARE(headers(window.archiveDisplay->timeModel()), (QStringList{"       Start", "", "Finish", "", "Duration"}));
+    QCOMPARE(headers(window.archiveDisplay->analysisModel()), (QStringList{"       Parameter", "Value"}));
     QCOMPARE(child<QTreeView>(window, "treeViewEvents")->model(), window.eventsModel);
     QCOMPARE(child<QTreeView>(window, "treeViewInfo")->model(), window.codesProxyModel);
 
@@ -343,7 +343,7 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QCOMPARE(child<QPushButton>(window, "pushButtonDateOk")->toolTip(), QStringLiteral("Apply"));
     QVERIFY(child<QComboBox>(window, "comboBoxCameraNumber")->isHidden());
     QVERIFY(child<QLabel>(window, "labelCameraNumber")->isHidden());
-    QVERIFY(!window.tableSizeSelector && !window.mediaPlayer && window.charts.isEmpty());
+    QVERIFY(!window.tableSizeSelector && !window.archiveDisplay->mediaPlayer() && window.charts.isEmpty());
     QVERIFY(!window.codesTreeTimer->isActive() && window.codesTreeTimer->interval() == 60000);
     QVERIFY(!window.chartChannelsTimer->isActive() && window.chartChannelsTimer->interval() == 60000);
     QCOMPARE(window.productivityWeight, 0.5);
@@ -645,7 +645,7 @@ void tst_FormArchive::settingsRoundTripPerConnection()
         child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(7);
         window.productivityWeight = 0.75;
         window.productivityDuration = 900;
-        window.videoHeightFactor = 0.25;
+        window.archiveDisplay->setVideoHeightFactor(0.25);
         answered(window);
         window.slotFinished();
 
@@ -692,7 +692,7 @@ void tst_FormArchive::settingsRoundTripPerConnection()
     QCOMPARE(child<QLabel>(window, "labelShift")->text(), QStringLiteral("Shift 22:00 - 06:00 hours"));
     QCOMPARE(window.productivityWeight, 0.75);
     QCOMPARE(window.productivityDuration, quint16(900));
-    QCOMPARE(window.videoHeightFactor, 0.25);
+    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.25);
     child<QComboBox>(window, "comboBoxServerConnection")->setCurrentIndex(1);
     settle(window);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
@@ -720,7 +720,7 @@ void tst_FormArchive::firstRunGivesTheDefaults()
     QVERIFY(!child<QPushButton>(window, "pushButtonShowHour")->isChecked());
     QCOMPARE(window.productivityWeight, 0.5);
     QCOMPARE(window.productivityDuration, quint16(1200));
-    QCOMPARE(window.videoHeightFactor, 0.0);
+    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.0);
     QVERIFY(window.actionShowAllWorks->isChecked());
 }
 
@@ -745,7 +745,7 @@ void tst_FormArchive::storedValuesAreCheckedBeforeUse()
     {
         CFormArchive window;
         settle(window);
-        QCOMPARE(window.videoHeightFactor, 1.0);
+        QCOMPARE(window.archiveDisplay->videoHeightFactor(), 1.0);
         QCOMPARE(window.productivityWeight, 0.5);
         QCOMPARE(window.productivityDuration, quint16(1200));
         QVERIFY(!child<QPushButton>(window, "pushButtonShowGrid")->isChecked());
@@ -756,7 +756,7 @@ void tst_FormArchive::storedValuesAreCheckedBeforeUse()
     storedSettings().setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), -0.2);
     CFormArchive window;
     settle(window);
-    QCOMPARE(window.videoHeightFactor, 0.0);
+    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.0);
 }
 
 void tst_FormArchive::closingWhileWaitingKeepsTheStoredInterval()
@@ -803,11 +803,11 @@ void tst_FormArchive::acceptWithoutPlayerKeepsTheVideoShare()
     CFormArchive window;
     window.show();
     settle(window);
-    window.videoHeightFactor = 0.4;
+    window.archiveDisplay->setVideoHeightFactor(0.4);
     QSignalSpy finished(&window, &QDialog::finished);
     window.accept();
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(window.videoHeightFactor, 0.4);
+    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.4);
     QCOMPARE(storedSettings().value(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor")).toDouble(), 0.4);
 }
 

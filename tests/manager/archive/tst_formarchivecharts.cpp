@@ -537,7 +537,7 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     answerModal([&](QWidget *modal) {
         sawDialog = qobject_cast<CManagerPrintDialog *>(modal) != nullptr;
         if (cleared)
-            window.archiveDisplay.clearArchiveDisplay();
+            window.archiveDisplay->clearArchiveDisplay();
         else
             showDay(window, 1, 1);
         QVERIFY(printed);

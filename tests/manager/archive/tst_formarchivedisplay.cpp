@@ -254,7 +254,7 @@ void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, 
     request.itemCount = 1;
     window.channelsRequest = request;
     window.shiftWindowRequest = true;
-    window.archiveDisplay.requestArchiveChannels(false);
+    window.archiveDisplay->requestArchiveChannels(false);
     QVERIFY(window.isWaiting());
     QVERIFY(answered(window));
 }
@@ -327,25 +327,25 @@ void tst_FormArchiveDisplay::tables()
     CFormArchive window;
     const QDateTime start(kDay, QTime(8, 0));
     window.displayedWorkNames = QStringList{"Drilling", "Tripping"};
-    window.archiveDisplay.fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
-    QCOMPARE(rowTexts(window.worksModel), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
+    window.archiveDisplay->fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
                                                        " | 09:00:00 | Tripping | 26:00:00"}));
     QCOMPARE(window.printReport.workDurations, QStringList({"01:00:00", "26:00:00"}));
 
-    window.archiveDisplay.fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
+    window.archiveDisplay->fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
     QCOMPARE(rowTexts(window.eventsModel), QStringList({"04.03.2024 | 08:00:00 | A", " | 08:01:00 | B",
                                                         "05.03.2024 | 08:00:00 | C"}));
 
     quint64 total = 0;
-    window.archiveDisplay.fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
-    QCOMPARE(rowTexts(window.timeModel), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
+    window.archiveDisplay->fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
+    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
                                                       "08:00:20 |  |  |  | 00:00:00"}));
     QCOMPARE(total, quint64(10000));
 
-    window.archiveDisplay.fillAnalysisTable(10000, 4000);
-    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
+    window.archiveDisplay->fillAnalysisTable(10000, 4000);
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
                                                           "Unproductive time | 00:00:04"}));
-    window.archiveDisplay.fillEventsTable({}, {});
+    window.archiveDisplay->fillEventsTable({}, {});
     QCOMPARE(window.eventsModel->rowCount(), 0);
     QCOMPARE(window.eventsModel->columnCount(), 3);
 }
@@ -378,10 +378,10 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     QCOMPARE(events, QStringList({"04.03.2024 | 08:25:00 | Change of the lower limit value of channel Weight by 12.3 tf",
                                   " | 10:00:00 | Switching off the device (normal)",
                                   " | 10:25:00 | Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(rowTexts(window.worksModel), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"});
-    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 15:49:59", "Productive time | 03:50:00",
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"});
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 03:50:00",
                                                           "Unproductive time | 11:59:59"}));
-    QCOMPARE(rowTexts(window.timeModel), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
+    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
                                                       "10:10:00 |  | 23:59:59 |  | 13:49:59"}));
     // The report lists the same events.
     QCOMPARE(window.printReport.eventTexts,
@@ -459,13 +459,13 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport()
     CFormArchive window;
     window.show();
     request(window, device, {day});
-    QCOMPARE(rowTexts(window.timeModel), timeRows);
+    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), timeRows);
     const QStringList labels{"Total time", "Productive time", "Unproductive time"};
     QStringList analysisRows;
     for (int i = 0; i < 3; ++i)
         analysisRows << labels.at(i) + QStringLiteral(" | ") + analysis.at(i);
-    QCOMPARE(rowTexts(window.analysisModel), analysisRows);
-    QCOMPARE(rowTexts(window.worksModel), works);
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), analysisRows);
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(weight);
     QCOMPARE(weight->xValues.last(), double(QDateTime(day, lineEnd).toMSecsSinceEpoch()));
@@ -518,7 +518,7 @@ void tst_FormArchiveDisplay::loadingAChannelDecodesOnlyIt()
     SChannelCurveData *pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
     QVERIFY(pressure->xValues.isEmpty());
-    window.archiveDisplay.fillEventsTable({}, {"kept"});
+    window.archiveDisplay->fillEventsTable({}, {"kept"});
     window.slotLoadChannelData({1});
     pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
@@ -560,12 +560,12 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
 
     window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(22));
     window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(8));
-    window.archiveDisplay.requestChannelsForSelection({date});
+    window.archiveDisplay->requestChannelsForSelection({date});
     QCOMPARE(window.channelsRequest.dates, (QList<QDate>{kDay, kNextDay}));
     QCOMPARE(window.channelsRequest.windowBegin, QDateTime(kDay, QTime(22, 0)));
     QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kNextDay, QTime(6, 0)));
     QVERIFY(window.shiftWindowRequest);
-    QCOMPARE(window.sentChannelsRequest.request.dates, (QList<QDate>{kDay, kNextDay}));
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.dates, (QList<QDate>{kDay, kNextDay}));
     QVERIFY(answered(window));
     // The next day's samples at 01:00 and 02:00 lie inside the window.
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
@@ -575,12 +575,12 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
 
     // 08:00 for 16 hours ends at midnight: the next day is dropped and the
     // kept answer is drawn again without asking.
-    const uint sentId = window.sentChannelsRequest.requestId;
+    const uint sentId = window.archiveDisplay->sentChannelsRequest().requestId;
     window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(8));
     window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(16));
     QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
     QCOMPARE(window.channelsRequest.dates, QList<QDate>{kDay});
-    QCOMPARE(window.sentChannelsRequest.requestId, sentId);
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().requestId, sentId);
     QVERIFY(!window.isWaiting());
 }
 
@@ -628,10 +628,10 @@ void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
     QVERIFY(QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs));
     window.codesSelectionModel->select(proxied(first.at(2)), QItemSelectionModel::ClearAndSelect);
     QVERIFY(window.isWaiting());
-    QCOMPARE(window.sentChannelsRequest.request.deviceGuid, m_model14);
-    QCOMPARE(window.sentChannelsRequest.request.dates, QList<QDate>{kDay});
-    QCOMPARE(window.sentChannelsRequest.request.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
-    QCOMPARE(window.sentChannelsRequest.request.codes.value(KVT80CodeWell), QStringLiteral("789"));
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.deviceGuid, m_model14);
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.dates, QList<QDate>{kDay});
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.codes.value(KVT80CodeWell), QStringLiteral("789"));
     QVERIFY(!window.shiftWindowRequest);
     QVERIFY(answered(window));
     QVERIFY(curveNamed(window, QStringLiteral("Weight")));
@@ -731,7 +731,7 @@ void tst_FormArchiveDisplay::staleAnswersAreDropped()
         info->setDeviceGuid(device);
         return info;
     };
-    const uint id = window.sentChannelsRequest.requestId;
+    const uint id = window.archiveDisplay->sentChannelsRequest().requestId;
     holder->deliverArchiveChannelsInfo(m_connection->guid(), id + 100, answer(m_model14, kDay), answer(m_model14, kDay),
                                        media(m_model14));
     holder->deliverArchiveChannelsInfo(m_connection->guid(), id, answer(m_model7, kDay), answer(m_model7, kDay),
@@ -748,7 +748,7 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    QCOMPARE(window.analysisModel->item(2, 1)->text(), QStringLiteral("11:59:59"));
+    QCOMPARE(window.archiveDisplay->analysisModel()->item(2, 1)->text(), QStringLiteral("11:59:59"));
 
     // Defaults shown, a bad weight refused, then 25 tf and 60 s accepted.
     QString shownWeight;
@@ -779,7 +779,7 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     QCOMPARE(window.productivityDuration, quint16(60));
     // Every run lasts 600 s or more, longer than 60 s: all of the data time
     // is unproductive now.
-    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
                                                           "Unproductive time | 15:49:59"}));
 }
 
@@ -801,7 +801,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    window.sentChannelsRequest.request.dates = {kDay, kNextDay};
+    window.archiveDisplay->sentChannelsRequest().request.dates = {kDay, kNextDay};
 
     auto *media = new COXTMediaInfo;
     media->setDeviceGuid(m_model14);
@@ -823,10 +823,10 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     addFile(kDay, 1, QStringLiteral("../2024.03.04T11.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 1, QStringLiteral("2024.03.05T10.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 2, QStringLiteral("not a media name"));
-    window.archiveDisplay.buildMediaList(media, false);
-    QVERIFY(window.mediaPlayer);
+    window.archiveDisplay->buildMediaList(media, false);
+    QVERIFY(window.archiveDisplay->mediaPlayer());
     QVERIFY(window.ui->comboBoxCameraNumber->isVisibleTo(&window));
-    QList<SMediaFileInfo> *camera1 = window.cameraFiles.value(1, nullptr);
+    const QList<SMediaFileInfo> *camera1 = window.archiveDisplay->cameraFiles(1);
     QVERIFY(camera1);
     QCOMPARE(camera1->size(), 2);
     QCOMPARE(camera1->at(0).start, qint64(36000));
@@ -834,13 +834,13 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     QCOMPARE(camera1->at(0).length, 600);
     QVERIFY(camera1->at(0).filePath.contains(QStringLiteral("/MediaArchive/")));
     QVERIFY(camera1->at(0).filePath.endsWith(QStringLiteral("/1/") + first));
-    QVERIFY(window.cameraFiles.value(2)->isEmpty());
+    QVERIFY(window.archiveDisplay->cameraFiles(2)->isEmpty());
 
     // No file left: the player goes.
     auto *emptyMedia = new COXTMediaInfo;
     emptyMedia->setDeviceGuid(m_model14);
-    window.archiveDisplay.buildMediaList(emptyMedia, true);
-    QVERIFY(!window.mediaPlayer);
+    window.archiveDisplay->buildMediaList(emptyMedia, true);
+    QVERIFY(!window.archiveDisplay->mediaPlayer());
     QVERIFY(!window.ui->comboBoxCameraNumber->isVisibleTo(&window));
     delete media;
     delete emptyMedia;
@@ -945,7 +945,7 @@ void tst_FormArchiveDisplay::showAWeek(CFormArchive &window, const QUuid &week, 
     request.itemCount = days.size();
     window.channelsRequest = request;
     window.shiftWindowRequest = true;
-    window.archiveDisplay.requestArchiveChannels(false);
+    window.archiveDisplay->requestArchiveChannels(false);
     QVERIFY(answered(window));
     QVERIFY(window.eventsModel->rowCount() > 0);
 }
