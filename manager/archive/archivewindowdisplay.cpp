@@ -164,9 +164,9 @@ void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivi
     w.warningMarkerTimes.append(w.channelsRequest.windowBegin);
     w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
     w.warningChannelIds.append(65535);
-    w.displayedWorkNames = w.selectionNames.works;
-    w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), w.selectionNames.brigades,
-                                 w.selectionNames.fields, w.selectionNames.clusters, w.selectionNames.wells, device,
+    w.displayedWorkNames = m_selectionNames.works;
+    w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), m_selectionNames.brigades,
+                                 m_selectionNames.fields, m_selectionNames.clusters, m_selectionNames.wells, device,
                                  connection);
 }
 

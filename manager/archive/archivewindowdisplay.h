@@ -87,6 +87,14 @@ public:
     const SSentChannelsRequest &sentChannelsRequest() const { return m_sentChannelsRequest; }
     SSentChannelsRequest &sentChannelsRequest() { return m_sentChannelsRequest; }
     bool isRebuildQueued() const { return m_rebuildQueued; }
+    // The names the codes-tree selection gave, for a header without channels.
+    const SArchiveSelectionNames &selectionNames() const { return m_selectionNames; }
+    void setSelectionNames(const SArchiveSelectionNames &names) { m_selectionNames = names; }
+    // The thresholds of the productivity analysis.
+    double productivityWeight() const { return m_productivityWeight; }
+    void setProductivityWeight(double weight) { m_productivityWeight = weight; }
+    quint16 productivityDuration() const { return m_productivityDuration; }
+    void setProductivityDuration(quint16 seconds) { m_productivityDuration = seconds; }
     CMediaPlayerWidget *mediaPlayer() const { return m_mediaPlayer; }
     // The files of one camera of the shown days; null for a camera without any.
     const QList<SMediaFileInfo> *cameraFiles(quint8 camera) const { return m_cameraFiles.value(camera, nullptr); }
@@ -148,6 +156,9 @@ private:
     QStandardItemModel *m_timeModel = nullptr;
     QStandardItemModel *m_analysisModel = nullptr;
     SSentChannelsRequest m_sentChannelsRequest;
+    SArchiveSelectionNames m_selectionNames;
+    double m_productivityWeight = 0.5;
+    quint16 m_productivityDuration = 1200;
     bool m_rebuildQueued = false;
     CMediaPlayerWidget *m_mediaPlayer = nullptr;
     QVBoxLayout *m_mediaLayout = nullptr;

@@ -106,11 +106,11 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
     }
     for (QStringList &list : lists)
         list.removeDuplicates();
-    w.selectionNames.brigades = lists.at(0);
-    w.selectionNames.works = lists.at(1);
-    w.selectionNames.fields = lists.at(2);
-    w.selectionNames.clusters = lists.at(3);
-    w.selectionNames.wells = lists.at(4);
+    m_selectionNames.brigades = lists.at(0);
+    m_selectionNames.works = lists.at(1);
+    m_selectionNames.fields = lists.at(2);
+    m_selectionNames.clusters = lists.at(3);
+    m_selectionNames.wells = lists.at(4);
     requestArchiveChannels(false);
 }
 

@@ -55,7 +55,7 @@ void CArchiveWindowDisplay::accumulateUnproductiveTime(SProductivityAnalysis &an
     if (duration <= 0)
         return;
     const quint64 seconds = quint64(duration) / 1000;
-    if (seconds > w.productivityDuration || w.productivityWeight > runValue)
+    if (seconds > m_productivityDuration || m_productivityWeight > runValue)
         analysis.unproductiveTime += quint64(duration);
 }
 

@@ -106,7 +106,6 @@ public:
     QStandardItemModel *eventsModel = nullptr;
     SArchiveCodesRequest codesRequest;
     SArchiveChannelsRequest channelsRequest;
-    SArchiveSelectionNames selectionNames;
     bool customIntervalApplied = false;
     QStandardItemModel *codesModel = nullptr;
     CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
@@ -170,8 +169,6 @@ public:
     QPointer<CChannelsChart> settingsChart;
     QList<QGroupBox *> chartCells;
     CAnalysisProductivity *analysisDialog = nullptr;
-    double productivityWeight = 0.5;
-    quint16 productivityDuration = 1200;
     QPointer<CManagerPrintDialog> printDialog;
     OXTCore::COXTDBKVT80ArchiveChannelsInfo *shownChannelsInfo = nullptr;
     SPrintReportData printReport;

@@ -190,11 +190,8 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
     request.windowEnd = QDateTime(day, QTime(23, 59, 59, 999));
     request.itemCount = 1;
     channelsRequest = request;
-    selectionNames.brigades = QStringList{names.at(0)};
-    selectionNames.works = QStringList{names.at(1)};
-    selectionNames.fields = QStringList{names.at(2)};
-    selectionNames.clusters = QStringList{names.at(3)};
-    selectionNames.wells = QStringList{names.at(4)};
+    archiveDisplay->setSelectionNames({QStringList{names.at(0)}, QStringList{names.at(1)}, QStringList{names.at(2)},
+                                       QStringList{names.at(3)}, QStringList{names.at(4)}});
     archiveDisplay->requestArchiveChannels(false);
 }
 

@@ -172,12 +172,12 @@ void CFormArchive::slotLoadSettings()
         ui->splitterCodesTreeAndChart->setChildrenCollapsible(false);
 
         settings.beginGroup(QLatin1String(kProductivityGroup));
-        double weight = productivityWeight;
+        double weight = archiveDisplay->productivityWeight();
         if (readDouble(settings, kWeightKey, 0.5, weight))
-            productivityWeight = weight;
-        uint duration = productivityDuration;
+            archiveDisplay->setProductivityWeight(weight);
+        uint duration = archiveDisplay->productivityDuration();
         if (readUInt(settings, kDurationKey, 1200, 65535, duration))
-            productivityDuration = quint16(duration);
+            archiveDisplay->setProductivityDuration(quint16(duration));
         settings.endGroup();
 
         settings.beginGroup(QLatin1String(kButtonsGroup));
@@ -236,8 +236,8 @@ void CFormArchive::slotFinished()
     settings.setValue(QLatin1String(kEventsSplitterKey), ui->splitterChartAndEvents->saveState());
     settings.endGroup();
     settings.beginGroup(QLatin1String(kProductivityGroup));
-    settings.setValue(QLatin1String(kWeightKey), productivityWeight);
-    settings.setValue(QLatin1String(kDurationKey), int(productivityDuration));
+    settings.setValue(QLatin1String(kWeightKey), archiveDisplay->productivityWeight());
+    settings.setValue(QLatin1String(kDurationKey), int(archiveDisplay->productivityDuration()));
     settings.endGroup();
 
     // While a request is outstanding the interval on screen is not yet the

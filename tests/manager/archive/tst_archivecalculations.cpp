@@ -111,8 +111,8 @@ void tst_ArchiveCalculations::productivityRuns()
     QFETCH(quint64, unproductive);
     QFETCH(QString, runStart);
     CFormArchive *form = window();
-    form->productivityWeight = weight;
-    form->productivityDuration = quint16(duration);
+    form->archiveDisplay->setProductivityWeight(weight);
+    form->archiveDisplay->setProductivityDuration(quint16(duration));
     SProductivityAnalysis analysis;
     for (const QString &sample : samples) {
         const QStringList parts = sample.split(QLatin1Char('='));
@@ -123,8 +123,8 @@ void tst_ArchiveCalculations::productivityRuns()
     // One interval, opened by the first sample and still open.
     QCOMPARE(analysis.intervalBounds, QList<QDateTime>{at(samples.first().left(8))});
     QCOMPARE(analysis.intervalStartFlags, QList<bool>{true});
-    form->productivityWeight = 0.5;
-    form->productivityDuration = 1200;
+    form->archiveDisplay->setProductivityWeight(0.5);
+    form->archiveDisplay->setProductivityDuration(1200);
 }
 
 void tst_ArchiveCalculations::breaksCloseAndOpenIntervals()

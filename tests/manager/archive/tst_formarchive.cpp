@@ -346,8 +346,8 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QVERIFY(!window.tableSizeSelector && !window.archiveDisplay->mediaPlayer() && window.charts.isEmpty());
     QVERIFY(!window.codesTreeTimer->isActive() && window.codesTreeTimer->interval() == 60000);
     QVERIFY(!window.chartChannelsTimer->isActive() && window.chartChannelsTimer->interval() == 60000);
-    QCOMPARE(window.productivityWeight, 0.5);
-    QCOMPARE(window.productivityDuration, quint16(1200));
+    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
+    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
 
     // The log line, and the settings load once the event loop runs.
     QFile log(CLogger::logFilePath(CLogger::PublicDocuments));
@@ -643,8 +643,8 @@ void tst_FormArchive::settingsRoundTripPerConnection()
         child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
         child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(22);
         child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(7);
-        window.productivityWeight = 0.75;
-        window.productivityDuration = 900;
+        window.archiveDisplay->setProductivityWeight(0.75);
+        window.archiveDisplay->setProductivityDuration(900);
         window.archiveDisplay->setVideoHeightFactor(0.25);
         answered(window);
         window.slotFinished();
@@ -690,8 +690,8 @@ void tst_FormArchive::settingsRoundTripPerConnection()
     QCOMPARE(child<QDateEdit>(window, "dateEditDateIntervalTo")->date(), QDate(2026, 4, 30));
     QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 5);
     QCOMPARE(child<QLabel>(window, "labelShift")->text(), QStringLiteral("Shift 22:00 - 06:00 hours"));
-    QCOMPARE(window.productivityWeight, 0.75);
-    QCOMPARE(window.productivityDuration, quint16(900));
+    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.75);
+    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(900));
     QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.25);
     child<QComboBox>(window, "comboBoxServerConnection")->setCurrentIndex(1);
     settle(window);
@@ -718,8 +718,8 @@ void tst_FormArchive::firstRunGivesTheDefaults()
                              "pushButtonShowWarning"})
         QVERIFY2(child<QPushButton>(window, name)->isChecked(), name);
     QVERIFY(!child<QPushButton>(window, "pushButtonShowHour")->isChecked());
-    QCOMPARE(window.productivityWeight, 0.5);
-    QCOMPARE(window.productivityDuration, quint16(1200));
+    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
+    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
     QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.0);
     QVERIFY(window.actionShowAllWorks->isChecked());
 }
@@ -746,8 +746,8 @@ void tst_FormArchive::storedValuesAreCheckedBeforeUse()
         CFormArchive window;
         settle(window);
         QCOMPARE(window.archiveDisplay->videoHeightFactor(), 1.0);
-        QCOMPARE(window.productivityWeight, 0.5);
-        QCOMPARE(window.productivityDuration, quint16(1200));
+        QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
+        QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
         QVERIFY(!child<QPushButton>(window, "pushButtonShowGrid")->isChecked());
         QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 0);
         QCOMPARE(child<QComboBox>(window, "comboBoxDurationShift")->currentText(), QStringLiteral("8 hours"));
@@ -768,7 +768,7 @@ void tst_FormArchive::closingWhileWaitingKeepsTheStoredInterval()
     QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 6);
     window.startWait();
     child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(3);
-    window.productivityWeight = 0.9;
+    window.archiveDisplay->setProductivityWeight(0.9);
     window.close();
     QSettings settings = storedSettings();
     QCOMPARE(settings.value(QStringLiteral("AnalysisProductivity/Weight")).toDouble(), 0.9);

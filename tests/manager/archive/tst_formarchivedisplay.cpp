@@ -658,7 +658,7 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
     window.show();
     QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading; }, kWaitMs));
     window.ui->pushButtonShowWarning->setChecked(false);
-    window.selectionNames.works = QStringList{"Drilling"};
+    window.archiveDisplay->setSelectionNames({{}, QStringList{"Drilling"}, {}, {}, {}});
     request(window, m_empty, {kEmptyDay});
     QVERIFY(window.warningButtonForced);
     QVERIFY(window.ui->pushButtonShowWarning->isChecked());
@@ -775,8 +775,8 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     QCOMPARE(shownWeight, QStringLiteral("0,5"));
     QCOMPARE(shownDuration, QStringLiteral("1200"));
     QCOMPARE(warning, QStringLiteral("Incorrect value of weight."));
-    QCOMPARE(window.productivityWeight, 25.0);
-    QCOMPARE(window.productivityDuration, quint16(60));
+    QCOMPARE(window.archiveDisplay->productivityWeight(), 25.0);
+    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(60));
     // Every run lasts 600 s or more, longer than 60 s: all of the data time
     // is unproductive now.
     QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
