@@ -37,8 +37,10 @@ constexpr int kMaxDisplayedChannels = 1000;
 
 } // namespace
 
-CArchiveWindowDisplay::CArchiveWindowDisplay(CFormArchive &owner, const SArchiveDisplayWidgets &widgets)
-    : w(owner)
+CArchiveWindowDisplay::CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner,
+                                             const SArchiveDisplayWidgets &widgets)
+    : w(window)
+    , m_owner(owner)
     , m_widgets(widgets)
     , m_worksModel(new QStandardItemModel)
     , m_timeModel(new QStandardItemModel)
@@ -231,7 +233,7 @@ void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid,
     m_rebuildQueued = true;
     QTimer::singleShot(0, &w, [this] {
         m_rebuildQueued = false;
-        if (w.shownChannelsInfo && !w.isWaiting())
+        if (w.shownChannelsInfo && !m_owner.isWaitingForAnswer())
             buildArchiveDisplay(w.shownChannelsInfo, true, false, {0});
     });
 }
@@ -240,12 +242,11 @@ void CArchiveWindowDisplay::clearArchiveDisplay()
 {
     for (QLabel *label : qAsConst(m_widgets.headerLabels))
         label->setText(QStringLiteral("-"));
-    w.slotUpdateHeaderBecauseRepaint();
+    m_owner.repaintChartHeader();
     if (w.tableSizeSelector)
         w.tableSizeSelector->hide();
     m_widgets.minimizeTreeButton->hide();
-    if (w.treeMinimized)
-        w.slotTreeMinimizedModeChanged();
+    m_owner.restoreMinimizedTree();
     for (QPushButton *button : qAsConst(m_widgets.markerButtons))
         button->hide();
     removeMediaPlayer();

@@ -68,6 +68,22 @@ struct SArchiveDisplayWidgets
     QVBoxLayout *chartsAreaLayout = nullptr;
 };
 
+// What the display asks of the window it belongs to.
+class IArchiveWindowDisplayOwner
+{
+public:
+    virtual ~IArchiveWindowDisplayOwner() = default;
+
+    // The window waits for the channels asked for; its refresh pauses meanwhile.
+    virtual void waitForChannelsAnswer() = 0;
+    virtual bool isWaitingForAnswer() const = 0;
+    virtual bool archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const = 0;
+    // The header laid out again, and the codes tree shown again if it was
+    // minimized: for an emptied display.
+    virtual void repaintChartHeader() = 0;
+    virtual void restoreMinimizedTree() = 0;
+};
+
 // The archive window's display of the shown days: the channels request of
 // the tree selection, the decode of its answer into curves and markers, the
 // Events, Works, Time and Analysis tables, the productivity of channel 0 and
@@ -75,7 +91,10 @@ struct SArchiveDisplayWidgets
 class CArchiveWindowDisplay
 {
 public:
-    CArchiveWindowDisplay(CFormArchive &owner, const SArchiveDisplayWidgets &widgets);
+    // The decoder and the grid still work on the window's shared state, hence
+    // the window itself next to what the display asks of it.
+    CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner,
+                          const SArchiveDisplayWidgets &widgets);
     ~CArchiveWindowDisplay();
     CArchiveWindowDisplay(const CArchiveWindowDisplay &) = delete;
     CArchiveWindowDisplay &operator=(const CArchiveWindowDisplay &) = delete;
@@ -151,6 +170,7 @@ private:
                                    bool loadGivenChannels, const QList<quint16> &channels) const;
 
     CFormArchive &w;
+    IArchiveWindowDisplayOwner &m_owner;
     SArchiveDisplayWidgets m_widgets;
     QStandardItemModel *m_worksModel = nullptr;
     QStandardItemModel *m_timeModel = nullptr;

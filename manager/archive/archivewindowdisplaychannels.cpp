@@ -2,11 +2,9 @@
 #include "archive/archivewindowdisplay.h"
 
 #include <QStandardItem>
-#include <QTimer>
 
 #include "archive/codesstore.h"
 #include "archive/codestreeroles.h"
-#include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
 #include "clientconnection.h"
 #include "clientshareddata.h"
@@ -19,17 +17,6 @@ namespace OXTGui {
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 using OXTCore::TMapKVT80CodeTypeString;
-
-namespace {
-
-bool displayHasDataOn(const QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> &infos, const QUuid &device,
-                      const QDate &date)
-{
-    OXTCore::COXTDBKVT80ArchiveCodesInfo *info = infos.value(device, nullptr);
-    return info && info->getDateItem(date);
-}
-
-} // namespace
 
 TMapKVT80CodeTypeString CArchiveWindowDisplay::unitedCodes(const TMapKVT80CodeTypeString &entry,
                                                            const TMapKVT80CodeTypeString &group)
@@ -75,7 +62,7 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
     if (dateItems.size() == 1) {
         begin = QDateTime(days.first(), QTime(start, 0));
         end = CArchiveWindowChoice::shiftWindowEnd(begin, hours);
-        if (start + hours > 24 && displayHasDataOn(w.codesInfos, device, days.last().addDays(1)))
+        if (start + hours > 24 && m_owner.archiveHasDataOn(device, days.last().addDays(1)))
             days.append(days.last().addDays(1));
     } else {
         begin = QDateTime(days.first(), QTime(0, 0));
@@ -131,10 +118,7 @@ void CArchiveWindowDisplay::requestArchiveChannels(bool periodic)
         OXTCore::createGetArchiveChannelsMessage(m_sentChannelsRequest.requestId, w.channelsRequest.deviceGuid, days);
     connection->sendMessage(message);
     if (!periodic) {
-        w.setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
-        w.setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
-        w.startWait();
-        w.chartChannelsTimer->stop();
+        m_owner.waitForChannelsAnswer();
     }
     delete message;
 }

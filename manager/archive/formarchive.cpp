@@ -139,7 +139,8 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
 
     ui->setupUi(this);
     archiveDisplay = new CArchiveWindowDisplay(
-        *this, {this, ui->verticalLayout_3, ui->treeViewEvents, ui->treeViewWorks, ui->treeViewTime,
+        *this, *this,
+        {this, ui->verticalLayout_3, ui->treeViewEvents, ui->treeViewWorks, ui->treeViewTime,
                 {ui->labelDate, ui->labelBrigade, ui->labelWork, ui->labelField, ui->labelCluster, ui->labelWell},
                 {ui->pushButtonShowDate, ui->pushButtonShowWork, ui->pushButtonShowGeo, ui->pushButtonShowGrid,
                  ui->pushButtonShowHour, ui->pushButtonShowWarning},

@@ -82,7 +82,9 @@ void traceBuildStage(const char *stage);
 //
 // The main window connects the load signals to its uploads and deletes the
 // window once it has finished.
-class CFormArchive : public CManagerWaitDialog, private IArchiveWindowChoiceOwner
+class CFormArchive : public CManagerWaitDialog,
+                     private IArchiveWindowChoiceOwner,
+                     private IArchiveWindowDisplayOwner
 {
     Q_OBJECT
 
@@ -307,6 +309,11 @@ private:
     bool archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const override;
     void showShiftedDays(const SArchiveChannelsRequest &request, bool ask) override;
     SArchiveChartsLayout chartsLayout() const override;
+    // What the display asks of the window.
+    void waitForChannelsAnswer() override;
+    bool isWaitingForAnswer() const override;
+    void repaintChartHeader() override;
+    void restoreMinimizedTree() override;
 
     CTreeComboBox *subdivisionCombo = nullptr;
 

@@ -241,4 +241,29 @@ void CFormArchive::slotLoadChannelData(const QList<quint16> &index)
     archiveDisplay->buildArchiveDisplay(shownChannelsInfo, false, true, index);
 }
 
+
+void CFormArchive::waitForChannelsAnswer()
+{
+    setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
+    setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
+    startWait();
+    chartChannelsTimer->stop();
+}
+
+bool CFormArchive::isWaitingForAnswer() const
+{
+    return isWaiting();
+}
+
+void CFormArchive::repaintChartHeader()
+{
+    slotUpdateHeaderBecauseRepaint();
+}
+
+void CFormArchive::restoreMinimizedTree()
+{
+    if (treeMinimized)
+        slotTreeMinimizedModeChanged();
+}
+
 } // namespace OXTGui
