@@ -80,17 +80,16 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     if (!info)
         return;
     if (!keepLoadedChannels && !loadGivenChannels)
-        w.codesTree.saveCodesSelection();
+        m_owner.keepCodesSelection();
 
     std::optional<CConnectedMirror> mirror;
-    mirror.emplace(w.intervalChoice->currentConnectionGuid());
+    mirror.emplace(m_owner.shownConnectionGuid());
     if (!mirror->isValid())
         return;
     OXTCore::COXTSystem *system = mirror->system();
     OXTClient::CClientConnection *connection = mirror->connection();
     const QUuid deviceGuid = m_sentChannelsRequest.request.deviceGuid;
-    w.selectedDeviceGuid = deviceGuid;
-    w.selectedDates = m_sentChannelsRequest.request.dates;
+    m_owner.setShownDevice(deviceGuid, m_sentChannelsRequest.request.dates);
     OXTCore::COXTDevice *device = system->device(deviceGuid);
     COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(deviceGuid);
     OXTCore::COXTSubdivision *subdivision =
@@ -163,7 +162,7 @@ void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivi
         w.warningButtonSavedState = m_widgets.warningButton->isChecked();
     w.warningButtonForced = true;
     m_widgets.warningButton->setChecked(true);
-    w.warningMarkerTimes.append(w.channelsRequest.windowBegin);
+    w.warningMarkerTimes.append(m_owner.shownChannelsRequest().windowBegin);
     w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
     w.warningChannelIds.append(65535);
     w.displayedWorkNames = m_selectionNames.works;
@@ -222,7 +221,7 @@ OXTCore::TMapKVT80CodeTypeString CArchiveWindowDisplay::codesOf(const QMap<int, 
 void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
 {
     const SArchiveChannelsRequest &shown = m_sentChannelsRequest.request;
-    if (m_rebuildQueued || !w.shownChannelsInfo || w.charts.isEmpty() || shown.deviceGuid != deviceGuid)
+    if (m_rebuildQueued || !m_owner.keptChannelsInfo() || w.charts.isEmpty() || shown.deviceGuid != deviceGuid)
         return;
     const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
                                       [&](const QDate &date) { return shown.dates.contains(date); });
@@ -233,8 +232,8 @@ void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid,
     m_rebuildQueued = true;
     QTimer::singleShot(0, &w, [this] {
         m_rebuildQueued = false;
-        if (w.shownChannelsInfo && !m_owner.isWaitingForAnswer())
-            buildArchiveDisplay(w.shownChannelsInfo, true, false, {0});
+        if (m_owner.keptChannelsInfo() && !m_owner.isWaitingForAnswer())
+            buildArchiveDisplay(m_owner.keptChannelsInfo(), true, false, {0});
     });
 }
 

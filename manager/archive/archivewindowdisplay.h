@@ -44,6 +44,7 @@ class CArchiveDisplayDecoder;
 class CFormArchive;
 class CMediaPlayerWidget;
 class COXTFrontDisplayArchiveChartStateHolder;
+struct SCodesStoreDay;
 
 // The widgets of the display, built by the window.
 struct SArchiveDisplayWidgets
@@ -78,6 +79,20 @@ public:
     virtual void waitForChannelsAnswer() = 0;
     virtual bool isWaitingForAnswer() const = 0;
     virtual bool archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const = 0;
+    // The server connection chosen, and the shift's hours.
+    virtual QUuid shownConnectionGuid() const = 0;
+    virtual void chosenShiftHours(int &startHour, int &durationHours) const = 0;
+    // The days to show, and the charts' state of those shown kept before them.
+    virtual const SArchiveChannelsRequest &shownChannelsRequest() const = 0;
+    virtual void showNewDays(const SArchiveChannelsRequest &request) = 0;
+    // The device and days drawn last, for the commands on them.
+    virtual void setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates) = 0;
+    // The last channels answer, kept to draw the days again.
+    virtual OXTCore::COXTDBKVT80ArchiveChannelsInfo *keptChannelsInfo() const = 0;
+    // The codes tree: its selection kept before a new display, and the names
+    // stored for one of its days.
+    virtual void keepCodesSelection() = 0;
+    virtual const SCodesStoreDay *storedDay(QStandardItem *dateItem) const = 0;
     // The header laid out again, and the codes tree shown again if it was
     // minimized: for an emptied display.
     virtual void repaintChartHeader() = 0;

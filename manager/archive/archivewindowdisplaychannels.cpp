@@ -56,7 +56,7 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
 
     int start = 0;
     int hours = 24;
-    w.intervalChoice->shiftHours(start, hours);
+    m_owner.chosenShiftHours(start, hours);
     QDateTime begin;
     QDateTime end;
     if (dateItems.size() == 1) {
@@ -69,8 +69,6 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
         end = QDateTime(days.last(), QTime(23, 59, 59, 999));
     }
 
-    w.shiftWindowRequest = true;
-    w.intervalChoice->saveChartsDisplayState();
     SArchiveChannelsRequest request;
     request.deviceGuid = device;
     request.dates = days;
@@ -78,13 +76,11 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
     request.windowBegin = begin;
     request.windowEnd = end;
     request.itemCount = dateItems.size();
-    w.channelsRequest = request;
+    m_owner.showNewDays(request);
 
     QList<QStringList> lists = {QStringList(), QStringList(), QStringList(), QStringList(), QStringList()};
     for (QStandardItem *item : dateItems) {
-        const SCodesTreeKey key = w.codesTree.keyOfCodesTreeItem(item);
-        const QMap<QDate, SCodesStoreDay *> *storeDays = w.codesStore.value(key.groupKey, nullptr);
-        const SCodesStoreDay *storeDay = storeDays ? storeDays->value(key.date, nullptr) : nullptr;
+        const SCodesStoreDay *storeDay = m_owner.storedDay(item);
         if (!storeDay)
             continue;
         for (int k = 0; k < 5 && k < storeDay->names->size(); ++k)
@@ -103,19 +99,20 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
 
 void CArchiveWindowDisplay::requestArchiveChannels(bool periodic)
 {
-    const QUuid guid = w.intervalChoice->currentConnectionGuid();
+    const QUuid guid = m_owner.shownConnectionGuid();
     CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
 
     m_sentChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
     m_sentChannelsRequest.periodic = periodic;
-    m_sentChannelsRequest.request = w.channelsRequest;
+    const SArchiveChannelsRequest &shown = m_owner.shownChannelsRequest();
+    m_sentChannelsRequest.request = shown;
     QStringList days;
-    for (const QDate &date : w.channelsRequest.dates)
+    for (const QDate &date : shown.dates)
         days.append(date.toString(QStringLiteral("yyyy-MM-dd")));
     OXTCore::COXTMessage *message =
-        OXTCore::createGetArchiveChannelsMessage(m_sentChannelsRequest.requestId, w.channelsRequest.deviceGuid, days);
+        OXTCore::createGetArchiveChannelsMessage(m_sentChannelsRequest.requestId, shown.deviceGuid, days);
     connection->sendMessage(message);
     if (!periodic) {
         m_owner.waitForChannelsAnswer();

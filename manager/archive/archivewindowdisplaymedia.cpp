@@ -30,7 +30,7 @@ void CArchiveWindowDisplay::buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bo
 {
     if (!mediaInfo)
         return;
-    const QUuid connectionGuid = w.intervalChoice->currentConnectionGuid();
+    const QUuid connectionGuid = m_owner.shownConnectionGuid();
     QString serialHex;
     {
         CConnectedMirror mirror(connectionGuid);

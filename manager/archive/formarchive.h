@@ -314,6 +314,13 @@ private:
     bool isWaitingForAnswer() const override;
     void repaintChartHeader() override;
     void restoreMinimizedTree() override;
+    QUuid shownConnectionGuid() const override;
+    void chosenShiftHours(int &startHour, int &durationHours) const override;
+    void showNewDays(const SArchiveChannelsRequest &request) override;
+    void setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates) override;
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *keptChannelsInfo() const override;
+    void keepCodesSelection() override;
+    const SCodesStoreDay *storedDay(QStandardItem *dateItem) const override;
 
     CTreeComboBox *subdivisionCombo = nullptr;
 

@@ -266,4 +266,45 @@ void CFormArchive::restoreMinimizedTree()
         slotTreeMinimizedModeChanged();
 }
 
+
+QUuid CFormArchive::shownConnectionGuid() const
+{
+    return intervalChoice->currentConnectionGuid();
+}
+
+void CFormArchive::chosenShiftHours(int &startHour, int &durationHours) const
+{
+    intervalChoice->shiftHours(startHour, durationHours);
+}
+
+void CFormArchive::showNewDays(const SArchiveChannelsRequest &request)
+{
+    shiftWindowRequest = true;
+    intervalChoice->saveChartsDisplayState();
+    channelsRequest = request;
+}
+
+void CFormArchive::setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates)
+{
+    selectedDeviceGuid = deviceGuid;
+    selectedDates = dates;
+}
+
+OXTCore::COXTDBKVT80ArchiveChannelsInfo *CFormArchive::keptChannelsInfo() const
+{
+    return shownChannelsInfo;
+}
+
+void CFormArchive::keepCodesSelection()
+{
+    codesTree.saveCodesSelection();
+}
+
+const SCodesStoreDay *CFormArchive::storedDay(QStandardItem *dateItem) const
+{
+    const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(dateItem);
+    const QMap<QDate, SCodesStoreDay *> *storeDays = codesStore.value(key.groupKey, nullptr);
+    return storeDays ? storeDays->value(key.date, nullptr) : nullptr;
+}
+
 } // namespace OXTGui
