@@ -71,7 +71,7 @@ void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const
         const qint64 duration = start.msecsTo(finish);
         const QString date = rowDateText(i, start.date(), previous);
         const QString name = w.displayedWorkNames.value(i);
-        const QString durationString = w.chartGrid.durationText(duration);
+        const QString durationString = CArchiveWindowGrid::durationText(duration);
         w.printReport.workDates.append(date);
         w.printReport.workDurations.append(durationString);
         m_worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
@@ -118,7 +118,7 @@ void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const 
             total += quint64(duration);
         const QString startTime = timeText(start.time());
         const QString finishTime = timeText(finish.time());
-        const QString durationString = w.chartGrid.durationText(duration);
+        const QString durationString = CArchiveWindowGrid::durationText(duration);
         w.printReport.timeStartDates.append(startDate);
         w.printReport.timeFinishDates.append(finishDate);
         w.printReport.timeStartTimes.append(startTime);
@@ -156,7 +156,7 @@ void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductiv
                                               {QObject::tr("Unproductive time", "FormArchive"), unproductive}};
     w.printReport.analysisValues.clear();
     for (const auto &row : rows) {
-        const QString value = w.chartGrid.durationText(qint64(row.second));
+        const QString value = CArchiveWindowGrid::durationText(qint64(row.second));
         w.printReport.analysisValues.append(value);
         m_analysisModel->appendRow({cell(row.first), cell(value)});
     }
