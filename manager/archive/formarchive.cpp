@@ -211,11 +211,9 @@ CFormArchive::~CFormArchive()
     delete ui;
     ui = nullptr;
     delete subdivisionCombo;
-    delete intervalChoice;
     delete codesModel;
     delete codesProxyModel;
     subdivisionCombo = nullptr;
-    intervalChoice = nullptr;
     codesModel = nullptr;
     codesProxyModel = nullptr;
 
@@ -246,6 +244,9 @@ CFormArchive::~CFormArchive()
     delete archiveDisplay;
     archiveDisplay = nullptr;
     delete shownChannelsInfo;
+    // Last: what is deleted before may still ask the choice.
+    delete intervalChoice;
+    intervalChoice = nullptr;
 }
 
 QString CFormArchive::formName() const
