@@ -11,7 +11,11 @@
 #include "archive/archiverequests.h"
 #include "model/corefunctions.h"
 
+class QAction;
+class QItemSelectionModel;
 class QStandardItem;
+class QStandardItemModel;
+class QTimer;
 class QWidget;
 
 namespace OXTCore {
@@ -22,7 +26,45 @@ class COXTSystem;
 
 namespace OXTGui {
 
-class CFormArchive;
+class CArhiveCodesSortFilterProxyModel;
+struct SDialogArchiveUi;
+
+using TArchiveCodesInfos = QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *>;
+
+// What the codes tree asks of the window that holds it.
+class IArchiveWindowCodesTreeOwner
+{
+public:
+    virtual ~IArchiveWindowCodesTreeOwner() = default;
+
+    // The codes store behind the tree and the kept answers, one a device:
+    // the tree fills them, the window's display reads them too.
+    virtual TCodesStore &storedCodes() = 0;
+    virtual TArchiveCodesInfos &keptCodesInfos() = 0;
+    // The server connection and the interval of dates the operator chose.
+    virtual QUuid chosenConnectionGuid() const = 0;
+    virtual void chosenDateInterval(QDate &from, QDate &to) const = 0;
+    // An operator's request of codes is under way: the window waits for it.
+    virtual void waitForCodes() = 0;
+    // While held, the window's slot of the tree's selection lets the
+    // changes pass; once a kept selection is selected again, it is told.
+    virtual void holdSelectionSlot(bool held) = 0;
+    virtual void codesSelectionRestored() = 0;
+    // The header above the charts, for an entry chosen in the tree.
+    virtual void showEntryHeader(const QString &date, const QString &brigade, const QString &work,
+                                 const QString &field, const QString &cluster, const QString &well) = 0;
+};
+
+// The widgets and models the window builds and hands to its codes tree.
+struct SArchiveCodesTreeWidgets
+{
+    SDialogArchiveUi *ui = nullptr;
+    QStandardItemModel *model = nullptr;
+    CArhiveCodesSortFilterProxyModel *proxyModel = nullptr;
+    QItemSelectionModel *selectionModel = nullptr;
+    QAction *showAllWorks = nullptr;
+    QTimer *refreshTimer = nullptr;
+};
 
 // The archive window's codes tree: the archive codes request and its
 // answers, the groups, days and entries of the tree and the codes store
@@ -30,10 +72,24 @@ class CFormArchive;
 class CArchiveWindowCodesTree
 {
 public:
-    explicit CArchiveWindowCodesTree(CFormArchive &owner)
-        : w(owner)
+    explicit CArchiveWindowCodesTree(IArchiveWindowCodesTreeOwner &owner)
+        : m_owner(owner)
     {
     }
+    CArchiveWindowCodesTree(const CArchiveWindowCodesTree &) = delete;
+    CArchiveWindowCodesTree &operator=(const CArchiveWindowCodesTree &) = delete;
+
+    // The window hands its widgets over once it has built them, before any
+    // other call.
+    void setWidgets(const SArchiveCodesTreeWidgets &widgets) { m_widgets = widgets; }
+
+    // The last request of codes sent, and the selection kept for the next
+    // answer.
+    const SArchiveCodesRequest &codesRequest() const { return m_codesRequest; }
+    // The answers awaited from now on: those under request's id.
+    void setCodesRequest(const SArchiveCodesRequest &request) { m_codesRequest = request; }
+    const SSavedCodesSelection &savedCodesSelection() const { return m_savedCodesSelection; }
+    void clearSavedCodesSelection() { m_savedCodesSelection.clear(); }
 
     void refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids);
     // What the codes tree, the channels request and the display give.
@@ -73,7 +129,10 @@ public:
 private:
     void storeCodesEntry(const QString &groupKey, const QDate &date, SCodesStoreEntry *entry, bool collectNames);
 
-    CFormArchive &w;
+    IArchiveWindowCodesTreeOwner &m_owner;
+    SArchiveCodesTreeWidgets m_widgets;
+    SArchiveCodesRequest m_codesRequest;
+    SSavedCodesSelection m_savedCodesSelection;
 };
 
 } // namespace OXTGui

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 
 class QGroupBox;
 class QSplitter;
+class QStandardItemModel;
 class QWidget;
 
 namespace OXTClient {
@@ -28,17 +30,82 @@ namespace OXTGui {
 class CFormArchive;
 class CChannelsChart;
 class COXTFrontDisplayArchiveChartStateHolder;
+class CTableSizeSelector;
+struct SArchiveChannelsRequest;
 struct SChannelCurveData;
+struct SDialogArchiveUi;
+
+// The charts of the grid, their cells, the row splitters and the size
+// selector: the grid lays them out; the window's slots and its other parts
+// read them too, so they stay the window's.
+struct SArchiveGridCells
+{
+    QList<CChannelsChart *> &charts;
+    QList<QGroupBox *> &cells;
+    QList<QSplitter *> &rowSplitters;
+    CTableSizeSelector *&sizeSelector;
+};
+
+// The marker lines of the shown days, as the display decoded them.
+struct SArchiveWindowMarkers
+{
+    const QList<QDateTime> &dateTimes;
+    const QList<QString> &dateTexts;
+    const QList<QDateTime> &workTimes;
+    const QStringList &workNames;
+    const QList<QDateTime> &geoTimes;
+    const QList<QString> &geoTexts;
+    const QList<QDateTime> &warningTimes;
+    const QList<QString> &warningTexts;
+    const QList<quint16> &warningChannelIds;
+};
+
+// What the grid asks of the window that holds it.
+class IArchiveWindowGridOwner
+{
+public:
+    virtual ~IArchiveWindowGridOwner() = default;
+
+    virtual SArchiveGridCells gridCells() = 0;
+    virtual SArchiveWindowMarkers windowMarkers() const = 0;
+    // The request whose days the charts show, and whether it asked for a
+    // shift's window rather than whole days.
+    virtual const SArchiveChannelsRequest &shownChannelsRequest() const = 0;
+    virtual bool shiftWindowShown() const = 0;
+    // While the warnings button is forced on, new cells' buttons are off and
+    // no channel is made visible for want of one.
+    virtual bool warningsForced() const = 0;
+    virtual bool codesTreeMinimized() const = 0;
+    virtual int typeOfInformation() const = 0;
+    // The print report's heading, as the header above the charts shows it.
+    virtual void setReportHeading(const QString &date, const QString &brigade, const QString &field,
+                                  const QString &cluster, const QString &well) = 0;
+};
+
+// The widgets the window builds and hands to its grid.
+struct SArchiveGridWidgets
+{
+    CFormArchive *window = nullptr;
+    SDialogArchiveUi *ui = nullptr;
+    QSplitter *gridSplitter = nullptr;
+    QStandardItemModel *eventsModel = nullptr;
+};
 
 // The archive window's chart area: the grid of charts with their cells,
 // splitters and marker buttons, and the header above it.
 class CArchiveWindowGrid
 {
 public:
-    explicit CArchiveWindowGrid(CFormArchive &owner)
-        : w(owner)
+    explicit CArchiveWindowGrid(IArchiveWindowGridOwner &owner)
+        : m_owner(owner)
     {
     }
+    CArchiveWindowGrid(const CArchiveWindowGrid &) = delete;
+    CArchiveWindowGrid &operator=(const CArchiveWindowGrid &) = delete;
+
+    // The window hands its widgets over once it has built them, before any
+    // other call.
+    void setWidgets(const SArchiveGridWidgets &widgets);
 
     // The chart grid. createChartPanel takes over the records it places or
     // merges and returns their channel ids; every other record of curves
@@ -57,25 +124,23 @@ public:
                           OXTCore::COXTDevice *device, OXTClient::CClientConnection *connection);
     void setHeaderTexts(QString date, QString brigade, QString work, QString field, QString cluster, QString well);
     void adjustHeaderWidths();
+    // Once the chart frame's width has changed since the last call.
+    void adjustHeaderWidthsOnResize();
     static QString formatDateList(QList<QDate> dates);
     static QString joinNames(QStringList names);
     // Hours, minutes and seconds of a span of milliseconds, "00:00:05",
     // hours unbounded ("25:01:01"); a negative span reads "00:00:00".
     static QString durationText(qint64 milliseconds);
-    // Grid steps.
-    void buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder);
-    QSet<quint16> fillNewCharts(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
-                                const QMap<quint16, SChannelCurveData *> &curves,
-                                const QSet<quint16> &decodedChannels);
-    QSet<quint16> refreshCharts(bool loadGiven, const QMap<quint16, SChannelCurveData *> &curves,
-                                const QSet<quint16> &decodedChannels);
+
+    // The size selector's new size: cells taken away from the end, or new
+    // cells that copy the first chart, laid out in rows again.
+    void resizeGrid(int columns, int rows);
+    // A row's splitter moved: the other rows follow.
+    void followRowSizes(QSplitter *moved);
+    // The cell of chart takes the whole window, or goes back to its place.
+    void setChartFullScreen(CChannelsChart *chart, bool fullScreenMode);
+
     CChannelsChart *createGridChart();
-    void connectChart(CChannelsChart *chart);
-    void connectMarkerButtons(CChannelsChart *chart);
-    void addWindowMarkers(CChannelsChart *chart);
-    QGroupBox *createChartCell(CChannelsChart *chart, int index, bool forceEnabled);
-    QSplitter *createRowSplitter();
-    static void styleLastHandle(QSplitter *splitter);
     void deleteGridChart(CChannelsChart *chart);
     void deleteGridCell(QGroupBox *cell);
     // A cell whose button runs a dialog: a rebuild meanwhile leaves it (and
@@ -84,13 +149,36 @@ public:
     void releaseCellOfDialog();
     QWidget *mainContent() const;
     QDateTime chartIntervalEnd() const;
+
+private:
+    void buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder);
+    QSet<quint16> fillNewCharts(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
+                                const QMap<quint16, SChannelCurveData *> &curves,
+                                const QSet<quint16> &decodedChannels);
+    QSet<quint16> refreshCharts(bool loadGiven, const QMap<quint16, SChannelCurveData *> &curves,
+                                const QSet<quint16> &decodedChannels);
+    void connectChart(CChannelsChart *chart);
+    void connectMarkerButtons(CChannelsChart *chart);
+    void addWindowMarkers(CChannelsChart *chart);
+    QGroupBox *createChartCell(CChannelsChart *chart, int index, bool forceEnabled);
+    QSplitter *createRowSplitter();
+    void connectRowSplitters();
+    static void styleLastHandle(QSplitter *splitter);
     void sendArchiveRequestLog(int type, const QString &brigadeFull, const QString &serialFull,
                                const QString &brigadeName, const QString &workText, const QString &fieldText,
                                const QString &clusterText, const QString &wellText, const QString &dateText,
                                OXTClient::CClientConnection *connection);
 
-private:
-    CFormArchive &w;
+    IArchiveWindowGridOwner &m_owner;
+    CFormArchive *m_window = nullptr;
+    SDialogArchiveUi *m_ui = nullptr;
+    QSplitter *m_gridSplitter = nullptr;
+    QStandardItemModel *m_eventsModel = nullptr;
+    // A cell left to a running dialog (see holdCellForDialog).
+    QPointer<QGroupBox> m_dialogCell;
+    // The row's sizes while one of its cells takes the whole window.
+    QList<int> m_fullScreenRowSizes;
+    int m_lastChartFrameWidth = 0;
 };
 
 } // namespace OXTGui

@@ -189,6 +189,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     ui->treeViewInfo->sortByColumn(0, Qt::AscendingOrder);
     ui->treeViewInfo->setContextMenuPolicy(Qt::CustomContextMenu);
     codesSelectionModel = ui->treeViewInfo->selectionModel();
+    codesTree.setWidgets({ui, codesModel, codesProxyModel, codesSelectionModel, actionShowAllWorks, codesTreeTimer});
 
     intervalChoice->fillSubdivisionCombo();
     slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
@@ -199,6 +200,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     gridSplitter->setChildrenCollapsible(false);
     gridSplitter->setHandleWidth(1);
     ui->verticalLayoutChartsTable->addWidget(gridSplitter);
+    chartGrid.setWidgets({this, ui, gridSplitter, eventsModel});
 
     wireConnections();
 

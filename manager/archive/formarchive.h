@@ -84,7 +84,9 @@ void traceBuildStage(const char *stage);
 // window once it has finished.
 class CFormArchive : public CManagerWaitDialog,
                      private IArchiveWindowChoiceOwner,
-                     private IArchiveWindowDisplayOwner
+                     private IArchiveWindowDisplayOwner,
+                     private IArchiveWindowGridOwner,
+                     private IArchiveWindowCodesTreeOwner
 {
     Q_OBJECT
 
@@ -106,13 +108,11 @@ public:
     TCodesStore codesStore;
     SDialogArchiveUi *ui = nullptr;
     QStandardItemModel *eventsModel = nullptr;
-    SArchiveCodesRequest codesRequest;
     SArchiveChannelsRequest channelsRequest;
     bool customIntervalApplied = false;
     QStandardItemModel *codesModel = nullptr;
     CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
     QItemSelectionModel *codesSelectionModel = nullptr;
-    SSavedCodesSelection savedCodesSelection;
     QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> codesInfos;
     QList<CChannelsChart *> charts;
     QMenu *codesTreeMenu = nullptr;
@@ -147,11 +147,9 @@ public:
     QTimer *codesTreeTimer = nullptr;
     QTimer *chartChannelsTimer = nullptr;
     bool settingsLoading = false;
-    int lastChartFrameWidth = 0;
     CTableSizeSelector *tableSizeSelector = nullptr;
     QSplitter *gridSplitter = nullptr;
     QList<QSplitter *> rowSplitters;
-    QList<int> fullScreenRowSizes;
     bool shiftWindowRequest = false;
     QVariant anchorGroupKeyParts;
     QVariant anchorDeviceGuid;
@@ -176,8 +174,6 @@ public:
     SPrintReportData printReport;
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;
-    // A cell left to a running dialog (see CArchiveWindowGrid::holdCellForDialog).
-    QPointer<QGroupBox> dialogCell;
 
 signals:
     void signalLoadArc();
@@ -323,6 +319,27 @@ private:
     const SCodesStoreDay *storedDay(QStandardItem *dateItem) const override;
 
     CTreeComboBox *subdivisionCombo = nullptr;
+
+    // What the chart grid reads and lays out of the window's state.
+    SArchiveGridCells gridCells() override;
+    SArchiveWindowMarkers windowMarkers() const override;
+    bool shiftWindowShown() const override;
+    bool warningsForced() const override;
+    bool codesTreeMinimized() const override;
+    int typeOfInformation() const override;
+    void setReportHeading(const QString &date, const QString &brigade, const QString &field, const QString &cluster,
+                          const QString &well) override;
+
+    // What the codes tree asks of the window.
+    TCodesStore &storedCodes() override;
+    TArchiveCodesInfos &keptCodesInfos() override;
+    QUuid chosenConnectionGuid() const override;
+    void chosenDateInterval(QDate &from, QDate &to) const override;
+    void waitForCodes() override;
+    void holdSelectionSlot(bool held) override;
+    void codesSelectionRestored() override;
+    void showEntryHeader(const QString &date, const QString &brigade, const QString &work, const QString &field,
+                         const QString &cluster, const QString &well) override;
 
     int chartIndexOfSender() const;
 

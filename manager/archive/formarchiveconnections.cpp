@@ -49,42 +49,6 @@ void CFormArchive::slotSubdivisionComboCurrentIndexChanged(int)
     codesTree.refreshCodesTreeItemWidgets(guids);
 }
 
-void CArchiveWindowCodesTree::refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids)
-{
-    const int type = w.ui->comboBoxTypeOfInformation->currentData().toInt();
-    QTreeView *tree = w.ui->treeViewInfo;
-    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
-        QStandardItem *group = w.codesModel->item(row);
-        if (!group)
-            continue;
-        const QModelIndex groupProxy = w.codesProxyModel->mapFromSource(group->index());
-        if (!groupProxy.isValid())
-            continue;
-        const QUuid guid = group->data(kSubdivisionRole).value<QUuid>();
-        if (!subdivisionGuids.isEmpty() && !guid.isNull() && !subdivisionGuids.contains(guid))
-            continue;
-        if (!tree->indexWidget(groupProxy)) {
-            if (QWidget *widget = createCodesViewWidget(type, 0, group->data(kTextsRole).toStringList()))
-                tree->setIndexWidget(groupProxy, widget);
-        }
-        for (int dateRow = 0; dateRow < group->rowCount(); ++dateRow) {
-            QStandardItem *date = group->child(dateRow);
-            if (!date)
-                continue;
-            for (int entryRow = 0; entryRow < date->rowCount(); ++entryRow) {
-                QStandardItem *entry = date->child(entryRow);
-                if (!entry)
-                    continue;
-                const QModelIndex entryProxy = w.codesProxyModel->mapFromSource(entry->index());
-                if (!entryProxy.isValid())
-                    continue;
-                tree->setIndexWidget(entryProxy,
-                                     createCodesViewWidget(type, 2, entry->data(kTextsRole).toStringList()));
-            }
-        }
-    }
-}
-
 void CFormArchive::slotServerConnectionComboCurrentIndexChanged(int)
 {
     intervalChoice->refillSubdivisionComboQuietly();

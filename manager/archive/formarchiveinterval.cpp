@@ -138,11 +138,6 @@ bool CFormArchive::isLoadingSettings() const
     return settingsLoading;
 }
 
-const SArchiveChannelsRequest &CFormArchive::shownChannelsRequest() const
-{
-    return channelsRequest;
-}
-
 bool CFormArchive::shiftMovesShownDays() const
 {
     return shiftWindowRequest && !charts.isEmpty();

@@ -356,7 +356,7 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QVERIFY(log.fileName().contains(QStringLiteral("/OXT3Logs/OXT_")));
     settle(window);
     // Without a connected server nothing is asked for and nothing waits.
-    QCOMPARE(window.codesRequest.requestId, 0u);
+    QCOMPARE(window.codesTree.codesRequest().requestId, 0u);
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QCOMPARE(window.actionExportBrigade->text(), QStringLiteral("Export (brigade)"));
 }
@@ -541,29 +541,29 @@ void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
     settle(window);
     auto *standard = child<QComboBox>(window, "comboBoxDateIntervalStandard");
     auto *custom = child<QRadioButton>(window, "radioButtonDateIntevalCustom");
-    const quint32 before = window.codesRequest.requestId;
+    const quint32 before = window.codesTree.codesRequest().requestId;
 
     // The operator picks "Current month": saved and asked for.
     standard->setCurrentIndex(4);
-    QVERIFY(window.codesRequest.requestId > before);
+    QVERIFY(window.codesTree.codesRequest().requestId > before);
     QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 4);
     answered(window);
 
     // Custom dates by the radio button.
-    quint32 asked = window.codesRequest.requestId;
+    quint32 asked = window.codesTree.codesRequest().requestId;
     QTest::mouseClick(custom, Qt::LeftButton, Qt::NoModifier, QPoint(6, custom->height() / 2));
     QVERIFY(custom->isChecked());
-    QVERIFY(window.codesRequest.requestId > asked);
+    QVERIFY(window.codesTree.codesRequest().requestId > asked);
     QCOMPARE(storedSettings().value(group(window) + "/CheckBoxStandart").toBool(), false);
 
     // While the settings load nothing is saved nor asked for.
     QFile::remove(window.intervalChoice->getSettingsPath());
     window.settingsLoading = true;
-    asked = window.codesRequest.requestId;
+    asked = window.codesTree.codesRequest().requestId;
     standard->setCurrentIndex(2);
     child<QRadioButton>(window, "radioButtonDateIntervalStandard")->setChecked(false);
     custom->setChecked(true);
-    QCOMPARE(window.codesRequest.requestId, asked);
+    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
     QVERIFY(!QFile::exists(window.intervalChoice->getSettingsPath()));
     // The standard combo still moves the choice to the standard interval.
     standard->setCurrentIndex(3);
@@ -571,7 +571,7 @@ void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
     // OK always saves.
     window.slotEditDateIntervalOK();
     QVERIFY(QFile::exists(window.intervalChoice->getSettingsPath()));
-    QCOMPARE(window.codesRequest.requestId, asked);
+    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
     window.settingsLoading = false;
 }
 
@@ -583,22 +583,22 @@ void tst_FormArchive::okAppliesTheCustomIntervalOnce()
     auto *ok = child<QPushButton>(window, "pushButtonDateOk");
     child<QDateEdit>(window, "dateEditDateIntervalFrom")->setDate(QDate(2026, 1, 5));
     QVERIFY(!window.customIntervalApplied);
-    quint32 asked = window.codesRequest.requestId;
+    quint32 asked = window.codesTree.codesRequest().requestId;
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntevalCustom")->isChecked());
     QVERIFY(window.customIntervalApplied);
-    QVERIFY(window.codesRequest.requestId > asked);
+    QVERIFY(window.codesTree.codesRequest().requestId > asked);
     // Pressed again without an edit: saved, nothing asked.
-    asked = window.codesRequest.requestId;
+    asked = window.codesTree.codesRequest().requestId;
     QFile::remove(window.intervalChoice->getSettingsPath());
     QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(window.codesRequest.requestId, asked);
+    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
     QVERIFY(QFile::exists(window.intervalChoice->getSettingsPath()));
     // An edit makes the next press ask again.
     child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 1, 9));
     QVERIFY(!window.customIntervalApplied);
     QTest::mouseClick(ok, Qt::LeftButton);
-    QVERIFY(window.codesRequest.requestId > asked);
+    QVERIFY(window.codesTree.codesRequest().requestId > asked);
 }
 
 void tst_FormArchive::shiftLabel_data()
@@ -888,12 +888,12 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     dateLabel->setText(QStringLiteral("02.03.2026"));
 
     // The other connection going away: the shown one stays, nothing reloads.
-    quint32 asked = window.codesRequest.requestId;
+    quint32 asked = window.codesTree.codesRequest().requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
-    QCOMPARE(window.codesRequest.requestId, asked);
+    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
     QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
 
     // It coming back: listed again, the current entry and display stay.
@@ -901,14 +901,14 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_a, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), (QStringList{"A", "B"}), kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
-    QCOMPARE(window.codesRequest.requestId, asked);
+    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
     QVERIFY(!window.settingsLoading);
 
     // A new name re-sorts and keeps the current entry.
     m_b->setName(QStringLiteral("0 B"));
     QCOMPARE(comboTexts(servers), (QStringList{"0 B", "A"}));
     QCOMPARE(servers->currentText(), QStringLiteral("0 B"));
-    QCOMPARE(window.codesRequest.requestId, asked);
+    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
 
     // The shown connection going away while another stays: the display is
     // cleared and the other one is taken up with its own settings.
@@ -917,12 +917,12 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
     QCOMPARE(dateLabel->text(), QStringLiteral("-"));
     dateLabel->setText(QStringLiteral("02.03.2026"));
-    QVERIFY(window.codesRequest.requestId > asked);
+    QVERIFY(window.codesTree.codesRequest().requestId > asked);
     QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
 
     // The only one going away: no clearing, the list falls back.
-    asked = window.codesRequest.requestId;
+    asked = window.codesTree.codesRequest().requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
@@ -934,15 +934,15 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_b, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(window.intervalChoice->subdivisionModel()->rowCount() > 1, kWaitMs);
-    QVERIFY(window.codesRequest.requestId > asked);
+    QVERIFY(window.codesTree.codesRequest().requestId > asked);
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
 
     // A new name of the only entry reloads its settings too.
-    asked = window.codesRequest.requestId;
+    asked = window.codesTree.codesRequest().requestId;
     m_b->setName(QStringLiteral("B"));
     QCOMPARE(comboTexts(servers), QStringList{"B"});
-    QVERIFY(window.codesRequest.requestId > asked);
+    QVERIFY(window.codesTree.codesRequest().requestId > asked);
     m_a->connectToServer();
     QVERIFY(waitState(m_a, CClientConnection::Connected));
 }
@@ -977,9 +977,9 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     settle(window);
 
     // The settings load asked the current server (message 29) and waited.
-    const quint32 asked = window.codesRequest.requestId;
+    const quint32 asked = window.codesTree.codesRequest().requestId;
     QVERIFY(asked != 0);
-    QVERIFY(!window.codesRequest.periodic);
+    QVERIFY(!window.codesTree.codesRequest().periodic);
     QCOMPARE(window.waitText(), QStringLiteral("Please, wait.\nNecessary information is collecting..."));
     QCOMPARE(window.waitTimeoutText(), QStringLiteral("Wait timeout is expired.\nNecessary information isn't collected."));
 
@@ -996,8 +996,8 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     // The refresh timer asks again without waiting nor stopping itself.
     answers.clear();
     window.slotUpdateCodesTreeTimerTimeout();
-    QVERIFY(window.codesRequest.requestId > asked);
-    QVERIFY(window.codesRequest.periodic);
+    QVERIFY(window.codesTree.codesRequest().requestId > asked);
+    QVERIFY(window.codesTree.codesRequest().periodic);
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
     QVERIFY(window.codesTreeTimer->isActive());
@@ -1008,7 +1008,7 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     QVERIFY(!window.codesTreeTimer->isActive());
     QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
     QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    QCOMPARE(answers.last().at(1).toUInt(), window.codesRequest.requestId);
+    QCOMPARE(answers.last().at(1).toUInt(), window.codesTree.codesRequest().requestId);
 }
 
 void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
@@ -1021,19 +1021,26 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
     const QDate day(2026, 3, 2);
-    window.codesRequest = {4000000001u, true};
+    // A refresh of the window's own: once the service has answered it, the
+    // answers below come under its id.
+    QSignalSpy answers(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
+    window.codesTree.requestArchiveCodes(true);
+    const quint32 refresh = window.codesTree.codesRequest().requestId;
+    QVERIFY(window.codesTree.codesRequest().periodic);
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty() && answers.last().at(1).toUInt() == refresh, kWaitMs);
 
     // A device not kept yet: changed, kept.
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day)});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {codesInfo(first, day)});
     QCOMPARE(window.codesInfos.keys(), QList<QUuid>{first});
     COXTDBKVT80ArchiveCodesInfo *kept = window.codesInfos.value(first);
 
     // The same again: unchanged, the kept info stays.
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u, {codesInfo(first, day), nullptr});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {codesInfo(first, day), nullptr});
     QCOMPARE(window.codesInfos.value(first), kept);
 
     // Another day of the device: everything kept is replaced.
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u,
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh,
                                                      {codesInfo(first, day.addDays(1)), codesInfo(second, day)});
     QCOMPARE(window.codesInfos.size(), 2);
     QVERIFY(window.codesInfos.value(first) != kept);
@@ -1042,9 +1049,9 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
 
     // A kept device missing from the answer, or an empty answer: its days
     // are gone on the service, so the kept infos are replaced.
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u, {codesInfo(second, day)});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {codesInfo(second, day)});
     QCOMPARE(window.codesInfos.keys(), QList<QUuid>{second});
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, 4000000001u, {});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {});
     QVERIFY(window.codesInfos.isEmpty());
     QVERIFY(window.codesTreeTimer->isActive());
 }
@@ -1058,10 +1065,10 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     settle(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
     const QUuid connection = window.intervalChoice->currentConnectionGuid();
-    const quint32 current = window.codesRequest.requestId;
+    const quint32 current = window.codesTree.codesRequest().requestId;
 
     // An older request id, or another connection: dropped.
-    window.codesRequest.periodic = false;
+    QVERIFY(!window.codesTree.codesRequest().periodic);
     window.startWait();
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, current - 1, {codesInfo(QUuid::createUuid())});
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(QUuid::createUuid(), current, {codesInfo(QUuid::createUuid())});
@@ -1077,7 +1084,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     window.slotWaitTimeout();
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitTimedOut));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
-    QCOMPARE(answers.last().at(1).toUInt(), window.codesRequest.requestId);
+    QCOMPARE(answers.last().at(1).toUInt(), window.codesTree.codesRequest().requestId);
     QVERIFY(!window.codesTreeTimer->isActive());
     QCOMPARE(window.codesModel->rowCount(), 0);
 
@@ -1191,9 +1198,9 @@ void tst_FormArchive::answerWithRecords(CFormArchive &window, const QDate &day)
     info->setDeviceGuid(m_recordDevice);
     info->insertDateItem(recordedDay(day, {{"7", "3", "", "", ""}, {"99", "3", "", "", ""}}));
     info->insertDateItem(recordedDay(day.addDays(1), {{"7", "3", "", "", ""}}));
-    window.codesRequest = {window.codesRequest.requestId, false};
+    window.codesTree.setCodesRequest({window.codesTree.codesRequest().requestId, false});
     window.startWait();
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codesTree.codesRequest().requestId, {info});
 }
 
 void tst_FormArchive::codesTreeGroupsTheRecords()
@@ -1438,8 +1445,8 @@ void tst_FormArchive::refreshKeepsTheShownTree()
         auto *info = new COXTDBKVT80ArchiveCodesInfo;
         info->setDeviceGuid(m_recordDevice);
         info->insertDateItem(recordedDay(day, firstDay));
-        window.codesRequest = {window.codesRequest.requestId, true};
-        CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codesRequest.requestId, {info});
+        window.codesTree.setCodesRequest({window.codesTree.codesRequest().requestId, true});
+        CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codesTree.codesRequest().requestId, {info});
     };
 
     // The second day and brigade 99 are gone: their items and store entries

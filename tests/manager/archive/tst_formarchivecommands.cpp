@@ -656,21 +656,21 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
         dialog->form().lineEditWork->setText(QStringLiteral("9"));
         dialog->form().pushButtonOK->click();
     });
-    const quint32 asked = window.codesRequest.requestId;
+    const quint32 asked = window.codesTree.codesRequest().requestId;
     window.actionChangeCodes->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kSecondDay).value(0)),
                               (QList<QStringList>{{"7", "9", "", "", ""}, {"8", "3", "", "", ""}}), kWaitMs);
     QCOMPARE(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kFirstDay).value(0)),
              (QList<QStringList>{{"7", "3", "", "", ""}}));
     // A second later the codes are asked for again.
-    QTRY_VERIFY_WITH_TIMEOUT(window.codesRequest.requestId > asked, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.codesTree.codesRequest().requestId > asked, kWaitMs);
 
     // Cancelled: nothing is sent.
     whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) { dialog->reject(); });
-    const quint32 before = window.codesRequest.requestId;
+    const quint32 before = window.codesTree.codesRequest().requestId;
     window.actionChangeCodes->trigger();
     QTest::qWait(1300);
-    QCOMPARE(window.codesRequest.requestId, before);
+    QCOMPARE(window.codesTree.codesRequest().requestId, before);
 }
 
 // Another manager renames the brigade of the day on show, then deletes that

@@ -635,7 +635,7 @@ void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
     QVERIFY(!window.shiftWindowRequest);
     QVERIFY(answered(window));
     QVERIFY(curveNamed(window, QStringLiteral("Weight")));
-    QCOMPARE(window.savedCodesSelection.keys.size(), 1);
+    QCOMPARE(window.codesTree.savedCodesSelection().keys.size(), 1);
 }
 
 void tst_FormArchiveDisplay::model7DayCutsAtItsFlags()

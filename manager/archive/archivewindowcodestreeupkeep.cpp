@@ -1,7 +1,7 @@
 // Keeping a shown codes tree up to date: a refresh adds only what the tree
 // does not show yet and then prunes what the service no longer holds; the
 // removals here are shared with the directory upkeep.
-#include "formarchive.h"
+#include "archive/archivewindowcodestree.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -66,88 +66,10 @@ QList<TMapKVT80CodeTypeString> recordedCodes(const OXTCore::COXTDBKVT80ArchiveCo
 
 } // namespace
 
-// --- the store ---------------------------------------------------------------
-
-void SCodesTreeKey::removeGroupFromStore(const QString &group, TCodesStore &store)
-{
-    QMap<QDate, SCodesStoreDay *> *days = store.take(group);
-    if (!days)
-        return;
-    qDeleteAll(*days);
-    delete days;
-}
-
-void SCodesTreeKey::removeDayFrom(TCodesStore &store) const
-{
-    QMap<QDate, SCodesStoreDay *> *days = store.value(groupKey, nullptr);
-    if (days)
-        delete days->take(date);
-}
-
-void SCodesTreeKey::removeEntryFrom(TCodesStore &store) const
-{
-    if (QMap<QString, SCodesStoreEntry *> *entries = dayEntriesIn(store))
-        delete entries->take(codesText);
-}
-
-int SCodesTreeKey::removeFrom(TCodesStore &store) const
-{
-    if (isNull()) {
-        while (!store.isEmpty())
-            removeGroupFromStore(store.constBegin().key(), store);
-        return 0;
-    }
-    if (!codesText.isNull()) {
-        removeEntryFrom(store);
-        QMap<QString, SCodesStoreEntry *> *entries = dayEntriesIn(store);
-        if (entries && !entries->isEmpty())
-            return 2;
-    }
-    if (!date.isNull()) {
-        removeDayFrom(store);
-        QMap<QDate, SCodesStoreDay *> *days = store.value(groupKey, nullptr);
-        if (days && !days->isEmpty())
-            return 1;
-    }
-    removeGroupFromStore(groupKey, store);
-    return 0;
-}
-
-QMap<QString, SCodesStoreEntry *> *SCodesTreeKey::dayEntriesIn(const TCodesStore &store) const
-{
-    const QMap<QDate, SCodesStoreDay *> *days = store.value(groupKey, nullptr);
-    const SCodesStoreDay *day = days ? days->value(date, nullptr) : nullptr;
-    return day ? day->entries : nullptr;
-}
-
-SCodesStoreEntry *SCodesTreeKey::entryIn(const TCodesStore &store) const
-{
-    const QMap<QString, SCodesStoreEntry *> *entries = dayEntriesIn(store);
-    return entries ? entries->value(codesText, nullptr) : nullptr;
-}
-
-void SCodesTreeKey::rebuildDayNames(TCodesStore &store) const
-{
-    const QMap<QDate, SCodesStoreDay *> *days = store.value(groupKey, nullptr);
-    SCodesStoreDay *day = days ? days->value(date, nullptr) : nullptr;
-    if (!day || day->names->size() < 5)
-        return;
-    for (int list = 1; list < 5; ++list)
-        day->names->at(list)->clear();
-    for (const SCodesStoreEntry *entry : qAsConst(*day->entries)) {
-        for (int list = 0; list < 5 && list < entry->names.size(); ++list)
-            day->names->at(list)->append(entry->names.at(list));
-    }
-    for (QStringList *names : qAsConst(*day->names))
-        names->removeDuplicates();
-}
-
-// --- the tree ----------------------------------------------------------------
-
 bool CArchiveWindowCodesTree::isEntryShown(QUuid deviceGuid, TMapKVT80CodeTypeString codes, QDate date) const
 {
-    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
-        const QStandardItem *group = w.codesModel->item(row);
+    for (int row = 0; row < m_widgets.model->rowCount(); ++row) {
+        const QStandardItem *group = m_widgets.model->item(row);
         if (!codesMatchTrimmed(group->data(kCodesRole).value<TMapKVT80CodeTypeString>(), codes))
             continue;
         for (int dayRow = 0; dayRow < group->rowCount(); ++dayRow) {
@@ -171,12 +93,12 @@ void CArchiveWindowCodesTree::pruneCodesTree()
     const bool withWork = currentTypeOfInformation() != 1;
     QMap<QModelIndex, QList<int>> rows;
     QList<SCodesTreeKey> gone;
-    for (int row = 0; row < w.codesModel->rowCount(); ++row) {
-        QStandardItem *group = w.codesModel->item(row);
+    for (int row = 0; row < m_widgets.model->rowCount(); ++row) {
+        QStandardItem *group = m_widgets.model->item(row);
         const TMapKVT80CodeTypeString groupCodes = group->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         const bool filled = group->rowCount() > 0 && !isPlaceholderItem(group->child(0));
         const SCodesTreeKey groupKey = keyOfCodesTreeItem(group);
-        const QMap<QDate, SCodesStoreDay *> *days = w.codesStore.value(groupKey.groupKey, nullptr);
+        const QMap<QDate, SCodesStoreDay *> *days = m_owner.storedCodes().value(groupKey.groupKey, nullptr);
         if (!days)
             continue;
         for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
@@ -189,7 +111,7 @@ void CArchiveWindowCodesTree::pruneCodesTree()
                 const TMapKVT80CodeTypeString entryCodes = entry->getCodes();
                 for (auto it = entryCodes.cbegin(); it != entryCodes.cend(); ++it)
                     full.insert(it.key(), it.value());
-                const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = w.codesInfos.value(entry->deviceGuid, nullptr);
+                const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = m_owner.keptCodesInfos().value(entry->deviceGuid, nullptr);
                 const OXTCore::COXTDBKVT80ArchiveCodesDateItem *recorded = info ? info->getDateItem(day.key()) : nullptr;
                 bool present = false;
                 if (recorded) {
@@ -228,7 +150,7 @@ void CArchiveWindowCodesTree::removeCodesTreeRows(QMap<QModelIndex, QList<int>> 
     QMap<QStandardItem *, QList<int>> emptiedDays;
     QList<QPair<QStandardItem *, QList<int>>> entryRows;
     for (auto it = rowsByDateItem.cbegin(); it != rowsByDateItem.cend(); ++it) {
-        QStandardItem *day = w.codesModel->itemFromIndex(it.key());
+        QStandardItem *day = m_widgets.model->itemFromIndex(it.key());
         if (!day || !day->parent())
             continue;
         entryRows << qMakePair(day, it.value());
@@ -250,7 +172,7 @@ void CArchiveWindowCodesTree::removeCodesTreeRows(QMap<QModelIndex, QList<int>> 
     }
     std::sort(emptiedGroups.begin(), emptiedGroups.end());
     for (int i = 0; i < emptiedGroups.size(); ++i)
-        w.codesModel->removeRow(emptiedGroups.at(i) - i);
+        m_widgets.model->removeRow(emptiedGroups.at(i) - i);
 }
 
 void CArchiveWindowCodesTree::dropCodesEntries(QList<SCodesTreeKey> keys)
@@ -264,14 +186,14 @@ void CArchiveWindowCodesTree::dropCodesEntries(QList<SCodesTreeKey> keys)
         const SCodesTreeKey dayKey = key.parentKey();
         if (!days.contains(dayKey))
             days << dayKey;
-        const int left = key.removeFrom(w.codesStore);
+        const int left = key.removeFrom(m_owner.storedCodes());
         if (left == 0 || left == 1)
             goneDays << dayKey;
         if (left == 0) {
             QStandardItem *group = findCodesTreeItem(SCodesTreeKey(key.groupKey));
             if (group && isPlaceholderItem(group->child(0))) {
                 group->removeRow(0);
-                w.codesModel->removeRow(group->row());
+                m_widgets.model->removeRow(group->row());
             }
         }
     }
@@ -279,7 +201,7 @@ void CArchiveWindowCodesTree::dropCodesEntries(QList<SCodesTreeKey> keys)
         return;
     for (const SCodesTreeKey &dayKey : qAsConst(days)) {
         if (!goneDays.contains(dayKey))
-            dayKey.rebuildDayNames(w.codesStore);
+            dayKey.rebuildDayNames(m_owner.storedCodes());
     }
 }
 

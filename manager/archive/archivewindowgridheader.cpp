@@ -1,7 +1,7 @@
 // The header above the charts: date, brigade and work on the left, field,
 // cluster and well on the right, the print report's heading, and the line
 // the service journals for every archive request.
-#include "formarchive.h"
+#include "archive/archivewindowgrid.h"
 
 #include <algorithm>
 
@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "archive/archiverequests.h"
+#include "archive/archivewindowcodestree.h"
 #include "archive/formarchiveui.h"
 #include "clientconnection.h"
 #include "model/device.h"
@@ -104,34 +106,35 @@ void CArchiveWindowGrid::buildChartHeader(OXTCore::COXTSubdivision *deviceSubdiv
 
     const QStringList brigadeList = withoutRepeats(brigades);
     QString brigadeText = joinNames(brigadeList);
-    const QString workText = joinNames(withoutRepeats(w.displayedWorkNames));
+    const QString workText = joinNames(withoutRepeats(m_owner.windowMarkers().workNames));
     const QString fieldText = fields.value(0);
     const QString clusterText = clusters.value(0);
     const QString wellText = wells.value(0);
-    const int type = w.codesTree.currentTypeOfInformation();
+    const int type = m_owner.typeOfInformation();
 
     QString serialText;
     if (type == kSerialNumberType) {
         if (brigadeSubdivision && brigadeList.size() > 1)
             brigadeText = QLatin1Char('(') + brigadeText + QLatin1Char(')');
-        serialText = w.codesTree.deviceSerialText(device);
+        serialText = CArchiveWindowCodesTree::deviceSerialText(device);
     }
 
+    const SArchiveChannelsRequest &request = m_owner.shownChannelsRequest();
     const QString dateFormat = QStringLiteral("dd.MM.yyyy");
     QString dateText;
-    if (!w.shiftWindowRequest)
-        dateText = w.channelsRequest.dates.value(0).toString(dateFormat);
-    else if (w.channelsRequest.windowBegin.time().hour() >= 1 && w.channelsRequest.dates.size() == 2)
-        dateText = w.channelsRequest.dates.first().toString(dateFormat);
+    if (!m_owner.shiftWindowShown())
+        dateText = request.dates.value(0).toString(dateFormat);
+    else if (request.windowBegin.time().hour() >= 1 && request.dates.size() == 2)
+        dateText = request.dates.first().toString(dateFormat);
     else
-        dateText = formatDateList(w.channelsRequest.dates);
+        dateText = formatDateList(request.dates);
 
-    w.ui->labelDate->setText(dateText);
-    w.ui->labelBrigade->setText(withSubdivision(brigadeText, brigadeSubdivision));
-    w.ui->labelWork->setText(workText);
-    w.ui->labelField->setText(fieldText);
-    w.ui->labelCluster->setText(clusterText);
-    w.ui->labelWell->setText(wellText);
+    m_ui->labelDate->setText(dateText);
+    m_ui->labelBrigade->setText(withSubdivision(brigadeText, brigadeSubdivision));
+    m_ui->labelWork->setText(workText);
+    m_ui->labelField->setText(fieldText);
+    m_ui->labelCluster->setText(clusterText);
+    m_ui->labelWell->setText(wellText);
     adjustHeaderWidths();
 
     const QString brigadeFull = withSubdivision(brigadeName, brigadeSubdivision);
@@ -139,11 +142,7 @@ void CArchiveWindowGrid::buildChartHeader(OXTCore::COXTSubdivision *deviceSubdiv
     sendArchiveRequestLog(type, brigadeFull, serialFull, brigadeName, workText, fieldText, clusterText, wellText,
                           dateText, connection);
 
-    w.printReport.dateText = dateText;
-    w.printReport.brigade = brigadeFull;
-    w.printReport.field = fieldText;
-    w.printReport.cluster = clusterText;
-    w.printReport.well = wellText;
+    m_owner.setReportHeading(dateText, brigadeFull, fieldText, clusterText, wellText);
 }
 
 void CArchiveWindowGrid::sendArchiveRequestLog(int type, const QString &brigadeFull, const QString &serialFull,
@@ -154,7 +153,7 @@ void CArchiveWindowGrid::sendArchiveRequestLog(int type, const QString &brigadeF
     const QString slash = QStringLiteral("/");
     QString objectText;
     QString extraText;
-    if (w.shiftWindowRequest) {
+    if (m_owner.shiftWindowShown()) {
         if (type == 0 || type == 1)
             objectText = brigadeFull;
         else if (type == kSerialNumberType)
@@ -203,36 +202,36 @@ void CArchiveWindowGrid::sendArchiveRequestLog(int type, const QString &brigadeF
 void CArchiveWindowGrid::setHeaderTexts(QString date, QString brigade, QString work, QString field, QString cluster,
                                   QString well)
 {
-    w.ui->labelDate->setText(date);
-    w.ui->labelBrigade->setText(brigade);
-    w.ui->labelWork->setText(work);
-    w.ui->labelField->setText(field);
-    w.ui->labelCluster->setText(cluster);
-    w.ui->labelWell->setText(well);
+    m_ui->labelDate->setText(date);
+    m_ui->labelBrigade->setText(brigade);
+    m_ui->labelWork->setText(work);
+    m_ui->labelField->setText(field);
+    m_ui->labelCluster->setText(cluster);
+    m_ui->labelWell->setText(well);
     adjustHeaderWidths();
 }
 
 void CArchiveWindowGrid::adjustHeaderWidths()
 {
-    const int available = w.ui->frameChart->frameRect().width() - kHeaderReserve;
-    const int longest = std::max({w.ui->labelDate->text().trimmed().size(), w.ui->labelBrigade->text().trimmed().size(),
-                                  w.ui->labelWork->text().trimmed().size()});
+    const int available = m_ui->frameChart->frameRect().width() - kHeaderReserve;
+    const int longest = std::max({m_ui->labelDate->text().trimmed().size(), m_ui->labelBrigade->text().trimmed().size(),
+                                  m_ui->labelWork->text().trimmed().size()});
     const int wanted = kPixelsPerCharacter * longest;
     const int half = available / 2;
     const int left = wanted < half ? wanted : half;
     // A frame narrower than the reserves gives no room rather than a
     // negative width.
-    w.ui->labelBrigade->setMinimumWidth(std::max(0, left));
-    w.ui->labelField->setMinimumWidth(std::max(0, available - left - kRightColumnReserve));
+    m_ui->labelBrigade->setMinimumWidth(std::max(0, left));
+    m_ui->labelField->setMinimumWidth(std::max(0, available - left - kRightColumnReserve));
 }
 
-void CFormArchive::slotUpdateHeaderBecauseRepaint()
+void CArchiveWindowGrid::adjustHeaderWidthsOnResize()
 {
-    const int width = ui->frameChart->frameRect().width();
-    if (width == lastChartFrameWidth)
+    const int width = m_ui->frameChart->frameRect().width();
+    if (width == m_lastChartFrameWidth)
         return;
-    lastChartFrameWidth = width;
-    chartGrid.adjustHeaderWidths();
+    m_lastChartFrameWidth = width;
+    adjustHeaderWidths();
 }
 
 } // namespace OXTGui
