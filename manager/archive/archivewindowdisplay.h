@@ -12,6 +12,7 @@
 
 #include "archive/archiverequests.h"
 #include "archive/productivityanalysis.h"
+#include "charts/printreportdata.h"
 #include "model/corefunctions.h"
 #include "video/mediafileinfo.h"
 
@@ -124,6 +125,12 @@ public:
     // The names the codes-tree selection gave, for a header without channels.
     const SArchiveSelectionNames &selectionNames() const { return m_selectionNames; }
     void setSelectionNames(const SArchiveSelectionNames &names) { m_selectionNames = names; }
+    // What a chart's print takes besides the chart: the heading of the shown
+    // days, their dates and copies of the four tables.
+    const SPrintReportData &printReport() const { return m_printReport; }
+    void setReportHeading(const QString &date, const QString &brigade, const QString &field, const QString &cluster,
+                          const QString &well);
+    void setReportDates(const QList<QDate> &dates) { m_printReport.dates = dates; }
     // The thresholds of the productivity analysis.
     double productivityWeight() const { return m_productivityWeight; }
     void setProductivityWeight(double weight) { m_productivityWeight = weight; }
@@ -192,6 +199,7 @@ private:
     QStandardItemModel *m_analysisModel = nullptr;
     SSentChannelsRequest m_sentChannelsRequest;
     SArchiveSelectionNames m_selectionNames;
+    SPrintReportData m_printReport;
     double m_productivityWeight = 0.5;
     quint16 m_productivityDuration = 1200;
     bool m_rebuildQueued = false;

@@ -48,10 +48,10 @@ void CArchiveWindowDisplay::fillEventsTable(const QList<QDateTime> &times, const
 {
     if (!w.eventsModel)
         return;
-    w.printReport.eventTexts = texts;
-    w.printReport.eventDates.clear();
-    w.printReport.eventTimes.clear();
-    fillArchiveEventRows(w.eventsModel, times, texts, &w.printReport.eventDates, &w.printReport.eventTimes);
+    m_printReport.eventTexts = texts;
+    m_printReport.eventDates.clear();
+    m_printReport.eventTimes.clear();
+    fillArchiveEventRows(w.eventsModel, times, texts, &m_printReport.eventDates, &m_printReport.eventTimes);
     fitArchiveDateColumns(m_widgets.eventsView, {0});
 }
 
@@ -60,10 +60,10 @@ void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const
     if (!m_worksModel)
         return;
     m_worksModel->removeRows(0, m_worksModel->rowCount());
-    w.printReport.workNames = w.displayedWorkNames;
-    w.printReport.workStarts = starts;
-    w.printReport.workDates.clear();
-    w.printReport.workDurations.clear();
+    m_printReport.workNames = w.displayedWorkNames;
+    m_printReport.workStarts = starts;
+    m_printReport.workDates.clear();
+    m_printReport.workDurations.clear();
     QDate previous;
     for (int i = 0; i < starts.size(); ++i) {
         const QDateTime start = starts.at(i);
@@ -72,8 +72,8 @@ void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const
         const QString date = rowDateText(i, start.date(), previous);
         const QString name = w.displayedWorkNames.value(i);
         const QString durationString = CArchiveWindowGrid::durationText(duration);
-        w.printReport.workDates.append(date);
-        w.printReport.workDurations.append(durationString);
+        m_printReport.workDates.append(date);
+        m_printReport.workDurations.append(durationString);
         m_worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
                                cell(durationString, duration)});
     }
@@ -85,11 +85,11 @@ void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const 
     if (!m_timeModel)
         return;
     m_timeModel->removeRows(0, m_timeModel->rowCount());
-    w.printReport.timeStartDates.clear();
-    w.printReport.timeFinishDates.clear();
-    w.printReport.timeStartTimes.clear();
-    w.printReport.timeFinishTimes.clear();
-    w.printReport.timeDurations.clear();
+    m_printReport.timeStartDates.clear();
+    m_printReport.timeFinishDates.clear();
+    m_printReport.timeStartTimes.clear();
+    m_printReport.timeFinishTimes.clear();
+    m_printReport.timeDurations.clear();
     QDate previousStart = bounds.value(0).date();
     QDate previousFinish = bounds.value(1).date();
     for (int row = 0, l = 0; l < bounds.size(); l += 2, ++row) {
@@ -119,16 +119,26 @@ void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const 
         const QString startTime = timeText(start.time());
         const QString finishTime = timeText(finish.time());
         const QString durationString = CArchiveWindowGrid::durationText(duration);
-        w.printReport.timeStartDates.append(startDate);
-        w.printReport.timeFinishDates.append(finishDate);
-        w.printReport.timeStartTimes.append(startTime);
-        w.printReport.timeFinishTimes.append(finishTime);
-        w.printReport.timeDurations.append(durationString);
+        m_printReport.timeStartDates.append(startDate);
+        m_printReport.timeFinishDates.append(finishDate);
+        m_printReport.timeStartTimes.append(startTime);
+        m_printReport.timeFinishTimes.append(finishTime);
+        m_printReport.timeDurations.append(durationString);
         m_timeModel->appendRow({cell(startTime, start.time()), cell(startDate, start.date()),
                               cell(finishTime, finish.time()), cell(finishDate, finish.date()),
                               cell(durationString, duration)});
     }
     fitArchiveDateColumns(m_widgets.timeView, {1, 3});
+}
+
+void CArchiveWindowDisplay::setReportHeading(const QString &date, const QString &brigade, const QString &field,
+                                             const QString &cluster, const QString &well)
+{
+    m_printReport.dateText = date;
+    m_printReport.brigade = brigade;
+    m_printReport.field = field;
+    m_printReport.cluster = cluster;
+    m_printReport.well = well;
 }
 
 void CArchiveWindowDisplay::clearTables()
@@ -142,7 +152,7 @@ void CArchiveWindowDisplay::clearTables()
     fillTimeTable({}, {}, total);
     if (m_analysisModel)
         m_analysisModel->removeRows(0, m_analysisModel->rowCount());
-    w.printReport.analysisValues.clear();
+    m_printReport.analysisValues.clear();
 }
 
 void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductive)
@@ -154,10 +164,10 @@ void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductiv
     const QList<QPair<QString, quint64>> rows{{QObject::tr("Total time", "FormArchive"), total},
                                               {QObject::tr("Productive time", "FormArchive"), productive},
                                               {QObject::tr("Unproductive time", "FormArchive"), unproductive}};
-    w.printReport.analysisValues.clear();
+    m_printReport.analysisValues.clear();
     for (const auto &row : rows) {
         const QString value = CArchiveWindowGrid::durationText(qint64(row.second));
-        w.printReport.analysisValues.append(value);
+        m_printReport.analysisValues.append(value);
         m_analysisModel->appendRow({cell(row.first), cell(value)});
     }
 }

@@ -171,7 +171,6 @@ public:
     CAnalysisProductivity *analysisDialog = nullptr;
     QPointer<CManagerPrintDialog> printDialog;
     OXTCore::COXTDBKVT80ArchiveChannelsInfo *shownChannelsInfo = nullptr;
-    SPrintReportData printReport;
     bool warningButtonForced = false;
     bool warningButtonSavedState = false;
 

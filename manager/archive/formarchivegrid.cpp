@@ -52,11 +52,8 @@ int CFormArchive::typeOfInformation() const
 void CFormArchive::setReportHeading(const QString &date, const QString &brigade, const QString &field,
                                     const QString &cluster, const QString &well)
 {
-    printReport.dateText = date;
-    printReport.brigade = brigade;
-    printReport.field = field;
-    printReport.cluster = cluster;
-    printReport.well = well;
+    if (archiveDisplay)
+        archiveDisplay->setReportHeading(date, brigade, field, cluster, well);
 }
 
 void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth, quint8 newHeight, quint8, quint8)
@@ -122,9 +119,9 @@ void CFormArchive::slotClickedPrint()
     CChannelsChart *chart = index >= 0 ? charts.value(index, nullptr) : nullptr;
     if (!chart)
         return;
-    printReport.dates = channelsRequest.dates;
+    archiveDisplay->setReportDates(channelsRequest.dates);
     chartGrid.holdCellForDialog(index);
-    printDialog = new CManagerPrintDialog(this, chart, printReport);
+    printDialog = new CManagerPrintDialog(this, chart, archiveDisplay->printReport());
     printDialog->setModal(true);
     printDialog->exec();
     if (printDialog) {

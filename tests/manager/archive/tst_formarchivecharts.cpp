@@ -531,7 +531,6 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     CFormArchive window;
     window.show();
     showDay(window, 1, 1);
-    window.printReport.brigade = QStringLiteral("Brigade 7");
     QPointer<CChannelsChart> printed = window.charts.first();
     bool sawDialog = false;
     answerModal([&](QWidget *modal) {
@@ -548,7 +547,7 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     QVERIFY(sawDialog);
     QTRY_VERIFY_WITH_TIMEOUT(!printed, kWaitMs);
     QVERIFY(!window.printDialog);
-    QCOMPARE(window.printReport.dates, QList<QDate>{kDay});
+    QCOMPARE(window.archiveDisplay->printReport().dates, QList<QDate>{kDay});
     QCOMPARE(window.charts.size(), cleared ? 0 : 1);
 }
 
@@ -635,10 +634,10 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     QCOMPARE(window.ui->labelField->text(), field);
     QCOMPARE(window.ui->labelCluster->text(), QStringLiteral("Cluster 2"));
     QCOMPARE(window.ui->labelWell->text(), QStringLiteral("Well 3"));
-    QCOMPARE(window.printReport.dateText, dateLabel);
-    QCOMPARE(window.printReport.brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
-    QCOMPARE(window.printReport.field, field);
-    QCOMPARE(window.printReport.well, QStringLiteral("Well 3"));
+    QCOMPARE(window.archiveDisplay->printReport().dateText, dateLabel);
+    QCOMPARE(window.archiveDisplay->printReport().brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
+    QCOMPARE(window.archiveDisplay->printReport().field, field);
+    QCOMPARE(window.archiveDisplay->printReport().well, QStringLiteral("Well 3"));
 
     // The service journals the request (message 58).
     const QString program = QStringLiteral(OXT_SERVICE_BINARY);

@@ -746,8 +746,8 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     QTRY_VERIFY_WITH_TIMEOUT(window.charts.isEmpty(), kWaitMs);
     for (QStandardItemModel *table : tables)
         QVERIFY2(table->rowCount() == 0, qPrintable(rowTexts(table).join(QLatin1Char('\n'))));
-    QVERIFY(window.printReport.workDurations.isEmpty() && window.printReport.timeDurations.isEmpty()
-            && window.printReport.analysisValues.isEmpty());
+    QVERIFY(window.archiveDisplay->printReport().workDurations.isEmpty() && window.archiveDisplay->printReport().timeDurations.isEmpty()
+            && window.archiveDisplay->printReport().analysisValues.isEmpty());
     QVERIFY(!window.tableSizeSelector->isVisible());
     showDay(QStringLiteral("Brigade 7"), kFirstDay);
     QVERIFY(window.tableSizeSelector->isVisible());

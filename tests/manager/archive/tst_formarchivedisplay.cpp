@@ -330,7 +330,7 @@ void tst_FormArchiveDisplay::tables()
     window.archiveDisplay->fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
     QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
                                                        " | 09:00:00 | Tripping | 26:00:00"}));
-    QCOMPARE(window.printReport.workDurations, QStringList({"01:00:00", "26:00:00"}));
+    QCOMPARE(window.archiveDisplay->printReport().workDurations, QStringList({"01:00:00", "26:00:00"}));
 
     window.archiveDisplay->fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
     QCOMPARE(rowTexts(window.eventsModel), QStringList({"04.03.2024 | 08:00:00 | A", " | 08:01:00 | B",
@@ -384,10 +384,10 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
                                                       "10:10:00 |  | 23:59:59 |  | 13:49:59"}));
     // The report lists the same events.
-    QCOMPARE(window.printReport.eventTexts,
+    QCOMPARE(window.archiveDisplay->printReport().eventTexts,
              QStringList({"Change of the lower limit value of channel Weight by 12.3 tf",
                           "Switching off the device (normal)", "Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(window.printReport.eventTimes, QStringList({"08:25:00", "10:00:00", "10:25:00"}));
+    QCOMPARE(window.archiveDisplay->printReport().eventTimes, QStringList({"08:25:00", "10:00:00", "10:25:00"}));
     QCOMPARE(window.ui->labelDate->text(), QStringLiteral("04.03.2024"));
 }
 
@@ -471,7 +471,7 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport()
     QCOMPARE(weight->xValues.last(), double(QDateTime(day, lineEnd).toMSecsSinceEpoch()));
 
     // The report gets the same figures.
-    const SPrintReportData &report = window.printReport;
+    const SPrintReportData &report = window.archiveDisplay->printReport();
     QStringList reportRows;
     for (int i = 0; i < report.timeDurations.size(); ++i)
         reportRows << QStringList{report.timeStartTimes.value(i), report.timeStartDates.value(i),
@@ -968,8 +968,8 @@ void tst_FormArchiveDisplay::weekReportInRussianStaysInsideItsFrame()
     CFormArchive window;
     showAWeek(window, week, days);
     QVERIFY(!window.charts.isEmpty());
-    QVERIFY(!window.printReport.timeDurations.isEmpty() && !window.printReport.workDurations.isEmpty());
-    CManagerPrintDialog dialog(nullptr, window.charts.first(), window.printReport);
+    QVERIFY(!window.archiveDisplay->printReport().timeDurations.isEmpty() && !window.archiveDisplay->printReport().workDurations.isEmpty());
+    CManagerPrintDialog dialog(nullptr, window.charts.first(), window.archiveDisplay->printReport());
     for (QCheckBox *table : {dialog.form().checkBoxTime, dialog.form().checkBoxWorks, dialog.form().checkBoxEvents,
                              dialog.form().checkBoxAnalysis})
         table->setChecked(true);
@@ -1010,7 +1010,7 @@ void tst_FormArchiveDisplay::weekReportInRussianStaysInsideItsFrame()
     }
     // The analysis whole, with its values as the window shows them.
     QVERIFY2(words.contains(QStringLiteral("Производительное время")), qPrintable(words.right(400)));
-    for (const QString &value : qAsConst(window.printReport.analysisValues))
+    for (const QString &value : qAsConst(window.archiveDisplay->printReport().analysisValues))
         QVERIFY2(words.contains(value), qPrintable(value));
 }
 
