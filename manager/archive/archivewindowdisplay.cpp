@@ -38,9 +38,10 @@ constexpr int kMaxDisplayedChannels = 1000;
 } // namespace
 
 CArchiveWindowDisplay::CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner,
-                                             const SArchiveDisplayWidgets &widgets)
+                                             CArchiveWindowGrid &grid, const SArchiveDisplayWidgets &widgets)
     : w(window)
     , m_owner(owner)
+    , m_grid(grid)
     , m_widgets(widgets)
     , m_worksModel(new QStandardItemModel)
     , m_timeModel(new QStandardItemModel)
@@ -116,7 +117,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
         showNoChannelsData(subdivision, device, connection);
         mirror.reset();
         clearTables();
-        w.chartGrid.createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
+        m_grid.createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
         return;
     }
 
@@ -134,7 +135,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     if (!decoder.decodeDates(info))
         return;
 
-    w.chartGrid.buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
+    m_grid.buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
                                                                  : codesOf(decoder.currentCodes),
                      decoder.brigadeNames, decoder.fieldNames, decoder.clusterNames, decoder.wellNames, device,
                      connection);
@@ -148,7 +149,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
         fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
     }
     traceBuildStage("4.5");
-    const QSet<quint16> taken = w.chartGrid.createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
+    const QSet<quint16> taken = m_grid.createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
     for (quint16 id : taken)
         decoder.curves.remove(id);
 }
@@ -166,7 +167,7 @@ void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivi
     w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
     w.warningChannelIds.append(65535);
     w.displayedWorkNames = m_selectionNames.works;
-    w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), m_selectionNames.brigades,
+    m_grid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), m_selectionNames.brigades,
                                  m_selectionNames.fields, m_selectionNames.clusters, m_selectionNames.wells, device,
                                  connection);
 }
@@ -184,7 +185,7 @@ QSet<quint16> CArchiveWindowDisplay::channelsToDecode(const CArchiveDisplayDecod
         idByTitle.insert(it.value()->title(), it.key());
     QSet<quint16> decoded;
     if (keepLoadedChannels) {
-        for (CChannelsChart *chart : qAsConst(w.charts))
+        for (CChannelsChart *chart : qAsConst(m_grid.charts()))
             for (CChannelCurve *curve : chart->channelCurves()) {
                 const SChannelCurveData *data = curve ? curve->curveData() : nullptr;
                 if (data && data->dataLoaded && idByTitle.contains(data->title()))
@@ -221,7 +222,7 @@ OXTCore::TMapKVT80CodeTypeString CArchiveWindowDisplay::codesOf(const QMap<int, 
 void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
 {
     const SArchiveChannelsRequest &shown = m_sentChannelsRequest.request;
-    if (m_rebuildQueued || !m_owner.keptChannelsInfo() || w.charts.isEmpty() || shown.deviceGuid != deviceGuid)
+    if (m_rebuildQueued || !m_owner.keptChannelsInfo() || m_grid.charts().isEmpty() || shown.deviceGuid != deviceGuid)
         return;
     const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
                                       [&](const QDate &date) { return shown.dates.contains(date); });
@@ -242,26 +243,14 @@ void CArchiveWindowDisplay::clearArchiveDisplay()
     for (QLabel *label : qAsConst(m_widgets.headerLabels))
         label->setText(QStringLiteral("-"));
     m_owner.repaintChartHeader();
-    if (w.tableSizeSelector)
-        w.tableSizeSelector->hide();
+    m_grid.hideSizeSelector();
     m_widgets.minimizeTreeButton->hide();
     m_owner.restoreMinimizedTree();
     for (QPushButton *button : qAsConst(m_widgets.markerButtons))
         button->hide();
     removeMediaPlayer();
     clearTables();
-    // A cell whose dialog is still open outlives the grid until the dialog ends.
-    const QList<CChannelsChart *> chartsCopy = w.charts;
-    w.charts.clear();
-    for (CChannelsChart *chart : chartsCopy)
-        w.chartGrid.deleteGridChart(chart);
-    const QList<QGroupBox *> cellsCopy = w.chartCells;
-    w.chartCells.clear();
-    for (QGroupBox *cell : cellsCopy)
-        w.chartGrid.deleteGridCell(cell);
-    const QList<QSplitter *> splittersCopy = w.rowSplitters;
-    w.rowSplitters.clear();
-    qDeleteAll(splittersCopy);
+    m_grid.clearGrid();
 }
 
 } // namespace OXTGui

@@ -42,6 +42,7 @@ class CClientConnection;
 namespace OXTGui {
 
 class CArchiveDisplayDecoder;
+class CArchiveWindowGrid;
 class CFormArchive;
 class CMediaPlayerWidget;
 class COXTFrontDisplayArchiveChartStateHolder;
@@ -68,6 +69,8 @@ struct SArchiveDisplayWidgets
     QScrollArea *chartsArea = nullptr;
     QWidget *chartFrame = nullptr;
     QVBoxLayout *chartsAreaLayout = nullptr;
+    // The model of the Events table, which the grid reads as well.
+    QStandardItemModel *eventsModel = nullptr;
 };
 
 // What the display asks of the window it belongs to.
@@ -107,9 +110,10 @@ public:
 class CArchiveWindowDisplay
 {
 public:
-    // The decoder and the grid still work on the window's shared state, hence
-    // the window itself next to what the display asks of it.
-    CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner,
+    // The decoder and the markers still work on the window's shared state,
+    // hence the window itself next to what the display asks of it; the
+    // display builds, refreshes and empties the grid it is given.
+    CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner, CArchiveWindowGrid &grid,
                           const SArchiveDisplayWidgets &widgets);
     ~CArchiveWindowDisplay();
     CArchiveWindowDisplay(const CArchiveWindowDisplay &) = delete;
@@ -193,6 +197,7 @@ private:
 
     CFormArchive &w;
     IArchiveWindowDisplayOwner &m_owner;
+    CArchiveWindowGrid &m_grid;
     SArchiveDisplayWidgets m_widgets;
     QStandardItemModel *m_worksModel = nullptr;
     QStandardItemModel *m_timeModel = nullptr;

@@ -150,7 +150,7 @@ void CArchiveWindowDisplay::createMediaPlayer(const QUuid &connectionGuid, const
                 &CFormArchive::slotMediaPlayerFullScreenModeChanged);
     }
     const QDateTime start(m_sentChannelsRequest.request.dates.value(0), QTime(0, 0));
-    for (CChannelsChart *chart : qAsConst(w.charts)) {
+    for (CChannelsChart *chart : qAsConst(m_grid.charts())) {
         chart->setPositionMarker(start);
         chart->setPositionMarkerVisible(true);
     }
@@ -159,7 +159,7 @@ void CArchiveWindowDisplay::createMediaPlayer(const QUuid &connectionGuid, const
 void CArchiveWindowDisplay::removeMediaPlayer()
 {
     const double share = removeArchiveMediaPlayer({m_mediaFrame, m_mediaSplitter, m_mediaLayout, m_mediaPlayer},
-                                                  w.charts,
+                                                  m_grid.charts(),
                                                   {m_widgets.chartsArea, m_widgets.chartFrame,
                                                    m_widgets.chartsAreaLayout, 1, false});
     if (share >= 0)
@@ -174,7 +174,7 @@ void CArchiveWindowDisplay::moveChartsPositionMarker(quint32 seconds)
 {
     const QDate first = m_sentChannelsRequest.request.dates.value(0);
     const QDateTime t = first.isValid() ? QDateTime(first, QTime(0, 0)).addSecs(seconds) : QDateTime();
-    for (CChannelsChart *chart : qAsConst(w.charts))
+    for (CChannelsChart *chart : qAsConst(m_grid.charts()))
         chart->setPositionMarker(t);
 }
 

@@ -46,12 +46,12 @@ QString rowDateText(int row, const QDate &date, QDate &previous)
 
 void CArchiveWindowDisplay::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
 {
-    if (!w.eventsModel)
+    if (!m_widgets.eventsModel)
         return;
     m_printReport.eventTexts = texts;
     m_printReport.eventDates.clear();
     m_printReport.eventTimes.clear();
-    fillArchiveEventRows(w.eventsModel, times, texts, &m_printReport.eventDates, &m_printReport.eventTimes);
+    fillArchiveEventRows(m_widgets.eventsModel, times, texts, &m_printReport.eventDates, &m_printReport.eventTimes);
     fitArchiveDateColumns(m_widgets.eventsView, {0});
 }
 

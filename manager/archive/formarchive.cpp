@@ -139,13 +139,13 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
 
     ui->setupUi(this);
     archiveDisplay = new CArchiveWindowDisplay(
-        *this, *this,
+        *this, *this, chartGrid,
         {this, ui->verticalLayout_3, ui->treeViewEvents, ui->treeViewWorks, ui->treeViewTime,
                 {ui->labelDate, ui->labelBrigade, ui->labelWork, ui->labelField, ui->labelCluster, ui->labelWell},
                 {ui->pushButtonShowDate, ui->pushButtonShowWork, ui->pushButtonShowGeo, ui->pushButtonShowGrid,
                  ui->pushButtonShowHour, ui->pushButtonShowWarning},
                 ui->pushButtonShowWarning, ui->pushButtonMinimizeTree, ui->comboBoxCameraNumber, ui->labelCameraNumber,
-                ui->scrollAreaChartsTable, ui->frameChart, ui->verticalLayoutChartsArea});
+                ui->scrollAreaChartsTable, ui->frameChart, ui->verticalLayoutChartsArea, eventsModel});
     buildActionsAndMenus();
     buildTableModels();
     ui->tabWidgetEvents->installEventFilter(this);
