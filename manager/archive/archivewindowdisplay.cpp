@@ -121,12 +121,12 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
         return;
     }
 
-    if (w.warningButtonForced) {
-        m_widgets.warningButton->setChecked(w.warningButtonSavedState);
+    if (m_warningButtonForced) {
+        m_widgets.warningButton->setChecked(m_warningButtonSavedState);
         keepLoadedChannels = false;
         loadGivenChannels = false;
     }
-    w.warningButtonForced = false;
+    m_warningButtonForced = false;
     decoder.readChannels(info);
 
     const QSet<quint16> decoded = channelsToDecode(decoder, holder, keepLoadedChannels, loadGivenChannels, channels);
@@ -159,9 +159,9 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
 void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivision, OXTCore::COXTDevice *device,
                                                OXTClient::CClientConnection *connection)
 {
-    if (!w.warningButtonForced)
-        w.warningButtonSavedState = m_widgets.warningButton->isChecked();
-    w.warningButtonForced = true;
+    if (!m_warningButtonForced)
+        m_warningButtonSavedState = m_widgets.warningButton->isChecked();
+    m_warningButtonForced = true;
     m_widgets.warningButton->setChecked(true);
     w.warningMarkerTimes.append(m_owner.shownChannelsRequest().windowBegin);
     w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));

@@ -135,6 +135,16 @@ public:
     void setReportHeading(const QString &date, const QString &brigade, const QString &field, const QString &cluster,
                           const QString &well);
     void setReportDates(const QList<QDate> &dates) { m_printReport.dates = dates; }
+    // A day without channels forces the warnings on; the operator's own
+    // choice is kept meanwhile (and is what the settings store), and comes
+    // back with the next day that has channels.
+    bool warningButtonForced() const { return m_warningButtonForced; }
+    bool warningButtonSavedState() const { return m_warningButtonSavedState; }
+    void setWarningButtonForced(bool forced, bool savedState)
+    {
+        m_warningButtonForced = forced;
+        m_warningButtonSavedState = savedState;
+    }
     // The thresholds of the productivity analysis.
     double productivityWeight() const { return m_productivityWeight; }
     void setProductivityWeight(double weight) { m_productivityWeight = weight; }
@@ -205,6 +215,8 @@ private:
     SSentChannelsRequest m_sentChannelsRequest;
     SArchiveSelectionNames m_selectionNames;
     SPrintReportData m_printReport;
+    bool m_warningButtonForced = false;
+    bool m_warningButtonSavedState = false;
     double m_productivityWeight = 0.5;
     quint16 m_productivityDuration = 1200;
     bool m_rebuildQueued = false;

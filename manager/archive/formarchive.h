@@ -171,8 +171,6 @@ public:
     CAnalysisProductivity *analysisDialog = nullptr;
     QPointer<CManagerPrintDialog> printDialog;
     OXTCore::COXTDBKVT80ArchiveChannelsInfo *shownChannelsInfo = nullptr;
-    bool warningButtonForced = false;
-    bool warningButtonSavedState = false;
 
 signals:
     void signalLoadArc();

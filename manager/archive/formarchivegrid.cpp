@@ -36,7 +36,7 @@ bool CFormArchive::shiftWindowShown() const
 
 bool CFormArchive::warningsForced() const
 {
-    return warningButtonForced;
+    return archiveDisplay && archiveDisplay->warningButtonForced();
 }
 
 bool CFormArchive::codesTreeMinimized() const

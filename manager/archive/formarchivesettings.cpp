@@ -264,9 +264,9 @@ void CFormArchive::slotSaveChartSettingsButton()
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kButtonsGroup));
     for (const SMarkerButton &row : kMarkerButtons) {
-        const bool on = (ui->*row.button == ui->pushButtonShowWarning && warningButtonForced)
-                            ? warningButtonSavedState
-                            : (ui->*row.button)->isChecked();
+        const bool forced = ui->*row.button == ui->pushButtonShowWarning && archiveDisplay
+                            && archiveDisplay->warningButtonForced();
+        const bool on = forced ? archiveDisplay->warningButtonSavedState() : (ui->*row.button)->isChecked();
         settings.setValue(QLatin1String(row.key), on);
     }
     settings.endGroup();

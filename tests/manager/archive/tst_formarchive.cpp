@@ -792,8 +792,7 @@ void tst_FormArchive::markerButtonsAreSavedWhenToggled()
         QCOMPARE(settings.childGroups(), QStringList{QStringLiteral("ChartSettingsButton")});
     }
     // While the display forces the warnings on, the operator's choice is kept.
-    window.warningButtonForced = true;
-    window.warningButtonSavedState = false;
+    window.archiveDisplay->setWarningButtonForced(true, false);
     child<QPushButton>(window, "pushButtonShowWarning")->setChecked(true);
     QCOMPARE(storedSettings().value(QStringLiteral("ChartSettingsButton/ShowWarningButton")).toBool(), false);
 }

@@ -318,7 +318,7 @@ void tst_FormArchiveCharts::singleCellTakesTheRecordsThemselves()
 void tst_FormArchiveCharts::noDataDayForcesNothingVisible()
 {
     CFormArchive window;
-    window.warningButtonForced = true;
+    window.archiveDisplay->setWarningButtonForced(true, false);
     showDay(window, 2, 1);
     for (CChannelsChart *chart : window.charts)
         QVERIFY(chart->visibleCurvesData().isEmpty());

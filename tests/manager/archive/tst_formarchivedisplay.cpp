@@ -660,7 +660,7 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
     window.ui->pushButtonShowWarning->setChecked(false);
     window.archiveDisplay->setSelectionNames({{}, QStringList{"Drilling"}, {}, {}, {}});
     request(window, m_empty, {kEmptyDay});
-    QVERIFY(window.warningButtonForced);
+    QVERIFY(window.archiveDisplay->warningButtonForced());
     QVERIFY(window.ui->pushButtonShowWarning->isChecked());
     QCOMPARE(window.warningMarkerTexts, QStringList{"No channels data"});
     QCOMPARE(window.warningChannelIds, QList<quint16>{65535});
@@ -669,7 +669,7 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
 
     // A day with channels gives the operator's choice back.
     request(window, m_model14, {kDay});
-    QVERIFY(!window.warningButtonForced);
+    QVERIFY(!window.archiveDisplay->warningButtonForced());
     QVERIFY(!window.ui->pushButtonShowWarning->isChecked());
 }
 
