@@ -48,7 +48,7 @@ qint64 weekToFirstDraw(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *inf
 {
     QElapsedTimer timer;
     timer.start();
-    CArchiveDisplayDecoder decoder(window, nullptr, nullptr, QDateTime());
+    CArchiveDisplayDecoder decoder(window, window.archiveDisplay->markers(), nullptr, nullptr, QDateTime());
     window.archiveDisplay->clearMarkerLists();
     decoder.readChannels(info);
     for (auto it = decoder.curves.constBegin(); it != decoder.curves.constEnd(); ++it) {
@@ -72,7 +72,7 @@ qint64 monthToFilledTable(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *
 {
     QElapsedTimer timer;
     timer.start();
-    CArchiveDisplayDecoder decoder(window, nullptr, nullptr, QDateTime());
+    CArchiveDisplayDecoder decoder(window, window.archiveDisplay->markers(), nullptr, nullptr, QDateTime());
     window.archiveDisplay->clearMarkerLists();
     decoder.readChannels(info);
     decoder.decodedChannels = {0};

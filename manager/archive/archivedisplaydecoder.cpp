@@ -66,10 +66,11 @@ QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QD
     return qMin(end, limit);
 }
 
-CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, OXTCore::COXTSubdivision *deviceSubdivision,
+CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, SArchiveDisplayMarkers &markers,
+                                               OXTCore::COXTSubdivision *deviceSubdivision,
                                                OXTCore::COXTGeoObjectsHolder *geoObjectsHolder,
                                                const QDateTime &time)
-    : w(window), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
+    : w(window), m_markers(markers), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
     , decodedById(65536, false), gapById(65536, true), clockById(65536, false), curveById(65536, nullptr)
 {
     typeOfInformation = w.codesTree.currentTypeOfInformation();
@@ -168,8 +169,8 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
             return false;
         // The date marker: the window's start on the first day, midnight after.
         const QTime markerTime = i == 0 ? w.channelsRequest.windowBegin.time() : QTime(0, 0);
-        w.dateMarkerTimes.append(dayClock.at(markerTime));
-        w.dateMarkerTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
+        m_markers.dateTimes.append(dayClock.at(markerTime));
+        m_markers.dateTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
 
         lastBlockType = -1;
         const QByteArray data = inflater.take(i);
@@ -286,10 +287,10 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         if (flagsBreak)
             gaps[id] = true;
         if (model14 && id < calibrated.size() && calibrated.at(id) != flag) {
-            w.warningMarkerTexts.append(flag ? QObject::tr("End of uncalibrated values", "FormArchive")
+            m_markers.warningTexts.append(flag ? QObject::tr("End of uncalibrated values", "FormArchive")
                                              : QObject::tr("Start of uncalibrated values", "FormArchive"));
-            w.warningMarkerTimes.append(dayClock.at(blockTime));
-            w.warningChannelIds.append(id);
+            m_markers.warningTimes.append(dayClock.at(blockTime));
+            m_markers.warningChannelIds.append(id);
             calibrated[id] = flag;
         }
         SChannelCurveData *record = records[id];
@@ -337,8 +338,8 @@ void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
                 work = subdivision->workNameByCode(c1, subdivisionGuid, workFound, workGuid);
             if (!workFound)
                 work = QStringLiteral("<") + c1 + QStringLiteral(">");
-            w.displayedWorkNames.append(work);
-            w.workMarkerTimes.append(dayClock.at(t.time()));
+            m_markers.workNames.append(work);
+            m_markers.workTimes.append(dayClock.at(t.time()));
             workStarts.append(t);
             lastWorkCode = c1;
         }
@@ -349,8 +350,8 @@ void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
         QString well = QStringLiteral("-");
         if (geoObjects)
             geoObjects->geoNamesByCodes(geo.at(0), geo.at(1), geo.at(2), field, cluster, well);
-        w.geoMarkerTexts.append(field + QLatin1Char('/') + cluster + QLatin1Char('/') + well);
-        w.geoMarkerTimes.append(dayClock.at(t.time()));
+        m_markers.geoTexts.append(field + QLatin1Char('/') + cluster + QLatin1Char('/') + well);
+        m_markers.geoTimes.append(dayClock.at(t.time()));
         if (lastGeoCodes.isEmpty() || lastGeoCodes.value(0) != geo.at(0))
             fieldNames.append(field);
         if (lastGeoCodes.isEmpty() || lastGeoCodes.value(1) != geo.at(1))

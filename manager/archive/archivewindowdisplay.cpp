@@ -63,15 +63,15 @@ CArchiveWindowDisplay::~CArchiveWindowDisplay()
 
 void CArchiveWindowDisplay::clearMarkerLists()
 {
-    w.dateMarkerTimes.clear();
-    w.dateMarkerTexts.clear();
-    w.workMarkerTimes.clear();
-    w.displayedWorkNames.clear();
-    w.geoMarkerTimes.clear();
-    w.geoMarkerTexts.clear();
-    w.warningMarkerTimes.clear();
-    w.warningMarkerTexts.clear();
-    w.warningChannelIds.clear();
+    m_markers.dateTimes.clear();
+    m_markers.dateTexts.clear();
+    m_markers.workTimes.clear();
+    m_markers.workNames.clear();
+    m_markers.geoTimes.clear();
+    m_markers.geoTexts.clear();
+    m_markers.warningTimes.clear();
+    m_markers.warningTexts.clear();
+    m_markers.warningChannelIds.clear();
 }
 
 void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool keepLoadedChannels,
@@ -104,7 +104,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     auto *state = dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState());
     const QDateTime deviceTime = state && state->serialNumber() ? state->deviceTime() : QDateTime();
 
-    CArchiveDisplayDecoder decoder(w, subdivision, system->geoObjectsHolder(), deviceTime);
+    CArchiveDisplayDecoder decoder(w, m_markers, subdivision, system->geoObjectsHolder(), deviceTime);
     const int channelCount = decoder.readFirstChannelCount(info);
     if (channelCount < 0)
         return;
@@ -163,10 +163,10 @@ void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivi
         m_warningButtonSavedState = m_widgets.warningButton->isChecked();
     m_warningButtonForced = true;
     m_widgets.warningButton->setChecked(true);
-    w.warningMarkerTimes.append(m_owner.shownChannelsRequest().windowBegin);
-    w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
-    w.warningChannelIds.append(65535);
-    w.displayedWorkNames = m_selectionNames.works;
+    m_markers.warningTimes.append(m_owner.shownChannelsRequest().windowBegin);
+    m_markers.warningTexts.append(QObject::tr("No channels data", "FormArchive"));
+    m_markers.warningChannelIds.append(65535);
+    m_markers.workNames = m_selectionNames.works;
     m_grid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), m_selectionNames.brigades,
                                  m_selectionNames.fields, m_selectionNames.clusters, m_selectionNames.wells, device,
                                  connection);

@@ -48,6 +48,21 @@ class CMediaPlayerWidget;
 class COXTFrontDisplayArchiveChartStateHolder;
 struct SCodesStoreDay;
 
+// The marker lines of the shown days: dates, works (with the work's names),
+// geo objects and warnings (with the channel each stands for).
+struct SArchiveDisplayMarkers
+{
+    QList<QDateTime> dateTimes;
+    QList<QString> dateTexts;
+    QList<QDateTime> workTimes;
+    QStringList workNames;
+    QList<QDateTime> geoTimes;
+    QList<QString> geoTexts;
+    QList<QDateTime> warningTimes;
+    QList<QString> warningTexts;
+    QList<quint16> warningChannelIds;
+};
+
 // The widgets of the display, built by the window.
 struct SArchiveDisplayWidgets
 {
@@ -129,6 +144,9 @@ public:
     // The names the codes-tree selection gave, for a header without channels.
     const SArchiveSelectionNames &selectionNames() const { return m_selectionNames; }
     void setSelectionNames(const SArchiveSelectionNames &names) { m_selectionNames = names; }
+    // The markers the last build decoded, which the grid draws.
+    const SArchiveDisplayMarkers &markers() const { return m_markers; }
+    SArchiveDisplayMarkers &markers() { return m_markers; }
     // What a chart's print takes besides the chart: the heading of the shown
     // days, their dates and copies of the four tables.
     const SPrintReportData &printReport() const { return m_printReport; }
@@ -215,6 +233,7 @@ private:
     SSentChannelsRequest m_sentChannelsRequest;
     SArchiveSelectionNames m_selectionNames;
     SPrintReportData m_printReport;
+    SArchiveDisplayMarkers m_markers;
     bool m_warningButtonForced = false;
     bool m_warningButtonSavedState = false;
     double m_productivityWeight = 0.5;

@@ -60,7 +60,7 @@ void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const
     if (!m_worksModel)
         return;
     m_worksModel->removeRows(0, m_worksModel->rowCount());
-    m_printReport.workNames = w.displayedWorkNames;
+    m_printReport.workNames = m_markers.workNames;
     m_printReport.workStarts = starts;
     m_printReport.workDates.clear();
     m_printReport.workDurations.clear();
@@ -70,7 +70,7 @@ void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const
         const QDateTime finish = i + 1 < starts.size() ? starts.at(i + 1) : end;
         const qint64 duration = start.msecsTo(finish);
         const QString date = rowDateText(i, start.date(), previous);
-        const QString name = w.displayedWorkNames.value(i);
+        const QString name = m_markers.workNames.value(i);
         const QString durationString = CArchiveWindowGrid::durationText(duration);
         m_printReport.workDates.append(date);
         m_printReport.workDurations.append(durationString);
@@ -144,10 +144,10 @@ void CArchiveWindowDisplay::setReportHeading(const QString &date, const QString 
 void CArchiveWindowDisplay::clearTables()
 {
     fillEventsTable({}, {});
-    const QStringList works = w.displayedWorkNames;
-    w.displayedWorkNames.clear();
+    const QStringList works = m_markers.workNames;
+    m_markers.workNames.clear();
     fillWorksTable({}, QDateTime());
-    w.displayedWorkNames = works;
+    m_markers.workNames = works;
     quint64 total = 0;
     fillTimeTable({}, {}, total);
     if (m_analysisModel)

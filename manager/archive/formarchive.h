@@ -153,15 +153,6 @@ public:
     bool shiftWindowRequest = false;
     QVariant anchorGroupKeyParts;
     QVariant anchorDeviceGuid;
-    QList<QDateTime> dateMarkerTimes;
-    QList<QDateTime> workMarkerTimes;
-    QStringList displayedWorkNames;
-    QList<QDateTime> geoMarkerTimes;
-    QList<QDateTime> warningMarkerTimes;
-    QList<QString> dateMarkerTexts;
-    QList<QString> geoMarkerTexts;
-    QList<QString> warningMarkerTexts;
-    QList<quint16> warningChannelIds;
     QList<QDate> selectedDates;
     QUuid selectedDeviceGuid;
     // Guarded: a nested event loop (a dialog's exec) may see the grid rebuilt.

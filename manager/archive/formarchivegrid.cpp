@@ -20,8 +20,9 @@ SArchiveGridCells CFormArchive::gridCells()
 
 SArchiveWindowMarkers CFormArchive::windowMarkers() const
 {
-    return {dateMarkerTimes,   dateMarkerTexts,   workMarkerTimes,   displayedWorkNames, geoMarkerTimes,
-            geoMarkerTexts,    warningMarkerTimes, warningMarkerTexts, warningChannelIds};
+    const SArchiveDisplayMarkers &m = archiveDisplay->markers();
+    return {m.dateTimes, m.dateTexts, m.workTimes, m.workNames, m.geoTimes, m.geoTexts, m.warningTimes, m.warningTexts,
+            m.warningChannelIds};
 }
 
 const SArchiveChannelsRequest &CFormArchive::shownChannelsRequest() const

@@ -622,7 +622,7 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     window.shiftWindowRequest = shift;
     window.channelsRequest.dates = dates;
     window.channelsRequest.windowBegin = QDateTime(dates.first(), QTime(beginHour, 0));
-    window.displayedWorkNames = QStringList{"Drilling", "Drilling"};
+    window.archiveDisplay->markers().workNames = QStringList{"Drilling", "Drilling"};
     const QString field = QStringLiteral("Field 1");
     TMapKVT80CodeTypeString codes;
     codes.insert(KVT80CodeBrigade, QStringLiteral("7"));
@@ -787,10 +787,10 @@ void tst_FormArchiveCharts::look()
     window.ui->splitterChartAndEvents->setSizes({720, 160});
     QTest::qWait(300);
     showDay(window, 2, 2);
-    window.dateMarkerTimes = {QDateTime(kDay, QTime(0, 0))};
-    window.dateMarkerTexts = {kDay.toString(QStringLiteral("dd.MM.yyyy"))};
+    window.archiveDisplay->markers().dateTimes = {QDateTime(kDay, QTime(0, 0))};
+    window.archiveDisplay->markers().dateTexts = {kDay.toString(QStringLiteral("dd.MM.yyyy"))};
     for (CChannelsChart *chart : window.charts) {
-        chart->addStraights(window.dateMarkerTimes, window.dateMarkerTexts, 1, {});
+        chart->addStraights(window.archiveDisplay->markers().dateTimes, window.archiveDisplay->markers().dateTexts, 1, {});
         chart->updateStraightsVisibility(0, 0);
     }
     window.chartGrid.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("Brigade 7 [North]"), QStringLiteral("Drilling"),

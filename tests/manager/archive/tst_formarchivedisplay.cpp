@@ -326,7 +326,7 @@ void tst_FormArchiveDisplay::tables()
 {
     CFormArchive window;
     const QDateTime start(kDay, QTime(8, 0));
-    window.displayedWorkNames = QStringList{"Drilling", "Tripping"};
+    window.archiveDisplay->markers().workNames = QStringList{"Drilling", "Tripping"};
     window.archiveDisplay->fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
     QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
                                                        " | 09:00:00 | Tripping | 26:00:00"}));
@@ -369,10 +369,10 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     QVERIFY(weight->gapIndexes.contains(afterOff));
     QCOMPARE(weight->xValues.last(), double(QDateTime(kDay, QTime(23, 59, 59, 999)).toMSecsSinceEpoch()));
 
-    QCOMPARE(window.dateMarkerTexts, QStringList{"04.03.2024"});
-    QCOMPARE(window.workMarkerTimes, QList<QDateTime>{QDateTime(kDay, QTime(8, 0))});
-    QCOMPARE(window.displayedWorkNames, QStringList{"<3>"});
-    QCOMPARE(window.geoMarkerTimes.size(), 1);
+    QCOMPARE(window.archiveDisplay->markers().dateTexts, QStringList{"04.03.2024"});
+    QCOMPARE(window.archiveDisplay->markers().workTimes, QList<QDateTime>{QDateTime(kDay, QTime(8, 0))});
+    QCOMPARE(window.archiveDisplay->markers().workNames, QStringList{"<3>"});
+    QCOMPARE(window.archiveDisplay->markers().geoTimes.size(), 1);
 
     const QStringList events = rowTexts(window.eventsModel);
     QCOMPARE(events, QStringList({"04.03.2024 | 08:25:00 | Change of the lower limit value of channel Weight by 12.3 tf",
@@ -571,7 +571,7 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(weight);
     QCOMPARE(weight->yValues.first(), 15.0);
-    QCOMPARE(window.dateMarkerTexts, (QStringList{"04.03.2024", "05.03.2024"}));
+    QCOMPARE(window.archiveDisplay->markers().dateTexts, (QStringList{"04.03.2024", "05.03.2024"}));
 
     // 08:00 for 16 hours ends at midnight: the next day is dropped and the
     // kept answer is drawn again without asking.
@@ -662,9 +662,9 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
     request(window, m_empty, {kEmptyDay});
     QVERIFY(window.archiveDisplay->warningButtonForced());
     QVERIFY(window.ui->pushButtonShowWarning->isChecked());
-    QCOMPARE(window.warningMarkerTexts, QStringList{"No channels data"});
-    QCOMPARE(window.warningChannelIds, QList<quint16>{65535});
-    QCOMPARE(window.displayedWorkNames, QStringList{"Drilling"});
+    QCOMPARE(window.archiveDisplay->markers().warningTexts, QStringList{"No channels data"});
+    QCOMPARE(window.archiveDisplay->markers().warningChannelIds, QList<quint16>{65535});
+    QCOMPARE(window.archiveDisplay->markers().workNames, QStringList{"Drilling"});
     QCOMPARE(window.eventsModel->rowCount(), 0);
 
     // A day with channels gives the operator's choice back.
@@ -708,7 +708,7 @@ void tst_FormArchiveDisplay::damagedDayEndsOnlyItself()
     QVERIFY(!weight->yValues.contains(11.5));
     for (double value : {12.0, 12.5, 13.0, 13.5})
         QVERIFY2(weight->yValues.contains(value), qPrintable(QString::number(value)));
-    QCOMPARE(window.dateMarkerTexts, QStringList({"20.03.2024", "21.03.2024", "22.03.2024", "23.03.2024"}));
+    QCOMPARE(window.archiveDisplay->markers().dateTexts, QStringList({"20.03.2024", "21.03.2024", "22.03.2024", "23.03.2024"}));
 }
 
 void tst_FormArchiveDisplay::staleAnswersAreDropped()
