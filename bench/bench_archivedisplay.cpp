@@ -39,7 +39,7 @@ void aim(CFormArchive &window, const QDate &first, int days)
     request.windowEnd = QDateTime(dates.last(), QTime(23, 59, 59, 999));
     request.itemCount = days;
     window.channelsRequest = request;
-    window.sentChannelsRequest.request = request;
+    window.archiveDisplay->sentChannelsRequest().request = request;
     window.shiftWindowRequest = true;
 }
 
@@ -48,8 +48,8 @@ qint64 weekToFirstDraw(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *inf
 {
     QElapsedTimer timer;
     timer.start();
-    CArchiveDisplayDecoder decoder(window, nullptr, nullptr, QDateTime());
-    window.archiveDisplay.clearMarkerLists();
+    CArchiveDisplayDecoder decoder(window, window.archiveDisplay->markers(), nullptr, nullptr, QDateTime());
+    window.archiveDisplay->clearMarkerLists();
     decoder.readChannels(info);
     for (auto it = decoder.curves.constBegin(); it != decoder.curves.constEnd(); ++it) {
         decoder.decodedChannels.insert(it.key());
@@ -72,16 +72,16 @@ qint64 monthToFilledTable(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *
 {
     QElapsedTimer timer;
     timer.start();
-    CArchiveDisplayDecoder decoder(window, nullptr, nullptr, QDateTime());
-    window.archiveDisplay.clearMarkerLists();
+    CArchiveDisplayDecoder decoder(window, window.archiveDisplay->markers(), nullptr, nullptr, QDateTime());
+    window.archiveDisplay->clearMarkerLists();
     decoder.readChannels(info);
     decoder.decodedChannels = {0};
     decoder.decodeDates(info);
-    window.archiveDisplay.fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-    window.archiveDisplay.fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
-    window.archiveDisplay.fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
+    window.archiveDisplay->fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    window.archiveDisplay->fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
+    window.archiveDisplay->fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
                          decoder.analysis.totalDataTime);
-    window.archiveDisplay.fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
+    window.archiveDisplay->fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
     QApplication::processEvents();
     rows = window.eventsModel->rowCount();
     return timer.elapsed();

@@ -66,10 +66,11 @@ QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QD
     return qMin(end, limit);
 }
 
-CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, OXTCore::COXTSubdivision *deviceSubdivision,
+CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, SArchiveDisplayMarkers &markers,
+                                               OXTCore::COXTSubdivision *deviceSubdivision,
                                                OXTCore::COXTGeoObjectsHolder *geoObjectsHolder,
                                                const QDateTime &time)
-    : w(window), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
+    : w(window), m_markers(markers), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
     , decodedById(65536, false), gapById(65536, true), clockById(65536, false), curveById(65536, nullptr)
 {
     typeOfInformation = w.codesTree.currentTypeOfInformation();
@@ -89,7 +90,7 @@ void CArchiveDisplayDecoder::freeCurves()
 int CArchiveDisplayDecoder::readFirstChannelCount(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
     const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
-        info ? info->getDateItem(w.sentChannelsRequest.request.dates.value(0)) : nullptr;
+        info ? info->getDateItem(w.archiveDisplay->sentChannelsRequest().request.dates.value(0)) : nullptr;
     if (!item)
         return -1;
     const QByteArray data = OXTCore::uncompressBlob(item->getData());
@@ -101,7 +102,7 @@ int CArchiveDisplayDecoder::readFirstChannelCount(const OXTCore::COXTDBKVT80Arch
 void CArchiveDisplayDecoder::readChannels(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
     const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
-        info->getDateItem(w.sentChannelsRequest.request.dates.value(0));
+        info->getDateItem(w.archiveDisplay->sentChannelsRequest().request.dates.value(0));
     const QByteArray data = OXTCore::uncompressBlob(item->getData());
     // Only the descriptions; one that cannot be read ends them.
     OXTCore::CStoredBytesCursor in(data.constData(), data.size(), false);
@@ -138,7 +139,7 @@ bool CArchiveDisplayDecoder::stream(quint32, qint32)
 
 bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    const QList<QDate> requested = w.sentChannelsRequest.request.dates;
+    const QList<QDate> requested = w.archiveDisplay->sentChannelsRequest().request.dates;
     const QList<QDate> infoDates = info->getDates();
     const int count = qMin(infoDates.size(), w.channelsRequest.dates.size());
     day = requested.value(0);
@@ -168,8 +169,8 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
             return false;
         // The date marker: the window's start on the first day, midnight after.
         const QTime markerTime = i == 0 ? w.channelsRequest.windowBegin.time() : QTime(0, 0);
-        w.dateMarkerTimes.append(dayClock.at(markerTime));
-        w.dateMarkerTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
+        m_markers.dateTimes.append(dayClock.at(markerTime));
+        m_markers.dateTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
 
         lastBlockType = -1;
         const QByteArray data = inflater.take(i);
@@ -286,10 +287,10 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         if (flagsBreak)
             gaps[id] = true;
         if (model14 && id < calibrated.size() && calibrated.at(id) != flag) {
-            w.warningMarkerTexts.append(flag ? QObject::tr("End of uncalibrated values", "FormArchive")
+            m_markers.warningTexts.append(flag ? QObject::tr("End of uncalibrated values", "FormArchive")
                                              : QObject::tr("Start of uncalibrated values", "FormArchive"));
-            w.warningMarkerTimes.append(dayClock.at(blockTime));
-            w.warningChannelIds.append(id);
+            m_markers.warningTimes.append(dayClock.at(blockTime));
+            m_markers.warningChannelIds.append(id);
             calibrated[id] = flag;
         }
         SChannelCurveData *record = records[id];
@@ -303,7 +304,7 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         if (id == 0) {
             if (!dt.isValid())
                 dt = dateClock.at(blockTime);
-            w.archiveDisplay.processChannelSample(analysis, dt, value, gap);
+            w.archiveDisplay->processChannelSample(analysis, dt, value, gap);
         }
         // A sample of a moment already drawn (a cut at the same time) is not
         // added; the gap then waits for the next one.
@@ -337,8 +338,8 @@ void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
                 work = subdivision->workNameByCode(c1, subdivisionGuid, workFound, workGuid);
             if (!workFound)
                 work = QStringLiteral("<") + c1 + QStringLiteral(">");
-            w.displayedWorkNames.append(work);
-            w.workMarkerTimes.append(dayClock.at(t.time()));
+            m_markers.workNames.append(work);
+            m_markers.workTimes.append(dayClock.at(t.time()));
             workStarts.append(t);
             lastWorkCode = c1;
         }
@@ -349,8 +350,8 @@ void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
         QString well = QStringLiteral("-");
         if (geoObjects)
             geoObjects->geoNamesByCodes(geo.at(0), geo.at(1), geo.at(2), field, cluster, well);
-        w.geoMarkerTexts.append(field + QLatin1Char('/') + cluster + QLatin1Char('/') + well);
-        w.geoMarkerTimes.append(dayClock.at(t.time()));
+        m_markers.geoTexts.append(field + QLatin1Char('/') + cluster + QLatin1Char('/') + well);
+        m_markers.geoTimes.append(dayClock.at(t.time()));
         if (lastGeoCodes.isEmpty() || lastGeoCodes.value(0) != geo.at(0))
             fieldNames.append(field);
         if (lastGeoCodes.isEmpty() || lastGeoCodes.value(1) != geo.at(1))
@@ -421,7 +422,7 @@ void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view,
 
 void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
 {
-    w.archiveDisplay.processChannelSample(analysis, t, analysis.lastSample.value,
+    w.archiveDisplay->processChannelSample(analysis, t, analysis.lastSample.value,
                            gapById.at(0) || clockById.at(0));
     analysis.breakTime = t;
     const double x = double(dayClock.msecs(t.time()));
@@ -448,14 +449,14 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
     if (model14 && blockTime < endTime) {
         const bool gap = gapById.at(0) || clockById.at(0);
         breakAllCurves(dateClock.at(endTime));
-        w.archiveDisplay.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
+        w.archiveDisplay->processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
         // The day's end only closes the run; what was shown ends where the
         // curves end: at the last record after a gap, else at the end drawn
         // (the present on today's date, the device's clock on its own day).
         analysis.lastSample.time = gap ? lastTime : dateClock.at(endTime);
     } else if (model7 || model14) {
         setAllGaps(true);
-        w.archiveDisplay.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
+        w.archiveDisplay->processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
         analysis.lastSample.time = lastTime;
     }
     if (!analysis.intervalBounds.isEmpty()) {

@@ -21,6 +21,7 @@ class COXTSubdivision;
 namespace OXTGui {
 
 class CFormArchive;
+struct SArchiveDisplayMarkers;
 struct SChannelCurveData;
 
 // The curve record of a stored channel description: its texts, and its
@@ -36,18 +37,18 @@ SChannelCurveData *newArchiveCurveRecord(const QByteArray &name, const QByteArra
 QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QDate &lastSampleDate,
                          const QDateTime &deviceTime, bool moreDatesFollow, const QDateTime &now);
 
-// One decode of the shown days of a device into curve records, the window's
-// marker lists, the events and the productivity analysis. The window's
-// request (window, codes, days), its type of information and its analysis
-// thresholds steer it; the marker lists it fills are the window's.
+// One decode of the shown days of a device into curve records, the
+// display's marker lists, the events and the productivity analysis. The
+// window's request (window, codes, days), its type of information and its
+// analysis thresholds steer it; the marker lists it fills are the display's.
 //
-//     CArchiveDisplayDecoder decoder(window, subdivision, geoObjects, deviceTime);
+//     CArchiveDisplayDecoder decoder(window, markers, subdivision, geoObjects, deviceTime);
 //     decoder.decodedChannels = ...;
 //     if (decoder.run(info)) ... decoder.curves, decoder.eventTimes ...
 class CArchiveDisplayDecoder : public OXTCore::CStoredChannelsWalker
 {
 public:
-    CArchiveDisplayDecoder(CFormArchive &window, OXTCore::COXTSubdivision *subdivision,
+    CArchiveDisplayDecoder(CFormArchive &window, SArchiveDisplayMarkers &markers, OXTCore::COXTSubdivision *subdivision,
                            OXTCore::COXTGeoObjectsHolder *geoObjects, const QDateTime &deviceTime);
     ~CArchiveDisplayDecoder() override;
 
@@ -97,6 +98,7 @@ private:
     using SDayClock = SLocalDayClock;
 
     CFormArchive &w;
+    SArchiveDisplayMarkers &m_markers;
     SDayClock dayClock;
     SDayClock dateClock;
     qint64 windowBeginMs = 0;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -9,8 +10,23 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "archive/archiverequests.h"
 #include "archive/productivityanalysis.h"
+#include "charts/printreportdata.h"
 #include "model/corefunctions.h"
+#include "video/mediafileinfo.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class QVBoxLayout;
+class QWidget;
 
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
@@ -26,8 +42,81 @@ class CClientConnection;
 namespace OXTGui {
 
 class CArchiveDisplayDecoder;
+class CArchiveWindowGrid;
 class CFormArchive;
+class CMediaPlayerWidget;
 class COXTFrontDisplayArchiveChartStateHolder;
+struct SCodesStoreDay;
+
+// The marker lines of the shown days: dates, works (with the work's names),
+// geo objects and warnings (with the channel each stands for).
+struct SArchiveDisplayMarkers
+{
+    QList<QDateTime> dateTimes;
+    QList<QString> dateTexts;
+    QList<QDateTime> workTimes;
+    QStringList workNames;
+    QList<QDateTime> geoTimes;
+    QList<QString> geoTexts;
+    QList<QDateTime> warningTimes;
+    QList<QString> warningTexts;
+    QList<quint16> warningChannelIds;
+};
+
+// The widgets of the display, built by the window.
+struct SArchiveDisplayWidgets
+{
+    QWidget *window = nullptr;
+    // The window's own layout, which the player takes in full screen.
+    QVBoxLayout *windowLayout = nullptr;
+    QTreeView *eventsView = nullptr;
+    QTreeView *worksView = nullptr;
+    QTreeView *timeView = nullptr;
+    // The header: date, brigade, work, field, cluster, well.
+    QList<QLabel *> headerLabels;
+    // The marker buttons: date, work, geo, grid, hour, warning.
+    QList<QPushButton *> markerButtons;
+    QPushButton *warningButton = nullptr;
+    QPushButton *minimizeTreeButton = nullptr;
+    QComboBox *cameraCombo = nullptr;
+    QLabel *cameraLabel = nullptr;
+    // The chart grid and its place, which the player's splitter shares.
+    QScrollArea *chartsArea = nullptr;
+    QWidget *chartFrame = nullptr;
+    QVBoxLayout *chartsAreaLayout = nullptr;
+    // The model of the Events table, which the grid reads as well.
+    QStandardItemModel *eventsModel = nullptr;
+};
+
+// What the display asks of the window it belongs to.
+class IArchiveWindowDisplayOwner
+{
+public:
+    virtual ~IArchiveWindowDisplayOwner() = default;
+
+    // The window waits for the channels asked for; its refresh pauses meanwhile.
+    virtual void waitForChannelsAnswer() = 0;
+    virtual bool isWaitingForAnswer() const = 0;
+    virtual bool archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const = 0;
+    // The server connection chosen, and the shift's hours.
+    virtual QUuid shownConnectionGuid() const = 0;
+    virtual void chosenShiftHours(int &startHour, int &durationHours) const = 0;
+    // The days to show, and the charts' state of those shown kept before them.
+    virtual const SArchiveChannelsRequest &shownChannelsRequest() const = 0;
+    virtual void showNewDays(const SArchiveChannelsRequest &request) = 0;
+    // The device and days drawn last, for the commands on them.
+    virtual void setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates) = 0;
+    // The last channels answer, kept to draw the days again.
+    virtual OXTCore::COXTDBKVT80ArchiveChannelsInfo *keptChannelsInfo() const = 0;
+    // The codes tree: its selection kept before a new display, and the names
+    // stored for one of its days.
+    virtual void keepCodesSelection() = 0;
+    virtual const SCodesStoreDay *storedDay(QStandardItem *dateItem) const = 0;
+    // The header laid out again, and the codes tree shown again if it was
+    // minimized: for an emptied display.
+    virtual void repaintChartHeader() = 0;
+    virtual void restoreMinimizedTree() = 0;
+};
 
 // The archive window's display of the shown days: the channels request of
 // the tree selection, the decode of its answer into curves and markers, the
@@ -36,10 +125,62 @@ class COXTFrontDisplayArchiveChartStateHolder;
 class CArchiveWindowDisplay
 {
 public:
-    explicit CArchiveWindowDisplay(CFormArchive &owner)
-        : w(owner)
+    // The decoder and the markers still work on the window's shared state,
+    // hence the window itself next to what the display asks of it; the
+    // display builds, refreshes and empties the grid it is given.
+    CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner, CArchiveWindowGrid &grid,
+                          const SArchiveDisplayWidgets &widgets);
+    ~CArchiveWindowDisplay();
+    CArchiveWindowDisplay(const CArchiveWindowDisplay &) = delete;
+    CArchiveWindowDisplay &operator=(const CArchiveWindowDisplay &) = delete;
+
+    QStandardItemModel *worksModel() const { return m_worksModel; }
+    QStandardItemModel *timeModel() const { return m_timeModel; }
+    QStandardItemModel *analysisModel() const { return m_analysisModel; }
+    // The request of the days shown (or being asked for) and its answer's id.
+    const SSentChannelsRequest &sentChannelsRequest() const { return m_sentChannelsRequest; }
+    SSentChannelsRequest &sentChannelsRequest() { return m_sentChannelsRequest; }
+    bool isRebuildQueued() const { return m_rebuildQueued; }
+    // The names the codes-tree selection gave, for a header without channels.
+    const SArchiveSelectionNames &selectionNames() const { return m_selectionNames; }
+    void setSelectionNames(const SArchiveSelectionNames &names) { m_selectionNames = names; }
+    // The markers the last build decoded, which the grid draws.
+    const SArchiveDisplayMarkers &markers() const { return m_markers; }
+    SArchiveDisplayMarkers &markers() { return m_markers; }
+    // What a chart's print takes besides the chart: the heading of the shown
+    // days, their dates and copies of the four tables.
+    const SPrintReportData &printReport() const { return m_printReport; }
+    void setReportHeading(const QString &date, const QString &brigade, const QString &field, const QString &cluster,
+                          const QString &well);
+    void setReportDates(const QList<QDate> &dates) { m_printReport.dates = dates; }
+    // A day without channels forces the warnings on; the operator's own
+    // choice is kept meanwhile (and is what the settings store), and comes
+    // back with the next day that has channels.
+    bool warningButtonForced() const { return m_warningButtonForced; }
+    bool warningButtonSavedState() const { return m_warningButtonSavedState; }
+    void setWarningButtonForced(bool forced, bool savedState)
     {
+        m_warningButtonForced = forced;
+        m_warningButtonSavedState = savedState;
     }
+    // The thresholds of the productivity analysis.
+    double productivityWeight() const { return m_productivityWeight; }
+    void setProductivityWeight(double weight) { m_productivityWeight = weight; }
+    quint16 productivityDuration() const { return m_productivityDuration; }
+    void setProductivityDuration(quint16 seconds) { m_productivityDuration = seconds; }
+    CMediaPlayerWidget *mediaPlayer() const { return m_mediaPlayer; }
+    // The files of one camera of the shown days; null for a camera without any.
+    const QList<SMediaFileInfo> *cameraFiles(quint8 camera) const { return m_cameraFiles.value(camera, nullptr); }
+    // The share of the charts area the player takes, kept in the settings.
+    double videoHeightFactor() const { return m_videoHeightFactor; }
+    void setVideoHeightFactor(double factor) { m_videoHeightFactor = factor; }
+    // The player's share as it is on screen now, kept when the window closes.
+    void keepVideoHeightFactor();
+    void leavePlayerFullScreen();
+    // The player takes the window in full screen, content leaves it meanwhile.
+    void setPlayerFullScreen(bool fullScreenMode, QWidget *content);
+    // The player plays the files of the camera the combo names.
+    void showCameraFiles(const QString &cameraText);
 
     void clearArchiveDisplay();
     // The shown days are built again from what the window holds, once the
@@ -55,6 +196,9 @@ public:
                              bool loadGivenChannels, QList<quint16> channels);
     void clearMarkerLists();
     static OXTCore::TMapKVT80CodeTypeString codesOf(const QMap<int, QString> &codes);
+    // The codes of a codes-tree entry with those of its group.
+    static OXTCore::TMapKVT80CodeTypeString unitedCodes(const OXTCore::TMapKVT80CodeTypeString &entry,
+                                                        const OXTCore::TMapKVT80CodeTypeString &group);
     // The media of the shown days and the player above the charts.
     void buildMediaList(OXTCore::COXTMediaInfo *mediaInfo, bool keepPlayer);
     void createMediaPlayer(const QUuid &connectionGuid, const QUuid &deviceGuid, int dateCount,
@@ -80,6 +224,27 @@ private:
                                    bool loadGivenChannels, const QList<quint16> &channels) const;
 
     CFormArchive &w;
+    IArchiveWindowDisplayOwner &m_owner;
+    CArchiveWindowGrid &m_grid;
+    SArchiveDisplayWidgets m_widgets;
+    QStandardItemModel *m_worksModel = nullptr;
+    QStandardItemModel *m_timeModel = nullptr;
+    QStandardItemModel *m_analysisModel = nullptr;
+    SSentChannelsRequest m_sentChannelsRequest;
+    SArchiveSelectionNames m_selectionNames;
+    SPrintReportData m_printReport;
+    SArchiveDisplayMarkers m_markers;
+    bool m_warningButtonForced = false;
+    bool m_warningButtonSavedState = false;
+    double m_productivityWeight = 0.5;
+    quint16 m_productivityDuration = 1200;
+    bool m_rebuildQueued = false;
+    CMediaPlayerWidget *m_mediaPlayer = nullptr;
+    QVBoxLayout *m_mediaLayout = nullptr;
+    QFrame *m_mediaFrame = nullptr;
+    QSplitter *m_mediaSplitter = nullptr;
+    double m_videoHeightFactor = 0.0;
+    QHash<quint8, QList<SMediaFileInfo> *> m_cameraFiles;
 };
 
 } // namespace OXTGui

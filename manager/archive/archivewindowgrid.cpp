@@ -383,6 +383,33 @@ void CArchiveWindowGrid::deleteGridCell(QGroupBox *cell)
     delete cell;
 }
 
+const QList<CChannelsChart *> &CArchiveWindowGrid::charts() const
+{
+    return m_owner.gridCells().charts;
+}
+
+void CArchiveWindowGrid::hideSizeSelector()
+{
+    if (CTableSizeSelector *selector = m_owner.gridCells().sizeSelector)
+        selector->hide();
+}
+
+void CArchiveWindowGrid::clearGrid()
+{
+    const SArchiveGridCells grid = m_owner.gridCells();
+    const QList<CChannelsChart *> chartsCopy = grid.charts;
+    grid.charts.clear();
+    for (CChannelsChart *chart : chartsCopy)
+        deleteGridChart(chart);
+    const QList<QGroupBox *> cellsCopy = grid.cells;
+    grid.cells.clear();
+    for (QGroupBox *cell : cellsCopy)
+        deleteGridCell(cell);
+    const QList<QSplitter *> splittersCopy = grid.rowSplitters;
+    grid.rowSplitters.clear();
+    qDeleteAll(splittersCopy);
+}
+
 void CArchiveWindowGrid::holdCellForDialog(int index)
 {
     const SArchiveGridCells grid = m_owner.gridCells();

@@ -143,6 +143,12 @@ public:
     CChannelsChart *createGridChart();
     void deleteGridChart(CChannelsChart *chart);
     void deleteGridCell(QGroupBox *cell);
+    // The charts of the grid, in cell order.
+    const QList<CChannelsChart *> &charts() const;
+    void hideSizeSelector();
+    // Every chart, cell and row splitter goes; a cell whose dialog is still
+    // open outlives the grid until the dialog ends.
+    void clearGrid();
     // A cell whose button runs a dialog: a rebuild meanwhile leaves it (and
     // its chart) to the dialog, and it is deleted once the dialog has ended.
     void holdCellForDialog(int index);

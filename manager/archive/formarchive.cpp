@@ -134,13 +134,18 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
 {
     ui = new SDialogArchiveUi;
     eventsModel = new QStandardItemModel(this);
-    worksModel = new QStandardItemModel(this);
-    timeModel = new QStandardItemModel(this);
-    analysisModel = new QStandardItemModel(this);
     codesModel = new QStandardItemModel(this);
     codesProxyModel = new CArhiveCodesSortFilterProxyModel(this);
 
     ui->setupUi(this);
+    archiveDisplay = new CArchiveWindowDisplay(
+        *this, *this, chartGrid,
+        {this, ui->verticalLayout_3, ui->treeViewEvents, ui->treeViewWorks, ui->treeViewTime,
+                {ui->labelDate, ui->labelBrigade, ui->labelWork, ui->labelField, ui->labelCluster, ui->labelWell},
+                {ui->pushButtonShowDate, ui->pushButtonShowWork, ui->pushButtonShowGeo, ui->pushButtonShowGrid,
+                 ui->pushButtonShowHour, ui->pushButtonShowWarning},
+                ui->pushButtonShowWarning, ui->pushButtonMinimizeTree, ui->comboBoxCameraNumber, ui->labelCameraNumber,
+                ui->scrollAreaChartsTable, ui->frameChart, ui->verticalLayoutChartsArea, eventsModel});
     buildActionsAndMenus();
     buildTableModels();
     ui->tabWidgetEvents->installEventFilter(this);
@@ -148,8 +153,11 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
 
     subdivisionCombo = new CTreeComboBox(this);
     subdivisionCombo->setObjectName(QStringLiteral("subdivisionCombo"));
-    subdivisionModel = new QStandardItemModel(this);
-    subdivisionCombo->setModel(subdivisionModel);
+    intervalChoice = new CArchiveWindowChoice(
+        *this, {ui->comboBoxServerConnection, subdivisionCombo, ui->radioButtonDateIntervalStandard,
+                ui->comboBoxDateIntervalStandard, ui->radioButtonDateIntevalCustom, ui->dateEditDateIntervalFrom,
+                ui->dateEditDateIntervalTo, ui->comboBoxStartShift, ui->comboBoxDurationShift, ui->labelShift,
+                ui->scrollAreaChartsTableWidgetContents});
     ui->verticalLayoutSubdivision->addWidget(subdivisionCombo);
     QWidget::setTabOrder(ui->comboBoxTypeOfInformation, subdivisionCombo);
     QWidget::setTabOrder(subdivisionCombo, ui->treeViewInfo);
@@ -168,7 +176,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     ui->comboBoxCameraNumber->hide();
     ui->labelCameraNumber->hide();
 
-    intervalChoice.fillServerConnectionCombo();
+    intervalChoice->fillServerConnectionCombo();
 
     codesModel->setColumnCount(1);
     codesProxyModel->setSourceModel(codesModel);
@@ -183,7 +191,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     codesSelectionModel = ui->treeViewInfo->selectionModel();
     codesTree.setWidgets({ui, codesModel, codesProxyModel, codesSelectionModel, actionShowAllWorks, codesTreeTimer});
 
-    intervalChoice.fillSubdivisionCombo();
+    intervalChoice->fillSubdivisionCombo();
     slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
 
     gridSplitter = new QSplitter(this);
@@ -205,11 +213,9 @@ CFormArchive::~CFormArchive()
     delete ui;
     ui = nullptr;
     delete subdivisionCombo;
-    delete subdivisionModel;
     delete codesModel;
     delete codesProxyModel;
     subdivisionCombo = nullptr;
-    subdivisionModel = nullptr;
     codesModel = nullptr;
     codesProxyModel = nullptr;
 
@@ -218,9 +224,6 @@ CFormArchive::~CFormArchive()
     const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> infos = codesInfos.values();
     qDeleteAll(infos);
     delete eventsModel;
-    delete worksModel;
-    delete timeModel;
-    delete analysisModel;
     codesInfos.clear();
 
     const QList<CChannelsChart *> chartsCopy = charts;
@@ -240,12 +243,12 @@ CFormArchive::~CFormArchive()
     qDeleteAll(splittersCopy);
     rowSplitters.clear();
     delete gridSplitter;
-    delete mediaPlayer;
-    delete mediaLayout;
-    delete mediaFrame;
-    delete mediaSplitter;
-    qDeleteAll(cameraFiles);
+    delete archiveDisplay;
+    archiveDisplay = nullptr;
     delete shownChannelsInfo;
+    // Last: what is deleted before may still ask the choice.
+    delete intervalChoice;
+    intervalChoice = nullptr;
 }
 
 QString CFormArchive::formName() const
@@ -297,6 +300,9 @@ void CFormArchive::buildActionsAndMenus()
 
 void CFormArchive::buildTableModels()
 {
+    QStandardItemModel *worksModel = archiveDisplay->worksModel();
+    QStandardItemModel *timeModel = archiveDisplay->timeModel();
+    QStandardItemModel *analysisModel = archiveDisplay->analysisModel();
     eventsModel->setColumnCount(3);
     setHeaders(eventsModel, {QT_TRANSLATE_NOOP3("QObject", "Date", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Time", "FormArchive"), QT_TRANSLATE_NOOP3("QObject", "Event", "FormArchive")});
     worksModel->setColumnCount(4);
@@ -351,7 +357,7 @@ void CFormArchive::fillCombos()
     ui->comboBoxTypeOfInformation->setCurrentIndex(0);
 
     for (int hour = 0; hour < 24; ++hour)
-        ui->comboBoxStartShift->addItem(intervalChoice.hourText(qint8(hour)), hour);
+        ui->comboBoxStartShift->addItem(CArchiveWindowChoice::hourText(qint8(hour)), hour);
     ui->comboBoxStartShift->setCurrentIndex(0);
     static const SText durations[] = {
         QT_TRANSLATE_NOOP3("QObject", "1 hour", "FormArchive"),   QT_TRANSLATE_NOOP3("QObject", "2 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "3 hours", "FormArchive"),  QT_TRANSLATE_NOOP3("QObject", "4 hours", "FormArchive"),
@@ -364,7 +370,7 @@ void CFormArchive::fillCombos()
     for (const SText &text : durations)
         ui->comboBoxDurationShift->addItem(text.translated(), data++);
     ui->comboBoxDurationShift->setCurrentIndex(23);
-    intervalChoice.updateShiftLabel();
+    intervalChoice->updateShiftLabel();
 }
 
 void CFormArchive::prepareButtons()
@@ -440,7 +446,8 @@ void CFormArchive::wireConnections()
             &CFormArchive::slotTypeOfInformationComboCurrentIndexChanged);
     connect(ui->comboBoxDateIntervalStandard, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CFormArchive::slotDateIntervalStandardComboCurrentIndexChanged);
-    connect(subdivisionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
+    connect(intervalChoice, &CArchiveWindowChoice::signalSubdivisionChanged, this,
+            &CFormArchive::slotSubdivisionComboCurrentIndexChanged);
     connect(codesSelectionModel, &QItemSelectionModel::selectionChanged, this,
             &CFormArchive::slotSelectionCodesModelSelectionChanged);
     connect(ui->comboBoxStartShift, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -504,8 +511,7 @@ void CFormArchive::keyPressEvent(QKeyEvent *event)
 
 void CFormArchive::closeEvent(QCloseEvent *event)
 {
-    if (mediaPlayer && mediaPlayer->isFullScreenMode())
-        mediaPlayer->setFullScreenMode(false);
+    archiveDisplay->leavePlayerFullScreen();
     if (treeMinimized)
         slotTreeMinimizedModeChanged();
     const QList<CChannelsChart *> chartsCopy = charts;
@@ -515,17 +521,15 @@ void CFormArchive::closeEvent(QCloseEvent *event)
             break;
         }
     }
-    intervalChoice.saveChartsDisplayState();
-    if (mediaFrame && mediaSplitter)
-        videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+    intervalChoice->saveChartsDisplayState();
+    archiveDisplay->keepVideoHeightFactor();
     QDialog::closeEvent(event);
 }
 
 void CFormArchive::accept()
 {
-    intervalChoice.saveChartsDisplayState();
-    if (mediaFrame && mediaSplitter)
-        videoHeightFactor = double(mediaFrame->height()) / double(mediaSplitter->height());
+    intervalChoice->saveChartsDisplayState();
+    archiveDisplay->keepVideoHeightFactor();
     QDialog::accept();
 }
 

@@ -82,7 +82,10 @@ void traceBuildStage(const char *stage);
 //
 // The main window connects the load signals to its uploads and deletes the
 // window once it has finished.
-class CFormArchive : public CManagerWaitDialog, private IArchiveWindowGridOwner,
+class CFormArchive : public CManagerWaitDialog,
+                     private IArchiveWindowChoiceOwner,
+                     private IArchiveWindowDisplayOwner,
+                     private IArchiveWindowGridOwner,
                      private IArchiveWindowCodesTreeOwner
 {
     Q_OBJECT
@@ -95,26 +98,17 @@ public:
     QString formName() const override;
 
     // The window's parts, each with one job; the slots hand their work to them.
-    CArchiveWindowChoice intervalChoice{*this};
+    CArchiveWindowChoice *intervalChoice = nullptr;
     CArchiveWindowCodesTree codesTree{*this};
     CArchiveWindowGrid chartGrid{*this};
-    CArchiveWindowDisplay archiveDisplay{*this};
+    CArchiveWindowDisplay *archiveDisplay = nullptr;
     CArchiveWindowExport exporter{*this};
-
-    bool directoryRebuildQueued = false;
 
     // Members, in the order the window's parts rely on.
     TCodesStore codesStore;
     SDialogArchiveUi *ui = nullptr;
-    CTreeComboBox *subdivisionCombo = nullptr;
-    QStandardItemModel *subdivisionModel = nullptr;
     QStandardItemModel *eventsModel = nullptr;
-    QStandardItemModel *worksModel = nullptr;
-    QStandardItemModel *timeModel = nullptr;
-    QStandardItemModel *analysisModel = nullptr;
     SArchiveChannelsRequest channelsRequest;
-    SSentChannelsRequest sentChannelsRequest;
-    SArchiveSelectionNames selectionNames;
     bool customIntervalApplied = false;
     QStandardItemModel *codesModel = nullptr;
     CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
@@ -156,23 +150,9 @@ public:
     CTableSizeSelector *tableSizeSelector = nullptr;
     QSplitter *gridSplitter = nullptr;
     QList<QSplitter *> rowSplitters;
-    CMediaPlayerWidget *mediaPlayer = nullptr;
-    QVBoxLayout *mediaLayout = nullptr;
-    QFrame *mediaFrame = nullptr;
-    QSplitter *mediaSplitter = nullptr;
-    double videoHeightFactor = 0.0;
     bool shiftWindowRequest = false;
     QVariant anchorGroupKeyParts;
     QVariant anchorDeviceGuid;
-    QList<QDateTime> dateMarkerTimes;
-    QList<QDateTime> workMarkerTimes;
-    QStringList displayedWorkNames;
-    QList<QDateTime> geoMarkerTimes;
-    QList<QDateTime> warningMarkerTimes;
-    QList<QString> dateMarkerTexts;
-    QList<QString> geoMarkerTexts;
-    QList<QString> warningMarkerTexts;
-    QList<quint16> warningChannelIds;
     QList<QDate> selectedDates;
     QUuid selectedDeviceGuid;
     // Guarded: a nested event loop (a dialog's exec) may see the grid rebuilt.
@@ -180,14 +160,8 @@ public:
     QPointer<CChannelsChart> settingsChart;
     QList<QGroupBox *> chartCells;
     CAnalysisProductivity *analysisDialog = nullptr;
-    double productivityWeight = 0.5;
-    quint16 productivityDuration = 1200;
     QPointer<CManagerPrintDialog> printDialog;
     OXTCore::COXTDBKVT80ArchiveChannelsInfo *shownChannelsInfo = nullptr;
-    QHash<quint8, QList<SMediaFileInfo> *> cameraFiles;
-    SPrintReportData printReport;
-    bool warningButtonForced = false;
-    bool warningButtonSavedState = false;
 
 signals:
     void signalLoadArc();
@@ -311,10 +285,32 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the choice asks of the window.
+    QString choiceSettingsPath() const override;
+    bool isLoadingSettings() const override;
+    const SArchiveChannelsRequest &shownChannelsRequest() const override;
+    bool shiftMovesShownDays() const override;
+    bool archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const override;
+    void showShiftedDays(const SArchiveChannelsRequest &request, bool ask) override;
+    SArchiveChartsLayout chartsLayout() const override;
+    // What the display asks of the window.
+    void waitForChannelsAnswer() override;
+    bool isWaitingForAnswer() const override;
+    void repaintChartHeader() override;
+    void restoreMinimizedTree() override;
+    QUuid shownConnectionGuid() const override;
+    void chosenShiftHours(int &startHour, int &durationHours) const override;
+    void showNewDays(const SArchiveChannelsRequest &request) override;
+    void setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates) override;
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *keptChannelsInfo() const override;
+    void keepCodesSelection() override;
+    const SCodesStoreDay *storedDay(QStandardItem *dateItem) const override;
+
+    CTreeComboBox *subdivisionCombo = nullptr;
+
     // What the chart grid reads and lays out of the window's state.
     SArchiveGridCells gridCells() override;
     SArchiveWindowMarkers windowMarkers() const override;
-    const SArchiveChannelsRequest &shownChannelsRequest() const override;
     bool shiftWindowShown() const override;
     bool warningsForced() const override;
     bool codesTreeMinimized() const override;

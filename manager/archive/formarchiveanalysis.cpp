@@ -12,18 +12,18 @@ namespace OXTGui {
 
 void CFormArchive::slotActionAnalysis()
 {
-    CAnalysisProductivity dialog(productivityWeight, productivityDuration, this);
+    CAnalysisProductivity dialog(archiveDisplay->productivityWeight(), archiveDisplay->productivityDuration(), this);
     dialog.setModal(true);
     analysisDialog = &dialog;
     const int result = dialog.exec();
     analysisDialog = nullptr;
     if (result != QDialog::Accepted)
         return;
-    if (dialog.duration == productivityDuration && dialog.weight == productivityWeight)
+    if (dialog.duration == archiveDisplay->productivityDuration() && dialog.weight == archiveDisplay->productivityWeight())
         return;
-    productivityWeight = dialog.weight;
-    productivityDuration = dialog.duration;
-    archiveDisplay.buildArchiveDisplay(shownChannelsInfo, true, false, {0});
+    archiveDisplay->setProductivityWeight(dialog.weight);
+    archiveDisplay->setProductivityDuration(dialog.duration);
+    archiveDisplay->buildArchiveDisplay(shownChannelsInfo, true, false, {0});
 }
 
 void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &pos)

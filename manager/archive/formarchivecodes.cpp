@@ -27,7 +27,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
 {
     traceBuildStage("0");
     // Only what the window keeps is claimed; the connection holder frees the rest.
-    if (intervalChoice.currentConnectionGuid() != connectionGuid || clientDbRequestId != codesTree.codesRequest().requestId)
+    if (intervalChoice->currentConnectionGuid() != connectionGuid || clientDbRequestId != codesTree.codesRequest().requestId)
         return;
 
     if (codesTree.codesRequest().periodic) {
@@ -94,12 +94,12 @@ TArchiveCodesInfos &CFormArchive::keptCodesInfos()
 
 QUuid CFormArchive::chosenConnectionGuid() const
 {
-    return intervalChoice.currentConnectionGuid();
+    return intervalChoice->currentConnectionGuid();
 }
 
 void CFormArchive::chosenDateInterval(QDate &from, QDate &to) const
 {
-    intervalChoice.getDateInterval(from, to);
+    intervalChoice->getDateInterval(from, to);
 }
 
 void CFormArchive::waitForCodes()

@@ -78,7 +78,7 @@ void CFormArchive::slotActionShowAllWorks()
 {
     const bool on = actionShowAllWorks->isChecked();
     {
-        QSettings settings(intervalChoice.getSettingsPath(), QSettings::IniFormat);
+        QSettings settings(intervalChoice->getSettingsPath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("CodesTreeSettings/StateShowAllWorksToggle"), on);
     }
     for (int row = 0; row < codesModel->rowCount(); ++row) {
@@ -129,7 +129,7 @@ void CFormArchive::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
 {
     QStandardItem *item = codesModel->itemFromIndex(codesProxyModel->mapToSource(ui->treeViewInfo->indexAt(pos)));
     const int type = codesTree.currentTypeOfInformation();
-    const QUuid guid = intervalChoice.currentConnectionGuid();
+    const QUuid guid = intervalChoice->currentConnectionGuid();
     OXTClient::CClientConnection *connection =
         guid.isNull() ? nullptr : OXTClient::CClientConnectionHolder::instance()->getConnection(guid);
     if (!connection || connection->state() != OXTClient::CClientConnection::Connected)

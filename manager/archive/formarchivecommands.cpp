@@ -310,7 +310,7 @@ void CFormArchive::slotActionDeleteDate()
 {
     if (!confirm(this, QObject::tr("Do you really want to delete data?", "FormArchive")))
         return;
-    CClientConnection *connection = connectionWithMirror(intervalChoice.currentConnectionGuid());
+    CClientConnection *connection = connectionWithMirror(intervalChoice->currentConnectionGuid());
     const QList<QStandardItem *> items = selectedItems(*this);
     if (!connection || items.isEmpty())
         return;
@@ -333,7 +333,7 @@ void CFormArchive::slotActionDeleteBrigade()
         return;
     if (!confirm(this, QObject::tr("Do you really want to delete data?", "FormArchive")))
         return;
-    if (!connectionWithMirror(intervalChoice.currentConnectionGuid()))
+    if (!connectionWithMirror(intervalChoice->currentConnectionGuid()))
         return;
     QList<CArchiveDeleteRun::SItem> items;
     for (QStandardItem *group : selectedItems(*this)) {
@@ -348,7 +348,7 @@ void CFormArchive::slotActionDeleteBrigade()
     }
     if (items.isEmpty())
         return;
-    auto *run = new CArchiveDeleteRun(this, intervalChoice.currentConnectionGuid(), items);
+    auto *run = new CArchiveDeleteRun(this, intervalChoice->currentConnectionGuid(), items);
     run->start();
 }
 
@@ -357,12 +357,12 @@ void CFormArchive::slotActionReloadData()
     const SSelectionDays selection = collectSelectionDays(*this);
     if (selection.isEmpty())
         return;
-    CClientConnection *connection = connectedConnection(intervalChoice.currentConnectionGuid());
+    CClientConnection *connection = connectedConnection(intervalChoice->currentConnectionGuid());
     if (!connection)
         return;
     if (!confirm(this, QObject::tr("Do you really want to reload data?", "FormArchive")))
         return;
-    connection = connectedConnection(intervalChoice.currentConnectionGuid());
+    connection = connectedConnection(intervalChoice->currentConnectionGuid());
     if (!connection)
         return;
     const QList<QDate> days = selection.days.values();
@@ -381,7 +381,7 @@ void CFormArchive::slotActionChangeCodes()
         return;
     TMapKVT80CodeTypeString result;
     {
-        CManagerChangeCodes dialog(selection.codes, intervalChoice.currentConnectionGuid(), this, Qt::WindowCloseButtonHint);
+        CManagerChangeCodes dialog(selection.codes, intervalChoice->currentConnectionGuid(), this, Qt::WindowCloseButtonHint);
         dialog.setWindowTitle(QObject::tr("Change codes", "FormArchive"));
         dialog.exec();
         result = dialog.getCodes();
@@ -404,7 +404,7 @@ void CFormArchive::slotActionChangeCodes()
             QByteArray recoded;
             if (!item || !recodedDay(item->getData(), selection.codes, result, recoded))
                 continue;
-            CClientConnection *connection = connectedConnection(intervalChoice.currentConnectionGuid());
+            CClientConnection *connection = connectedConnection(intervalChoice->currentConnectionGuid());
             if (!connection)
                 return;
             send(connection, OXTCore::createChangeCodesMessage(info.value()->deviceGuid(), day, recoded, oldCodes,
@@ -416,7 +416,7 @@ void CFormArchive::slotActionChangeCodes()
 
 void CFormArchive::slotActionEventSearch()
 {
-    CFormEventSearch dialog(selectedDeviceGuid, intervalChoice.currentConnectionGuid(), this);
+    CFormEventSearch dialog(selectedDeviceGuid, intervalChoice->currentConnectionGuid(), this);
     dialog.exec();
 }
 

@@ -232,17 +232,17 @@ void CArchiveExportRun::finish(EEnd end)
 
 void CFormArchive::slotActionExport()
 {
-    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice.currentConnectionGuid(), 0, shownChannelsInfo, false);
+    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice->currentConnectionGuid(), 0, shownChannelsInfo, false);
 }
 
 void CFormArchive::slotActionExportOnServer()
 {
-    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice.currentConnectionGuid(), 0, shownChannelsInfo, true);
+    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice->currentConnectionGuid(), 0, shownChannelsInfo, true);
 }
 
 void CFormArchive::slotActionExportBrigade()
 {
-    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(intervalChoice.currentConnectionGuid());
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(intervalChoice->currentConnectionGuid());
     if (!connection || connection->state() != CClientConnection::Connected)
         return;
     const uint requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
@@ -264,7 +264,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
     // An answer to another receiver's request is not this window's; one
     // export at a time.
     if (!archiveChannelsInfo || state->run || (!shown && clientDbRequestId != state->brigadeRequestId) ||
-        connectionGuid != intervalChoice.currentConnectionGuid())
+        connectionGuid != intervalChoice->currentConnectionGuid())
         return;
     if (!shown && !CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo))
         return;

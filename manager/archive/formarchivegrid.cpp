@@ -20,8 +20,9 @@ SArchiveGridCells CFormArchive::gridCells()
 
 SArchiveWindowMarkers CFormArchive::windowMarkers() const
 {
-    return {dateMarkerTimes,   dateMarkerTexts,   workMarkerTimes,   displayedWorkNames, geoMarkerTimes,
-            geoMarkerTexts,    warningMarkerTimes, warningMarkerTexts, warningChannelIds};
+    const SArchiveDisplayMarkers &m = archiveDisplay->markers();
+    return {m.dateTimes, m.dateTexts, m.workTimes, m.workNames, m.geoTimes, m.geoTexts, m.warningTimes, m.warningTexts,
+            m.warningChannelIds};
 }
 
 const SArchiveChannelsRequest &CFormArchive::shownChannelsRequest() const
@@ -36,7 +37,7 @@ bool CFormArchive::shiftWindowShown() const
 
 bool CFormArchive::warningsForced() const
 {
-    return warningButtonForced;
+    return archiveDisplay && archiveDisplay->warningButtonForced();
 }
 
 bool CFormArchive::codesTreeMinimized() const
@@ -52,11 +53,8 @@ int CFormArchive::typeOfInformation() const
 void CFormArchive::setReportHeading(const QString &date, const QString &brigade, const QString &field,
                                     const QString &cluster, const QString &well)
 {
-    printReport.dateText = date;
-    printReport.brigade = brigade;
-    printReport.field = field;
-    printReport.cluster = cluster;
-    printReport.well = well;
+    if (archiveDisplay)
+        archiveDisplay->setReportHeading(date, brigade, field, cluster, well);
 }
 
 void CFormArchive::slotChartsTableSizeSelectorCurrentSizeChanged(quint8 newWidth, quint8 newHeight, quint8, quint8)
@@ -122,9 +120,9 @@ void CFormArchive::slotClickedPrint()
     CChannelsChart *chart = index >= 0 ? charts.value(index, nullptr) : nullptr;
     if (!chart)
         return;
-    printReport.dates = channelsRequest.dates;
+    archiveDisplay->setReportDates(channelsRequest.dates);
     chartGrid.holdCellForDialog(index);
-    printDialog = new CManagerPrintDialog(this, chart, printReport);
+    printDialog = new CManagerPrintDialog(this, chart, archiveDisplay->printReport());
     printDialog->setModal(true);
     printDialog->exec();
     if (printDialog) {

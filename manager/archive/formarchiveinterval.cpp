@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
 
 namespace OXTGui {
@@ -59,32 +60,6 @@ void getStandardIntervalDates(uint index, const QDate &today, QDate &from, QDate
     default:
         break;
     }
-}
-
-void CArchiveWindowChoice::getDateInterval(QDate &from, QDate &to) const
-{
-    if (w.ui->radioButtonDateIntervalStandard->isChecked())
-        getStandardIntervalDates(uint(w.ui->comboBoxDateIntervalStandard->currentData().toInt()), from, to);
-    else if (w.ui->radioButtonDateIntevalCustom->isChecked()) {
-        from = w.ui->dateEditDateIntervalFrom->date();
-        to = w.ui->dateEditDateIntervalTo->date();
-    }
-}
-
-QString CArchiveWindowChoice::hourText(qint8 hour)
-{
-    if (hour < 0 || hour > 23)
-        return QString();
-    return QStringLiteral("%1:00").arg(int(hour), 2, 10, QLatin1Char('0'));
-}
-
-void CArchiveWindowChoice::updateShiftLabel()
-{
-    const uint start = w.ui->comboBoxStartShift->currentData().toUInt();
-    const uint duration = w.ui->comboBoxDurationShift->currentData().toUInt();
-    const quint8 end = quint8((start + duration) % 24);
-    w.ui->labelShift->setText(QObject::tr("Shift ", "FormArchive") + w.ui->comboBoxStartShift->currentText() +
-                            QStringLiteral(" - ") + hourText(qint8(end)) + QObject::tr(" hours", "FormArchive"));
 }
 
 void CFormArchive::slotDateEditDateIntervalFromDateChanged(const QDate &date)
@@ -143,14 +118,49 @@ void CFormArchive::slotEditDateIntervalOK()
 
 void CFormArchive::slotStartShiftComboCurrentIndexChanged(int)
 {
-    intervalChoice.updateShiftLabel();
-    intervalChoice.applyShiftToRequest();
+    intervalChoice->updateShiftLabel();
+    intervalChoice->applyShiftToRequest();
 }
 
 void CFormArchive::slotDurationShiftComboCurrentIndexChanged(int)
 {
-    intervalChoice.updateShiftLabel();
-    intervalChoice.applyShiftToRequest();
+    intervalChoice->updateShiftLabel();
+    intervalChoice->applyShiftToRequest();
+}
+
+QString CFormArchive::choiceSettingsPath() const
+{
+    return settingsPath();
+}
+
+bool CFormArchive::isLoadingSettings() const
+{
+    return settingsLoading;
+}
+
+bool CFormArchive::shiftMovesShownDays() const
+{
+    return shiftWindowRequest && !charts.isEmpty();
+}
+
+bool CFormArchive::archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const
+{
+    OXTCore::COXTDBKVT80ArchiveCodesInfo *info = codesInfos.value(deviceGuid, nullptr);
+    return info && info->getDateItem(date);
+}
+
+void CFormArchive::showShiftedDays(const SArchiveChannelsRequest &request, bool ask)
+{
+    channelsRequest = request;
+    if (ask)
+        archiveDisplay->requestArchiveChannels(false);
+    else
+        archiveDisplay->buildArchiveDisplay(shownChannelsInfo, false, false, {0});
+}
+
+SArchiveChartsLayout CFormArchive::chartsLayout() const
+{
+    return {charts, tableSizeSelector, gridSplitter, rowSplitters};
 }
 
 } // namespace OXTGui

@@ -140,7 +140,7 @@ void CFormArchive::requestSelectedDays(QStandardItem *item, const QModelIndexLis
             dateItems.append(dateItem);
     }
     if (type == 0 || type == 1 || type == 6)
-        archiveDisplay.requestChannelsForSelection(dateItems);
+        archiveDisplay->requestChannelsForSelection(dateItems);
 }
 
 void CFormArchive::requestSelectedEntry(QStandardItem *item)
@@ -155,8 +155,8 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
         || !dayData.canConvert<QDate>() || !groupData.canConvert<TMapKVT80CodeTypeString>())
         return;
     const QDate day = dayData.toDate();
-    TMapKVT80CodeTypeString codes = entryData.value<TMapKVT80CodeTypeString>();
-    codes.unite(groupData.value<TMapKVT80CodeTypeString>());
+    const TMapKVT80CodeTypeString codes =
+        CArchiveWindowDisplay::unitedCodes(entryData.value<TMapKVT80CodeTypeString>(), groupData.value<TMapKVT80CodeTypeString>());
     QStringList names;
     const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(item);
     if (codesStore.contains(key.groupKey)) {
@@ -168,7 +168,7 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
     while (names.size() < 5)
         names.append(QString());
 
-    intervalChoice.saveChartsDisplayState();
+    intervalChoice->saveChartsDisplayState();
     SArchiveChannelsRequest request;
     request.deviceGuid = deviceData.value<QUuid>();
     request.dates = {day};
@@ -177,12 +177,9 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
     request.windowEnd = QDateTime(day, QTime(23, 59, 59, 999));
     request.itemCount = 1;
     channelsRequest = request;
-    selectionNames.brigades = QStringList{names.at(0)};
-    selectionNames.works = QStringList{names.at(1)};
-    selectionNames.fields = QStringList{names.at(2)};
-    selectionNames.clusters = QStringList{names.at(3)};
-    selectionNames.wells = QStringList{names.at(4)};
-    archiveDisplay.requestArchiveChannels(false);
+    archiveDisplay->setSelectionNames({QStringList{names.at(0)}, QStringList{names.at(1)}, QStringList{names.at(2)},
+                                       QStringList{names.at(3)}, QStringList{names.at(4)}});
+    archiveDisplay->requestArchiveChannels(false);
 }
 
 // Only the second copy of an accepted answer is claimed (it becomes the kept
@@ -194,7 +191,8 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
 {
     if (!archiveChannelsInfo || !archiveChannelsInfo2 || !mediaInfo)
         return;
-    if (intervalChoice.currentConnectionGuid() != connectionGuid || clientDbRequestId != sentChannelsRequest.requestId
+    const SSentChannelsRequest &sentChannelsRequest = archiveDisplay->sentChannelsRequest();
+    if (intervalChoice->currentConnectionGuid() != connectionGuid || clientDbRequestId != sentChannelsRequest.requestId
         || archiveChannelsInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
         || mediaInfo->deviceGuid() != sentChannelsRequest.request.deviceGuid
         || archiveChannelsInfo->getDates() != sentChannelsRequest.request.dates)
@@ -205,16 +203,16 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
             return;
         if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
             return;
-        archiveDisplay.buildArchiveDisplay(archiveChannelsInfo, false, false, {0});
-        archiveDisplay.buildMediaList(mediaInfo, false);
+        archiveDisplay->buildArchiveDisplay(archiveChannelsInfo, false, false, {0});
+        archiveDisplay->buildMediaList(mediaInfo, false);
         slotAfterWaitTimeout();
         chartChannelsTimer->start();
     } else {
         if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
             return;
         if (!shownChannelsInfo || !shownChannelsInfo->isEqual(archiveChannelsInfo))
-            archiveDisplay.buildArchiveDisplay(archiveChannelsInfo, true, false, {0});
-        archiveDisplay.buildMediaList(mediaInfo, true);
+            archiveDisplay->buildArchiveDisplay(archiveChannelsInfo, true, false, {0});
+        archiveDisplay->buildMediaList(mediaInfo, true);
     }
     delete shownChannelsInfo;
     shownChannelsInfo = archiveChannelsInfo2;
@@ -222,12 +220,12 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
 
 void CFormArchive::slotUpdateChartChannelsTimeout()
 {
-    archiveDisplay.requestArchiveChannels(true);
+    archiveDisplay->requestArchiveChannels(true);
 }
 
 void CFormArchive::slotLoadChannelData(const QList<quint16> &index)
 {
-    archiveDisplay.buildArchiveDisplay(shownChannelsInfo, false, true, index);
+    archiveDisplay->buildArchiveDisplay(shownChannelsInfo, false, true, index);
 }
 
 } // namespace OXTGui

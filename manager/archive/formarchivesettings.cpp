@@ -30,7 +30,6 @@ const char kProductivityGroup[] = "AnalysisProductivity";
 const char kWeightKey[] = "Weight";
 const char kDurationKey[] = "Duration";
 const char kButtonsGroup[] = "ChartSettingsButton";
-const char kNoConnectionGroup[] = "DatesInterval";
 const char kStandardIntervalKey[] = "StandartInterval";
 const char kStandardCheckedKey[] = "CheckBoxStandart";
 const char kIntervalStartKey[] = "UserIntervalStart";
@@ -148,22 +147,11 @@ const SMarkerButton kMarkerButtons[] = {
 
 } // namespace
 
-QString CArchiveWindowChoice::getSettingsPath() const
-{
-    return w.settingsPath();
-}
-
-QString CArchiveWindowChoice::connectionSettingsGroup() const
-{
-    const QUuid guid = currentConnectionGuid();
-    return guid.isNull() ? QString::fromLatin1(kNoConnectionGroup) : guid.toString();
-}
-
 void CFormArchive::slotLoadSettings()
 {
     if (settingsLoading)
         CManagerSavedGeometryDialog::slotLoadSettings();
-    QSettings settings(intervalChoice.getSettingsPath(), QSettings::IniFormat);
+    QSettings settings(intervalChoice->getSettingsPath(), QSettings::IniFormat);
 
     if (settingsLoading) {
         settings.beginGroup(QLatin1String(kCodesTreeSplitterGroup));
@@ -174,7 +162,7 @@ void CFormArchive::slotLoadSettings()
         double factor = 0.0;
         if (!readDouble(settings, kVideoKey, 0.0, factor))
             factor = 0.0;
-        videoHeightFactor = qBound(0.0, factor, 1.0);
+        archiveDisplay->setVideoHeightFactor(qBound(0.0, factor, 1.0));
         settings.endGroup();
 
         settings.beginGroup(QLatin1String(kEventsSplitterGroup));
@@ -184,12 +172,12 @@ void CFormArchive::slotLoadSettings()
         ui->splitterCodesTreeAndChart->setChildrenCollapsible(false);
 
         settings.beginGroup(QLatin1String(kProductivityGroup));
-        double weight = productivityWeight;
+        double weight = archiveDisplay->productivityWeight();
         if (readDouble(settings, kWeightKey, 0.5, weight))
-            productivityWeight = weight;
-        uint duration = productivityDuration;
+            archiveDisplay->setProductivityWeight(weight);
+        uint duration = archiveDisplay->productivityDuration();
         if (readUInt(settings, kDurationKey, 1200, 65535, duration))
-            productivityDuration = quint16(duration);
+            archiveDisplay->setProductivityDuration(quint16(duration));
         settings.endGroup();
 
         settings.beginGroup(QLatin1String(kButtonsGroup));
@@ -203,7 +191,7 @@ void CFormArchive::slotLoadSettings()
 
     // The widget changes run the interval and shift slots, which neither save
     // nor ask while the settings load.
-    settings.beginGroup(intervalChoice.connectionSettingsGroup());
+    settings.beginGroup(intervalChoice->connectionSettingsGroup());
     applyIndex(settings, kStandardIntervalKey, 0, ui->comboBoxDateIntervalStandard);
     bool standard = true;
     if (readBool(settings, kStandardCheckedKey, true, standard)) {
@@ -234,7 +222,7 @@ void CFormArchive::slotLoadSettings()
 void CFormArchive::slotFinished()
 {
     CManagerSavedGeometryDialog::slotFinished();
-    const QString path = intervalChoice.getSettingsPath();
+    const QString path = intervalChoice->getSettingsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings settings(path, QSettings::IniFormat);
 
@@ -242,14 +230,14 @@ void CFormArchive::slotFinished()
     settings.setValue(QLatin1String(kCodesTreeSplitterKey), ui->splitterCodesTreeAndChart->saveState());
     settings.endGroup();
     settings.beginGroup(QLatin1String(kVideoGroup));
-    settings.setValue(QLatin1String(kVideoKey), videoHeightFactor);
+    settings.setValue(QLatin1String(kVideoKey), archiveDisplay->videoHeightFactor());
     settings.endGroup();
     settings.beginGroup(QLatin1String(kEventsSplitterGroup));
     settings.setValue(QLatin1String(kEventsSplitterKey), ui->splitterChartAndEvents->saveState());
     settings.endGroup();
     settings.beginGroup(QLatin1String(kProductivityGroup));
-    settings.setValue(QLatin1String(kWeightKey), productivityWeight);
-    settings.setValue(QLatin1String(kDurationKey), int(productivityDuration));
+    settings.setValue(QLatin1String(kWeightKey), archiveDisplay->productivityWeight());
+    settings.setValue(QLatin1String(kDurationKey), int(archiveDisplay->productivityDuration()));
     settings.endGroup();
 
     // While a request is outstanding the interval on screen is not yet the
@@ -257,7 +245,7 @@ void CFormArchive::slotFinished()
     if (isWaiting())
         return;
 
-    settings.beginGroup(intervalChoice.connectionSettingsGroup());
+    settings.beginGroup(intervalChoice->connectionSettingsGroup());
     settings.setValue(QLatin1String(kStandardCheckedKey), ui->radioButtonDateIntervalStandard->isChecked());
     settings.setValue(QLatin1String(kStandardIntervalKey), ui->comboBoxDateIntervalStandard->currentIndex());
     settings.setValue(QLatin1String(kIntervalStartKey), ui->dateEditDateIntervalFrom->date());
@@ -271,14 +259,14 @@ void CFormArchive::slotSaveChartSettingsButton()
 {
     if (settingsLoading)
         return;
-    const QString path = intervalChoice.getSettingsPath();
+    const QString path = intervalChoice->getSettingsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kButtonsGroup));
     for (const SMarkerButton &row : kMarkerButtons) {
-        const bool on = (ui->*row.button == ui->pushButtonShowWarning && warningButtonForced)
-                            ? warningButtonSavedState
-                            : (ui->*row.button)->isChecked();
+        const bool forced = ui->*row.button == ui->pushButtonShowWarning && archiveDisplay
+                            && archiveDisplay->warningButtonForced();
+        const bool on = forced ? archiveDisplay->warningButtonSavedState() : (ui->*row.button)->isChecked();
         settings.setValue(QLatin1String(row.key), on);
     }
     settings.endGroup();

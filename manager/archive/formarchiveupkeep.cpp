@@ -83,7 +83,7 @@ using TEntryCriterion = std::function<bool(const SWalkedEntry &walked)>;
 // The connection chosen in the window when it is that one.
 bool isCurrentConnection(const CFormArchive &window, const QUuid &connectionGuid)
 {
-    return window.ui->comboBoxServerConnection->count() > 0 && window.intervalChoice.currentConnectionGuid() == connectionGuid;
+    return window.ui->comboBoxServerConnection->count() > 0 && window.intervalChoice->currentConnectionGuid() == connectionGuid;
 }
 
 // The walk over the groups, days and entries of the store shared by the
@@ -277,7 +277,7 @@ private:
         walk.addAgain(m_system);
         w.selectionUpdating = false;
         for (const SEntryRefresh &entry : qAsConst(walk.entries))
-            w.archiveDisplay.rebuildAfterDirectoryChange(entry.deviceGuid, {entry.date});
+            w.archiveDisplay->rebuildAfterDirectoryChange(entry.deviceGuid, {entry.date});
     }
 
     CFormArchive &w;
@@ -338,7 +338,7 @@ void CFormArchive::slotConnectionChangedOXTObject(const QUuid &connectionGuid, c
         if (geoCodeMapsOfChange(system, oxtObjectGuid, offset, oldValue, filters))
             refresh.refreshEntriesByGeoCodes(filters);
     } else if (baseClassId == OXTCore::COXTSubdivision::ClassID && offset == OXTCore::COXTSubdivision::NamePropertyId) {
-        intervalChoice.refreshSubdivisionCombo();
+        intervalChoice->refreshSubdivisionCombo();
         refresh.refreshEntriesOfSubdivision(oxtObjectGuid);
     } else if (baseClassId == OXTCore::COXTDevice::ClassID && offset == OXTCore::COXTDevice::SubDivisionGuidPropertyId) {
         refresh.refreshEntriesOfDevice(oxtObjectGuid);
@@ -458,14 +458,14 @@ void CFormArchive::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(const Q
 void CFormArchive::slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &, const QUuid &)
 {
     if (isCurrentConnection(*this, connectionGuid))
-        intervalChoice.refreshSubdivisionCombo();
+        intervalChoice->refreshSubdivisionCombo();
 }
 
 void CFormArchive::slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid)
 {
     if (!isCurrentConnection(*this, connectionGuid))
         return;
-    intervalChoice.refreshSubdivisionCombo();
+    intervalChoice->refreshSubdivisionCombo();
     CConnectedMirror mirror(*this, connectionGuid);
     if (mirror.system())
         CCodesTreeRefresh(*this, mirror.system()).refreshEntriesOfSubdivision(subdivisionGuid);
@@ -489,7 +489,7 @@ void CFormArchive::slotConnectionDeletedData(const QUuid &connectionGuid, const 
         return;
     // Only a day of the device on show empties the chart area.
     if (channelsRequest.deviceGuid == deviceGuid && channelsRequest.dates.contains(date))
-        archiveDisplay.clearArchiveDisplay();
+        archiveDisplay->clearArchiveDisplay();
     CCodesTreeWalk walk(*this);
     walk.collect(
         nullptr, [&](const SWalkedEntry &e) { return e.entry->deviceGuid == deviceGuid; }, date);
@@ -501,7 +501,7 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionG
     if (!isCurrentConnection(*this, connectionGuid))
         return;
     if (channelsRequest.codes.value(OXTCore::KVT80CodeBrigade) == brigadeName)
-        archiveDisplay.clearArchiveDisplay();
+        archiveDisplay->clearArchiveDisplay();
     CCodesTreeWalk walk(*this);
     walk.collect(
         [&](QStandardItem *, const TMapKVT80CodeTypeString &groupCodes) {
@@ -509,57 +509,6 @@ void CFormArchive::slotConnectionDeletedBrigadeFromTree(const QUuid &connectionG
         },
         [](const SWalkedEntry &) { return true; });
     walk.remove();
-}
-
-// --- the chart area ------------------------------------------------------------------
-
-void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
-{
-    const SArchiveChannelsRequest &shown = w.sentChannelsRequest.request;
-    if (w.directoryRebuildQueued || !w.shownChannelsInfo || w.charts.isEmpty() || shown.deviceGuid != deviceGuid)
-        return;
-    const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
-                                      [&](const QDate &date) { return shown.dates.contains(date); });
-    if (!shownDay)
-        return;
-    // Queued: the handling holds the mirror's lock, and one change may
-    // touch many entries.
-    w.directoryRebuildQueued = true;
-    QTimer::singleShot(0, &w, [this] {
-        w.directoryRebuildQueued = false;
-        if (w.shownChannelsInfo && !w.isWaiting())
-            buildArchiveDisplay(w.shownChannelsInfo, true, false, {0});
-    });
-}
-
-void CArchiveWindowDisplay::clearArchiveDisplay()
-{
-    for (QLabel *label : {w.ui->labelDate, w.ui->labelBrigade, w.ui->labelWork, w.ui->labelField, w.ui->labelCluster,
-                          w.ui->labelWell})
-        label->setText(QStringLiteral("-"));
-    w.slotUpdateHeaderBecauseRepaint();
-    if (w.tableSizeSelector)
-        w.tableSizeSelector->hide();
-    w.ui->pushButtonMinimizeTree->hide();
-    if (w.treeMinimized)
-        w.slotTreeMinimizedModeChanged();
-    for (QPushButton *button : {w.ui->pushButtonShowDate, w.ui->pushButtonShowWork, w.ui->pushButtonShowGeo,
-                                w.ui->pushButtonShowGrid, w.ui->pushButtonShowHour, w.ui->pushButtonShowWarning})
-        button->hide();
-    removeMediaPlayer();
-    clearTables();
-    // A cell whose dialog is still open outlives the grid until the dialog ends.
-    const QList<CChannelsChart *> chartsCopy = w.charts;
-    w.charts.clear();
-    for (CChannelsChart *chart : chartsCopy)
-        w.chartGrid.deleteGridChart(chart);
-    const QList<QGroupBox *> cellsCopy = w.chartCells;
-    w.chartCells.clear();
-    for (QGroupBox *cell : cellsCopy)
-        w.chartGrid.deleteGridCell(cell);
-    const QList<QSplitter *> splittersCopy = w.rowSplitters;
-    w.rowSplitters.clear();
-    qDeleteAll(splittersCopy);
 }
 
 } // namespace OXTGui

@@ -154,7 +154,7 @@ private:
     // The settings group of the window's current server connection.
     static QString group(const CFormArchive &window)
     {
-        const QUuid guid = window.intervalChoice.currentConnectionGuid();
+        const QUuid guid = window.intervalChoice->currentConnectionGuid();
         return guid.isNull() ? QStringLiteral("DatesInterval") : guid.toString();
     }
     QSettings storedSettings() const
@@ -263,7 +263,7 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QFile::remove(CLogger::logFilePath(CLogger::PublicDocuments));
     CFormArchive window;
     QCOMPARE(window.formName(), QStringLiteral("FormArchive"));
-    QCOMPARE(window.intervalChoice.getSettingsPath(),
+    QCOMPARE(window.intervalChoice->getSettingsPath(),
              m_appData.path() + QStringLiteral("/R-7092/ManagerSettings/FormsSettings/FormArchive"));
     QVERIFY(window.settingsLoading);
 
@@ -301,9 +301,9 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
         return texts;
     };
     QCOMPARE(headers(window.eventsModel), (QStringList{"       Date", "Time", "Event"}));
-    QCOMPARE(headers(window.worksModel), (QStringList{"       Date", "Time", "Work", "Duration"}));
-    QCOMPARE(headers(window.timeModel), (QStringList{"       Start", "", "Finish", "", "Duration"}));
-    QCOMPARE(headers(window.analysisModel), (QStringList{"       Parameter", "Value"}));
+    QCOMPARE(headers(window.archiveDisplay->worksModel()), (QStringList{"       Date", "Time", "Work", "Duration"}));
+    QCOMPARE(headers(window.archiveDisplay->timeModel()), (QStringList{"       Start", "", "Finish", "", "Duration"}));
+    QCOMPARE(headers(window.archiveDisplay->analysisModel()), (QStringList{"       Parameter", "Value"}));
     QCOMPARE(child<QTreeView>(window, "treeViewEvents")->model(), window.eventsModel);
     QCOMPARE(child<QTreeView>(window, "treeViewInfo")->model(), window.codesProxyModel);
 
@@ -343,11 +343,11 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QCOMPARE(child<QPushButton>(window, "pushButtonDateOk")->toolTip(), QStringLiteral("Apply"));
     QVERIFY(child<QComboBox>(window, "comboBoxCameraNumber")->isHidden());
     QVERIFY(child<QLabel>(window, "labelCameraNumber")->isHidden());
-    QVERIFY(!window.tableSizeSelector && !window.mediaPlayer && window.charts.isEmpty());
+    QVERIFY(!window.tableSizeSelector && !window.archiveDisplay->mediaPlayer() && window.charts.isEmpty());
     QVERIFY(!window.codesTreeTimer->isActive() && window.codesTreeTimer->interval() == 60000);
     QVERIFY(!window.chartChannelsTimer->isActive() && window.chartChannelsTimer->interval() == 60000);
-    QCOMPARE(window.productivityWeight, 0.5);
-    QCOMPARE(window.productivityDuration, quint16(1200));
+    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
+    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
 
     // The log line, and the settings load once the event loop runs.
     QFile log(CLogger::logFilePath(CLogger::PublicDocuments));
@@ -367,9 +367,9 @@ void tst_FormArchive::withoutConnectionsOffersNone()
     settle(window);
     auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
     QCOMPARE(comboTexts(servers), QStringList{QStringLiteral("No available server connections")});
-    QVERIFY(window.intervalChoice.currentConnectionGuid().isNull());
-    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
-    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("- All -"));
+    QVERIFY(window.intervalChoice->currentConnectionGuid().isNull());
+    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -"));
+    QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("- All -"));
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
     // The interval is kept under the group for no connection.
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(3);
@@ -415,7 +415,7 @@ void tst_FormArchive::subdivisionChoiceFiltersTheCodesTree()
     }
     QStringList expected{QStringLiteral("Aurora"), QStringLiteral("North(North-1(Deep))"), top};
     std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a < b; });
-    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -, ") + expected.join(QStringLiteral(", ")));
+    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -, ") + expected.join(QStringLiteral(", ")));
 
     // Codes-tree rows by the first subdivision of their filter list.
     const QList<QUuid> rows{north, northOne, northDeep, south, QUuid()};
@@ -427,27 +427,27 @@ void tst_FormArchive::subdivisionChoiceFiltersTheCodesTree()
     QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
 
     QModelIndex northIndex;
-    QVERIFY(window.intervalChoice.findSubdivisionIndex(north, northIndex));
-    window.subdivisionCombo->setCurrentModelIndex(northIndex);
-    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("North"));
+    QVERIFY(window.intervalChoice->findSubdivisionIndex(north, northIndex));
+    child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(northIndex);
+    QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("North"));
     QCOMPARE(window.codesProxyModel->filterGuids, (QList<QUuid>{north, northOne, northDeep}));
     QCOMPARE(window.codesProxyModel->rowCount(), 3);
 
     QModelIndex deepIndex;
-    QVERIFY(window.intervalChoice.findSubdivisionIndex(northDeep, deepIndex));
-    window.subdivisionCombo->setCurrentModelIndex(deepIndex);
+    QVERIFY(window.intervalChoice->findSubdivisionIndex(northDeep, deepIndex));
+    child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(deepIndex);
     QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{northDeep});
     QCOMPARE(window.codesProxyModel->rowCount(), 1);
 
     // A refresh keeps the chosen node without recomputing the filter; a node
     // that is gone falls back to "- All -".
     window.codesProxyModel->filterGuids = {north};
-    window.intervalChoice.refreshSubdivisionCombo();
-    QCOMPARE(window.subdivisionCombo->currentText(), QStringLiteral("Deep"));
+    window.intervalChoice->refreshSubdivisionCombo();
+    QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("Deep"));
     QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{north});
-    QVERIFY(!window.intervalChoice.findSubdivisionIndex(QUuid::createUuid(), deepIndex));
+    QVERIFY(!window.intervalChoice->findSubdivisionIndex(QUuid::createUuid(), deepIndex));
 
-    window.subdivisionCombo->setCurrentModelIndex(window.subdivisionModel->index(0, 0));
+    child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(window.intervalChoice->subdivisionModel()->index(0, 0));
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
     QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
 }
@@ -516,10 +516,10 @@ void tst_FormArchive::customDatesStayInOrder()
     QDate gotFrom;
     QDate gotTo;
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(1);
-    window.intervalChoice.getDateInterval(gotFrom, gotTo);
+    window.intervalChoice->getDateInterval(gotFrom, gotTo);
     QCOMPARE(gotFrom, QDate::currentDate().addDays(-1));
     child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
-    window.intervalChoice.getDateInterval(gotFrom, gotTo);
+    window.intervalChoice->getDateInterval(gotFrom, gotTo);
     QCOMPARE(gotFrom, QDate(2026, 2, 20));
     QCOMPARE(gotTo, QDate(2026, 2, 20));
 
@@ -530,7 +530,7 @@ void tst_FormArchive::customDatesStayInOrder()
     }
     QDate untouchedFrom;
     QDate untouchedTo;
-    window.intervalChoice.getDateInterval(untouchedFrom, untouchedTo);
+    window.intervalChoice->getDateInterval(untouchedFrom, untouchedTo);
     QVERIFY(untouchedFrom.isNull() && untouchedTo.isNull());
 }
 
@@ -557,20 +557,20 @@ void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
     QCOMPARE(storedSettings().value(group(window) + "/CheckBoxStandart").toBool(), false);
 
     // While the settings load nothing is saved nor asked for.
-    QFile::remove(window.intervalChoice.getSettingsPath());
+    QFile::remove(window.intervalChoice->getSettingsPath());
     window.settingsLoading = true;
     asked = window.codesTree.codesRequest().requestId;
     standard->setCurrentIndex(2);
     child<QRadioButton>(window, "radioButtonDateIntervalStandard")->setChecked(false);
     custom->setChecked(true);
     QCOMPARE(window.codesTree.codesRequest().requestId, asked);
-    QVERIFY(!QFile::exists(window.intervalChoice.getSettingsPath()));
+    QVERIFY(!QFile::exists(window.intervalChoice->getSettingsPath()));
     // The standard combo still moves the choice to the standard interval.
     standard->setCurrentIndex(3);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
     // OK always saves.
     window.slotEditDateIntervalOK();
-    QVERIFY(QFile::exists(window.intervalChoice.getSettingsPath()));
+    QVERIFY(QFile::exists(window.intervalChoice->getSettingsPath()));
     QCOMPARE(window.codesTree.codesRequest().requestId, asked);
     window.settingsLoading = false;
 }
@@ -590,10 +590,10 @@ void tst_FormArchive::okAppliesTheCustomIntervalOnce()
     QVERIFY(window.codesTree.codesRequest().requestId > asked);
     // Pressed again without an edit: saved, nothing asked.
     asked = window.codesTree.codesRequest().requestId;
-    QFile::remove(window.intervalChoice.getSettingsPath());
+    QFile::remove(window.intervalChoice->getSettingsPath());
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(window.codesTree.codesRequest().requestId, asked);
-    QVERIFY(QFile::exists(window.intervalChoice.getSettingsPath()));
+    QVERIFY(QFile::exists(window.intervalChoice->getSettingsPath()));
     // An edit makes the next press ask again.
     child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 1, 9));
     QVERIFY(!window.customIntervalApplied);
@@ -643,9 +643,9 @@ void tst_FormArchive::settingsRoundTripPerConnection()
         child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
         child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(22);
         child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(7);
-        window.productivityWeight = 0.75;
-        window.productivityDuration = 900;
-        window.videoHeightFactor = 0.25;
+        window.archiveDisplay->setProductivityWeight(0.75);
+        window.archiveDisplay->setProductivityDuration(900);
+        window.archiveDisplay->setVideoHeightFactor(0.25);
         answered(window);
         window.slotFinished();
 
@@ -690,9 +690,9 @@ void tst_FormArchive::settingsRoundTripPerConnection()
     QCOMPARE(child<QDateEdit>(window, "dateEditDateIntervalTo")->date(), QDate(2026, 4, 30));
     QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 5);
     QCOMPARE(child<QLabel>(window, "labelShift")->text(), QStringLiteral("Shift 22:00 - 06:00 hours"));
-    QCOMPARE(window.productivityWeight, 0.75);
-    QCOMPARE(window.productivityDuration, quint16(900));
-    QCOMPARE(window.videoHeightFactor, 0.25);
+    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.75);
+    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(900));
+    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.25);
     child<QComboBox>(window, "comboBoxServerConnection")->setCurrentIndex(1);
     settle(window);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
@@ -718,9 +718,9 @@ void tst_FormArchive::firstRunGivesTheDefaults()
                              "pushButtonShowWarning"})
         QVERIFY2(child<QPushButton>(window, name)->isChecked(), name);
     QVERIFY(!child<QPushButton>(window, "pushButtonShowHour")->isChecked());
-    QCOMPARE(window.productivityWeight, 0.5);
-    QCOMPARE(window.productivityDuration, quint16(1200));
-    QCOMPARE(window.videoHeightFactor, 0.0);
+    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
+    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
+    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.0);
     QVERIFY(window.actionShowAllWorks->isChecked());
 }
 
@@ -745,9 +745,9 @@ void tst_FormArchive::storedValuesAreCheckedBeforeUse()
     {
         CFormArchive window;
         settle(window);
-        QCOMPARE(window.videoHeightFactor, 1.0);
-        QCOMPARE(window.productivityWeight, 0.5);
-        QCOMPARE(window.productivityDuration, quint16(1200));
+        QCOMPARE(window.archiveDisplay->videoHeightFactor(), 1.0);
+        QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
+        QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
         QVERIFY(!child<QPushButton>(window, "pushButtonShowGrid")->isChecked());
         QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 0);
         QCOMPARE(child<QComboBox>(window, "comboBoxDurationShift")->currentText(), QStringLiteral("8 hours"));
@@ -756,7 +756,7 @@ void tst_FormArchive::storedValuesAreCheckedBeforeUse()
     storedSettings().setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), -0.2);
     CFormArchive window;
     settle(window);
-    QCOMPARE(window.videoHeightFactor, 0.0);
+    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.0);
 }
 
 void tst_FormArchive::closingWhileWaitingKeepsTheStoredInterval()
@@ -768,7 +768,7 @@ void tst_FormArchive::closingWhileWaitingKeepsTheStoredInterval()
     QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 6);
     window.startWait();
     child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(3);
-    window.productivityWeight = 0.9;
+    window.archiveDisplay->setProductivityWeight(0.9);
     window.close();
     QSettings settings = storedSettings();
     QCOMPARE(settings.value(QStringLiteral("AnalysisProductivity/Weight")).toDouble(), 0.9);
@@ -784,7 +784,7 @@ void tst_FormArchive::markerButtonsAreSavedWhenToggled()
     const QStringList buttons{"pushButtonShowGrid", "pushButtonShowHour", "pushButtonShowDate",
                               "pushButtonShowGeo",  "pushButtonShowWork", "pushButtonShowWarning"};
     for (int i = 0; i < keys.size(); ++i) {
-        QFile::remove(window.intervalChoice.getSettingsPath());
+        QFile::remove(window.intervalChoice->getSettingsPath());
         auto *button = child<QPushButton>(window, qPrintable(buttons[i]));
         button->toggle();
         QSettings settings = storedSettings();
@@ -792,8 +792,7 @@ void tst_FormArchive::markerButtonsAreSavedWhenToggled()
         QCOMPARE(settings.childGroups(), QStringList{QStringLiteral("ChartSettingsButton")});
     }
     // While the display forces the warnings on, the operator's choice is kept.
-    window.warningButtonForced = true;
-    window.warningButtonSavedState = false;
+    window.archiveDisplay->setWarningButtonForced(true, false);
     child<QPushButton>(window, "pushButtonShowWarning")->setChecked(true);
     QCOMPARE(storedSettings().value(QStringLiteral("ChartSettingsButton/ShowWarningButton")).toBool(), false);
 }
@@ -803,11 +802,11 @@ void tst_FormArchive::acceptWithoutPlayerKeepsTheVideoShare()
     CFormArchive window;
     window.show();
     settle(window);
-    window.videoHeightFactor = 0.4;
+    window.archiveDisplay->setVideoHeightFactor(0.4);
     QSignalSpy finished(&window, &QDialog::finished);
     window.accept();
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(window.videoHeightFactor, 0.4);
+    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.4);
     QCOMPARE(storedSettings().value(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor")).toDouble(), 0.4);
 }
 
@@ -918,7 +917,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QCOMPARE(dateLabel->text(), QStringLiteral("-"));
     dateLabel->setText(QStringLiteral("02.03.2026"));
     QVERIFY(window.codesTree.codesRequest().requestId > asked);
-    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_a->guid());
+    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
 
     // The only one going away: no clearing, the list falls back.
@@ -927,13 +926,13 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
     QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
-    QCOMPARE(treeText(window.subdivisionModel), QStringLiteral("- All -"));
+    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -"));
 
     // The first one coming up: taken up, its subdivisions and settings loaded.
     m_b->connectToServer();
     QVERIFY(waitState(m_b, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window.subdivisionModel->rowCount() > 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.intervalChoice->subdivisionModel()->rowCount() > 1, kWaitMs);
     QVERIFY(window.codesTree.codesRequest().requestId > asked);
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
     QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
@@ -987,7 +986,7 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     // tree, the wait ends and the minute refresh runs.
     QVERIFY(window.codesTreeTimer->isActive());
     QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [&](const QList<QVariant> &answer) {
-        return answer.at(0).toUuid() == window.intervalChoice.currentConnectionGuid() && answer.at(1).toUInt() == asked;
+        return answer.at(0).toUuid() == window.intervalChoice->currentConnectionGuid() && answer.at(1).toUInt() == asked;
     }));
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QVERIFY(window.codesInfos.isEmpty());
@@ -1017,7 +1016,7 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     CFormArchive window;
     settle(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    const QUuid connection = window.intervalChoice.currentConnectionGuid();
+    const QUuid connection = window.intervalChoice->currentConnectionGuid();
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
     const QDate day(2026, 3, 2);
@@ -1064,7 +1063,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     CFormArchive window;
     settle(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    const QUuid connection = window.intervalChoice.currentConnectionGuid();
+    const QUuid connection = window.intervalChoice->currentConnectionGuid();
     const quint32 current = window.codesTree.codesRequest().requestId;
 
     // An older request id, or another connection: dropped.
@@ -1212,7 +1211,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     CFormArchive window;
     window.show();
     settle(window);
-    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_a->guid());
+    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_a->guid());
     auto *tree = child<QTreeView>(window, "treeViewInfo");
 
     // The answer: two days of brigade 7 and one of an unknown brigade.
@@ -1527,10 +1526,10 @@ void tst_FormArchive::look()
     settle(window);
     QTest::qWait(300);
     QVERIFY(window.grab().save(folder + QStringLiteral("/archive.png")));
-    window.subdivisionCombo->showPopup();
+    child<CTreeComboBox>(window, "subdivisionCombo")->showPopup();
     QTest::qWait(300);
     QVERIFY(window.window()->screen()->grabWindow(0).save(folder + QStringLiteral("/archive-subdivisions.png")));
-    window.subdivisionCombo->hidePopup();
+    child<CTreeComboBox>(window, "subdivisionCombo")->hidePopup();
 
     // The codes tree with records: one group open with its days and entries.
     prepareRecords();

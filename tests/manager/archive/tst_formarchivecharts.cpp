@@ -318,7 +318,7 @@ void tst_FormArchiveCharts::singleCellTakesTheRecordsThemselves()
 void tst_FormArchiveCharts::noDataDayForcesNothingVisible()
 {
     CFormArchive window;
-    window.warningButtonForced = true;
+    window.archiveDisplay->setWarningButtonForced(true, false);
     showDay(window, 2, 1);
     for (CChannelsChart *chart : window.charts)
         QVERIFY(chart->visibleCurvesData().isEmpty());
@@ -531,13 +531,12 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     CFormArchive window;
     window.show();
     showDay(window, 1, 1);
-    window.printReport.brigade = QStringLiteral("Brigade 7");
     QPointer<CChannelsChart> printed = window.charts.first();
     bool sawDialog = false;
     answerModal([&](QWidget *modal) {
         sawDialog = qobject_cast<CManagerPrintDialog *>(modal) != nullptr;
         if (cleared)
-            window.archiveDisplay.clearArchiveDisplay();
+            window.archiveDisplay->clearArchiveDisplay();
         else
             showDay(window, 1, 1);
         QVERIFY(printed);
@@ -548,7 +547,7 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     QVERIFY(sawDialog);
     QTRY_VERIFY_WITH_TIMEOUT(!printed, kWaitMs);
     QVERIFY(!window.printDialog);
-    QCOMPARE(window.printReport.dates, QList<QDate>{kDay});
+    QCOMPARE(window.archiveDisplay->printReport().dates, QList<QDate>{kDay});
     QCOMPARE(window.charts.size(), cleared ? 0 : 1);
 }
 
@@ -623,7 +622,7 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     window.shiftWindowRequest = shift;
     window.channelsRequest.dates = dates;
     window.channelsRequest.windowBegin = QDateTime(dates.first(), QTime(beginHour, 0));
-    window.displayedWorkNames = QStringList{"Drilling", "Drilling"};
+    window.archiveDisplay->markers().workNames = QStringList{"Drilling", "Drilling"};
     const QString field = QStringLiteral("Field 1");
     TMapKVT80CodeTypeString codes;
     codes.insert(KVT80CodeBrigade, QStringLiteral("7"));
@@ -635,10 +634,10 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     QCOMPARE(window.ui->labelField->text(), field);
     QCOMPARE(window.ui->labelCluster->text(), QStringLiteral("Cluster 2"));
     QCOMPARE(window.ui->labelWell->text(), QStringLiteral("Well 3"));
-    QCOMPARE(window.printReport.dateText, dateLabel);
-    QCOMPARE(window.printReport.brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
-    QCOMPARE(window.printReport.field, field);
-    QCOMPARE(window.printReport.well, QStringLiteral("Well 3"));
+    QCOMPARE(window.archiveDisplay->printReport().dateText, dateLabel);
+    QCOMPARE(window.archiveDisplay->printReport().brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
+    QCOMPARE(window.archiveDisplay->printReport().field, field);
+    QCOMPARE(window.archiveDisplay->printReport().well, QStringLiteral("Well 3"));
 
     // The service journals the request (message 58).
     const QString program = QStringLiteral(OXT_SERVICE_BINARY);
@@ -788,10 +787,10 @@ void tst_FormArchiveCharts::look()
     window.ui->splitterChartAndEvents->setSizes({720, 160});
     QTest::qWait(300);
     showDay(window, 2, 2);
-    window.dateMarkerTimes = {QDateTime(kDay, QTime(0, 0))};
-    window.dateMarkerTexts = {kDay.toString(QStringLiteral("dd.MM.yyyy"))};
+    window.archiveDisplay->markers().dateTimes = {QDateTime(kDay, QTime(0, 0))};
+    window.archiveDisplay->markers().dateTexts = {kDay.toString(QStringLiteral("dd.MM.yyyy"))};
     for (CChannelsChart *chart : window.charts) {
-        chart->addStraights(window.dateMarkerTimes, window.dateMarkerTexts, 1, {});
+        chart->addStraights(window.archiveDisplay->markers().dateTimes, window.archiveDisplay->markers().dateTexts, 1, {});
         chart->updateStraightsVisibility(0, 0);
     }
     window.chartGrid.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("Brigade 7 [North]"), QStringLiteral("Drilling"),

@@ -705,7 +705,7 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
         QVERIFY(entry);
         select(window, entry);
         QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.charts.isEmpty()
-                                     && window.sentChannelsRequest.request.dates == QList<QDate>{day},
+                                     && window.archiveDisplay->sentChannelsRequest().request.dates == QList<QDate>{day},
                                  kWaitMs);
     };
     showDay(QStringLiteral("Brigade 7"), shownDay);
@@ -738,16 +738,16 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
 
     // The shown day's tables, then nothing of them once the day is deleted.
-    QList<QStandardItemModel *> tables{window.eventsModel, window.worksModel, window.timeModel, window.analysisModel};
-    QCOMPARE(rowTexts(window.worksModel).size(), 1);
-    QCOMPARE(window.analysisModel->rowCount(), 3);
+    QList<QStandardItemModel *> tables{window.eventsModel, window.archiveDisplay->worksModel(), window.archiveDisplay->timeModel(), window.archiveDisplay->analysisModel()};
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()).size(), 1);
+    QCOMPARE(window.archiveDisplay->analysisModel()->rowCount(), 3);
     QCOMPARE(m_peer->command({"delete-day", m_first.toString(), shownDay.toString(Qt::ISODate)}, kWaitMs),
              QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(window.charts.isEmpty(), kWaitMs);
     for (QStandardItemModel *table : tables)
         QVERIFY2(table->rowCount() == 0, qPrintable(rowTexts(table).join(QLatin1Char('\n'))));
-    QVERIFY(window.printReport.workDurations.isEmpty() && window.printReport.timeDurations.isEmpty()
-            && window.printReport.analysisValues.isEmpty());
+    QVERIFY(window.archiveDisplay->printReport().workDurations.isEmpty() && window.archiveDisplay->printReport().timeDurations.isEmpty()
+            && window.archiveDisplay->printReport().analysisValues.isEmpty());
     QVERIFY(!window.tableSizeSelector->isVisible());
     showDay(QStringLiteral("Brigade 7"), kFirstDay);
     QVERIFY(window.tableSizeSelector->isVisible());
@@ -765,7 +765,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
         window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kSecondDay));
     QVERIFY(secondDay && secondDay->rowCount() == 1);
     select(window, secondDay->child(0));
-    const quint32 channelsAsked = window.sentChannelsRequest.requestId;
+    const quint32 channelsAsked = window.archiveDisplay->sentChannelsRequest().requestId;
     // The entry's charts come in an answer of their own, which the broadcasts
     // below can overtake: they are in the window before the header is set.
     QTRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
@@ -779,7 +779,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     m_connection->sendMessage(rename.data());
     QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
     // A redraw the change queued has run as well.
-    QTRY_VERIFY_WITH_TIMEOUT(!window.directoryRebuildQueued, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.archiveDisplay->isRebuildQueued(), kWaitMs);
     QVERIFY(!brigadeGroup(window));
     QStandardItem *renamed = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName));
     QVERIFY(renamed);
@@ -789,7 +789,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QStandardItem *entry = window.codesModel->itemFromIndex(window.codesProxyModel->mapToSource(selected.first()));
     QCOMPARE(window.codesTree.keyOfCodesTreeItem(entry),
              SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kSecondDay, QStringLiteral("3")));
-    QCOMPARE(window.sentChannelsRequest.requestId, channelsAsked);
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().requestId, channelsAsked);
     QCOMPARE(window.codesStore.size(), 2);
 
     // A day deleted on the service for another device than the one on show:
@@ -859,28 +859,28 @@ void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
     QVERIFY(dayItem);
     select(window, dayItem);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.charts.isEmpty()
-                                 && window.sentChannelsRequest.request.dates == QList<QDate>{shownDay},
+                                 && window.archiveDisplay->sentChannelsRequest().request.dates == QList<QDate>{shownDay},
                              kWaitMs);
     // Both works, each to the next one's start, the last to the day's end.
     const QStringList works{"07.03.2024 | 08:00:00 | <3> | 04:00:00", " | 12:00:00 | <4> | 11:59:59"};
     const QStringList time{"08:00:00 | 07.03.2024 | 23:59:59 | 07.03.2024 | 15:59:59"};
-    const QStringList analysis = rowTexts(window.analysisModel);
-    QCOMPARE(rowTexts(window.worksModel), works);
-    QCOMPARE(rowTexts(window.timeModel), time);
+    const QStringList analysis = rowTexts(window.archiveDisplay->analysisModel());
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
+    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), time);
     QCOMPARE(analysis.value(0), QStringLiteral("Total time | 15:59:59"));
 
     const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
     QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
-    QCOMPARE(rowTexts(window.worksModel), works);
-    QCOMPARE(rowTexts(window.timeModel), time);
-    QCOMPARE(rowTexts(window.analysisModel), analysis);
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
+    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), time);
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), analysis);
     QStringList back = rename;
     back[4] = QStringLiteral("Brigade 7");
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
-    QCOMPARE(rowTexts(window.worksModel), works);
-    QCOMPARE(rowTexts(window.analysisModel), analysis);
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), analysis);
 }
 
 void tst_FormArchiveCommands::look()

@@ -241,7 +241,7 @@ void tst_FormArchiveDisplay::cleanupTestCase()
 void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, const QList<QDate> &days,
                                      int startHour, int hours)
 {
-    QCOMPARE(window.intervalChoice.currentConnectionGuid(), m_connection->guid());
+    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_connection->guid());
     // The codes of the opening interval have come first, as before any
     // selection in the tree.
     QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
@@ -254,7 +254,7 @@ void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, 
     request.itemCount = 1;
     window.channelsRequest = request;
     window.shiftWindowRequest = true;
-    window.archiveDisplay.requestArchiveChannels(false);
+    window.archiveDisplay->requestArchiveChannels(false);
     QVERIFY(window.isWaiting());
     QVERIFY(answered(window));
 }
@@ -326,26 +326,26 @@ void tst_FormArchiveDisplay::tables()
 {
     CFormArchive window;
     const QDateTime start(kDay, QTime(8, 0));
-    window.displayedWorkNames = QStringList{"Drilling", "Tripping"};
-    window.archiveDisplay.fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
-    QCOMPARE(rowTexts(window.worksModel), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
+    window.archiveDisplay->markers().workNames = QStringList{"Drilling", "Tripping"};
+    window.archiveDisplay->fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
                                                        " | 09:00:00 | Tripping | 26:00:00"}));
-    QCOMPARE(window.printReport.workDurations, QStringList({"01:00:00", "26:00:00"}));
+    QCOMPARE(window.archiveDisplay->printReport().workDurations, QStringList({"01:00:00", "26:00:00"}));
 
-    window.archiveDisplay.fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
+    window.archiveDisplay->fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
     QCOMPARE(rowTexts(window.eventsModel), QStringList({"04.03.2024 | 08:00:00 | A", " | 08:01:00 | B",
                                                         "05.03.2024 | 08:00:00 | C"}));
 
     quint64 total = 0;
-    window.archiveDisplay.fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
-    QCOMPARE(rowTexts(window.timeModel), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
+    window.archiveDisplay->fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
+    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
                                                       "08:00:20 |  |  |  | 00:00:00"}));
     QCOMPARE(total, quint64(10000));
 
-    window.archiveDisplay.fillAnalysisTable(10000, 4000);
-    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
+    window.archiveDisplay->fillAnalysisTable(10000, 4000);
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
                                                           "Unproductive time | 00:00:04"}));
-    window.archiveDisplay.fillEventsTable({}, {});
+    window.archiveDisplay->fillEventsTable({}, {});
     QCOMPARE(window.eventsModel->rowCount(), 0);
     QCOMPARE(window.eventsModel->columnCount(), 3);
 }
@@ -369,25 +369,25 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     QVERIFY(weight->gapIndexes.contains(afterOff));
     QCOMPARE(weight->xValues.last(), double(QDateTime(kDay, QTime(23, 59, 59, 999)).toMSecsSinceEpoch()));
 
-    QCOMPARE(window.dateMarkerTexts, QStringList{"04.03.2024"});
-    QCOMPARE(window.workMarkerTimes, QList<QDateTime>{QDateTime(kDay, QTime(8, 0))});
-    QCOMPARE(window.displayedWorkNames, QStringList{"<3>"});
-    QCOMPARE(window.geoMarkerTimes.size(), 1);
+    QCOMPARE(window.archiveDisplay->markers().dateTexts, QStringList{"04.03.2024"});
+    QCOMPARE(window.archiveDisplay->markers().workTimes, QList<QDateTime>{QDateTime(kDay, QTime(8, 0))});
+    QCOMPARE(window.archiveDisplay->markers().workNames, QStringList{"<3>"});
+    QCOMPARE(window.archiveDisplay->markers().geoTimes.size(), 1);
 
     const QStringList events = rowTexts(window.eventsModel);
     QCOMPARE(events, QStringList({"04.03.2024 | 08:25:00 | Change of the lower limit value of channel Weight by 12.3 tf",
                                   " | 10:00:00 | Switching off the device (normal)",
                                   " | 10:25:00 | Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(rowTexts(window.worksModel), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"});
-    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 15:49:59", "Productive time | 03:50:00",
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"});
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 03:50:00",
                                                           "Unproductive time | 11:59:59"}));
-    QCOMPARE(rowTexts(window.timeModel), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
+    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
                                                       "10:10:00 |  | 23:59:59 |  | 13:49:59"}));
     // The report lists the same events.
-    QCOMPARE(window.printReport.eventTexts,
+    QCOMPARE(window.archiveDisplay->printReport().eventTexts,
              QStringList({"Change of the lower limit value of channel Weight by 12.3 tf",
                           "Switching off the device (normal)", "Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(window.printReport.eventTimes, QStringList({"08:25:00", "10:00:00", "10:25:00"}));
+    QCOMPARE(window.archiveDisplay->printReport().eventTimes, QStringList({"08:25:00", "10:00:00", "10:25:00"}));
     QCOMPARE(window.ui->labelDate->text(), QStringLiteral("04.03.2024"));
 }
 
@@ -459,19 +459,19 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport()
     CFormArchive window;
     window.show();
     request(window, device, {day});
-    QCOMPARE(rowTexts(window.timeModel), timeRows);
+    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), timeRows);
     const QStringList labels{"Total time", "Productive time", "Unproductive time"};
     QStringList analysisRows;
     for (int i = 0; i < 3; ++i)
         analysisRows << labels.at(i) + QStringLiteral(" | ") + analysis.at(i);
-    QCOMPARE(rowTexts(window.analysisModel), analysisRows);
-    QCOMPARE(rowTexts(window.worksModel), works);
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), analysisRows);
+    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(weight);
     QCOMPARE(weight->xValues.last(), double(QDateTime(day, lineEnd).toMSecsSinceEpoch()));
 
     // The report gets the same figures.
-    const SPrintReportData &report = window.printReport;
+    const SPrintReportData &report = window.archiveDisplay->printReport();
     QStringList reportRows;
     for (int i = 0; i < report.timeDurations.size(); ++i)
         reportRows << QStringList{report.timeStartTimes.value(i), report.timeStartDates.value(i),
@@ -518,7 +518,7 @@ void tst_FormArchiveDisplay::loadingAChannelDecodesOnlyIt()
     SChannelCurveData *pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
     QVERIFY(pressure->xValues.isEmpty());
-    window.archiveDisplay.fillEventsTable({}, {"kept"});
+    window.archiveDisplay->fillEventsTable({}, {"kept"});
     window.slotLoadChannelData({1});
     pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
@@ -560,27 +560,27 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
 
     window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(22));
     window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(8));
-    window.archiveDisplay.requestChannelsForSelection({date});
+    window.archiveDisplay->requestChannelsForSelection({date});
     QCOMPARE(window.channelsRequest.dates, (QList<QDate>{kDay, kNextDay}));
     QCOMPARE(window.channelsRequest.windowBegin, QDateTime(kDay, QTime(22, 0)));
     QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kNextDay, QTime(6, 0)));
     QVERIFY(window.shiftWindowRequest);
-    QCOMPARE(window.sentChannelsRequest.request.dates, (QList<QDate>{kDay, kNextDay}));
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.dates, (QList<QDate>{kDay, kNextDay}));
     QVERIFY(answered(window));
     // The next day's samples at 01:00 and 02:00 lie inside the window.
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(weight);
     QCOMPARE(weight->yValues.first(), 15.0);
-    QCOMPARE(window.dateMarkerTexts, (QStringList{"04.03.2024", "05.03.2024"}));
+    QCOMPARE(window.archiveDisplay->markers().dateTexts, (QStringList{"04.03.2024", "05.03.2024"}));
 
     // 08:00 for 16 hours ends at midnight: the next day is dropped and the
     // kept answer is drawn again without asking.
-    const uint sentId = window.sentChannelsRequest.requestId;
+    const uint sentId = window.archiveDisplay->sentChannelsRequest().requestId;
     window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(8));
     window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(16));
     QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
     QCOMPARE(window.channelsRequest.dates, QList<QDate>{kDay});
-    QCOMPARE(window.sentChannelsRequest.requestId, sentId);
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().requestId, sentId);
     QVERIFY(!window.isWaiting());
 }
 
@@ -628,10 +628,10 @@ void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
     QVERIFY(QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs));
     window.codesSelectionModel->select(proxied(first.at(2)), QItemSelectionModel::ClearAndSelect);
     QVERIFY(window.isWaiting());
-    QCOMPARE(window.sentChannelsRequest.request.deviceGuid, m_model14);
-    QCOMPARE(window.sentChannelsRequest.request.dates, QList<QDate>{kDay});
-    QCOMPARE(window.sentChannelsRequest.request.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
-    QCOMPARE(window.sentChannelsRequest.request.codes.value(KVT80CodeWell), QStringLiteral("789"));
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.deviceGuid, m_model14);
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.dates, QList<QDate>{kDay});
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
+    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.codes.value(KVT80CodeWell), QStringLiteral("789"));
     QVERIFY(!window.shiftWindowRequest);
     QVERIFY(answered(window));
     QVERIFY(curveNamed(window, QStringLiteral("Weight")));
@@ -658,18 +658,18 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
     window.show();
     QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading; }, kWaitMs));
     window.ui->pushButtonShowWarning->setChecked(false);
-    window.selectionNames.works = QStringList{"Drilling"};
+    window.archiveDisplay->setSelectionNames({{}, QStringList{"Drilling"}, {}, {}, {}});
     request(window, m_empty, {kEmptyDay});
-    QVERIFY(window.warningButtonForced);
+    QVERIFY(window.archiveDisplay->warningButtonForced());
     QVERIFY(window.ui->pushButtonShowWarning->isChecked());
-    QCOMPARE(window.warningMarkerTexts, QStringList{"No channels data"});
-    QCOMPARE(window.warningChannelIds, QList<quint16>{65535});
-    QCOMPARE(window.displayedWorkNames, QStringList{"Drilling"});
+    QCOMPARE(window.archiveDisplay->markers().warningTexts, QStringList{"No channels data"});
+    QCOMPARE(window.archiveDisplay->markers().warningChannelIds, QList<quint16>{65535});
+    QCOMPARE(window.archiveDisplay->markers().workNames, QStringList{"Drilling"});
     QCOMPARE(window.eventsModel->rowCount(), 0);
 
     // A day with channels gives the operator's choice back.
     request(window, m_model14, {kDay});
-    QVERIFY(!window.warningButtonForced);
+    QVERIFY(!window.archiveDisplay->warningButtonForced());
     QVERIFY(!window.ui->pushButtonShowWarning->isChecked());
 }
 
@@ -708,7 +708,7 @@ void tst_FormArchiveDisplay::damagedDayEndsOnlyItself()
     QVERIFY(!weight->yValues.contains(11.5));
     for (double value : {12.0, 12.5, 13.0, 13.5})
         QVERIFY2(weight->yValues.contains(value), qPrintable(QString::number(value)));
-    QCOMPARE(window.dateMarkerTexts, QStringList({"20.03.2024", "21.03.2024", "22.03.2024", "23.03.2024"}));
+    QCOMPARE(window.archiveDisplay->markers().dateTexts, QStringList({"20.03.2024", "21.03.2024", "22.03.2024", "23.03.2024"}));
 }
 
 void tst_FormArchiveDisplay::staleAnswersAreDropped()
@@ -731,7 +731,7 @@ void tst_FormArchiveDisplay::staleAnswersAreDropped()
         info->setDeviceGuid(device);
         return info;
     };
-    const uint id = window.sentChannelsRequest.requestId;
+    const uint id = window.archiveDisplay->sentChannelsRequest().requestId;
     holder->deliverArchiveChannelsInfo(m_connection->guid(), id + 100, answer(m_model14, kDay), answer(m_model14, kDay),
                                        media(m_model14));
     holder->deliverArchiveChannelsInfo(m_connection->guid(), id, answer(m_model7, kDay), answer(m_model7, kDay),
@@ -748,7 +748,7 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    QCOMPARE(window.analysisModel->item(2, 1)->text(), QStringLiteral("11:59:59"));
+    QCOMPARE(window.archiveDisplay->analysisModel()->item(2, 1)->text(), QStringLiteral("11:59:59"));
 
     // Defaults shown, a bad weight refused, then 25 tf and 60 s accepted.
     QString shownWeight;
@@ -775,11 +775,11 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     QCOMPARE(shownWeight, QStringLiteral("0,5"));
     QCOMPARE(shownDuration, QStringLiteral("1200"));
     QCOMPARE(warning, QStringLiteral("Incorrect value of weight."));
-    QCOMPARE(window.productivityWeight, 25.0);
-    QCOMPARE(window.productivityDuration, quint16(60));
+    QCOMPARE(window.archiveDisplay->productivityWeight(), 25.0);
+    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(60));
     // Every run lasts 600 s or more, longer than 60 s: all of the data time
     // is unproductive now.
-    QCOMPARE(rowTexts(window.analysisModel), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
+    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
                                                           "Unproductive time | 15:49:59"}));
 }
 
@@ -801,7 +801,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    window.sentChannelsRequest.request.dates = {kDay, kNextDay};
+    window.archiveDisplay->sentChannelsRequest().request.dates = {kDay, kNextDay};
 
     auto *media = new COXTMediaInfo;
     media->setDeviceGuid(m_model14);
@@ -823,10 +823,10 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     addFile(kDay, 1, QStringLiteral("../2024.03.04T11.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 1, QStringLiteral("2024.03.05T10.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 2, QStringLiteral("not a media name"));
-    window.archiveDisplay.buildMediaList(media, false);
-    QVERIFY(window.mediaPlayer);
+    window.archiveDisplay->buildMediaList(media, false);
+    QVERIFY(window.archiveDisplay->mediaPlayer());
     QVERIFY(window.ui->comboBoxCameraNumber->isVisibleTo(&window));
-    QList<SMediaFileInfo> *camera1 = window.cameraFiles.value(1, nullptr);
+    const QList<SMediaFileInfo> *camera1 = window.archiveDisplay->cameraFiles(1);
     QVERIFY(camera1);
     QCOMPARE(camera1->size(), 2);
     QCOMPARE(camera1->at(0).start, qint64(36000));
@@ -834,13 +834,13 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     QCOMPARE(camera1->at(0).length, 600);
     QVERIFY(camera1->at(0).filePath.contains(QStringLiteral("/MediaArchive/")));
     QVERIFY(camera1->at(0).filePath.endsWith(QStringLiteral("/1/") + first));
-    QVERIFY(window.cameraFiles.value(2)->isEmpty());
+    QVERIFY(window.archiveDisplay->cameraFiles(2)->isEmpty());
 
     // No file left: the player goes.
     auto *emptyMedia = new COXTMediaInfo;
     emptyMedia->setDeviceGuid(m_model14);
-    window.archiveDisplay.buildMediaList(emptyMedia, true);
-    QVERIFY(!window.mediaPlayer);
+    window.archiveDisplay->buildMediaList(emptyMedia, true);
+    QVERIFY(!window.archiveDisplay->mediaPlayer());
     QVERIFY(!window.ui->comboBoxCameraNumber->isVisibleTo(&window));
     delete media;
     delete emptyMedia;
@@ -853,7 +853,7 @@ void tst_FormArchiveDisplay::displayStateIsKept()
     window.show();
     request(window, m_model14, {kDay});
     QVERIFY(!window.charts.isEmpty());
-    window.intervalChoice.saveChartsDisplayState();
+    window.intervalChoice->saveChartsDisplayState();
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     QVERIFY(!holder->displayChartStates().isEmpty());
@@ -945,7 +945,7 @@ void tst_FormArchiveDisplay::showAWeek(CFormArchive &window, const QUuid &week, 
     request.itemCount = days.size();
     window.channelsRequest = request;
     window.shiftWindowRequest = true;
-    window.archiveDisplay.requestArchiveChannels(false);
+    window.archiveDisplay->requestArchiveChannels(false);
     QVERIFY(answered(window));
     QVERIFY(window.eventsModel->rowCount() > 0);
 }
@@ -968,8 +968,8 @@ void tst_FormArchiveDisplay::weekReportInRussianStaysInsideItsFrame()
     CFormArchive window;
     showAWeek(window, week, days);
     QVERIFY(!window.charts.isEmpty());
-    QVERIFY(!window.printReport.timeDurations.isEmpty() && !window.printReport.workDurations.isEmpty());
-    CManagerPrintDialog dialog(nullptr, window.charts.first(), window.printReport);
+    QVERIFY(!window.archiveDisplay->printReport().timeDurations.isEmpty() && !window.archiveDisplay->printReport().workDurations.isEmpty());
+    CManagerPrintDialog dialog(nullptr, window.charts.first(), window.archiveDisplay->printReport());
     for (QCheckBox *table : {dialog.form().checkBoxTime, dialog.form().checkBoxWorks, dialog.form().checkBoxEvents,
                              dialog.form().checkBoxAnalysis})
         table->setChecked(true);
@@ -1010,7 +1010,7 @@ void tst_FormArchiveDisplay::weekReportInRussianStaysInsideItsFrame()
     }
     // The analysis whole, with its values as the window shows them.
     QVERIFY2(words.contains(QStringLiteral("Производительное время")), qPrintable(words.right(400)));
-    for (const QString &value : qAsConst(window.printReport.analysisValues))
+    for (const QString &value : qAsConst(window.archiveDisplay->printReport().analysisValues))
         QVERIFY2(words.contains(value), qPrintable(value));
 }
 

@@ -244,7 +244,7 @@ void tst_Model7Channels::chartsAndTrends()
         CFormArchive window;
         window.show();
         QVERIFY(QTest::qWaitFor([&] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
-        QCOMPARE(window.intervalChoice.currentConnectionGuid(), connection->guid());
+        QCOMPARE(window.intervalChoice->currentConnectionGuid(), connection->guid());
         SArchiveChannelsRequest request;
         request.deviceGuid = device;
         request.dates = {kRingStart.date()};
@@ -266,7 +266,7 @@ void tst_Model7Channels::chartsAndTrends()
                 QTest::qWait(200);
             window.channelsRequest = request;
             window.shiftWindowRequest = true;
-            window.archiveDisplay.requestArchiveChannels(false);
+            window.archiveDisplay->requestArchiveChannels(false);
             QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
             curve = curveNamed(window, first);
             QVERIFY(curve);

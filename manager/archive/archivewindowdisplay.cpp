@@ -1,18 +1,21 @@
 // The display builder: a channels answer (or the kept one) becomes curves,
-// markers, events, the header, the four tables and the chart grid.
-#include "formarchive.h"
+// markers, events, the header, the four tables and the chart grid; and the
+// display emptied, or built again after a directory change.
+#include "archive/archivewindowdisplay.h"
 
 #include <optional>
 
-#include <QItemSelectionModel>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTimer>
-#include <QTreeView>
+#include <QVBoxLayout>
 
 #include "archive/archivedisplaydecoder.h"
 #include "archive/dbarchiveinfo.h"
-#include "archive/formarchiveui.h"
+#include "archive/formarchive.h"
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "devices/connectedmirror.h"
@@ -22,28 +25,53 @@
 #include "model/stuff.h"
 #include "state/chartdisplaystate.h"
 #include "state/frontsystem.h"
-#include "widgets/codessortfilterproxymodel.h"
+#include "video/mediaplayerwidget.h"
 #include "widgets/colorgenerator.h"
+#include "widgets/tablesizeselector.h"
 
 namespace OXTGui {
 
 namespace {
 
-constexpr int kMaxChannels = 1000;
+constexpr int kMaxDisplayedChannels = 1000;
 
 } // namespace
 
+CArchiveWindowDisplay::CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner,
+                                             CArchiveWindowGrid &grid, const SArchiveDisplayWidgets &widgets)
+    : w(window)
+    , m_owner(owner)
+    , m_grid(grid)
+    , m_widgets(widgets)
+    , m_worksModel(new QStandardItemModel)
+    , m_timeModel(new QStandardItemModel)
+    , m_analysisModel(new QStandardItemModel)
+{
+}
+
+CArchiveWindowDisplay::~CArchiveWindowDisplay()
+{
+    delete m_mediaPlayer;
+    delete m_mediaLayout;
+    delete m_mediaFrame;
+    delete m_mediaSplitter;
+    qDeleteAll(m_cameraFiles);
+    delete m_worksModel;
+    delete m_timeModel;
+    delete m_analysisModel;
+}
+
 void CArchiveWindowDisplay::clearMarkerLists()
 {
-    w.dateMarkerTimes.clear();
-    w.dateMarkerTexts.clear();
-    w.workMarkerTimes.clear();
-    w.displayedWorkNames.clear();
-    w.geoMarkerTimes.clear();
-    w.geoMarkerTexts.clear();
-    w.warningMarkerTimes.clear();
-    w.warningMarkerTexts.clear();
-    w.warningChannelIds.clear();
+    m_markers.dateTimes.clear();
+    m_markers.dateTexts.clear();
+    m_markers.workTimes.clear();
+    m_markers.workNames.clear();
+    m_markers.geoTimes.clear();
+    m_markers.geoTexts.clear();
+    m_markers.warningTimes.clear();
+    m_markers.warningTexts.clear();
+    m_markers.warningChannelIds.clear();
 }
 
 void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info, bool keepLoadedChannels,
@@ -53,17 +81,16 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     if (!info)
         return;
     if (!keepLoadedChannels && !loadGivenChannels)
-        w.codesTree.saveCodesSelection();
+        m_owner.keepCodesSelection();
 
     std::optional<CConnectedMirror> mirror;
-    mirror.emplace(w.intervalChoice.currentConnectionGuid());
+    mirror.emplace(m_owner.shownConnectionGuid());
     if (!mirror->isValid())
         return;
     OXTCore::COXTSystem *system = mirror->system();
     OXTClient::CClientConnection *connection = mirror->connection();
-    const QUuid deviceGuid = w.sentChannelsRequest.request.deviceGuid;
-    w.selectedDeviceGuid = deviceGuid;
-    w.selectedDates = w.sentChannelsRequest.request.dates;
+    const QUuid deviceGuid = m_sentChannelsRequest.request.deviceGuid;
+    m_owner.setShownDevice(deviceGuid, m_sentChannelsRequest.request.dates);
     OXTCore::COXTDevice *device = system->device(deviceGuid);
     COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(deviceGuid);
     OXTCore::COXTSubdivision *subdivision =
@@ -77,29 +104,29 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     auto *state = dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState());
     const QDateTime deviceTime = state && state->serialNumber() ? state->deviceTime() : QDateTime();
 
-    CArchiveDisplayDecoder decoder(w, subdivision, system->geoObjectsHolder(), deviceTime);
+    CArchiveDisplayDecoder decoder(w, m_markers, subdivision, system->geoObjectsHolder(), deviceTime);
     const int channelCount = decoder.readFirstChannelCount(info);
     if (channelCount < 0)
         return;
     clearMarkerLists();
     CColorGenerator::instance()->reset();
 
-    if (channelCount == 0 || channelCount > kMaxChannels) {
+    if (channelCount == 0 || channelCount > kMaxDisplayedChannels) {
         OXTCore::CLogger::instance()->writeLog(
             QStringLiteral("No channel data error. Repair failed. channelsCount == %1").arg(channelCount), 2);
         showNoChannelsData(subdivision, device, connection);
         mirror.reset();
         clearTables();
-        w.chartGrid.createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
+        m_grid.createChartPanel(false, false, holder, QMap<quint16, SChannelCurveData *>(), QSet<quint16>());
         return;
     }
 
-    if (w.warningButtonForced) {
-        w.ui->pushButtonShowWarning->setChecked(w.warningButtonSavedState);
+    if (m_warningButtonForced) {
+        m_widgets.warningButton->setChecked(m_warningButtonSavedState);
         keepLoadedChannels = false;
         loadGivenChannels = false;
     }
-    w.warningButtonForced = false;
+    m_warningButtonForced = false;
     decoder.readChannels(info);
 
     const QSet<quint16> decoded = channelsToDecode(decoder, holder, keepLoadedChannels, loadGivenChannels, channels);
@@ -108,7 +135,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     if (!decoder.decodeDates(info))
         return;
 
-    w.chartGrid.buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
+    m_grid.buildChartHeader(subdivision, decoder.currentCodes.isEmpty() ? OXTCore::TMapKVT80CodeTypeString()
                                                                  : codesOf(decoder.currentCodes),
                      decoder.brigadeNames, decoder.fieldNames, decoder.clusterNames, decoder.wellNames, device,
                      connection);
@@ -122,7 +149,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
         fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
     }
     traceBuildStage("4.5");
-    const QSet<quint16> taken = w.chartGrid.createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
+    const QSet<quint16> taken = m_grid.createChartPanel(keepLoadedChannels, loadGivenChannels, holder, decoder.curves, decoded);
     for (quint16 id : taken)
         decoder.curves.remove(id);
 }
@@ -132,16 +159,16 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
 void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivision, OXTCore::COXTDevice *device,
                                                OXTClient::CClientConnection *connection)
 {
-    if (!w.warningButtonForced)
-        w.warningButtonSavedState = w.ui->pushButtonShowWarning->isChecked();
-    w.warningButtonForced = true;
-    w.ui->pushButtonShowWarning->setChecked(true);
-    w.warningMarkerTimes.append(w.channelsRequest.windowBegin);
-    w.warningMarkerTexts.append(QObject::tr("No channels data", "FormArchive"));
-    w.warningChannelIds.append(65535);
-    w.displayedWorkNames = w.selectionNames.works;
-    w.chartGrid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), w.selectionNames.brigades,
-                                 w.selectionNames.fields, w.selectionNames.clusters, w.selectionNames.wells, device,
+    if (!m_warningButtonForced)
+        m_warningButtonSavedState = m_widgets.warningButton->isChecked();
+    m_warningButtonForced = true;
+    m_widgets.warningButton->setChecked(true);
+    m_markers.warningTimes.append(m_owner.shownChannelsRequest().windowBegin);
+    m_markers.warningTexts.append(QObject::tr("No channels data", "FormArchive"));
+    m_markers.warningChannelIds.append(65535);
+    m_markers.workNames = m_selectionNames.works;
+    m_grid.buildChartHeader(subdivision, OXTCore::TMapKVT80CodeTypeString(), m_selectionNames.brigades,
+                                 m_selectionNames.fields, m_selectionNames.clusters, m_selectionNames.wells, device,
                                  connection);
 }
 
@@ -158,7 +185,7 @@ QSet<quint16> CArchiveWindowDisplay::channelsToDecode(const CArchiveDisplayDecod
         idByTitle.insert(it.value()->title(), it.key());
     QSet<quint16> decoded;
     if (keepLoadedChannels) {
-        for (CChannelsChart *chart : qAsConst(w.charts))
+        for (CChannelsChart *chart : qAsConst(m_grid.charts()))
             for (CChannelCurve *curve : chart->channelCurves()) {
                 const SChannelCurveData *data = curve ? curve->curveData() : nullptr;
                 if (data && data->dataLoaded && idByTitle.contains(data->title()))
@@ -190,6 +217,40 @@ OXTCore::TMapKVT80CodeTypeString CArchiveWindowDisplay::codesOf(const QMap<int, 
     for (auto it = codes.constBegin(); it != codes.constEnd(); ++it)
         result.insert(OXTCore::EKVT80CodeType(it.key()), it.value());
     return result;
+}
+
+void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
+{
+    const SArchiveChannelsRequest &shown = m_sentChannelsRequest.request;
+    if (m_rebuildQueued || !m_owner.keptChannelsInfo() || m_grid.charts().isEmpty() || shown.deviceGuid != deviceGuid)
+        return;
+    const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
+                                      [&](const QDate &date) { return shown.dates.contains(date); });
+    if (!shownDay)
+        return;
+    // Queued: the handling holds the mirror's lock, and one change may
+    // touch many entries.
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, &w, [this] {
+        m_rebuildQueued = false;
+        if (m_owner.keptChannelsInfo() && !m_owner.isWaitingForAnswer())
+            buildArchiveDisplay(m_owner.keptChannelsInfo(), true, false, {0});
+    });
+}
+
+void CArchiveWindowDisplay::clearArchiveDisplay()
+{
+    for (QLabel *label : qAsConst(m_widgets.headerLabels))
+        label->setText(QStringLiteral("-"));
+    m_owner.repaintChartHeader();
+    m_grid.hideSizeSelector();
+    m_widgets.minimizeTreeButton->hide();
+    m_owner.restoreMinimizedTree();
+    for (QPushButton *button : qAsConst(m_widgets.markerButtons))
+        button->hide();
+    removeMediaPlayer();
+    clearTables();
+    m_grid.clearGrid();
 }
 
 } // namespace OXTGui

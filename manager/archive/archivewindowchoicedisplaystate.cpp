@@ -1,14 +1,14 @@
 // How the shown device's charts look, kept in the connection's front system
 // before another device or other days are shown and when the window closes.
-#include "formarchive.h"
+#include "archive/archivewindowchoice.h"
 
 #include <QGroupBox>
 #include <QSplitter>
 
 #include "archive/archivedisplaystate.h"
-#include "archive/formarchiveui.h"
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
+#include "charts/channelschart.h"
 #include "devices/connectedmirror.h"
 #include "state/chartdisplaystate.h"
 #include "state/frontsystem.h"
@@ -18,7 +18,7 @@ namespace OXTGui {
 
 namespace {
 
-QList<double> sizeFactors(const QList<int> &sizes, int whole)
+QList<double> splitterSizeFactors(const QList<int> &sizes, int whole)
 {
     QList<double> factors;
     for (int size : sizes)
@@ -30,33 +30,34 @@ QList<double> sizeFactors(const QList<int> &sizes, int whole)
 
 void CArchiveWindowChoice::saveChartsDisplayState()
 {
-    if (w.charts.isEmpty())
+    const SArchiveChartsLayout layout = m_owner.chartsLayout();
+    if (layout.charts.isEmpty())
         return;
     CConnectedMirror mirror(currentConnectionGuid());
     if (!mirror.isValid())
         return;
-    COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(w.channelsRequest.deviceGuid);
+    COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(m_owner.shownChannelsRequest().deviceGuid);
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontDevice ? frontDevice->displayArchiveChartStateHolder() : nullptr;
     if (!holder)
         return;
 
-    if (w.tableSizeSelector)
-        holder->setChartsTableSize(QPoint(w.tableSizeSelector->currentWidth(), w.tableSizeSelector->currentHeight()));
-    const int h = w.ui->scrollAreaChartsTableWidgetContents->height();
-    const int width = w.ui->scrollAreaChartsTableWidgetContents->width();
+    if (layout.tableSizeSelector)
+        holder->setChartsTableSize(QPoint(layout.tableSizeSelector->currentWidth(), layout.tableSizeSelector->currentHeight()));
+    const int h = m_widgets.chartsContents->height();
+    const int width = m_widgets.chartsContents->width();
 
-    if (w.gridSplitter) {
+    if (layout.gridSplitter) {
         COXTFrontDisplayArchiveSplitterState *vertical = holder->displayArchiveVerticalSplitterState();
         if (!vertical) {
             vertical = new COXTFrontDisplayArchiveSplitterState;
             holder->setDisplayArchiveVerticalSplitterState(vertical);
         }
-        vertical->setSizeFactors(sizeFactors(w.gridSplitter->sizes(), h));
+        vertical->setSizeFactors(splitterSizeFactors(layout.gridSplitter->sizes(), h));
     }
     QList<COXTFrontDisplayArchiveSplitterState *> &rows = holder->displayArchiveHorizontalSplitterStates();
-    for (int i = 0; i < w.rowSplitters.size(); ++i) {
-        QSplitter *rowSplitter = w.rowSplitters.at(i);
+    for (int i = 0; i < layout.rowSplitters.size(); ++i) {
+        QSplitter *rowSplitter = layout.rowSplitters.at(i);
         if (!rowSplitter)
             continue;
         COXTFrontDisplayArchiveSplitterState *state = rows.value(i, nullptr);
@@ -67,12 +68,12 @@ void CArchiveWindowChoice::saveChartsDisplayState()
             else
                 rows.append(state);
         }
-        state->setSizeFactors(sizeFactors(rowSplitter->sizes(), width));
+        state->setSizeFactors(splitterSizeFactors(rowSplitter->sizes(), width));
     }
 
     QList<COXTFrontDisplayChartState *> &chartStates = holder->displayChartStates();
-    for (int i = 0; i < w.charts.size(); ++i) {
-        CChannelsChart *chart = w.charts.at(i);
+    for (int i = 0; i < layout.charts.size(); ++i) {
+        CChannelsChart *chart = layout.charts.at(i);
         if (!chart)
             continue;
         COXTFrontDisplayChartState *state = chartStates.value(i, nullptr);

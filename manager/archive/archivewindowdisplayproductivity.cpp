@@ -1,7 +1,9 @@
 // The productivity analysis of channel 0: runs of one value that last too
 // long or stay below the weight are unproductive; breaks in the data close
 // one data interval and open the next.
-#include "formarchive.h"
+#include "archive/archivewindowdisplay.h"
+
+#include "archive/formarchive.h"
 
 namespace OXTGui {
 
@@ -53,7 +55,7 @@ void CArchiveWindowDisplay::accumulateUnproductiveTime(SProductivityAnalysis &an
     if (duration <= 0)
         return;
     const quint64 seconds = quint64(duration) / 1000;
-    if (seconds > w.productivityDuration || w.productivityWeight > runValue)
+    if (seconds > m_productivityDuration || m_productivityWeight > runValue)
         analysis.unproductiveTime += quint64(duration);
 }
 

@@ -1,13 +1,13 @@
 // The Events, Works, Time and Analysis tables under the charts, and the
 // copies of their column texts that go to the printed report.
-#include "formarchive.h"
+#include "archive/archivewindowdisplay.h"
 
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include "archive/archiveeventstable.h"
-#include "archive/formarchiveui.h"
+#include "archive/formarchive.h"
 
 namespace OXTGui {
 
@@ -46,50 +46,50 @@ QString rowDateText(int row, const QDate &date, QDate &previous)
 
 void CArchiveWindowDisplay::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
 {
-    if (!w.eventsModel)
+    if (!m_widgets.eventsModel)
         return;
-    w.printReport.eventTexts = texts;
-    w.printReport.eventDates.clear();
-    w.printReport.eventTimes.clear();
-    fillArchiveEventRows(w.eventsModel, times, texts, &w.printReport.eventDates, &w.printReport.eventTimes);
-    fitArchiveDateColumns(w.ui->treeViewEvents, {0});
+    m_printReport.eventTexts = texts;
+    m_printReport.eventDates.clear();
+    m_printReport.eventTimes.clear();
+    fillArchiveEventRows(m_widgets.eventsModel, times, texts, &m_printReport.eventDates, &m_printReport.eventTimes);
+    fitArchiveDateColumns(m_widgets.eventsView, {0});
 }
 
 void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end)
 {
-    if (!w.worksModel)
+    if (!m_worksModel)
         return;
-    w.worksModel->removeRows(0, w.worksModel->rowCount());
-    w.printReport.workNames = w.displayedWorkNames;
-    w.printReport.workStarts = starts;
-    w.printReport.workDates.clear();
-    w.printReport.workDurations.clear();
+    m_worksModel->removeRows(0, m_worksModel->rowCount());
+    m_printReport.workNames = m_markers.workNames;
+    m_printReport.workStarts = starts;
+    m_printReport.workDates.clear();
+    m_printReport.workDurations.clear();
     QDate previous;
     for (int i = 0; i < starts.size(); ++i) {
         const QDateTime start = starts.at(i);
         const QDateTime finish = i + 1 < starts.size() ? starts.at(i + 1) : end;
         const qint64 duration = start.msecsTo(finish);
         const QString date = rowDateText(i, start.date(), previous);
-        const QString name = w.displayedWorkNames.value(i);
-        const QString durationString = w.chartGrid.durationText(duration);
-        w.printReport.workDates.append(date);
-        w.printReport.workDurations.append(durationString);
-        w.worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
+        const QString name = m_markers.workNames.value(i);
+        const QString durationString = CArchiveWindowGrid::durationText(duration);
+        m_printReport.workDates.append(date);
+        m_printReport.workDurations.append(durationString);
+        m_worksModel->appendRow({cell(date, start.date()), cell(timeText(start.time()), start.time()), cell(name, name),
                                cell(durationString, duration)});
     }
-    fitArchiveDateColumns(w.ui->treeViewWorks, {0});
+    fitArchiveDateColumns(m_widgets.worksView, {0});
 }
 
 void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total)
 {
-    if (!w.timeModel)
+    if (!m_timeModel)
         return;
-    w.timeModel->removeRows(0, w.timeModel->rowCount());
-    w.printReport.timeStartDates.clear();
-    w.printReport.timeFinishDates.clear();
-    w.printReport.timeStartTimes.clear();
-    w.printReport.timeFinishTimes.clear();
-    w.printReport.timeDurations.clear();
+    m_timeModel->removeRows(0, m_timeModel->rowCount());
+    m_printReport.timeStartDates.clear();
+    m_printReport.timeFinishDates.clear();
+    m_printReport.timeStartTimes.clear();
+    m_printReport.timeFinishTimes.clear();
+    m_printReport.timeDurations.clear();
     QDate previousStart = bounds.value(0).date();
     QDate previousFinish = bounds.value(1).date();
     for (int row = 0, l = 0; l < bounds.size(); l += 2, ++row) {
@@ -118,47 +118,57 @@ void CArchiveWindowDisplay::fillTimeTable(const QList<QDateTime> &bounds, const 
             total += quint64(duration);
         const QString startTime = timeText(start.time());
         const QString finishTime = timeText(finish.time());
-        const QString durationString = w.chartGrid.durationText(duration);
-        w.printReport.timeStartDates.append(startDate);
-        w.printReport.timeFinishDates.append(finishDate);
-        w.printReport.timeStartTimes.append(startTime);
-        w.printReport.timeFinishTimes.append(finishTime);
-        w.printReport.timeDurations.append(durationString);
-        w.timeModel->appendRow({cell(startTime, start.time()), cell(startDate, start.date()),
+        const QString durationString = CArchiveWindowGrid::durationText(duration);
+        m_printReport.timeStartDates.append(startDate);
+        m_printReport.timeFinishDates.append(finishDate);
+        m_printReport.timeStartTimes.append(startTime);
+        m_printReport.timeFinishTimes.append(finishTime);
+        m_printReport.timeDurations.append(durationString);
+        m_timeModel->appendRow({cell(startTime, start.time()), cell(startDate, start.date()),
                               cell(finishTime, finish.time()), cell(finishDate, finish.date()),
                               cell(durationString, duration)});
     }
-    fitArchiveDateColumns(w.ui->treeViewTime, {1, 3});
+    fitArchiveDateColumns(m_widgets.timeView, {1, 3});
+}
+
+void CArchiveWindowDisplay::setReportHeading(const QString &date, const QString &brigade, const QString &field,
+                                             const QString &cluster, const QString &well)
+{
+    m_printReport.dateText = date;
+    m_printReport.brigade = brigade;
+    m_printReport.field = field;
+    m_printReport.cluster = cluster;
+    m_printReport.well = well;
 }
 
 void CArchiveWindowDisplay::clearTables()
 {
     fillEventsTable({}, {});
-    const QStringList works = w.displayedWorkNames;
-    w.displayedWorkNames.clear();
+    const QStringList works = m_markers.workNames;
+    m_markers.workNames.clear();
     fillWorksTable({}, QDateTime());
-    w.displayedWorkNames = works;
+    m_markers.workNames = works;
     quint64 total = 0;
     fillTimeTable({}, {}, total);
-    if (w.analysisModel)
-        w.analysisModel->removeRows(0, w.analysisModel->rowCount());
-    w.printReport.analysisValues.clear();
+    if (m_analysisModel)
+        m_analysisModel->removeRows(0, m_analysisModel->rowCount());
+    m_printReport.analysisValues.clear();
 }
 
 void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductive)
 {
-    if (!w.analysisModel)
+    if (!m_analysisModel)
         return;
-    w.analysisModel->removeRows(0, w.analysisModel->rowCount());
+    m_analysisModel->removeRows(0, m_analysisModel->rowCount());
     const quint64 productive = total >= unproductive ? total - unproductive : 0;
     const QList<QPair<QString, quint64>> rows{{QObject::tr("Total time", "FormArchive"), total},
                                               {QObject::tr("Productive time", "FormArchive"), productive},
                                               {QObject::tr("Unproductive time", "FormArchive"), unproductive}};
-    w.printReport.analysisValues.clear();
+    m_printReport.analysisValues.clear();
     for (const auto &row : rows) {
-        const QString value = w.chartGrid.durationText(qint64(row.second));
-        w.printReport.analysisValues.append(value);
-        w.analysisModel->appendRow({cell(row.first), cell(value)});
+        const QString value = CArchiveWindowGrid::durationText(qint64(row.second));
+        m_printReport.analysisValues.append(value);
+        m_analysisModel->appendRow({cell(row.first), cell(value)});
     }
 }
 
