@@ -3,17 +3,19 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
+
 namespace OXTGui {
 
-class CFormArchive;
 struct SChannelCurveData;
 
 // The archive window's CSV export of a chart's visible curves.
 class CArchiveWindowExport
 {
 public:
-    explicit CArchiveWindowExport(CFormArchive &owner)
-        : w(owner)
+    // Its error box is the window's.
+    explicit CArchiveWindowExport(QWidget &window)
+        : m_parent(window)
     {
     }
 
@@ -26,7 +28,7 @@ public:
     void showWriteErrorMessage(const QString &reason);
 
 private:
-    CFormArchive &w;
+    QWidget &m_parent;
 };
 
 } // namespace OXTGui
