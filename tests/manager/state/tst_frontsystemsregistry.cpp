@@ -77,11 +77,11 @@ private slots:
     void saveReplacesFileWhole();
     void droppedLinkIsWrittenLaterWhole();
     void laterDropOfTheSameSystemWins();
+    void closeWaitsForTheWrite_data();
     void closeWaitsForTheWrite();
     void droppedLinkNotWrittenIsKept();
     void keptLinkIsCopiedThenWrittenWhole();
     void laterSaveNeverLosesToAnEarlierWrite();
-    void closeWaitsForTheCopysWrite();
     void keptLinkNotWrittenStaysInTheRegistry();
 
 private:
@@ -460,8 +460,16 @@ void tst_FrontSystemsRegistry::laterDropOfTheSameSystemWins()
         QCOMPARE(back->frontDevice(device)->graphicsState()->deviceZValue(), 2.0);
 }
 
+void tst_FrontSystemsRegistry::closeWaitsForTheWrite_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("a dropped link's") << true;
+    QTest::newRow("a kept link's copy") << false;
+}
+
 void tst_FrontSystemsRegistry::closeWaitsForTheWrite()
 {
+    QFETCH(bool, dropped);
     std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
     const COXTDevice *device = addServerDevice(system.get(), 1);
     const QUuid link = QUuid::createUuid();
@@ -470,7 +478,10 @@ void tst_FrontSystemsRegistry::closeWaitsForTheWrite()
         ->frontDevice(device->objectGuid())
         ->graphicsState()
         ->setDeviceZValue(3.0);
-    dropLink(link);
+    if (dropped)
+        dropLink(link);
+    else
+        QVERIFY(CFrontSystemsRegistry::instance()->saveFrontSystemLater(link));
     CFrontSystemsRegistry::destroy();
     std::unique_ptr<COXTFrontSystem> stored(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
     QVERIFY(stored->frontDevice(device->objectGuid()));
@@ -583,23 +594,6 @@ void tst_FrontSystemsRegistry::laterSaveNeverLosesToAnEarlierWrite()
     QCOMPARE(registry->writesInProgress(), 0);
     for (const QUuid &device : qAsConst(devices))
         QCOMPARE(back->frontDevice(device)->graphicsState()->deviceZValue(), 3.0);
-}
-
-void tst_FrontSystemsRegistry::closeWaitsForTheCopysWrite()
-{
-    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
-    const COXTDevice *device = addServerDevice(system.get(), 1);
-    const QUuid link = QUuid::createUuid();
-    CFrontSystemsRegistry::instance()
-        ->loadFrontSystem(link, system.get())
-        ->frontDevice(device->objectGuid())
-        ->graphicsState()
-        ->setDeviceZValue(4.0);
-    QVERIFY(CFrontSystemsRegistry::instance()->saveFrontSystemLater(link));
-    CFrontSystemsRegistry::destroy();
-    std::unique_ptr<COXTFrontSystem> stored(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
-    QVERIFY(stored->frontDevice(device->objectGuid()));
-    QCOMPARE(stored->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 4.0);
 }
 
 // A copy whose file cannot be written is only logged: its front system is
