@@ -38,9 +38,9 @@ void aim(CFormArchive &window, const QDate &first, int days)
     request.windowBegin = QDateTime(dates.first(), QTime(0, 0));
     request.windowEnd = QDateTime(dates.last(), QTime(23, 59, 59, 999));
     request.itemCount = days;
-    window.channelsRequest = request;
-    window.archiveDisplay->sentChannelsRequest().request = request;
-    window.shiftWindowRequest = true;
+    window.display().shownRequest() = request;
+    window.display().sentChannelsRequest().request = request;
+    window.display().setShiftWindowShown(true);
 }
 
 qint64 weekToFirstDraw(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *info,
@@ -48,8 +48,8 @@ qint64 weekToFirstDraw(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *inf
 {
     QElapsedTimer timer;
     timer.start();
-    CArchiveDisplayDecoder decoder(window, window.archiveDisplay->markers(), nullptr, nullptr, QDateTime());
-    window.archiveDisplay->clearMarkerLists();
+    CArchiveDisplayDecoder decoder(window.display(), window.codes().currentTypeOfInformation(), window.display().markers(), nullptr, nullptr, QDateTime());
+    window.display().clearMarkerLists();
     decoder.readChannels(info);
     for (auto it = decoder.curves.constBegin(); it != decoder.curves.constEnd(); ++it) {
         decoder.decodedChannels.insert(it.key());
@@ -59,7 +59,7 @@ qint64 weekToFirstDraw(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *inf
     points = 0;
     for (SChannelCurveData *curve : decoder.curves)
         points += curve->xValues.size();
-    const QSet<quint16> taken = window.chartGrid.createChartPanel(false, false, holder, decoder.curves, decoder.decodedChannels);
+    const QSet<quint16> taken = window.grid().createChartPanel(false, false, holder, decoder.curves, decoder.decodedChannels);
     for (quint16 id : taken)
         decoder.curves.remove(id);
     window.repaint();
@@ -72,18 +72,18 @@ qint64 monthToFilledTable(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *
 {
     QElapsedTimer timer;
     timer.start();
-    CArchiveDisplayDecoder decoder(window, window.archiveDisplay->markers(), nullptr, nullptr, QDateTime());
-    window.archiveDisplay->clearMarkerLists();
+    CArchiveDisplayDecoder decoder(window.display(), window.codes().currentTypeOfInformation(), window.display().markers(), nullptr, nullptr, QDateTime());
+    window.display().clearMarkerLists();
     decoder.readChannels(info);
     decoder.decodedChannels = {0};
     decoder.decodeDates(info);
-    window.archiveDisplay->fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-    window.archiveDisplay->fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
-    window.archiveDisplay->fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
+    window.display().fillEventsTable(decoder.eventTimes, decoder.eventTexts);
+    window.display().fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
+    window.display().fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
                          decoder.analysis.totalDataTime);
-    window.archiveDisplay->fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
+    window.display().fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
     QApplication::processEvents();
-    rows = window.eventsModel->rowCount();
+    rows = window.display().eventsModel()->rowCount();
     return timer.elapsed();
 }
 

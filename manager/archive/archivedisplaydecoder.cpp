@@ -6,7 +6,7 @@
 #include "archive/archivedaydecoding.h"
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
-#include "archive/formarchive.h"
+#include "archive/archivewindowdisplay.h"
 #include "archive/storeddaysinflater.h"
 #include "charts/channelcurvedata.h"
 #include "model/geoobjectsholder.h"
@@ -66,14 +66,15 @@ QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QD
     return qMin(end, limit);
 }
 
-CArchiveDisplayDecoder::CArchiveDisplayDecoder(CFormArchive &window, SArchiveDisplayMarkers &markers,
+CArchiveDisplayDecoder::CArchiveDisplayDecoder(CArchiveWindowDisplay &display, int typeOfInformationChosen,
+                                               SArchiveDisplayMarkers &markers,
                                                OXTCore::COXTSubdivision *deviceSubdivision,
                                                OXTCore::COXTGeoObjectsHolder *geoObjectsHolder,
                                                const QDateTime &time)
-    : w(window), m_markers(markers), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
+    : m_display(display), m_markers(markers), subdivision(deviceSubdivision), geoObjects(geoObjectsHolder), deviceTime(time)
     , decodedById(65536, false), gapById(65536, true), clockById(65536, false), curveById(65536, nullptr)
+    , typeOfInformation(typeOfInformationChosen)
 {
-    typeOfInformation = w.codesTree.currentTypeOfInformation();
 }
 
 CArchiveDisplayDecoder::~CArchiveDisplayDecoder()
@@ -90,7 +91,7 @@ void CArchiveDisplayDecoder::freeCurves()
 int CArchiveDisplayDecoder::readFirstChannelCount(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
     const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
-        info ? info->getDateItem(w.archiveDisplay->sentChannelsRequest().request.dates.value(0)) : nullptr;
+        info ? info->getDateItem(m_display.sentChannelsRequest().request.dates.value(0)) : nullptr;
     if (!item)
         return -1;
     const QByteArray data = OXTCore::uncompressBlob(item->getData());
@@ -102,7 +103,7 @@ int CArchiveDisplayDecoder::readFirstChannelCount(const OXTCore::COXTDBKVT80Arch
 void CArchiveDisplayDecoder::readChannels(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
     const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
-        info->getDateItem(w.archiveDisplay->sentChannelsRequest().request.dates.value(0));
+        info->getDateItem(m_display.sentChannelsRequest().request.dates.value(0));
     const QByteArray data = OXTCore::uncompressBlob(item->getData());
     // Only the descriptions; one that cannot be read ends them.
     OXTCore::CStoredBytesCursor in(data.constData(), data.size(), false);
@@ -139,12 +140,12 @@ bool CArchiveDisplayDecoder::stream(quint32, qint32)
 
 bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
-    const QList<QDate> requested = w.archiveDisplay->sentChannelsRequest().request.dates;
+    const QList<QDate> requested = m_display.sentChannelsRequest().request.dates;
     const QList<QDate> infoDates = info->getDates();
-    const int count = qMin(infoDates.size(), w.channelsRequest.dates.size());
+    const int count = qMin(infoDates.size(), m_display.shownRequest().dates.size());
     day = requested.value(0);
-    windowBeginMs = w.channelsRequest.windowBegin.toMSecsSinceEpoch();
-    windowEndMs = w.channelsRequest.windowEnd.toMSecsSinceEpoch();
+    windowBeginMs = m_display.shownRequest().windowBegin.toMSecsSinceEpoch();
+    windowEndMs = m_display.shownRequest().windowEnd.toMSecsSinceEpoch();
     decodedById.fill(false);
     for (quint16 id : qAsConst(decodedChannels))
         decodedById[id] = true;
@@ -168,7 +169,7 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         if (!item)
             return false;
         // The date marker: the window's start on the first day, midnight after.
-        const QTime markerTime = i == 0 ? w.channelsRequest.windowBegin.time() : QTime(0, 0);
+        const QTime markerTime = i == 0 ? m_display.shownRequest().windowBegin.time() : QTime(0, 0);
         m_markers.dateTimes.append(dayClock.at(markerTime));
         m_markers.dateTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
 
@@ -223,16 +224,16 @@ bool CArchiveDisplayDecoder::codesMatch(qint64 dtMs)
     }
     if (!requestCodesMatched)
         return false;
-    return !w.shiftWindowRequest || (windowBeginMs <= dtMs && dtMs <= windowEndMs);
+    return !m_display.shiftWindowShown() || (windowBeginMs <= dtMs && dtMs <= windowEndMs);
 }
 
 bool CArchiveDisplayDecoder::requestCodesMatch() const
 {
-    const SArchiveChannelsRequest &request = w.channelsRequest;
+    const SArchiveChannelsRequest &request = m_display.shownRequest();
     const auto code = [&](int kind) {
         return request.codes.value(OXTCore::EKVT80CodeType(kind));
     };
-    if (w.shiftWindowRequest)
+    if (m_display.shiftWindowShown())
         return code(0) == currentCodes.value(0) || typeOfInformation == 6;
     for (int kind : {0, 2, 3, 4})
         if (code(kind) != currentCodes.value(kind))
@@ -304,7 +305,7 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         if (id == 0) {
             if (!dt.isValid())
                 dt = dateClock.at(blockTime);
-            w.archiveDisplay->processChannelSample(analysis, dt, value, gap);
+            m_display.processChannelSample(analysis, dt, value, gap);
         }
         // A sample of a moment already drawn (a cut at the same time) is not
         // added; the gap then waits for the next one.
@@ -422,7 +423,7 @@ void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view,
 
 void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
 {
-    w.archiveDisplay->processChannelSample(analysis, t, analysis.lastSample.value,
+    m_display.processChannelSample(analysis, t, analysis.lastSample.value,
                            gapById.at(0) || clockById.at(0));
     analysis.breakTime = t;
     const double x = double(dayClock.msecs(t.time()));
@@ -449,14 +450,14 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
     if (model14 && blockTime < endTime) {
         const bool gap = gapById.at(0) || clockById.at(0);
         breakAllCurves(dateClock.at(endTime));
-        w.archiveDisplay->processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
+        m_display.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
         // The day's end only closes the run; what was shown ends where the
         // curves end: at the last record after a gap, else at the end drawn
         // (the present on today's date, the device's clock on its own day).
         analysis.lastSample.time = gap ? lastTime : dateClock.at(endTime);
     } else if (model7 || model14) {
         setAllGaps(true);
-        w.archiveDisplay->processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
+        m_display.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
         analysis.lastSample.time = lastTime;
     }
     if (!analysis.intervalBounds.isEmpty()) {

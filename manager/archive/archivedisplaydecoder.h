@@ -20,7 +20,7 @@ class COXTSubdivision;
 
 namespace OXTGui {
 
-class CFormArchive;
+class CArchiveWindowDisplay;
 struct SArchiveDisplayMarkers;
 struct SChannelCurveData;
 
@@ -39,16 +39,17 @@ QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QD
 
 // One decode of the shown days of a device into curve records, the
 // display's marker lists, the events and the productivity analysis. The
-// window's request (window, codes, days), its type of information and its
-// analysis thresholds steer it; the marker lists it fills are the display's.
+// display's shown request (window, codes, days), the window's type of
+// information and the display's analysis steer it; the marker lists it
+// fills are the display's.
 //
-//     CArchiveDisplayDecoder decoder(window, markers, subdivision, geoObjects, deviceTime);
+//     CArchiveDisplayDecoder decoder(display, typeOfInformation, markers, subdivision, geoObjects, deviceTime);
 //     decoder.decodedChannels = ...;
 //     if (decoder.run(info)) ... decoder.curves, decoder.eventTimes ...
 class CArchiveDisplayDecoder : public OXTCore::CStoredChannelsWalker
 {
 public:
-    CArchiveDisplayDecoder(CFormArchive &window, SArchiveDisplayMarkers &markers, OXTCore::COXTSubdivision *subdivision,
+    CArchiveDisplayDecoder(CArchiveWindowDisplay &display, int typeOfInformation, SArchiveDisplayMarkers &markers, OXTCore::COXTSubdivision *subdivision,
                            OXTCore::COXTGeoObjectsHolder *geoObjects, const QDateTime &deviceTime);
     ~CArchiveDisplayDecoder() override;
 
@@ -97,7 +98,7 @@ private:
 
     using SDayClock = SLocalDayClock;
 
-    CFormArchive &w;
+    CArchiveWindowDisplay &m_display;
     SArchiveDisplayMarkers &m_markers;
     SDayClock dayClock;
     SDayClock dateClock;

@@ -112,7 +112,7 @@ void CArchiveWindowChoice::shiftHours(int &startHour, int &durationHours) const
 void CArchiveWindowChoice::applyShiftToRequest()
 {
     const SArchiveChannelsRequest &shown = m_owner.shownChannelsRequest();
-    if (m_owner.isLoadingSettings() || !m_owner.shiftMovesShownDays() || shown.itemCount > 1 || shown.dates.isEmpty())
+    if (m_loadingSettings || !m_owner.shiftMovesShownDays() || shown.itemCount > 1 || shown.dates.isEmpty())
         return;
     int start = 0;
     int hours = 24;

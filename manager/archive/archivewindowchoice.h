@@ -62,8 +62,6 @@ public:
 
     // The window's INI file (the dialog geometry lives there too).
     virtual QString choiceSettingsPath() const = 0;
-    // While the settings load, the widget changes neither save nor ask.
-    virtual bool isLoadingSettings() const = 0;
     // The days shown, and whether the shift moves them (one day chosen in the
     // codes tree, its charts drawn).
     virtual const SArchiveChannelsRequest &shownChannelsRequest() const = 0;
@@ -88,6 +86,13 @@ public:
     ~CArchiveWindowChoice() override;
 
     QStandardItemModel *subdivisionModel() const { return m_subdivisionModel; }
+
+    // While the settings load, the widget changes neither save nor ask.
+    bool isLoadingSettings() const { return m_loadingSettings; }
+    void setLoadingSettings(bool loading) { m_loadingSettings = loading; }
+    // The custom interval was applied by OK and not edited since.
+    bool isCustomIntervalApplied() const { return m_customIntervalApplied; }
+    void setCustomIntervalApplied(bool applied) { m_customIntervalApplied = applied; }
     int subdivisionIndex() const;
 
     // The window's INI file (the dialog geometry lives there too).
@@ -130,6 +135,8 @@ private:
     QStandardItemModel *m_subdivisionModel = nullptr;
     // Set while the combo is refilled: its index changes are not a choice.
     bool m_subdivisionRefilling = false;
+    bool m_loadingSettings = false;
+    bool m_customIntervalApplied = false;
 };
 
 } // namespace OXTGui

@@ -233,7 +233,7 @@ int CArchiveWindowCodesTree::currentTypeOfInformation() const
 
 void CArchiveWindowCodesTree::clearCodesStore()
 {
-    SCodesTreeKey().removeFrom(m_owner.storedCodes());
+    SCodesTreeKey().removeFrom(m_store);
 }
 
 void CArchiveWindowCodesTree::buildCodesTree(bool refresh)
@@ -253,7 +253,7 @@ void CArchiveWindowCodesTree::buildCodesTree(bool refresh)
     OXTCore::COXTSystem *system = mirror.storage()->system();
 
     traceBuildStage("1");
-    for (const OXTCore::COXTDBKVT80ArchiveCodesInfo *info : qAsConst(m_owner.keptCodesInfos())) {
+    for (const OXTCore::COXTDBKVT80ArchiveCodesInfo *info : qAsConst(m_codesInfos)) {
         if (!info)
             continue;
         for (auto day = info->dateItemsBegin(); day != info->dateItemsEnd(); ++day) {
@@ -360,10 +360,10 @@ void CArchiveWindowCodesTree::addCodesEntry(OXTCore::COXTSystem *system, QUuid d
 void CArchiveWindowCodesTree::storeCodesEntry(const QString &groupKey, const QDate &date, SCodesStoreEntry *entry,
                                               bool collectNames)
 {
-    QMap<QDate, SCodesStoreDay *> *days = m_owner.storedCodes().value(groupKey, nullptr);
+    QMap<QDate, SCodesStoreDay *> *days = m_store.value(groupKey, nullptr);
     if (!days) {
         days = new QMap<QDate, SCodesStoreDay *>;
-        m_owner.storedCodes().insert(groupKey, days);
+        m_store.insert(groupKey, days);
     }
     SCodesStoreDay *day = days->value(date, nullptr);
     if (!day) {
@@ -534,7 +534,7 @@ QWidget *CArchiveWindowCodesTree::createCodesViewWidget(int type, int level, con
 void CArchiveWindowCodesTree::fillGroupItem(QStandardItem *group)
 {
     const int type = currentTypeOfInformation();
-    const QMap<QDate, SCodesStoreDay *> *days = m_owner.storedCodes().value(keyOfCodesTreeItem(group).groupKey, nullptr);
+    const QMap<QDate, SCodesStoreDay *> *days = m_store.value(keyOfCodesTreeItem(group).groupKey, nullptr);
     if (days) {
         for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
             for (const SCodesStoreEntry *entry : qAsConst(*day.value()->entries)) {

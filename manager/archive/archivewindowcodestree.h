@@ -37,18 +37,12 @@ class IArchiveWindowCodesTreeOwner
 public:
     virtual ~IArchiveWindowCodesTreeOwner() = default;
 
-    // The codes store behind the tree and the kept answers, one a device:
-    // the tree fills them, the window's display reads them too.
-    virtual TCodesStore &storedCodes() = 0;
-    virtual TArchiveCodesInfos &keptCodesInfos() = 0;
     // The server connection and the interval of dates the operator chose.
     virtual QUuid chosenConnectionGuid() const = 0;
     virtual void chosenDateInterval(QDate &from, QDate &to) const = 0;
     // An operator's request of codes is under way: the window waits for it.
     virtual void waitForCodes() = 0;
-    // While held, the window's slot of the tree's selection lets the
-    // changes pass; once a kept selection is selected again, it is told.
-    virtual void holdSelectionSlot(bool held) = 0;
+    // Once a kept selection is selected again, the window is told.
     virtual void codesSelectionRestored() = 0;
     // The header above the charts, for an entry chosen in the tree.
     virtual void showEntryHeader(const QString &date, const QString &brigade, const QString &work,
@@ -82,6 +76,28 @@ public:
     // The window hands its widgets over once it has built them, before any
     // other call.
     void setWidgets(const SArchiveCodesTreeWidgets &widgets) { m_widgets = widgets; }
+    // The models of the tree view: the items, their sorting and filtering
+    // proxy, and the selection.
+    QStandardItemModel *model() const { return m_widgets.model; }
+    CArhiveCodesSortFilterProxyModel *proxyModel() const { return m_widgets.proxyModel; }
+    QItemSelectionModel *selectionModel() const { return m_widgets.selectionModel; }
+
+    // The codes store behind the tree and the kept answers, one a device:
+    // the tree fills them, the window's display and commands read them too.
+    TCodesStore &store() { return m_store; }
+    const TCodesStore &store() const { return m_store; }
+    TArchiveCodesInfos &codesInfos() { return m_codesInfos; }
+    const TArchiveCodesInfos &codesInfos() const { return m_codesInfos; }
+    // While held, the window's slot of the tree's selection lets the changes
+    // pass: the tree is refilled, or the window narrows the selection itself.
+    bool isSelectionHeld() const { return m_selectionHeld; }
+    void holdSelection(bool held) { m_selectionHeld = held; }
+    // The tree folded away (the charts take the window), and the splitter's
+    // sizes it unfolds to.
+    bool isMinimized() const { return m_minimized; }
+    void setMinimized(bool minimized) { m_minimized = minimized; }
+    const QList<int> &savedSplitterSizes() const { return m_savedSplitterSizes; }
+    void setSavedSplitterSizes(const QList<int> &sizes) { m_savedSplitterSizes = sizes; }
 
     // The last request of codes sent, and the selection kept for the next
     // answer.
@@ -125,12 +141,19 @@ public:
     // The device's serial number as 16 upper-case hex digits, or its GUID
     // text when it has no KVT-80 serial number.
     static QString deviceSerialText(OXTCore::COXTDevice *device);
+    // The row a group holds until it is opened and its days are made.
+    static bool isPlaceholderItem(const QStandardItem *item);
 
 private:
     void storeCodesEntry(const QString &groupKey, const QDate &date, SCodesStoreEntry *entry, bool collectNames);
 
     IArchiveWindowCodesTreeOwner &m_owner;
     SArchiveCodesTreeWidgets m_widgets;
+    TCodesStore m_store;
+    TArchiveCodesInfos m_codesInfos;
+    bool m_selectionHeld = false;
+    bool m_minimized = false;
+    QList<int> m_savedSplitterSizes;
     SArchiveCodesRequest m_codesRequest;
     SSavedCodesSelection m_savedCodesSelection;
 };

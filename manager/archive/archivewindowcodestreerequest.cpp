@@ -45,8 +45,8 @@ void CArchiveWindowCodesTree::requestArchiveCodes(bool periodic)
 {
     if (!periodic) {
         m_widgets.model->removeRows(0, m_widgets.model->rowCount());
-        qDeleteAll(m_owner.keptCodesInfos());
-        m_owner.keptCodesInfos().clear();
+        qDeleteAll(m_codesInfos);
+        m_codesInfos.clear();
     }
     const QUuid guid = m_owner.chosenConnectionGuid();
     CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
@@ -77,15 +77,15 @@ void CArchiveWindowCodesTree::keepCodesInfos(const QList<COXTDBKVT80ArchiveCodes
         if (!info || !CClientConnectionHolder::instance()->claimAnswer(info))
             continue;
         // A second info of one device replaces the first.
-        delete m_owner.keptCodesInfos().take(info->deviceGuid());
-        m_owner.keptCodesInfos().insert(info->deviceGuid(), info);
+        delete m_codesInfos.take(info->deviceGuid());
+        m_codesInfos.insert(info->deviceGuid(), info);
     }
 }
 
 
 void CArchiveWindowCodesTree::restoreCodesSelection(const QList<SCodesTreeKey> &keys)
 {
-    m_owner.holdSelectionSlot(true);
+    m_selectionHeld = true;
     QModelIndex lastSelected;
     auto select = [&](QStandardItem *item) {
         const QModelIndex index = m_widgets.proxyModel->mapFromSource(item->index());
@@ -112,7 +112,7 @@ void CArchiveWindowCodesTree::restoreCodesSelection(const QList<SCodesTreeKey> &
             select(day);
         }
     }
-    m_owner.holdSelectionSlot(false);
+    m_selectionHeld = false;
     if (lastSelected.isValid())
         m_widgets.ui->treeViewInfo->scrollTo(lastSelected, QAbstractItemView::PositionAtCenter);
     m_owner.codesSelectionRestored();

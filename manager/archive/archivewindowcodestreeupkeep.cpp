@@ -20,13 +20,13 @@ namespace OXTGui {
 using OXTCore::EKVT80CodeType;
 using OXTCore::TMapKVT80CodeTypeString;
 
-namespace {
-
-bool isPlaceholderItem(const QStandardItem *item)
+bool CArchiveWindowCodesTree::isPlaceholderItem(const QStandardItem *item)
 {
     const QVariant value = item ? item->data(kDateRole) : QVariant();
     return value.type() == QVariant::String && value.toString() == QLatin1String("dummy");
 }
+
+namespace {
 
 // Every code of the item's map is in the record with the same trimmed value.
 bool codesMatchTrimmed(const TMapKVT80CodeTypeString &itemCodes, const TMapKVT80CodeTypeString &codes)
@@ -98,7 +98,7 @@ void CArchiveWindowCodesTree::pruneCodesTree()
         const TMapKVT80CodeTypeString groupCodes = group->data(kCodesRole).value<TMapKVT80CodeTypeString>();
         const bool filled = group->rowCount() > 0 && !isPlaceholderItem(group->child(0));
         const SCodesTreeKey groupKey = keyOfCodesTreeItem(group);
-        const QMap<QDate, SCodesStoreDay *> *days = m_owner.storedCodes().value(groupKey.groupKey, nullptr);
+        const QMap<QDate, SCodesStoreDay *> *days = m_store.value(groupKey.groupKey, nullptr);
         if (!days)
             continue;
         for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
@@ -111,7 +111,7 @@ void CArchiveWindowCodesTree::pruneCodesTree()
                 const TMapKVT80CodeTypeString entryCodes = entry->getCodes();
                 for (auto it = entryCodes.cbegin(); it != entryCodes.cend(); ++it)
                     full.insert(it.key(), it.value());
-                const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = m_owner.keptCodesInfos().value(entry->deviceGuid, nullptr);
+                const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = m_codesInfos.value(entry->deviceGuid, nullptr);
                 const OXTCore::COXTDBKVT80ArchiveCodesDateItem *recorded = info ? info->getDateItem(day.key()) : nullptr;
                 bool present = false;
                 if (recorded) {
@@ -186,7 +186,7 @@ void CArchiveWindowCodesTree::dropCodesEntries(QList<SCodesTreeKey> keys)
         const SCodesTreeKey dayKey = key.parentKey();
         if (!days.contains(dayKey))
             days << dayKey;
-        const int left = key.removeFrom(m_owner.storedCodes());
+        const int left = key.removeFrom(m_store);
         if (left == 0 || left == 1)
             goneDays << dayKey;
         if (left == 0) {
@@ -201,7 +201,7 @@ void CArchiveWindowCodesTree::dropCodesEntries(QList<SCodesTreeKey> keys)
         return;
     for (const SCodesTreeKey &dayKey : qAsConst(days)) {
         if (!goneDays.contains(dayKey))
-            dayKey.rebuildDayNames(m_owner.storedCodes());
+            dayKey.rebuildDayNames(m_store);
     }
 }
 

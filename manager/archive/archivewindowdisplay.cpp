@@ -59,6 +59,7 @@ CArchiveWindowDisplay::~CArchiveWindowDisplay()
     delete m_worksModel;
     delete m_timeModel;
     delete m_analysisModel;
+    delete m_keptChannelsInfo;
 }
 
 void CArchiveWindowDisplay::clearMarkerLists()
@@ -90,7 +91,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     OXTCore::COXTSystem *system = mirror->system();
     OXTClient::CClientConnection *connection = mirror->connection();
     const QUuid deviceGuid = m_sentChannelsRequest.request.deviceGuid;
-    m_owner.setShownDevice(deviceGuid, m_sentChannelsRequest.request.dates);
+    setShownDevice(deviceGuid, m_sentChannelsRequest.request.dates);
     OXTCore::COXTDevice *device = system->device(deviceGuid);
     COXTFrontDevice *frontDevice = mirror->frontSystem()->frontDevice(deviceGuid);
     OXTCore::COXTSubdivision *subdivision =
@@ -104,7 +105,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     auto *state = dynamic_cast<OXTCore::COXTKVT80DeviceState *>(device->deviceState());
     const QDateTime deviceTime = state && state->serialNumber() ? state->deviceTime() : QDateTime();
 
-    CArchiveDisplayDecoder decoder(w, m_markers, subdivision, system->geoObjectsHolder(), deviceTime);
+    CArchiveDisplayDecoder decoder(*this, m_owner.typeOfInformation(), m_markers, subdivision, system->geoObjectsHolder(), deviceTime);
     const int channelCount = decoder.readFirstChannelCount(info);
     if (channelCount < 0)
         return;
@@ -163,7 +164,7 @@ void CArchiveWindowDisplay::showNoChannelsData(OXTCore::COXTSubdivision *subdivi
         m_warningButtonSavedState = m_widgets.warningButton->isChecked();
     m_warningButtonForced = true;
     m_widgets.warningButton->setChecked(true);
-    m_markers.warningTimes.append(m_owner.shownChannelsRequest().windowBegin);
+    m_markers.warningTimes.append(m_shownRequest.windowBegin);
     m_markers.warningTexts.append(QObject::tr("No channels data", "FormArchive"));
     m_markers.warningChannelIds.append(65535);
     m_markers.workNames = m_selectionNames.works;
@@ -222,7 +223,7 @@ OXTCore::TMapKVT80CodeTypeString CArchiveWindowDisplay::codesOf(const QMap<int, 
 void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates)
 {
     const SArchiveChannelsRequest &shown = m_sentChannelsRequest.request;
-    if (m_rebuildQueued || !m_owner.keptChannelsInfo() || m_grid.charts().isEmpty() || shown.deviceGuid != deviceGuid)
+    if (m_rebuildQueued || !m_keptChannelsInfo || m_grid.charts().isEmpty() || shown.deviceGuid != deviceGuid)
         return;
     const bool shownDay = std::any_of(dates.cbegin(), dates.cend(),
                                       [&](const QDate &date) { return shown.dates.contains(date); });
@@ -233,8 +234,8 @@ void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid,
     m_rebuildQueued = true;
     QTimer::singleShot(0, &w, [this] {
         m_rebuildQueued = false;
-        if (m_owner.keptChannelsInfo() && !m_owner.isWaitingForAnswer())
-            buildArchiveDisplay(m_owner.keptChannelsInfo(), true, false, {0});
+        if (m_keptChannelsInfo && !m_owner.isWaitingForAnswer())
+            buildArchiveDisplay(m_keptChannelsInfo, true, false, {0});
     });
 }
 

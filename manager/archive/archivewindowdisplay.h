@@ -102,12 +102,7 @@ public:
     virtual QUuid shownConnectionGuid() const = 0;
     virtual void chosenShiftHours(int &startHour, int &durationHours) const = 0;
     // The days to show, and the charts' state of those shown kept before them.
-    virtual const SArchiveChannelsRequest &shownChannelsRequest() const = 0;
     virtual void showNewDays(const SArchiveChannelsRequest &request) = 0;
-    // The device and days drawn last, for the commands on them.
-    virtual void setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates) = 0;
-    // The last channels answer, kept to draw the days again.
-    virtual OXTCore::COXTDBKVT80ArchiveChannelsInfo *keptChannelsInfo() const = 0;
     // The codes tree: its selection kept before a new display, and the names
     // stored for one of its days.
     virtual void keepCodesSelection() = 0;
@@ -116,6 +111,8 @@ public:
     // minimized: for an emptied display.
     virtual void repaintChartHeader() = 0;
     virtual void restoreMinimizedTree() = 0;
+    // The type of information chosen: how the decode groups the codes.
+    virtual int typeOfInformation() const = 0;
 };
 
 // The archive window's display of the shown days: the channels request of
@@ -125,8 +122,7 @@ public:
 class CArchiveWindowDisplay
 {
 public:
-    // The decoder and the markers still work on the window's shared state,
-    // hence the window itself next to what the display asks of it; the
+    // The window is the parent of the player and hears its signals; the
     // display builds, refreshes and empties the grid it is given.
     CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner, CArchiveWindowGrid &grid,
                           const SArchiveDisplayWidgets &widgets);
@@ -134,13 +130,33 @@ public:
     CArchiveWindowDisplay(const CArchiveWindowDisplay &) = delete;
     CArchiveWindowDisplay &operator=(const CArchiveWindowDisplay &) = delete;
 
+    QStandardItemModel *eventsModel() const { return m_widgets.eventsModel; }
     QStandardItemModel *worksModel() const { return m_worksModel; }
     QStandardItemModel *timeModel() const { return m_timeModel; }
     QStandardItemModel *analysisModel() const { return m_analysisModel; }
+    // The days shown, with the window of hours around them, and whether
+    // they were asked for as a shift's window rather than whole days.
+    const SArchiveChannelsRequest &shownRequest() const { return m_shownRequest; }
+    SArchiveChannelsRequest &shownRequest() { return m_shownRequest; }
+    bool shiftWindowShown() const { return m_shiftWindowShown; }
+    void setShiftWindowShown(bool shown) { m_shiftWindowShown = shown; }
     // The request of the days shown (or being asked for) and its answer's id.
     const SSentChannelsRequest &sentChannelsRequest() const { return m_sentChannelsRequest; }
     SSentChannelsRequest &sentChannelsRequest() { return m_sentChannelsRequest; }
     bool isRebuildQueued() const { return m_rebuildQueued; }
+    // The device and days drawn last or chosen in the codes tree, for the
+    // commands on them.
+    const QUuid &shownDeviceGuid() const { return m_shownDeviceGuid; }
+    const QList<QDate> &shownDates() const { return m_shownDates; }
+    void setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates)
+    {
+        m_shownDeviceGuid = deviceGuid;
+        m_shownDates = dates;
+    }
+    // The last channels answer, kept to draw the days again; whoever sets
+    // another deletes the one before, the display deletes the last.
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *keptChannelsInfo() const { return m_keptChannelsInfo; }
+    void setKeptChannelsInfo(OXTCore::COXTDBKVT80ArchiveChannelsInfo *info) { m_keptChannelsInfo = info; }
     // The names the codes-tree selection gave, for a header without channels.
     const SArchiveSelectionNames &selectionNames() const { return m_selectionNames; }
     void setSelectionNames(const SArchiveSelectionNames &names) { m_selectionNames = names; }
@@ -230,6 +246,11 @@ private:
     QStandardItemModel *m_worksModel = nullptr;
     QStandardItemModel *m_timeModel = nullptr;
     QStandardItemModel *m_analysisModel = nullptr;
+    SArchiveChannelsRequest m_shownRequest;
+    bool m_shiftWindowShown = false;
+    QUuid m_shownDeviceGuid;
+    QList<QDate> m_shownDates;
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *m_keptChannelsInfo = nullptr;
     SSentChannelsRequest m_sentChannelsRequest;
     SArchiveSelectionNames m_selectionNames;
     SPrintReportData m_printReport;

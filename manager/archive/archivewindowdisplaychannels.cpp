@@ -106,7 +106,7 @@ void CArchiveWindowDisplay::requestArchiveChannels(bool periodic)
 
     m_sentChannelsRequest.requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
     m_sentChannelsRequest.periodic = periodic;
-    const SArchiveChannelsRequest &shown = m_owner.shownChannelsRequest();
+    const SArchiveChannelsRequest &shown = m_shownRequest;
     m_sentChannelsRequest.request = shown;
     QStringList days;
     for (const QDate &date : shown.dates)

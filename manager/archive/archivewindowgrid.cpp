@@ -81,7 +81,7 @@ QSet<quint16> CArchiveWindowGrid::createChartPanel(bool keepLoaded, bool loadGiv
                                              COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
                                              QMap<quint16, SChannelCurveData *> curves, QSet<quint16> decodedChannels)
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     const bool refresh = keepLoaded ? !grid.charts.isEmpty() : loadGiven;
     QSet<quint16> taken;
     if (refresh) {
@@ -101,7 +101,7 @@ QSet<quint16> CArchiveWindowGrid::createChartPanel(bool keepLoaded, bool loadGiv
 
 void CArchiveWindowGrid::buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder)
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     const SArchiveChannelsRequest &request = m_owner.shownChannelsRequest();
     initArchiveResources();
     if (!grid.sizeSelector) {
@@ -158,7 +158,7 @@ void CArchiveWindowGrid::buildChartGrid(COXTFrontDisplayArchiveChartStateHolder 
 
 void CArchiveWindowGrid::connectRowSplitters()
 {
-    for (QSplitter *rowSplitter : qAsConst(m_owner.gridCells().rowSplitters))
+    for (QSplitter *rowSplitter : qAsConst(gridCells().rowSplitters))
         QObject::connect(rowSplitter, &QSplitter::splitterMoved, m_window, &CFormArchive::slotHorizontalSplitterMoved);
 }
 
@@ -166,7 +166,7 @@ QSet<quint16> CArchiveWindowGrid::fillNewCharts(COXTFrontDisplayArchiveChartStat
                                           const QMap<quint16, SChannelCurveData *> &curves,
                                           const QSet<quint16> &decodedChannels)
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     QSet<quint16> taken;
     const QList<bool> flags = markerFlags();
     const int last = grid.charts.size() - 1;
@@ -214,7 +214,7 @@ QSet<quint16> CArchiveWindowGrid::fillNewCharts(COXTFrontDisplayArchiveChartStat
 QSet<quint16> CArchiveWindowGrid::refreshCharts(bool loadGiven, const QMap<quint16, SChannelCurveData *> &curves,
                                           const QSet<quint16> &decodedChannels)
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     const SArchiveWindowMarkers markers = m_owner.windowMarkers();
     QSet<quint16> taken;
     const QList<bool> flags = markerFlags();
@@ -347,7 +347,7 @@ QGroupBox *CArchiveWindowGrid::createChartCell(CChannelsChart *chart, int index,
 
 QSplitter *CArchiveWindowGrid::createRowSplitter()
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     auto *splitter = new QSplitter(m_window);
     splitter->setOrientation(Qt::Horizontal);
     splitter->setChildrenCollapsible(false);
@@ -383,20 +383,32 @@ void CArchiveWindowGrid::deleteGridCell(QGroupBox *cell)
     delete cell;
 }
 
-const QList<CChannelsChart *> &CArchiveWindowGrid::charts() const
+void CArchiveWindowGrid::deleteGridWidgets()
 {
-    return m_owner.gridCells().charts;
+    const QList<CChannelsChart *> chartsCopy = m_charts;
+    qDeleteAll(chartsCopy);
+    m_charts.clear();
+    const QList<QGroupBox *> cellsCopy = m_cells;
+    qDeleteAll(cellsCopy);
+    m_cells.clear();
+    delete m_sizeSelector;
+    m_sizeSelector = nullptr;
+    const QList<QSplitter *> splittersCopy = m_rowSplitters;
+    qDeleteAll(splittersCopy);
+    m_rowSplitters.clear();
+    delete m_gridSplitter;
+    m_gridSplitter = nullptr;
 }
 
 void CArchiveWindowGrid::hideSizeSelector()
 {
-    if (CTableSizeSelector *selector = m_owner.gridCells().sizeSelector)
+    if (CTableSizeSelector *selector = gridCells().sizeSelector)
         selector->hide();
 }
 
 void CArchiveWindowGrid::clearGrid()
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     const QList<CChannelsChart *> chartsCopy = grid.charts;
     grid.charts.clear();
     for (CChannelsChart *chart : chartsCopy)
@@ -412,13 +424,13 @@ void CArchiveWindowGrid::clearGrid()
 
 void CArchiveWindowGrid::holdCellForDialog(int index)
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     m_dialogCell = grid.cells.value(index, nullptr);
 }
 
 void CArchiveWindowGrid::releaseCellOfDialog()
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     // Later: the button that opened the dialog is still in its click.
     if (m_dialogCell && !grid.cells.contains(m_dialogCell.data()))
         m_dialogCell->deleteLater();
@@ -436,7 +448,7 @@ void CArchiveWindowGrid::resizeGrid(int columns, int rows)
     const int count = columns * rows;
     if (count <= 0)
         return;
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     releaseRowSplitters(grid.rowSplitters);
 
     while (grid.charts.size() > count)
@@ -468,12 +480,12 @@ void CArchiveWindowGrid::resizeGrid(int columns, int rows)
 
 void CArchiveWindowGrid::followRowSizes(QSplitter *moved)
 {
-    spreadRowSizes(moved, m_owner.gridCells().rowSplitters, m_window, &CFormArchive::slotHorizontalSplitterMoved);
+    spreadRowSizes(moved, gridCells().rowSplitters, m_window, &CFormArchive::slotHorizontalSplitterMoved);
 }
 
 void CArchiveWindowGrid::setChartFullScreen(CChannelsChart *chart, bool fullScreenMode)
 {
-    const SArchiveGridCells grid = m_owner.gridCells();
+    const SArchiveGridCells grid = gridCells();
     const int index = chart ? grid.charts.lastIndexOf(chart) : -1;
     const int columns = grid.sizeSelector ? grid.sizeSelector->currentWidth() : 0;
     if (index < 0 || columns <= 0 || index >= grid.cells.size())

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "model/corefunctions.h"
 
@@ -29,15 +30,17 @@ namespace OXTGui {
 
 class CFormArchive;
 class CChannelsChart;
+class CManagerPrintDialog;
+class ManagerSettingsArchive;
 class COXTFrontDisplayArchiveChartStateHolder;
 class CTableSizeSelector;
 struct SArchiveChannelsRequest;
 struct SChannelCurveData;
 struct SDialogArchiveUi;
+struct SPrintReportData;
 
 // The charts of the grid, their cells, the row splitters and the size
-// selector: the grid lays them out; the window's slots and its other parts
-// read them too, so they stay the window's.
+// selector, as the grid lays them out.
 struct SArchiveGridCells
 {
     QList<CChannelsChart *> &charts;
@@ -66,7 +69,6 @@ class IArchiveWindowGridOwner
 public:
     virtual ~IArchiveWindowGridOwner() = default;
 
-    virtual SArchiveGridCells gridCells() = 0;
     virtual SArchiveWindowMarkers windowMarkers() const = 0;
     // The request whose days the charts show, and whether it asked for a
     // shift's window rather than whole days.
@@ -143,8 +145,15 @@ public:
     CChannelsChart *createGridChart();
     void deleteGridChart(CChannelsChart *chart);
     void deleteGridCell(QGroupBox *cell);
-    // The charts of the grid, in cell order.
-    const QList<CChannelsChart *> &charts() const;
+    // The charts of the grid, in cell order, their cells, the rows' splitters
+    // in the grid's splitter, and the size selector (null before the first grid).
+    const QList<CChannelsChart *> &charts() const { return m_charts; }
+    const QList<QGroupBox *> &cells() const { return m_cells; }
+    const QList<QSplitter *> &rowSplitters() const { return m_rowSplitters; }
+    QSplitter *gridSplitter() const { return m_gridSplitter; }
+    CTableSizeSelector *sizeSelector() const { return m_sizeSelector; }
+    // The window's end: the charts, cells, size selector and splitters go.
+    void deleteGridWidgets();
     void hideSizeSelector();
     // Every chart, cell and row splitter goes; a cell whose dialog is still
     // open outlives the grid until the dialog ends.
@@ -153,10 +162,22 @@ public:
     // its chart) to the dialog, and it is deleted once the dialog has ended.
     void holdCellForDialog(int index);
     void releaseCellOfDialog();
+    // The settings dialog of a cell's chart; what it applies goes to that
+    // chart, or to every chart, through the window's slot.
+    void runSettingsDialog(int index);
+    void applyDialogSettings(const QList<bool> &listChannelsVisible, const QMap<int, QVariant> &chartSettings,
+                             bool applyToAll);
+    // The chart whose settings dialog was opened last.
+    CChannelsChart *settingsChart() const;
+    // The print dialog of a cell's chart with the report of the shown days;
+    // null while none is open.
+    void runPrintDialog(int index, const SPrintReportData &report);
+    CManagerPrintDialog *printDialog() const;
     QWidget *mainContent() const;
     QDateTime chartIntervalEnd() const;
 
 private:
+    SArchiveGridCells gridCells() { return {m_charts, m_cells, m_rowSplitters, m_sizeSelector}; }
     void buildChartGrid(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder);
     QSet<quint16> fillNewCharts(COXTFrontDisplayArchiveChartStateHolder *chartStateHolder,
                                 const QMap<quint16, SChannelCurveData *> &curves,
@@ -180,8 +201,16 @@ private:
     SDialogArchiveUi *m_ui = nullptr;
     QSplitter *m_gridSplitter = nullptr;
     QStandardItemModel *m_eventsModel = nullptr;
+    QList<CChannelsChart *> m_charts;
+    QList<QGroupBox *> m_cells;
+    QList<QSplitter *> m_rowSplitters;
+    CTableSizeSelector *m_sizeSelector = nullptr;
     // A cell left to a running dialog (see holdCellForDialog).
     QPointer<QGroupBox> m_dialogCell;
+    // Guarded: a nested event loop (a dialog's exec) may see the grid rebuilt.
+    QPointer<ManagerSettingsArchive> m_settingsDialog;
+    QPointer<CChannelsChart> m_settingsChart;
+    QPointer<CManagerPrintDialog> m_printDialog;
     // The row's sizes while one of its cells takes the whole window.
     QList<int> m_fullScreenRowSizes;
     int m_lastChartFrameWidth = 0;

@@ -46,6 +46,8 @@ const QString kButtonStyle = QStringLiteral("QPushButton {color: #323232;}");
 
 struct SActionRow
 {
+    // The object name: the member's name.
+    const char *name;
     const char *text;
     QAction *CFormArchive::*member;
     bool checkable;
@@ -53,43 +55,6 @@ struct SActionRow
     void (CFormArchive::*slot)();
 };
 
-// The window's actions, in the order of their one array.
-const SActionRow kActions[] = {
-    {QT_TRANSLATE_NOOP("Actions", "Sort by code"), &CFormArchive::actionSortByCodes, true, true,
-     static_cast<void (CFormArchive::*)()>(&CFormArchive::slotActionSortByCodes)},
-    {QT_TRANSLATE_NOOP("Actions", "Sort by name"), &CFormArchive::actionSortByNames, true, false,
-     static_cast<void (CFormArchive::*)()>(&CFormArchive::slotActionSortByNames)},
-    {QT_TRANSLATE_NOOP("Actions", "Show all works"), &CFormArchive::actionShowAllWorks, true, false,
-     &CFormArchive::slotActionShowAllWorks},
-    {QT_TRANSLATE_NOOP("Actions", "Archive"), &CFormArchive::actionLoadArchiveReg, false, false,
-     &CFormArchive::slotActionLoadArchiveReg},
-    {QT_TRANSLATE_NOOP("Actions", "Load archive from device"), &CFormArchive::actionLoadArc, false, false,
-     &CFormArchive::slotActionLoadArc},
-    {QT_TRANSLATE_NOOP("Actions", "Video"), &CFormArchive::actionLoadVideoReg, false, false,
-     &CFormArchive::slotActionLoadVideoReg},
-    {QT_TRANSLATE_NOOP("Actions", "Directory"), &CFormArchive::actionLoadDirectoryReg, false, false,
-     &CFormArchive::slotActionLoadDirectoryReg},
-    {QT_TRANSLATE_NOOP("Actions", "Delete"), &CFormArchive::actionDeleteDate, false, false,
-     &CFormArchive::slotActionDeleteDate},
-    {QT_TRANSLATE_NOOP("Actions", "Delete"), &CFormArchive::actionDeleteBrigade, false, false,
-     &CFormArchive::slotActionDeleteBrigade},
-    {QT_TRANSLATE_NOOP("Actions", "In file"), &CFormArchive::actionExport, false, false,
-     &CFormArchive::slotActionExport},
-    {QT_TRANSLATE_NOOP("Actions", "Export (brigade)"), &CFormArchive::actionExportBrigade, false, false,
-     &CFormArchive::slotActionExportBrigade},
-    {QT_TRANSLATE_NOOP("Actions", "On server"), &CFormArchive::actionExportOnServer, false, false,
-     &CFormArchive::slotActionExportOnServer},
-    {QT_TRANSLATE_NOOP("Actions", "Load archive OXT 3.0"), &CFormArchive::actionLoadOxt3, false, false,
-     &CFormArchive::slotActionLoadOxt3},
-    {QT_TRANSLATE_NOOP("Actions", "Analysis of productivity"), &CFormArchive::actionAnalysis, false, false,
-     &CFormArchive::slotActionAnalysis},
-    {QT_TRANSLATE_NOOP("Actions", "Event search"), &CFormArchive::actionEventSearch, false, false,
-     &CFormArchive::slotActionEventSearch},
-    {QT_TRANSLATE_NOOP("Actions", "Change codes"), &CFormArchive::actionChangeCodes, false, false,
-     &CFormArchive::slotActionChangeCodes},
-    {QT_TRANSLATE_NOOP("Actions", "Reload data"), &CFormArchive::actionReloadData, false, false,
-     &CFormArchive::slotActionReloadData},
-};
 
 // A text of the window's own, translated through QObject with its purpose.
 struct SText
@@ -166,9 +131,11 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     prepareButtons();
 
     codesTreeTimer = new QTimer(this);
+    codesTreeTimer->setObjectName(QStringLiteral("codesTreeTimer"));
     codesTreeTimer->setInterval(kRefreshInterval);
     codesTreeTimer->setSingleShot(false);
     chartChannelsTimer = new QTimer(this);
+    chartChannelsTimer->setObjectName(QStringLiteral("chartChannelsTimer"));
     chartChannelsTimer->setInterval(kRefreshInterval);
     chartChannelsTimer->setSingleShot(false);
 
@@ -194,7 +161,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     intervalChoice->fillSubdivisionCombo();
     slotSubdivisionComboCurrentIndexChanged(subdivisionCombo->currentIndex());
 
-    gridSplitter = new QSplitter(this);
+    auto *gridSplitter = new QSplitter(this);
     gridSplitter->setObjectName(QStringLiteral("gridSplitter"));
     gridSplitter->setOrientation(Qt::Vertical);
     gridSplitter->setChildrenCollapsible(false);
@@ -204,7 +171,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
 
     wireConnections();
 
-    settingsLoading = true;
+    intervalChoice->setLoadingSettings(true);
     OXTCore::CLogger::instance()->writeLog(QStringLiteral("Archive was opened"), OXTCore::CLogger::PublicDocuments);
 }
 
@@ -221,31 +188,19 @@ CFormArchive::~CFormArchive()
 
     codesTree.clearCodesStore();
 
-    const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> infos = codesInfos.values();
+    const QList<OXTCore::COXTDBKVT80ArchiveCodesInfo *> infos = codesTree.codesInfos().values();
     qDeleteAll(infos);
     delete eventsModel;
-    codesInfos.clear();
+    codesTree.codesInfos().clear();
 
-    const QList<CChannelsChart *> chartsCopy = charts;
-    qDeleteAll(chartsCopy);
-    charts.clear();
-    const QList<QGroupBox *> cellsCopy = chartCells;
-    qDeleteAll(cellsCopy);
-    chartCells.clear();
+    chartGrid.deleteGridWidgets();
 
     delete codesTreeMenu;
     delete analysisMenu;
     delete codesTreeTimer;
     delete chartChannelsTimer;
-    delete tableSizeSelector;
-
-    const QList<QSplitter *> splittersCopy = rowSplitters;
-    qDeleteAll(splittersCopy);
-    rowSplitters.clear();
-    delete gridSplitter;
     delete archiveDisplay;
     archiveDisplay = nullptr;
-    delete shownChannelsInfo;
     // Last: what is deleted before may still ask the choice.
     delete intervalChoice;
     intervalChoice = nullptr;
@@ -258,8 +213,46 @@ QString CFormArchive::formName() const
 
 void CFormArchive::buildActionsAndMenus()
 {
+    // The window's actions, in the order of their one array.
+    static const SActionRow kActions[] = {
+        {"actionSortByCodes", QT_TRANSLATE_NOOP("Actions", "Sort by code"), &CFormArchive::actionSortByCodes, true, true,
+         static_cast<void (CFormArchive::*)()>(&CFormArchive::slotActionSortByCodes)},
+        {"actionSortByNames", QT_TRANSLATE_NOOP("Actions", "Sort by name"), &CFormArchive::actionSortByNames, true, false,
+         static_cast<void (CFormArchive::*)()>(&CFormArchive::slotActionSortByNames)},
+        {"actionShowAllWorks", QT_TRANSLATE_NOOP("Actions", "Show all works"), &CFormArchive::actionShowAllWorks, true, false,
+         &CFormArchive::slotActionShowAllWorks},
+        {"actionLoadArchiveReg", QT_TRANSLATE_NOOP("Actions", "Archive"), &CFormArchive::actionLoadArchiveReg, false, false,
+         &CFormArchive::slotActionLoadArchiveReg},
+        {"actionLoadArc", QT_TRANSLATE_NOOP("Actions", "Load archive from device"), &CFormArchive::actionLoadArc, false, false,
+         &CFormArchive::slotActionLoadArc},
+        {"actionLoadVideoReg", QT_TRANSLATE_NOOP("Actions", "Video"), &CFormArchive::actionLoadVideoReg, false, false,
+         &CFormArchive::slotActionLoadVideoReg},
+        {"actionLoadDirectoryReg", QT_TRANSLATE_NOOP("Actions", "Directory"), &CFormArchive::actionLoadDirectoryReg, false, false,
+         &CFormArchive::slotActionLoadDirectoryReg},
+        {"actionDeleteDate", QT_TRANSLATE_NOOP("Actions", "Delete"), &CFormArchive::actionDeleteDate, false, false,
+         &CFormArchive::slotActionDeleteDate},
+        {"actionDeleteBrigade", QT_TRANSLATE_NOOP("Actions", "Delete"), &CFormArchive::actionDeleteBrigade, false, false,
+         &CFormArchive::slotActionDeleteBrigade},
+        {"actionExport", QT_TRANSLATE_NOOP("Actions", "In file"), &CFormArchive::actionExport, false, false,
+         &CFormArchive::slotActionExport},
+        {"actionExportBrigade", QT_TRANSLATE_NOOP("Actions", "Export (brigade)"), &CFormArchive::actionExportBrigade, false, false,
+         &CFormArchive::slotActionExportBrigade},
+        {"actionExportOnServer", QT_TRANSLATE_NOOP("Actions", "On server"), &CFormArchive::actionExportOnServer, false, false,
+         &CFormArchive::slotActionExportOnServer},
+        {"actionLoadOxt3", QT_TRANSLATE_NOOP("Actions", "Load archive OXT 3.0"), &CFormArchive::actionLoadOxt3, false, false,
+         &CFormArchive::slotActionLoadOxt3},
+        {"actionAnalysis", QT_TRANSLATE_NOOP("Actions", "Analysis of productivity"), &CFormArchive::actionAnalysis, false, false,
+         &CFormArchive::slotActionAnalysis},
+        {"actionEventSearch", QT_TRANSLATE_NOOP("Actions", "Event search"), &CFormArchive::actionEventSearch, false, false,
+         &CFormArchive::slotActionEventSearch},
+        {"actionChangeCodes", QT_TRANSLATE_NOOP("Actions", "Change codes"), &CFormArchive::actionChangeCodes, false, false,
+         &CFormArchive::slotActionChangeCodes},
+        {"actionReloadData", QT_TRANSLATE_NOOP("Actions", "Reload data"), &CFormArchive::actionReloadData, false, false,
+         &CFormArchive::slotActionReloadData},
+    };
     for (const SActionRow &row : kActions) {
         auto *action = new QAction(QCoreApplication::translate("Actions", row.text), this);
+        action->setObjectName(QLatin1String(row.name));
         if (row.checkable) {
             action->setCheckable(true);
             action->setChecked(row.checked);
@@ -269,13 +262,16 @@ void CFormArchive::buildActionsAndMenus()
     }
 
     codesTreeMenu = new QMenu(ui->treeViewInfo);
+    codesTreeMenu->setObjectName(QStringLiteral("codesTreeMenu"));
     codesTreeMenu->addAction(actionSortByCodes);
     codesTreeMenu->addAction(actionSortByNames);
     codesTreeMenu->addSeparator();
     codesTreeMenu->addAction(actionShowAllWorks);
     codesTreeMenu->addSeparator();
     loadDataMenu = codesTreeMenu->addMenu(QObject::tr("Load data", "FormArchive"));
+    loadDataMenu->setObjectName(QStringLiteral("loadDataMenu"));
     exportMenu = codesTreeMenu->addMenu(QObject::tr("Export", "FormArchive"));
+    exportMenu->setObjectName(QStringLiteral("exportMenu"));
     codesTreeMenu->addAction(actionChangeCodes);
     codesTreeMenu->addAction(actionReloadData);
     codesTreeMenu->addAction(actionEventSearch);
@@ -290,11 +286,13 @@ void CFormArchive::buildActionsAndMenus()
     loadDataMenu->addAction(actionLoadArc);
     loadDataMenu->addAction(actionLoadOxt3);
     loadFromRegistratorMenu = loadDataMenu->addMenu(QObject::tr("Load data from the registrator", "FormArchive"));
+    loadFromRegistratorMenu->setObjectName(QStringLiteral("loadFromRegistratorMenu"));
     loadFromRegistratorMenu->addAction(actionLoadArchiveReg);
     loadFromRegistratorMenu->addAction(actionLoadVideoReg);
     loadFromRegistratorMenu->addAction(actionLoadDirectoryReg);
 
     analysisMenu = new QMenu(ui->treeViewAnalysis);
+    analysisMenu->setObjectName(QStringLiteral("analysisMenu"));
     analysisMenu->addAction(actionAnalysis);
 }
 
@@ -512,9 +510,9 @@ void CFormArchive::keyPressEvent(QKeyEvent *event)
 void CFormArchive::closeEvent(QCloseEvent *event)
 {
     archiveDisplay->leavePlayerFullScreen();
-    if (treeMinimized)
+    if (codesTree.isMinimized())
         slotTreeMinimizedModeChanged();
-    const QList<CChannelsChart *> chartsCopy = charts;
+    const QList<CChannelsChart *> chartsCopy = chartGrid.charts();
     for (CChannelsChart *chart : chartsCopy) {
         if (chart && chart->isFullScreenMode()) {
             chart->setFullScreenMode(false);

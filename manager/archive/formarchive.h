@@ -64,6 +64,8 @@ class CTreeComboBox;
 class ManagerSettingsArchive;
 struct SChannelCurveData;
 struct SCodesStoreDay;
+struct SCodesTreeRefreshParts;
+struct SCodesTreeWalkParts;
 struct SDialogArchiveUi;
 
 // One line of the debug trace a request leaves on its way to the charts:
@@ -97,71 +99,14 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     QString formName() const override;
 
-    // The window's parts, each with one job; the slots hand their work to them.
-    CArchiveWindowChoice *intervalChoice = nullptr;
-    CArchiveWindowCodesTree codesTree{*this};
-    CArchiveWindowGrid chartGrid{*this};
-    CArchiveWindowDisplay *archiveDisplay = nullptr;
-    CArchiveWindowExport exporter{*this};
-
-    // Members, in the order the window's parts rely on.
-    TCodesStore codesStore;
-    SDialogArchiveUi *ui = nullptr;
-    QStandardItemModel *eventsModel = nullptr;
-    SArchiveChannelsRequest channelsRequest;
-    bool customIntervalApplied = false;
-    QStandardItemModel *codesModel = nullptr;
-    CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
-    QItemSelectionModel *codesSelectionModel = nullptr;
-    QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> codesInfos;
-    QList<CChannelsChart *> charts;
-    QMenu *codesTreeMenu = nullptr;
-    QMenu *loadDataMenu = nullptr;
-    QMenu *loadFromRegistratorMenu = nullptr;
-    QMenu *analysisMenu = nullptr;
-    QMenu *exportMenu = nullptr;
-    bool sortActionsUpdating = false;
-    bool selectionUpdating = false;
-    bool treeMinimized = false;
-    QList<int> savedTreeSplitterSizes;
-
-    // The 17 actions, made in one loop in this order.
-    QAction *actionSortByCodes = nullptr;
-    QAction *actionSortByNames = nullptr;
-    QAction *actionShowAllWorks = nullptr;
-    QAction *actionLoadArchiveReg = nullptr;
-    QAction *actionLoadArc = nullptr;
-    QAction *actionLoadVideoReg = nullptr;
-    QAction *actionLoadDirectoryReg = nullptr;
-    QAction *actionDeleteDate = nullptr;
-    QAction *actionDeleteBrigade = nullptr;
-    QAction *actionExport = nullptr;
-    QAction *actionExportBrigade = nullptr;
-    QAction *actionExportOnServer = nullptr;
-    QAction *actionLoadOxt3 = nullptr;
-    QAction *actionAnalysis = nullptr;
-    QAction *actionEventSearch = nullptr;
-    QAction *actionChangeCodes = nullptr;
-    QAction *actionReloadData = nullptr;
-
-    QTimer *codesTreeTimer = nullptr;
-    QTimer *chartChannelsTimer = nullptr;
-    bool settingsLoading = false;
-    CTableSizeSelector *tableSizeSelector = nullptr;
-    QSplitter *gridSplitter = nullptr;
-    QList<QSplitter *> rowSplitters;
-    bool shiftWindowRequest = false;
-    QVariant anchorGroupKeyParts;
-    QVariant anchorDeviceGuid;
-    QList<QDate> selectedDates;
-    QUuid selectedDeviceGuid;
-    // Guarded: a nested event loop (a dialog's exec) may see the grid rebuilt.
-    QPointer<ManagerSettingsArchive> settingsDialog;
-    QPointer<CChannelsChart> settingsChart;
-    QList<QGroupBox *> chartCells;
-    CAnalysisProductivity *analysisDialog = nullptr;
-    QPointer<CManagerPrintDialog> printDialog;
-    OXTCore::COXTDBKVT80ArchiveChannelsInfo *shownChannelsInfo = nullptr;
+    // The window's parts, each with one job, for what is driven through a
+    // part's own interface rather than the window's widgets.
+    CArchiveWindowChoice &choice() const { return *intervalChoice; }
+    CArchiveWindowCodesTree &codes() { return codesTree; }
+    const CArchiveWindowCodesTree &codes() const { return codesTree; }
+    CArchiveWindowGrid &grid() { return chartGrid; }
+    const CArchiveWindowGrid &grid() const { return chartGrid; }
+    CArchiveWindowDisplay &display() const { return *archiveDisplay; }
 
 signals:
     void signalLoadArc();
@@ -285,9 +230,53 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The window's parts, each with one job; the slots hand their work to them.
+    CArchiveWindowChoice *intervalChoice = nullptr;
+    CArchiveWindowCodesTree codesTree{*this};
+    CArchiveWindowGrid chartGrid{*this};
+    CArchiveWindowDisplay *archiveDisplay = nullptr;
+    CArchiveWindowExport exporter{*this};
+
+    // The window's own state.
+    SDialogArchiveUi *ui = nullptr;
+    QStandardItemModel *eventsModel = nullptr;
+    QStandardItemModel *codesModel = nullptr;
+    CArhiveCodesSortFilterProxyModel *codesProxyModel = nullptr;
+    QItemSelectionModel *codesSelectionModel = nullptr;
+    QMenu *codesTreeMenu = nullptr;
+    QMenu *loadDataMenu = nullptr;
+    QMenu *loadFromRegistratorMenu = nullptr;
+    QMenu *analysisMenu = nullptr;
+    QMenu *exportMenu = nullptr;
+    bool sortActionsUpdating = false;
+
+    // The 17 actions, made in one loop in this order.
+    QAction *actionSortByCodes = nullptr;
+    QAction *actionSortByNames = nullptr;
+    QAction *actionShowAllWorks = nullptr;
+    QAction *actionLoadArchiveReg = nullptr;
+    QAction *actionLoadArc = nullptr;
+    QAction *actionLoadVideoReg = nullptr;
+    QAction *actionLoadDirectoryReg = nullptr;
+    QAction *actionDeleteDate = nullptr;
+    QAction *actionDeleteBrigade = nullptr;
+    QAction *actionExport = nullptr;
+    QAction *actionExportBrigade = nullptr;
+    QAction *actionExportOnServer = nullptr;
+    QAction *actionLoadOxt3 = nullptr;
+    QAction *actionAnalysis = nullptr;
+    QAction *actionEventSearch = nullptr;
+    QAction *actionChangeCodes = nullptr;
+    QAction *actionReloadData = nullptr;
+
+    QTimer *codesTreeTimer = nullptr;
+    QTimer *chartChannelsTimer = nullptr;
+    QVariant anchorGroupKeyParts;
+    QVariant anchorDeviceGuid;
+    CAnalysisProductivity *analysisDialog = nullptr;
+
     // What the choice asks of the window.
     QString choiceSettingsPath() const override;
-    bool isLoadingSettings() const override;
     const SArchiveChannelsRequest &shownChannelsRequest() const override;
     bool shiftMovesShownDays() const override;
     bool archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const override;
@@ -301,15 +290,12 @@ private:
     QUuid shownConnectionGuid() const override;
     void chosenShiftHours(int &startHour, int &durationHours) const override;
     void showNewDays(const SArchiveChannelsRequest &request) override;
-    void setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates) override;
-    OXTCore::COXTDBKVT80ArchiveChannelsInfo *keptChannelsInfo() const override;
     void keepCodesSelection() override;
     const SCodesStoreDay *storedDay(QStandardItem *dateItem) const override;
 
     CTreeComboBox *subdivisionCombo = nullptr;
 
     // What the chart grid reads and lays out of the window's state.
-    SArchiveGridCells gridCells() override;
     SArchiveWindowMarkers windowMarkers() const override;
     bool shiftWindowShown() const override;
     bool warningsForced() const override;
@@ -319,17 +305,20 @@ private:
                           const QString &well) override;
 
     // What the codes tree asks of the window.
-    TCodesStore &storedCodes() override;
-    TArchiveCodesInfos &keptCodesInfos() override;
     QUuid chosenConnectionGuid() const override;
     void chosenDateInterval(QDate &from, QDate &to) const override;
     void waitForCodes() override;
-    void holdSelectionSlot(bool held) override;
     void codesSelectionRestored() override;
     void showEntryHeader(const QString &date, const QString &brigade, const QString &work, const QString &field,
                          const QString &cluster, const QString &well) override;
 
     int chartIndexOfSender() const;
+
+    // The directory upkeep: the chosen connection, and what the codes tree's
+    // walks and refreshes work on.
+    bool isCurrentConnection(const QUuid &connectionGuid) const;
+    SCodesTreeWalkParts codesTreeWalkParts();
+    SCodesTreeRefreshParts codesTreeRefreshParts();
 
     void buildActionsAndMenus();
     void buildTableModels();

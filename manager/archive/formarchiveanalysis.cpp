@@ -23,7 +23,7 @@ void CFormArchive::slotActionAnalysis()
         return;
     archiveDisplay->setProductivityWeight(dialog.weight);
     archiveDisplay->setProductivityDuration(dialog.duration);
-    archiveDisplay->buildArchiveDisplay(shownChannelsInfo, true, false, {0});
+    archiveDisplay->buildArchiveDisplay(archiveDisplay->keptChannelsInfo(), true, false, {0});
 }
 
 void CFormArchive::slotTreeViewAnalysisContextMenuRequested(const QPoint &pos)

@@ -50,7 +50,7 @@ void CFormArchive::repaintChartHeader()
 
 void CFormArchive::restoreMinimizedTree()
 {
-    if (treeMinimized)
+    if (codesTree.isMinimized())
         slotTreeMinimizedModeChanged();
 }
 
@@ -66,20 +66,9 @@ void CFormArchive::chosenShiftHours(int &startHour, int &durationHours) const
 
 void CFormArchive::showNewDays(const SArchiveChannelsRequest &request)
 {
-    shiftWindowRequest = true;
+    archiveDisplay->setShiftWindowShown(true);
     intervalChoice->saveChartsDisplayState();
-    channelsRequest = request;
-}
-
-void CFormArchive::setShownDevice(const QUuid &deviceGuid, const QList<QDate> &dates)
-{
-    selectedDeviceGuid = deviceGuid;
-    selectedDates = dates;
-}
-
-OXTCore::COXTDBKVT80ArchiveChannelsInfo *CFormArchive::keptChannelsInfo() const
-{
-    return shownChannelsInfo;
+    archiveDisplay->shownRequest() = request;
 }
 
 void CFormArchive::keepCodesSelection()
@@ -90,7 +79,7 @@ void CFormArchive::keepCodesSelection()
 const SCodesStoreDay *CFormArchive::storedDay(QStandardItem *dateItem) const
 {
     const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(dateItem);
-    const QMap<QDate, SCodesStoreDay *> *storeDays = codesStore.value(key.groupKey, nullptr);
+    const QMap<QDate, SCodesStoreDay *> *storeDays = codesTree.store().value(key.groupKey, nullptr);
     return storeDays ? storeDays->value(key.date, nullptr) : nullptr;
 }
 

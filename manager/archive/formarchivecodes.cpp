@@ -39,19 +39,19 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
             if (!info)
                 continue;
             answered.insert(info->deviceGuid());
-            const COXTDBKVT80ArchiveCodesInfo *kept = codesInfos.value(info->deviceGuid(), nullptr);
+            const COXTDBKVT80ArchiveCodesInfo *kept = codesTree.codesInfos().value(info->deviceGuid(), nullptr);
             if (!kept || !info->isEqual(kept)) {
                 changed = true;
                 break;
             }
         }
-        if (!changed && answered.size() != codesInfos.size())
+        if (!changed && answered.size() != codesTree.codesInfos().size())
             changed = true;
         if (!changed)
             return;
         traceBuildStage("0.75");
-        qDeleteAll(codesInfos);
-        codesInfos.clear();
+        qDeleteAll(codesTree.codesInfos());
+        codesTree.codesInfos().clear();
         codesTree.keepCodesInfos(archiveCodesInfos);
         codesTree.buildCodesTree(true);
         return;
@@ -82,16 +82,6 @@ void CFormArchive::slotUpdateCodesTreeTimerTimeout()
     codesTree.requestArchiveCodes(true);
 }
 
-TCodesStore &CFormArchive::storedCodes()
-{
-    return codesStore;
-}
-
-TArchiveCodesInfos &CFormArchive::keptCodesInfos()
-{
-    return codesInfos;
-}
-
 QUuid CFormArchive::chosenConnectionGuid() const
 {
     return intervalChoice->currentConnectionGuid();
@@ -107,11 +97,6 @@ void CFormArchive::waitForCodes()
     setWaitText(QObject::tr("Please, wait.\nNecessary information is collecting...", "FormArchive"));
     setWaitTimeoutText(QObject::tr("Wait timeout is expired.\nNecessary information isn't collected.", "FormArchive"));
     startWait();
-}
-
-void CFormArchive::holdSelectionSlot(bool held)
-{
-    selectionUpdating = held;
 }
 
 void CFormArchive::codesSelectionRestored()

@@ -97,15 +97,16 @@ void CFormArchive::slotActionShowAllWorks()
 
 void CFormArchive::slotTreeMinimizedModeChanged()
 {
-    treeMinimized = !treeMinimized;
+    codesTree.setMinimized(!codesTree.isMinimized());
     QSplitter *tree = ui->splitterCodesTreeAndChart;
     QSplitter *charts = ui->splitterChartAndEvents;
-    if (treeMinimized) {
-        savedTreeSplitterSizes = tree->sizes();
-        if (savedTreeSplitterSizes.size() > 1) {
+    if (codesTree.isMinimized()) {
+        QList<int> sizes = tree->sizes();
+        if (sizes.size() > 1) {
             const QScreen *screen = QGuiApplication::primaryScreen();
-            savedTreeSplitterSizes[1] += (screen ? screen->geometry().width() : width()) - width();
+            sizes[1] += (screen ? screen->geometry().width() : width()) - width();
         }
+        codesTree.setSavedSplitterSizes(sizes);
         ui->verticalLayout_3->removeWidget(tree);
         tree->hide();
         charts->setAutoFillBackground(true);
@@ -117,7 +118,7 @@ void CFormArchive::slotTreeMinimizedModeChanged()
     } else {
         ui->verticalLayout_3->removeWidget(charts);
         tree->addWidget(charts);
-        tree->setSizes(savedTreeSplitterSizes);
+        tree->setSizes(codesTree.savedSplitterSizes());
         ui->verticalLayout_3->addWidget(tree);
         tree->show();
         ui->pushButtonMinimizeTree->setToolTip(QObject::tr("Minimize codes tree", "FormArchive"));

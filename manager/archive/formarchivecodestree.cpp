@@ -51,7 +51,7 @@ void CFormArchive::slotTypeOfInformationComboCurrentIndexChanged(int)
     actionExportBrigade->setText(codesTree.currentTypeOfInformation() == 6
                                      ? QCoreApplication::translate("Actions", "Export (device)")
                                      : QCoreApplication::translate("Actions", "Export (brigade)"));
-    if (settingsLoading)
+    if (intervalChoice->isLoadingSettings())
         return;
     codesModel->clear();
     codesModel->setColumnCount(1);

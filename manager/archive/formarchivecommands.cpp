@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "archive/codesstore.h"
+#include "archive/codestreewalk.h"
 #include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
@@ -83,11 +84,11 @@ QString itemTitle(const QStandardItem *item)
     return parts.size() > 1 ? parts.at(0) + QStringLiteral(" [") + parts.at(1) + QStringLiteral("]") : parts.first();
 }
 
-QList<QStandardItem *> selectedItems(const CFormArchive &window)
+QList<QStandardItem *> selectedItems(const SCodesTreeWalkParts &tree)
 {
     QList<QStandardItem *> items;
-    for (const QModelIndex &index : window.codesSelectionModel->selectedIndexes()) {
-        if (QStandardItem *item = window.codesModel->itemFromIndex(window.codesProxyModel->mapToSource(index)))
+    for (const QModelIndex &index : tree.selection->selectedIndexes()) {
+        if (QStandardItem *item = tree.model->itemFromIndex(tree.proxy->mapToSource(index)))
             items << item;
     }
     return items;
@@ -109,10 +110,10 @@ QList<QUuid> devicesOfDayItem(const QStandardItem *day)
 }
 
 // Every (device, day) of a code item, from the store, days ascending.
-QList<QPair<QUuid, QDate>> pairsOfGroup(CFormArchive &window, QStandardItem *group)
+QList<QPair<QUuid, QDate>> pairsOfGroup(const SCodesTreeWalkParts &tree, QStandardItem *group)
 {
     QList<QPair<QUuid, QDate>> pairs;
-    const QMap<QDate, SCodesStoreDay *> *days = window.codesStore.value(window.codesTree.keyOfCodesTreeItem(group).groupKey, nullptr);
+    const QMap<QDate, SCodesStoreDay *> *days = tree.store.value(tree.tree.keyOfCodesTreeItem(group).groupKey, nullptr);
     if (!days)
         return pairs;
     for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
@@ -137,15 +138,15 @@ struct SSelectionDays
     bool isEmpty() const { return days.isEmpty() || devices.isEmpty(); }
 };
 
-SSelectionDays collectSelectionDays(CFormArchive &window)
+SSelectionDays collectSelectionDays(const SCodesTreeWalkParts &tree, const TMapKVT80CodeTypeString &shownCodes)
 {
     SSelectionDays selection;
-    const QList<QStandardItem *> items = selectedItems(window);
+    const QList<QStandardItem *> items = selectedItems(tree);
     if (items.isEmpty())
         return selection;
     QStandardItem *first = items.first();
     if (!first->parent()) {
-        for (const auto &pair : pairsOfGroup(window, first)) {
+        for (const auto &pair : pairsOfGroup(tree, first)) {
             selection.devices.insert(pair.first);
             selection.days.insert(pair.second);
         }
@@ -168,7 +169,7 @@ SSelectionDays collectSelectionDays(CFormArchive &window)
             selection.days.insert(date);
             selection.devices.insert(device);
         }
-        selection.codes = window.channelsRequest.codes;
+        selection.codes = shownCodes;
     }
     return selection;
 }
@@ -311,7 +312,7 @@ void CFormArchive::slotActionDeleteDate()
     if (!confirm(this, QObject::tr("Do you really want to delete data?", "FormArchive")))
         return;
     CClientConnection *connection = connectionWithMirror(intervalChoice->currentConnectionGuid());
-    const QList<QStandardItem *> items = selectedItems(*this);
+    const QList<QStandardItem *> items = selectedItems(codesTreeWalkParts());
     if (!connection || items.isEmpty())
         return;
     QStandardItem *day = items.first();
@@ -336,13 +337,13 @@ void CFormArchive::slotActionDeleteBrigade()
     if (!connectionWithMirror(intervalChoice->currentConnectionGuid()))
         return;
     QList<CArchiveDeleteRun::SItem> items;
-    for (QStandardItem *group : selectedItems(*this)) {
+    for (QStandardItem *group : selectedItems(codesTreeWalkParts())) {
         if (group->parent())
             continue;
         CArchiveDeleteRun::SItem item;
         item.title = itemTitle(group);
         item.brigadeCode = group->data(kCodesRole).value<TMapKVT80CodeTypeString>().value(OXTCore::KVT80CodeBrigade);
-        item.pairs = pairsOfGroup(*this, group);
+        item.pairs = pairsOfGroup(codesTreeWalkParts(), group);
         if (!item.pairs.isEmpty())
             items << item;
     }
@@ -354,7 +355,7 @@ void CFormArchive::slotActionDeleteBrigade()
 
 void CFormArchive::slotActionReloadData()
 {
-    const SSelectionDays selection = collectSelectionDays(*this);
+    const SSelectionDays selection = collectSelectionDays(codesTreeWalkParts(), archiveDisplay->shownRequest().codes);
     if (selection.isEmpty())
         return;
     CClientConnection *connection = connectedConnection(intervalChoice->currentConnectionGuid());
@@ -376,7 +377,7 @@ void CFormArchive::slotActionReloadData()
 
 void CFormArchive::slotActionChangeCodes()
 {
-    const SSelectionDays selection = collectSelectionDays(*this);
+    const SSelectionDays selection = collectSelectionDays(codesTreeWalkParts(), archiveDisplay->shownRequest().codes);
     if (selection.isEmpty())
         return;
     TMapKVT80CodeTypeString result;
@@ -396,7 +397,7 @@ void CFormArchive::slotActionChangeCodes()
         return;
     QList<QDate> days = selection.days.values();
     std::sort(days.begin(), days.end());
-    for (auto info = codesInfos.cbegin(); info != codesInfos.cend(); ++info) {
+    for (auto info = codesTree.codesInfos().cbegin(); info != codesTree.codesInfos().cend(); ++info) {
         if (!info.value() || !selection.devices.contains(info.key()))
             continue;
         for (const QDate &day : qAsConst(days)) {
@@ -416,7 +417,7 @@ void CFormArchive::slotActionChangeCodes()
 
 void CFormArchive::slotActionEventSearch()
 {
-    CFormEventSearch dialog(selectedDeviceGuid, intervalChoice->currentConnectionGuid(), this);
+    CFormEventSearch dialog(archiveDisplay->shownDeviceGuid(), intervalChoice->currentConnectionGuid(), this);
     dialog.exec();
 }
 

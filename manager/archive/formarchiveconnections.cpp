@@ -53,7 +53,7 @@ void CFormArchive::slotServerConnectionComboCurrentIndexChanged(int)
 {
     intervalChoice->refillSubdivisionComboQuietly();
     slotSubdivisionComboCurrentIndexChanged(intervalChoice->subdivisionIndex());
-    settingsLoading = true;
+    intervalChoice->setLoadingSettings(true);
     slotLoadSettings();
 }
 
@@ -93,7 +93,7 @@ void CFormArchive::slotConnectionSystemInitialized(const QUuid &)
     if (combo->count() == 1) {
         intervalChoice->refillSubdivisionComboQuietly();
         slotSubdivisionComboCurrentIndexChanged(intervalChoice->subdivisionIndex());
-        settingsLoading = true;
+        intervalChoice->setLoadingSettings(true);
         slotLoadSettings();
     }
     connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CFormArchive::slotServerConnectionComboCurrentIndexChanged);

@@ -34,7 +34,7 @@ QString fileNamePart(const QString &text)
 void CFormArchive::slotClickedExcel()
 {
     const int index = chartIndexOfSender();
-    if (index < 0 || index >= chartCells.size() || !chartCells.at(index))
+    if (index < 0 || index >= chartGrid.cells().size() || !chartGrid.cells().at(index))
         return;
 
     QString suggested = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/')
@@ -47,7 +47,7 @@ void CFormArchive::slotClickedExcel()
     chartGrid.releaseCellOfDialog();
     // The curves are read after the dialog: an answer may have rebuilt the
     // grid meanwhile, and then the cell shows the new data.
-    CChannelsChart *chart = charts.value(index, nullptr);
+    CChannelsChart *chart = chartGrid.charts().value(index, nullptr);
     if (path.isEmpty() || !chart)
         return;
     const QList<SChannelCurveData *> curves = chart->visibleCurvesData();

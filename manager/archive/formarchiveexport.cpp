@@ -232,12 +232,12 @@ void CArchiveExportRun::finish(EEnd end)
 
 void CFormArchive::slotActionExport()
 {
-    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice->currentConnectionGuid(), 0, shownChannelsInfo, false);
+    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice->currentConnectionGuid(), 0, archiveDisplay->keptChannelsInfo(), false);
 }
 
 void CFormArchive::slotActionExportOnServer()
 {
-    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice->currentConnectionGuid(), 0, shownChannelsInfo, true);
+    slotConnectionGettedKvt80ArchiveChannelsInfoForExport(intervalChoice->currentConnectionGuid(), 0, archiveDisplay->keptChannelsInfo(), true);
 }
 
 void CFormArchive::slotActionExportBrigade()
@@ -247,11 +247,11 @@ void CFormArchive::slotActionExportBrigade()
         return;
     const uint requestId = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
     QStringList days;
-    for (const QDate &date : qAsConst(selectedDates))
+    for (const QDate &date : archiveDisplay->shownDates())
         days << date.toString(QStringLiteral("yyyy-MM-dd"));
     exportState(this)->brigadeRequestId = requestId;
     QScopedPointer<OXTCore::COXTMessage> message(
-        OXTCore::createGetArchiveChannelsForExportMessage(requestId, selectedDeviceGuid, days));
+        OXTCore::createGetArchiveChannelsForExportMessage(requestId, archiveDisplay->shownDeviceGuid(), days));
     connection->sendMessage(message.data());
 }
 
@@ -260,7 +260,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfoForExport(
     bool forServer)
 {
     CArchiveExportState *state = exportState(this);
-    const bool shown = archiveChannelsInfo && archiveChannelsInfo == shownChannelsInfo;
+    const bool shown = archiveChannelsInfo && archiveChannelsInfo == archiveDisplay->keptChannelsInfo();
     // An answer to another receiver's request is not this window's; one
     // export at a time.
     if (!archiveChannelsInfo || state->run || (!shown && clientDbRequestId != state->brigadeRequestId) ||

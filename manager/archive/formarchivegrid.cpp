@@ -13,11 +13,6 @@
 
 namespace OXTGui {
 
-SArchiveGridCells CFormArchive::gridCells()
-{
-    return {charts, chartCells, rowSplitters, tableSizeSelector};
-}
-
 SArchiveWindowMarkers CFormArchive::windowMarkers() const
 {
     const SArchiveDisplayMarkers &m = archiveDisplay->markers();
@@ -27,12 +22,12 @@ SArchiveWindowMarkers CFormArchive::windowMarkers() const
 
 const SArchiveChannelsRequest &CFormArchive::shownChannelsRequest() const
 {
-    return channelsRequest;
+    return archiveDisplay->shownRequest();
 }
 
 bool CFormArchive::shiftWindowShown() const
 {
-    return shiftWindowRequest;
+    return archiveDisplay->shiftWindowShown();
 }
 
 bool CFormArchive::warningsForced() const
@@ -42,7 +37,7 @@ bool CFormArchive::warningsForced() const
 
 bool CFormArchive::codesTreeMinimized() const
 {
-    return treeMinimized;
+    return codesTree.isMinimized();
 }
 
 int CFormArchive::typeOfInformation() const
@@ -69,12 +64,12 @@ void CFormArchive::slotHorizontalSplitterMoved(int, int)
 
 void CFormArchive::slotChartChangedCurrentPickerPosition(const QDateTime &dateTime)
 {
-    spreadPickerPosition(charts, qobject_cast<CChannelsChart *>(sender()), dateTime);
+    spreadPickerPosition(chartGrid.charts(), qobject_cast<CChannelsChart *>(sender()), dateTime);
 }
 
 void CFormArchive::slotChartChangedCurrentPickerActivity(bool active)
 {
-    spreadPickerActivity(charts, qobject_cast<CChannelsChart *>(sender()), active);
+    spreadPickerActivity(chartGrid.charts(), qobject_cast<CChannelsChart *>(sender()), active);
 }
 
 void CFormArchive::slotChartFullScreenModeChanged(bool fullScreenMode)
@@ -94,43 +89,22 @@ int CFormArchive::chartIndexOfSender() const
 
 void CFormArchive::slotClickedSettings()
 {
-    const int index = chartIndexOfSender();
-    if (index < 0 || index >= charts.size() || !charts.at(index))
-        return;
-    settingsChart = charts.at(index);
-    // Only the last dialog is kept.
-    delete settingsDialog.data();
-    settingsDialog = createChartSettingsDialog(this, settingsChart);
-    connect(settingsDialog.data(), &ManagerSettingsArchive::signalSettingsChannelChart, this,
-            &CFormArchive::slotSettingsChannelChart);
-    chartGrid.holdCellForDialog(index);
-    settingsDialog->exec();
-    chartGrid.releaseCellOfDialog();
+    chartGrid.runSettingsDialog(chartIndexOfSender());
 }
 
 void CFormArchive::slotSettingsChannelChart(const QList<bool> &listChannelsVisible,
                                             const OXTGui::TMapChartSettings &chartSettings, bool applyToAll)
 {
-    applyChartSettings(charts, settingsChart, listChannelsVisible, chartSettings, applyToAll);
+    chartGrid.applyDialogSettings(listChannelsVisible, chartSettings, applyToAll);
 }
 
 void CFormArchive::slotClickedPrint()
 {
     const int index = chartIndexOfSender();
-    CChannelsChart *chart = index >= 0 ? charts.value(index, nullptr) : nullptr;
-    if (!chart)
+    if (index < 0 || !chartGrid.charts().value(index, nullptr))
         return;
-    archiveDisplay->setReportDates(channelsRequest.dates);
-    chartGrid.holdCellForDialog(index);
-    printDialog = new CManagerPrintDialog(this, chart, archiveDisplay->printReport());
-    printDialog->setModal(true);
-    printDialog->exec();
-    if (printDialog) {
-        printDialog->close();
-        delete printDialog.data();
-    }
-    printDialog = nullptr;
-    chartGrid.releaseCellOfDialog();
+    archiveDisplay->setReportDates(archiveDisplay->shownRequest().dates);
+    chartGrid.runPrintDialog(index, archiveDisplay->printReport());
 }
 
 void CFormArchive::slotPrint(QPrinter *)

@@ -64,39 +64,39 @@ void getStandardIntervalDates(uint index, const QDate &today, QDate &from, QDate
 
 void CFormArchive::slotDateEditDateIntervalFromDateChanged(const QDate &date)
 {
-    customIntervalApplied = false;
+    intervalChoice->setCustomIntervalApplied(false);
     if (date > ui->dateEditDateIntervalTo->date())
         ui->dateEditDateIntervalTo->setDate(date);
 }
 
 void CFormArchive::slotDateEditDateIntervalToDateChanged(const QDate &date)
 {
-    customIntervalApplied = false;
+    intervalChoice->setCustomIntervalApplied(false);
     if (date < ui->dateEditDateIntervalFrom->date())
         ui->dateEditDateIntervalFrom->setDate(date);
 }
 
 void CFormArchive::slotDateIntervalStandardComboCurrentIndexChanged(int)
 {
-    if (!settingsLoading)
+    if (!intervalChoice->isLoadingSettings())
         slotFinished();
     ui->radioButtonDateIntevalCustom->setChecked(false);
     ui->radioButtonDateIntervalStandard->setChecked(true);
-    if (!settingsLoading)
+    if (!intervalChoice->isLoadingSettings())
         codesTree.requestArchiveCodes(false);
 }
 
 void CFormArchive::slotRadioButtonDataIntervalStandardToggled(bool checked)
 {
-    if (checked && !settingsLoading)
+    if (checked && !intervalChoice->isLoadingSettings())
         codesTree.requestArchiveCodes(false);
 }
 
 void CFormArchive::slotRadioButtonDataIntervalCustomToggled(bool checked)
 {
-    if (!settingsLoading)
+    if (!intervalChoice->isLoadingSettings())
         slotFinished();
-    if (checked && !settingsLoading)
+    if (checked && !intervalChoice->isLoadingSettings())
         codesTree.requestArchiveCodes(false);
 }
 
@@ -105,14 +105,14 @@ void CFormArchive::slotEditDateIntervalOK()
     slotFinished();
     ui->radioButtonDateIntevalCustom->setChecked(true);
     ui->radioButtonDateIntervalStandard->setChecked(false);
-    if (customIntervalApplied)
+    if (intervalChoice->isCustomIntervalApplied())
         return;
     if (ui->dateEditDateIntervalFrom->date() > ui->dateEditDateIntervalTo->date()) {
-        customIntervalApplied = true;
+        intervalChoice->setCustomIntervalApplied(true);
         ui->dateEditDateIntervalFrom->setDate(ui->dateEditDateIntervalTo->date());
     }
-    customIntervalApplied = true;
-    if (!settingsLoading)
+    intervalChoice->setCustomIntervalApplied(true);
+    if (!intervalChoice->isLoadingSettings())
         codesTree.requestArchiveCodes(false);
 }
 
@@ -133,34 +133,29 @@ QString CFormArchive::choiceSettingsPath() const
     return settingsPath();
 }
 
-bool CFormArchive::isLoadingSettings() const
-{
-    return settingsLoading;
-}
-
 bool CFormArchive::shiftMovesShownDays() const
 {
-    return shiftWindowRequest && !charts.isEmpty();
+    return archiveDisplay->shiftWindowShown() && !chartGrid.charts().isEmpty();
 }
 
 bool CFormArchive::archiveHasDataOn(const QUuid &deviceGuid, const QDate &date) const
 {
-    OXTCore::COXTDBKVT80ArchiveCodesInfo *info = codesInfos.value(deviceGuid, nullptr);
+    OXTCore::COXTDBKVT80ArchiveCodesInfo *info = codesTree.codesInfos().value(deviceGuid, nullptr);
     return info && info->getDateItem(date);
 }
 
 void CFormArchive::showShiftedDays(const SArchiveChannelsRequest &request, bool ask)
 {
-    channelsRequest = request;
+    archiveDisplay->shownRequest() = request;
     if (ask)
         archiveDisplay->requestArchiveChannels(false);
     else
-        archiveDisplay->buildArchiveDisplay(shownChannelsInfo, false, false, {0});
+        archiveDisplay->buildArchiveDisplay(archiveDisplay->keptChannelsInfo(), false, false, {0});
 }
 
 SArchiveChartsLayout CFormArchive::chartsLayout() const
 {
-    return {charts, tableSizeSelector, gridSplitter, rowSplitters};
+    return {chartGrid.charts(), chartGrid.sizeSelector(), chartGrid.gridSplitter(), chartGrid.rowSplitters()};
 }
 
 } // namespace OXTGui

@@ -26,14 +26,14 @@ void CFormArchive::slotSelectionCodesModelSelectionChanged(const QItemSelection 
 {
     // A selection the window sets back itself (a tree refilled after a
     // directory edit) leaves the shown request as it was.
-    if (selectionUpdating)
+    if (codesTree.isSelectionHeld())
         return;
-    shiftWindowRequest = false;
+    archiveDisplay->setShiftWindowShown(false);
     QModelIndexList selected = codesSelectionModel->selectedIndexes();
-    selectionUpdating = true;
+    codesTree.holdSelection(true);
     const int type = codesTree.currentTypeOfInformation();
     narrowCodesSelection(selected);
-    selectionUpdating = false;
+    codesTree.holdSelection(false);
     if (selected.isEmpty())
         return;
 
@@ -103,23 +103,24 @@ void CFormArchive::chooseGroupForExport(QStandardItem *item)
 {
     // A group: only what the exports take.
     const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(item);
-    const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(key.groupKey, nullptr);
-    selectedDates.clear();
-    selectedDeviceGuid = QUuid();
-    if (!days)
-        return;
-    bool first = true;
-    for (auto it = days->constBegin(); it != days->constEnd(); ++it) {
-        if (!it.value() || it.value()->entries->isEmpty())
-            continue;
-        const QUuid device = it.value()->entries->first()->deviceGuid;
-        if (first) {
-            selectedDeviceGuid = device;
-            first = false;
+    const QMap<QDate, SCodesStoreDay *> *days = codesTree.store().value(key.groupKey, nullptr);
+    QUuid deviceGuid;
+    QList<QDate> dates;
+    if (days) {
+        bool first = true;
+        for (auto it = days->constBegin(); it != days->constEnd(); ++it) {
+            if (!it.value() || it.value()->entries->isEmpty())
+                continue;
+            const QUuid device = it.value()->entries->first()->deviceGuid;
+            if (first) {
+                deviceGuid = device;
+                first = false;
+            }
+            if (device == deviceGuid)
+                dates.append(it.key());
         }
-        if (device == selectedDeviceGuid)
-            selectedDates.append(it.key());
     }
+    archiveDisplay->setShownDevice(deviceGuid, dates);
 }
 
 void CFormArchive::requestSelectedDays(QStandardItem *item, const QModelIndexList &selected, int type)
@@ -127,7 +128,8 @@ void CFormArchive::requestSelectedDays(QStandardItem *item, const QModelIndexLis
     QStandardItem *child = item->child(0);
     if (!child || !child->data(kDeviceRole).canConvert<QUuid>())
         return;
-    selectedDeviceGuid = child->data(kDeviceRole).value<QUuid>();
+    const QUuid deviceGuid = child->data(kDeviceRole).value<QUuid>();
+    archiveDisplay->setShownDevice(deviceGuid, archiveDisplay->shownDates());
     QList<QStandardItem *> dateItems;
     for (const QModelIndex &index : selected) {
         QStandardItem *dateItem = codesModel->itemFromIndex(codesProxyModel->mapToSource(index));
@@ -136,7 +138,7 @@ void CFormArchive::requestSelectedDays(QStandardItem *item, const QModelIndexLis
         QStandardItem *first = dateItem->child(0);
         if (!first || !first->data(kDeviceRole).canConvert<QUuid>())
             return;
-        if (first->data(kDeviceRole).value<QUuid>() == selectedDeviceGuid)
+        if (first->data(kDeviceRole).value<QUuid>() == deviceGuid)
             dateItems.append(dateItem);
     }
     if (type == 0 || type == 1 || type == 6)
@@ -159,11 +161,11 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
         CArchiveWindowDisplay::unitedCodes(entryData.value<TMapKVT80CodeTypeString>(), groupData.value<TMapKVT80CodeTypeString>());
     QStringList names;
     const SCodesTreeKey key = codesTree.keyOfCodesTreeItem(item);
-    if (codesStore.contains(key.groupKey)) {
-        const QMap<QDate, SCodesStoreDay *> *days = codesStore.value(key.groupKey);
+    if (codesTree.store().contains(key.groupKey)) {
+        const QMap<QDate, SCodesStoreDay *> *days = codesTree.store().value(key.groupKey);
         const SCodesStoreDay *storeDay = days ? days->value(key.date, nullptr) : nullptr;
         if (storeDay && storeDay->entries->contains(key.codesText))
-            names = key.entryIn(codesStore)->names;
+            names = key.entryIn(codesTree.store())->names;
     }
     while (names.size() < 5)
         names.append(QString());
@@ -176,7 +178,7 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
     request.windowBegin = QDateTime(day, QTime(0, 0));
     request.windowEnd = QDateTime(day, QTime(23, 59, 59, 999));
     request.itemCount = 1;
-    channelsRequest = request;
+    archiveDisplay->shownRequest() = request;
     archiveDisplay->setSelectionNames({QStringList{names.at(0)}, QStringList{names.at(1)}, QStringList{names.at(2)},
                                        QStringList{names.at(3)}, QStringList{names.at(4)}});
     archiveDisplay->requestArchiveChannels(false);
@@ -210,12 +212,12 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveChannelsInfo(const QUuid &con
     } else {
         if (!CClientConnectionHolder::instance()->claimAnswer(archiveChannelsInfo2))
             return;
-        if (!shownChannelsInfo || !shownChannelsInfo->isEqual(archiveChannelsInfo))
+        if (!archiveDisplay->keptChannelsInfo() || !archiveDisplay->keptChannelsInfo()->isEqual(archiveChannelsInfo))
             archiveDisplay->buildArchiveDisplay(archiveChannelsInfo, true, false, {0});
         archiveDisplay->buildMediaList(mediaInfo, true);
     }
-    delete shownChannelsInfo;
-    shownChannelsInfo = archiveChannelsInfo2;
+    delete archiveDisplay->keptChannelsInfo();
+    archiveDisplay->setKeptChannelsInfo(archiveChannelsInfo2);
 }
 
 void CFormArchive::slotUpdateChartChannelsTimeout()
@@ -225,7 +227,7 @@ void CFormArchive::slotUpdateChartChannelsTimeout()
 
 void CFormArchive::slotLoadChannelData(const QList<quint16> &index)
 {
-    archiveDisplay->buildArchiveDisplay(shownChannelsInfo, false, true, index);
+    archiveDisplay->buildArchiveDisplay(archiveDisplay->keptChannelsInfo(), false, true, index);
 }
 
 } // namespace OXTGui

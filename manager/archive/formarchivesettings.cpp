@@ -149,11 +149,11 @@ const SMarkerButton kMarkerButtons[] = {
 
 void CFormArchive::slotLoadSettings()
 {
-    if (settingsLoading)
+    if (intervalChoice->isLoadingSettings())
         CManagerSavedGeometryDialog::slotLoadSettings();
     QSettings settings(intervalChoice->getSettingsPath(), QSettings::IniFormat);
 
-    if (settingsLoading) {
+    if (intervalChoice->isLoadingSettings()) {
         settings.beginGroup(QLatin1String(kCodesTreeSplitterGroup));
         restoreSplitter(settings, kCodesTreeSplitterKey, ui->splitterCodesTreeAndChart);
         settings.endGroup();
@@ -216,7 +216,7 @@ void CFormArchive::slotLoadSettings()
     actionExportBrigade->setText(ui->comboBoxTypeOfInformation->currentData().toInt() == kSerialNumberInformation
                                      ? QCoreApplication::translate("Actions", "Export (device)")
                                      : QCoreApplication::translate("Actions", "Export (brigade)"));
-    settingsLoading = false;
+    intervalChoice->setLoadingSettings(false);
 }
 
 void CFormArchive::slotFinished()
@@ -257,7 +257,7 @@ void CFormArchive::slotFinished()
 
 void CFormArchive::slotSaveChartSettingsButton()
 {
-    if (settingsLoading)
+    if (intervalChoice->isLoadingSettings())
         return;
     const QString path = intervalChoice->getSettingsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -111,20 +111,20 @@ void tst_ArchiveCalculations::productivityRuns()
     QFETCH(quint64, unproductive);
     QFETCH(QString, runStart);
     CFormArchive *form = window();
-    form->archiveDisplay->setProductivityWeight(weight);
-    form->archiveDisplay->setProductivityDuration(quint16(duration));
+    form->display().setProductivityWeight(weight);
+    form->display().setProductivityDuration(quint16(duration));
     SProductivityAnalysis analysis;
     for (const QString &sample : samples) {
         const QStringList parts = sample.split(QLatin1Char('='));
-        form->archiveDisplay->processChannelSample(analysis, at(parts.at(0)), parts.at(1).toDouble(), false);
+        form->display().processChannelSample(analysis, at(parts.at(0)), parts.at(1).toDouble(), false);
     }
     QCOMPARE(analysis.unproductiveTime, unproductive);
     QCOMPARE(analysis.runStart.time, at(runStart));
     // One interval, opened by the first sample and still open.
     QCOMPARE(analysis.intervalBounds, QList<QDateTime>{at(samples.first().left(8))});
     QCOMPARE(analysis.intervalStartFlags, QList<bool>{true});
-    form->archiveDisplay->setProductivityWeight(0.5);
-    form->archiveDisplay->setProductivityDuration(1200);
+    form->display().setProductivityWeight(0.5);
+    form->display().setProductivityDuration(1200);
 }
 
 void tst_ArchiveCalculations::breaksCloseAndOpenIntervals()
@@ -132,9 +132,9 @@ void tst_ArchiveCalculations::breaksCloseAndOpenIntervals()
     CFormArchive *form = window();
     SProductivityAnalysis analysis;
     // The first sample opens the interval whatever its flag.
-    form->archiveDisplay->processChannelSample(analysis, at("11:00:00"), 0.2, true);
-    form->archiveDisplay->processChannelSample(analysis, at("11:58:00"), 0.2, false);
-    form->archiveDisplay->processChannelSample(analysis, at("12:00:00"), 7.0, true);
+    form->display().processChannelSample(analysis, at("11:00:00"), 0.2, true);
+    form->display().processChannelSample(analysis, at("11:58:00"), 0.2, false);
+    form->display().processChannelSample(analysis, at("12:00:00"), 7.0, true);
     QCOMPARE(analysis.intervalBounds, (QList<QDateTime>{at("11:00:00"), at("11:58:00"), at("12:00:00")}));
     QCOMPARE(analysis.intervalStartFlags, (QList<bool>{true, false, true}));
     // The run before the break is rated up to its last sample, not across.
@@ -145,7 +145,7 @@ void tst_ArchiveCalculations::breaksCloseAndOpenIntervals()
     // An interval that opened where every curve was broken and held nothing
     // more is dropped at the next break.
     analysis.breakTime = at("12:00:00");
-    form->archiveDisplay->processChannelSample(analysis, at("12:30:00"), 7.0, true);
+    form->display().processChannelSample(analysis, at("12:30:00"), 7.0, true);
     QCOMPARE(analysis.intervalBounds, (QList<QDateTime>{at("11:00:00"), at("11:58:00"), at("12:30:00")}));
     QCOMPARE(analysis.intervalStartFlags, (QList<bool>{true, false, true}));
 }
@@ -154,14 +154,14 @@ void tst_ArchiveCalculations::samplesNotLaterThanTheLastAreSkipped()
 {
     CFormArchive *form = window();
     SProductivityAnalysis analysis;
-    form->archiveDisplay->processChannelSample(analysis, at("03:00:00"), 1.0, false);
-    form->archiveDisplay->processChannelSample(analysis, at("03:30:00"), 2.0, false);
+    form->display().processChannelSample(analysis, at("03:00:00"), 1.0, false);
+    form->display().processChannelSample(analysis, at("03:30:00"), 2.0, false);
     // A repeated hour: without the skip the run would end before it began.
-    form->archiveDisplay->processChannelSample(analysis, at("02:40:00"), 3.0, false);
-    form->archiveDisplay->processChannelSample(analysis, at("03:30:00"), 4.0, false);
+    form->display().processChannelSample(analysis, at("02:40:00"), 3.0, false);
+    form->display().processChannelSample(analysis, at("03:30:00"), 4.0, false);
     QCOMPARE(analysis.lastSample.time, at("03:30:00"));
     QCOMPARE(analysis.lastSample.value, 2.0);
-    form->archiveDisplay->processChannelSample(analysis, at("03:31:00"), 2.0, false);
+    form->display().processChannelSample(analysis, at("03:31:00"), 2.0, false);
     QCOMPARE(analysis.unproductiveTime, quint64(30 * 60000));
 }
 
@@ -171,17 +171,17 @@ void tst_ArchiveCalculations::breakAtTheLastSamplesMomentClosesTheInterval()
 {
     CFormArchive *form = window();
     SProductivityAnalysis analysis;
-    form->archiveDisplay->processChannelSample(analysis, at("01:00:00"), 15.0, false);
-    form->archiveDisplay->processChannelSample(analysis, at("02:00:00"), 16.0, false);
-    form->archiveDisplay->processChannelSample(analysis, at("23:59:59"), 16.0, false);
+    form->display().processChannelSample(analysis, at("01:00:00"), 15.0, false);
+    form->display().processChannelSample(analysis, at("02:00:00"), 16.0, false);
+    form->display().processChannelSample(analysis, at("23:59:59"), 16.0, false);
     analysis.breakTime = at("23:59:59");
-    form->archiveDisplay->processChannelSample(analysis, at("23:59:59"), 16.0, true);
+    form->display().processChannelSample(analysis, at("23:59:59"), 16.0, true);
     QCOMPARE(analysis.intervalBounds, (QList<QDateTime>{at("01:00:00"), at("23:59:59"), at("23:59:59")}));
     QCOMPARE(analysis.intervalStartFlags, (QList<bool>{true, false, true}));
     // 01:00-02:00 (3600 s) and 02:00-23:59:59 (79 199 s), both above 1200 s.
     QCOMPARE(analysis.unproductiveTime, quint64((3600 + 79199) * 1000));
     // A second sample of that moment without the flag adds nothing.
-    form->archiveDisplay->processChannelSample(analysis, at("23:59:59"), 3.0, false);
+    form->display().processChannelSample(analysis, at("23:59:59"), 3.0, false);
     QCOMPARE(analysis.lastSample.value, 16.0);
     QCOMPARE(analysis.intervalBounds.size(), 3);
 }

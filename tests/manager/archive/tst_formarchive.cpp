@@ -144,7 +144,7 @@ private:
     // request it made (the settings are not saved while it waits).
     static void settle(CFormArchive &window)
     {
-        QVERIFY(QTest::qWaitFor([&]() { return !window.settingsLoading; }, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&]() { return !window.choice().isLoadingSettings(); }, kWaitMs));
         answered(window);
     }
     static void answered(CFormArchive &window)
@@ -154,7 +154,7 @@ private:
     // The settings group of the window's current server connection.
     static QString group(const CFormArchive &window)
     {
-        const QUuid guid = window.intervalChoice->currentConnectionGuid();
+        const QUuid guid = window.choice().currentConnectionGuid();
         return guid.isNull() ? QStringLiteral("DatesInterval") : guid.toString();
     }
     QSettings storedSettings() const
@@ -263,35 +263,35 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QFile::remove(CLogger::logFilePath(CLogger::PublicDocuments));
     CFormArchive window;
     QCOMPARE(window.formName(), QStringLiteral("FormArchive"));
-    QCOMPARE(window.intervalChoice->getSettingsPath(),
+    QCOMPARE(window.choice().getSettingsPath(),
              m_appData.path() + QStringLiteral("/R-7092/ManagerSettings/FormsSettings/FormArchive"));
-    QVERIFY(window.settingsLoading);
+    QVERIFY(window.choice().isLoadingSettings());
 
     // Actions and their menus.
-    QCOMPARE(window.actionSortByCodes->text(), QStringLiteral("Sort by code"));
-    QVERIFY(window.actionSortByCodes->isCheckable() && window.actionSortByCodes->isChecked());
-    QVERIFY(window.actionSortByNames->isCheckable() && !window.actionSortByNames->isChecked());
-    QVERIFY(window.actionShowAllWorks->isCheckable() && !window.actionShowAllWorks->isChecked());
-    QVERIFY(!window.actionReloadData->isCheckable());
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->text(), QStringLiteral("Sort by code"));
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->isCheckable() && window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->isChecked());
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isCheckable() && !window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isChecked());
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->isCheckable() && !window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->isChecked());
+    QVERIFY(!window.findChild<QAction *>(QStringLiteral("actionReloadData"))->isCheckable());
     QStringList menu;
-    for (QAction *action : window.codesTreeMenu->actions())
+    for (QAction *action : window.findChild<QMenu *>(QStringLiteral("codesTreeMenu"))->actions())
         menu << (action->isSeparator() ? QStringLiteral("|") : action->text());
     QCOMPARE(menu, (QStringList{"Sort by code", "Sort by name", "|", "Show all works", "|", "Load data", "Export",
                                 "Change codes", "Reload data", "Event search", "|", "Delete", "Delete"}));
     QStringList exports;
-    for (QAction *action : window.exportMenu->actions())
+    for (QAction *action : window.findChild<QMenu *>(QStringLiteral("exportMenu"))->actions())
         exports << action->text();
     QCOMPARE(exports, (QStringList{"In file", "On server", "Export (brigade)"}));
     QStringList loads;
-    for (QAction *action : window.loadDataMenu->actions())
+    for (QAction *action : window.findChild<QMenu *>(QStringLiteral("loadDataMenu"))->actions())
         loads << action->text();
     QCOMPARE(loads, (QStringList{"Load archive from device", "Load archive OXT 3.0", "Load data from the registrator"}));
     QStringList registrator;
-    for (QAction *action : window.loadFromRegistratorMenu->actions())
+    for (QAction *action : window.findChild<QMenu *>(QStringLiteral("loadFromRegistratorMenu"))->actions())
         registrator << action->text();
     QCOMPARE(registrator, (QStringList{"Archive", "Video", "Directory"}));
-    QCOMPARE(window.analysisMenu->actions().size(), 1);
-    QCOMPARE(window.analysisMenu->actions().first()->text(), QStringLiteral("Analysis of productivity"));
+    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("analysisMenu"))->actions().size(), 1);
+    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("analysisMenu"))->actions().first()->text(), QStringLiteral("Analysis of productivity"));
 
     // Tables.
     const auto headers = [](QStandardItemModel *model) {
@@ -300,12 +300,12 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
             texts << model->horizontalHeaderItem(column)->text();
         return texts;
     };
-    QCOMPARE(headers(window.eventsModel), (QStringList{"       Date", "Time", "Event"}));
-    QCOMPARE(headers(window.archiveDisplay->worksModel()), (QStringList{"       Date", "Time", "Work", "Duration"}));
-    QCOMPARE(headers(window.archiveDisplay->timeModel()), (QStringList{"       Start", "", "Finish", "", "Duration"}));
-    QCOMPARE(headers(window.archiveDisplay->analysisModel()), (QStringList{"       Parameter", "Value"}));
-    QCOMPARE(child<QTreeView>(window, "treeViewEvents")->model(), window.eventsModel);
-    QCOMPARE(child<QTreeView>(window, "treeViewInfo")->model(), window.codesProxyModel);
+    QCOMPARE(headers(window.display().eventsModel()), (QStringList{"       Date", "Time", "Event"}));
+    QCOMPARE(headers(window.display().worksModel()), (QStringList{"       Date", "Time", "Work", "Duration"}));
+    QCOMPARE(headers(window.display().timeModel()), (QStringList{"       Start", "", "Finish", "", "Duration"}));
+    QCOMPARE(headers(window.display().analysisModel()), (QStringList{"       Parameter", "Value"}));
+    QCOMPARE(child<QTreeView>(window, "treeViewEvents")->model(), window.display().eventsModel());
+    QCOMPARE(child<QTreeView>(window, "treeViewInfo")->model(), window.codes().proxyModel());
 
     // Choices.
     auto *standard = child<QComboBox>(window, "comboBoxDateIntervalStandard");
@@ -343,11 +343,11 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QCOMPARE(child<QPushButton>(window, "pushButtonDateOk")->toolTip(), QStringLiteral("Apply"));
     QVERIFY(child<QComboBox>(window, "comboBoxCameraNumber")->isHidden());
     QVERIFY(child<QLabel>(window, "labelCameraNumber")->isHidden());
-    QVERIFY(!window.tableSizeSelector && !window.archiveDisplay->mediaPlayer() && window.charts.isEmpty());
-    QVERIFY(!window.codesTreeTimer->isActive() && window.codesTreeTimer->interval() == 60000);
-    QVERIFY(!window.chartChannelsTimer->isActive() && window.chartChannelsTimer->interval() == 60000);
-    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
-    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
+    QVERIFY(!window.grid().sizeSelector() && !window.display().mediaPlayer() && window.grid().charts().isEmpty());
+    QVERIFY(!window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive() && window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->interval() == 60000);
+    QVERIFY(!window.findChild<QTimer *>(QStringLiteral("chartChannelsTimer"))->isActive() && window.findChild<QTimer *>(QStringLiteral("chartChannelsTimer"))->interval() == 60000);
+    QCOMPARE(window.display().productivityWeight(), 0.5);
+    QCOMPARE(window.display().productivityDuration(), quint16(1200));
 
     // The log line, and the settings load once the event loop runs.
     QFile log(CLogger::logFilePath(CLogger::PublicDocuments));
@@ -356,9 +356,9 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QVERIFY(log.fileName().contains(QStringLiteral("/OXT3Logs/OXT_")));
     settle(window);
     // Without a connected server nothing is asked for and nothing waits.
-    QCOMPARE(window.codesTree.codesRequest().requestId, 0u);
+    QCOMPARE(window.codes().codesRequest().requestId, 0u);
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
-    QCOMPARE(window.actionExportBrigade->text(), QStringLiteral("Export (brigade)"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionExportBrigade"))->text(), QStringLiteral("Export (brigade)"));
 }
 
 void tst_FormArchive::withoutConnectionsOffersNone()
@@ -367,10 +367,10 @@ void tst_FormArchive::withoutConnectionsOffersNone()
     settle(window);
     auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
     QCOMPARE(comboTexts(servers), QStringList{QStringLiteral("No available server connections")});
-    QVERIFY(window.intervalChoice->currentConnectionGuid().isNull());
-    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -"));
+    QVERIFY(window.choice().currentConnectionGuid().isNull());
+    QCOMPARE(treeText(window.choice().subdivisionModel()), QStringLiteral("- All -"));
     QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("- All -"));
-    QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
+    QVERIFY(window.codes().proxyModel()->filterGuids.isEmpty());
     // The interval is kept under the group for no connection.
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(3);
     QCOMPARE(storedSettings().value(QStringLiteral("DatesInterval/StandartInterval")).toInt(), 3);
@@ -415,41 +415,41 @@ void tst_FormArchive::subdivisionChoiceFiltersTheCodesTree()
     }
     QStringList expected{QStringLiteral("Aurora"), QStringLiteral("North(North-1(Deep))"), top};
     std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a < b; });
-    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -, ") + expected.join(QStringLiteral(", ")));
+    QCOMPARE(treeText(window.choice().subdivisionModel()), QStringLiteral("- All -, ") + expected.join(QStringLiteral(", ")));
 
     // Codes-tree rows by the first subdivision of their filter list.
     const QList<QUuid> rows{north, northOne, northDeep, south, QUuid()};
     for (const QUuid &guid : rows) {
         auto *item = new QStandardItem(guid.toString());
         item->setData(QVariant::fromValue(QList<QUuid>{guid}), Qt::UserRole + 5);
-        window.codesModel->appendRow(item);
+        window.codes().model()->appendRow(item);
     }
-    QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
+    QCOMPARE(window.codes().proxyModel()->rowCount(), rows.size());
 
     QModelIndex northIndex;
-    QVERIFY(window.intervalChoice->findSubdivisionIndex(north, northIndex));
+    QVERIFY(window.choice().findSubdivisionIndex(north, northIndex));
     child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(northIndex);
     QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("North"));
-    QCOMPARE(window.codesProxyModel->filterGuids, (QList<QUuid>{north, northOne, northDeep}));
-    QCOMPARE(window.codesProxyModel->rowCount(), 3);
+    QCOMPARE(window.codes().proxyModel()->filterGuids, (QList<QUuid>{north, northOne, northDeep}));
+    QCOMPARE(window.codes().proxyModel()->rowCount(), 3);
 
     QModelIndex deepIndex;
-    QVERIFY(window.intervalChoice->findSubdivisionIndex(northDeep, deepIndex));
+    QVERIFY(window.choice().findSubdivisionIndex(northDeep, deepIndex));
     child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(deepIndex);
-    QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{northDeep});
-    QCOMPARE(window.codesProxyModel->rowCount(), 1);
+    QCOMPARE(window.codes().proxyModel()->filterGuids, QList<QUuid>{northDeep});
+    QCOMPARE(window.codes().proxyModel()->rowCount(), 1);
 
     // A refresh keeps the chosen node without recomputing the filter; a node
     // that is gone falls back to "- All -".
-    window.codesProxyModel->filterGuids = {north};
-    window.intervalChoice->refreshSubdivisionCombo();
+    window.codes().proxyModel()->filterGuids = {north};
+    window.choice().refreshSubdivisionCombo();
     QCOMPARE(child<CTreeComboBox>(window, "subdivisionCombo")->currentText(), QStringLiteral("Deep"));
-    QCOMPARE(window.codesProxyModel->filterGuids, QList<QUuid>{north});
-    QVERIFY(!window.intervalChoice->findSubdivisionIndex(QUuid::createUuid(), deepIndex));
+    QCOMPARE(window.codes().proxyModel()->filterGuids, QList<QUuid>{north});
+    QVERIFY(!window.choice().findSubdivisionIndex(QUuid::createUuid(), deepIndex));
 
-    child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(window.intervalChoice->subdivisionModel()->index(0, 0));
-    QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
-    QCOMPARE(window.codesProxyModel->rowCount(), rows.size());
+    child<CTreeComboBox>(window, "subdivisionCombo")->setCurrentModelIndex(window.choice().subdivisionModel()->index(0, 0));
+    QVERIFY(window.codes().proxyModel()->filterGuids.isEmpty());
+    QCOMPARE(window.codes().proxyModel()->rowCount(), rows.size());
 }
 
 void tst_FormArchive::standardIntervals_data()
@@ -516,10 +516,10 @@ void tst_FormArchive::customDatesStayInOrder()
     QDate gotFrom;
     QDate gotTo;
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(1);
-    window.intervalChoice->getDateInterval(gotFrom, gotTo);
+    window.choice().getDateInterval(gotFrom, gotTo);
     QCOMPARE(gotFrom, QDate::currentDate().addDays(-1));
     child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
-    window.intervalChoice->getDateInterval(gotFrom, gotTo);
+    window.choice().getDateInterval(gotFrom, gotTo);
     QCOMPARE(gotFrom, QDate(2026, 2, 20));
     QCOMPARE(gotTo, QDate(2026, 2, 20));
 
@@ -530,7 +530,7 @@ void tst_FormArchive::customDatesStayInOrder()
     }
     QDate untouchedFrom;
     QDate untouchedTo;
-    window.intervalChoice->getDateInterval(untouchedFrom, untouchedTo);
+    window.choice().getDateInterval(untouchedFrom, untouchedTo);
     QVERIFY(untouchedFrom.isNull() && untouchedTo.isNull());
 }
 
@@ -541,38 +541,38 @@ void tst_FormArchive::intervalChangesSaveAndAskUnlessLoading()
     settle(window);
     auto *standard = child<QComboBox>(window, "comboBoxDateIntervalStandard");
     auto *custom = child<QRadioButton>(window, "radioButtonDateIntevalCustom");
-    const quint32 before = window.codesTree.codesRequest().requestId;
+    const quint32 before = window.codes().codesRequest().requestId;
 
     // The operator picks "Current month": saved and asked for.
     standard->setCurrentIndex(4);
-    QVERIFY(window.codesTree.codesRequest().requestId > before);
+    QVERIFY(window.codes().codesRequest().requestId > before);
     QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 4);
     answered(window);
 
     // Custom dates by the radio button.
-    quint32 asked = window.codesTree.codesRequest().requestId;
+    quint32 asked = window.codes().codesRequest().requestId;
     QTest::mouseClick(custom, Qt::LeftButton, Qt::NoModifier, QPoint(6, custom->height() / 2));
     QVERIFY(custom->isChecked());
-    QVERIFY(window.codesTree.codesRequest().requestId > asked);
+    QVERIFY(window.codes().codesRequest().requestId > asked);
     QCOMPARE(storedSettings().value(group(window) + "/CheckBoxStandart").toBool(), false);
 
     // While the settings load nothing is saved nor asked for.
-    QFile::remove(window.intervalChoice->getSettingsPath());
-    window.settingsLoading = true;
-    asked = window.codesTree.codesRequest().requestId;
+    QFile::remove(window.choice().getSettingsPath());
+    window.choice().setLoadingSettings(true);
+    asked = window.codes().codesRequest().requestId;
     standard->setCurrentIndex(2);
     child<QRadioButton>(window, "radioButtonDateIntervalStandard")->setChecked(false);
     custom->setChecked(true);
-    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
-    QVERIFY(!QFile::exists(window.intervalChoice->getSettingsPath()));
+    QCOMPARE(window.codes().codesRequest().requestId, asked);
+    QVERIFY(!QFile::exists(window.choice().getSettingsPath()));
     // The standard combo still moves the choice to the standard interval.
     standard->setCurrentIndex(3);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
     // OK always saves.
     window.slotEditDateIntervalOK();
-    QVERIFY(QFile::exists(window.intervalChoice->getSettingsPath()));
-    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
-    window.settingsLoading = false;
+    QVERIFY(QFile::exists(window.choice().getSettingsPath()));
+    QCOMPARE(window.codes().codesRequest().requestId, asked);
+    window.choice().setLoadingSettings(false);
 }
 
 void tst_FormArchive::okAppliesTheCustomIntervalOnce()
@@ -582,23 +582,23 @@ void tst_FormArchive::okAppliesTheCustomIntervalOnce()
     settle(window);
     auto *ok = child<QPushButton>(window, "pushButtonDateOk");
     child<QDateEdit>(window, "dateEditDateIntervalFrom")->setDate(QDate(2026, 1, 5));
-    QVERIFY(!window.customIntervalApplied);
-    quint32 asked = window.codesTree.codesRequest().requestId;
+    QVERIFY(!window.choice().isCustomIntervalApplied());
+    quint32 asked = window.codes().codesRequest().requestId;
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntevalCustom")->isChecked());
-    QVERIFY(window.customIntervalApplied);
-    QVERIFY(window.codesTree.codesRequest().requestId > asked);
+    QVERIFY(window.choice().isCustomIntervalApplied());
+    QVERIFY(window.codes().codesRequest().requestId > asked);
     // Pressed again without an edit: saved, nothing asked.
-    asked = window.codesTree.codesRequest().requestId;
-    QFile::remove(window.intervalChoice->getSettingsPath());
+    asked = window.codes().codesRequest().requestId;
+    QFile::remove(window.choice().getSettingsPath());
     QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
-    QVERIFY(QFile::exists(window.intervalChoice->getSettingsPath()));
+    QCOMPARE(window.codes().codesRequest().requestId, asked);
+    QVERIFY(QFile::exists(window.choice().getSettingsPath()));
     // An edit makes the next press ask again.
     child<QDateEdit>(window, "dateEditDateIntervalTo")->setDate(QDate(2026, 1, 9));
-    QVERIFY(!window.customIntervalApplied);
+    QVERIFY(!window.choice().isCustomIntervalApplied());
     QTest::mouseClick(ok, Qt::LeftButton);
-    QVERIFY(window.codesTree.codesRequest().requestId > asked);
+    QVERIFY(window.codes().codesRequest().requestId > asked);
 }
 
 void tst_FormArchive::shiftLabel_data()
@@ -643,9 +643,9 @@ void tst_FormArchive::settingsRoundTripPerConnection()
         child<QRadioButton>(window, "radioButtonDateIntevalCustom")->setChecked(true);
         child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(22);
         child<QComboBox>(window, "comboBoxDurationShift")->setCurrentIndex(7);
-        window.archiveDisplay->setProductivityWeight(0.75);
-        window.archiveDisplay->setProductivityDuration(900);
-        window.archiveDisplay->setVideoHeightFactor(0.25);
+        window.display().setProductivityWeight(0.75);
+        window.display().setProductivityDuration(900);
+        window.display().setVideoHeightFactor(0.25);
         answered(window);
         window.slotFinished();
 
@@ -690,9 +690,9 @@ void tst_FormArchive::settingsRoundTripPerConnection()
     QCOMPARE(child<QDateEdit>(window, "dateEditDateIntervalTo")->date(), QDate(2026, 4, 30));
     QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 5);
     QCOMPARE(child<QLabel>(window, "labelShift")->text(), QStringLiteral("Shift 22:00 - 06:00 hours"));
-    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.75);
-    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(900));
-    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.25);
+    QCOMPARE(window.display().productivityWeight(), 0.75);
+    QCOMPARE(window.display().productivityDuration(), quint16(900));
+    QCOMPARE(window.display().videoHeightFactor(), 0.25);
     child<QComboBox>(window, "comboBoxServerConnection")->setCurrentIndex(1);
     settle(window);
     QVERIFY(child<QRadioButton>(window, "radioButtonDateIntervalStandard")->isChecked());
@@ -718,10 +718,10 @@ void tst_FormArchive::firstRunGivesTheDefaults()
                              "pushButtonShowWarning"})
         QVERIFY2(child<QPushButton>(window, name)->isChecked(), name);
     QVERIFY(!child<QPushButton>(window, "pushButtonShowHour")->isChecked());
-    QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
-    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
-    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.0);
-    QVERIFY(window.actionShowAllWorks->isChecked());
+    QCOMPARE(window.display().productivityWeight(), 0.5);
+    QCOMPARE(window.display().productivityDuration(), quint16(1200));
+    QCOMPARE(window.display().videoHeightFactor(), 0.0);
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->isChecked());
 }
 
 void tst_FormArchive::storedValuesAreCheckedBeforeUse()
@@ -745,9 +745,9 @@ void tst_FormArchive::storedValuesAreCheckedBeforeUse()
     {
         CFormArchive window;
         settle(window);
-        QCOMPARE(window.archiveDisplay->videoHeightFactor(), 1.0);
-        QCOMPARE(window.archiveDisplay->productivityWeight(), 0.5);
-        QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(1200));
+        QCOMPARE(window.display().videoHeightFactor(), 1.0);
+        QCOMPARE(window.display().productivityWeight(), 0.5);
+        QCOMPARE(window.display().productivityDuration(), quint16(1200));
         QVERIFY(!child<QPushButton>(window, "pushButtonShowGrid")->isChecked());
         QCOMPARE(child<QComboBox>(window, "comboBoxDateIntervalStandard")->currentIndex(), 0);
         QCOMPARE(child<QComboBox>(window, "comboBoxDurationShift")->currentText(), QStringLiteral("8 hours"));
@@ -756,7 +756,7 @@ void tst_FormArchive::storedValuesAreCheckedBeforeUse()
     storedSettings().setValue(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor"), -0.2);
     CFormArchive window;
     settle(window);
-    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.0);
+    QCOMPARE(window.display().videoHeightFactor(), 0.0);
 }
 
 void tst_FormArchive::closingWhileWaitingKeepsTheStoredInterval()
@@ -768,7 +768,7 @@ void tst_FormArchive::closingWhileWaitingKeepsTheStoredInterval()
     QCOMPARE(storedSettings().value(group(window) + "/StandartInterval").toInt(), 6);
     window.startWait();
     child<QComboBox>(window, "comboBoxStartShift")->setCurrentIndex(3);
-    window.archiveDisplay->setProductivityWeight(0.9);
+    window.display().setProductivityWeight(0.9);
     window.close();
     QSettings settings = storedSettings();
     QCOMPARE(settings.value(QStringLiteral("AnalysisProductivity/Weight")).toDouble(), 0.9);
@@ -784,7 +784,7 @@ void tst_FormArchive::markerButtonsAreSavedWhenToggled()
     const QStringList buttons{"pushButtonShowGrid", "pushButtonShowHour", "pushButtonShowDate",
                               "pushButtonShowGeo",  "pushButtonShowWork", "pushButtonShowWarning"};
     for (int i = 0; i < keys.size(); ++i) {
-        QFile::remove(window.intervalChoice->getSettingsPath());
+        QFile::remove(window.choice().getSettingsPath());
         auto *button = child<QPushButton>(window, qPrintable(buttons[i]));
         button->toggle();
         QSettings settings = storedSettings();
@@ -792,7 +792,7 @@ void tst_FormArchive::markerButtonsAreSavedWhenToggled()
         QCOMPARE(settings.childGroups(), QStringList{QStringLiteral("ChartSettingsButton")});
     }
     // While the display forces the warnings on, the operator's choice is kept.
-    window.archiveDisplay->setWarningButtonForced(true, false);
+    window.display().setWarningButtonForced(true, false);
     child<QPushButton>(window, "pushButtonShowWarning")->setChecked(true);
     QCOMPARE(storedSettings().value(QStringLiteral("ChartSettingsButton/ShowWarningButton")).toBool(), false);
 }
@@ -802,11 +802,11 @@ void tst_FormArchive::acceptWithoutPlayerKeepsTheVideoShare()
     CFormArchive window;
     window.show();
     settle(window);
-    window.archiveDisplay->setVideoHeightFactor(0.4);
+    window.display().setVideoHeightFactor(0.4);
     QSignalSpy finished(&window, &QDialog::finished);
     window.accept();
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(window.archiveDisplay->videoHeightFactor(), 0.4);
+    QCOMPARE(window.display().videoHeightFactor(), 0.4);
     QCOMPARE(storedSettings().value(QStringLiteral("VideoChartsSplitter/VideoWidgetrHeightFactor")).toDouble(), 0.4);
 }
 
@@ -860,12 +860,12 @@ void tst_FormArchive::loadActionsHandTheWorkToTheMainWindow()
     QSignalSpy video(&window, &CFormArchive::signalLoadVideoReg);
     QSignalSpy directory(&window, &CFormArchive::signalLoadDirectoryReg);
     QSignalSpy oxt3(&window, &CFormArchive::signalLoadOXT3);
-    window.actionLoadArc->trigger();
-    window.actionLoadArchiveReg->trigger();
-    window.actionLoadVideoReg->trigger();
-    window.actionLoadDirectoryReg->trigger();
-    window.actionLoadOxt3->trigger();
-    window.actionLoadOxt3->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionLoadArc"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionLoadArchiveReg"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionLoadVideoReg"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionLoadDirectoryReg"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionLoadOxt3"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionLoadOxt3"))->trigger();
     QCOMPARE(arc.count() + archive.count() + video.count() + directory.count(), 4);
     QCOMPARE(oxt3.count(), 2);
     QVERIFY(oxt3.at(0).at(0).toString().isNull() && oxt3.at(1).at(0).toString().isEmpty());
@@ -887,12 +887,12 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     dateLabel->setText(QStringLiteral("02.03.2026"));
 
     // The other connection going away: the shown one stays, nothing reloads.
-    quint32 asked = window.codesTree.codesRequest().requestId;
+    quint32 asked = window.codes().codesRequest().requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
-    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
+    QCOMPARE(window.codes().codesRequest().requestId, asked);
     QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
 
     // It coming back: listed again, the current entry and display stay.
@@ -900,14 +900,14 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QVERIFY(waitState(m_a, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), (QStringList{"A", "B"}), kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
-    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
-    QVERIFY(!window.settingsLoading);
+    QCOMPARE(window.codes().codesRequest().requestId, asked);
+    QVERIFY(!window.choice().isLoadingSettings());
 
     // A new name re-sorts and keeps the current entry.
     m_b->setName(QStringLiteral("0 B"));
     QCOMPARE(comboTexts(servers), (QStringList{"0 B", "A"}));
     QCOMPARE(servers->currentText(), QStringLiteral("0 B"));
-    QCOMPARE(window.codesTree.codesRequest().requestId, asked);
+    QCOMPARE(window.codes().codesRequest().requestId, asked);
 
     // The shown connection going away while another stays: the display is
     // cleared and the other one is taken up with its own settings.
@@ -916,32 +916,32 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
     QCOMPARE(dateLabel->text(), QStringLiteral("-"));
     dateLabel->setText(QStringLiteral("02.03.2026"));
-    QVERIFY(window.codesTree.codesRequest().requestId > asked);
-    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_a->guid());
+    QVERIFY(window.codes().codesRequest().requestId > asked);
+    QCOMPARE(window.choice().currentConnectionGuid(), m_a->guid());
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 0);
 
     // The only one going away: no clearing, the list falls back.
-    asked = window.codesTree.codesRequest().requestId;
+    asked = window.codes().codesRequest().requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
     QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
-    QCOMPARE(treeText(window.intervalChoice->subdivisionModel()), QStringLiteral("- All -"));
+    QCOMPARE(treeText(window.choice().subdivisionModel()), QStringLiteral("- All -"));
 
     // The first one coming up: taken up, its subdivisions and settings loaded.
     m_b->connectToServer();
     QVERIFY(waitState(m_b, CClientConnection::Connected));
     QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window.intervalChoice->subdivisionModel()->rowCount() > 1, kWaitMs);
-    QVERIFY(window.codesTree.codesRequest().requestId > asked);
+    QTRY_VERIFY_WITH_TIMEOUT(window.choice().subdivisionModel()->rowCount() > 1, kWaitMs);
+    QVERIFY(window.codes().codesRequest().requestId > asked);
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
-    QVERIFY(window.codesProxyModel->filterGuids.isEmpty());
+    QVERIFY(window.codes().proxyModel()->filterGuids.isEmpty());
 
     // A new name of the only entry reloads its settings too.
-    asked = window.codesTree.codesRequest().requestId;
+    asked = window.codes().codesRequest().requestId;
     m_b->setName(QStringLiteral("B"));
     QCOMPARE(comboTexts(servers), QStringList{"B"});
-    QVERIFY(window.codesTree.codesRequest().requestId > asked);
+    QVERIFY(window.codes().codesRequest().requestId > asked);
     m_a->connectToServer();
     QVERIFY(waitState(m_a, CClientConnection::Connected));
 }
@@ -976,38 +976,38 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     settle(window);
 
     // The settings load asked the current server (message 29) and waited.
-    const quint32 asked = window.codesTree.codesRequest().requestId;
+    const quint32 asked = window.codes().codesRequest().requestId;
     QVERIFY(asked != 0);
-    QVERIFY(!window.codesTree.codesRequest().periodic);
+    QVERIFY(!window.codes().codesRequest().periodic);
     QCOMPARE(window.waitText(), QStringLiteral("Please, wait.\nNecessary information is collecting..."));
     QCOMPARE(window.waitTimeoutText(), QStringLiteral("Wait timeout is expired.\nNecessary information isn't collected."));
 
     // The service answers that request; an empty archive gives an empty
     // tree, the wait ends and the minute refresh runs.
-    QVERIFY(window.codesTreeTimer->isActive());
+    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
     QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [&](const QList<QVariant> &answer) {
-        return answer.at(0).toUuid() == window.intervalChoice->currentConnectionGuid() && answer.at(1).toUInt() == asked;
+        return answer.at(0).toUuid() == window.choice().currentConnectionGuid() && answer.at(1).toUInt() == asked;
     }));
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
-    QVERIFY(window.codesInfos.isEmpty());
-    QCOMPARE(window.codesModel->rowCount(), 0);
+    QVERIFY(window.codes().codesInfos().isEmpty());
+    QCOMPARE(window.codes().model()->rowCount(), 0);
 
     // The refresh timer asks again without waiting nor stopping itself.
     answers.clear();
     window.slotUpdateCodesTreeTimerTimeout();
-    QVERIFY(window.codesTree.codesRequest().requestId > asked);
-    QVERIFY(window.codesTree.codesRequest().periodic);
+    QVERIFY(window.codes().codesRequest().requestId > asked);
+    QVERIFY(window.codes().codesRequest().periodic);
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
-    QVERIFY(window.codesTreeTimer->isActive());
+    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
 
     // "All the time" asks with two null dates; the service answers it too.
     answers.clear();
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(8);
-    QVERIFY(!window.codesTreeTimer->isActive());
+    QVERIFY(!window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
     QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
-    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    QCOMPARE(answers.last().at(1).toUInt(), window.codesTree.codesRequest().requestId);
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive(), kWaitMs);
+    QCOMPARE(answers.last().at(1).toUInt(), window.codes().codesRequest().requestId);
 }
 
 void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
@@ -1015,8 +1015,8 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     connectAll();
     CFormArchive window;
     settle(window);
-    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    const QUuid connection = window.intervalChoice->currentConnectionGuid();
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive(), kWaitMs);
+    const QUuid connection = window.choice().currentConnectionGuid();
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
     const QDate day(2026, 3, 2);
@@ -1024,35 +1024,35 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     // answers below come under its id.
     QSignalSpy answers(CClientConnectionHolder::instance(),
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
-    window.codesTree.requestArchiveCodes(true);
-    const quint32 refresh = window.codesTree.codesRequest().requestId;
-    QVERIFY(window.codesTree.codesRequest().periodic);
+    window.codes().requestArchiveCodes(true);
+    const quint32 refresh = window.codes().codesRequest().requestId;
+    QVERIFY(window.codes().codesRequest().periodic);
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty() && answers.last().at(1).toUInt() == refresh, kWaitMs);
 
     // A device not kept yet: changed, kept.
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {codesInfo(first, day)});
-    QCOMPARE(window.codesInfos.keys(), QList<QUuid>{first});
-    COXTDBKVT80ArchiveCodesInfo *kept = window.codesInfos.value(first);
+    QCOMPARE(window.codes().codesInfos().keys(), QList<QUuid>{first});
+    COXTDBKVT80ArchiveCodesInfo *kept = window.codes().codesInfos().value(first);
 
     // The same again: unchanged, the kept info stays.
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {codesInfo(first, day), nullptr});
-    QCOMPARE(window.codesInfos.value(first), kept);
+    QCOMPARE(window.codes().codesInfos().value(first), kept);
 
     // Another day of the device: everything kept is replaced.
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh,
                                                      {codesInfo(first, day.addDays(1)), codesInfo(second, day)});
-    QCOMPARE(window.codesInfos.size(), 2);
-    QVERIFY(window.codesInfos.value(first) != kept);
-    QCOMPARE(window.codesInfos.value(first)->getDates(), QList<QDate>{day.addDays(1)});
-    QVERIFY(window.codesTreeTimer->isActive());
+    QCOMPARE(window.codes().codesInfos().size(), 2);
+    QVERIFY(window.codes().codesInfos().value(first) != kept);
+    QCOMPARE(window.codes().codesInfos().value(first)->getDates(), QList<QDate>{day.addDays(1)});
+    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
 
     // A kept device missing from the answer, or an empty answer: its days
     // are gone on the service, so the kept infos are replaced.
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {codesInfo(second, day)});
-    QCOMPARE(window.codesInfos.keys(), QList<QUuid>{second});
+    QCOMPARE(window.codes().codesInfos().keys(), QList<QUuid>{second});
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {});
-    QVERIFY(window.codesInfos.isEmpty());
-    QVERIFY(window.codesTreeTimer->isActive());
+    QVERIFY(window.codes().codesInfos().isEmpty());
+    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
 }
 
 void tst_FormArchive::staleAndLateAnswersAreDropped()
@@ -1062,30 +1062,30 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
     CFormArchive window;
     settle(window);
-    QTRY_VERIFY_WITH_TIMEOUT(window.codesTreeTimer->isActive(), kWaitMs);
-    const QUuid connection = window.intervalChoice->currentConnectionGuid();
-    const quint32 current = window.codesTree.codesRequest().requestId;
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive(), kWaitMs);
+    const QUuid connection = window.choice().currentConnectionGuid();
+    const quint32 current = window.codes().codesRequest().requestId;
 
     // An older request id, or another connection: dropped.
-    QVERIFY(!window.codesTree.codesRequest().periodic);
+    QVERIFY(!window.codes().codesRequest().periodic);
     window.startWait();
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, current - 1, {codesInfo(QUuid::createUuid())});
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(QUuid::createUuid(), current, {codesInfo(QUuid::createUuid())});
-    QVERIFY(window.codesInfos.isEmpty());
+    QVERIFY(window.codes().codesInfos().isEmpty());
     QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
     window.slotAfterWaitTimeout();
 
     // An operator's request whose wait ran out: the service's answer comes
     // too late and is dropped; the refresh stays stopped.
     answers.clear();
-    window.codesTree.requestArchiveCodes(false);
+    window.codes().requestArchiveCodes(false);
     window.slotBeforeWaitTimeout();
     window.slotWaitTimeout();
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitTimedOut));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
-    QCOMPARE(answers.last().at(1).toUInt(), window.codesTree.codesRequest().requestId);
-    QVERIFY(!window.codesTreeTimer->isActive());
-    QCOMPARE(window.codesModel->rowCount(), 0);
+    QCOMPARE(answers.last().at(1).toUInt(), window.codes().codesRequest().requestId);
+    QVERIFY(!window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
+    QCOMPARE(window.codes().model()->rowCount(), 0);
 
 }
 
@@ -1107,42 +1107,42 @@ void tst_FormArchive::codesTreeKeys()
     day->appendRow(entry);
     group->appendRow(placeholder);
     group->appendRow(day);
-    window.codesModel->appendRow(group);
+    window.codes().model()->appendRow(group);
 
     const SCodesTreeKey groupKey(QStringLiteral("B1 North"));
     const SCodesTreeKey dayKey(QStringLiteral("B1 North"), QDate(2026, 3, 2));
     const SCodesTreeKey entryKey = dayKey.entryKey(QStringLiteral("512"));
-    QCOMPARE(window.codesTree.keyOfCodesTreeItem(group), groupKey);
-    QCOMPARE(window.codesTree.keyOfCodesTreeItem(day), dayKey);
-    QCOMPARE(window.codesTree.keyOfCodesTreeItem(entry), entryKey);
+    QCOMPARE(window.codes().keyOfCodesTreeItem(group), groupKey);
+    QCOMPARE(window.codes().keyOfCodesTreeItem(day), dayKey);
+    QCOMPARE(window.codes().keyOfCodesTreeItem(entry), entryKey);
     QCOMPARE(entryKey.parentKey(), dayKey);
     QCOMPARE(dayKey.parentKey(), groupKey);
     QVERIFY(groupKey.parentKey().isNull());
-    QCOMPARE(window.codesTree.findCodesTreeItem(groupKey), group);
-    QCOMPARE(window.codesTree.findCodesTreeItem(dayKey), day);
-    QCOMPARE(window.codesTree.findCodesTreeItem(entryKey), entry);
-    QVERIFY(!window.codesTree.findCodesTreeItem(SCodesTreeKey()));
-    QVERIFY(!window.codesTree.findCodesTreeItem(dayKey.entryKey(QStringLiteral("5"))));
-    QVERIFY(!window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("B2"))));
+    QCOMPARE(window.codes().findCodesTreeItem(groupKey), group);
+    QCOMPARE(window.codes().findCodesTreeItem(dayKey), day);
+    QCOMPARE(window.codes().findCodesTreeItem(entryKey), entry);
+    QVERIFY(!window.codes().findCodesTreeItem(SCodesTreeKey()));
+    QVERIFY(!window.codes().findCodesTreeItem(dayKey.entryKey(QStringLiteral("5"))));
+    QVERIFY(!window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("B2"))));
 
     // Restoring: a key of a gone group is skipped, of a gone day selects the
     // group, of a gone entry its day, a whole key its entry.
-    window.codesTree.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B2"), QDate(2026, 3, 2)),
+    window.codes().restoreCodesSelection({SCodesTreeKey(QStringLiteral("B2"), QDate(2026, 3, 2)),
                                   dayKey.entryKey(QStringLiteral("7"))});
     auto *tree = child<QTreeView>(window, "treeViewInfo");
-    QModelIndexList selected = window.codesSelectionModel->selectedIndexes();
+    QModelIndexList selected = window.codes().selectionModel()->selectedIndexes();
     QCOMPARE(selected.size(), 1);
-    QCOMPARE(window.codesProxyModel->mapToSource(selected.first()), day->index());
-    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->index())));
-    QVERIFY(!window.selectionUpdating);
-    window.codesSelectionModel->clear();
-    window.codesTree.restoreCodesSelection({SCodesTreeKey(QStringLiteral("B1 North"), QDate(2026, 3, 9)), entryKey});
+    QCOMPARE(window.codes().proxyModel()->mapToSource(selected.first()), day->index());
+    QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(group->index())));
+    QVERIFY(!window.codes().isSelectionHeld());
+    window.codes().selectionModel()->clear();
+    window.codes().restoreCodesSelection({SCodesTreeKey(QStringLiteral("B1 North"), QDate(2026, 3, 9)), entryKey});
     // Both are selected, then the selection rule of the tree keeps one item
     // when no date item is among them: the last, the entry.
-    selected = window.codesSelectionModel->selectedIndexes();
+    selected = window.codes().selectionModel()->selectedIndexes();
     QCOMPARE(selected.size(), 1);
-    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(entry->index())));
-    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(day->index())));
+    QVERIFY(window.codes().selectionModel()->isSelected(window.codes().proxyModel()->mapFromSource(entry->index())));
+    QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(day->index())));
 }
 
 namespace {
@@ -1197,9 +1197,9 @@ void tst_FormArchive::answerWithRecords(CFormArchive &window, const QDate &day)
     info->setDeviceGuid(m_recordDevice);
     info->insertDateItem(recordedDay(day, {{"7", "3", "", "", ""}, {"99", "3", "", "", ""}}));
     info->insertDateItem(recordedDay(day.addDays(1), {{"7", "3", "", "", ""}}));
-    window.codesTree.setCodesRequest({window.codesTree.codesRequest().requestId, false});
+    window.codes().setCodesRequest({window.codes().codesRequest().requestId, false});
     window.startWait();
-    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codesTree.codesRequest().requestId, {info});
+    CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codes().codesRequest().requestId, {info});
 }
 
 void tst_FormArchive::codesTreeGroupsTheRecords()
@@ -1211,24 +1211,24 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     CFormArchive window;
     window.show();
     settle(window);
-    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_a->guid());
+    QCOMPARE(window.choice().currentConnectionGuid(), m_a->guid());
     auto *tree = child<QTreeView>(window, "treeViewInfo");
 
     // The answer: two days of brigade 7 and one of an unknown brigade.
     const QDate day(2026, 3, 2);
     answerWithRecords(window, day);
-    QCOMPARE(window.codesModel->rowCount(), 2);
-    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName));
+    QCOMPARE(window.codes().model()->rowCount(), 2);
+    QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName));
     QVERIFY(group);
-    QStandardItem *unknown = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
+    QStandardItem *unknown = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
     QVERIFY(unknown);
     QVERIFY(unknown->data(Qt::UserRole + 1).toUuid().isNull());
     QCOMPARE(group->data(Qt::UserRole + 1).toUuid(), subdivision);
     // Collapsed, one placeholder, the days in the store alone.
     QCOMPARE(group->rowCount(), 1);
     QCOMPARE(group->child(0)->data(Qt::UserRole + 4).toString(), QStringLiteral("dummy"));
-    QCOMPARE(window.codesStore.value("Brigade 7" + subdivisionName)->size(), 2);
-    const QModelIndex groupIndex = window.codesProxyModel->mapFromSource(group->index());
+    QCOMPARE(window.codes().store().value("Brigade 7" + subdivisionName)->size(), 2);
+    const QModelIndex groupIndex = window.codes().proxyModel()->mapFromSource(group->index());
     QVERIFY(!tree->isExpanded(groupIndex));
     QCOMPARE(panelText(tree, groupIndex, "labelTextLeftTop"), QStringLiteral("Brigade 7"));
     QCOMPARE(panelText(tree, groupIndex, "labelTextRightTop1"), subdivisionName);
@@ -1236,57 +1236,57 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     // Opening the group makes its days and entries.
     tree->expand(groupIndex);
     QCOMPARE(group->rowCount(), 2);
-    QStandardItem *dayItem = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName, day));
+    QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName, day));
     QVERIFY(dayItem);
     QCOMPARE(dayItem->text(), QStringLiteral("02.03.2026"));
     QCOMPARE(dayItem->data(Qt::UserRole).toUuid(), device);
     QCOMPARE(dayItem->rowCount(), 1);
     QStandardItem *entry = dayItem->child(0);
     QCOMPARE(entry->data(Qt::UserRole + 3).toStringList(), (QStringList{"Drilling", "-", "-", "-"}));
-    tree->expand(window.codesProxyModel->mapFromSource(dayItem->index()));
-    const QModelIndex entryIndex = window.codesProxyModel->mapFromSource(entry->index());
+    tree->expand(window.codes().proxyModel()->mapFromSource(dayItem->index()));
+    const QModelIndex entryIndex = window.codes().proxyModel()->mapFromSource(entry->index());
     QCOMPARE(panelText(tree, entryIndex, "labelTextLeftTop"), QStringLiteral("Drilling"));
     QCOMPARE(panelText(tree, entryIndex, "labelTextBottom1"), QStringLiteral("-"));
     QVERIFY(tree->indexWidget(entryIndex)->findChild<QLabel *>("labelTextRightTop1")->isHidden());
-    QCOMPARE(window.codesTree.keyOfCodesTreeItem(entry), SCodesTreeKey("Brigade 7" + subdivisionName, day, "3"));
+    QCOMPARE(window.codes().keyOfCodesTreeItem(entry), SCodesTreeKey("Brigade 7" + subdivisionName, day, "3"));
 
     // "Well": one group for the well, field and cluster texts.
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(5);
-    QCOMPARE(window.codesModel->rowCount(), 1);
-    QCOMPARE(window.codesModel->item(0)->data(Qt::UserRole + 3).toStringList(), (QStringList{"-", "-", "-"}));
-    tree->expand(window.codesProxyModel->index(0, 0));
-    QCOMPARE(window.codesModel->item(0)->rowCount(), 2);
-    QStandardItem *wellEntry = window.codesModel->item(0)->child(0)->child(0);
+    QCOMPARE(window.codes().model()->rowCount(), 1);
+    QCOMPARE(window.codes().model()->item(0)->data(Qt::UserRole + 3).toStringList(), (QStringList{"-", "-", "-"}));
+    tree->expand(window.codes().proxyModel()->index(0, 0));
+    QCOMPARE(window.codes().model()->item(0)->rowCount(), 2);
+    QStandardItem *wellEntry = window.codes().model()->item(0)->child(0)->child(0);
     QVERIFY(wellEntry);
     QCOMPARE(wellEntry->data(Qt::UserRole + 3).toStringList().size(), 3);
 
     // "Serial number": the device's group, once with the subdivision of the
     // known brigade and once without; the entries show brigade/work.
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(6);
-    QCOMPARE(window.actionExportBrigade->text(), QStringLiteral("Export (device)"));
-    QCOMPARE(window.codesModel->rowCount(), 2);
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionExportBrigade"))->text(), QStringLiteral("Export (device)"));
+    QCOMPARE(window.codes().model()->rowCount(), 2);
     QStringList mainTexts;
     for (int row = 0; row < 2; ++row) {
-        QStandardItem *serialGroup = window.codesModel->item(row);
+        QStandardItem *serialGroup = window.codes().model()->item(row);
         const QStringList texts = serialGroup->data(Qt::UserRole + 3).toStringList();
         QCOMPARE(texts.first().size(), 16);
         QCOMPARE(texts.size(), texts.first() == texts.last() ? 1 : 2);
-        tree->expand(window.codesProxyModel->mapFromSource(serialGroup->index()));
+        tree->expand(window.codes().proxyModel()->mapFromSource(serialGroup->index()));
         QStandardItem *serialDay = serialGroup->child(0);
         QVERIFY(serialDay && serialDay->rowCount() == 1);
-        tree->expand(window.codesProxyModel->mapFromSource(serialDay->index()));
-        mainTexts << panelText(tree, window.codesProxyModel->mapFromSource(serialDay->child(0)->index()),
+        tree->expand(window.codes().proxyModel()->mapFromSource(serialDay->index()));
+        mainTexts << panelText(tree, window.codes().proxyModel()->mapFromSource(serialDay->child(0)->index()),
                                "labelTextLeftTop");
     }
     mainTexts.sort();
     QCOMPARE(mainTexts, (QStringList{"<99>/<3>", "Brigade 7/Drilling"}));
 
     // A type change while the settings load keeps the tree.
-    window.settingsLoading = true;
+    window.choice().setLoadingSettings(true);
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(0);
-    QCOMPARE(window.codesModel->rowCount(), 2);
-    QCOMPARE(window.codesModel->item(0)->data(Qt::UserRole + 3).toStringList().first().size(), 16);
-    window.settingsLoading = false;
+    QCOMPARE(window.codes().model()->rowCount(), 2);
+    QCOMPARE(window.codes().model()->item(0)->data(Qt::UserRole + 3).toStringList().first().size(), 16);
+    window.choice().setLoadingSettings(false);
 }
 
 void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
@@ -1301,36 +1301,36 @@ void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
 
     // By code: brigade 7 before 99; by name: "<99>" before "Brigade 7".
     auto firstGroupText = [&]() {
-        return window.codesProxyModel->index(0, 0).data(Qt::UserRole + 3).toStringList().first();
+        return window.codes().proxyModel()->index(0, 0).data(Qt::UserRole + 3).toStringList().first();
     };
     QCOMPARE(firstGroupText(), QStringLiteral("Brigade 7"));
-    window.actionSortByCodes->trigger();
-    QVERIFY(window.actionSortByCodes->isChecked() && !window.actionSortByNames->isChecked());
+    window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->trigger();
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->isChecked() && !window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isChecked());
     QCOMPARE(firstGroupText(), QStringLiteral("Brigade 7"));
-    window.actionSortByNames->trigger();
-    QVERIFY(!window.actionSortByCodes->isChecked() && window.actionSortByNames->isChecked());
-    QCOMPARE(window.codesProxyModel->sortRole(), int(Qt::UserRole + 7));
+    window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->trigger();
+    QVERIFY(!window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->isChecked() && window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isChecked());
+    QCOMPARE(window.codes().proxyModel()->sortRole(), int(Qt::UserRole + 7));
     QCOMPARE(firstGroupText(), QStringLiteral("<99>"));
-    window.actionSortByNames->trigger();
-    QVERIFY(window.actionSortByNames->isChecked());
-    window.actionSortByCodes->trigger();
-    QCOMPARE(window.codesProxyModel->sortRole(), int(Qt::UserRole + 6));
+    window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->trigger();
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isChecked());
+    window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->trigger();
+    QCOMPARE(window.codes().proxyModel()->sortRole(), int(Qt::UserRole + 6));
 
     // "Show all works" opens the days of the opened groups and is saved.
-    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
-    QStandardItem *unopened = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
-    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QStandardItem *unopened = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
+    tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QCOMPARE(group->rowCount(), 2);
-    window.actionShowAllWorks->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->trigger();
     for (int row = 0; row < 2; ++row)
-        QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->child(row)->index())));
+        QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(group->child(row)->index())));
     QCOMPARE(unopened->child(0)->data(Qt::UserRole + 4).toString(), QStringLiteral("dummy"));
     QCOMPARE(storedSettings().value("CodesTreeSettings/StateShowAllWorksToggle").toBool(), true);
     // A group opened while it is on shows its days open.
-    tree->expand(window.codesProxyModel->mapFromSource(unopened->index()));
-    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(unopened->child(0)->index())));
-    window.actionShowAllWorks->trigger();
-    QVERIFY(!tree->isExpanded(window.codesProxyModel->mapFromSource(group->child(0)->index())));
+    tree->expand(window.codes().proxyModel()->mapFromSource(unopened->index()));
+    QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(unopened->child(0)->index())));
+    window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->trigger();
+    QVERIFY(!tree->isExpanded(window.codes().proxyModel()->mapFromSource(group->child(0)->index())));
     QCOMPARE(storedSettings().value("CodesTreeSettings/StateShowAllWorksToggle").toBool(), false);
 }
 
@@ -1346,17 +1346,17 @@ void tst_FormArchive::codesTreeFoldsAwayAndBack()
     const QList<int> sizes = treeSplitter->sizes();
 
     window.slotTreeMinimizedModeChanged();
-    QVERIFY(window.treeMinimized);
+    QVERIFY(window.codes().isMinimized());
     QVERIFY(!treeSplitter->isVisible());
     QVERIFY(charts->isVisible() && charts->autoFillBackground());
     QCOMPARE(charts->parentWidget(), static_cast<QWidget *>(&window));
     QCOMPARE(button->toolTip(), QStringLiteral("Show codes tree"));
     QCOMPARE(button->text(), QString(QChar(0xF101)));
     const int grown = QGuiApplication::primaryScreen()->geometry().width() - window.width();
-    QCOMPARE(window.savedTreeSplitterSizes, (QList<int>{sizes.at(0), sizes.at(1) + grown}));
+    QCOMPARE(window.codes().savedSplitterSizes(), (QList<int>{sizes.at(0), sizes.at(1) + grown}));
 
     window.slotTreeMinimizedModeChanged();
-    QVERIFY(!window.treeMinimized);
+    QVERIFY(!window.codes().isMinimized());
     QVERIFY(treeSplitter->isVisible());
     QCOMPARE(charts->parentWidget(), static_cast<QWidget *>(treeSplitter));
     QCOMPARE(treeSplitter->indexOf(charts), treeSplitter->count() - 1);
@@ -1374,24 +1374,24 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *tree = child<QTreeView>(window, "treeViewInfo");
     answerWithRecords(window, QDate(2026, 3, 2));
-    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
-    const QModelIndex groupIndex = window.codesProxyModel->mapFromSource(group->index());
+    QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    const QModelIndex groupIndex = window.codes().proxyModel()->mapFromSource(group->index());
     tree->expand(groupIndex);
-    const QModelIndex dayIndex = window.codesProxyModel->mapFromSource(group->child(0)->index());
+    const QModelIndex dayIndex = window.codes().proxyModel()->mapFromSource(group->child(0)->index());
 
     // The entries offered, read while the menu is open.
     auto offered = [&](const QPoint &pos) {
         QStringList shown;
         QTimer::singleShot(50, &window, [&]() {
-            for (QAction *action : window.codesTreeMenu->actions()) {
+            for (QAction *action : window.findChild<QMenu *>(QStringLiteral("codesTreeMenu"))->actions()) {
                 if (!action->isSeparator() && action->isVisible())
                     shown << action->text();
             }
-            for (QAction *action : window.exportMenu->actions()) {
-                if (action->isVisible() && window.exportMenu->menuAction()->isVisible())
+            for (QAction *action : window.findChild<QMenu *>(QStringLiteral("exportMenu"))->actions()) {
+                if (action->isVisible() && window.findChild<QMenu *>(QStringLiteral("exportMenu"))->menuAction()->isVisible())
                     shown << QStringLiteral("Export/") + action->text();
             }
-            window.codesTreeMenu->close();
+            window.findChild<QMenu *>(QStringLiteral("codesTreeMenu"))->close();
         });
         window.slotTreeViewInfoContextMenuRequested(pos);
         return shown;
@@ -1404,14 +1404,14 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
                                    "Change codes", "Reload data", "Event search", "Delete", "Export/Export (brigade)"}));
 
     // One day selected, one server in the combo: no "On server".
-    window.codesSelectionModel->select(dayIndex, QItemSelectionModel::ClearAndSelect);
+    window.codes().selectionModel()->select(dayIndex, QItemSelectionModel::ClearAndSelect);
     const bool oneServer = child<QComboBox>(window, "comboBoxServerConnection")->count() == 1;
     QStringList onDay = offered(tree->visualRect(dayIndex).center());
     QVERIFY(onDay.contains("Export/In file"));
     QVERIFY(onDay.contains("Delete"));
     QCOMPARE(onDay.contains("Export/On server"), !oneServer);
     // Two days selected: "On server" but no "Delete".
-    window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(group->child(1)->index()),
+    window.codes().selectionModel()->select(window.codes().proxyModel()->mapFromSource(group->child(1)->index()),
                                        QItemSelectionModel::Select);
     onDay = offered(tree->visualRect(dayIndex).center());
     QVERIFY(onDay.contains("Export/On server") && onDay.contains("Export/In file"));
@@ -1419,7 +1419,7 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
 
     // A "Well" group offers the "Export" submenu without entries.
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(5);
-    const QStringList onWell = offered(tree->visualRect(window.codesProxyModel->index(0, 0)).center());
+    const QStringList onWell = offered(tree->visualRect(window.codes().proxyModel()->index(0, 0)).center());
     QVERIFY(onWell.contains("Export") && !onWell.contains("Delete"));
     QVERIFY(std::none_of(onWell.cbegin(), onWell.cend(), [](const QString &t) { return t.startsWith("Export/"); }));
 }
@@ -1434,52 +1434,52 @@ void tst_FormArchive::refreshKeepsTheShownTree()
     const QDate day(2026, 3, 2);
     answerWithRecords(window, day);
     const QString brigadeKey = "Brigade 7" + m_recordSubdivisionName;
-    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigadeKey));
-    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
-    QStandardItem *dayItem = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigadeKey, day));
-    window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(dayItem->index()),
+    QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey(brigadeKey));
+    tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey(brigadeKey, day));
+    window.codes().selectionModel()->select(window.codes().proxyModel()->mapFromSource(dayItem->index()),
                                        QItemSelectionModel::Select);
 
     auto refresh = [&](const QList<QStringList> &firstDay) {
         auto *info = new COXTDBKVT80ArchiveCodesInfo;
         info->setDeviceGuid(m_recordDevice);
         info->insertDateItem(recordedDay(day, firstDay));
-        window.codesTree.setCodesRequest({window.codesTree.codesRequest().requestId, true});
-        CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codesTree.codesRequest().requestId, {info});
+        window.codes().setCodesRequest({window.codes().codesRequest().requestId, true});
+        CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codes().codesRequest().requestId, {info});
     };
 
     // The second day and brigade 99 are gone: their items and store entries
     // go, the opened group, its day and the selection stay.
     refresh({{"7", "3", "", "", ""}});
-    QCOMPARE(window.codesModel->rowCount(), 1);
-    QCOMPARE(window.codesTree.findCodesTreeItem(SCodesTreeKey(brigadeKey)), group);
-    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(group->index())));
+    QCOMPARE(window.codes().model()->rowCount(), 1);
+    QCOMPARE(window.codes().findCodesTreeItem(SCodesTreeKey(brigadeKey)), group);
+    QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(group->index())));
     QCOMPARE(group->rowCount(), 1);
     QCOMPARE(group->child(0), dayItem);
-    QVERIFY(window.codesSelectionModel->isSelected(window.codesProxyModel->mapFromSource(dayItem->index())));
-    QVERIFY(!window.codesStore.contains(QStringLiteral("<99>")));
-    QCOMPARE(window.codesStore.value(brigadeKey)->size(), 1);
+    QVERIFY(window.codes().selectionModel()->isSelected(window.codes().proxyModel()->mapFromSource(dayItem->index())));
+    QVERIFY(!window.codes().store().contains(QStringLiteral("<99>")));
+    QCOMPARE(window.codes().store().value(brigadeKey)->size(), 1);
 
     // A new record of the opened group shows at once under its day; blanks
     // around a code neither add nor remove anything.
     refresh({{"7", "3", "", "", ""}, {"7", "4", "", "", ""}, {"7 ", " 3", "", "", ""}});
     QCOMPARE(dayItem->rowCount(), 2);
-    QCOMPARE(window.codesModel->rowCount(), 1);
+    QCOMPARE(window.codes().model()->rowCount(), 1);
     const TMapKVT80CodeTypeString blanks{{KVT80CodeBrigade, " 7"}, {KVT80CodeWork, "3 "}, {KVT80CodeField, ""},
                                          {KVT80CodeCluster, ""}, {KVT80CodeWell, ""}};
-    QVERIFY(window.codesTree.isEntryShown(m_recordDevice, blanks, day));
+    QVERIFY(window.codes().isEntryShown(m_recordDevice, blanks, day));
     TMapKVT80CodeTypeString otherWork = blanks;
     otherWork.insert(KVT80CodeWork, QStringLiteral("5"));
-    QVERIFY(!window.codesTree.isEntryShown(m_recordDevice, otherWork, day));
-    QVERIFY(!window.codesTree.isEntryShown(QUuid::createUuid(), blanks, day));
+    QVERIFY(!window.codes().isEntryShown(m_recordDevice, otherWork, day));
+    QVERIFY(!window.codes().isEntryShown(QUuid::createUuid(), blanks, day));
     // In "Brigade - Work" the day's names follow the entries that stay.
     refresh({{"7", "4", "", "", ""}});
     QCOMPARE(dayItem->rowCount(), 1);
-    QCOMPARE(*window.codesStore.value(brigadeKey)->value(day)->names->at(1), QStringList{"<4>"});
+    QCOMPARE(*window.codes().store().value(brigadeKey)->value(day)->names->at(1), QStringList{"<4>"});
     // Nothing left: the group goes.
     refresh({});
-    QCOMPARE(window.codesModel->rowCount(), 0);
-    QVERIFY(window.codesStore.isEmpty());
+    QCOMPARE(window.codes().model()->rowCount(), 0);
+    QVERIFY(window.codes().store().isEmpty());
 }
 
 void tst_FormArchive::removingRowsTakesTheListedOnes()
@@ -1491,15 +1491,15 @@ void tst_FormArchive::removingRowsTakesTheListedOnes()
     for (int row = 0; row < 6; ++row)
         day->appendRow(new QStandardItem(QString::number(row)));
     group->appendRow(day);
-    window.codesModel->appendRow(group);
-    window.codesTree.removeCodesTreeRows({{day->index(), {1, 2, 5}}});
+    window.codes().model()->appendRow(group);
+    window.codes().removeCodesTreeRows({{day->index(), {1, 2, 5}}});
     QStringList left;
     for (int row = 0; row < day->rowCount(); ++row)
         left << day->child(row)->text();
     QCOMPARE(left, (QStringList{"0", "3", "4"}));
     // Emptying the day takes the day and its group along.
-    window.codesTree.removeCodesTreeRows({{day->index(), {0, 1, 2}}});
-    QCOMPARE(window.codesModel->rowCount(), 0);
+    window.codes().removeCodesTreeRows({{day->index(), {0, 1, 2}}});
+    QCOMPARE(window.codes().model()->rowCount(), 0);
 }
 
 void tst_FormArchive::look()
@@ -1535,11 +1535,11 @@ void tst_FormArchive::look()
     prepareRecords();
     answerWithRecords(window, QDate(2026, 3, 2));
     auto *tree = child<QTreeView>(window, "treeViewInfo");
-    QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
+    QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
     QVERIFY(group);
-    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     for (int row = 0; row < group->rowCount(); ++row)
-        tree->expand(window.codesProxyModel->mapFromSource(group->child(row)->index()));
+        tree->expand(window.codes().proxyModel()->mapFromSource(group->child(row)->index()));
     QTest::qWait(300);
     QVERIFY(window.grab().save(folder + QStringLiteral("/archive-codes.png")));
 }

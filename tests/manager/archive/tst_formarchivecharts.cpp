@@ -190,10 +190,10 @@ QMap<quint16, SChannelCurveData *> tst_FormArchiveCharts::threeChannels()
 void tst_FormArchiveCharts::showDay(CFormArchive &window, int columns, int rows,
                                     COXTFrontDisplayArchiveChartStateHolder *holder)
 {
-    window.channelsRequest.dates = {kDay};
-    window.channelsRequest.windowBegin = QDateTime(kDay, QTime(0, 0));
-    window.channelsRequest.windowEnd = QDateTime(kDay, QTime(23, 59, 59, 999));
-    window.channelsRequest.itemCount = 1;
+    window.display().shownRequest().dates = {kDay};
+    window.display().shownRequest().windowBegin = QDateTime(kDay, QTime(0, 0));
+    window.display().shownRequest().windowEnd = QDateTime(kDay, QTime(23, 59, 59, 999));
+    window.display().shownRequest().itemCount = 1;
     QScopedPointer<COXTFrontDisplayArchiveChartStateHolder> own;
     if (!holder) {
         own.reset(COXTFrontDisplayArchiveChartStateHolder::createDefault());
@@ -207,7 +207,7 @@ void tst_FormArchiveCharts::showDay(CFormArchive &window, int columns, int rows,
         holder = own.data();
     }
     const QMap<quint16, SChannelCurveData *> curves = threeChannels();
-    const QSet<quint16> taken = window.chartGrid.createChartPanel(false, false, holder, curves, {0, 1, 2});
+    const QSet<quint16> taken = window.grid().createChartPanel(false, false, holder, curves, {0, 1, 2});
     QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
 }
 
@@ -217,7 +217,7 @@ void tst_FormArchiveCharts::gridBuildsFromRecordsAndStoredLayout()
     window.resize(1400, 900);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.ui->pushButtonShowGrid->isHidden());
+    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid"))->isHidden());
 
     // The stored layout: 2 x 2, rows of 30 % and 70 %, the second chart
     // with its legend off and "Pressure" shown in its own colour.
@@ -237,27 +237,27 @@ void tst_FormArchiveCharts::gridBuildsFromRecordsAndStoredLayout()
     second->addDisplayChannelState(pressure);
 
     const QMap<quint16, SChannelCurveData *> curves = threeChannels();
-    window.channelsRequest.dates = {kDay};
-    window.channelsRequest.windowBegin = QDateTime(kDay, QTime(0, 0));
-    window.channelsRequest.windowEnd = QDateTime(kDay, QTime(23, 59, 59, 999));
-    window.channelsRequest.itemCount = 1;
-    const QSet<quint16> taken = window.chartGrid.createChartPanel(false, false, holder, curves, {0, 1});
+    window.display().shownRequest().dates = {kDay};
+    window.display().shownRequest().windowBegin = QDateTime(kDay, QTime(0, 0));
+    window.display().shownRequest().windowEnd = QDateTime(kDay, QTime(23, 59, 59, 999));
+    window.display().shownRequest().itemCount = 1;
+    const QSet<quint16> taken = window.grid().createChartPanel(false, false, holder, curves, {0, 1});
     QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
 
-    QCOMPARE(window.charts.size(), 4);
-    QCOMPARE(window.chartCells.size(), 4);
-    QCOMPARE(window.rowSplitters.size(), 2);
-    QCOMPARE(window.tableSizeSelector->currentWidth(), uchar(2));
-    QCOMPARE(window.tableSizeSelector->currentHeight(), uchar(2));
-    for (QPushButton *button : {window.ui->pushButtonMinimizeTree, window.ui->pushButtonShowGrid,
-                                window.ui->pushButtonShowWarning})
+    QCOMPARE(window.grid().charts().size(), 4);
+    QCOMPARE(window.grid().cells().size(), 4);
+    QCOMPARE(window.grid().rowSplitters().size(), 2);
+    QCOMPARE(window.grid().sizeSelector()->currentWidth(), uchar(2));
+    QCOMPARE(window.grid().sizeSelector()->currentHeight(), uchar(2));
+    for (QPushButton *button : {window.findChild<QPushButton *>(QStringLiteral("pushButtonMinimizeTree")), window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid")),
+                                window.findChild<QPushButton *>(QStringLiteral("pushButtonShowWarning"))})
         QVERIFY(button->isVisible());
 
     // Cells: their charts row by row, buttons tagged with the cell index.
     for (int index = 0; index < 4; ++index) {
-        QGroupBox *cell = window.chartCells.at(index);
-        QCOMPARE(window.charts.at(index)->parentWidget(), cell);
-        QCOMPARE(cell->parentWidget(), window.rowSplitters.at(index / 2));
+        QGroupBox *cell = window.grid().cells().at(index);
+        QCOMPARE(window.grid().charts().at(index)->parentWidget(), cell);
+        QCOMPARE(cell->parentWidget(), window.grid().rowSplitters().at(index / 2));
         QStringList tips;
         for (QPushButton *button : cellButtons(cell)) {
             tips << button->toolTip();
@@ -266,31 +266,31 @@ void tst_FormArchiveCharts::gridBuildsFromRecordsAndStoredLayout()
             QVERIFY(button->isEnabled());
         }
         QCOMPARE(tips, (QStringList{"Settings", "Print", "Export to Excel"}));
-        QCOMPARE(window.charts.at(index)->beginTime(), QDateTime(kDay, QTime(0, 0)));
+        QCOMPARE(window.grid().charts().at(index)->beginTime(), QDateTime(kDay, QTime(0, 0)));
     }
 
     // The last chart holds the builder's records, the others copies.
-    CChannelsChart *last = window.charts.last();
+    CChannelsChart *last = window.grid().charts().last();
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(last->channelDataAt(i), curves.value(quint16(i)));
-        QVERIFY(window.charts.first()->channelDataAt(i) != curves.value(quint16(i)));
-        QCOMPARE(window.charts.first()->channelDataAt(i)->title(), curves.value(quint16(i))->title());
+        QVERIFY(window.grid().charts().first()->channelDataAt(i) != curves.value(quint16(i)));
+        QCOMPARE(window.grid().charts().first()->channelDataAt(i)->title(), curves.value(quint16(i))->title());
     }
     QVERIFY(last->isChannelDataLoaded(0) && last->isChannelDataLoaded(1) && !last->isChannelDataLoaded(2));
 
     // Without a stored channel state the first channel is shown; the second
     // chart shows what its state says.
-    QCOMPARE(window.charts.at(0)->visibleCurvesData().size(), 1);
-    QCOMPARE(window.charts.at(0)->visibleCurvesData().first()->name, QStringLiteral("Weight"));
-    const QList<SChannelCurveData *> shown = window.charts.at(1)->visibleCurvesData();
+    QCOMPARE(window.grid().charts().at(0)->visibleCurvesData().size(), 1);
+    QCOMPARE(window.grid().charts().at(0)->visibleCurvesData().first()->name, QStringLiteral("Weight"));
+    const QList<SChannelCurveData *> shown = window.grid().charts().at(1)->visibleCurvesData();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first()->name, QStringLiteral("Pressure"));
     QCOMPARE(shown.first()->color.rgb(), QColor(250, 120, 0).rgb());
-    QVERIFY(!window.charts.at(1)->isLegendVisible());
-    QVERIFY(window.charts.at(0)->isLegendVisible());
+    QVERIFY(!window.grid().charts().at(1)->isLegendVisible());
+    QVERIFY(window.grid().charts().at(0)->isLegendVisible());
 
     // Rows take their stored shares of the grid's height.
-    const QList<int> heights = window.gridSplitter->sizes();
+    const QList<int> heights = window.grid().gridSplitter()->sizes();
     QCOMPARE(heights.size(), 2);
     QVERIFY2(heights.at(0) < heights.at(1), qPrintable(QStringLiteral("%1 %2").arg(heights.at(0)).arg(heights.at(1))));
     delete holder;
@@ -301,28 +301,28 @@ void tst_FormArchiveCharts::singleCellTakesTheRecordsThemselves()
     CFormArchive window;
     QMap<quint16, SChannelCurveData *> curves = threeChannels();
     curves.insert(7, nullptr);
-    window.channelsRequest.itemCount = 2;
-    window.channelsRequest.windowBegin = QDateTime(kDay, QTime(6, 0));
-    window.channelsRequest.windowEnd = QDateTime(kDay, QTime(18, 0));
-    const QSet<quint16> taken = window.chartGrid.createChartPanel(true, false, nullptr, curves, {});
+    window.display().shownRequest().itemCount = 2;
+    window.display().shownRequest().windowBegin = QDateTime(kDay, QTime(6, 0));
+    window.display().shownRequest().windowEnd = QDateTime(kDay, QTime(18, 0));
+    const QSet<quint16> taken = window.grid().createChartPanel(true, false, nullptr, curves, {});
     QCOMPARE(taken, (QSet<quint16>{0, 1, 2}));
-    QCOMPARE(window.charts.size(), 1);
+    QCOMPARE(window.grid().charts().size(), 1);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(window.charts.first()->channelDataAt(i), curves.value(quint16(i)));
-    QCOMPARE(window.charts.first()->channelDataAt(3), nullptr);
+        QCOMPARE(window.grid().charts().first()->channelDataAt(i), curves.value(quint16(i)));
+    QCOMPARE(window.grid().charts().first()->channelDataAt(3), nullptr);
     // Two items: the window runs to the second day at the end's time.
-    QCOMPARE(window.charts.first()->beginTime(), QDateTime(kDay, QTime(6, 0)));
-    QCOMPARE(window.charts.first()->endTime(), QDateTime(kDay.addDays(1), QTime(18, 0)));
+    QCOMPARE(window.grid().charts().first()->beginTime(), QDateTime(kDay, QTime(6, 0)));
+    QCOMPARE(window.grid().charts().first()->endTime(), QDateTime(kDay.addDays(1), QTime(18, 0)));
 }
 
 void tst_FormArchiveCharts::noDataDayForcesNothingVisible()
 {
     CFormArchive window;
-    window.archiveDisplay->setWarningButtonForced(true, false);
+    window.display().setWarningButtonForced(true, false);
     showDay(window, 2, 1);
-    for (CChannelsChart *chart : window.charts)
+    for (CChannelsChart *chart : window.grid().charts())
         QVERIFY(chart->visibleCurvesData().isEmpty());
-    for (QGroupBox *cell : window.chartCells) {
+    for (QGroupBox *cell : window.grid().cells()) {
         for (QPushButton *button : cellButtons(cell))
             QVERIFY(!button->isEnabled());
     }
@@ -334,7 +334,7 @@ void tst_FormArchiveCharts::refreshMergesByTitle()
     auto *holder = COXTFrontDisplayArchiveChartStateHolder::createDefault();
     holder->setChartsTableSize(QPoint(2, 1));
     // "A" and "C" first; then "B" is loaded and "C" comes with new samples.
-    window.chartGrid.createChartPanel(false, false, holder,
+    window.grid().createChartPanel(false, false, holder,
                             {{0, record(QStringLiteral("A"), QStringLiteral("u"), 1)},
                              {2, record(QStringLiteral("C"), QStringLiteral("u"), 3)}},
                             {0, 2});
@@ -343,14 +343,14 @@ void tst_FormArchiveCharts::refreshMergesByTitle()
     c->appendPoint(c->lastX + 1000, 99, false, false);
     SChannelCurveData *notDecoded = record(QStringLiteral("D"), QStringLiteral("u"), 4);
     const QSet<quint16> taken =
-        window.chartGrid.createChartPanel(false, true, holder, {{1, b}, {2, c}, {3, notDecoded}}, {1, 2});
+        window.grid().createChartPanel(false, true, holder, {{1, b}, {2, c}, {3, notDecoded}}, {1, 2});
     QCOMPARE(taken, (QSet<quint16>{1, 2}));
-    for (CChannelsChart *chart : window.charts) {
+    for (CChannelsChart *chart : window.grid().charts()) {
         QCOMPARE(titlesOf(chart), (QStringList{"A, u", "B, u", "C, u"}));
         QCOMPARE(chart->channelDataAt(2)->yValues.last(), 99.0);
         QVERIFY(chart->isChannelDataLoaded(1));
     }
-    QCOMPARE(window.charts.last()->channelDataAt(1), b);
+    QCOMPARE(window.grid().charts().last()->channelDataAt(1), b);
     delete notDecoded;
     delete holder;
 }
@@ -361,15 +361,15 @@ void tst_FormArchiveCharts::refreshModesOnAnEmptyGrid()
     // marker buttons.
     CFormArchive window;
     SChannelCurveData *kept = record(QStringLiteral("A"), QStringLiteral("u"), 1);
-    const QSet<quint16> taken = window.chartGrid.createChartPanel(false, true, nullptr, {{0, kept}}, {0});
+    const QSet<quint16> taken = window.grid().createChartPanel(false, true, nullptr, {{0, kept}}, {0});
     QVERIFY(taken.isEmpty());
-    QVERIFY(window.charts.isEmpty());
-    QVERIFY(!window.ui->pushButtonShowDate->isHidden());
+    QVERIFY(window.grid().charts().isEmpty());
+    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("pushButtonShowDate"))->isHidden());
     delete kept;
 
     // Keeping the loaded channels without a grid builds one.
-    window.chartGrid.createChartPanel(true, false, nullptr, {{0, record(QStringLiteral("A"), QStringLiteral("u"), 1)}}, {0});
-    QCOMPARE(window.charts.size(), 1);
+    window.grid().createChartPanel(true, false, nullptr, {{0, record(QStringLiteral("A"), QStringLiteral("u"), 1)}}, {0});
+    QCOMPARE(window.grid().charts().size(), 1);
 }
 
 void tst_FormArchiveCharts::resizeKeepsTheLowestCells()
@@ -378,46 +378,46 @@ void tst_FormArchiveCharts::resizeKeepsTheLowestCells()
     window.resize(1400, 900);
     window.show();
     showDay(window, 2, 2);
-    const QList<CChannelsChart *> before = window.charts;
+    const QList<CChannelsChart *> before = window.grid().charts();
 
     // 2 x 2 to 1 x 1: charts 1 to 3 go, chart 0 stays.
     QPointer<CChannelsChart> gone = before.at(3);
-    window.tableSizeSelector->setCurrentSize(1, 1);
-    QCOMPARE(window.charts, QList<CChannelsChart *>{before.first()});
-    QCOMPARE(window.chartCells.size(), 1);
-    QCOMPARE(window.rowSplitters.size(), 1);
+    window.grid().sizeSelector()->setCurrentSize(1, 1);
+    QCOMPARE(window.grid().charts(), QList<CChannelsChart *>{before.first()});
+    QCOMPARE(window.grid().cells().size(), 1);
+    QCOMPARE(window.grid().rowSplitters().size(), 1);
     QVERIFY(!gone);
 
     // 1 x 1 to 2 x 2: copies of chart 0, its curves, interval and marker.
-    CChannelsChart *first = window.charts.first();
+    CChannelsChart *first = window.grid().charts().first();
     first->setPositionMarker(QDateTime(kDay, QTime(9, 30)));
     first->setPositionMarkerVisible(true);
-    window.tableSizeSelector->setCurrentSize(2, 2);
-    QCOMPARE(window.charts.size(), 4);
-    QCOMPARE(window.charts.first(), first);
+    window.grid().sizeSelector()->setCurrentSize(2, 2);
+    QCOMPARE(window.grid().charts().size(), 4);
+    QCOMPARE(window.grid().charts().first(), first);
     for (int index = 1; index < 4; ++index) {
-        CChannelsChart *copy = window.charts.at(index);
+        CChannelsChart *copy = window.grid().charts().at(index);
         QCOMPARE(titlesOf(copy), titlesOf(first));
         QVERIFY(copy->channelDataAt(0) != first->channelDataAt(0));
         QCOMPARE(copy->beginTime(), first->beginTime());
         QCOMPARE(copy->endTime(), first->endTime());
         QVERIFY(copy->isPositionMarkerVisible());
         QCOMPARE(copy->positionMarkerTime(), QDateTime(kDay, QTime(9, 30)));
-        for (QPushButton *button : cellButtons(window.chartCells.at(index))) {
+        for (QPushButton *button : cellButtons(window.grid().cells().at(index))) {
             QCOMPARE(button->property("Tag").toInt(), index);
             QVERIFY(button->isEnabled());
         }
-        QVERIFY(window.chartCells.at(index)->isVisible());
+        QVERIFY(window.grid().cells().at(index)->isVisible());
     }
 
     // 2 x 1 to 1 x 2: the same cells, one a row, in index order.
-    window.tableSizeSelector->setCurrentSize(2, 1);
-    const QList<QGroupBox *> cells = window.chartCells;
-    window.tableSizeSelector->setCurrentSize(1, 2);
-    QCOMPARE(window.chartCells, cells);
-    QCOMPARE(window.rowSplitters.size(), 2);
-    QCOMPARE(cells.at(0)->parentWidget(), window.rowSplitters.at(0));
-    QCOMPARE(cells.at(1)->parentWidget(), window.rowSplitters.at(1));
+    window.grid().sizeSelector()->setCurrentSize(2, 1);
+    const QList<QGroupBox *> cells = window.grid().cells();
+    window.grid().sizeSelector()->setCurrentSize(1, 2);
+    QCOMPARE(window.grid().cells(), cells);
+    QCOMPARE(window.grid().rowSplitters().size(), 2);
+    QCOMPARE(cells.at(0)->parentWidget(), window.grid().rowSplitters().at(0));
+    QCOMPARE(cells.at(1)->parentWidget(), window.grid().rowSplitters().at(1));
 }
 
 void tst_FormArchiveCharts::columnWidthsStayInStep()
@@ -428,7 +428,7 @@ void tst_FormArchiveCharts::columnWidthsStayInStep()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     showDay(window, 2, 2);
     QApplication::processEvents();
-    QSplitter *top = window.rowSplitters.at(0);
+    QSplitter *top = window.grid().rowSplitters().at(0);
     QSplitterHandle *handle = top->handle(1);
     QVERIFY(handle && handle->isVisible());
     // Drag the top row's handle 80 px to the left, as with the mouse.
@@ -444,15 +444,15 @@ void tst_FormArchiveCharts::columnWidthsStayInStep()
     QApplication::sendEvent(handle, &release);
     const QList<int> sizes = top->sizes();
     QVERIFY2(sizes.at(0) < sizes.at(1), qPrintable(QStringLiteral("%1 %2").arg(sizes.at(0)).arg(sizes.at(1))));
-    QCOMPARE(window.rowSplitters.at(1)->sizes(), sizes);
+    QCOMPARE(window.grid().rowSplitters().at(1)->sizes(), sizes);
 }
 
 void tst_FormArchiveCharts::pickerIsMirrored()
 {
     CFormArchive window;
     showDay(window, 2, 1);
-    CChannelsChart *left = window.charts.at(0);
-    CChannelsChart *right = window.charts.at(1);
+    CChannelsChart *left = window.grid().charts().at(0);
+    CChannelsChart *right = window.grid().charts().at(1);
     const QDateTime moment(kDay, QTime(12, 0));
     emit left->signalChangedCurrentPickerActivity(true);
     QVERIFY(!left->plotPickerMarker()->isVisible());
@@ -471,17 +471,17 @@ void tst_FormArchiveCharts::cellGoesFullScreenAndBack()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     showDay(window, 2, 2);
     QApplication::processEvents();
-    QSplitter *row = window.rowSplitters.at(1);
+    QSplitter *row = window.grid().rowSplitters().at(1);
     row->setSizes({500, 700});
     const QList<int> sizes = row->sizes();
-    CChannelsChart *chart = window.charts.at(2);
-    QGroupBox *cell = window.chartCells.at(2);
+    CChannelsChart *chart = window.grid().charts().at(2);
+    QGroupBox *cell = window.grid().cells().at(2);
 
     chart->fullScreenAction()->trigger();
     QVERIFY(chart->isFullScreenMode());
     QCOMPARE(cell->parentWidget(), &window);
-    QVERIFY(window.ui->verticalLayout_3->indexOf(cell) >= 0);
-    QVERIFY(!window.ui->splitterCodesTreeAndChart->isVisible());
+    QVERIFY(window.findChild<QVBoxLayout *>(QStringLiteral("verticalLayout_3"))->indexOf(cell) >= 0);
+    QVERIFY(!window.findChild<QSplitter *>(QStringLiteral("splitterCodesTreeAndChart"))->isVisible());
     QCOMPARE(row->count(), 1);
 
     chart->fullScreenAction()->trigger();
@@ -489,7 +489,7 @@ void tst_FormArchiveCharts::cellGoesFullScreenAndBack()
     QCOMPARE(row->indexOf(cell), 0);
     QCOMPARE(row->count(), 2);
     QCOMPARE(row->sizes(), sizes);
-    QVERIFY(window.ui->splitterCodesTreeAndChart->isVisible());
+    QVERIFY(window.findChild<QSplitter *>(QStringLiteral("splitterCodesTreeAndChart"))->isVisible());
     QVERIFY(chart->isVisible());
 }
 
@@ -506,14 +506,14 @@ void tst_FormArchiveCharts::settingsApplyToOneOrAll()
             dialog->form().checkBoxApplyToAll->setChecked(applyToAll);
             dialog->accept();
         });
-        QTest::mouseClick(cellButtons(window.chartCells.at(index)).at(0), Qt::LeftButton);
+        QTest::mouseClick(cellButtons(window.grid().cells().at(index)).at(0), Qt::LeftButton);
     };
     clickSettings(1, false);
-    QVERIFY(window.charts.at(0)->isLegendVisible());
-    QVERIFY(!window.charts.at(1)->isLegendVisible());
-    QCOMPARE(window.settingsChart.data(), window.charts.at(1));
+    QVERIFY(window.grid().charts().at(0)->isLegendVisible());
+    QVERIFY(!window.grid().charts().at(1)->isLegendVisible());
+    QCOMPARE(window.grid().settingsChart(), window.grid().charts().at(1));
     clickSettings(1, true);
-    QVERIFY(!window.charts.at(0)->isLegendVisible());
+    QVERIFY(!window.grid().charts().at(0)->isLegendVisible());
 }
 
 void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog_data()
@@ -531,24 +531,24 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     CFormArchive window;
     window.show();
     showDay(window, 1, 1);
-    QPointer<CChannelsChart> printed = window.charts.first();
+    QPointer<CChannelsChart> printed = window.grid().charts().first();
     bool sawDialog = false;
     answerModal([&](QWidget *modal) {
         sawDialog = qobject_cast<CManagerPrintDialog *>(modal) != nullptr;
         if (cleared)
-            window.archiveDisplay->clearArchiveDisplay();
+            window.display().clearArchiveDisplay();
         else
             showDay(window, 1, 1);
         QVERIFY(printed);
-        QVERIFY(!window.charts.contains(printed.data()));
+        QVERIFY(!window.grid().charts().contains(printed.data()));
         modal->close();
     });
-    QTest::mouseClick(cellButtons(window.chartCells.first()).at(1), Qt::LeftButton);
+    QTest::mouseClick(cellButtons(window.grid().cells().first()).at(1), Qt::LeftButton);
     QVERIFY(sawDialog);
     QTRY_VERIFY_WITH_TIMEOUT(!printed, kWaitMs);
-    QVERIFY(!window.printDialog);
-    QCOMPARE(window.archiveDisplay->printReport().dates, QList<QDate>{kDay});
-    QCOMPARE(window.charts.size(), cleared ? 0 : 1);
+    QVERIFY(!window.grid().printDialog());
+    QCOMPARE(window.display().printReport().dates, QList<QDate>{kDay});
+    QCOMPARE(window.grid().charts().size(), cleared ? 0 : 1);
 }
 
 void tst_FormArchiveCharts::headerNamesWhatIsShown_data()
@@ -618,26 +618,26 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     device.setDeviceState(state);
 
     CFormArchive window;
-    window.ui->comboBoxTypeOfInformation->setCurrentIndex(type);
-    window.shiftWindowRequest = shift;
-    window.channelsRequest.dates = dates;
-    window.channelsRequest.windowBegin = QDateTime(dates.first(), QTime(beginHour, 0));
-    window.archiveDisplay->markers().workNames = QStringList{"Drilling", "Drilling"};
+    window.findChild<QComboBox *>(QStringLiteral("comboBoxTypeOfInformation"))->setCurrentIndex(type);
+    window.display().setShiftWindowShown(shift);
+    window.display().shownRequest().dates = dates;
+    window.display().shownRequest().windowBegin = QDateTime(dates.first(), QTime(beginHour, 0));
+    window.display().markers().workNames = QStringList{"Drilling", "Drilling"};
     const QString field = QStringLiteral("Field 1");
     TMapKVT80CodeTypeString codes;
     codes.insert(KVT80CodeBrigade, QStringLiteral("7"));
-    window.chartGrid.buildChartHeader(&top, codes, brigades, {field}, {"Cluster 2"}, {"Well 3", "Well 4"}, &device, m_connection);
+    window.grid().buildChartHeader(&top, codes, brigades, {field}, {"Cluster 2"}, {"Well 3", "Well 4"}, &device, m_connection);
 
-    QCOMPARE(window.ui->labelDate->text(), dateLabel);
-    QCOMPARE(window.ui->labelBrigade->text(), brigadeLabel);
-    QCOMPARE(window.ui->labelWork->text(), QStringLiteral("Drilling"));
-    QCOMPARE(window.ui->labelField->text(), field);
-    QCOMPARE(window.ui->labelCluster->text(), QStringLiteral("Cluster 2"));
-    QCOMPARE(window.ui->labelWell->text(), QStringLiteral("Well 3"));
-    QCOMPARE(window.archiveDisplay->printReport().dateText, dateLabel);
-    QCOMPARE(window.archiveDisplay->printReport().brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
-    QCOMPARE(window.archiveDisplay->printReport().field, field);
-    QCOMPARE(window.archiveDisplay->printReport().well, QStringLiteral("Well 3"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelDate"))->text(), dateLabel);
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text(), brigadeLabel);
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelWork"))->text(), QStringLiteral("Drilling"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelField"))->text(), field);
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelCluster"))->text(), QStringLiteral("Cluster 2"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelWell"))->text(), QStringLiteral("Well 3"));
+    QCOMPARE(window.display().printReport().dateText, dateLabel);
+    QCOMPARE(window.display().printReport().brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
+    QCOMPARE(window.display().printReport().field, field);
+    QCOMPARE(window.display().printReport().well, QStringLiteral("Well 3"));
 
     // The service journals the request (message 58).
     const QString program = QStringLiteral(OXT_SERVICE_BINARY);
@@ -677,12 +677,12 @@ void tst_FormArchiveCharts::headerColumnsShareTheWidth()
     QFETCH(int, brigadeWidth);
     QFETCH(int, fieldWidth);
     CFormArchive window;
-    window.ui->frameChart->resize(1000, 300);
-    window.chartGrid.setHeaderTexts(QStringLiteral("01.01.2024"), QString(characters, QLatin1Char('b')), QStringLiteral("w"),
+    window.findChild<QFrame *>(QStringLiteral("frameChart"))->resize(1000, 300);
+    window.grid().setHeaderTexts(QStringLiteral("01.01.2024"), QString(characters, QLatin1Char('b')), QStringLiteral("w"),
                           QStringLiteral("f"), QStringLiteral("c"), QStringLiteral("w"));
-    QCOMPARE(window.ui->labelBrigade->minimumWidth(), brigadeWidth);
-    QCOMPARE(window.ui->labelField->minimumWidth(), fieldWidth);
-    QCOMPARE(window.ui->labelDate->text(), QStringLiteral("01.01.2024"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->minimumWidth(), brigadeWidth);
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelField"))->minimumWidth(), fieldWidth);
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelDate"))->text(), QStringLiteral("01.01.2024"));
 }
 
 void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
@@ -700,9 +700,9 @@ void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
     weight->appendPoint(double(t0 + 10000), 5, false, false);
     weight->appendPoint(double(t0 + 20000), 7, false, false);
     SChannelCurveData *hidden = record(QStringLiteral("Hidden"), QStringLiteral("u"), 1);
-    window.chartGrid.createChartPanel(false, false, holder, {{0, weight}, {1, hidden}}, {0, 1});
+    window.grid().createChartPanel(false, false, holder, {{0, weight}, {1, hidden}}, {0, 1});
     delete holder;
-    window.chartGrid.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("<7> [North]"), QString(), QString(), QString(),
+    window.grid().setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("<7> [North]"), QString(), QString(), QString(),
                           QString());
 
     const QString path = m_files.filePath(QStringLiteral("chart.csv"));
@@ -714,7 +714,7 @@ void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
         OXTTest::typeFileName(dialog, path);
         static_cast<QDialog *>(dialog)->accept();
     });
-    QTest::mouseClick(cellButtons(window.chartCells.at(1)).at(2), Qt::LeftButton);
+    QTest::mouseClick(cellButtons(window.grid().cells().at(1)).at(2), Qt::LeftButton);
     QCOMPARE(suggested, QStringLiteral("Archive 7 [North] 04.03.2024.csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -727,7 +727,7 @@ void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
     // Cancelled: nothing written, nothing opened.
     m_openedFiles.opened.clear();
     answerModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
-    QTest::mouseClick(cellButtons(window.chartCells.at(0)).at(2), Qt::LeftButton);
+    QTest::mouseClick(cellButtons(window.grid().cells().at(0)).at(2), Qt::LeftButton);
     QVERIFY(m_openedFiles.opened.isEmpty());
 }
 
@@ -758,7 +758,7 @@ void tst_FormArchiveCharts::exportFailureIsReported()
         });
         static_cast<QDialog *>(dialog)->accept();
     });
-    QTest::mouseClick(cellButtons(window.chartCells.at(0)).at(2), Qt::LeftButton);
+    QTest::mouseClick(cellButtons(window.grid().cells().at(0)).at(2), Qt::LeftButton);
     QCOMPARE(error, QStringLiteral("Error: Error writing data to file"));
     QVERIFY(m_openedFiles.opened.isEmpty());
 }
@@ -784,16 +784,16 @@ void tst_FormArchiveCharts::look()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The operator gives the charts most of the height.
-    window.ui->splitterChartAndEvents->setSizes({720, 160});
+    window.findChild<QSplitter *>(QStringLiteral("splitterChartAndEvents"))->setSizes({720, 160});
     QTest::qWait(300);
     showDay(window, 2, 2);
-    window.archiveDisplay->markers().dateTimes = {QDateTime(kDay, QTime(0, 0))};
-    window.archiveDisplay->markers().dateTexts = {kDay.toString(QStringLiteral("dd.MM.yyyy"))};
-    for (CChannelsChart *chart : window.charts) {
-        chart->addStraights(window.archiveDisplay->markers().dateTimes, window.archiveDisplay->markers().dateTexts, 1, {});
+    window.display().markers().dateTimes = {QDateTime(kDay, QTime(0, 0))};
+    window.display().markers().dateTexts = {kDay.toString(QStringLiteral("dd.MM.yyyy"))};
+    for (CChannelsChart *chart : window.grid().charts()) {
+        chart->addStraights(window.display().markers().dateTimes, window.display().markers().dateTexts, 1, {});
         chart->updateStraightsVisibility(0, 0);
     }
-    window.chartGrid.setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("Brigade 7 [North]"), QStringLiteral("Drilling"),
+    window.grid().setHeaderTexts(QStringLiteral("04.03.2024"), QStringLiteral("Brigade 7 [North]"), QStringLiteral("Drilling"),
                           QStringLiteral("Field 1"), QStringLiteral("Cluster 2"), QStringLiteral("Well 3"));
     QTest::qWait(500);
     QVERIFY(window.grab().save(folder + (russian ? QStringLiteral("/archive-grid-ru.png")
@@ -801,7 +801,7 @@ void tst_FormArchiveCharts::look()
     if (russian) {
         // The tool tips of a cell, as the operator reads them.
         QStringList tips;
-        for (QPushButton *button : cellButtons(window.chartCells.first()))
+        for (QPushButton *button : cellButtons(window.grid().cells().first()))
             tips << button->toolTip();
         qInfo() << tips;
     }

@@ -313,15 +313,15 @@ bool tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
 {
     window.resize(1200, 800);
     window.show();
-    if (!QTest::qWaitFor([&]() { return !window.settingsLoading; }, kWaitMs)) {
+    if (!QTest::qWaitFor([&]() { return !window.choice().isLoadingSettings(); }, kWaitMs)) {
         qWarning("the window's settings did not load");
         return false;
     }
-    window.ui->dateEditDateIntervalTo->setDate(QDate(2024, 3, 10));
-    window.ui->dateEditDateIntervalFrom->setDate(QDate(2024, 3, 1));
-    QTest::mouseClick(window.ui->pushButtonDateOk, Qt::LeftButton);
-    if (!QTest::qWaitFor([&]() { return window.codesInfos.size() == 2; }, kWaitMs)) {
-        qWarning("the window holds the codes of %d devices, not 2; wait state %d", int(window.codesInfos.size()),
+    window.findChild<QDateEdit *>(QStringLiteral("dateEditDateIntervalTo"))->setDate(QDate(2024, 3, 10));
+    window.findChild<QDateEdit *>(QStringLiteral("dateEditDateIntervalFrom"))->setDate(QDate(2024, 3, 1));
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pushButtonDateOk")), Qt::LeftButton);
+    if (!QTest::qWaitFor([&]() { return window.codes().codesInfos().size() == 2; }, kWaitMs)) {
+        qWarning("the window holds the codes of %d devices, not 2; wait state %d", int(window.codes().codesInfos().size()),
                  window.waitState());
         return false;
     }
@@ -330,12 +330,12 @@ bool tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
 
 QStandardItem *tst_FormArchiveCommands::brigadeGroup(CFormArchive &window)
 {
-    return window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("Brigade 7") + m_subdivisionName));
+    return window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("Brigade 7") + m_subdivisionName));
 }
 
 void tst_FormArchiveCommands::select(CFormArchive &window, QStandardItem *item)
 {
-    window.codesSelectionModel->select(window.codesProxyModel->mapFromSource(item->index()),
+    window.codes().selectionModel()->select(window.codes().proxyModel()->mapFromSource(item->index()),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -374,13 +374,12 @@ void tst_FormArchiveCommands::exportBrigadeWritesWhatTheServiceReadsBack()
     CFormArchive window;
     QVERIFY(openOnStoredDays(window));
     // The device and days of the selection, as the channels request keeps them.
-    window.selectedDeviceGuid = m_first;
-    window.selectedDates = {kSecondDay, kFirstDay};
+    window.display().setShownDevice(m_first, {kSecondDay, kFirstDay});
     const QString chosen = m_files.filePath(QStringLiteral("brigade-7"));
     answerFileDialog(chosen);
     QString saved;
     pressInBox(&saved);
-    window.actionExportBrigade->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionExportBrigade"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
     QProgressDialog *progress = progressOf(window, "exportProgress");
     QCOMPARE(progress->windowTitle(), QStringLiteral("Data saved"));
@@ -457,9 +456,9 @@ void tst_FormArchiveCommands::exportOnServerHandsAPrivateFile()
         item->setData(date == kFirstDay ? storedFirstDay() : storedSecondDay());
         shown->insertDateItem(item);
     }
-    window.shownChannelsInfo = shown;
+    window.display().setKeptChannelsInfo(shown);
     QSignalSpy handed(&window, &CFormArchive::signalLoadOXT3);
-    window.actionExportOnServer->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionExportOnServer"))->trigger();
     QVERIFY(handed.wait(kWaitMs));
     const QString path = handed.first().first().toString();
     QFileInfo info(path);
@@ -471,18 +470,18 @@ void tst_FormArchiveCommands::exportOnServerHandsAPrivateFile()
     QVERIFY(readOxt3File(path, header, bodies));
     QCOMPARE(bodies.size(), 2);
     QCOMPARE(bodies.at(0), expectedFirstBody());
-    QVERIFY(window.codesTreeTimer->isActive());
+    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
     // The shown data stays the window's.
-    QCOMPARE(window.shownChannelsInfo, shown);
+    QCOMPARE(window.display().keptChannelsInfo(), shown);
 
     // The next one replaces the file; the window's end removes it.
     handed.clear();
-    window.actionExportOnServer->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionExportOnServer"))->trigger();
     QVERIFY(handed.wait(kWaitMs));
     QVERIFY(!QFile::exists(path));
     second = handed.first().first().toString();
     QVERIFY(QFile::exists(second));
-    window.shownChannelsInfo = nullptr;
+    window.display().setKeptChannelsInfo(nullptr);
     delete shown;
     }
     QVERIFY(!QFile::exists(second));
@@ -503,12 +502,12 @@ void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
         item->setData(datas.at(i));
         shown->insertDateItem(item);
     }
-    window.shownChannelsInfo = shown;
+    window.display().setKeptChannelsInfo(shown);
 
     // Cancelled after the first day: no file, a note that it was cancelled.
     const QString cancelled = m_files.filePath(QStringLiteral("cancelled.oxt3"));
     answerFileDialog(cancelled);
-    window.actionExport->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionExport"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress") &&
                                  progressOf(window, "exportProgress")->value() == 1,
                              kWaitMs);
@@ -524,11 +523,11 @@ void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
     answerFileDialog(damaged);
     QString error;
     pressInBox(&error);
-    window.actionExport->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionExport"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(error, QStringLiteral("Error writing data to file"), kWaitMs);
     QVERIFY(!QFile::exists(damaged));
     QVERIFY(QDir(m_files.path()).entryList(QDir::Files).filter(QStringLiteral("a.oxt3")).isEmpty());
-    window.shownChannelsInfo = nullptr;
+    window.display().setKeptChannelsInfo(nullptr);
     delete shown;
 }
 
@@ -538,15 +537,15 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
-    QStandardItem *firstDay = window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kFirstDay));
+    window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QStandardItem *firstDay = window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kFirstDay));
     QVERIFY(firstDay);
     QCOMPARE(firstDay->rowCount(), 2);
     select(window, firstDay);
 
     // "Cancel": nothing is sent.
     pressInBox(nullptr, QStringLiteral("Cancel"));
-    window.actionDeleteDate->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionDeleteDate"))->trigger();
     QTest::qWait(300);
     QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).size(), 1);
 
@@ -561,13 +560,13 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
                 button->click();
         }
     });
-    window.actionDeleteDate->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionDeleteDate"))->trigger();
     QCOMPARE(question, QStringLiteral("Warning: Do you really want to delete data?"));
     QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 2, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
     QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).size(), 1);
-    QVERIFY(!window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kFirstDay)));
+    QVERIFY(!window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kFirstDay)));
     QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
                                  .contains(QStringLiteral("Brigade 7 [") + m_subdivisionName + QStringLiteral("]. ")),
                              kWaitMs);
@@ -589,7 +588,7 @@ void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
                 button->click();
         }
     });
-    window.actionDeleteBrigade->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionDeleteBrigade"))->trigger();
     QProgressDialog *progress = progressOf(window, "deleteProgress");
     QVERIFY(progress && progress->isVisible());
     QCOMPARE(progress->windowTitle(), QStringLiteral("Data deleted"));
@@ -638,7 +637,7 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
                 button->click();
         }
     });
-    window.actionReloadData->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionReloadData"))->trigger();
     for (const QUuid &device : {m_first, m_second}) {
         QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QString()).contains(QStringLiteral("Reload archive. Date:2024-03-04-2024-03-05. DeviceGuid: ")
                                                                   + device.toString()),
@@ -646,9 +645,9 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     }
 
     // Change codes on the second day: only records of brigade 7 get work 9.
-    window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+    window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QStandardItem *secondDay =
-        window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kSecondDay));
+        window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kSecondDay));
     QVERIFY(secondDay);
     select(window, secondDay);
     whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) {
@@ -656,21 +655,21 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
         dialog->form().lineEditWork->setText(QStringLiteral("9"));
         dialog->form().pushButtonOK->click();
     });
-    const quint32 asked = window.codesTree.codesRequest().requestId;
-    window.actionChangeCodes->trigger();
+    const quint32 asked = window.codes().codesRequest().requestId;
+    window.findChild<QAction *>(QStringLiteral("actionChangeCodes"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kSecondDay).value(0)),
                               (QList<QStringList>{{"7", "9", "", "", ""}, {"8", "3", "", "", ""}}), kWaitMs);
     QCOMPARE(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kFirstDay).value(0)),
              (QList<QStringList>{{"7", "3", "", "", ""}}));
     // A second later the codes are asked for again.
-    QTRY_VERIFY_WITH_TIMEOUT(window.codesTree.codesRequest().requestId > asked, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.codes().codesRequest().requestId > asked, kWaitMs);
 
     // Cancelled: nothing is sent.
     whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) { dialog->reject(); });
-    const quint32 before = window.codesTree.codesRequest().requestId;
-    window.actionChangeCodes->trigger();
+    const quint32 before = window.codes().codesRequest().requestId;
+    window.findChild<QAction *>(QStringLiteral("actionChangeCodes"))->trigger();
     QTest::qWait(1300);
-    QCOMPARE(window.codesTree.codesRequest().requestId, before);
+    QCOMPARE(window.codes().codesRequest().requestId, before);
 }
 
 // Another manager renames the brigade of the day on show, then deletes that
@@ -692,10 +691,10 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     CFormArchive window;
     QVERIFY(openOnStoredDays(window));
     const auto showDay = [&](const QString &brigade, const QDate &day) {
-        QStandardItem *group = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
+        QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
         QVERIFY(group);
-        window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
-        QStandardItem *dayItem = window.codesTree.findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
+        window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+        QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
         QVERIFY(dayItem);
         QStandardItem *entry = nullptr;
         for (int row = 0; row < dayItem->rowCount(); ++row) {
@@ -704,27 +703,27 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
         }
         QVERIFY(entry);
         select(window, entry);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.charts.isEmpty()
-                                     && window.archiveDisplay->sentChannelsRequest().request.dates == QList<QDate>{day},
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.grid().charts().isEmpty()
+                                     && window.display().sentChannelsRequest().request.dates == QList<QDate>{day},
                                  kWaitMs);
     };
     showDay(QStringLiteral("Brigade 7"), shownDay);
-    QVERIFY(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")));
-    QVERIFY(window.tableSizeSelector && window.tableSizeSelector->isVisible());
+    QVERIFY(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("Brigade 7")));
+    QVERIFY(window.grid().sizeSelector() && window.grid().sizeSelector()->isVisible());
 
     const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
     QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("North crew")), kWaitMs);
     QStringList back = rename;
     back[4] = QStringLiteral("Brigade 7");
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
 
     // Work 3 is not in the directory: its marker shows the code until the
     // other manager adds it.
     const auto workMarkerTexts = [&window] {
         QStringList texts;
-        for (CChannelsChart *chart : qAsConst(window.charts))
+        for (CChannelsChart *chart : qAsConst(window.grid().charts()))
             for (const QwtPlotItem *item : chart->plotWidget()->itemList(QwtPlotItem::Rtti_PlotMarker))
                 texts << static_cast<const QwtPlotMarker *>(item)->label().text();
         return texts.join(QLatin1Char('|'));
@@ -738,19 +737,19 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
 
     // The shown day's tables, then nothing of them once the day is deleted.
-    QList<QStandardItemModel *> tables{window.eventsModel, window.archiveDisplay->worksModel(), window.archiveDisplay->timeModel(), window.archiveDisplay->analysisModel()};
-    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()).size(), 1);
-    QCOMPARE(window.archiveDisplay->analysisModel()->rowCount(), 3);
+    QList<QStandardItemModel *> tables{window.display().eventsModel(), window.display().worksModel(), window.display().timeModel(), window.display().analysisModel()};
+    QCOMPARE(rowTexts(window.display().worksModel()).size(), 1);
+    QCOMPARE(window.display().analysisModel()->rowCount(), 3);
     QCOMPARE(m_peer->command({"delete-day", m_first.toString(), shownDay.toString(Qt::ISODate)}, kWaitMs),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.charts.isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.grid().charts().isEmpty(), kWaitMs);
     for (QStandardItemModel *table : tables)
         QVERIFY2(table->rowCount() == 0, qPrintable(rowTexts(table).join(QLatin1Char('\n'))));
-    QVERIFY(window.archiveDisplay->printReport().workDurations.isEmpty() && window.archiveDisplay->printReport().timeDurations.isEmpty()
-            && window.archiveDisplay->printReport().analysisValues.isEmpty());
-    QVERIFY(!window.tableSizeSelector->isVisible());
+    QVERIFY(window.display().printReport().workDurations.isEmpty() && window.display().printReport().timeDurations.isEmpty()
+            && window.display().printReport().analysisValues.isEmpty());
+    QVERIFY(!window.grid().sizeSelector()->isVisible());
     showDay(QStringLiteral("Brigade 7"), kFirstDay);
-    QVERIFY(window.tableSizeSelector->isVisible());
+    QVERIFY(window.grid().sizeSelector()->isVisible());
 }
 
 void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
@@ -759,13 +758,13 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    QTreeView *tree = window.ui->treeViewInfo;
-    tree->expand(window.codesProxyModel->mapFromSource(group->index()));
+    QTreeView *tree = window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"));
+    tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QStandardItem *secondDay =
-        window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, kSecondDay));
+        window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kSecondDay));
     QVERIFY(secondDay && secondDay->rowCount() == 1);
     select(window, secondDay->child(0));
-    const quint32 channelsAsked = window.archiveDisplay->sentChannelsRequest().requestId;
+    const quint32 channelsAsked = window.display().sentChannelsRequest().requestId;
     // The entry's charts come in an answer of their own, which the broadcasts
     // below can overtake: they are in the window before the header is set.
     QTRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
@@ -779,53 +778,53 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     m_connection->sendMessage(rename.data());
     QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
     // A redraw the change queued has run as well.
-    QTRY_VERIFY_WITH_TIMEOUT(!window.archiveDisplay->isRebuildQueued(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.display().isRebuildQueued(), kWaitMs);
     QVERIFY(!brigadeGroup(window));
-    QStandardItem *renamed = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName));
+    QStandardItem *renamed = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName));
     QVERIFY(renamed);
-    QVERIFY(tree->isExpanded(window.codesProxyModel->mapFromSource(renamed->index())));
-    const QModelIndexList selected = window.codesSelectionModel->selectedIndexes();
+    QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(renamed->index())));
+    const QModelIndexList selected = window.codes().selectionModel()->selectedIndexes();
     QCOMPARE(selected.size(), 1);
-    QStandardItem *entry = window.codesModel->itemFromIndex(window.codesProxyModel->mapToSource(selected.first()));
-    QCOMPARE(window.codesTree.keyOfCodesTreeItem(entry),
+    QStandardItem *entry = window.codes().model()->itemFromIndex(window.codes().proxyModel()->mapToSource(selected.first()));
+    QCOMPARE(window.codes().keyOfCodesTreeItem(entry),
              SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kSecondDay, QStringLiteral("3")));
-    QCOMPARE(window.archiveDisplay->sentChannelsRequest().requestId, channelsAsked);
-    QCOMPARE(window.codesStore.size(), 2);
+    QCOMPARE(window.display().sentChannelsRequest().requestId, channelsAsked);
+    QCOMPARE(window.codes().store().size(), 2);
 
     // A day deleted on the service for another device than the one on show:
     // the charts stay, that device's entries of the day leave the tree.
-    window.channelsRequest.deviceGuid = m_first;
-    window.channelsRequest.dates = {kFirstDay};
-    window.ui->labelBrigade->setText(QStringLiteral("North crew"));
-    window.ui->pushButtonShowGrid->show();
+    window.display().shownRequest().deviceGuid = m_first;
+    window.display().shownRequest().dates = {kFirstDay};
+    window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->setText(QStringLiteral("North crew"));
+    window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid"))->show();
     QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedData);
     QScopedPointer<COXTMessage> removal(createDeleteDayDataMessage(m_second, kFirstDay));
     m_connection->sendMessage(removal.data());
     QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
-    QCOMPARE(window.ui->labelBrigade->text(), QStringLiteral("North crew"));
-    QVERIFY(!window.ui->pushButtonShowGrid->isHidden());
-    QStandardItem *firstDay = window.codesTree.findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kFirstDay));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text(), QStringLiteral("North crew"));
+    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid"))->isHidden());
+    QStandardItem *firstDay = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kFirstDay));
     QVERIFY(firstDay);
     QCOMPARE(firstDay->rowCount(), 1);
     QCOMPARE(firstDay->child(0)->data(Qt::UserRole).toUuid(), m_first);
 
     // A day on show deleted for the device on show: the chart area is cleared.
-    window.channelsRequest.dates = {kSecondDay};
+    window.display().shownRequest().dates = {kSecondDay};
     deleted.clear();
     QScopedPointer<COXTMessage> shownRemoval(createDeleteDayDataMessage(m_first, kSecondDay));
     m_connection->sendMessage(shownRemoval.data());
     QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
-    QCOMPARE(window.ui->labelBrigade->text(), QStringLiteral("-"));
-    QVERIFY(window.ui->pushButtonShowGrid->isHidden());
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text(), QStringLiteral("-"));
+    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid"))->isHidden());
 
     // The device deleted on the service: its entries go everywhere.
     QSignalSpy gone(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
     QScopedPointer<COXTMessage> deleteDevice(createDeleteDeviceMessage({m_first}));
     m_connection->sendMessage(deleteDevice.data());
     QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kWaitMs);
-    QVERIFY(!window.codesInfos.contains(m_first));
-    QCOMPARE(window.codesModel->rowCount(), 0);
-    QVERIFY(window.codesStore.isEmpty());
+    QVERIFY(!window.codes().codesInfos().contains(m_first));
+    QCOMPARE(window.codes().model()->rowCount(), 0);
+    QVERIFY(window.codes().store().isEmpty());
     m_first = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
 }
 
@@ -853,34 +852,34 @@ void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+    window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QStandardItem *dayItem =
-        window.codesTree.findCodesTreeItem(SCodesTreeKey(window.codesTree.keyOfCodesTreeItem(group).groupKey, shownDay));
+        window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, shownDay));
     QVERIFY(dayItem);
     select(window, dayItem);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.charts.isEmpty()
-                                 && window.archiveDisplay->sentChannelsRequest().request.dates == QList<QDate>{shownDay},
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.grid().charts().isEmpty()
+                                 && window.display().sentChannelsRequest().request.dates == QList<QDate>{shownDay},
                              kWaitMs);
     // Both works, each to the next one's start, the last to the day's end.
     const QStringList works{"07.03.2024 | 08:00:00 | <3> | 04:00:00", " | 12:00:00 | <4> | 11:59:59"};
     const QStringList time{"08:00:00 | 07.03.2024 | 23:59:59 | 07.03.2024 | 15:59:59"};
-    const QStringList analysis = rowTexts(window.archiveDisplay->analysisModel());
-    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
-    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), time);
+    const QStringList analysis = rowTexts(window.display().analysisModel());
+    QCOMPARE(rowTexts(window.display().worksModel()), works);
+    QCOMPARE(rowTexts(window.display().timeModel()), time);
     QCOMPARE(analysis.value(0), QStringLiteral("Total time | 15:59:59"));
 
     const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
     QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("North crew")), kWaitMs);
-    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
-    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), time);
-    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), analysis);
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QCOMPARE(rowTexts(window.display().worksModel()), works);
+    QCOMPARE(rowTexts(window.display().timeModel()), time);
+    QCOMPARE(rowTexts(window.display().analysisModel()), analysis);
     QStringList back = rename;
     back[4] = QStringLiteral("Brigade 7");
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.ui->labelBrigade->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
-    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
-    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), analysis);
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QCOMPARE(rowTexts(window.display().worksModel()), works);
+    QCOMPARE(rowTexts(window.display().analysisModel()), analysis);
 }
 
 void tst_FormArchiveCommands::look()
@@ -893,7 +892,7 @@ void tst_FormArchiveCommands::look()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    window.ui->treeViewInfo->expand(window.codesProxyModel->mapFromSource(group->index()));
+    window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     select(window, group);
     // The menu on the group, then an export's progress over the window.
     whenMenuShown([&](QMenu *menu) {
@@ -902,12 +901,11 @@ void tst_FormArchiveCommands::look()
         menu->close();
     });
     window.slotTreeViewInfoContextMenuRequested(
-        window.ui->treeViewInfo->visualRect(window.codesProxyModel->mapFromSource(group->index())).center());
-    window.selectedDeviceGuid = m_first;
-    window.selectedDates = {kFirstDay, kSecondDay};
+        window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->visualRect(window.codes().proxyModel()->mapFromSource(group->index())).center());
+    window.display().setShownDevice(m_first, {kFirstDay, kSecondDay});
     answerFileDialog(m_files.filePath(QStringLiteral("look.oxt3")));
     pressInBox(nullptr);
-    window.actionExportBrigade->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionExportBrigade"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
     QTest::qWait(200);
     window.screen()->grabWindow(0).save(folder + QStringLiteral("/archive-export-progress.png"));

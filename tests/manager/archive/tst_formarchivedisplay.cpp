@@ -64,7 +64,7 @@ const QDate kOwnDay(2024, 3, 7);
 
 SChannelCurveData *curveNamed(const CFormArchive &window, const QString &name)
 {
-    for (CChannelsChart *chart : window.charts)
+    for (CChannelsChart *chart : window.grid().charts())
         for (CChannelCurve *curve : chart->channelCurves())
             if (curve->curveData() && curve->curveData()->name == name)
                 return curve->curveData();
@@ -241,10 +241,10 @@ void tst_FormArchiveDisplay::cleanupTestCase()
 void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, const QList<QDate> &days,
                                      int startHour, int hours)
 {
-    QCOMPARE(window.intervalChoice->currentConnectionGuid(), m_connection->guid());
+    QCOMPARE(window.choice().currentConnectionGuid(), m_connection->guid());
     // The codes of the opening interval have come first, as before any
     // selection in the tree.
-    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     SArchiveChannelsRequest request;
     request.deviceGuid = device;
     request.dates = days;
@@ -252,16 +252,16 @@ void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, 
     request.windowBegin = QDateTime(days.first(), QTime(startHour, 0));
     request.windowEnd = QDateTime(days.first(), QTime(startHour, 0)).addSecs(hours * 3600 - 1).addMSecs(999);
     request.itemCount = 1;
-    window.channelsRequest = request;
-    window.shiftWindowRequest = true;
-    window.archiveDisplay->requestArchiveChannels(false);
+    window.display().shownRequest() = request;
+    window.display().setShiftWindowShown(true);
+    window.display().requestArchiveChannels(false);
     QVERIFY(window.isWaiting());
     QVERIFY(answered(window));
 }
 
 bool tst_FormArchiveDisplay::answered(CFormArchive &window)
 {
-    return QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs) && window.shownChannelsInfo;
+    return QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs) && window.display().keptChannelsInfo();
 }
 
 void tst_FormArchiveDisplay::eventTexts_data()
@@ -326,28 +326,28 @@ void tst_FormArchiveDisplay::tables()
 {
     CFormArchive window;
     const QDateTime start(kDay, QTime(8, 0));
-    window.archiveDisplay->markers().workNames = QStringList{"Drilling", "Tripping"};
-    window.archiveDisplay->fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
-    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
+    window.display().markers().workNames = QStringList{"Drilling", "Tripping"};
+    window.display().fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
+    QCOMPARE(rowTexts(window.display().worksModel()), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
                                                        " | 09:00:00 | Tripping | 26:00:00"}));
-    QCOMPARE(window.archiveDisplay->printReport().workDurations, QStringList({"01:00:00", "26:00:00"}));
+    QCOMPARE(window.display().printReport().workDurations, QStringList({"01:00:00", "26:00:00"}));
 
-    window.archiveDisplay->fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
-    QCOMPARE(rowTexts(window.eventsModel), QStringList({"04.03.2024 | 08:00:00 | A", " | 08:01:00 | B",
+    window.display().fillEventsTable({start, start.addSecs(60), start.addDays(1)}, {"A", "B", "C"});
+    QCOMPARE(rowTexts(window.display().eventsModel()), QStringList({"04.03.2024 | 08:00:00 | A", " | 08:01:00 | B",
                                                         "05.03.2024 | 08:00:00 | C"}));
 
     quint64 total = 0;
-    window.archiveDisplay->fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
-    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
+    window.display().fillTimeTable({start, start.addSecs(10), start.addSecs(20)}, {true, false, true}, total);
+    QCOMPARE(rowTexts(window.display().timeModel()), QStringList({"08:00:00 | 04.03.2024 | 08:00:10 | 04.03.2024 | 00:00:10",
                                                       "08:00:20 |  |  |  | 00:00:00"}));
     QCOMPARE(total, quint64(10000));
 
-    window.archiveDisplay->fillAnalysisTable(10000, 4000);
-    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
+    window.display().fillAnalysisTable(10000, 4000);
+    QCOMPARE(rowTexts(window.display().analysisModel()), QStringList({"Total time | 00:00:10", "Productive time | 00:00:06",
                                                           "Unproductive time | 00:00:04"}));
-    window.archiveDisplay->fillEventsTable({}, {});
-    QCOMPARE(window.eventsModel->rowCount(), 0);
-    QCOMPARE(window.eventsModel->columnCount(), 3);
+    window.display().fillEventsTable({}, {});
+    QCOMPARE(window.display().eventsModel()->rowCount(), 0);
+    QCOMPARE(window.display().eventsModel()->columnCount(), 3);
 }
 
 void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
@@ -355,7 +355,7 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    QVERIFY(window.chartChannelsTimer->isActive());
+    QVERIFY(window.findChild<QTimer *>(QStringLiteral("chartChannelsTimer"))->isActive());
 
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(weight);
@@ -369,26 +369,26 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     QVERIFY(weight->gapIndexes.contains(afterOff));
     QCOMPARE(weight->xValues.last(), double(QDateTime(kDay, QTime(23, 59, 59, 999)).toMSecsSinceEpoch()));
 
-    QCOMPARE(window.archiveDisplay->markers().dateTexts, QStringList{"04.03.2024"});
-    QCOMPARE(window.archiveDisplay->markers().workTimes, QList<QDateTime>{QDateTime(kDay, QTime(8, 0))});
-    QCOMPARE(window.archiveDisplay->markers().workNames, QStringList{"<3>"});
-    QCOMPARE(window.archiveDisplay->markers().geoTimes.size(), 1);
+    QCOMPARE(window.display().markers().dateTexts, QStringList{"04.03.2024"});
+    QCOMPARE(window.display().markers().workTimes, QList<QDateTime>{QDateTime(kDay, QTime(8, 0))});
+    QCOMPARE(window.display().markers().workNames, QStringList{"<3>"});
+    QCOMPARE(window.display().markers().geoTimes.size(), 1);
 
-    const QStringList events = rowTexts(window.eventsModel);
+    const QStringList events = rowTexts(window.display().eventsModel());
     QCOMPARE(events, QStringList({"04.03.2024 | 08:25:00 | Change of the lower limit value of channel Weight by 12.3 tf",
                                   " | 10:00:00 | Switching off the device (normal)",
                                   " | 10:25:00 | Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"});
-    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 03:50:00",
+    QCOMPARE(rowTexts(window.display().worksModel()), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"});
+    QCOMPARE(rowTexts(window.display().analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 03:50:00",
                                                           "Unproductive time | 11:59:59"}));
-    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
+    QCOMPARE(rowTexts(window.display().timeModel()), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
                                                       "10:10:00 |  | 23:59:59 |  | 13:49:59"}));
     // The report lists the same events.
-    QCOMPARE(window.archiveDisplay->printReport().eventTexts,
+    QCOMPARE(window.display().printReport().eventTexts,
              QStringList({"Change of the lower limit value of channel Weight by 12.3 tf",
                           "Switching off the device (normal)", "Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(window.archiveDisplay->printReport().eventTimes, QStringList({"08:25:00", "10:00:00", "10:25:00"}));
-    QCOMPARE(window.ui->labelDate->text(), QStringLiteral("04.03.2024"));
+    QCOMPARE(window.display().printReport().eventTimes, QStringList({"08:25:00", "10:00:00", "10:25:00"}));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelDate"))->text(), QStringLiteral("04.03.2024"));
 }
 
 void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport_data()
@@ -459,19 +459,19 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport()
     CFormArchive window;
     window.show();
     request(window, device, {day});
-    QCOMPARE(rowTexts(window.archiveDisplay->timeModel()), timeRows);
+    QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
     const QStringList labels{"Total time", "Productive time", "Unproductive time"};
     QStringList analysisRows;
     for (int i = 0; i < 3; ++i)
         analysisRows << labels.at(i) + QStringLiteral(" | ") + analysis.at(i);
-    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), analysisRows);
-    QCOMPARE(rowTexts(window.archiveDisplay->worksModel()), works);
+    QCOMPARE(rowTexts(window.display().analysisModel()), analysisRows);
+    QCOMPARE(rowTexts(window.display().worksModel()), works);
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(weight);
     QCOMPARE(weight->xValues.last(), double(QDateTime(day, lineEnd).toMSecsSinceEpoch()));
 
     // The report gets the same figures.
-    const SPrintReportData &report = window.archiveDisplay->printReport();
+    const SPrintReportData &report = window.display().printReport();
     QStringList reportRows;
     for (int i = 0; i < report.timeDurations.size(); ++i)
         reportRows << QStringList{report.timeStartTimes.value(i), report.timeStartDates.value(i),
@@ -495,19 +495,19 @@ void tst_FormArchiveDisplay::equalRefreshDoesNotRedraw()
     request(window, m_model14, {kDay});
     SChannelCurveData *shown = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(shown);
-    OXTCore::COXTDBKVT80ArchiveChannelsInfo *kept = window.shownChannelsInfo;
-    const int rows = window.eventsModel->rowCount();
-    window.eventsModel->removeRows(0, rows);
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *kept = window.display().keptChannelsInfo();
+    const int rows = window.display().eventsModel()->rowCount();
+    window.display().eventsModel()->removeRows(0, rows);
 
     QSignalSpy answers(CClientConnectionHolder::instance(),
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
     window.slotUpdateChartChannelsTimeout();
     QVERIFY(answers.wait(kWaitMs));
-    QVERIFY(window.shownChannelsInfo != kept);
+    QVERIFY(window.display().keptChannelsInfo() != kept);
     // Not rebuilt: the same records and the emptied table stays empty.
     QCOMPARE(curveNamed(window, QStringLiteral("Weight")), shown);
-    QCOMPARE(window.eventsModel->rowCount(), 0);
-    QVERIFY(window.chartChannelsTimer->isActive());
+    QCOMPARE(window.display().eventsModel()->rowCount(), 0);
+    QVERIFY(window.findChild<QTimer *>(QStringLiteral("chartChannelsTimer"))->isActive());
 }
 
 void tst_FormArchiveDisplay::loadingAChannelDecodesOnlyIt()
@@ -518,21 +518,21 @@ void tst_FormArchiveDisplay::loadingAChannelDecodesOnlyIt()
     SChannelCurveData *pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
     QVERIFY(pressure->xValues.isEmpty());
-    window.archiveDisplay->fillEventsTable({}, {"kept"});
+    window.display().fillEventsTable({}, {"kept"});
     window.slotLoadChannelData({1});
     pressure = curveNamed(window, QStringLiteral("Pressure"));
     QVERIFY(pressure);
     QVERIFY(pressure->xValues.size() >= 25);
     QCOMPARE(pressure->yValues.first(), 8.0);
-    QCOMPARE(window.eventsModel->rowCount(), 1);
-    QCOMPARE(window.eventsModel->item(0, 2)->text(), QStringLiteral("kept"));
+    QCOMPARE(window.display().eventsModel()->rowCount(), 1);
+    QCOMPARE(window.display().eventsModel()->item(0, 2)->text(), QStringLiteral("kept"));
 }
 
 void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
 {
     CFormArchive window;
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     // The device has data on the next day, as its codes answer says.
     auto *info = new COXTDBKVT80ArchiveCodesInfo;
     info->setDeviceGuid(m_model14);
@@ -541,7 +541,7 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
         item->setDate(date);
         info->insertDateItem(item);
     }
-    window.codesInfos.insert(m_model14, info);
+    window.codes().codesInfos().insert(m_model14, info);
 
     // Build the request as a date item of the codes tree gives it.
     auto *group = new QStandardItem(QStringLiteral("12"));
@@ -556,31 +556,31 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
     entry->setData(QVariant::fromValue(entryCodes), 258);
     date->appendRow(entry);
     group->appendRow(date);
-    window.codesModel->appendRow(group);
+    window.codes().model()->appendRow(group);
 
-    window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(22));
-    window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(8));
-    window.archiveDisplay->requestChannelsForSelection({date});
-    QCOMPARE(window.channelsRequest.dates, (QList<QDate>{kDay, kNextDay}));
-    QCOMPARE(window.channelsRequest.windowBegin, QDateTime(kDay, QTime(22, 0)));
-    QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kNextDay, QTime(6, 0)));
-    QVERIFY(window.shiftWindowRequest);
-    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.dates, (QList<QDate>{kDay, kNextDay}));
+    window.findChild<QComboBox *>(QStringLiteral("comboBoxStartShift"))->setCurrentIndex(window.findChild<QComboBox *>(QStringLiteral("comboBoxStartShift"))->findData(22));
+    window.findChild<QComboBox *>(QStringLiteral("comboBoxDurationShift"))->setCurrentIndex(window.findChild<QComboBox *>(QStringLiteral("comboBoxDurationShift"))->findData(8));
+    window.display().requestChannelsForSelection({date});
+    QCOMPARE(window.display().shownRequest().dates, (QList<QDate>{kDay, kNextDay}));
+    QCOMPARE(window.display().shownRequest().windowBegin, QDateTime(kDay, QTime(22, 0)));
+    QCOMPARE(window.display().shownRequest().windowEnd, QDateTime(kNextDay, QTime(6, 0)));
+    QVERIFY(window.display().shiftWindowShown());
+    QCOMPARE(window.display().sentChannelsRequest().request.dates, (QList<QDate>{kDay, kNextDay}));
     QVERIFY(answered(window));
     // The next day's samples at 01:00 and 02:00 lie inside the window.
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(weight);
     QCOMPARE(weight->yValues.first(), 15.0);
-    QCOMPARE(window.archiveDisplay->markers().dateTexts, (QStringList{"04.03.2024", "05.03.2024"}));
+    QCOMPARE(window.display().markers().dateTexts, (QStringList{"04.03.2024", "05.03.2024"}));
 
     // 08:00 for 16 hours ends at midnight: the next day is dropped and the
     // kept answer is drawn again without asking.
-    const uint sentId = window.archiveDisplay->sentChannelsRequest().requestId;
-    window.ui->comboBoxStartShift->setCurrentIndex(window.ui->comboBoxStartShift->findData(8));
-    window.ui->comboBoxDurationShift->setCurrentIndex(window.ui->comboBoxDurationShift->findData(16));
-    QCOMPARE(window.channelsRequest.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
-    QCOMPARE(window.channelsRequest.dates, QList<QDate>{kDay});
-    QCOMPARE(window.archiveDisplay->sentChannelsRequest().requestId, sentId);
+    const uint sentId = window.display().sentChannelsRequest().requestId;
+    window.findChild<QComboBox *>(QStringLiteral("comboBoxStartShift"))->setCurrentIndex(window.findChild<QComboBox *>(QStringLiteral("comboBoxStartShift"))->findData(8));
+    window.findChild<QComboBox *>(QStringLiteral("comboBoxDurationShift"))->setCurrentIndex(window.findChild<QComboBox *>(QStringLiteral("comboBoxDurationShift"))->findData(16));
+    QCOMPARE(window.display().shownRequest().windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
+    QCOMPARE(window.display().shownRequest().dates, QList<QDate>{kDay});
+    QCOMPARE(window.display().sentChannelsRequest().requestId, sentId);
     QVERIFY(!window.isWaiting());
 }
 
@@ -588,7 +588,7 @@ void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
 {
     CFormArchive window;
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     const auto addGroup = [&window](const QString &name, const QDate &date, const QUuid &device) {
         auto *group = new QStandardItem(name);
         group->setData(QVariant::fromValue(TMapKVT80CodeTypeString{{KVT80CodeBrigade, QStringLiteral("12")}}), 258);
@@ -603,39 +603,39 @@ void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
         entry->setData(QVariant::fromValue(codes), 258);
         day->appendRow(entry);
         group->appendRow(day);
-        window.codesModel->appendRow(group);
+        window.codes().model()->appendRow(group);
         return QList<QStandardItem *>{group, day, entry};
     };
     const QList<QStandardItem *> first = addGroup(QStringLiteral("A"), kDay, m_model14);
     const QList<QStandardItem *> second = addGroup(QStringLiteral("B"), kDay, m_model7);
-    const auto proxied = [&window](QStandardItem *item) { return window.codesProxyModel->mapFromSource(item->index()); };
+    const auto proxied = [&window](QStandardItem *item) { return window.codes().proxyModel()->mapFromSource(item->index()); };
     if (!proxied(first.at(2)).isValid())
         QSKIP("the tree's filter hides hand-made items");
 
     // A group alone asks for nothing.
-    window.codesSelectionModel->select(proxied(first.at(0)), QItemSelectionModel::ClearAndSelect);
+    window.codes().selectionModel()->select(proxied(first.at(0)), QItemSelectionModel::ClearAndSelect);
     QVERIFY(!window.isWaiting());
-    QCOMPARE(window.selectedDates, QList<QDate>());
+    QCOMPARE(window.display().shownDates(), QList<QDate>());
 
     // Date items of two groups: the second drops out, the first is asked for.
-    window.codesSelectionModel->select(proxied(first.at(1)), QItemSelectionModel::ClearAndSelect);
+    window.codes().selectionModel()->select(proxied(first.at(1)), QItemSelectionModel::ClearAndSelect);
     QVERIFY(answered(window));
-    window.codesSelectionModel->select(proxied(second.at(1)), QItemSelectionModel::Select);
-    QCOMPARE(window.codesSelectionModel->selectedIndexes().size(), 1);
-    QVERIFY(window.codesSelectionModel->isSelected(proxied(first.at(1))));
+    window.codes().selectionModel()->select(proxied(second.at(1)), QItemSelectionModel::Select);
+    QCOMPARE(window.codes().selectionModel()->selectedIndexes().size(), 1);
+    QVERIFY(window.codes().selectionModel()->isSelected(proxied(first.at(1))));
 
     // The entry: one day, the whole day, its own and the group's codes.
     QVERIFY(QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs));
-    window.codesSelectionModel->select(proxied(first.at(2)), QItemSelectionModel::ClearAndSelect);
+    window.codes().selectionModel()->select(proxied(first.at(2)), QItemSelectionModel::ClearAndSelect);
     QVERIFY(window.isWaiting());
-    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.deviceGuid, m_model14);
-    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.dates, QList<QDate>{kDay});
-    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
-    QCOMPARE(window.archiveDisplay->sentChannelsRequest().request.codes.value(KVT80CodeWell), QStringLiteral("789"));
-    QVERIFY(!window.shiftWindowRequest);
+    QCOMPARE(window.display().sentChannelsRequest().request.deviceGuid, m_model14);
+    QCOMPARE(window.display().sentChannelsRequest().request.dates, QList<QDate>{kDay});
+    QCOMPARE(window.display().sentChannelsRequest().request.windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
+    QCOMPARE(window.display().sentChannelsRequest().request.codes.value(KVT80CodeWell), QStringLiteral("789"));
+    QVERIFY(!window.display().shiftWindowShown());
     QVERIFY(answered(window));
     QVERIFY(curveNamed(window, QStringLiteral("Weight")));
-    QCOMPARE(window.codesTree.savedCodesSelection().keys.size(), 1);
+    QCOMPARE(window.codes().savedCodesSelection().keys.size(), 1);
 }
 
 void tst_FormArchiveDisplay::model7DayCutsAtItsFlags()
@@ -649,28 +649,28 @@ void tst_FormArchiveDisplay::model7DayCutsAtItsFlags()
     QCOMPARE(weight->yValues.first(), 10.0);
     // The block flagged at 09:30 starts a new segment.
     QVERIFY(weight->gapIndexes.contains(3));
-    QCOMPARE(rowTexts(window.eventsModel), QStringList{"04.03.2024 | 09:55:00 | Switching off the device (emergency)"});
+    QCOMPARE(rowTexts(window.display().eventsModel()), QStringList{"04.03.2024 | 09:55:00 | Switching off the device (emergency)"});
 }
 
 void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
 {
     CFormArchive window;
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading; }, kWaitMs));
-    window.ui->pushButtonShowWarning->setChecked(false);
-    window.archiveDisplay->setSelectionNames({{}, QStringList{"Drilling"}, {}, {}, {}});
+    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings(); }, kWaitMs));
+    window.findChild<QPushButton *>(QStringLiteral("pushButtonShowWarning"))->setChecked(false);
+    window.display().setSelectionNames({{}, QStringList{"Drilling"}, {}, {}, {}});
     request(window, m_empty, {kEmptyDay});
-    QVERIFY(window.archiveDisplay->warningButtonForced());
-    QVERIFY(window.ui->pushButtonShowWarning->isChecked());
-    QCOMPARE(window.archiveDisplay->markers().warningTexts, QStringList{"No channels data"});
-    QCOMPARE(window.archiveDisplay->markers().warningChannelIds, QList<quint16>{65535});
-    QCOMPARE(window.archiveDisplay->markers().workNames, QStringList{"Drilling"});
-    QCOMPARE(window.eventsModel->rowCount(), 0);
+    QVERIFY(window.display().warningButtonForced());
+    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("pushButtonShowWarning"))->isChecked());
+    QCOMPARE(window.display().markers().warningTexts, QStringList{"No channels data"});
+    QCOMPARE(window.display().markers().warningChannelIds, QList<quint16>{65535});
+    QCOMPARE(window.display().markers().workNames, QStringList{"Drilling"});
+    QCOMPARE(window.display().eventsModel()->rowCount(), 0);
 
     // A day with channels gives the operator's choice back.
     request(window, m_model14, {kDay});
-    QVERIFY(!window.archiveDisplay->warningButtonForced());
-    QVERIFY(!window.ui->pushButtonShowWarning->isChecked());
+    QVERIFY(!window.display().warningButtonForced());
+    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("pushButtonShowWarning"))->isChecked());
 }
 
 void tst_FormArchiveDisplay::damagedDayEndsOnlyItself()
@@ -708,7 +708,7 @@ void tst_FormArchiveDisplay::damagedDayEndsOnlyItself()
     QVERIFY(!weight->yValues.contains(11.5));
     for (double value : {12.0, 12.5, 13.0, 13.5})
         QVERIFY2(weight->yValues.contains(value), qPrintable(QString::number(value)));
-    QCOMPARE(window.archiveDisplay->markers().dateTexts, QStringList({"20.03.2024", "21.03.2024", "22.03.2024", "23.03.2024"}));
+    QCOMPARE(window.display().markers().dateTexts, QStringList({"20.03.2024", "21.03.2024", "22.03.2024", "23.03.2024"}));
 }
 
 void tst_FormArchiveDisplay::staleAnswersAreDropped()
@@ -716,7 +716,7 @@ void tst_FormArchiveDisplay::staleAnswersAreDropped()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    OXTCore::COXTDBKVT80ArchiveChannelsInfo *kept = window.shownChannelsInfo;
+    OXTCore::COXTDBKVT80ArchiveChannelsInfo *kept = window.display().keptChannelsInfo();
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
     const auto answer = [](const QUuid &device, const QDate &date) {
         auto *info = new COXTDBKVT80ArchiveChannelsInfo;
@@ -731,7 +731,7 @@ void tst_FormArchiveDisplay::staleAnswersAreDropped()
         info->setDeviceGuid(device);
         return info;
     };
-    const uint id = window.archiveDisplay->sentChannelsRequest().requestId;
+    const uint id = window.display().sentChannelsRequest().requestId;
     holder->deliverArchiveChannelsInfo(m_connection->guid(), id + 100, answer(m_model14, kDay), answer(m_model14, kDay),
                                        media(m_model14));
     holder->deliverArchiveChannelsInfo(m_connection->guid(), id, answer(m_model7, kDay), answer(m_model7, kDay),
@@ -740,7 +740,7 @@ void tst_FormArchiveDisplay::staleAnswersAreDropped()
                                        answer(m_model14, kNextDay), media(m_model14));
     holder->deliverArchiveChannelsInfo(QUuid::createUuid(), id, answer(m_model14, kDay), answer(m_model14, kDay),
                                        media(m_model14));
-    QCOMPARE(window.shownChannelsInfo, kept);
+    QCOMPARE(window.display().keptChannelsInfo(), kept);
 }
 
 void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
@@ -748,7 +748,7 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    QCOMPARE(window.archiveDisplay->analysisModel()->item(2, 1)->text(), QStringLiteral("11:59:59"));
+    QCOMPARE(window.display().analysisModel()->item(2, 1)->text(), QStringLiteral("11:59:59"));
 
     // Defaults shown, a bad weight refused, then 25 tf and 60 s accepted.
     QString shownWeight;
@@ -771,15 +771,15 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
         dialog->ui->lineEditDuration->setText(QStringLiteral("60"));
         QTest::mouseClick(dialog->ui->pushButtonOk, Qt::LeftButton);
     });
-    window.actionAnalysis->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionAnalysis"))->trigger();
     QCOMPARE(shownWeight, QStringLiteral("0,5"));
     QCOMPARE(shownDuration, QStringLiteral("1200"));
     QCOMPARE(warning, QStringLiteral("Incorrect value of weight."));
-    QCOMPARE(window.archiveDisplay->productivityWeight(), 25.0);
-    QCOMPARE(window.archiveDisplay->productivityDuration(), quint16(60));
+    QCOMPARE(window.display().productivityWeight(), 25.0);
+    QCOMPARE(window.display().productivityDuration(), quint16(60));
     // Every run lasts 600 s or more, longer than 60 s: all of the data time
     // is unproductive now.
-    QCOMPARE(rowTexts(window.archiveDisplay->analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
+    QCOMPARE(rowTexts(window.display().analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
                                                           "Unproductive time | 15:49:59"}));
 }
 
@@ -801,7 +801,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    window.archiveDisplay->sentChannelsRequest().request.dates = {kDay, kNextDay};
+    window.display().sentChannelsRequest().request.dates = {kDay, kNextDay};
 
     auto *media = new COXTMediaInfo;
     media->setDeviceGuid(m_model14);
@@ -823,10 +823,10 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     addFile(kDay, 1, QStringLiteral("../2024.03.04T11.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 1, QStringLiteral("2024.03.05T10.00.00_1_0_0_0_600.mp4"));
     addFile(kNextDay, 2, QStringLiteral("not a media name"));
-    window.archiveDisplay->buildMediaList(media, false);
-    QVERIFY(window.archiveDisplay->mediaPlayer());
-    QVERIFY(window.ui->comboBoxCameraNumber->isVisibleTo(&window));
-    const QList<SMediaFileInfo> *camera1 = window.archiveDisplay->cameraFiles(1);
+    window.display().buildMediaList(media, false);
+    QVERIFY(window.display().mediaPlayer());
+    QVERIFY(window.findChild<QComboBox *>(QStringLiteral("comboBoxCameraNumber"))->isVisibleTo(&window));
+    const QList<SMediaFileInfo> *camera1 = window.display().cameraFiles(1);
     QVERIFY(camera1);
     QCOMPARE(camera1->size(), 2);
     QCOMPARE(camera1->at(0).start, qint64(36000));
@@ -834,14 +834,14 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     QCOMPARE(camera1->at(0).length, 600);
     QVERIFY(camera1->at(0).filePath.contains(QStringLiteral("/MediaArchive/")));
     QVERIFY(camera1->at(0).filePath.endsWith(QStringLiteral("/1/") + first));
-    QVERIFY(window.archiveDisplay->cameraFiles(2)->isEmpty());
+    QVERIFY(window.display().cameraFiles(2)->isEmpty());
 
     // No file left: the player goes.
     auto *emptyMedia = new COXTMediaInfo;
     emptyMedia->setDeviceGuid(m_model14);
-    window.archiveDisplay->buildMediaList(emptyMedia, true);
-    QVERIFY(!window.archiveDisplay->mediaPlayer());
-    QVERIFY(!window.ui->comboBoxCameraNumber->isVisibleTo(&window));
+    window.display().buildMediaList(emptyMedia, true);
+    QVERIFY(!window.display().mediaPlayer());
+    QVERIFY(!window.findChild<QComboBox *>(QStringLiteral("comboBoxCameraNumber"))->isVisibleTo(&window));
     delete media;
     delete emptyMedia;
 }
@@ -852,8 +852,8 @@ void tst_FormArchiveDisplay::displayStateIsKept()
     window.resize(1400, 900);
     window.show();
     request(window, m_model14, {kDay});
-    QVERIFY(!window.charts.isEmpty());
-    window.intervalChoice->saveChartsDisplayState();
+    QVERIFY(!window.grid().charts().isEmpty());
+    window.choice().saveChartsDisplayState();
     COXTFrontDisplayArchiveChartStateHolder *holder =
         frontSystemOf(m_connection)->frontDevice(m_model14)->displayArchiveChartStateHolder();
     QVERIFY(!holder->displayChartStates().isEmpty());
@@ -862,7 +862,7 @@ void tst_FormArchiveDisplay::displayStateIsKept()
     QVERIFY(weight);
     QVERIFY(weight->visible());
     QVERIFY(holder->displayArchiveVerticalSplitterState());
-    QCOMPARE(holder->displayArchiveHorizontalSplitterStates().size(), window.rowSplitters.size());
+    QCOMPARE(holder->displayArchiveHorizontalSplitterStates().size(), window.grid().rowSplitters().size());
 }
 
 void tst_FormArchiveDisplay::look()
@@ -880,13 +880,13 @@ void tst_FormArchiveDisplay::look()
     window.setWindowTitle(QStringLiteral("Archive"));
     window.resize(1500, 950);
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     request(window, m_model14, {kDay});
     QTest::qWait(300);
     QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-display.png")));
     // Today, still being recorded, on its Works tab.
     request(window, m_clocked, {QDate::currentDate()});
-    window.ui->tabWidgetEvents->setCurrentIndex(1);
+    window.findChild<QTabWidget *>(QStringLiteral("tabWidgetEvents"))->setCurrentIndex(1);
     QTest::qWait(300);
     QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-today-works.png")));
 }
@@ -935,7 +935,7 @@ void tst_FormArchiveDisplay::showAWeek(CFormArchive &window, const QUuid &week, 
     window.setWindowTitle(QStringLiteral("Archive"));
     window.resize(1600, 1000);
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     SArchiveChannelsRequest request;
     request.deviceGuid = week;
     request.dates = days;
@@ -943,11 +943,11 @@ void tst_FormArchiveDisplay::showAWeek(CFormArchive &window, const QUuid &week, 
     request.windowBegin = QDateTime(days.first(), QTime(0, 0));
     request.windowEnd = QDateTime(days.last(), QTime(23, 59, 59, 999));
     request.itemCount = days.size();
-    window.channelsRequest = request;
-    window.shiftWindowRequest = true;
-    window.archiveDisplay->requestArchiveChannels(false);
+    window.display().shownRequest() = request;
+    window.display().setShiftWindowShown(true);
+    window.display().requestArchiveChannels(false);
     QVERIFY(answered(window));
-    QVERIFY(window.eventsModel->rowCount() > 0);
+    QVERIFY(window.display().eventsModel()->rowCount() > 0);
 }
 
 // The report of a week in Russian, every table chosen: each word of each
@@ -967,9 +967,9 @@ void tst_FormArchiveDisplay::weekReportInRussianStaysInsideItsFrame()
     storeAWeek(week, days);
     CFormArchive window;
     showAWeek(window, week, days);
-    QVERIFY(!window.charts.isEmpty());
-    QVERIFY(!window.archiveDisplay->printReport().timeDurations.isEmpty() && !window.archiveDisplay->printReport().workDurations.isEmpty());
-    CManagerPrintDialog dialog(nullptr, window.charts.first(), window.archiveDisplay->printReport());
+    QVERIFY(!window.grid().charts().isEmpty());
+    QVERIFY(!window.display().printReport().timeDurations.isEmpty() && !window.display().printReport().workDurations.isEmpty());
+    CManagerPrintDialog dialog(nullptr, window.grid().charts().first(), window.display().printReport());
     for (QCheckBox *table : {dialog.form().checkBoxTime, dialog.form().checkBoxWorks, dialog.form().checkBoxEvents,
                              dialog.form().checkBoxAnalysis})
         table->setChecked(true);
@@ -1010,7 +1010,7 @@ void tst_FormArchiveDisplay::weekReportInRussianStaysInsideItsFrame()
     }
     // The analysis whole, with its values as the window shows them.
     QVERIFY2(words.contains(QStringLiteral("Производительное время")), qPrintable(words.right(400)));
-    for (const QString &value : qAsConst(window.archiveDisplay->printReport().analysisValues))
+    for (const QString &value : qAsConst(window.display().printReport().analysisValues))
         QVERIFY2(words.contains(value), qPrintable(value));
 }
 
@@ -1032,8 +1032,8 @@ void tst_FormArchiveDisplay::lookOverAWeek()
     const QDir folder(qEnvironmentVariable("OXT_LOOK_FOLDER"));
     const QStringList names{"archive-week-events.png", "archive-week-works.png", "archive-week-time.png",
                             "archive-week-analysis.png"};
-    for (int tab = 0; tab < window.ui->tabWidgetEvents->count() && tab < names.size(); ++tab) {
-        window.ui->tabWidgetEvents->setCurrentIndex(tab);
+    for (int tab = 0; tab < window.findChild<QTabWidget *>(QStringLiteral("tabWidgetEvents"))->count() && tab < names.size(); ++tab) {
+        window.findChild<QTabWidget *>(QStringLiteral("tabWidgetEvents"))->setCurrentIndex(tab);
         QTest::qWait(300);
         QVERIFY(window.grab().save(folder.filePath(names.at(tab))));
     }

@@ -143,7 +143,7 @@ bool serviceHoldsDay(CClientConnection *connection, const QUuid &device, const Q
 
 SChannelCurveData *curveNamed(const CFormArchive &window, const QString &name)
 {
-    for (CChannelsChart *chart : window.charts)
+    for (CChannelsChart *chart : window.grid().charts())
         for (CChannelCurve *curve : chart->channelCurves())
             if (curve->curveData() && curve->curveData()->name == name)
                 return curve->curveData();
@@ -243,8 +243,8 @@ void tst_Model7Channels::chartsAndTrends()
         {
         CFormArchive window;
         window.show();
-        QVERIFY(QTest::qWaitFor([&] { return !window.settingsLoading && !window.isWaiting(); }, kWaitMs));
-        QCOMPARE(window.intervalChoice->currentConnectionGuid(), connection->guid());
+        QVERIFY(QTest::qWaitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+        QCOMPARE(window.choice().currentConnectionGuid(), connection->guid());
         SArchiveChannelsRequest request;
         request.deviceGuid = device;
         request.dates = {kRingStart.date()};
@@ -264,9 +264,9 @@ void tst_Model7Channels::chartsAndTrends()
         do {
             if (curve)
                 QTest::qWait(200);
-            window.channelsRequest = request;
-            window.shiftWindowRequest = true;
-            window.archiveDisplay->requestArchiveChannels(false);
+            window.display().shownRequest() = request;
+            window.display().setShiftWindowShown(true);
+            window.display().requestArchiveChannels(false);
             QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
             curve = curveNamed(window, first);
             QVERIFY(curve);
