@@ -39,7 +39,7 @@ constexpr int kMaxDisplayedChannels = 1000;
 
 CArchiveWindowDisplay::CArchiveWindowDisplay(CFormArchive &window, IArchiveWindowDisplayOwner &owner,
                                              CArchiveWindowGrid &grid, const SArchiveDisplayWidgets &widgets)
-    : w(window)
+    : m_window(window)
     , m_owner(owner)
     , m_grid(grid)
     , m_widgets(widgets)
@@ -232,7 +232,7 @@ void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid,
     // Queued: the handling holds the mirror's lock, and one change may
     // touch many entries.
     m_rebuildQueued = true;
-    QTimer::singleShot(0, &w, [this] {
+    QTimer::singleShot(0, &m_window, [this] {
         m_rebuildQueued = false;
         if (m_keptChannelsInfo && !m_owner.isWaitingForAnswer())
             buildArchiveDisplay(m_keptChannelsInfo, true, false, {0});

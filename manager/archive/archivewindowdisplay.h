@@ -239,7 +239,7 @@ private:
                                    const COXTFrontDisplayArchiveChartStateHolder *holder, bool keepLoadedChannels,
                                    bool loadGivenChannels, const QList<quint16> &channels) const;
 
-    CFormArchive &w;
+    CFormArchive &m_window;
     IArchiveWindowDisplayOwner &m_owner;
     CArchiveWindowGrid &m_grid;
     SArchiveDisplayWidgets m_widgets;

@@ -142,11 +142,11 @@ void CArchiveWindowDisplay::createMediaPlayer(const QUuid &connectionGuid, const
         m_mediaPlayer = new CMediaPlayerWidget(connectionGuid, deviceGuid, m_mediaFrame);
         m_mediaPlayer->setDuration(quint32(86399) * quint32(qMax<qint16>(0, qint16(dateCount))));
         m_mediaLayout->addWidget(m_mediaPlayer);
-        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, &w,
+        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalPositionMoved, &m_window,
                 &CFormArchive::slotMediaPlayerWidgetPositionMoved);
-        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, &w,
+        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalPositionChanged, &m_window,
                 &CFormArchive::slotMediaPlayerWidgetPositionChanged);
-        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, &w,
+        QObject::connect(m_mediaPlayer, &CMediaPlayerWidget::signalFullScreenModeChanged, &m_window,
                 &CFormArchive::slotMediaPlayerFullScreenModeChanged);
     }
     const QDateTime start(m_sentChannelsRequest.request.dates.value(0), QTime(0, 0));
