@@ -268,30 +268,30 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QVERIFY(window.choice().isLoadingSettings());
 
     // Actions and their menus.
-    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->text(), QStringLiteral("Sort by code"));
-    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->isCheckable() && window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->isChecked());
-    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isCheckable() && !window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isChecked());
-    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->isCheckable() && !window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->isChecked());
-    QVERIFY(!window.findChild<QAction *>(QStringLiteral("actionReloadData"))->isCheckable());
+    QCOMPARE(child<QAction>(window, "actionSortByCodes")->text(), QStringLiteral("Sort by code"));
+    QVERIFY(child<QAction>(window, "actionSortByCodes")->isCheckable() && child<QAction>(window, "actionSortByCodes")->isChecked());
+    QVERIFY(child<QAction>(window, "actionSortByNames")->isCheckable() && !child<QAction>(window, "actionSortByNames")->isChecked());
+    QVERIFY(child<QAction>(window, "actionShowAllWorks")->isCheckable() && !child<QAction>(window, "actionShowAllWorks")->isChecked());
+    QVERIFY(!child<QAction>(window, "actionReloadData")->isCheckable());
     QStringList menu;
-    for (QAction *action : window.findChild<QMenu *>(QStringLiteral("codesTreeMenu"))->actions())
+    for (QAction *action : child<QMenu>(window, "codesTreeMenu")->actions())
         menu << (action->isSeparator() ? QStringLiteral("|") : action->text());
     QCOMPARE(menu, (QStringList{"Sort by code", "Sort by name", "|", "Show all works", "|", "Load data", "Export",
                                 "Change codes", "Reload data", "Event search", "|", "Delete", "Delete"}));
     QStringList exports;
-    for (QAction *action : window.findChild<QMenu *>(QStringLiteral("exportMenu"))->actions())
+    for (QAction *action : child<QMenu>(window, "exportMenu")->actions())
         exports << action->text();
     QCOMPARE(exports, (QStringList{"In file", "On server", "Export (brigade)"}));
     QStringList loads;
-    for (QAction *action : window.findChild<QMenu *>(QStringLiteral("loadDataMenu"))->actions())
+    for (QAction *action : child<QMenu>(window, "loadDataMenu")->actions())
         loads << action->text();
     QCOMPARE(loads, (QStringList{"Load archive from device", "Load archive OXT 3.0", "Load data from the registrator"}));
     QStringList registrator;
-    for (QAction *action : window.findChild<QMenu *>(QStringLiteral("loadFromRegistratorMenu"))->actions())
+    for (QAction *action : child<QMenu>(window, "loadFromRegistratorMenu")->actions())
         registrator << action->text();
     QCOMPARE(registrator, (QStringList{"Archive", "Video", "Directory"}));
-    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("analysisMenu"))->actions().size(), 1);
-    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("analysisMenu"))->actions().first()->text(), QStringLiteral("Analysis of productivity"));
+    QCOMPARE(child<QMenu>(window, "analysisMenu")->actions().size(), 1);
+    QCOMPARE(child<QMenu>(window, "analysisMenu")->actions().first()->text(), QStringLiteral("Analysis of productivity"));
 
     // Tables.
     const auto headers = [](QStandardItemModel *model) {
@@ -344,8 +344,8 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     QVERIFY(child<QComboBox>(window, "comboBoxCameraNumber")->isHidden());
     QVERIFY(child<QLabel>(window, "labelCameraNumber")->isHidden());
     QVERIFY(!window.grid().sizeSelector() && !window.display().mediaPlayer() && window.grid().charts().isEmpty());
-    QVERIFY(!window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive() && window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->interval() == 60000);
-    QVERIFY(!window.findChild<QTimer *>(QStringLiteral("chartChannelsTimer"))->isActive() && window.findChild<QTimer *>(QStringLiteral("chartChannelsTimer"))->interval() == 60000);
+    QVERIFY(!child<QTimer>(window, "codesTreeTimer")->isActive() && child<QTimer>(window, "codesTreeTimer")->interval() == 60000);
+    QVERIFY(!child<QTimer>(window, "chartChannelsTimer")->isActive() && child<QTimer>(window, "chartChannelsTimer")->interval() == 60000);
     QCOMPARE(window.display().productivityWeight(), 0.5);
     QCOMPARE(window.display().productivityDuration(), quint16(1200));
 
@@ -358,7 +358,7 @@ void tst_FormArchive::opensAsTheOperatorFirstSeesIt()
     // Without a connected server nothing is asked for and nothing waits.
     QCOMPARE(window.codes().codesRequest().requestId, 0u);
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
-    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionExportBrigade"))->text(), QStringLiteral("Export (brigade)"));
+    QCOMPARE(child<QAction>(window, "actionExportBrigade")->text(), QStringLiteral("Export (brigade)"));
 }
 
 void tst_FormArchive::withoutConnectionsOffersNone()
@@ -721,7 +721,7 @@ void tst_FormArchive::firstRunGivesTheDefaults()
     QCOMPARE(window.display().productivityWeight(), 0.5);
     QCOMPARE(window.display().productivityDuration(), quint16(1200));
     QCOMPARE(window.display().videoHeightFactor(), 0.0);
-    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->isChecked());
+    QVERIFY(child<QAction>(window, "actionShowAllWorks")->isChecked());
 }
 
 void tst_FormArchive::storedValuesAreCheckedBeforeUse()
@@ -860,12 +860,12 @@ void tst_FormArchive::loadActionsHandTheWorkToTheMainWindow()
     QSignalSpy video(&window, &CFormArchive::signalLoadVideoReg);
     QSignalSpy directory(&window, &CFormArchive::signalLoadDirectoryReg);
     QSignalSpy oxt3(&window, &CFormArchive::signalLoadOXT3);
-    window.findChild<QAction *>(QStringLiteral("actionLoadArc"))->trigger();
-    window.findChild<QAction *>(QStringLiteral("actionLoadArchiveReg"))->trigger();
-    window.findChild<QAction *>(QStringLiteral("actionLoadVideoReg"))->trigger();
-    window.findChild<QAction *>(QStringLiteral("actionLoadDirectoryReg"))->trigger();
-    window.findChild<QAction *>(QStringLiteral("actionLoadOxt3"))->trigger();
-    window.findChild<QAction *>(QStringLiteral("actionLoadOxt3"))->trigger();
+    child<QAction>(window, "actionLoadArc")->trigger();
+    child<QAction>(window, "actionLoadArchiveReg")->trigger();
+    child<QAction>(window, "actionLoadVideoReg")->trigger();
+    child<QAction>(window, "actionLoadDirectoryReg")->trigger();
+    child<QAction>(window, "actionLoadOxt3")->trigger();
+    child<QAction>(window, "actionLoadOxt3")->trigger();
     QCOMPARE(arc.count() + archive.count() + video.count() + directory.count(), 4);
     QCOMPARE(oxt3.count(), 2);
     QVERIFY(oxt3.at(0).at(0).toString().isNull() && oxt3.at(1).at(0).toString().isEmpty());
@@ -984,7 +984,7 @@ void tst_FormArchive::codesAreAskedAndAnswered()
 
     // The service answers that request; an empty archive gives an empty
     // tree, the wait ends and the minute refresh runs.
-    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
+    QVERIFY(child<QTimer>(window, "codesTreeTimer")->isActive());
     QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [&](const QList<QVariant> &answer) {
         return answer.at(0).toUuid() == window.choice().currentConnectionGuid() && answer.at(1).toUInt() == asked;
     }));
@@ -999,14 +999,14 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     QVERIFY(window.codes().codesRequest().periodic);
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
-    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
+    QVERIFY(child<QTimer>(window, "codesTreeTimer")->isActive());
 
     // "All the time" asks with two null dates; the service answers it too.
     answers.clear();
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(8);
-    QVERIFY(!window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
+    QVERIFY(!child<QTimer>(window, "codesTreeTimer")->isActive());
     QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
     QCOMPARE(answers.last().at(1).toUInt(), window.codes().codesRequest().requestId);
 }
 
@@ -1015,7 +1015,7 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     connectAll();
     CFormArchive window;
     settle(window);
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
     const QUuid connection = window.choice().currentConnectionGuid();
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
@@ -1044,7 +1044,7 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     QCOMPARE(window.codes().codesInfos().size(), 2);
     QVERIFY(window.codes().codesInfos().value(first) != kept);
     QCOMPARE(window.codes().codesInfos().value(first)->getDates(), QList<QDate>{day.addDays(1)});
-    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
+    QVERIFY(child<QTimer>(window, "codesTreeTimer")->isActive());
 
     // A kept device missing from the answer, or an empty answer: its days
     // are gone on the service, so the kept infos are replaced.
@@ -1052,7 +1052,7 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     QCOMPARE(window.codes().codesInfos().keys(), QList<QUuid>{second});
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {});
     QVERIFY(window.codes().codesInfos().isEmpty());
-    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
+    QVERIFY(child<QTimer>(window, "codesTreeTimer")->isActive());
 }
 
 void tst_FormArchive::staleAndLateAnswersAreDropped()
@@ -1062,7 +1062,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
     CFormArchive window;
     settle(window);
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
     const QUuid connection = window.choice().currentConnectionGuid();
     const quint32 current = window.codes().codesRequest().requestId;
 
@@ -1084,7 +1084,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitTimedOut));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
     QCOMPARE(answers.last().at(1).toUInt(), window.codes().codesRequest().requestId);
-    QVERIFY(!window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
+    QVERIFY(!child<QTimer>(window, "codesTreeTimer")->isActive());
     QCOMPARE(window.codes().model()->rowCount(), 0);
 
 }
@@ -1263,7 +1263,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     // "Serial number": the device's group, once with the subdivision of the
     // known brigade and once without; the entries show brigade/work.
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(6);
-    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionExportBrigade"))->text(), QStringLiteral("Export (device)"));
+    QCOMPARE(child<QAction>(window, "actionExportBrigade")->text(), QStringLiteral("Export (device)"));
     QCOMPARE(window.codes().model()->rowCount(), 2);
     QStringList mainTexts;
     for (int row = 0; row < 2; ++row) {
@@ -1304,16 +1304,16 @@ void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
         return window.codes().proxyModel()->index(0, 0).data(Qt::UserRole + 3).toStringList().first();
     };
     QCOMPARE(firstGroupText(), QStringLiteral("Brigade 7"));
-    window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->trigger();
-    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->isChecked() && !window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isChecked());
+    child<QAction>(window, "actionSortByCodes")->trigger();
+    QVERIFY(child<QAction>(window, "actionSortByCodes")->isChecked() && !child<QAction>(window, "actionSortByNames")->isChecked());
     QCOMPARE(firstGroupText(), QStringLiteral("Brigade 7"));
-    window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->trigger();
-    QVERIFY(!window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->isChecked() && window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isChecked());
+    child<QAction>(window, "actionSortByNames")->trigger();
+    QVERIFY(!child<QAction>(window, "actionSortByCodes")->isChecked() && child<QAction>(window, "actionSortByNames")->isChecked());
     QCOMPARE(window.codes().proxyModel()->sortRole(), int(Qt::UserRole + 7));
     QCOMPARE(firstGroupText(), QStringLiteral("<99>"));
-    window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->trigger();
-    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionSortByNames"))->isChecked());
-    window.findChild<QAction *>(QStringLiteral("actionSortByCodes"))->trigger();
+    child<QAction>(window, "actionSortByNames")->trigger();
+    QVERIFY(child<QAction>(window, "actionSortByNames")->isChecked());
+    child<QAction>(window, "actionSortByCodes")->trigger();
     QCOMPARE(window.codes().proxyModel()->sortRole(), int(Qt::UserRole + 6));
 
     // "Show all works" opens the days of the opened groups and is saved.
@@ -1321,7 +1321,7 @@ void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
     QStandardItem *unopened = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
     tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QCOMPARE(group->rowCount(), 2);
-    window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->trigger();
+    child<QAction>(window, "actionShowAllWorks")->trigger();
     for (int row = 0; row < 2; ++row)
         QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(group->child(row)->index())));
     QCOMPARE(unopened->child(0)->data(Qt::UserRole + 4).toString(), QStringLiteral("dummy"));
@@ -1329,7 +1329,7 @@ void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
     // A group opened while it is on shows its days open.
     tree->expand(window.codes().proxyModel()->mapFromSource(unopened->index()));
     QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(unopened->child(0)->index())));
-    window.findChild<QAction *>(QStringLiteral("actionShowAllWorks"))->trigger();
+    child<QAction>(window, "actionShowAllWorks")->trigger();
     QVERIFY(!tree->isExpanded(window.codes().proxyModel()->mapFromSource(group->child(0)->index())));
     QCOMPARE(storedSettings().value("CodesTreeSettings/StateShowAllWorksToggle").toBool(), false);
 }
@@ -1383,15 +1383,15 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
     auto offered = [&](const QPoint &pos) {
         QStringList shown;
         QTimer::singleShot(50, &window, [&]() {
-            for (QAction *action : window.findChild<QMenu *>(QStringLiteral("codesTreeMenu"))->actions()) {
+            for (QAction *action : child<QMenu>(window, "codesTreeMenu")->actions()) {
                 if (!action->isSeparator() && action->isVisible())
                     shown << action->text();
             }
-            for (QAction *action : window.findChild<QMenu *>(QStringLiteral("exportMenu"))->actions()) {
-                if (action->isVisible() && window.findChild<QMenu *>(QStringLiteral("exportMenu"))->menuAction()->isVisible())
+            for (QAction *action : child<QMenu>(window, "exportMenu")->actions()) {
+                if (action->isVisible() && child<QMenu>(window, "exportMenu")->menuAction()->isVisible())
                     shown << QStringLiteral("Export/") + action->text();
             }
-            window.findChild<QMenu *>(QStringLiteral("codesTreeMenu"))->close();
+            child<QMenu>(window, "codesTreeMenu")->close();
         });
         window.slotTreeViewInfoContextMenuRequested(pos);
         return shown;

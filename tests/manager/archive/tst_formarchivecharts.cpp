@@ -217,7 +217,7 @@ void tst_FormArchiveCharts::gridBuildsFromRecordsAndStoredLayout()
     window.resize(1400, 900);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid"))->isHidden());
+    QVERIFY(OXTTest::child<QPushButton>(&window, "pushButtonShowGrid")->isHidden());
 
     // The stored layout: 2 x 2, rows of 30 % and 70 %, the second chart
     // with its legend off and "Pressure" shown in its own colour.
@@ -249,8 +249,8 @@ void tst_FormArchiveCharts::gridBuildsFromRecordsAndStoredLayout()
     QCOMPARE(window.grid().rowSplitters().size(), 2);
     QCOMPARE(window.grid().sizeSelector()->currentWidth(), uchar(2));
     QCOMPARE(window.grid().sizeSelector()->currentHeight(), uchar(2));
-    for (QPushButton *button : {window.findChild<QPushButton *>(QStringLiteral("pushButtonMinimizeTree")), window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid")),
-                                window.findChild<QPushButton *>(QStringLiteral("pushButtonShowWarning"))})
+    for (QPushButton *button : {OXTTest::child<QPushButton>(&window, "pushButtonMinimizeTree"), OXTTest::child<QPushButton>(&window, "pushButtonShowGrid"),
+                                OXTTest::child<QPushButton>(&window, "pushButtonShowWarning")})
         QVERIFY(button->isVisible());
 
     // Cells: their charts row by row, buttons tagged with the cell index.
@@ -364,7 +364,7 @@ void tst_FormArchiveCharts::refreshModesOnAnEmptyGrid()
     const QSet<quint16> taken = window.grid().createChartPanel(false, true, nullptr, {{0, kept}}, {0});
     QVERIFY(taken.isEmpty());
     QVERIFY(window.grid().charts().isEmpty());
-    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("pushButtonShowDate"))->isHidden());
+    QVERIFY(!OXTTest::child<QPushButton>(&window, "pushButtonShowDate")->isHidden());
     delete kept;
 
     // Keeping the loaded channels without a grid builds one.
@@ -480,8 +480,8 @@ void tst_FormArchiveCharts::cellGoesFullScreenAndBack()
     chart->fullScreenAction()->trigger();
     QVERIFY(chart->isFullScreenMode());
     QCOMPARE(cell->parentWidget(), &window);
-    QVERIFY(window.findChild<QVBoxLayout *>(QStringLiteral("verticalLayout_3"))->indexOf(cell) >= 0);
-    QVERIFY(!window.findChild<QSplitter *>(QStringLiteral("splitterCodesTreeAndChart"))->isVisible());
+    QVERIFY(OXTTest::child<QVBoxLayout>(&window, "verticalLayout_3")->indexOf(cell) >= 0);
+    QVERIFY(!OXTTest::child<QSplitter>(&window, "splitterCodesTreeAndChart")->isVisible());
     QCOMPARE(row->count(), 1);
 
     chart->fullScreenAction()->trigger();
@@ -489,7 +489,7 @@ void tst_FormArchiveCharts::cellGoesFullScreenAndBack()
     QCOMPARE(row->indexOf(cell), 0);
     QCOMPARE(row->count(), 2);
     QCOMPARE(row->sizes(), sizes);
-    QVERIFY(window.findChild<QSplitter *>(QStringLiteral("splitterCodesTreeAndChart"))->isVisible());
+    QVERIFY(OXTTest::child<QSplitter>(&window, "splitterCodesTreeAndChart")->isVisible());
     QVERIFY(chart->isVisible());
 }
 
@@ -618,7 +618,7 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     device.setDeviceState(state);
 
     CFormArchive window;
-    window.findChild<QComboBox *>(QStringLiteral("comboBoxTypeOfInformation"))->setCurrentIndex(type);
+    OXTTest::child<QComboBox>(&window, "comboBoxTypeOfInformation")->setCurrentIndex(type);
     window.display().setShiftWindowShown(shift);
     window.display().shownRequest().dates = dates;
     window.display().shownRequest().windowBegin = QDateTime(dates.first(), QTime(beginHour, 0));
@@ -628,12 +628,12 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     codes.insert(KVT80CodeBrigade, QStringLiteral("7"));
     window.grid().buildChartHeader(&top, codes, brigades, {field}, {"Cluster 2"}, {"Well 3", "Well 4"}, &device, m_connection);
 
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelDate"))->text(), dateLabel);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text(), brigadeLabel);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelWork"))->text(), QStringLiteral("Drilling"));
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelField"))->text(), field);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelCluster"))->text(), QStringLiteral("Cluster 2"));
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelWell"))->text(), QStringLiteral("Well 3"));
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelDate")->text(), dateLabel);
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelBrigade")->text(), brigadeLabel);
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelWork")->text(), QStringLiteral("Drilling"));
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelField")->text(), field);
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelCluster")->text(), QStringLiteral("Cluster 2"));
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelWell")->text(), QStringLiteral("Well 3"));
     QCOMPARE(window.display().printReport().dateText, dateLabel);
     QCOMPARE(window.display().printReport().brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
     QCOMPARE(window.display().printReport().field, field);
@@ -677,12 +677,12 @@ void tst_FormArchiveCharts::headerColumnsShareTheWidth()
     QFETCH(int, brigadeWidth);
     QFETCH(int, fieldWidth);
     CFormArchive window;
-    window.findChild<QFrame *>(QStringLiteral("frameChart"))->resize(1000, 300);
+    OXTTest::child<QFrame>(&window, "frameChart")->resize(1000, 300);
     window.grid().setHeaderTexts(QStringLiteral("01.01.2024"), QString(characters, QLatin1Char('b')), QStringLiteral("w"),
                           QStringLiteral("f"), QStringLiteral("c"), QStringLiteral("w"));
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->minimumWidth(), brigadeWidth);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelField"))->minimumWidth(), fieldWidth);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelDate"))->text(), QStringLiteral("01.01.2024"));
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelBrigade")->minimumWidth(), brigadeWidth);
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelField")->minimumWidth(), fieldWidth);
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelDate")->text(), QStringLiteral("01.01.2024"));
 }
 
 void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
@@ -784,7 +784,7 @@ void tst_FormArchiveCharts::look()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The operator gives the charts most of the height.
-    window.findChild<QSplitter *>(QStringLiteral("splitterChartAndEvents"))->setSizes({720, 160});
+    OXTTest::child<QSplitter>(&window, "splitterChartAndEvents")->setSizes({720, 160});
     QTest::qWait(300);
     showDay(window, 2, 2);
     window.display().markers().dateTimes = {QDateTime(kDay, QTime(0, 0))};

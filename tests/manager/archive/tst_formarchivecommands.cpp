@@ -317,9 +317,9 @@ bool tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
         qWarning("the window's settings did not load");
         return false;
     }
-    window.findChild<QDateEdit *>(QStringLiteral("dateEditDateIntervalTo"))->setDate(QDate(2024, 3, 10));
-    window.findChild<QDateEdit *>(QStringLiteral("dateEditDateIntervalFrom"))->setDate(QDate(2024, 3, 1));
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pushButtonDateOk")), Qt::LeftButton);
+    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(QDate(2024, 3, 10));
+    child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(QDate(2024, 3, 1));
+    QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
     if (!QTest::qWaitFor([&]() { return window.codes().codesInfos().size() == 2; }, kWaitMs)) {
         qWarning("the window holds the codes of %d devices, not 2; wait state %d", int(window.codes().codesInfos().size()),
                  window.waitState());
@@ -379,7 +379,7 @@ void tst_FormArchiveCommands::exportBrigadeWritesWhatTheServiceReadsBack()
     answerFileDialog(chosen);
     QString saved;
     pressInBox(&saved);
-    window.findChild<QAction *>(QStringLiteral("actionExportBrigade"))->trigger();
+    child<QAction>(&window, "actionExportBrigade")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
     QProgressDialog *progress = progressOf(window, "exportProgress");
     QCOMPARE(progress->windowTitle(), QStringLiteral("Data saved"));
@@ -458,7 +458,7 @@ void tst_FormArchiveCommands::exportOnServerHandsAPrivateFile()
     }
     window.display().setKeptChannelsInfo(shown);
     QSignalSpy handed(&window, &CFormArchive::signalLoadOXT3);
-    window.findChild<QAction *>(QStringLiteral("actionExportOnServer"))->trigger();
+    child<QAction>(&window, "actionExportOnServer")->trigger();
     QVERIFY(handed.wait(kWaitMs));
     const QString path = handed.first().first().toString();
     QFileInfo info(path);
@@ -470,13 +470,13 @@ void tst_FormArchiveCommands::exportOnServerHandsAPrivateFile()
     QVERIFY(readOxt3File(path, header, bodies));
     QCOMPARE(bodies.size(), 2);
     QCOMPARE(bodies.at(0), expectedFirstBody());
-    QVERIFY(window.findChild<QTimer *>(QStringLiteral("codesTreeTimer"))->isActive());
+    QVERIFY(child<QTimer>(&window, "codesTreeTimer")->isActive());
     // The shown data stays the window's.
     QCOMPARE(window.display().keptChannelsInfo(), shown);
 
     // The next one replaces the file; the window's end removes it.
     handed.clear();
-    window.findChild<QAction *>(QStringLiteral("actionExportOnServer"))->trigger();
+    child<QAction>(&window, "actionExportOnServer")->trigger();
     QVERIFY(handed.wait(kWaitMs));
     QVERIFY(!QFile::exists(path));
     second = handed.first().first().toString();
@@ -507,7 +507,7 @@ void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
     // Cancelled after the first day: no file, a note that it was cancelled.
     const QString cancelled = m_files.filePath(QStringLiteral("cancelled.oxt3"));
     answerFileDialog(cancelled);
-    window.findChild<QAction *>(QStringLiteral("actionExport"))->trigger();
+    child<QAction>(&window, "actionExport")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress") &&
                                  progressOf(window, "exportProgress")->value() == 1,
                              kWaitMs);
@@ -523,7 +523,7 @@ void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
     answerFileDialog(damaged);
     QString error;
     pressInBox(&error);
-    window.findChild<QAction *>(QStringLiteral("actionExport"))->trigger();
+    child<QAction>(&window, "actionExport")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(error, QStringLiteral("Error writing data to file"), kWaitMs);
     QVERIFY(!QFile::exists(damaged));
     QVERIFY(QDir(m_files.path()).entryList(QDir::Files).filter(QStringLiteral("a.oxt3")).isEmpty());
@@ -537,7 +537,7 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QStandardItem *firstDay = window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kFirstDay));
     QVERIFY(firstDay);
     QCOMPARE(firstDay->rowCount(), 2);
@@ -545,7 +545,7 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
 
     // "Cancel": nothing is sent.
     pressInBox(nullptr, QStringLiteral("Cancel"));
-    window.findChild<QAction *>(QStringLiteral("actionDeleteDate"))->trigger();
+    child<QAction>(&window, "actionDeleteDate")->trigger();
     QTest::qWait(300);
     QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kFirstDay).size(), 1);
 
@@ -560,7 +560,7 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
                 button->click();
         }
     });
-    window.findChild<QAction *>(QStringLiteral("actionDeleteDate"))->trigger();
+    child<QAction>(&window, "actionDeleteDate")->trigger();
     QCOMPARE(question, QStringLiteral("Warning: Do you really want to delete data?"));
     QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 2, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
@@ -588,7 +588,7 @@ void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
                 button->click();
         }
     });
-    window.findChild<QAction *>(QStringLiteral("actionDeleteBrigade"))->trigger();
+    child<QAction>(&window, "actionDeleteBrigade")->trigger();
     QProgressDialog *progress = progressOf(window, "deleteProgress");
     QVERIFY(progress && progress->isVisible());
     QCOMPARE(progress->windowTitle(), QStringLiteral("Data deleted"));
@@ -637,7 +637,7 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
                 button->click();
         }
     });
-    window.findChild<QAction *>(QStringLiteral("actionReloadData"))->trigger();
+    child<QAction>(&window, "actionReloadData")->trigger();
     for (const QUuid &device : {m_first, m_second}) {
         QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QString()).contains(QStringLiteral("Reload archive. Date:2024-03-04-2024-03-05. DeviceGuid: ")
                                                                   + device.toString()),
@@ -645,7 +645,7 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     }
 
     // Change codes on the second day: only records of brigade 7 get work 9.
-    window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QStandardItem *secondDay =
         window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kSecondDay));
     QVERIFY(secondDay);
@@ -656,7 +656,7 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
         dialog->form().pushButtonOK->click();
     });
     const quint32 asked = window.codes().codesRequest().requestId;
-    window.findChild<QAction *>(QStringLiteral("actionChangeCodes"))->trigger();
+    child<QAction>(&window, "actionChangeCodes")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kSecondDay).value(0)),
                               (QList<QStringList>{{"7", "9", "", "", ""}, {"8", "3", "", "", ""}}), kWaitMs);
     QCOMPARE(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kFirstDay).value(0)),
@@ -667,7 +667,7 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     // Cancelled: nothing is sent.
     whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) { dialog->reject(); });
     const quint32 before = window.codes().codesRequest().requestId;
-    window.findChild<QAction *>(QStringLiteral("actionChangeCodes"))->trigger();
+    child<QAction>(&window, "actionChangeCodes")->trigger();
     QTest::qWait(1300);
     QCOMPARE(window.codes().codesRequest().requestId, before);
 }
@@ -693,7 +693,7 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     const auto showDay = [&](const QString &brigade, const QDate &day) {
         QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
         QVERIFY(group);
-        window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+        child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
         QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
         QVERIFY(dayItem);
         QStandardItem *entry = nullptr;
@@ -708,16 +708,16 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
                                  kWaitMs);
     };
     showDay(QStringLiteral("Brigade 7"), shownDay);
-    QVERIFY(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("Brigade 7")));
+    QVERIFY(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")));
     QVERIFY(window.grid().sizeSelector() && window.grid().sizeSelector()->isVisible());
 
     const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
     QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
     QStringList back = rename;
     back[4] = QStringLiteral("Brigade 7");
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
 
     // Work 3 is not in the directory: its marker shows the code until the
     // other manager adds it.
@@ -758,7 +758,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    QTreeView *tree = window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"));
+    QTreeView *tree = child<QTreeView>(&window, "treeViewInfo");
     tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QStandardItem *secondDay =
         window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kSecondDay));
@@ -795,14 +795,14 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     // the charts stay, that device's entries of the day leave the tree.
     window.display().shownRequest().deviceGuid = m_first;
     window.display().shownRequest().dates = {kFirstDay};
-    window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->setText(QStringLiteral("North crew"));
-    window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid"))->show();
+    child<QLabel>(&window, "labelBrigade")->setText(QStringLiteral("North crew"));
+    child<QPushButton>(&window, "pushButtonShowGrid")->show();
     QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedData);
     QScopedPointer<COXTMessage> removal(createDeleteDayDataMessage(m_second, kFirstDay));
     m_connection->sendMessage(removal.data());
     QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text(), QStringLiteral("North crew"));
-    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid"))->isHidden());
+    QCOMPARE(child<QLabel>(&window, "labelBrigade")->text(), QStringLiteral("North crew"));
+    QVERIFY(!child<QPushButton>(&window, "pushButtonShowGrid")->isHidden());
     QStandardItem *firstDay = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kFirstDay));
     QVERIFY(firstDay);
     QCOMPARE(firstDay->rowCount(), 1);
@@ -814,8 +814,8 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QScopedPointer<COXTMessage> shownRemoval(createDeleteDayDataMessage(m_first, kSecondDay));
     m_connection->sendMessage(shownRemoval.data());
     QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text(), QStringLiteral("-"));
-    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("pushButtonShowGrid"))->isHidden());
+    QCOMPARE(child<QLabel>(&window, "labelBrigade")->text(), QStringLiteral("-"));
+    QVERIFY(child<QPushButton>(&window, "pushButtonShowGrid")->isHidden());
 
     // The device deleted on the service: its entries go everywhere.
     QSignalSpy gone(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
@@ -852,7 +852,7 @@ void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QStandardItem *dayItem =
         window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, shownDay));
     QVERIFY(dayItem);
@@ -870,14 +870,14 @@ void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
 
     const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
     QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("North crew")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
     QCOMPARE(rowTexts(window.display().worksModel()), works);
     QCOMPARE(rowTexts(window.display().timeModel()), time);
     QCOMPARE(rowTexts(window.display().analysisModel()), analysis);
     QStringList back = rename;
     back[4] = QStringLiteral("Brigade 7");
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("labelBrigade"))->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
     QCOMPARE(rowTexts(window.display().worksModel()), works);
     QCOMPARE(rowTexts(window.display().analysisModel()), analysis);
 }
@@ -892,7 +892,7 @@ void tst_FormArchiveCommands::look()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     select(window, group);
     // The menu on the group, then an export's progress over the window.
     whenMenuShown([&](QMenu *menu) {
@@ -901,11 +901,11 @@ void tst_FormArchiveCommands::look()
         menu->close();
     });
     window.slotTreeViewInfoContextMenuRequested(
-        window.findChild<QTreeView *>(QStringLiteral("treeViewInfo"))->visualRect(window.codes().proxyModel()->mapFromSource(group->index())).center());
+        child<QTreeView>(&window, "treeViewInfo")->visualRect(window.codes().proxyModel()->mapFromSource(group->index())).center());
     window.display().setShownDevice(m_first, {kFirstDay, kSecondDay});
     answerFileDialog(m_files.filePath(QStringLiteral("look.oxt3")));
     pressInBox(nullptr);
-    window.findChild<QAction *>(QStringLiteral("actionExportBrigade"))->trigger();
+    child<QAction>(&window, "actionExportBrigade")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
     QTest::qWait(200);
     window.screen()->grabWindow(0).save(folder + QStringLiteral("/archive-export-progress.png"));

@@ -22,6 +22,7 @@
 
 #include "platform/translations.h"
 #include "hangbound.h"
+#include "modalsteps.h"
 #include "adminconnection.h"
 #include "archive/analysisproductivity.h"
 #include "archive/archiveeventtext.h"
@@ -355,7 +356,7 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});
-    QVERIFY(window.findChild<QTimer *>(QStringLiteral("chartChannelsTimer"))->isActive());
+    QVERIFY(child<QTimer>(&window, "chartChannelsTimer")->isActive());
 
     SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
     QVERIFY(weight);
@@ -388,7 +389,7 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
              QStringList({"Change of the lower limit value of channel Weight by 12.3 tf",
                           "Switching off the device (normal)", "Change settings: brigade code from 12 to 12"}));
     QCOMPARE(window.display().printReport().eventTimes, QStringList({"08:25:00", "10:00:00", "10:25:00"}));
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labelDate"))->text(), QStringLiteral("04.03.2024"));
+    QCOMPARE(child<QLabel>(&window, "labelDate")->text(), QStringLiteral("04.03.2024"));
 }
 
 void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport_data()
@@ -507,7 +508,7 @@ void tst_FormArchiveDisplay::equalRefreshDoesNotRedraw()
     // Not rebuilt: the same records and the emptied table stays empty.
     QCOMPARE(curveNamed(window, QStringLiteral("Weight")), shown);
     QCOMPARE(window.display().eventsModel()->rowCount(), 0);
-    QVERIFY(window.findChild<QTimer *>(QStringLiteral("chartChannelsTimer"))->isActive());
+    QVERIFY(child<QTimer>(&window, "chartChannelsTimer")->isActive());
 }
 
 void tst_FormArchiveDisplay::loadingAChannelDecodesOnlyIt()
@@ -558,8 +559,8 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
     group->appendRow(date);
     window.codes().model()->appendRow(group);
 
-    window.findChild<QComboBox *>(QStringLiteral("comboBoxStartShift"))->setCurrentIndex(window.findChild<QComboBox *>(QStringLiteral("comboBoxStartShift"))->findData(22));
-    window.findChild<QComboBox *>(QStringLiteral("comboBoxDurationShift"))->setCurrentIndex(window.findChild<QComboBox *>(QStringLiteral("comboBoxDurationShift"))->findData(8));
+    child<QComboBox>(&window, "comboBoxStartShift")->setCurrentIndex(child<QComboBox>(&window, "comboBoxStartShift")->findData(22));
+    child<QComboBox>(&window, "comboBoxDurationShift")->setCurrentIndex(child<QComboBox>(&window, "comboBoxDurationShift")->findData(8));
     window.display().requestChannelsForSelection({date});
     QCOMPARE(window.display().shownRequest().dates, (QList<QDate>{kDay, kNextDay}));
     QCOMPARE(window.display().shownRequest().windowBegin, QDateTime(kDay, QTime(22, 0)));
@@ -576,8 +577,8 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
     // 08:00 for 16 hours ends at midnight: the next day is dropped and the
     // kept answer is drawn again without asking.
     const uint sentId = window.display().sentChannelsRequest().requestId;
-    window.findChild<QComboBox *>(QStringLiteral("comboBoxStartShift"))->setCurrentIndex(window.findChild<QComboBox *>(QStringLiteral("comboBoxStartShift"))->findData(8));
-    window.findChild<QComboBox *>(QStringLiteral("comboBoxDurationShift"))->setCurrentIndex(window.findChild<QComboBox *>(QStringLiteral("comboBoxDurationShift"))->findData(16));
+    child<QComboBox>(&window, "comboBoxStartShift")->setCurrentIndex(child<QComboBox>(&window, "comboBoxStartShift")->findData(8));
+    child<QComboBox>(&window, "comboBoxDurationShift")->setCurrentIndex(child<QComboBox>(&window, "comboBoxDurationShift")->findData(16));
     QCOMPARE(window.display().shownRequest().windowEnd, QDateTime(kDay, QTime(23, 59, 59, 999)));
     QCOMPARE(window.display().shownRequest().dates, QList<QDate>{kDay});
     QCOMPARE(window.display().sentChannelsRequest().requestId, sentId);
@@ -657,11 +658,11 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
     CFormArchive window;
     window.show();
     QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings(); }, kWaitMs));
-    window.findChild<QPushButton *>(QStringLiteral("pushButtonShowWarning"))->setChecked(false);
+    child<QPushButton>(&window, "pushButtonShowWarning")->setChecked(false);
     window.display().setSelectionNames({{}, QStringList{"Drilling"}, {}, {}, {}});
     request(window, m_empty, {kEmptyDay});
     QVERIFY(window.display().warningButtonForced());
-    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("pushButtonShowWarning"))->isChecked());
+    QVERIFY(child<QPushButton>(&window, "pushButtonShowWarning")->isChecked());
     QCOMPARE(window.display().markers().warningTexts, QStringList{"No channels data"});
     QCOMPARE(window.display().markers().warningChannelIds, QList<quint16>{65535});
     QCOMPARE(window.display().markers().workNames, QStringList{"Drilling"});
@@ -670,7 +671,7 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
     // A day with channels gives the operator's choice back.
     request(window, m_model14, {kDay});
     QVERIFY(!window.display().warningButtonForced());
-    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("pushButtonShowWarning"))->isChecked());
+    QVERIFY(!child<QPushButton>(&window, "pushButtonShowWarning")->isChecked());
 }
 
 void tst_FormArchiveDisplay::damagedDayEndsOnlyItself()
@@ -771,7 +772,7 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
         dialog->ui->lineEditDuration->setText(QStringLiteral("60"));
         QTest::mouseClick(dialog->ui->pushButtonOk, Qt::LeftButton);
     });
-    window.findChild<QAction *>(QStringLiteral("actionAnalysis"))->trigger();
+    child<QAction>(&window, "actionAnalysis")->trigger();
     QCOMPARE(shownWeight, QStringLiteral("0,5"));
     QCOMPARE(shownDuration, QStringLiteral("1200"));
     QCOMPARE(warning, QStringLiteral("Incorrect value of weight."));
@@ -825,7 +826,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     addFile(kNextDay, 2, QStringLiteral("not a media name"));
     window.display().buildMediaList(media, false);
     QVERIFY(window.display().mediaPlayer());
-    QVERIFY(window.findChild<QComboBox *>(QStringLiteral("comboBoxCameraNumber"))->isVisibleTo(&window));
+    QVERIFY(child<QComboBox>(&window, "comboBoxCameraNumber")->isVisibleTo(&window));
     const QList<SMediaFileInfo> *camera1 = window.display().cameraFiles(1);
     QVERIFY(camera1);
     QCOMPARE(camera1->size(), 2);
@@ -841,7 +842,7 @@ void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()
     emptyMedia->setDeviceGuid(m_model14);
     window.display().buildMediaList(emptyMedia, true);
     QVERIFY(!window.display().mediaPlayer());
-    QVERIFY(!window.findChild<QComboBox *>(QStringLiteral("comboBoxCameraNumber"))->isVisibleTo(&window));
+    QVERIFY(!child<QComboBox>(&window, "comboBoxCameraNumber")->isVisibleTo(&window));
     delete media;
     delete emptyMedia;
 }
@@ -886,7 +887,7 @@ void tst_FormArchiveDisplay::look()
     QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-display.png")));
     // Today, still being recorded, on its Works tab.
     request(window, m_clocked, {QDate::currentDate()});
-    window.findChild<QTabWidget *>(QStringLiteral("tabWidgetEvents"))->setCurrentIndex(1);
+    child<QTabWidget>(&window, "tabWidgetEvents")->setCurrentIndex(1);
     QTest::qWait(300);
     QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-today-works.png")));
 }
@@ -1032,8 +1033,8 @@ void tst_FormArchiveDisplay::lookOverAWeek()
     const QDir folder(qEnvironmentVariable("OXT_LOOK_FOLDER"));
     const QStringList names{"archive-week-events.png", "archive-week-works.png", "archive-week-time.png",
                             "archive-week-analysis.png"};
-    for (int tab = 0; tab < window.findChild<QTabWidget *>(QStringLiteral("tabWidgetEvents"))->count() && tab < names.size(); ++tab) {
-        window.findChild<QTabWidget *>(QStringLiteral("tabWidgetEvents"))->setCurrentIndex(tab);
+    for (int tab = 0; tab < child<QTabWidget>(&window, "tabWidgetEvents")->count() && tab < names.size(); ++tab) {
+        child<QTabWidget>(&window, "tabWidgetEvents")->setCurrentIndex(tab);
         QTest::qWait(300);
         QVERIFY(window.grab().save(folder.filePath(names.at(tab))));
     }
