@@ -85,7 +85,6 @@ public:
     CArchiveTabCodesTree &codesTree() const { return *m_codesTree; }
     CArchiveTabChartArea &chartArea() const { return *m_chartArea; }
     CArchiveTabMedia &mediaPart() const { return *m_mediaPart; }
-    CArchiveTabUpkeep upkeep{*this};
 
     void fillServerConnections();
     // The chosen interval; both stay as given when no radio button is on.
@@ -180,9 +179,6 @@ public slots:
     void slotPrint(QPrinter *printer);
 
 public:
-    // The clicked day row's date: with the shown record, the day the export
-    // writes.
-    QDate exportDate;
     // The pause between two deleted days of a brigade.
     void setBrigadeDeletionStepMs(int ms) { brigadeDeletionStepMs = ms; }
 
@@ -257,6 +253,8 @@ private:
     std::unique_ptr<CArchiveTabCodesTree> m_codesTree;
     std::unique_ptr<CArchiveTabChartArea> m_chartArea;
     std::unique_ptr<CArchiveTabMedia> m_mediaPart;
+    // The tree and the display after the service's change notices.
+    CArchiveTabUpkeep upkeep{*this};
 };
 
 } // namespace OXTGui
