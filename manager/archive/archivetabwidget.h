@@ -68,7 +68,8 @@ struct SChannelCurveData;
 class CArchiveTabWidget : public QWidget,
                           private IArchiveTabCodesOwner,
                           private IArchiveTabChartOwner,
-                          private IArchiveTabMediaOwner
+                          private IArchiveTabMediaOwner,
+                          private IArchiveTabUpkeepOwner
 {
     Q_OBJECT
 
@@ -82,7 +83,7 @@ public:
     static QString settingsFilePath();
 
     // The tab's parts, each with one job; the slots hand their work to them.
-    CArchiveTabCodesTree &codesTree() const { return *m_codesTree; }
+    CArchiveTabCodesTree &codesTree() const override { return *m_codesTree; }
     CArchiveTabChartArea &chartArea() const { return *m_chartArea; }
     CArchiveTabMedia &mediaPart() const { return *m_mediaPart; }
 
@@ -217,6 +218,7 @@ private:
     // layout while one widget is shown alone, and come back after.
     void takeOutMainContent() override;
     void putBackMainContent() override;
+    void reselectSubdivision() override;
 
     // Whether a notice is for the connection chosen in the tab.
     bool isCurrentConnection(const QUuid &connectionGuid) const;
