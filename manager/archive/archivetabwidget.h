@@ -21,7 +21,7 @@
 #include "archive/archivetabchartarea.h"
 #include "archive/archivetabcodestree.h"
 #include "archive/archivetabdecoder.h"
-#include "archive/archivetabmediapart.h"
+#include "archive/archivetabmedia.h"
 #include "archive/archivetabupkeep.h"
 #include "model/corefunctions.h"
 
