@@ -232,5 +232,14 @@ const SArchiveTabRecordDay *CArchiveTabChartArea::exportableDay(const QStandardI
     return nullptr;
 }
 
+const SArchiveTabRecordDay *CArchiveTabChartArea::dayToExport() const
+{
+    const SArchiveTabRecordDay *found = nullptr;
+    for (const SArchiveTabRecordDay &day : m_shownRecord.days) {
+        if (day.date == m_exportDate && day.complete)
+            found = &day;
+    }
+    return found;
+}
 
 } // namespace OXTGui

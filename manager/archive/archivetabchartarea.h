@@ -93,6 +93,11 @@ public:
     // The complete stored day of the shown record for the clicked day row:
     // of the current connection, listing the shown device; else null.
     const SArchiveTabRecordDay *exportableDay(const QStandardItem *dayRow) const;
+    // The date of the day row the menu was opened on (null for another row),
+    // and the complete day of the shown record under it: what the export
+    // writes, null when there is none.
+    void setExportDate(const QDate &date) { m_exportDate = date; }
+    const SArchiveTabRecordDay *dayToExport() const;
     // Empties the chart area; the request and the header labels stay.
     void clearArchiveDisplay();
     // Deletes the rows with their cells and charts, then any cell or chart
@@ -163,6 +168,7 @@ private:
     ManagerSettingsArchive *m_lastSettingsDialog = nullptr;
     QByteArray m_exportBuffer;
     SArchiveTabRecord m_shownRecord;
+    QDate m_exportDate;
 };
 
 } // namespace OXTGui

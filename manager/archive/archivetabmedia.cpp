@@ -1,7 +1,7 @@
 // The archive tab's chart area: the media player over the chart grid while
 // the shown days have video, the position markers that follow it, and the
 // chart layout kept in the shown device's persisted client state.
-#include "archivetabmediapart.h"
+#include "archivetabmedia.h"
 
 #include <QComboBox>
 #include <QFileInfo>

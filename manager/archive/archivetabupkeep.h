@@ -12,7 +12,20 @@ class COXTSystem;
 
 namespace OXTGui {
 
-class CArchiveTabWidget;
+class CArchiveTabCodesTree;
+
+// What the upkeep asks of the tab that holds it: the codes tree whose rows
+// it files again, and the subdivision choice filled afresh with the chosen
+// subdivision kept.
+class IArchiveTabUpkeepOwner
+{
+public:
+    virtual CArchiveTabCodesTree &codesTree() const = 0;
+    virtual void reselectSubdivision() = 0;
+
+protected:
+    ~IArchiveTabUpkeepOwner() = default;
+};
 
 // The archive tab's tree and display after the service's change notices:
 // rows that depend on a changed directory object or device are filed again
@@ -20,15 +33,11 @@ class CArchiveTabWidget;
 class CArchiveTabUpkeep
 {
 public:
-    explicit CArchiveTabUpkeep(CArchiveTabWidget &owner)
-        : w(owner)
+    explicit CArchiveTabUpkeep(IArchiveTabUpkeepOwner &owner)
+        : m_owner(owner)
     {
     }
 
-    // The tree and the display after the service's change notifications:
-    // rows that depend on a changed directory object or device are filed
-    // again under their current names, with their expansion and selection.
-    void connectServerNotifications();
     void updateBrigadeCodes(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset,
                             const QVariant &additionalInfo, const QVariant &oldValue);
     void updateWorkCodes(OXTCore::COXTSystem *system, const QUuid &objectGuid, uint offset,
@@ -41,10 +50,9 @@ public:
     void updateRowsByStuffCodes(OXTCore::COXTSystem *system, int codeType, const QStringList &codes,
                                 const QUuid &subdivisionGuid);
     void updateRowsOfSubdivision(OXTCore::COXTSystem *system, const QUuid &subdivisionGuid);
-    void reselectSubdivision();
 
 private:
-    CArchiveTabWidget &w;
+    IArchiveTabUpkeepOwner &m_owner;
 };
 
 } // namespace OXTGui

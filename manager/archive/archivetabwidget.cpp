@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "archive/archiveconnections.h"
+#include "archive/archivenotices.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/dbarchiveinfo.h"
 #include "charts/channelschart.h"
@@ -244,7 +245,7 @@ void CArchiveTabWidget::wireForm()
             &W::slotConnectionGettedKvt80ArchiveChannelsInfo);
     connect(codesRefreshTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
     connect(channelsRefreshTimer, &QTimer::timeout, this, &W::slotUpdateChartChannelsTimeout);
-    upkeep.connectServerNotifications();
+    connectArchiveNotices(this);
 }
 
 CArchiveTabWidget::~CArchiveTabWidget()

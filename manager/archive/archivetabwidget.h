@@ -21,7 +21,7 @@
 #include "archive/archivetabchartarea.h"
 #include "archive/archivetabcodestree.h"
 #include "archive/archivetabdecoder.h"
-#include "archive/archivetabmediapart.h"
+#include "archive/archivetabmedia.h"
 #include "archive/archivetabupkeep.h"
 #include "model/corefunctions.h"
 
@@ -68,7 +68,8 @@ struct SChannelCurveData;
 class CArchiveTabWidget : public QWidget,
                           private IArchiveTabCodesOwner,
                           private IArchiveTabChartOwner,
-                          private IArchiveTabMediaOwner
+                          private IArchiveTabMediaOwner,
+                          private IArchiveTabUpkeepOwner
 {
     Q_OBJECT
 
@@ -82,10 +83,9 @@ public:
     static QString settingsFilePath();
 
     // The tab's parts, each with one job; the slots hand their work to them.
-    CArchiveTabCodesTree &codesTree() const { return *m_codesTree; }
+    CArchiveTabCodesTree &codesTree() const override { return *m_codesTree; }
     CArchiveTabChartArea &chartArea() const { return *m_chartArea; }
     CArchiveTabMedia &mediaPart() const { return *m_mediaPart; }
-    CArchiveTabUpkeep upkeep{*this};
 
     void fillServerConnections();
     // The chosen interval; both stay as given when no radio button is on.
@@ -180,9 +180,6 @@ public slots:
     void slotPrint(QPrinter *printer);
 
 public:
-    // The clicked day row's date: with the shown record, the day the export
-    // writes.
-    QDate exportDate;
     // The pause between two deleted days of a brigade.
     void setBrigadeDeletionStepMs(int ms) { brigadeDeletionStepMs = ms; }
 
@@ -221,6 +218,7 @@ private:
     // layout while one widget is shown alone, and come back after.
     void takeOutMainContent() override;
     void putBackMainContent() override;
+    void reselectSubdivision() override;
 
     // Whether a notice is for the connection chosen in the tab.
     bool isCurrentConnection(const QUuid &connectionGuid) const;
@@ -257,6 +255,8 @@ private:
     std::unique_ptr<CArchiveTabCodesTree> m_codesTree;
     std::unique_ptr<CArchiveTabChartArea> m_chartArea;
     std::unique_ptr<CArchiveTabMedia> m_mediaPart;
+    // The tree and the display after the service's change notices.
+    CArchiveTabUpkeep upkeep{*this};
 };
 
 } // namespace OXTGui

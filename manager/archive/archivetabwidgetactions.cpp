@@ -280,7 +280,7 @@ void CArchiveTabWidget::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
     actionDeleteBrigade->setVisible(mayDelete && brigade);
     actionExport->setVisible(day);
     // Only a complete day of the shown record can be written.
-    exportDate = day ? item->data(kDateRole).toDate() : QDate();
+    m_chartArea->setExportDate(day ? item->data(kDateRole).toDate() : QDate());
     actionExport->setEnabled(day && m_chartArea->exportableDay(item));
     codesMenu->exec(tree->viewport()->mapToGlobal(pos));
 }
@@ -406,12 +406,8 @@ void CArchiveTabWidget::stepBrigadeDeletion()
 void CArchiveTabWidget::slotActionExport()
 {
     // The day row the menu was opened on, as the shown record holds it.
-    const SArchiveTabRecordDay *day = nullptr;
+    const SArchiveTabRecordDay *day = m_chartArea->dayToExport();
     const SArchiveTabRecord &shownRecord = m_chartArea->shownRecord();
-    for (const SArchiveTabRecordDay &candidate : shownRecord.days) {
-        if (candidate.date == exportDate && candidate.complete)
-            day = &candidate;
-    }
     if (!day || m_chartArea->exportBuffer().isEmpty() || shownRecord.connectionGuid != currentConnectionGuid())
         return;
     const SArchiveTabRecordDay record = *day;

@@ -80,6 +80,20 @@ QMap<QModelIndex, QList<int>> pickedDeviceRows(QStandardItemModel *model, Picks 
     return rows;
 }
 
+// Depth first, the model's item whose GUID is the one given.
+QModelIndex findSubdivisionItem(const QStandardItemModel *model, const QModelIndex &parent, const QUuid &guid)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data(Qt::UserRole).toUuid() == guid)
+            return index;
+        const QModelIndex below = findSubdivisionItem(model, index, guid);
+        if (below.isValid())
+            return below;
+    }
+    return QModelIndex();
+}
+
 } // namespace
 
 // --- connections -------------------------------------------------------------
@@ -251,17 +265,34 @@ void CArchiveTabWidget::slotConnectionSettedCodesIndicatingAbsenceOfGeoObject(
         upkeep.updateRowsByCodeMaps(mirror.system(), absenceCodeMaps(mirror.geo(), codeType, oldCodesIndicatingAbsence));
 }
 
+// The subdivisions listed afresh, the chosen one kept when it is still
+// there; else the tab follows the combo's new current subdivision.
+void CArchiveTabWidget::reselectSubdivision()
+{
+    const QUuid chosen = m_codesTree->subdivisionCombo()->currentModelIndex().data(Qt::UserRole).toUuid();
+    disconnect(m_codesTree->subdivisionCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this,
+               &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+    m_codesTree->fillSubdivisions();
+    const QModelIndex found = findSubdivisionItem(m_codesTree->subdivisionModel(), QModelIndex(), chosen);
+    if (found.isValid())
+        m_codesTree->subdivisionCombo()->setCurrentModelIndex(found);
+    else
+        slotSubdivisionComboCurrentIndexChanged(m_codesTree->subdivisionCombo()->currentIndex());
+    connect(m_codesTree->subdivisionCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
+}
+
 void CArchiveTabWidget::slotConnectionAddedSubdivision(const QUuid &connectionGuid, const QUuid &, const QUuid &)
 {
     if (isCurrentConnection(connectionGuid))
-        upkeep.reselectSubdivision();
+        reselectSubdivision();
 }
 
 void CArchiveTabWidget::slotConnectionRemovedSubdivision(const QUuid &connectionGuid, const QUuid &subdivisionGuid)
 {
     if (!isCurrentConnection(connectionGuid))
         return;
-    upkeep.reselectSubdivision();
+    reselectSubdivision();
     CTabMirror mirror(isCurrentConnection(connectionGuid), connectionGuid);
     if (mirror.system())
         upkeep.updateRowsOfSubdivision(mirror.system(), subdivisionGuid);

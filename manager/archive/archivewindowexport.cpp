@@ -10,6 +10,7 @@
 
 #include <set>
 
+#include "archive/archivewindowgrid.h"
 #include "charts/channelcurvedata.h"
 
 namespace OXTGui {

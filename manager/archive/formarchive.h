@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "archive/archivecommandhelpers.h"
 #include "archive/archiverequests.h"
 #include "archive/archivewindowchoice.h"
 #include "archive/archivewindowcodestree.h"
@@ -88,7 +89,9 @@ class CFormArchive : public CManagerWaitDialog,
                      private IArchiveWindowChoiceOwner,
                      private IArchiveWindowDisplayOwner,
                      private IArchiveWindowGridOwner,
-                     private IArchiveWindowCodesTreeOwner
+                     private IArchiveWindowCodesTreeOwner,
+                     private IArchiveChosenRows,
+                     private IArchiveRunOwner
 {
     Q_OBJECT
 
@@ -331,6 +334,11 @@ private:
     void chooseGroupForExport(QStandardItem *group);
     void requestSelectedDays(QStandardItem *day, const QModelIndexList &selected, int type);
     void requestSelectedEntry(QStandardItem *entry);
+
+    // What the deletion and export runs and the commands read of the window.
+    QWidget *runWindow() override;
+    QList<QStandardItem *> chosenCodesItems() const override;
+    const QMap<QDate, SCodesStoreDay *> *storedDaysOfGroup(QStandardItem *group) const override;
 };
 
 } // namespace OXTGui

@@ -2,8 +2,6 @@
 // a code item's days, reloading days from the devices, re-coding recorded
 // days, and the event search. The window changes nothing of its own tree:
 // the service's notices of what it did bring the tree up to date.
-#include "formarchivecommands.h"
-
 #include <QComboBox>
 #include <QDataStream>
 #include <QItemSelectionModel>
@@ -14,6 +12,8 @@
 
 #include <algorithm>
 
+#include "archive/archivecommandhelpers.h"
+#include "archive/archivedeleterun.h"
 #include "archive/codesstore.h"
 #include "archive/codestreewalk.h"
 #include "archive/codestreeroles.h"
@@ -24,9 +24,6 @@
 #include "archive/kvt80archivedata.h"
 #include "archive/managerchangecodes.h"
 #include "clientconnection.h"
-#include "clientshareddata.h"
-#include "connectionholder.h"
-#include "mirrorlocker.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
@@ -35,7 +32,6 @@
 namespace OXTGui {
 
 using OXTClient::CClientConnection;
-using OXTClient::CClientConnectionHolder;
 using OXTCore::TMapKVT80CodeTypeString;
 
 namespace {
@@ -43,28 +39,6 @@ namespace {
 // Days sort by date under the key the codes sort by.
 constexpr int kDateSortRole = kCodeSortRole;
 constexpr int kCodeKinds = 5;
-
-CClientConnection *connectedConnection(const QUuid &guid)
-{
-    CClientConnection *connection = guid.isNull() ? nullptr : CClientConnectionHolder::instance()->getConnection(guid);
-    return connection && connection->state() == CClientConnection::Connected ? connection : nullptr;
-}
-
-// Connected and holding its mirrored directory (the lock only for the test).
-CClientConnection *connectionWithMirror(const QUuid &guid)
-{
-    CClientConnection *connection = connectedConnection(guid);
-    if (!connection)
-        return nullptr;
-    OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
-    return mirror.storage() && mirror.storage()->system() ? connection : nullptr;
-}
-
-void send(CClientConnection *connection, OXTCore::COXTMessage *message)
-{
-    QScopedPointer<OXTCore::COXTMessage> owned(message);
-    connection->sendMessage(owned.data());
-}
 
 bool confirm(QWidget *parent, const QString &text)
 {
@@ -74,58 +48,6 @@ bool confirm(QWidget *parent, const QString &text)
     box.setWindowModality(Qt::WindowModal);
     box.exec();
     return box.clickedButton() == yes;
-}
-
-QString itemTitle(const QStandardItem *item)
-{
-    const QStringList parts = item->data(kTextsRole).toStringList();
-    if (parts.isEmpty())
-        return QString();
-    return parts.size() > 1 ? parts.at(0) + QStringLiteral(" [") + parts.at(1) + QStringLiteral("]") : parts.first();
-}
-
-QList<QStandardItem *> selectedItems(const SCodesTreeWalkParts &tree)
-{
-    QList<QStandardItem *> items;
-    for (const QModelIndex &index : tree.selection->selectedIndexes()) {
-        if (QStandardItem *item = tree.model->itemFromIndex(tree.proxy->mapToSource(index)))
-            items << item;
-    }
-    return items;
-}
-
-// Every device listed under a day item; the day's own device when its
-// entries are not made yet.
-QList<QUuid> devicesOfDayItem(const QStandardItem *day)
-{
-    QList<QUuid> devices;
-    for (int row = 0; row < day->rowCount(); ++row) {
-        const QUuid device = day->child(row)->data(kDeviceRole).toUuid();
-        if (!device.isNull() && !devices.contains(device))
-            devices << device;
-    }
-    if (devices.isEmpty() && !day->data(kDeviceRole).toUuid().isNull())
-        devices << day->data(kDeviceRole).toUuid();
-    return devices;
-}
-
-// Every (device, day) of a code item, from the store, days ascending.
-QList<QPair<QUuid, QDate>> pairsOfGroup(const SCodesTreeWalkParts &tree, QStandardItem *group)
-{
-    QList<QPair<QUuid, QDate>> pairs;
-    const QMap<QDate, SCodesStoreDay *> *days = tree.store.value(tree.tree.keyOfCodesTreeItem(group).groupKey, nullptr);
-    if (!days)
-        return pairs;
-    for (auto day = days->constBegin(); day != days->constEnd(); ++day) {
-        QList<QUuid> devices;
-        for (const SCodesStoreEntry *entry : qAsConst(*day.value()->entries)) {
-            if (!devices.contains(entry->deviceGuid))
-                devices << entry->deviceGuid;
-        }
-        for (const QUuid &device : qAsConst(devices))
-            pairs << qMakePair(device, day.key());
-    }
-    return pairs;
 }
 
 // The days, devices and codes of the selection for a reload or a re-coding.
@@ -138,15 +60,15 @@ struct SSelectionDays
     bool isEmpty() const { return days.isEmpty() || devices.isEmpty(); }
 };
 
-SSelectionDays collectSelectionDays(const SCodesTreeWalkParts &tree, const TMapKVT80CodeTypeString &shownCodes)
+SSelectionDays collectSelectionDays(const IArchiveChosenRows &rows, const TMapKVT80CodeTypeString &shownCodes)
 {
     SSelectionDays selection;
-    const QList<QStandardItem *> items = selectedItems(tree);
+    const QList<QStandardItem *> items = rows.chosenCodesItems();
     if (items.isEmpty())
         return selection;
     QStandardItem *first = items.first();
     if (!first->parent()) {
-        for (const auto &pair : pairsOfGroup(tree, first)) {
+        for (const auto &pair : storedPairsOfGroup(rows, first)) {
             selection.devices.insert(pair.first);
             selection.days.insert(pair.second);
         }
@@ -217,102 +139,14 @@ bool recodedDay(const QByteArray &compressed, const TMapKVT80CodeTypeString &sel
 
 } // namespace
 
-QString compactDaysText(QList<QDate> days)
-{
-    std::sort(days.begin(), days.end());
-    days.erase(std::unique(days.begin(), days.end()), days.end());
-    return CArchiveWindowGrid::formatDateList(days);
-}
-
-// --- the run of a code-item deletion ------------------------------------------------
-
-CArchiveDeleteRun::CArchiveDeleteRun(CFormArchive *window, const QUuid &connectionGuid, const QList<SItem> &items)
-    : QObject(window)
-    , m_window(window)
-    , m_connectionGuid(connectionGuid)
-    , m_items(items)
-{
-    for (const SItem &item : items)
-        m_total += item.pairs.size();
-    m_pause.setSingleShot(true);
-    m_pause.setInterval(PairPauseMs);
-    connect(&m_pause, &QTimer::timeout, this, &CArchiveDeleteRun::slotNextStep);
-}
-
-CArchiveDeleteRun::~CArchiveDeleteRun()
-{
-    delete m_progress;
-}
-
-void CArchiveDeleteRun::start()
-{
-    m_progress = new QProgressDialog(QObject::tr("Items was deleted: %1 from %2.", "FormArchive").arg(0).arg(m_total),
-                                     QString(), 0, m_total, m_window, Qt::Window | Qt::WindowTitleHint);
-    m_progress->setObjectName(QStringLiteral("deleteProgress"));
-    m_progress->setCancelButton(nullptr);
-    m_progress->setWindowTitle(QObject::tr("Data deleted", "FormArchive"));
-    m_progress->setWindowModality(Qt::WindowModal);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
-    m_progress->setMinimumDuration(0);
-    m_progress->setValue(0);
-    m_progress->setFixedSize(300, 100);
-    m_progress->show();
-    QTimer::singleShot(0, this, &CArchiveDeleteRun::slotNextStep);
-}
-
-void CArchiveDeleteRun::slotNextStep()
-{
-    CClientConnection *connection = connectedConnection(m_connectionGuid);
-    if (!connection) {
-        finish(false);
-        return;
-    }
-    while (m_item < m_items.size() && m_pair >= m_items.at(m_item).pairs.size()) {
-        // The item's days are all sent: its journal line and brigade notice.
-        const SItem &item = m_items.at(m_item);
-        QList<QDate> days;
-        for (const auto &pair : item.pairs)
-            days << pair.second;
-        if (!item.pairs.isEmpty()) {
-            send(connection, OXTCore::createDeleteArchiveLogMessage(0, item.title, compactDaysText(days)));
-            send(connection, OXTCore::createDeleteBrigadeDataMessage(item.brigadeCode));
-        }
-        ++m_item;
-        m_pair = 0;
-    }
-    if (m_item >= m_items.size()) {
-        finish(true);
-        return;
-    }
-    const QPair<QUuid, QDate> &pair = m_items.at(m_item).pairs.at(m_pair);
-    OXTCore::COXTMessage *message = OXTCore::createDeleteDayDataMessage(pair.first, pair.second);
-    message->setMessageType(OXTCore::MsgDeleteDayData);
-    send(connection, message);
-    ++m_pair;
-    ++m_done;
-    m_progress->setLabelText(QObject::tr("Items was deleted: %1 from %2.", "FormArchive").arg(m_done).arg(m_total));
-    m_progress->setValue(m_done);
-    m_pause.start();
-}
-
-void CArchiveDeleteRun::finish(bool completed)
-{
-    m_pause.stop();
-    if (m_progress)
-        m_progress->hide();
-    emit signalEnded(completed);
-    deleteLater();
-}
-
 // --- the commands ------------------------------------------------------------------------
 
 void CFormArchive::slotActionDeleteDate()
 {
     if (!confirm(this, QObject::tr("Do you really want to delete data?", "FormArchive")))
         return;
-    CClientConnection *connection = connectionWithMirror(intervalChoice->currentConnectionGuid());
-    const QList<QStandardItem *> items = selectedItems(codesTreeWalkParts());
+    CClientConnection *connection = commandConnectionWithMirror(intervalChoice->currentConnectionGuid());
+    const QList<QStandardItem *> items = chosenCodesItems();
     if (!connection || items.isEmpty())
         return;
     QStandardItem *day = items.first();
@@ -323,8 +157,8 @@ void CFormArchive::slotActionDeleteDate()
     if (!date.isValid() || devices.isEmpty())
         return;
     for (const QUuid &device : devices)
-        send(connection, OXTCore::createDeleteDayDataMessage(device, date));
-    send(connection, OXTCore::createDeleteArchiveLogMessage(0, itemTitle(day->parent()),
+        sendCommand(connection, OXTCore::createDeleteDayDataMessage(device, date));
+    sendCommand(connection, OXTCore::createDeleteArchiveLogMessage(0, codesItemTitle(day->parent()),
                                                             date.toString(QStringLiteral("dd.MM.yyyy"))));
 }
 
@@ -334,36 +168,26 @@ void CFormArchive::slotActionDeleteBrigade()
         return;
     if (!confirm(this, QObject::tr("Do you really want to delete data?", "FormArchive")))
         return;
-    if (!connectionWithMirror(intervalChoice->currentConnectionGuid()))
+    if (!commandConnectionWithMirror(intervalChoice->currentConnectionGuid()))
         return;
-    QList<CArchiveDeleteRun::SItem> items;
-    for (QStandardItem *group : selectedItems(codesTreeWalkParts())) {
-        if (group->parent())
-            continue;
-        CArchiveDeleteRun::SItem item;
-        item.title = itemTitle(group);
-        item.brigadeCode = group->data(kCodesRole).value<TMapKVT80CodeTypeString>().value(OXTCore::KVT80CodeBrigade);
-        item.pairs = pairsOfGroup(codesTreeWalkParts(), group);
-        if (!item.pairs.isEmpty())
-            items << item;
-    }
+    const QList<CArchiveDeleteRun::SItem> items = CArchiveDeleteRun::itemsOfChosenGroups(*this);
     if (items.isEmpty())
         return;
-    auto *run = new CArchiveDeleteRun(this, intervalChoice->currentConnectionGuid(), items);
+    auto *run = new CArchiveDeleteRun(*this, intervalChoice->currentConnectionGuid(), items);
     run->start();
 }
 
 void CFormArchive::slotActionReloadData()
 {
-    const SSelectionDays selection = collectSelectionDays(codesTreeWalkParts(), archiveDisplay->shownRequest().codes);
+    const SSelectionDays selection = collectSelectionDays(*this, archiveDisplay->shownRequest().codes);
     if (selection.isEmpty())
         return;
-    CClientConnection *connection = connectedConnection(intervalChoice->currentConnectionGuid());
+    CClientConnection *connection = commandConnection(intervalChoice->currentConnectionGuid());
     if (!connection)
         return;
     if (!confirm(this, QObject::tr("Do you really want to reload data?", "FormArchive")))
         return;
-    connection = connectedConnection(intervalChoice->currentConnectionGuid());
+    connection = commandConnection(intervalChoice->currentConnectionGuid());
     if (!connection)
         return;
     const QList<QDate> days = selection.days.values();
@@ -372,12 +196,12 @@ void CFormArchive::slotActionReloadData()
     QList<QUuid> devices = selection.devices.values();
     std::sort(devices.begin(), devices.end());
     for (const QUuid &device : qAsConst(devices))
-        send(connection, OXTCore::createReloadArchiveMessage(device, first, last));
+        sendCommand(connection, OXTCore::createReloadArchiveMessage(device, first, last));
 }
 
 void CFormArchive::slotActionChangeCodes()
 {
-    const SSelectionDays selection = collectSelectionDays(codesTreeWalkParts(), archiveDisplay->shownRequest().codes);
+    const SSelectionDays selection = collectSelectionDays(*this, archiveDisplay->shownRequest().codes);
     if (selection.isEmpty())
         return;
     TMapKVT80CodeTypeString result;
@@ -405,10 +229,10 @@ void CFormArchive::slotActionChangeCodes()
             QByteArray recoded;
             if (!item || !recodedDay(item->getData(), selection.codes, result, recoded))
                 continue;
-            CClientConnection *connection = connectedConnection(intervalChoice->currentConnectionGuid());
+            CClientConnection *connection = commandConnection(intervalChoice->currentConnectionGuid());
             if (!connection)
                 return;
-            send(connection, OXTCore::createChangeCodesMessage(info.value()->deviceGuid(), day, recoded, oldCodes,
+            sendCommand(connection, OXTCore::createChangeCodesMessage(info.value()->deviceGuid(), day, recoded, oldCodes,
                                                                newCodes));
         }
     }
@@ -419,6 +243,28 @@ void CFormArchive::slotActionEventSearch()
 {
     CFormEventSearch dialog(archiveDisplay->shownDeviceGuid(), intervalChoice->currentConnectionGuid(), this);
     dialog.exec();
+}
+
+// --- what the runs and commands read of the window ----------------------------------
+
+QWidget *CFormArchive::runWindow()
+{
+    return this;
+}
+
+QList<QStandardItem *> CFormArchive::chosenCodesItems() const
+{
+    QList<QStandardItem *> items;
+    for (const QModelIndex &index : codesSelectionModel->selectedIndexes()) {
+        if (QStandardItem *item = codesModel->itemFromIndex(codesProxyModel->mapToSource(index)))
+            items << item;
+    }
+    return items;
+}
+
+const QMap<QDate, SCodesStoreDay *> *CFormArchive::storedDaysOfGroup(QStandardItem *group) const
+{
+    return codesTree.store().value(codesTree.keyOfCodesTreeItem(group).groupKey, nullptr);
 }
 
 } // namespace OXTGui

@@ -755,7 +755,7 @@ void tst_ArchiveTabWidget::exportNeedsAShownDay()
         asked = true;
         dialog->reject();
     });
-    tab.exportDate = m_day;
+    tab.chartArea().setExportDate(m_day);
     tab.slotActionExport();
     QTest::qWait(100);
     QVERIFY(!asked);

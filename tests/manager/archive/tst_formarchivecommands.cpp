@@ -27,7 +27,7 @@
 #include "charts/channelschart.h"
 #include "charts/multiaxisplot.h"
 #include <qwt_plot_marker.h>
-#include "archive/formarchivecommands.h"
+#include "archive/archivedeleterun.h"
 #include "archive/formarchiveui.h"
 #include "archive/managerchangecodes.h"
 #include "archive/oxt3file.h"

@@ -48,6 +48,7 @@
 #include "serviceprocess.h"
 #include "state/frontsystemsregistry.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/uploadprocessingwatch.h"
 #include "mainwindow/uploadsession.h"
 #include "widgets/popupnotification.h"
 #include "widgets/treecombobox.h"

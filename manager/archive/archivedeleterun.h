@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QUuid>
 
-namespace OXTGui {
+#include "archive/archivecommandhelpers.h"
 
-class CFormArchive;
+namespace OXTGui {
 
 // The days of a run of dates, "dd.MM.yyyy" each, consecutive days as
 // "first - last", the parts joined by ", ".
@@ -37,7 +37,11 @@ public:
 
     static constexpr int PairPauseMs = 800;
 
-    CArchiveDeleteRun(CFormArchive *window, const QUuid &connectionGuid, const QList<SItem> &items);
+    // The chosen top rows of the codes tree that have stored days, in the
+    // order of the choice.
+    static QList<SItem> itemsOfChosenGroups(const IArchiveChosenRows &rows);
+
+    CArchiveDeleteRun(IArchiveRunOwner &owner, const QUuid &connectionGuid, const QList<SItem> &items);
     ~CArchiveDeleteRun() override;
     void start();
     QProgressDialog *progressDialog() const { return m_progress; }
@@ -51,7 +55,7 @@ private slots:
 private:
     void finish(bool completed);
 
-    CFormArchive *m_window;
+    QWidget *m_window;
     QUuid m_connectionGuid;
     QList<SItem> m_items;
     int m_item = 0;

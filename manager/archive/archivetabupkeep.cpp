@@ -4,14 +4,14 @@
 // tree's own add operation, which looks the names up afresh and picks the
 // top row by the type of information. Open rows and the selection survive
 // the move, and no channels request leaves meanwhile.
-#include "archivetabwidget.h"
+#include "archivetabupkeep.h"
 
 #include <QComboBox>
 #include <QStandardItemModel>
 
 #include <algorithm>
 
-#include "archive/archivenotices.h"
+#include "archive/archivetabcodestree.h"
 #include "archive/archivetabwidgetui.h"
 #include "archive/codestreeroles.h"
 #include "model/stuff.h"
@@ -54,13 +54,13 @@ struct SRowInView
 // The common frame: picks, takes out, adds back, with the selection slot
 // kept quiet throughout.
 template <class Picks>
-void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
+void refileRows(CArchiveTabCodesTree &tree, COXTSystem *system, Picks picks)
 {
-    tab.codesTree().setRefiling(true);
-    const QModelIndex selected = tab.codesTree().selectedSourceIndex();
+    tree.setRefiling(true);
+    const QModelIndex selected = tree.selectedSourceIndex();
     QMap<QModelIndex, QList<int>> removals;
     QList<SRefiledRow> refiled;
-    QStandardItemModel *model = tab.codesTree().model();
+    QStandardItemModel *model = tree.model();
     for (int row = 0; row < model->rowCount(); ++row) {
         SRowInView view;
         view.top = model->item(row);
@@ -82,7 +82,7 @@ void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
                 for (auto it = view.united.cbegin(); it != view.united.cend(); ++it)
                     entry.codes.insert(it.key(), it.value());
                 entry.date = day->data(kDateRole).toDate();
-                tab.codesTree().codesItemsViewState(view.top, day, view.device, selected, entry.topExpanded, entry.dayExpanded,
+                tree.codesItemsViewState(view.top, day, view.device, selected, entry.topExpanded, entry.dayExpanded,
                                         entry.selection);
                 refiled << entry;
             }
@@ -91,30 +91,11 @@ void refileRows(CArchiveTabWidget &tab, COXTSystem *system, Picks picks)
         }
     }
     if (!removals.isEmpty())
-        tab.codesTree().removeCodesTreeRows(removals);
+        tree.removeCodesTreeRows(removals);
     for (const SRefiledRow &entry : qAsConst(refiled))
-        tab.codesTree().addCodesInfoItem(system, entry.deviceGuid, entry.codes, entry.date, entry.topExpanded, entry.dayExpanded,
+        tree.addCodesInfoItem(system, entry.deviceGuid, entry.codes, entry.date, entry.topExpanded, entry.dayExpanded,
                              entry.selection.second ? entry.selection.first : 0);
-    tab.codesTree().setRefiling(false);
-}
-
-int typeOfInformation(const CArchiveTabWidget &tab)
-{
-    return tab.codesTree().typeOfInformation();
-}
-
-// Depth first, the model's item whose GUID is the one given.
-QModelIndex findSubdivisionItem(const QStandardItemModel *model, const QModelIndex &parent, const QUuid &guid)
-{
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        if (index.data(Qt::UserRole).toUuid() == guid)
-            return index;
-        const QModelIndex below = findSubdivisionItem(model, index, guid);
-        if (below.isValid())
-            return below;
-    }
-    return QModelIndex();
+    tree.setRefiling(false);
 }
 
 } // namespace
@@ -123,7 +104,7 @@ void CArchiveTabUpkeep::updateDeviceSubdivision(COXTSystem *system, const QUuid 
 {
     if (!system)
         return;
-    refileRows(w, system,
+    refileRows(m_owner.codesTree(), system,
                [&](const SRowInView &row) { return row.device->data(kDeviceRole).toUuid() == deviceGuid; });
 }
 
@@ -131,17 +112,17 @@ void CArchiveTabUpkeep::updateRowsByCodeMaps(COXTSystem *system, const TCodeMaps
 {
     if (!system)
         return;
-    refileRows(w, system, [&](const SRowInView &row) { return matchesAnyCodeMap(row.united, maps); });
+    refileRows(m_owner.codesTree(), system, [&](const SRowInView &row) { return matchesAnyCodeMap(row.united, maps); });
 }
 
 void CArchiveTabUpkeep::updateRowsByStuffCodes(COXTSystem *system, int codeType, const QStringList &codes,
                                                const QUuid &subdivisionGuid)
 {
-    if (!system || !w.codesTree().hasTypeOfInformation() || !system->stuffHolder())
+    if (!system || !m_owner.codesTree().hasTypeOfInformation() || !system->stuffHolder())
         return;
     const auto kind = OXTCore::EKVT80CodeType(codeType);
-    const bool grouped = typeOfInformation(w) == codeType;
-    refileRows(w, system, [&](const SRowInView &row) {
+    const bool grouped = m_owner.codesTree().typeOfInformation() == codeType;
+    refileRows(m_owner.codesTree(), system, [&](const SRowInView &row) {
         if (grouped && !listedTrimmed(row.topCodes.value(kind), codes))
             return false;
         if (!deviceInReach(system, row.device->data(kDeviceRole).toUuid(), subdivisionGuid))
@@ -155,33 +136,13 @@ void CArchiveTabUpkeep::updateRowsByStuffCodes(COXTSystem *system, int codeType,
 
 void CArchiveTabUpkeep::updateRowsOfSubdivision(COXTSystem *system, const QUuid &subdivisionGuid)
 {
-    if (!system || !w.codesTree().hasTypeOfInformation())
+    if (!system || !m_owner.codesTree().hasTypeOfInformation())
         return;
-    const bool byStuff = typeOfInformation(w) <= OXTCore::KVT80CodeWork;
-    refileRows(w, system, [&](const SRowInView &row) {
+    const bool byStuff = m_owner.codesTree().typeOfInformation() <= OXTCore::KVT80CodeWork;
+    refileRows(m_owner.codesTree(), system, [&](const SRowInView &row) {
         const QStandardItem *owner = byStuff ? row.top : row.device;
         return owner->data(kSubdivisionRole).toUuid() == subdivisionGuid;
     });
-}
-
-void CArchiveTabUpkeep::reselectSubdivision()
-{
-    const QUuid chosen = w.codesTree().subdivisionCombo()->currentModelIndex().data(Qt::UserRole).toUuid();
-    QObject::disconnect(w.codesTree().subdivisionCombo(), qOverload<int>(&QComboBox::currentIndexChanged), &w,
-               &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-    w.codesTree().fillSubdivisions();
-    const QModelIndex found = findSubdivisionItem(w.codesTree().subdivisionModel(), QModelIndex(), chosen);
-    if (found.isValid())
-        w.codesTree().subdivisionCombo()->setCurrentModelIndex(found);
-    else
-        w.slotSubdivisionComboCurrentIndexChanged(w.codesTree().subdivisionCombo()->currentIndex());
-    QObject::connect(w.codesTree().subdivisionCombo(), qOverload<int>(&QComboBox::currentIndexChanged), &w,
-            &CArchiveTabWidget::slotSubdivisionComboCurrentIndexChanged);
-}
-
-void CArchiveTabUpkeep::connectServerNotifications()
-{
-    connectArchiveNotices(&w);
 }
 
 void CArchiveTabUpkeep::updateBrigadeCodes(COXTSystem *system, const QUuid &objectGuid, uint offset,
@@ -214,7 +175,7 @@ void CArchiveTabUpkeep::updateSubdivisionName(COXTSystem *system, const QUuid &o
 {
     if (offset != OXTCore::COXTSubdivision::NamePropertyId)
         return;
-    reselectSubdivision();
+    m_owner.reselectSubdivision();
     updateRowsOfSubdivision(system, objectGuid);
 }
 

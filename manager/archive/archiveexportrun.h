@@ -4,21 +4,19 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
-#include <QProgressDialog>
-#include <QTemporaryFile>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScopedPointer>
 #include <QString>
+#include <QTemporaryFile>
 #include <QTimer>
 
+#include "archive/archivecommandhelpers.h"
+
 class QFileDevice;
-class QProgressDialog;
 class QSaveFile;
-class QTemporaryFile;
 
 namespace OXTGui {
-
-class CFormArchive;
 
 // One .oxt3 export of the archive window, day after day with a pause between
 // them under its progress window, so that the window's event loop keeps
@@ -42,8 +40,9 @@ public:
 
     static constexpr int DayPauseMs = 400;
 
-    // An empty target exports for the server.
-    CArchiveExportRun(CFormArchive *window, const QByteArray &header, const QList<SDay> &days,
+    // An empty target exports for the server; the temporary file is the
+    // window's then.
+    CArchiveExportRun(IArchiveRunOwner &owner, const QByteArray &header, const QList<SDay> &days,
                       const QString &target);
     ~CArchiveExportRun() override;
 
@@ -62,7 +61,7 @@ private:
     void finish(EEnd end);
     QFileDevice *file() const;
 
-    CFormArchive *m_window;
+    QWidget *m_window;
     QByteArray m_header;
     QList<SDay> m_days;
     QString m_target;
