@@ -31,7 +31,7 @@ namespace {
 constexpr int kWidestFittedColumn = 420;
 // Rows fitted between two looks at the clock, and how long a listing, then
 // each later turn, may fit rows before leaving the rest to the next turn.
-constexpr int kFitRowsPerStep = 20;
+constexpr int kFitRowsPerStep = 8;
 constexpr qint64 kFitListingMs = 50;
 // A turn that widens a column also lays out and repaints the page after it.
 constexpr qint64 kFitTurnMs = 25;
@@ -80,7 +80,15 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
             continue;
         const bool richText = isRichTextColumn(column);
         QHash<QString, int> &measured = richText ? m_richWidths : m_plainWidths;
-        int wanted = header->sectionSizeHint(column);
+        int wanted = 0;
+        if (m_turnTitleWidths) {
+            auto title = m_turnTitleWidths->constFind(column);
+            if (title == m_turnTitleWidths->constEnd())
+                title = m_turnTitleWidths->insert(column, header->sectionSizeHint(column));
+            wanted = *title;
+        } else {
+            wanted = header->sectionSizeHint(column);
+        }
         // Even rows hold the devices, odd ones their channels rows; once the
         // column is as wide as it may grow by itself, no cell can widen it.
         for (int row = firstRow + firstRow % 2; row <= lastRow && wanted < kWidestFittedColumn; row += 2) {
@@ -123,6 +131,8 @@ void CDeviceConnectionsWidget::fitAllColumns()
 void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
 {
     followRowsToFit(true, first, last);
+    QHash<int, int> titleWidths;
+    const QScopedValueRollback<QHash<int, int> *> titles(m_turnTitleWidths, &titleWidths);
     QElapsedTimer clock;
     clock.start();
     int row = first;
@@ -140,6 +150,8 @@ void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
 
 void CDeviceConnectionsWidget::fitPendingRows()
 {
+    QHash<int, int> titleWidths;
+    const QScopedValueRollback<QHash<int, int> *> titles(m_turnTitleWidths, &titleWidths);
     QElapsedTimer clock;
     clock.start();
     m_fitTo = qMin(m_fitTo, m_model->rowCount() - 1);

@@ -320,6 +320,8 @@ private:
     QHash<QString, int> m_plainWidths;
     QFont m_widthsFont;
     QFont m_widthsDocumentFont;
+    // The titles' widths, measured once in a turn of fitting slices.
+    QHash<int, int> *m_turnTitleWidths = nullptr;
     bool m_fittingColumns = false;
     // Source rows still to fit, none while m_fitFrom > m_fitTo.
     int m_fitFrom = 0;

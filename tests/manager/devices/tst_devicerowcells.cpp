@@ -86,7 +86,7 @@ void tst_DeviceRowCells::sharedCellsAreTheRowsOwn_data()
         SDeviceCell cells[3];
         DeviceRowCells::geoCells(&state, &geo, suffixOf(device), cells, shared);
         return cells[0];
-    }) << 3;
+    }) << 5; // and the cluster and well cells of the same rows, one state each
 }
 
 void tst_DeviceRowCells::sharedCellsAreTheRowsOwn()
