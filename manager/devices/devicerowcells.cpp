@@ -286,25 +286,27 @@ SDeviceCell signalingCell(int state, const QString &suffix, CListingCells *share
     return cell;
 }
 
-// The icon cells sort by the text their tool tip tells.
-SDeviceCell gpsCell(bool haveGps, const QString &suffix, CListingCells *shared)
+// The GPS and video cells: an icon for whether the device has it, sorting by
+// the text their tool tip tells.
+SDeviceCell haveCell(int kind, bool have, const QString &suffix, CListingCells *shared, QString (*html)(bool),
+                     QString (*toolTip)(const QString &))
 {
-    SDeviceCell cell = sharedCell(shared, key(SharedGps, QString(), QString(), haveGps), [&]() {
-        const QString text = haveText(haveGps);
-        return SDeviceCell{Html::makeGpsHtml(haveGps), Html::makeGpsToolTip(text), text};
+    SDeviceCell cell = sharedCell(shared, key(kind, QString(), QString(), have), [&]() {
+        const QString text = haveText(have);
+        return SDeviceCell{html(have), toolTip(text), text};
     });
     cell.sortKey = sortKey(cell.sortKey.toString(), suffix);
     return cell;
 }
 
+SDeviceCell gpsCell(bool haveGps, const QString &suffix, CListingCells *shared)
+{
+    return haveCell(SharedGps, haveGps, suffix, shared, Html::makeGpsHtml, Html::makeGpsToolTip);
+}
+
 SDeviceCell videoCell(bool haveVideo, const QString &suffix, CListingCells *shared)
 {
-    SDeviceCell cell = sharedCell(shared, key(SharedVideo, QString(), QString(), haveVideo), [&]() {
-        const QString text = haveText(haveVideo);
-        return SDeviceCell{Html::makeVideoHtml(haveVideo), Html::makeVideoToolTip(text), text};
-    });
-    cell.sortKey = sortKey(cell.sortKey.toString(), suffix);
-    return cell;
+    return haveCell(SharedVideo, haveVideo, suffix, shared, Html::makeVideoHtml, Html::makeVideoToolTip);
 }
 
 SDeviceCell interviewCell(const COXTDevice *device, const QString &suffix, CListingCells *shared)

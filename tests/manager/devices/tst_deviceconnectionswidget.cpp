@@ -269,6 +269,17 @@ void dragColumnWidth(QHeaderView *header, int column, int width)
 
 // Hands every call to the delegate it stands in for, and notes the rows
 // whose size the view asked for while counting is on.
+// Shows the tab at 1600 × 600 and waits until its columns are fitted to
+// every row.
+bool showFitted(W &widget)
+{
+    widget.refreshTimer()->stop();
+    widget.resize(1600, 600);
+    widget.show();
+    return QTest::qWaitForWindowExposed(&widget, kWaitMs)
+           && QTest::qWaitFor([&widget]() { return widget.rowsToFit() == 0; }, kWaitMs);
+}
+
 class CRowSizeCounter : public QStyledItemDelegate
 {
 public:
@@ -730,11 +741,7 @@ void tst_DeviceConnectionsWidget::largeListingFitsEveryRowInTheEnd()
     const auto cleanup = qScopeGuard([&]() { send(m_connection, createDeleteDeviceMessage(added)); });
 
     W widget;
-    widget.refreshTimer()->stop();
-    widget.resize(1600, 600);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(widget.rowsToFit(), 0, kWaitMs);
+    QVERIFY(showFitted(widget));
     const QStandardItem *wide = cell(widget, added.at(Devices - 2), W::ColumnDevice);
     QVERIFY(wide);
     const int needed = qMin(neededWidth(widget.treeView(), wide->text()), 420);
@@ -749,11 +756,7 @@ void tst_DeviceConnectionsWidget::largeListingFitsEveryRowInTheEnd()
 void tst_DeviceConnectionsWidget::repaintLaysOutNoCellAgain()
 {
     W widget;
-    widget.refreshTimer()->stop();
-    widget.resize(1600, 600);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(widget.rowsToFit(), 0, kWaitMs);
+    QVERIFY(showFitted(widget));
     CDevicesConnectionsTreeView *view = widget.treeView();
     QList<const CHTMLItemDelegate *> delegates;
     for (int column = 0; column < W::ColumnCount; ++column) {
