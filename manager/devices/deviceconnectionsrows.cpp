@@ -32,12 +32,14 @@ using Delegate = CChannelsItemDelegate;
 
 namespace {
 
-// Cells are copies of one read-only item: a listing makes 26 items a device.
+// Cells are copies of one read-only item with no text and no tool tip: a
+// listing makes 26 items a device, and a copy takes its roles in one step.
 QStandardItem *newItem()
 {
     static const std::unique_ptr<QStandardItem> blank = []() {
         auto item = std::make_unique<QStandardItem>();
         item->setEditable(false);
+        SDeviceCell().applyTo(item.get());
         return item;
     }();
     return blank->clone();
