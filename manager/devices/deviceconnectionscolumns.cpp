@@ -32,7 +32,7 @@ constexpr int kWidestFittedColumn = 420;
 // Rows fitted between two looks at the clock, and how long a listing, then
 // each later turn, may fit rows before leaving the rest to the next turn.
 constexpr int kFitRowsPerStep = 8;
-constexpr qint64 kFitListingMs = 50;
+constexpr qint64 kFitListingMs = 20;
 // A turn that widens a column also lays out and repaints the page after it.
 constexpr qint64 kFitTurnMs = 25;
 // Widths known of distinct cell texts; past it they are measured afresh.

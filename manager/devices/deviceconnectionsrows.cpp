@@ -34,12 +34,15 @@ namespace {
 
 // Cells are copies of one read-only item with no text and no tool tip: a
 // listing makes 26 items a device, and a copy takes its roles in one step.
+// The sort key's place is held too, so that setting a cell's own replaces
+// it where it is; every cell is given its own sort key, or none.
 QStandardItem *newItem()
 {
     static const std::unique_ptr<QStandardItem> blank = []() {
         auto item = std::make_unique<QStandardItem>();
         item->setEditable(false);
         SDeviceCell().applyTo(item.get());
+        item->setData(QString(), CDeviceConnectionsWidget::SortKeyRole);
         return item;
     }();
     return blank->clone();
