@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kMaxKnownSizes = 200000;
 // Several pages of distinct cells.
-constexpr int kMaxPaintedDocuments = 1024;
+constexpr int kMaxPaintedDocuments = 512;
 // The cells show a few dozen icons; a bound all the same.
 constexpr int kMaxCachedPictures = 512;
 
