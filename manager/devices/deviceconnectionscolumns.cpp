@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -30,9 +31,12 @@ namespace {
 constexpr int kWidestFittedColumn = 420;
 // Rows fitted between two looks at the clock, and how long a listing, then
 // each later turn, may fit rows before leaving the rest to the next turn.
-constexpr int kFitRowsPerStep = 20;
-constexpr qint64 kFitListingMs = 100;
-constexpr qint64 kFitTurnMs = 40;
+constexpr int kFitRowsPerStep = 8;
+constexpr qint64 kFitListingMs = 20;
+// A turn that widens a column also lays out and repaints the page after it.
+constexpr qint64 kFitTurnMs = 25;
+// Widths known of distinct cell texts; past it they are measured afresh.
+constexpr int kMaxKnownWidths = 65536;
 
 bool isRichTextColumn(int column)
 {
@@ -60,16 +64,31 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
     // One document lays out every rich cell of a pass, its pictures from
     // the cells' cache.
     CHtmlCellDocument document;
+    // Many cells of a column share their text (states, places, works), also
+    // across the slices of a listing: each text is measured once, until the
+    // fonts change.
+    if (m_treeView->font() != m_widthsFont || QGuiApplication::font() != m_widthsDocumentFont) {
+        m_widthsFont = m_treeView->font();
+        m_widthsDocumentFont = QGuiApplication::font();
+        m_richWidths.clear();
+        m_plainWidths.clear();
+    }
     for (int column = qMax(firstColumn, int(ColumnServerConnection)); column <= qMin(lastColumn, ColumnCount - 1);
          ++column) {
         // Resizing a hidden section would show it.
         if (header->isSectionHidden(column) || m_operatorWidths.contains(column))
             continue;
         const bool richText = isRichTextColumn(column);
-        // Many cells of a column share their text (states, places, works):
-        // each text is measured once a pass.
-        QHash<QString, int> measured;
-        int wanted = header->sectionSizeHint(column);
+        QHash<QString, int> &measured = richText ? m_richWidths : m_plainWidths;
+        int wanted = 0;
+        if (m_turnTitleWidths) {
+            auto title = m_turnTitleWidths->constFind(column);
+            if (title == m_turnTitleWidths->constEnd())
+                title = m_turnTitleWidths->insert(column, header->sectionSizeHint(column));
+            wanted = *title;
+        } else {
+            wanted = header->sectionSizeHint(column);
+        }
         // Even rows hold the devices, odd ones their channels rows; once the
         // column is as wide as it may grow by itself, no cell can widen it.
         for (int row = firstRow + firstRow % 2; row <= lastRow && wanted < kWidestFittedColumn; row += 2) {
@@ -89,6 +108,8 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
                     // The style insets a plain text by its focus frame's margin.
                     cellWidth = metrics.horizontalAdvance(text) + margin;
                 }
+                if (measured.size() >= kMaxKnownWidths)
+                    measured.clear();
                 width = measured.insert(text, cellWidth);
             }
             wanted = qMax(wanted, *width);
@@ -110,6 +131,8 @@ void CDeviceConnectionsWidget::fitAllColumns()
 void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
 {
     followRowsToFit(true, first, last);
+    QHash<int, int> titleWidths;
+    const QScopedValueRollback<QHash<int, int> *> titles(m_turnTitleWidths, &titleWidths);
     QElapsedTimer clock;
     clock.start();
     int row = first;
@@ -127,6 +150,8 @@ void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
 
 void CDeviceConnectionsWidget::fitPendingRows()
 {
+    QHash<int, int> titleWidths;
+    const QScopedValueRollback<QHash<int, int> *> titles(m_turnTitleWidths, &titleWidths);
     QElapsedTimer clock;
     clock.start();
     m_fitTo = qMin(m_fitTo, m_model->rowCount() - 1);

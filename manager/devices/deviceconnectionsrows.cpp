@@ -8,6 +8,8 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
+#include <memory>
+
 #include "devices/connectedmirror.h"
 #include "devices/devicerowcells.h"
 #include "devices/devicesconnectionstreeview.h"
@@ -30,10 +32,25 @@ using Delegate = CChannelsItemDelegate;
 
 namespace {
 
-QStandardItem *newItem(const SDeviceCell &cell = SDeviceCell())
+// Cells are copies of one read-only item with no text and no tool tip: a
+// listing makes 26 items a device, and a copy takes its roles in one step.
+// The sort key's place is held too, so that setting a cell's own replaces
+// it where it is; every cell is given its own sort key, or none.
+QStandardItem *newItem()
 {
-    auto *item = new QStandardItem;
-    item->setEditable(false);
+    static const std::unique_ptr<QStandardItem> blank = []() {
+        auto item = std::make_unique<QStandardItem>();
+        item->setEditable(false);
+        SDeviceCell().applyTo(item.get());
+        item->setData(QString(), CDeviceConnectionsWidget::SortKeyRole);
+        return item;
+    }();
+    return blank->clone();
+}
+
+QStandardItem *newItem(const SDeviceCell &cell)
+{
+    QStandardItem *item = newItem();
     cell.applyTo(item);
     return item;
 }
@@ -98,13 +115,14 @@ void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
     const QString name = connection->name();
     const QUuid guid = connection->guid();
     m_model->beginConnectionFill(guid);
+    DeviceRowCells::CListingCells shared;
     for (const COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         if (!device)
             continue;
         if (isVideoUnit(device)) {
             addVideoUnitRows(device, name, guid);
         } else if (const COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(device->objectGuid())) {
-            addDeviceRows(device, frontDevice, stuff, geo, name, guid);
+            addDeviceRows(device, frontDevice, stuff, geo, name, guid, &shared);
         }
     }
     m_model->endConnectionFill();
@@ -117,13 +135,14 @@ bool CDeviceConnectionsWidget::passesSubdivisionFilter(const COXTDevice *device)
 
 void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COXTFrontDevice *frontDevice,
                                              const COXTStuffHolder *stuff, const COXTGeoObjectsHolder *geo,
-                                             const QString &connectionName, const QUuid &connectionGuid)
+                                             const QString &connectionName, const QUuid &connectionGuid,
+                                             DeviceRowCells::CListingCells *shared)
 {
     if (!device || !passesSubdivisionFilter(device))
         return;
     DeviceRowCells::SDeviceRow cells;
     if (!DeviceRowCells::readDeviceRow(device, frontDevice, stuff, geo, connectionName, m_treeView->font(),
-                                       m_showHiddenDevices, cells))
+                                       m_showHiddenDevices, cells, shared))
         return;
 
     QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());

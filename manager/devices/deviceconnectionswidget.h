@@ -14,6 +14,7 @@
 
 #include "devices/deferreditemrelease.h"
 #include "devices/devicecellsupdater.h"
+#include "devices/devicerowcells.h"
 #include "devices/devicerowsmodel.h"
 #include "model/corefunctions.h"
 #include "state/fullchanneladdressfortrends.h"
@@ -273,9 +274,11 @@ private:
     void followRowsToFit(bool inserted, int first, int last);
 
     // Rows.
+    // A listing passes the cells its rows share.
     void addDeviceRows(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
                        const OXTCore::COXTStuffHolder *stuff, const OXTCore::COXTGeoObjectsHolder *geo,
-                       const QString &connectionName, const QUuid &connectionGuid);
+                       const QString &connectionName, const QUuid &connectionGuid,
+                       DeviceRowCells::CListingCells *shared = nullptr);
     void addVideoUnitRows(const OXTCore::COXTDevice *device, const QString &connectionName,
                           const QUuid &connectionGuid);
     void addChannelsRow(const QList<QStandardItem *> &deviceRow, const OXTCore::COXTChannelHolder *channels,
@@ -312,6 +315,13 @@ private:
     QSet<int> m_operatorWidths;
     // Columns fitted once already.
     QSet<int> m_fittedColumns;
+    // The widths fitting measured, by text, in the fonts they were measured in.
+    QHash<QString, int> m_richWidths;
+    QHash<QString, int> m_plainWidths;
+    QFont m_widthsFont;
+    QFont m_widthsDocumentFont;
+    // The titles' widths, measured once in a turn of fitting slices.
+    QHash<int, int> *m_turnTitleWidths = nullptr;
     bool m_fittingColumns = false;
     // Source rows still to fit, none while m_fitFrom > m_fitTo.
     int m_fitFrom = 0;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStandardItem>
 
+#include <cstring>
+
 #include "devices/htmlstringfabric.h"
 #include "devices/signaling.h"
 #include "model/archivestate.h"
@@ -55,13 +57,72 @@ QVariant brigadeSortKey(const QString &code)
     return isNumber ? QVariant(number) : QVariant(elidedText(code));
 }
 
-// A plain-text cell of a name from the service. The cell and its sort key
-// keep no more of it than a cell shows: each whole name of megabytes kept
-// its copies here (the key is a new text) after the mirror's was replaced.
-SDeviceCell plainCell(const QString &name, const QString &toolTip, const QString &suffix)
+
+using DeviceRowCells::CListingCells;
+
+enum ESharedCell {
+    SharedArchive = 1,
+    SharedBrigade,
+    SharedConnection,
+    SharedField,
+    SharedCluster,
+    SharedWell,
+    SharedWork,
+    SharedSignaling,
+    SharedGps,
+    SharedVideo,
+    SharedInterview,
+};
+
+quint64 bits(double value)
 {
-    const QString shown = elidedText(name);
-    return {shown, toolTip, DeviceRowCells::sortKey(shown, suffix)};
+    quint64 word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+
+// The cell made by make, or the one the listing made for the same key. Its
+// sort key holds what the row's own is made from (the shown text for most).
+template <typename Make>
+SDeviceCell sharedCell(CListingCells *shared, const CListingCells::SKey &key, Make make)
+{
+    return shared ? shared->cell(key, make) : make();
+}
+
+CListingCells::SKey key(int kind, const QString &first = QString(), const QString &second = QString(), int flags = 0)
+{
+    CListingCells::SKey k;
+    k.kind = kind;
+    k.first = first;
+    k.second = second;
+    k.flags = flags;
+    return k;
+}
+
+// A plain-text cell of a name from the service and its tool tip, by the name
+// and the flags its tool tip tells. The cell and its sort key keep no more
+// of the name than a cell shows: each whole name of megabytes kept its
+// copies here (the key is a new text) after the mirror's was replaced.
+template <typename ToolTip>
+SDeviceCell sharedPlainCell(CListingCells *shared, int kind, const QString &name, int flags, const QString &suffix,
+                            ToolTip toolTip)
+{
+    SDeviceCell cell = sharedCell(shared, key(kind, name, QString(), flags), [&]() {
+        return SDeviceCell{elidedText(name), toolTip(), QVariant()};
+    });
+    cell.sortKey = DeviceRowCells::sortKey(cell.text, suffix);
+    return cell;
+}
+
+int flagBits(std::initializer_list<bool> flags)
+{
+    int word = 0;
+    int bit = 1;
+    for (bool flag : flags) {
+        word |= flag ? bit : 0;
+        bit <<= 1;
+    }
+    return word;
 }
 
 } // namespace
@@ -102,13 +163,15 @@ QString haveText(bool have)
     return have ? QObject::tr("Have", "DeviceConnectionsWidget") : QObject::tr("Not have", "DeviceConnectionsWidget");
 }
 
-SDeviceCell connectionCell(const QString &connectionName, const QString &suffix)
+SDeviceCell connectionCell(const QString &connectionName, const QString &suffix, CListingCells *shared)
 {
-    return plainCell(connectionName, Html::makeServerConnectionToolTip(connectionName), suffix);
+    return sharedPlainCell(shared, SharedConnection, connectionName, 0, suffix,
+                           [&]() { return Html::makeServerConnectionToolTip(connectionName); });
 }
 
 SDeviceCell brigadeCell(const COXTDevice *device, const COXTKVT80DeviceState *state,
-                        const COXTSubdivision *subdivision, const COXTStuffHolder *stuff, const QFont &font)
+                        const COXTSubdivision *subdivision, const COXTStuffHolder *stuff, const QFont &font,
+                        CListingCells *shared)
 {
     bool found = false;
     QUuid holdingSubdivision;
@@ -117,9 +180,17 @@ SDeviceCell brigadeCell(const COXTDevice *device, const COXTKVT80DeviceState *st
         subdivision->brigadeNameByCode(state->brigadeCode().trimmed(), found, holdingSubdivision, brigadeGuid);
     const COXTSubdivision *holder = stuff->findSubdivision(holdingSubdivision);
     const QString subdivisionName = holder ? holder->name() : QStringLiteral("-");
-    return {Html::makeBrigadeHtml(brigade, subdivisionName, font, isActive(device), isAvailable(device),
-                                  isGoodConnect(device), state->haveGps(), state->haveVideo()),
-            Html::makeBrigadeToolTip(brigade, subdivisionName, found), brigadeSortKey(state->brigadeCode())};
+    const bool active = isActive(device);
+    const bool available = isAvailable(device);
+    const bool goodConnect = isGoodConnect(device);
+    const int flags = flagBits({found, active, available, goodConnect, state->haveGps(), state->haveVideo()});
+    SDeviceCell cell = sharedCell(shared, key(SharedBrigade, brigade, subdivisionName, flags), [&]() {
+        return SDeviceCell{Html::makeBrigadeHtml(brigade, subdivisionName, font, active, available, goodConnect,
+                                                 state->haveGps(), state->haveVideo()),
+                           Html::makeBrigadeToolTip(brigade, subdivisionName, found), QVariant()};
+    });
+    cell.sortKey = brigadeSortKey(state->brigadeCode());
+    return cell;
 }
 
 QString workName(const COXTKVT80DeviceState *state, const COXTSubdivision *subdivision, bool &found)
@@ -132,15 +203,16 @@ QString workName(const COXTKVT80DeviceState *state, const COXTSubdivision *subdi
     return subdivision->workNameByCode(state->workCode(), holdingSubdivision, found, workGuid);
 }
 
-SDeviceCell workCell(const COXTKVT80DeviceState *state, const COXTSubdivision *subdivision, const QString &suffix)
+SDeviceCell workCell(const COXTKVT80DeviceState *state, const COXTSubdivision *subdivision, const QString &suffix,
+                     CListingCells *shared)
 {
     bool found = false;
     const QString work = workName(state, subdivision, found);
-    return plainCell(work, Html::makeWorkToolTip(work, found), suffix);
+    return sharedPlainCell(shared, SharedWork, work, found, suffix, [&]() { return Html::makeWorkToolTip(work, found); });
 }
 
 void geoCells(const COXTKVT80DeviceState *state, const COXTGeoObjectsHolder *geo, const QString &suffix,
-              SDeviceCell cells[3])
+              SDeviceCell cells[3], CListingCells *shared)
 {
     QString field;
     QString cluster;
@@ -149,22 +221,22 @@ void geoCells(const COXTKVT80DeviceState *state, const COXTGeoObjectsHolder *geo
     const auto absent = [](const QString &code, const QStringList &absence) {
         return code.isEmpty() || absence.contains(code);
     };
-    cells[0] = plainCell(field,
-                         Html::makeFieldToolTip(field, geo->findFieldByCode(state->fieldCode()) != nullptr,
-                                                absent(state->fieldCode(), geo->codesIndicatingAbsenceOfField())),
-                         suffix);
-    cells[1] = plainCell(cluster,
-                         Html::makeClusterToolTip(cluster, geo->findClusterByCode(state->clusterCode()) != nullptr,
-                                                  absent(state->clusterCode(), geo->codesIndicatingAbsenceOfCluster())),
-                         suffix);
-    cells[2] = plainCell(well,
-                         Html::makeWellToolTip(well, geo->findWellByCode(state->wellCode()) != nullptr,
-                                               absent(state->wellCode(), geo->codesIndicatingAbsenceOfWell())),
-                         suffix);
+    const bool fieldFound = geo->findFieldByCode(state->fieldCode()) != nullptr;
+    const bool fieldAbsent = absent(state->fieldCode(), geo->codesIndicatingAbsenceOfField());
+    cells[0] = sharedPlainCell(shared, SharedField, field, flagBits({fieldFound, fieldAbsent}), suffix,
+                               [&]() { return Html::makeFieldToolTip(field, fieldFound, fieldAbsent); });
+    const bool clusterFound = geo->findClusterByCode(state->clusterCode()) != nullptr;
+    const bool clusterAbsent = absent(state->clusterCode(), geo->codesIndicatingAbsenceOfCluster());
+    cells[1] = sharedPlainCell(shared, SharedCluster, cluster, flagBits({clusterFound, clusterAbsent}), suffix,
+                               [&]() { return Html::makeClusterToolTip(cluster, clusterFound, clusterAbsent); });
+    const bool wellFound = geo->findWellByCode(state->wellCode()) != nullptr;
+    const bool wellAbsent = absent(state->wellCode(), geo->codesIndicatingAbsenceOfWell());
+    cells[2] = sharedPlainCell(shared, SharedWell, well, flagBits({wellFound, wellAbsent}), suffix,
+                               [&]() { return Html::makeWellToolTip(well, wellFound, wellAbsent); });
 }
 
 bool archiveCell(const COXTBaseArchiveState *archiveState, const QFont &font, const QString &suffix,
-                 SDeviceCell &cell)
+                 SDeviceCell &cell, CListingCells *shared)
 {
     const auto *archive = objectCast<COXTKVT80BaseArchiveState>(archiveState);
     if (!archive)
@@ -172,8 +244,14 @@ bool archiveCell(const COXTBaseArchiveState *archiveState, const QFont &font, co
     int unit = 0;
     const double size = archive->archiveSize(unit);
     const double percent = archive->archiveLoad();
-    const QString text = Html::makeArchiveLoadHtml(size, unit, percent, font);
-    cell = {text, Html::makeArchiveLoadToolTip(size, unit, percent), sortKey(text, suffix)};
+    CListingCells::SKey k = key(SharedArchive, QString(), QString(), unit);
+    k.x = bits(size);
+    k.y = bits(percent);
+    cell = sharedCell(shared, k, [&]() {
+        return SDeviceCell{Html::makeArchiveLoadHtml(size, unit, percent, font),
+                           Html::makeArchiveLoadToolTip(size, unit, percent), QVariant()};
+    });
+    cell.sortKey = sortKey(cell.text, suffix);
     return true;
 }
 
@@ -199,29 +277,51 @@ SDeviceCell deviceCell(const COXTDevice *device, const COXTKVT80DeviceState *sta
     return cell;
 }
 
-SDeviceCell signalingCell(int state, const QString &suffix)
+SDeviceCell signalingCell(int state, const QString &suffix, CListingCells *shared)
 {
-    const QString text = Html::makeSignalingIconHtml(state);
-    return {text, QString(), sortKey(text, suffix)};
+    SDeviceCell cell = sharedCell(shared, key(SharedSignaling, QString(), QString(), state), [&]() {
+        return SDeviceCell{Html::makeSignalingIconHtml(state), QString(), QVariant()};
+    });
+    cell.sortKey = sortKey(cell.text, suffix);
+    return cell;
 }
 
-SDeviceCell gpsCell(bool haveGps, const QString &suffix)
+// The GPS and video cells: an icon for whether the device has it, sorting by
+// the text their tool tip tells.
+SDeviceCell haveCell(int kind, bool have, const QString &suffix, CListingCells *shared, QString (*html)(bool),
+                     QString (*toolTip)(const QString &))
 {
-    const QString text = haveText(haveGps);
-    return {Html::makeGpsHtml(haveGps), Html::makeGpsToolTip(text), sortKey(text, suffix)};
+    SDeviceCell cell = sharedCell(shared, key(kind, QString(), QString(), have), [&]() {
+        const QString text = haveText(have);
+        return SDeviceCell{html(have), toolTip(text), text};
+    });
+    cell.sortKey = sortKey(cell.sortKey.toString(), suffix);
+    return cell;
 }
 
-SDeviceCell videoCell(bool haveVideo, const QString &suffix)
+SDeviceCell gpsCell(bool haveGps, const QString &suffix, CListingCells *shared)
 {
-    const QString text = haveText(haveVideo);
-    return {Html::makeVideoHtml(haveVideo), Html::makeVideoToolTip(text), sortKey(text, suffix)};
+    return haveCell(SharedGps, haveGps, suffix, shared, Html::makeGpsHtml, Html::makeGpsToolTip);
 }
 
-SDeviceCell interviewCell(const COXTDevice *device, const QString &suffix)
+SDeviceCell videoCell(bool haveVideo, const QString &suffix, CListingCells *shared)
 {
-    const QString status = interviewStatus(device);
-    return {Html::makeDeviceConnectionHtml(isActive(device), isAvailable(device), isGoodConnect(device)),
-            Html::makeDeviceConnectionToolTip(status), sortKey(status, suffix)};
+    return haveCell(SharedVideo, haveVideo, suffix, shared, Html::makeVideoHtml, Html::makeVideoToolTip);
+}
+
+SDeviceCell interviewCell(const COXTDevice *device, const QString &suffix, CListingCells *shared)
+{
+    const bool active = isActive(device);
+    const bool available = isAvailable(device);
+    const bool goodConnect = isGoodConnect(device);
+    SDeviceCell cell =
+        sharedCell(shared, key(SharedInterview, QString(), QString(), flagBits({active, available, goodConnect})), [&]() {
+            const QString status = interviewStatus(device);
+            return SDeviceCell{Html::makeDeviceConnectionHtml(active, available, goodConnect),
+                               Html::makeDeviceConnectionToolTip(status), status};
+        });
+    cell.sortKey = sortKey(cell.sortKey.toString(), suffix);
+    return cell;
 }
 
 QString videoUnitHost(const COXTDevice *device)
@@ -268,7 +368,7 @@ SDeviceCell videoUnitInterviewCell(const COXTDevice *device)
 
 bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice, const COXTStuffHolder *stuff,
                    const COXTGeoObjectsHolder *geo, const QString &connectionName, const QFont &font,
-                   bool showHidden, SDeviceRow &row)
+                   bool showHidden, SDeviceRow &row, CListingCells *shared)
 {
     if (!device || !stuff || !geo || !frontDevice)
         return false;
@@ -287,16 +387,16 @@ bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice,
     row.channels = channels;
     row.suffix = sortSuffix(state);
     row.signaling = getChannelHolderSignalingState(channels);
-    row.connection = connectionCell(connectionName, row.suffix);
-    row.brigade = brigadeCell(device, state, subdivision, stuff, font);
-    geoCells(state, geo, row.suffix, row.geo);
-    row.work = workCell(state, subdivision, row.suffix);
-    archiveCell(device->archiveState(), font, row.suffix, row.archive);
+    row.connection = connectionCell(connectionName, row.suffix, shared);
+    row.brigade = brigadeCell(device, state, subdivision, stuff, font, shared);
+    geoCells(state, geo, row.suffix, row.geo, shared);
+    row.work = workCell(state, subdivision, row.suffix, shared);
+    archiveCell(device->archiveState(), font, row.suffix, row.archive, shared);
     row.device = deviceCell(device, state, frontDevice, font);
-    row.signalingCell = signalingCell(row.signaling, row.suffix);
-    row.gps = gpsCell(state->haveGps(), row.suffix);
-    row.video = videoCell(state->haveVideo(), row.suffix);
-    row.interview = interviewCell(device, row.suffix);
+    row.signalingCell = signalingCell(row.signaling, row.suffix, shared);
+    row.gps = gpsCell(state->haveGps(), row.suffix, shared);
+    row.video = videoCell(state->haveVideo(), row.suffix, shared);
+    row.interview = interviewCell(device, row.suffix, shared);
     return true;
 }
 

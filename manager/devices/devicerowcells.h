@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,6 +36,58 @@ struct SDeviceCell
 
 namespace DeviceRowCells {
 
+// The cells that many devices of one listing share (an archive's load, a
+// brigade, a place's tool tip, the icon cells), made once for each distinct
+// state among the listing's rows and shared by the rows that show it: making
+// them again for each of tens of thousands of rows was half of a listing's
+// time, and each row held its own copy. One listing's only: the font and the
+// translations it was made with hold still while the listing runs.
+class CListingCells
+{
+public:
+    struct SKey
+    {
+        int kind = 0;
+        QString first;
+        QString second;
+        // Numbers by their bits: -0 and 0 print differently.
+        quint64 x = 0;
+        quint64 y = 0;
+        int flags = 0;
+
+        bool operator==(const SKey &other) const
+        {
+            return kind == other.kind && flags == other.flags && x == other.x && y == other.y
+                   && first == other.first && second == other.second;
+        }
+    };
+
+    // The text and tool tip shown for key (no sort key), made by make the
+    // first time it is asked.
+    template <typename Make>
+    SDeviceCell cell(const SKey &key, Make make)
+    {
+        const auto known = m_cells.constFind(key);
+        if (known != m_cells.constEnd())
+            return *known;
+        // Bounded all the same: past it each state is made afresh.
+        if (m_cells.size() >= kMaxCells)
+            return make();
+        return *m_cells.insert(key, make());
+    }
+    int size() const { return m_cells.size(); }
+
+private:
+    static constexpr int kMaxCells = 16384;
+    QHash<SKey, SDeviceCell> m_cells;
+};
+
+inline uint qHash(const CListingCells::SKey &key, uint seed = 0)
+{
+    return ::qHash(key.first, seed) ^ ::qHash(key.second, seed) ^ ::qHash(key.x, seed) ^ ::qHash(key.y, seed * 31)
+           ^ uint(key.kind * 7919 + key.flags);
+}
+
 // The serial number's 16 upper-case hex digits, Serial word first.
 QString serialText(const OXTCore::COXTKVT80DeviceState *state);
 // A blank and the serial text: what makes the sort keys of equal cells of
@@ -46,30 +99,31 @@ inline QVariant sortKey(const QString &text, const QString &suffix) { return tex
 QString interviewStatus(const OXTCore::COXTDevice *device);
 QString haveText(bool have);
 
-SDeviceCell connectionCell(const QString &connectionName, const QString &suffix);
+SDeviceCell connectionCell(const QString &connectionName, const QString &suffix, CListingCells *shared = nullptr);
 // The brigade cell; found tells whether the brigade is in the directory and
 // brigadeSubdivision is the GUID of the subdivision holding it.
 SDeviceCell brigadeCell(const OXTCore::COXTDevice *device, const OXTCore::COXTKVT80DeviceState *state,
                         const OXTCore::COXTSubdivision *subdivision, const OXTCore::COXTStuffHolder *stuff,
-                        const QFont &font);
+                        const QFont &font, CListingCells *shared = nullptr);
 // The work name and its found flag as the work cell shows them.
 QString workName(const OXTCore::COXTKVT80DeviceState *state, const OXTCore::COXTSubdivision *subdivision,
                  bool &found);
 SDeviceCell workCell(const OXTCore::COXTKVT80DeviceState *state, const OXTCore::COXTSubdivision *subdivision,
-                     const QString &suffix);
+                     const QString &suffix, CListingCells *shared = nullptr);
 // Field, cluster and well.
 void geoCells(const OXTCore::COXTKVT80DeviceState *state, const OXTCore::COXTGeoObjectsHolder *geo,
-              const QString &suffix, SDeviceCell cells[3]);
-// Null without a KVT-80 archive state.
+              const QString &suffix, SDeviceCell cells[3], CListingCells *shared = nullptr);
+// False without a KVT-80 archive state. With shared, a state already met in
+// the listing takes its text and tool tip from there.
 bool archiveCell(const OXTCore::COXTBaseArchiveState *archive, const QFont &font, const QString &suffix,
-                 SDeviceCell &cell);
+                 SDeviceCell &cell, CListingCells *shared = nullptr);
 SDeviceCell deviceCell(const OXTCore::COXTDevice *device, const OXTCore::COXTKVT80DeviceState *state,
                        const COXTFrontDevice *frontDevice, const QFont &font);
 // Its tool tip is left empty: the row's Signaling item makes it when shown.
-SDeviceCell signalingCell(int state, const QString &suffix);
-SDeviceCell gpsCell(bool haveGps, const QString &suffix);
-SDeviceCell videoCell(bool haveVideo, const QString &suffix);
-SDeviceCell interviewCell(const OXTCore::COXTDevice *device, const QString &suffix);
+SDeviceCell signalingCell(int state, const QString &suffix, CListingCells *shared = nullptr);
+SDeviceCell gpsCell(bool haveGps, const QString &suffix, CListingCells *shared = nullptr);
+SDeviceCell videoCell(bool haveVideo, const QString &suffix, CListingCells *shared = nullptr);
+SDeviceCell interviewCell(const OXTCore::COXTDevice *device, const QString &suffix, CListingCells *shared = nullptr);
 
 // Video surveillance units: the host of their connection and their cameras.
 QString videoUnitHost(const OXTCore::COXTDevice *device);
@@ -100,10 +154,12 @@ struct SDeviceRow
 // False for a device that lacks a part its row shows (its subdivision, its
 // states, interview, channels or serial number, its front state): the mirror
 // may hold what a service of another build sent, and such a device gets no
-// row. False too for a hidden device unless showHidden.
+// row. False too for a hidden device unless showHidden. A listing passes its
+// shared cells: the row's cells are the same texts either way.
 bool readDeviceRow(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
                    const OXTCore::COXTStuffHolder *stuff, const OXTCore::COXTGeoObjectsHolder *geo,
-                   const QString &connectionName, const QFont &font, bool showHidden, SDeviceRow &row);
+                   const QString &connectionName, const QFont &font, bool showHidden, SDeviceRow &row,
+                   CListingCells *shared = nullptr);
 
 } // namespace DeviceRowCells
 

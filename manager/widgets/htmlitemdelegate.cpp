@@ -1,6 +1,7 @@
 #include "htmlitemdelegate.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDebug>
 #include <QPainter>
 #include <QImage>
@@ -14,6 +15,8 @@ namespace OXTGui {
 namespace {
 
 constexpr int kMaxKnownSizes = 200000;
+// Several pages of distinct cells.
+constexpr int kMaxPaintedDocuments = 512;
 // The cells show a few dozen icons; a bound all the same.
 constexpr int kMaxCachedPictures = 512;
 
@@ -49,7 +52,33 @@ QVariant CHtmlCellDocument::loadResource(int type, const QUrl &name)
 
 CHTMLItemDelegate::CHTMLItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
+    , m_documents(kMaxPaintedDocuments)
+    , m_font(QGuiApplication::font())
 {
+}
+
+void CHTMLItemDelegate::followApplicationFont() const
+{
+    const QFont font = QGuiApplication::font();
+    if (font == m_font)
+        return;
+    m_font = font;
+    m_sizes.clear();
+    m_documents.clear();
+}
+
+QTextDocument &CHTMLItemDelegate::paintedDocument(const QString &html) const
+{
+    if (CHtmlCellDocument *known = m_documents.object(html))
+        return *known;
+    auto *document = new CHtmlCellDocument;
+    document->setHtml(html);
+    // Laid out now, as a first paint would.
+    document->documentLayout();
+    document->size();
+    ++m_documentsLaidOut;
+    m_documents.insert(html, document);
+    return *document;
 }
 
 void CHTMLItemDelegate::placeDocument(const QTextDocument &document, const QRect &rect, QPoint &offset,
@@ -92,8 +121,8 @@ void CHTMLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
-    CHtmlCellDocument document;
-    document.setHtml(boundedHtml(item.text));
+    followApplicationFont();
+    QTextDocument &document = paintedDocument(boundedHtml(item.text));
     item.text.clear();
 
     paintDeviceRowDecoration(painter, option.rect, shaded, showChannelsRow);
@@ -118,6 +147,7 @@ QSize CHTMLItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
         return QSize(option.rect.width(), height);
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
+    followApplicationFont();
     const QPair<QString, int> key(boundedHtml(item.text), item.rect.width());
     const auto known = m_sizes.constFind(key);
     if (known != m_sizes.constEnd())
@@ -125,6 +155,7 @@ QSize CHTMLItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     CHtmlCellDocument document;
     document.setHtml(key.first);
     document.setTextWidth(item.rect.width());
+    ++m_documentsLaidOut;
     const QSize size(int(document.idealWidth()), int(document.size().height()));
     // Bounded: a long-lived tab whose texts keep changing starts afresh.
     if (m_sizes.size() >= kMaxKnownSizes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCache>
+#include <QFont>
 #include <QHash>
 #include <QPair>
 #include <QStyledItemDelegate>
@@ -37,15 +39,30 @@ public:
 
     int alignment = AlignTopLeft;
 
+    // Documents laid out for the delegate's cells since it was made: to
+    // paint one and to tell its size.
+    int documentsLaidOut() const { return m_documentsLaidOut; }
+
 private:
     // Where the document goes in the cell: the translation and the clip size.
     void placeDocument(const QTextDocument &document, const QRect &rect, QPoint &offset, QSize &clip) const;
+    // The document a cell of that HTML paints, laid out once and kept for
+    // the next paint of any cell of the same text: a page of the devices
+    // tab is a hundred rich cells, most of them alike (icons, archive bars),
+    // and each repaint laid every one out again.
+    QTextDocument &paintedDocument(const QString &html) const;
+    // Both caches hold layouts in the application's font; another font
+    // starts them afresh.
+    void followApplicationFont() const;
 
     mutable int m_channelsRowHeight = -1;
     // The laid-out size of each text at each width: a jump across a long
     // list asks the height of every row in between, most of them alike, and
     // the same rows are asked again at the next jump or repaint.
     mutable QHash<QPair<QString, int>, QSize> m_sizes;
+    mutable QCache<QString, CHtmlCellDocument> m_documents;
+    mutable QFont m_font;
+    mutable int m_documentsLaidOut = 0;
 };
 
 } // namespace OXTGui

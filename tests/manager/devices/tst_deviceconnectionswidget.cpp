@@ -49,6 +49,7 @@
 #include "state/frontsystem.h"
 #include "state/fullchanneladdressfortrends.h"
 #include "widgets/channelsitemdelegate.h"
+#include "widgets/htmlitemdelegate.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
 #include "siminstrument.h"
 #include "simlinks.h"
@@ -268,6 +269,17 @@ void dragColumnWidth(QHeaderView *header, int column, int width)
 
 // Hands every call to the delegate it stands in for, and notes the rows
 // whose size the view asked for while counting is on.
+// Shows the tab at 1600 × 600 and waits until its columns are fitted to
+// every row.
+bool showFitted(W &widget)
+{
+    widget.refreshTimer()->stop();
+    widget.resize(1600, 600);
+    widget.show();
+    return QTest::qWaitForWindowExposed(&widget, kWaitMs)
+           && QTest::qWaitFor([&widget]() { return widget.rowsToFit() == 0; }, kWaitMs);
+}
+
 class CRowSizeCounter : public QStyledItemDelegate
 {
 public:
@@ -318,6 +330,7 @@ private slots:
     void connectionListedWholeIsOneInsertion();
     void ctrlEndAndCtrlHomeAskAPageOfRows();
     void largeListingFitsEveryRowInTheEnd();
+    void repaintLaysOutNoCellAgain();
     void batchIsAppliedAtTheTickOrAt300();
     void speedSliderSetsTheInterval();
     void signalingFollowsTheInstrument();
@@ -728,11 +741,7 @@ void tst_DeviceConnectionsWidget::largeListingFitsEveryRowInTheEnd()
     const auto cleanup = qScopeGuard([&]() { send(m_connection, createDeleteDeviceMessage(added)); });
 
     W widget;
-    widget.refreshTimer()->stop();
-    widget.resize(1600, 600);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(widget.rowsToFit(), 0, kWaitMs);
+    QVERIFY(showFitted(widget));
     const QStandardItem *wide = cell(widget, added.at(Devices - 2), W::ColumnDevice);
     QVERIFY(wide);
     const int needed = qMin(neededWidth(widget.treeView(), wide->text()), 420);
@@ -740,6 +749,47 @@ void tst_DeviceConnectionsWidget::largeListingFitsEveryRowInTheEnd()
              qPrintable(QStringLiteral("%1 wide, %2 needed")
                             .arg(widget.treeView()->columnWidth(W::ColumnDevice))
                             .arg(needed)));
+}
+
+// A page repainted draws its rich cells from the layouts of the first paint,
+// pixel for pixel as before; another application font lays them out anew.
+void tst_DeviceConnectionsWidget::repaintLaysOutNoCellAgain()
+{
+    W widget;
+    QVERIFY(showFitted(widget));
+    CDevicesConnectionsTreeView *view = widget.treeView();
+    QList<const CHTMLItemDelegate *> delegates;
+    for (int column = 0; column < W::ColumnCount; ++column) {
+        if (const auto *html = qobject_cast<const CHTMLItemDelegate *>(view->itemDelegateForColumn(column)))
+            delegates.append(html);
+    }
+    QCOMPARE(delegates.size(), 7);
+    const auto laidOut = [&delegates]() {
+        int documents = 0;
+        for (const CHTMLItemDelegate *html : qAsConst(delegates))
+            documents += html->documentsLaidOut();
+        return documents;
+    };
+    QVERIFY(cell(widget, m_model7, W::ColumnDevice));
+    view->viewport()->repaint();
+    const QImage first = view->viewport()->grab().toImage();
+    const int afterFirst = laidOut();
+    QVERIFY(afterFirst > 0);
+    for (int i = 0; i < 3; ++i) {
+        view->viewport()->repaint();
+        QCOMPARE(laidOut(), afterFirst);
+    }
+    QCOMPARE(view->viewport()->grab().toImage(), first);
+
+    // Layouts in another font are not those of the first paint.
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&original]() { QApplication::setFont(original); });
+    QFont larger = original;
+    larger.setPointSize(original.pointSize() * 2);
+    QApplication::setFont(larger);
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    QVERIFY(laidOut() > afterFirst);
 }
 
 void tst_DeviceConnectionsWidget::droppedRowsGoAtOnceTheirCellsLater()

@@ -1,8 +1,11 @@
 #include <QtTest>
 
+#include <functional>
+
 #include <memory>
 
 #include "devices/devicerowcells.h"
+#include "model/archivestate.h"
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
 #include "model/states.h"
@@ -11,7 +14,8 @@ using namespace OXTCore;
 using namespace OXTGui;
 
 // The plain-text cells of a device row keep, in their text and their sort
-// key, no more of a name from the service than a cell shows.
+// key, no more of a name from the service than a cell shows. The cells a
+// listing shares among its rows are the cells each row would make alone.
 class tst_DeviceRowCells : public QObject
 {
     Q_OBJECT
@@ -19,7 +23,92 @@ class tst_DeviceRowCells : public QObject
 private slots:
     void namesAreKeptAsShown_data();
     void namesAreKeptAsShown();
+    void sharedCellsAreTheRowsOwn_data();
+    void sharedCellsAreTheRowsOwn();
 };
+
+namespace {
+
+// One cell of a row of the given device number, made by each kind of cell
+// from a state that repeats every third device (0, 1, 2, 0, 1, ...) but for
+// its suffix.
+using CellMaker = std::function<SDeviceCell(int device, DeviceRowCells::CListingCells *shared)>;
+
+QString suffixOf(int device)
+{
+    return QStringLiteral(" %1").arg(device, 16, 16, QLatin1Char('0')).toUpper();
+}
+
+SDeviceCell archiveOf(int device, DeviceRowCells::CListingCells *shared)
+{
+    COXTKVT80Model14ArchiveState archive;
+    archive.setSectorsCount(4096);
+    archive.setSectorSize(512);
+    archive.setCurrentTailSector(0);
+    archive.setCurrentHeadSector(quint32(1000 * (device % 3)));
+    SDeviceCell cell;
+    if (!DeviceRowCells::archiveCell(&archive, QFont(QStringLiteral("DejaVu Sans"), 9), suffixOf(device), cell, shared))
+        return SDeviceCell();
+    return cell;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CellMaker)
+
+void tst_DeviceRowCells::sharedCellsAreTheRowsOwn_data()
+{
+    QTest::addColumn<CellMaker>("make");
+    QTest::addColumn<int>("states");
+    QTest::newRow("archive") << CellMaker(archiveOf) << 3;
+    QTest::newRow("connection") << CellMaker([](int device, DeviceRowCells::CListingCells *shared) {
+        return DeviceRowCells::connectionCell(QStringLiteral("Server %1").arg(device % 3), suffixOf(device), shared);
+    }) << 3;
+    QTest::newRow("signalling") << CellMaker([](int device, DeviceRowCells::CListingCells *shared) {
+        return DeviceRowCells::signalingCell(device % 3, suffixOf(device), shared);
+    }) << 3;
+    QTest::newRow("GPS") << CellMaker([](int device, DeviceRowCells::CListingCells *shared) {
+        return DeviceRowCells::gpsCell(device % 3 == 1, suffixOf(device), shared);
+    }) << 2;
+    QTest::newRow("video") << CellMaker([](int device, DeviceRowCells::CListingCells *shared) {
+        return DeviceRowCells::videoCell(device % 3 == 2, suffixOf(device), shared);
+    }) << 2;
+    QTest::newRow("field") << CellMaker([](int device, DeviceRowCells::CListingCells *shared) {
+        COXTGeoObjectsHolder geo;
+        auto *field = new COXTField;
+        field->setName(QStringLiteral("Northern"));
+        field->setCode(QStringLiteral("F1"));
+        geo.insertField(field);
+        COXTKVT80DeviceState state;
+        // Found, not in the directory, not given.
+        const QString codes[] = {QStringLiteral("F1"), QStringLiteral("F9"), QString()};
+        state.setFieldCode(codes[device % 3]);
+        SDeviceCell cells[3];
+        DeviceRowCells::geoCells(&state, &geo, suffixOf(device), cells, shared);
+        return cells[0];
+    }) << 5; // and the cluster and well cells of the same rows, one state each
+}
+
+void tst_DeviceRowCells::sharedCellsAreTheRowsOwn()
+{
+    QFETCH(CellMaker, make);
+    QFETCH(int, states);
+    constexpr int Devices = 9;
+    DeviceRowCells::CListingCells shared;
+    QVector<SDeviceCell> listed;
+    for (int device = 0; device < Devices; ++device) {
+        listed.append(make(device, &shared));
+        const SDeviceCell alone = make(device, nullptr);
+        QCOMPARE(listed.last().text, alone.text);
+        QCOMPARE(listed.last().toolTip, alone.toolTip);
+        QCOMPARE(listed.last().sortKey, alone.sortKey);
+        QVERIFY(!alone.text.isEmpty());
+    }
+    // A repeated state is shown by the first one's text, not a copy of it.
+    QCOMPARE(shared.size(), states);
+    for (int device = 3; device < Devices; ++device)
+        QCOMPARE(listed.at(device).text.constData(), listed.at(device % 3).text.constData());
+}
 
 void tst_DeviceRowCells::namesAreKeptAsShown_data()
 {
