@@ -167,7 +167,10 @@ function(oxt_linked_targets out target)
 endfunction()
 
 # Called once every target is declared: the targets the packages do not ship
-# (OXT_SHIPPED_TARGETS and what they link) take the lean flags; each compiled
+# (OXT_SHIPPED_TARGETS and what they link) take the lean flags, but those
+# that set OXT_BUILD_TYPE_FLAGS (the benches, whose own reference code is
+# timed beside the shipped code: at -O1 it would run slower than the code it
+# is compared with and flatter every ratio); each compiled
 # target reuses the precompiled headers made with its flags, unless it has
 # headers of its own or sets OXT_NO_PRECOMPILED_HEADERS.
 function(oxt_finish_targets)
@@ -186,7 +189,8 @@ function(oxt_finish_targets)
             continue()
         endif()
         set(precompiled oxt_precompiled)
-        if(OXT_LEAN_COMPILE_OPTIONS AND NOT target IN_LIST shipped)
+        get_target_property(build_type_flags ${target} OXT_BUILD_TYPE_FLAGS)
+        if(OXT_LEAN_COMPILE_OPTIONS AND NOT target IN_LIST shipped AND NOT build_type_flags)
             target_compile_options(${target} PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
             if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
                 target_link_options(${target} PRIVATE ${OXT_LEAN_LINK_OPTIONS})

@@ -35,7 +35,11 @@ function(oxt_add_bench)
     cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${B_NAME} ${B_SOURCES})
     target_link_libraries(${B_NAME} PRIVATE OXTCore ${B_LIBS})
-    set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    # A bench times references of its own (a raw ping-pong, a walk of the
+    # samples) beside the shipped code: it compiles with the build type's
+    # flags, as the code it is compared with (see oxt_finish_targets).
+    set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+        OXT_BUILD_TYPE_FLAGS ON)
 endfunction()
 
 # oxt_add_test_folder([LIBS ...] [EXCLUDE tst_foo ...]): one test per tst_*.cpp of the calling
