@@ -127,6 +127,7 @@ private slots:
     void devicesKeepOneKernelAtATime();
     void aWaitingConnectLeavesTheOthersPolled();
     void kernelEndsWhenItsConnectionDrops();
+    void stopEndsAKernelWaitingForItsAnswer();
 
 private:
     // A model 7 device on the port, in the project set up by init().
@@ -303,6 +304,35 @@ void tst_SharedKernelThreads::kernelEndsWhenItsConnectionDrops()
     }
     manager->slotRemoveDeviceMainInterviewer(guid);
     delete manager;
+}
+
+// The manager's end stops a kernel of a shared thread that waits for an
+// answer: it does not wait for the kernel's answer time-out, nor for its own
+// bound on the wait for running kernels.
+void tst_SharedKernelThreads::stopEndsAKernelWaitingForItsAnswer()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    int asked = 0;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            connect(socket, &QIODevice::readyRead, socket, [&asked, socket] {
+                socket->readAll();
+                ++asked;
+            });
+    });
+    setUpProject();
+    const QUuid guid = addDevice(40, silent.serverPort(), kWaitMs, 2 * kWaitMs, 50);
+    auto *manager = new CKernelManager;
+    manager->slotSetSharedKernelThreadCount(1);
+    manager->slotAddDeviceMainInterviewer(guid, 50);
+    QTRY_VERIFY_WITH_TIMEOUT(asked >= 1, kWaitMs);
+    QCOMPARE(manager->runningKernelCount(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    delete manager;
+    // The manager leaves kernels still running after 30 s to the process's end.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_SharedKernelThreads)
