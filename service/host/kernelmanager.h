@@ -48,7 +48,7 @@ private:
 bool isMainInterviewKernelType(int kernelType);
 
 // One kernel waiting in (or heading) a device's queue; owns both until the
-// kernel is handed to the pool, then the analyzer only.
+// kernel is handed over to run, then the analyzer only.
 struct CQueuedKernel
 {
     int kernelType = 0;
@@ -64,7 +64,7 @@ struct CDeviceKernelQueue
     QUuid deviceGuid;
     int deviceType = 0;
     bool running = false;
-    // The head handed to the pool; the manager deletes it once its run is
+    // The head handed over to run; the manager deletes it once its run is
     // over, and clears this then.
     OXTCore::CBaseKernel *runningKernel = nullptr;
     quint8 starvationCounter = 0;
@@ -79,8 +79,10 @@ struct CDeviceKernelQueue
 };
 
 // Schedules the polling of every device: per device one queue and at most
-// one running kernel, different devices in parallel in the pool. Lives in
-// "KernelManagerThread"; other threads use the forwarding methods.
+// one running kernel, different devices in parallel, in the pool or, when
+// their connections never block, many to a shared kernel thread; no more
+// run at once than the pool has threads. Lives in "KernelManagerThread";
+// other threads use the forwarding methods.
 class CKernelManager : public QObject, public IKernelControl
 {
     Q_OBJECT
