@@ -261,13 +261,13 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    // How full the kernel pool is, looked at ten times a second.
+    // How many kernels run at once, looked at ten times a second.
     int poolSamples = 0;
     qint64 poolSum = 0;
     int poolMax = 0;
     QTimer poolWatch;
     QObject::connect(&poolWatch, &QTimer::timeout, [&] {
-        const int active = kernels->pool()->activeThreadCount();
+        const int active = kernels->runningKernelCount();
         ++poolSamples;
         poolSum += active;
         poolMax = qMax(poolMax, active);
@@ -282,8 +282,10 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
     const int requests = sims->requests() - requestsBefore;
     for (const QUuid &guid : guids)
         kernels->removeDeviceMainInterviewer(guid);
-    waitMs(500);
-    kernels->pool()->waitForDone(10000);
+    QElapsedTimer drained;
+    drained.start();
+    while (kernels->runningKernelCount() > 0 && drained.elapsed() < 10000)
+        waitMs(50);
     waitMs(200);
     removeDevices(guids);
     sims->clear();
@@ -299,7 +301,7 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
                 "CPU per interview %.3f ms service, %.3f ms instruments, %.3f ms both, peak RSS %.1f MB\n",
                 count, periodMs, interviews / elapsed, wanted, figures.share, requests / elapsed, figures.serviceMs,
                 figures.simMs, figures.bothMs, OXTBench::peakResidentMb());
-    std::printf("        kernels running in the pool: %.1f on average, %d at most, of %d\n",
+    std::printf("        kernels running: %.1f on average, %d at most (pool of %d and shared threads)\n",
                 poolSamples > 0 ? double(poolSum) / poolSamples : 0.0, poolMax, kernels->pool()->maxThreadCount());
     std::fflush(stdout);
     return figures;
@@ -367,6 +369,9 @@ int main(int argc, char *argv[])
     const int poolSize = qEnvironmentVariableIntValue("BENCH_POLLING_POOL");
     if (poolSize > 0)
         kernels->pool()->setMaxThreadCount(poolSize);
+    // BENCH_POLLING_SHARED=<n>: that many shared kernel threads (0: the pool alone).
+    if (qEnvironmentVariableIsSet("BENCH_POLLING_SHARED"))
+        kernels->setSharedKernelThreadCount(qEnvironmentVariableIntValue("BENCH_POLLING_SHARED"));
     const int runs = qMax(1, qEnvironmentVariableIsSet("BENCH_POLLING_RUNS")
                                  ? qEnvironmentVariableIntValue("BENCH_POLLING_RUNS") : 3);
     std::printf("bench_polling: %d s per count, %d runs, %d threads in the pool, %d instrument threads, %d cores\n",

@@ -27,6 +27,14 @@ public:
     virtual void stop();
     virtual void send(const QByteArray &data);
 
+    // A connection that can work without ever blocking its thread, once told
+    // to, may serve its kernel in a thread shared with other kernels: its
+    // start and its failed start are then reported from the event loop, and
+    // it never waits in a call. The base blocks nowhere but is not offered.
+    virtual bool canRunWithoutBlocking() const { return false; }
+    void setRunsWithoutBlocking(bool runs) { m_runsWithoutBlocking = runs && canRunWithoutBlocking(); }
+    bool runsWithoutBlocking() const { return m_runsWithoutBlocking; }
+
 signals:
     void signalStarted();
     void signalFailedStart(const QString &error);
@@ -45,6 +53,7 @@ protected:
 private:
     COXTBaseConnectionInfo *m_connectionInfo;
     bool m_started = false;
+    bool m_runsWithoutBlocking = false;
 };
 
 // A device that hands over files in a folder; it never answers a request.

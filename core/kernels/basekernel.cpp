@@ -29,6 +29,13 @@ CBaseKernel::CBaseKernel(const QUuid &deviceGuid, EKernelType kernelType, QObjec
     connect(m_waitAnswerTimer, &QTimer::timeout, this, &CBaseKernel::slotWaitResponceTimeout);
     connect(this, &CBaseKernel::signalStartWork, this, &CBaseKernel::slotStartWork);
     connect(this, &CBaseKernel::signalStopWork, this, &CBaseKernel::slotStopWork);
+    // First of the receivers: whoever hands the responses over, the run
+    // counts them handed over and, driving itself, ends.
+    connect(this, &CBaseKernel::signalResponces, this, [this] {
+        m_responcesDelivered = true;
+        if (m_drivesItself)
+            slotStopWork();
+    });
 }
 
 CBaseKernel::~CBaseKernel()
@@ -107,6 +114,42 @@ void CBaseKernel::run()
         sink->report(this);
 }
 
+void CBaseKernel::startShared()
+{
+    if (m_runsShared)
+        return;
+    m_runsShared = true;
+    m_drivesItself = true;
+    m_workerThread = QThread::currentThread();
+    m_eventLoopRunning = true;
+    if (!m_connection) {
+        endSharedRun();
+        return;
+    }
+    m_connection->setRunsWithoutBlocking(true);
+    slotStartWork();
+}
+
+void CBaseKernel::endSharedRun()
+{
+    if (m_sharedRunEnding)
+        return;
+    m_sharedRunEnding = true;
+    m_waitAnswerTimer->stop();
+    if (m_connection)
+        disconnect(m_connection, nullptr, this, nullptr);
+    // From the loop, not from inside the connection's or the timer's call
+    // that ended the run: once reported, the kernel may be deleted.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_eventLoopRunning = false;
+            if (std::shared_ptr<CKernelFinishSink> sink = m_finishSink)
+                sink->report(this);
+        },
+        Qt::QueuedConnection);
+}
+
 void CBaseKernel::slotStartWork()
 {
     if (m_connection)
@@ -117,6 +160,8 @@ void CBaseKernel::slotStopWork()
 {
     if (m_eventLoop)
         m_eventLoop->quit();
+    else if (m_runsShared)
+        endSharedRun();
 }
 
 void CBaseKernel::slotConnectionStarted()
@@ -225,12 +270,10 @@ CKernelTask *CBaseKernel::takeNextTask()
     return nullptr;
 }
 
+// The responses stay the kernel's until it is deleted, after its run.
 void CBaseKernel::deliverResponces()
 {
     emit signalResponces(m_responces);
-    // The responses stay the kernel's until it is deleted, after its run.
-    if (m_drivesItself)
-        slotStopWork();
 }
 
 } // namespace OXTCore

@@ -61,7 +61,18 @@ public:
     // neither moves it, nor emits signalStartWork or signalStopWork, and no
     // wake-up of the pool thread is spent on either.
     void setDrivesItself(bool drivesItself) { m_drivesItself = drivesItself; }
+    // The other way to run: among other kernels in the event loop of the
+    // thread the kernel lives in, which its connection must never block
+    // (canRunWithoutBlocking). Called in that thread, instead of run(): the
+    // kernel drives itself, and the end of its run is reported to the finish
+    // sink from that loop once its responses are handed over or at
+    // slotStopWork. Nothing of the kernel is touched after the report.
+    void startShared();
+    bool runsShared() const { return m_runsShared; }
     bool drivesItself() const { return m_drivesItself; }
+    // True once the run handed its responses over (signalResponces); read
+    // by the sink's owner after the report of the run's end.
+    bool hasDeliveredResponces() const { return m_responcesDelivered; }
 
 signals:
     void signalStartWork();
@@ -97,6 +108,9 @@ protected:
 private:
     CKernelTask *takeNextTask();
     void deliverResponces();
+    // A shared run is over: nothing more reaches the kernel, and the report
+    // follows from the loop.
+    void endSharedRun();
 
     QEventLoop *m_eventLoop = nullptr;
     QUuid m_deviceGuid;
@@ -113,6 +127,9 @@ private:
     std::atomic<QThread *> m_workerThread{nullptr};
     std::atomic<bool> m_eventLoopRunning{false};
     bool m_drivesItself = false;
+    bool m_responcesDelivered = false;
+    bool m_runsShared = false;
+    bool m_sharedRunEnding = false;
     std::shared_ptr<CKernelFinishSink> m_finishSink;
 };
 

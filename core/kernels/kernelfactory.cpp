@@ -499,6 +499,11 @@ void registerKernelFactoryRow(const SKernelFactoryRow &row)
     all.rows.insert(row.kernelInfoClassId, row);
 }
 
+bool createKernelStoresVersion(const COXTBaseKernelInfo *info, const QString &versionDevice)
+{
+    return info && info->classId() == COXTBaseKernelInfo::ClassID && info->versionDevice() != versionDevice;
+}
+
 CBaseKernel *createKernel(COXTBaseKernelInfo *info, const QUuid &deviceGuid, EKernelType kind,
                           const QVariantList &args, CBaseConnection *connection, const QString &versionDevice)
 {
@@ -507,8 +512,8 @@ CBaseKernel *createKernel(COXTBaseKernelInfo *info, const QUuid &deviceGuid, EKe
         delete connection;
         return nullptr;
     }
-    // The caller holds the project's write lock (the info is the project's).
-    if (info->classId() == COXTBaseKernelInfo::ClassID && info->versionDevice() != versionDevice)
+    // Then the caller holds the project's write lock (the info is the project's).
+    if (createKernelStoresVersion(info, versionDevice))
         info->setVersionDevice(versionDevice);
     COXTBaseKernelInfo *copy = row.copyInfo(*info, versionDevice);
     CBaseKernel *kernel = row.newKernel(deviceGuid, kind);

@@ -19,6 +19,11 @@ class COXTBaseConnectionInfo;
 // null for an info of no known class.
 CBaseConnection *createConnection(const COXTBaseConnectionInfo *info);
 
+// True when createKernel with this info and version would store the version
+// in the info itself (a plain base kernel info), so that the caller must hold
+// the project's write lock rather than its read lock.
+bool createKernelStoresVersion(const COXTBaseKernelInfo *info, const QString &versionDevice);
+
 // A new kernel (owned by the caller) of the info's device family, with its own
 // copy of the info, the connection (which it takes) and the tasks of the kind.
 // A kind the family does not serve, or arguments that do not fit it, give no

@@ -30,8 +30,10 @@ void CKernelFinishSink::report(CBaseKernel *kernel)
     // Held while posting: the receiver cannot be closed, and so cannot be
     // deleted, between the check and the post.
     QMutexLocker locker(&m_mutex);
-    if (!m_receiver)
+    if (!m_receiver) {
+        m_outstanding.fetchAndSubOrdered(1);
         return;
+    }
     // A kernel that reached its loop lives in the pool thread, which goes on
     // to other work; its owner's thread takes it back.
     if (kernel->thread() == QThread::currentThread())
@@ -39,6 +41,8 @@ void CKernelFinishSink::report(CBaseKernel *kernel)
     THandler handler = m_handler;
     QMetaObject::invokeMethod(
         m_receiver, [handler, kernel] { handler(kernel); }, Qt::QueuedConnection);
+    // Last: the owner waiting for this figure may delete the kernel next.
+    m_outstanding.fetchAndSubOrdered(1);
 }
 
 void CKernelFinishSink::close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInt>
 #include <QMutex>
 #include <QObject>
 
@@ -26,11 +27,17 @@ public:
 
     // Called in the kernel's own thread; the handlers run in the receiver's.
     void report(CBaseKernel *kernel);
+    // The owner counts each kernel it hands over; each report takes one off,
+    // even after the close, so that a shutdown can wait for the runs that
+    // report from threads of their own.
+    void expectReport() { m_outstanding.fetchAndAddRelaxed(1); }
+    int outstandingReports() const { return m_outstanding.loadAcquire(); }
     void reportLoopRunning(CBaseKernel *kernel);
     void close();
 
 private:
     QMutex m_mutex;
+    QAtomicInt m_outstanding;
     QObject *m_receiver;
     THandler m_handler;
     THandler m_loopRunningHandler;

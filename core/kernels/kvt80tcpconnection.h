@@ -20,6 +20,8 @@ public:
     void stop() override;
     // The kernel has framed the bytes; they go out unchanged.
     void send(const QByteArray &data) override;
+    // Neither start nor send waits: the listener's thread does the writing.
+    bool canRunWithoutBlocking() const override { return true; }
 
 public slots:
     void slotInteractionDataReceived(QUuid interactionGuid, uint netAddress, quint64 serialNumber, QByteArray data);

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "model/connectioninfo.h"
 #include "platform/socketsend.h"
@@ -36,14 +37,64 @@ void CTcpConnection::start()
         return;
     }
     m_socket = new QTcpSocket(this);
+    const int timeoutMs = int(qMin<quint32>(info->connectionTimeout(), INT_MAX));
+    if (runsWithoutBlocking()) {
+        QTcpSocket *socket = m_socket;
+        m_connectTimer = new QTimer(this);
+        m_connectTimer->setSingleShot(true);
+        // Never before the time given, as the blocking wait.
+        m_connectTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_connectTimer, &QTimer::timeout, this, [this] { connectFailed(connectTimedOutText()); });
+        connect(socket, &QAbstractSocket::connected, this, [this] { takeConnectedSocket(); });
+        connect(socket, &QAbstractSocket::errorOccurred, this,
+                [this, socket] { connectFailed(socket->errorString()); });
+        m_connectTimer->start(timeoutMs);
+        socket->connectToHost(QHostAddress(info->hostAddress()), info->port(), QIODevice::ReadWrite);
+        return;
+    }
     m_socket->connectToHost(QHostAddress(info->hostAddress()), info->port(), QIODevice::ReadWrite);
-    if (!m_socket->waitForConnected(int(qMin<quint32>(info->connectionTimeout(), INT_MAX)))) {
+    if (!m_socket->waitForConnected(timeoutMs)) {
         const QString error = m_socket->errorString();
         delete m_socket;
         m_socket = nullptr;
         emit signalFailedStart(error);
         return;
     }
+    takeConnectedSocket();
+}
+
+QString CTcpConnection::connectTimedOutText()
+{
+    return QStringLiteral("Socket operation timed out");
+}
+
+// Ends the waiting for a connection; the socket, if any, stays.
+void CTcpConnection::stopConnecting()
+{
+    if (m_connectTimer) {
+        m_connectTimer->stop();
+        m_connectTimer->deleteLater();
+        m_connectTimer = nullptr;
+    }
+    if (m_socket)
+        disconnect(m_socket, nullptr, this, nullptr);
+}
+
+// May come from inside connectToHost: the socket goes later.
+void CTcpConnection::connectFailed(const QString &error)
+{
+    if (!m_socket || isStarted())
+        return;
+    stopConnecting();
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    emit signalFailedStart(error);
+}
+
+void CTcpConnection::takeConnectedSocket()
+{
+    stopConnecting();
     connect(m_socket, &QTcpSocket::disconnected, this, &CTcpConnection::slotSocketDisconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &CTcpConnection::slotReadComingData);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &CTcpConnection::slotError);
@@ -58,6 +109,14 @@ void CTcpConnection::start()
 
 void CTcpConnection::stop()
 {
+    if (!isStarted() && m_socket) {
+        // Still connecting: given up without a report.
+        stopConnecting();
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+        return;
+    }
     if (!isStarted() || !m_socket)
         return;
     detachSocket();
@@ -81,7 +140,8 @@ void CTcpConnection::send(const QByteArray &data)
         return;
     // The rest, or an error, is the socket's to write and report.
     m_socket->write(sent > 0 ? data.mid(int(sent)) : data);
-    m_socket->waitForBytesWritten(WaitWrittenMs);
+    if (!runsWithoutBlocking())
+        m_socket->waitForBytesWritten(WaitWrittenMs);
 }
 
 void CTcpConnection::slotSocketDisconnected()

@@ -145,6 +145,7 @@ void CKVT80TcpInteractionManager::slotStop()
     if (m_state == Stopped)
         return;
     m_interactionsByGuid.clear();
+    m_live.clear();
     m_interactionsByNetAddress.clear();
     m_interactionsBySerialNumber.clear();
     m_unidentified.clear();
@@ -196,6 +197,7 @@ void CKVT80TcpInteractionManager::slotAddInteraction()
     interaction->setWaitWriteDataTimeout(m_waitWriteDataTimeout);
     interaction->setAttemptsOfResendData(m_attemptsOfResendData);
     m_interactionsByGuid.insert(interaction->interactionGuid(), interaction);
+    m_live.insert(interaction);
     setUnidentified(interaction, true);
     connectInteraction(interaction);
     interaction->identify();
@@ -211,18 +213,23 @@ void CKVT80TcpInteractionManager::setUnidentified(CKVT80TcpInteraction *interact
     m_server->setUnidentifiedCount(m_unidentified.size());
 }
 
+// Each conversation is named in its connections: sender() would walk the
+// list of every conversation's senders, and a look-up of the live ones is a
+// hash, not a walk of them all, for each frame.
 void CKVT80TcpInteractionManager::connectInteraction(CKVT80TcpInteraction *interaction)
 {
     connect(interaction, &CKVT80TcpInteraction::signalInteractionIdentifyed, this,
-            &CKVT80TcpInteractionManager::slotInteractionIdentifyed);
+            [this, interaction] { interactionIdentifyed(live(interaction)); });
     connect(interaction, &CKVT80TcpInteraction::signalInteractionIdentifyFailed, this,
-            &CKVT80TcpInteractionManager::slotInteractionIdentifyFailed);
+            [this, interaction] { interactionIdentifyFailed(live(interaction)); });
     connect(interaction, &CKVT80TcpInteraction::signalInteractionError, this,
-            &CKVT80TcpInteractionManager::slotInteractionError);
-    connect(interaction, &CKVT80TcpInteraction::signalInteractionStoped, this,
-            &CKVT80TcpInteractionManager::slotRemoveInteraction);
+            [this, interaction](const QString &error) { interactionError(live(interaction), error); });
+    connect(interaction, &CKVT80TcpInteraction::signalInteractionStoped, this, [this, interaction] {
+        if (CKVT80TcpInteraction *gone = live(interaction))
+            removeInteraction(gone);
+    });
     connect(interaction, &CKVT80TcpInteraction::signalDataReceived, this,
-            &CKVT80TcpInteractionManager::slotInteractionDataReceived);
+            [this, interaction](const QByteArray &data) { interactionDataReceived(live(interaction), data); });
 }
 
 void CKVT80TcpInteractionManager::disconnectInteraction(CKVT80TcpInteraction *interaction)
@@ -230,15 +237,15 @@ void CKVT80TcpInteractionManager::disconnectInteraction(CKVT80TcpInteraction *in
     disconnect(interaction, nullptr, this, nullptr);
 }
 
+// Compared, not dereferenced: a queued signal may outlive its conversation.
+CKVT80TcpInteraction *CKVT80TcpInteractionManager::live(CKVT80TcpInteraction *candidate) const
+{
+    return candidate && m_live.contains(candidate) ? candidate : nullptr;
+}
+
 CKVT80TcpInteraction *CKVT80TcpInteractionManager::liveSender() const
 {
-    // Compared, not dereferenced: a queued signal may outlive its conversation.
-    auto *candidate = static_cast<CKVT80TcpInteraction *>(sender());
-    for (CKVT80TcpInteraction *interaction : m_interactionsByGuid) {
-        if (interaction == candidate)
-            return interaction;
-    }
-    return nullptr;
+    return live(static_cast<CKVT80TcpInteraction *>(sender()));
 }
 
 void CKVT80TcpInteractionManager::slotRemoveInteraction()
@@ -259,6 +266,7 @@ void CKVT80TcpInteractionManager::removeInteraction(CKVT80TcpInteraction *intera
             ++it;
     }
     m_interactionsByGuid.remove(guid);
+    m_live.remove(interaction);
     setUnidentified(interaction, false);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->socket()));
     emit signalInteractionRemoved(guid);
@@ -266,12 +274,17 @@ void CKVT80TcpInteractionManager::removeInteraction(CKVT80TcpInteraction *intera
 
 void CKVT80TcpInteractionManager::slotInteractionIdentifyFailed()
 {
-    CKVT80TcpInteraction *interaction = liveSender();
+    interactionIdentifyFailed(liveSender());
+}
+
+void CKVT80TcpInteractionManager::interactionIdentifyFailed(CKVT80TcpInteraction *interaction)
+{
     if (!interaction)
         return;
     const QUuid guid = interaction->interactionGuid();
     disconnectInteraction(interaction);
     m_interactionsByGuid.remove(guid);
+    m_live.remove(interaction);
     setUnidentified(interaction, false);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->socket()));
     emit signalInteractionIdentifyFailed(guid);
@@ -280,7 +293,11 @@ void CKVT80TcpInteractionManager::slotInteractionIdentifyFailed()
 
 void CKVT80TcpInteractionManager::slotInteractionIdentifyed()
 {
-    CKVT80TcpInteraction *interaction = liveSender();
+    interactionIdentifyed(liveSender());
+}
+
+void CKVT80TcpInteractionManager::interactionIdentifyed(CKVT80TcpInteraction *interaction)
+{
     if (!interaction)
         return;
     const quint64 serialNumber = interaction->serialNumber();
@@ -314,6 +331,7 @@ void CKVT80TcpInteractionManager::refuseIdentified(CKVT80TcpInteraction *interac
     const quint64 serialNumber = interaction->serialNumber();
     disconnectInteraction(interaction);
     m_interactionsByGuid.remove(guid);
+    m_live.remove(interaction);
     setUnidentified(interaction, false);
     m_server->removeSocket(socket);
     ++m_refusedIdentified;
@@ -332,13 +350,23 @@ void CKVT80TcpInteractionManager::refuseIdentified(CKVT80TcpInteraction *interac
 
 void CKVT80TcpInteractionManager::slotInteractionError(QString error)
 {
-    if (CKVT80TcpInteraction *interaction = liveSender())
+    interactionError(liveSender(), error);
+}
+
+void CKVT80TcpInteractionManager::interactionError(CKVT80TcpInteraction *interaction, const QString &error)
+{
+    if (interaction)
         emit signalInteractionError(interaction->interactionGuid(), error);
 }
 
 void CKVT80TcpInteractionManager::slotInteractionDataReceived(QByteArray data)
 {
-    if (CKVT80TcpInteraction *interaction = liveSender())
+    interactionDataReceived(liveSender(), data);
+}
+
+void CKVT80TcpInteractionManager::interactionDataReceived(CKVT80TcpInteraction *interaction, const QByteArray &data)
+{
+    if (interaction)
         emit signalInteractionDataReceived(interaction->interactionGuid(), interaction->netAddress(),
                                            interaction->serialNumber(), data);
 }

@@ -133,6 +133,12 @@ private:
     void refuseIdentified(CKVT80TcpInteraction *interaction);
     // The sending conversation while it is still one of ours, else null.
     CKVT80TcpInteraction *liveSender() const;
+    // The conversation while it is still one of ours, else null.
+    CKVT80TcpInteraction *live(CKVT80TcpInteraction *candidate) const;
+    void interactionIdentifyed(CKVT80TcpInteraction *interaction);
+    void interactionIdentifyFailed(CKVT80TcpInteraction *interaction);
+    void interactionError(CKVT80TcpInteraction *interaction, const QString &error);
+    void interactionDataReceived(CKVT80TcpInteraction *interaction, const QByteArray &data);
 
     QHostAddress m_address = QHostAddress::Any;
     quint16 m_port = 1338;
@@ -144,6 +150,8 @@ private:
     int m_state = Stopped;
     quint16 m_restartCount = 0;
     QMap<QUuid, CKVT80TcpInteraction *> m_interactionsByGuid;
+    // The same conversations, for the look-up of a signal's sender.
+    QSet<CKVT80TcpInteraction *> m_live;
     QMultiMap<uint, CKVT80TcpInteraction *> m_interactionsByNetAddress;
     QMap<quint64, CKVT80TcpInteraction *> m_interactionsBySerialNumber;
     // Taken in, not identified yet; bounded by the server's maxPendingConnections().

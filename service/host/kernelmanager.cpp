@@ -27,6 +27,8 @@ using namespace OXTCore;
 namespace {
 
 constexpr int kDefaultPoolThreads = 100;
+// Threads that each run many kernels whose connections never block.
+constexpr int kMaxSharedKernelThreads = 8;
 // How often the shutdown looks again at kernels whose loop had not started.
 constexpr int kShutdownPollMs = 100;
 // How long the shutdown waits for kernels still in the pool.
@@ -145,12 +147,11 @@ CKernelManager *CKernelManager::instance()
 }
 
 CKernelManager::CKernelManager()
-    : m_finishSink(std::make_shared<CKernelFinishSink>(
-          this, [this](CBaseKernel *kernel) { kernelFinished(kernel); },
-          [this](CBaseKernel *kernel) { kernelLoopRunning(kernel); }))
+    : m_finishSink(std::make_shared<CKernelFinishSink>(this, [this](CBaseKernel *kernel) { kernelFinished(kernel); }))
 {
     qRegisterMetaType<QVector<OXTCore::CKernelResponce *>>("QVector<OXTCore::CKernelResponce*>");
     m_pool->setMaxThreadCount(kDefaultPoolThreads);
+    m_kernelThreadCount = qBound(2, QThread::idealThreadCount(), kMaxSharedKernelThreads);
     m_clock.start();
     for (SInterviewers *interviewers : {&m_main, &m_trend}) {
         // Children: they go to the manager's thread with it.
@@ -180,6 +181,8 @@ CKernelManager::CKernelManager()
             &CKernelManager::slotSetMaxGetSectorDataRequestInOneTask);
     connect(this, &CKernelManager::signalSetSaveArchiveData, this, &CKernelManager::slotSetSaveArchiveData);
     connect(this, &CKernelManager::signalSetWriteInterviewLogs, this, &CKernelManager::slotSetWriteInterviewLogs);
+    connect(this, &CKernelManager::signalSetSharedKernelThreadCount, this,
+            &CKernelManager::slotSetSharedKernelThreadCount);
 }
 
 CKernelManager::~CKernelManager()
@@ -190,9 +193,11 @@ CKernelManager::~CKernelManager()
     emit signalBeforeDelete();
 }
 
+// Also the most kernels running at once in the shared threads.
 void CKernelManager::slotSetMaxThreadCountInPool(quint16 count)
 {
     m_pool->setMaxThreadCount(count);
+    startSharedKernels();
 }
 
 // ------------------------------------------------------------ queueing
@@ -202,8 +207,26 @@ void CKernelManager::slotSetMaxThreadCountInPool(quint16 count)
 CQueuedKernel *CKernelManager::createQueuedKernel(const QUuid &deviceGuid, int kernelType,
                                                   const QVariantList &parameters, int &deviceType)
 {
-    // For writing: the factory stores the device's version in a base kernel info.
+    // The project is only read, unless the factory is to store the device's
+    // version in a plain base kernel info: then the whole is done again under
+    // the write lock.
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        bool storesVersion = false;
+        CQueuedKernel *queued = createQueuedKernelLocked(deviceGuid, kernelType, parameters, deviceType, false,
+                                                         storesVersion);
+        if (!storesVersion)
+            return queued;
+    }
     QWriteLocker locker(CServerSharedDataStorage::lock());
+    bool storesVersion = false;
+    return createQueuedKernelLocked(deviceGuid, kernelType, parameters, deviceType, true, storesVersion);
+}
+
+CQueuedKernel *CKernelManager::createQueuedKernelLocked(const QUuid &deviceGuid, int kernelType,
+                                                        const QVariantList &parameters, int &deviceType,
+                                                        bool writeLocked, bool &storesVersion)
+{
     const COXTSystem *system = CServerSharedDataStorage::instance()->system();
     COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
     if (!device || !device->interviewInfo())
@@ -212,6 +235,10 @@ CQueuedKernel *CKernelManager::createQueuedKernel(const QUuid &deviceGuid, int k
         return nullptr;
     if (!device->kernelInfo() || !device->connectionInfo()) {
         logRefusal(deviceGuid, kernelType, "no kernel or connection info");
+        return nullptr;
+    }
+    if (!writeLocked && createKernelStoresVersion(device->kernelInfo(), deviceVersion(device))) {
+        storesVersion = true;
         return nullptr;
     }
     CBaseConnection *connection = createConnection(device->connectionInfo());
@@ -272,40 +299,77 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     // From here the pool runs the kernel; kernelFinished deletes it.
     queue->kernels.first()->kernel = nullptr;
     queue->runningKernel = kernel;
-    // The kernel is named in the connection: sender() would walk the list of
-    // every kernel and timer connected to the manager.
-    connect(kernel, &CBaseKernel::signalResponces, this,
-            [this, kernel](QVector<OXTCore::CKernelResponce *> responces) { interviewerResponces(kernel, responces); });
-    kernel->setAutoDelete(false);
     kernel->setFinishSink(m_finishSink);
+    m_pooledKernels.insert(kernel);
+    // Its responses are taken up with the report of its end, the one event
+    // a run sends here.
+    kernel->setDrivesItself(true);
+    if (QThread *shared = kernel->connection() && kernel->connection()->canRunWithoutBlocking()
+                              ? nextKernelThread()
+                              : nullptr) {
+        // Among the other kernels of that thread: no thread of its own to
+        // wake for each answer. As many run at once as the pool has threads;
+        // the others wait their turn in order.
+        m_sharedWaiting.append({kernel, shared});
+        startSharedKernels();
+        return;
+    }
+    kernel->setAutoDelete(false);
     // The pool thread takes the kernel and starts its work as soon as its
     // loop runs, and the loop ends when the responses are handed over: no
     // start or stop has to be posted across, each a wake-up of that thread.
-    kernel->setDrivesItself(true);
     kernel->moveToThread(nullptr);
-    m_pooledKernels.insert(kernel);
-    m_awaitingLoop.insert(kernel);
+    m_runningKernels.fetchAndAddRelaxed(1);
     m_pool->start(kernel, 0);
 }
 
-// The kernel's loop reported from inside itself that it runs; a kernel that
-// drives itself has started its work already.
-void CKernelManager::kernelLoopRunning(CBaseKernel *kernel)
+void CKernelManager::startSharedKernels()
 {
-    if (!m_pooledKernels.contains(kernel) || !m_awaitingLoop.remove(kernel) || kernel->drivesItself())
-        return;
-    if (kernel->workerThread())
-        kernel->moveToThread(kernel->workerThread());
-    emit kernel->signalStartWork();
+    while (m_sharedRunning < m_pool->maxThreadCount() && !m_sharedWaiting.isEmpty()) {
+        const SSharedStart next = m_sharedWaiting.takeFirst();
+        ++m_sharedRunning;
+        m_runningKernels.fetchAndAddRelaxed(1);
+        m_finishSink->expectReport();
+        next.kernel->moveToThread(next.thread);
+        QMetaObject::invokeMethod(next.kernel, &CBaseKernel::startShared, Qt::QueuedConnection);
+    }
 }
 
-// The run of a pooled kernel is over: it answered and was stopped, or it had
-// no connection and never reached its loop. Only now is it deleted.
+QThread *CKernelManager::nextKernelThread()
+{
+    if (m_kernelThreadCount <= 0)
+        return nullptr;
+    if (m_kernelThreads.size() < m_kernelThreadCount) {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("KernelThread"));
+        thread->start();
+        m_kernelThreads.append(thread);
+        return thread;
+    }
+    m_nextKernelThread = (m_nextKernelThread + 1) % m_kernelThreads.size();
+    return m_kernelThreads.at(m_nextKernelThread);
+}
+
+void CKernelManager::slotSetSharedKernelThreadCount(int count)
+{
+    m_kernelThreadCount = qMax(0, count);
+}
+
+// The run of a pooled kernel is over: it handed over its responses, or it
+// ended without (no connection, or stopped at shutdown). Only now are they
+// analysed and is it deleted.
 void CKernelManager::kernelFinished(CBaseKernel *kernel)
 {
     if (!m_pooledKernels.remove(kernel))
         return;
-    if (m_awaitingLoop.remove(kernel))
+    m_runningKernels.fetchAndSubRelaxed(1);
+    if (kernel->runsShared()) {
+        --m_sharedRunning;
+        startSharedKernels();
+    }
+    if (kernel->hasDeliveredResponces())
+        interviewerResponces(kernel, kernel->responces());
+    else
         kernelLost(kernel);
     CDeviceKernelQueue *queue = m_queues.value(kernel->deviceGuid(), nullptr);
     if (queue && queue->runningKernel == kernel)
@@ -495,13 +559,12 @@ void CKernelManager::slotChangeDeviceTrendInterviewer(const QUuid &deviceGuid, i
 // ------------------------------------------------------------ shutdown
 
 // Ends a kernel's loop in the thread that runs it.
+// Every kernel here drives itself: it is never moved for the stop, which
+// reaches it queued in its thread, or does nothing once its run is over.
 void CKernelManager::stopKernel(CBaseKernel *kernel)
 {
     if (!kernel || !m_pooledKernels.contains(kernel) || !kernel->isEventLoopRunning())
         return;
-    if (kernel->workerThread() && kernel->thread() != kernel->workerThread()
-        && kernel->thread() == QThread::currentThread())
-        kernel->moveToThread(kernel->workerThread());
     emit kernel->signalStopWork();
 }
 
@@ -514,30 +577,43 @@ void CKernelManager::shutdown()
         if (interviewers->timer->thread() == QThread::currentThread())
             interviewers->timer->stop();
     }
-    const QList<CBaseKernel *> notYetRunning = m_awaitingLoop.values();
-    m_awaitingLoop.clear();
     m_pool->clear();
-    for (CDeviceKernelQueue *queue : qAsConst(m_queues)) {
-        if (queue->running && !notYetRunning.contains(queue->runningKernel))
-            stopKernel(queue->runningKernel);
-        delete queue;
-    }
+    m_sharedWaiting.clear();
+    qDeleteAll(m_queues);
     m_queues.clear();
+    // Each kernel is stopped once, as soon as its loop is seen running; the
+    // report of its end is not waited for here.
+    QSet<CBaseKernel *> stopped;
+    const auto stopRunning = [this, &stopped] {
+        for (CBaseKernel *kernel : qAsConst(m_pooledKernels)) {
+            if (!stopped.contains(kernel) && kernel->isEventLoopRunning()) {
+                stopped.insert(kernel);
+                stopKernel(kernel);
+            }
+        }
+    };
+    stopRunning();
     QElapsedTimer waited;
     waited.start();
-    while (!m_pool->waitForDone(kShutdownPollMs)) {
-        for (CBaseKernel *kernel : notYetRunning)
-            stopKernel(kernel);
+    // The shared threads' kernels report from those threads' loops.
+    for (;;) {
+        const bool poolDone = m_pool->waitForDone(kShutdownPollMs);
+        if (poolDone && m_finishSink->outstandingReports() == 0)
+            break;
+        if (poolDone)
+            QThread::msleep(kShutdownPollMs / 10);
+        stopRunning();
         if (waited.elapsed() >= kShutdownWaitMs) {
             CLogger::instance()->writeLog(
                 QStringLiteral("CKernelManager::shutdown: %1 kernels still running after %2 ms, left to end with the process")
-                    .arg(m_pool->activeThreadCount())
+                    .arg(m_pool->activeThreadCount() + m_finishSink->outstandingReports())
                     .arg(waited.elapsed()),
                 CLogger::Main);
-            // Deleting the pool would wait for them without a limit; the
-            // kernels still in it are never deleted.
+            // Deleting the pool or a kernel thread would wait for them
+            // without a limit; the kernels still there are never deleted.
             m_finishSink->close();
             m_pooledKernels.clear();
+            m_kernelThreads.clear();
             m_pool = nullptr;
             return;
         }
@@ -545,6 +621,12 @@ void CKernelManager::shutdown()
     // Every run is over, reported or not yet: the kernels are ours to delete,
     // those the drained pool never ran too.
     m_finishSink->close();
+    for (QThread *thread : qAsConst(m_kernelThreads)) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+    m_kernelThreads.clear();
     qDeleteAll(m_pooledKernels);
     m_pooledKernels.clear();
     delete m_pool;

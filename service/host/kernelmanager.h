@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInt>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -18,6 +19,7 @@
 #include "host/interviewschedule.h"
 #include "model/kernelinfo.h"
 
+class QThread;
 class QTimer;
 
 namespace OXTCore {
@@ -46,7 +48,7 @@ private:
 bool isMainInterviewKernelType(int kernelType);
 
 // One kernel waiting in (or heading) a device's queue; owns both until the
-// kernel is handed to the pool, then the analyzer only.
+// kernel is handed over to run, then the analyzer only.
 struct CQueuedKernel
 {
     int kernelType = 0;
@@ -62,7 +64,7 @@ struct CDeviceKernelQueue
     QUuid deviceGuid;
     int deviceType = 0;
     bool running = false;
-    // The head handed to the pool; the manager deletes it once its run is
+    // The head handed over to run; the manager deletes it once its run is
     // over, and clears this then.
     OXTCore::CBaseKernel *runningKernel = nullptr;
     quint8 starvationCounter = 0;
@@ -77,8 +79,10 @@ struct CDeviceKernelQueue
 };
 
 // Schedules the polling of every device: per device one queue and at most
-// one running kernel, different devices in parallel in the pool. Lives in
-// "KernelManagerThread"; other threads use the forwarding methods.
+// one running kernel, different devices in parallel, in the pool or, when
+// their connections never block, many to a shared kernel thread; no more
+// run at once than the pool has threads. Lives in "KernelManagerThread";
+// other threads use the forwarding methods.
 class CKernelManager : public QObject, public IKernelControl
 {
     Q_OBJECT
@@ -107,12 +111,19 @@ public:
     void setMaxGetSectorDataRequestInOneTask(quint16 count) override { emit signalSetMaxGetSectorDataRequestInOneTask(count); }
     void setSaveArchiveData(bool save) override { emit signalSetSaveArchiveData(save); }
     void setWriteInterviewLogs(bool write) override { emit signalSetWriteInterviewLogs(write); }
+    // Kernels whose connections never block run many to a thread, in up to
+    // this many threads of their own (0: every kernel in the pool). Taken up
+    // as new threads are needed; set before polling starts.
+    void setSharedKernelThreadCount(int count) { emit signalSetSharedKernelThreadCount(count); }
 
     // Read in the manager's thread (tests).
     const CDeviceKernelQueue *queue(const QUuid &deviceGuid) const { return m_queues.value(deviceGuid, nullptr); }
     bool hasMainInterviewer(const QUuid &deviceGuid) const { return m_mainSchedule.contains(deviceGuid); }
     bool hasTrendInterviewer(const QUuid &deviceGuid) const { return m_trendSchedule.contains(deviceGuid); }
     QThreadPool *pool() { return m_pool; }
+    // Kernels handed to the pool or started in a shared thread whose end has
+    // not been taken up yet; readable from any thread.
+    int runningKernelCount() const { return m_runningKernels.loadRelaxed(); }
 
 signals:
     void signalAddDeviceMainInterviewer(const QUuid &deviceGuid, int intervalMs);
@@ -128,6 +139,7 @@ signals:
     void signalSetMaxGetSectorDataRequestInOneTask(quint16 count);
     void signalSetSaveArchiveData(bool save);
     void signalSetWriteInterviewLogs(bool write);
+    void signalSetSharedKernelThreadCount(int count);
     void signalBeforeDelete();
 
 public slots:
@@ -143,6 +155,7 @@ public slots:
     void slotSetMaxGetSectorDataRequestInOneTask(quint16 count) { m_maxGetSectorDataRequestInOneTask = count; }
     void slotSetSaveArchiveData(bool save) { m_saveArchiveData = save; }
     void slotSetWriteInterviewLogs(bool write) { m_writeInterviewLogs = write; }
+    void slotSetSharedKernelThreadCount(int count);
     void slotInterviewerResponce(QVector<OXTCore::CKernelResponce *> responces);
     void slotMainIntreviewerTimeout();
     void slotTrendInterviewerTimeout();
@@ -160,7 +173,17 @@ private:
     bool enqueueKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters);
     CQueuedKernel *createQueuedKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters,
                                       int &deviceType);
+    // Under the project's lock; without the write lock it stops, setting
+    // storesVersion, where the factory would write to the project.
+    CQueuedKernel *createQueuedKernelLocked(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters,
+                                            int &deviceType, bool writeLocked, bool &storesVersion);
     void startNextKernel(const QUuid &deviceGuid);
+    // The shared kernel thread for the next kernel, started when needed; null
+    // when kernels run only in the pool.
+    QThread *nextKernelThread();
+    // Hands waiting kernels to their shared threads while fewer run there
+    // than the pool has threads.
+    void startSharedKernels();
     void tick(const QUuid &deviceGuid, bool main);
     void addInterviewer(SInterviewers &interviewers, const QUuid &deviceGuid, int intervalMs, bool main);
     void removeInterviewer(SInterviewers &interviewers, const QUuid &deviceGuid, bool main);
@@ -172,7 +195,6 @@ private:
     void shutdown();
     void stopKernel(OXTCore::CBaseKernel *kernel);
     void kernelFinished(OXTCore::CBaseKernel *kernel);
-    void kernelLoopRunning(OXTCore::CBaseKernel *kernel);
     void kernelLost(OXTCore::CBaseKernel *kernel);
 
     QElapsedTimer m_clock;
@@ -184,14 +206,23 @@ private:
     // the process's end rather than waited for.
     QThreadPool *m_pool = new QThreadPool;
     QMap<QUuid, CDeviceKernelQueue *> m_queues;
-    // Pooled kernels whose loop has not yet reported that it runs.
-    QSet<OXTCore::CBaseKernel *> m_awaitingLoop;
     // Every kernel handed to the pool and not yet deleted. A kernel is
     // deleted here, in the manager's thread, only after it reported the end
     // of its run, so a response still queued from it never meets a freed
     // kernel.
     QSet<OXTCore::CBaseKernel *> m_pooledKernels;
     std::shared_ptr<OXTCore::CKernelFinishSink> m_finishSink;
+    QAtomicInt m_runningKernels;
+    QVector<QThread *> m_kernelThreads;
+    struct SSharedStart
+    {
+        OXTCore::CBaseKernel *kernel;
+        QThread *thread;
+    };
+    QList<SSharedStart> m_sharedWaiting;
+    int m_sharedRunning = 0;
+    int m_kernelThreadCount = 0;
+    int m_nextKernelThread = 0;
     quint16 m_maxArchiveReadBlocksInOneAnalize = 100;
     quint16 m_maxGetSectorDataRequestInOneTask = 1;
     bool m_saveArchiveData = true;
