@@ -5,7 +5,10 @@
 // that stays, written on the GUI thread (as it was) against copied there and
 // written by the writer. Three runs of each, min / median / max.
 //
-// bench_frontsystemdrop [devices] [runs]
+// bench_frontsystemdrop [devices] [runs] [copy]
+//
+// With "copy", only the copy of the main window's save is timed, runs
+// times, for a closer look at it.
 
 #include "model/device.h"
 #include "model/system.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -53,6 +57,15 @@ double elapsedMs(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The calling thread's processor time: what a loaded machine's other work
+// leaves out of a wall-clock figure.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -61,6 +74,7 @@ int main(int argc, char **argv)
     const QStringList arguments = application.arguments();
     const int devices = arguments.size() > 1 ? arguments.at(1).toInt() : 20000;
     const int runs = arguments.size() > 2 ? arguments.at(2).toInt() : 3;
+    const bool copyOnly = arguments.size() > 3 && arguments.at(3) == QLatin1String("copy");
 
     QTemporaryDir appData;
     qputenv("APPDATA", QFile::encodeName(appData.path()));
@@ -81,6 +95,25 @@ int main(int argc, char **argv)
     SFigures keptOnDisk;
     qint64 size = 0;
     CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    if (copyOnly) {
+        const QUuid kept = QUuid::createUuid();
+        registry->loadFrontSystem(kept, system.get());
+        SFigures cpu;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuStart = threadCpuMs();
+            registry->saveFrontSystemLater(kept);
+            keptCopied.add(elapsedMs(timer));
+            cpu.add(threadCpuMs() - cpuStart);
+            registry->waitForWrites();
+        }
+        CFrontSystemsRegistry::destroy();
+        CDeviceIconsSingleton::destroy();
+        std::printf("front system of %d devices copied for the writer (GUI thread), %d runs: %s, its CPU %s\n",
+                    devices, runs, qPrintable(keptCopied.text()), qPrintable(cpu.text()));
+        return 0;
+    }
     for (int run = 0; run < runs; ++run) {
         // The old drop: serialised and written on the GUI thread.
         const QUuid link = QUuid::createUuid();

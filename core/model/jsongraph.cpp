@@ -628,7 +628,7 @@ QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
     if (!object)
         return QUuid().toString();
     if (copies) {
-        const SJsonObjectCopy *copy = copies->value(object, nullptr);
+        const SJsonObjectCopy *copy = copies->value(object);
         if (!copy)
             return QUuid().toString();
         if (copy->info && insertedNow(copy->guid))
@@ -698,35 +698,6 @@ struct SWrittenFieldCopy final : SJsonFieldCopy
     }
 };
 
-SJsonObjectCopy *copyObject(const COXTObject *object, std::pmr::memory_resource &arena)
-{
-    void *place = arena.allocate(sizeof(SJsonObjectCopy), alignof(SJsonObjectCopy));
-    auto *copy = new (place) SJsonObjectCopy(&arena);
-    copy->guid = object->objectGuid();
-    copy->info = object->classInfo();
-    if (!copy->info)
-        return copy;
-    const_cast<COXTObject *>(object)->beforeSerialize();
-    if (const COXTMessage *message = objectCast<COXTMessage>(object)) {
-        copy->message = true;
-        copy->parameterWeb = message->parameterWeb();
-    }
-    int steps = 0;
-    for (const SClassInfo *cls = copy->info; cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
-        for (const SPropertyInfo *property : cls->properties) {
-            if (property->copy) {
-                copy->fields.push_back(property->copy(object, arena));
-                continue;
-            }
-            auto *written = static_cast<SWrittenFieldCopy *>(placeFieldCopy<SWrittenFieldCopy>(arena));
-            SJsonWriteContext scratch;
-            property->writer(scratch, written->written, object);
-            copy->fields.push_back(written);
-        }
-    }
-    return copy;
-}
-
 } // namespace
 
 SJsonObjectCopy::~SJsonObjectCopy()
@@ -735,41 +706,198 @@ SJsonObjectCopy::~SJsonObjectCopy()
         field->~SJsonFieldCopy();
 }
 
-CJsonGraphSnapshot::CJsonGraphSnapshot(const COXTObject *root, const TDeferral &defer)
+// The address without its low bits, which an allocator's alignment leaves
+// the same, folded once: objects made one after the other lie close in
+// memory and take slots close in the table, which a walk of the graph
+// meets in much the same order.
+size_t CJsonObjectCopies::slotOf(const COXTObject *object) const
+{
+    const quint64 address = quint64(reinterpret_cast<quintptr>(object)) >> 4;
+    return size_t(address ^ (address >> m_bits)) & (m_slots.size() - 1);
+}
+
+const SJsonObjectCopy *CJsonObjectCopies::value(const COXTObject *object) const
+{
+    if (m_slots.empty() || !object)
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = slotOf(object);; i = (i + 1) & mask) {
+        const SSlot &slot = m_slots[i];
+        if (slot.object == object)
+            return slot.copy;
+        if (!slot.object)
+            return nullptr;
+    }
+}
+
+const SJsonObjectCopy *&CJsonObjectCopies::insert(const COXTObject *object, bool &inserted)
+{
+    if ((m_size + 1) * 10 > m_slots.size() * 7)
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = slotOf(object);; i = (i + 1) & mask) {
+        SSlot &slot = m_slots[i];
+        if (slot.object == object) {
+            inserted = false;
+            return slot.copy;
+        }
+        if (!slot.object) {
+            slot.object = object;
+            ++m_size;
+            inserted = true;
+            return slot.copy;
+        }
+    }
+}
+
+void CJsonObjectCopies::grow()
+{
+    std::vector<SSlot> old;
+    old.swap(m_slots);
+    const size_t size = old.empty() ? 1024 : old.size() * 2;
+    m_slots.assign(size, SSlot());
+    m_bits = 0;
+    for (size_t bits = size; bits > 1; bits >>= 1)
+        ++m_bits;
+    const size_t mask = size - 1;
+    for (const SSlot &slot : old) {
+        if (!slot.object)
+            continue;
+        size_t i = slotOf(slot.object);
+        while (m_slots[i].object)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+CJsonGraphSnapshot::CJsonGraphSnapshot(const COXTObject *root, const SPropertyInfo *aside)
     : m_root(root)
+    , m_aside(aside)
 {
-    if (!root)
-        return;
-    m_copies.insert(root, nullptr);
-    copyFrom(root, defer);
+    if (root)
+        copyFrom(root);
 }
 
-void CJsonGraphSnapshot::copyDeferred(const COXTObject *object)
+void CJsonGraphSnapshot::copyAside(const COXTObject *object)
 {
-    if (object && m_copies.value(object, nullptr) == nullptr)
-        copyFrom(object, TDeferral());
+    if (object)
+        copyFrom(object);
 }
 
-// The start is known to the copies already (its place, still empty).
-void CJsonGraphSnapshot::copyFrom(const COXTObject *start, const TDeferral &defer)
+const CJsonGraphSnapshot::SClassPlan &CJsonGraphSnapshot::planOf(const COXTObject *object)
 {
-    QVector<const COXTObject *> pending{start};
-    const SJsonFieldCopy::Visit meet = [&](const COXTObject *referenced) {
-        if (m_copies.contains(referenced))
-            return;
-        m_copies.insert(referenced, nullptr);
-        if (defer && defer(referenced))
-            m_deferred.push_back(SDeferred{referenced, referenced->objectGuid()});
-        else
-            pending.append(referenced);
+    const int classId = object->classId();
+    if (const SClassPlan *known = m_planOfClass.value(classId, nullptr))
+        return *known;
+    auto plan = std::make_unique<SClassPlan>();
+    plan->info = findClassInfo(classId);
+    int steps = 0;
+    for (const SClassInfo *cls = plan->info; cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
+        plan->message = plan->message || cls->classId == COXTMessage::ClassID;
+        for (const SPropertyInfo *property : cls->properties) {
+            if (property == m_aside)
+                plan->aside = int(plan->properties.size());
+            plan->properties.push_back(property);
+            plan->owning.push_back(property->deleter ? 1 : 0);
+        }
+    }
+    m_planOfClass.insert(classId, plan.get());
+    m_plans.push_back(std::move(plan));
+    return *m_plans.back();
+}
+
+SJsonObjectCopy *CJsonGraphSnapshot::copyObject(const COXTObject *object, const SClassPlan &plan)
+{
+    void *place = m_arena.allocate(sizeof(SJsonObjectCopy), alignof(SJsonObjectCopy));
+    auto *copy = new (place) SJsonObjectCopy(&m_arena);
+    m_order.push_back(copy);
+    copy->object = object;
+    copy->guid = object->objectGuid();
+    copy->info = plan.info;
+    if (!copy->info)
+        return copy;
+    const_cast<COXTObject *>(object)->beforeSerialize();
+    if (plan.message) {
+        copy->message = true;
+        copy->parameterWeb = static_cast<const COXTMessage *>(object)->parameterWeb();
+    }
+    copy->fields.reserve(plan.properties.size());
+    for (const SPropertyInfo *property : plan.properties) {
+        if (property->copy) {
+            copy->fields.push_back(property->copy(object, m_arena));
+            continue;
+        }
+        auto *written = static_cast<SWrittenFieldCopy *>(placeFieldCopy<SWrittenFieldCopy>(m_arena));
+        SJsonWriteContext scratch;
+        property->writer(scratch, written->written, object);
+        copy->fields.push_back(written);
+    }
+    return copy;
+}
+
+namespace {
+
+// The first copy of each object goes into the table.
+void addCopies(CJsonObjectCopies &table, const std::vector<SJsonObjectCopy *> &copies)
+{
+    for (const SJsonObjectCopy *copy : copies) {
+        bool inserted = false;
+        const SJsonObjectCopy *&place = table.insert(copy->object, inserted);
+        if (inserted)
+            place = copy;
+    }
+}
+
+} // namespace
+
+void CJsonGraphSnapshot::startTable()
+{
+    m_tableStarted = true;
+    addCopies(m_copies, m_order);
+}
+
+// Each object is copied when first met; what it refers to is met from a
+// stack of its own, so that a deep chain of references cannot exhaust the
+// thread's. Until the table is started, only owning references have been
+// met: no object can have been met before.
+void CJsonGraphSnapshot::copyFrom(const COXTObject *start)
+{
+    struct SPending
+    {
+        const SJsonObjectCopy *copy;
+        const SClassPlan *plan;
     };
-    while (!pending.isEmpty()) {
-        const COXTObject *object = pending.takeLast();
-        SJsonObjectCopy *copy = copyObject(object, m_arena);
-        m_copies.insert(object, copy);
-        m_order.push_back(copy);
-        for (const SJsonFieldCopy *field : copy->fields)
-            field->references(meet);
+    std::vector<SPending> pending;
+    bool owningField = true;
+    const SJsonFieldCopy::Visit meet = [&](const COXTObject *object) {
+        // A graph whose owners run in a circle would be copied for ever.
+        if (!m_tableStarted && (!owningField || m_order.size() >= size_t(kMaxJsonDocumentObjects)))
+            startTable();
+        const SClassPlan &plan = planOf(object);
+        if (!m_tableStarted) {
+            pending.push_back({copyObject(object, plan), &plan});
+            return;
+        }
+        bool inserted = false;
+        const SJsonObjectCopy *&place = m_copies.insert(object, inserted);
+        if (!inserted)
+            return;
+        // Copying touches the arena only, never the table: the place holds.
+        const SJsonObjectCopy *copy = copyObject(object, plan);
+        place = copy;
+        pending.push_back({copy, &plan});
+    };
+    meet(start);
+    while (!pending.empty()) {
+        const SPending next = pending.back();
+        pending.pop_back();
+        const std::pmr::vector<SJsonFieldCopy *> &fields = next.copy->fields;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (int(i) == next.plan->aside)
+                continue;
+            owningField = next.plan->owning[i] != 0;
+            fields[i]->references(meet);
+        }
     }
 }
 
@@ -781,11 +909,17 @@ CJsonGraphSnapshot::~CJsonGraphSnapshot()
 
 QJsonDocument CJsonGraphSnapshot::document() const
 {
-    const SJsonObjectCopy *root = m_copies.value(m_root, nullptr);
+    // The table the writer finds copies in; made here, off the copying
+    // thread, when copying needed none.
+    CJsonObjectCopies made;
+    if (!m_tableStarted)
+        addCopies(made, m_order);
+    const CJsonObjectCopies &copies = m_tableStarted ? m_copies : made;
+    const SJsonObjectCopy *root = copies.value(m_root);
     if (!root || !root->info)
         return QJsonDocument();
     SJsonWriteContext ctx;
-    ctx.copies = &m_copies;
+    ctx.copies = &copies;
     ctx.written.insert(root->guid);
     ctx.output.append(ctx.buildEntry(*root, true));
     return QJsonDocument(ctx.output);

@@ -33,6 +33,7 @@ enum EReadFlags { ReadPlain = 0, ReadCallAfterDeserialize = 1 };
 // What the document holds of one object, copied out of it.
 struct SJsonObjectCopy
 {
+    const COXTObject *object = nullptr;  // the object copied, never followed
     QUuid guid;
     const SClassInfo *info = nullptr;
     QJsonValue parameterWeb;  // a message's
@@ -44,14 +45,40 @@ struct SJsonObjectCopy
     ~SJsonObjectCopy();
     std::pmr::vector<SJsonFieldCopy *> fields;  // in the writer's order, in the arena
 };
-using TJsonObjectCopies = QHash<const COXTObject *, const SJsonObjectCopy *>;
+
+// The copies of a snapshot by the address of their object, which is never
+// followed: an open table of addresses, mostly one probe a lookup, without
+// a node allocated for each object (a large graph has 100 000 and more).
+class CJsonObjectCopies
+{
+public:
+    // The copy of that object; null when it was not copied.
+    const SJsonObjectCopy *value(const COXTObject *object) const;
+    // The place of that object's copy, empty when the object is new to the
+    // table (inserted tells which). It holds until the next insertion.
+    const SJsonObjectCopy *&insert(const COXTObject *object, bool &inserted);
+    int size() const { return int(m_size); }
+
+private:
+    struct SSlot
+    {
+        const COXTObject *object = nullptr;
+        const SJsonObjectCopy *copy = nullptr;
+    };
+    size_t slotOf(const COXTObject *object) const;
+    void grow();
+
+    std::vector<SSlot> m_slots;
+    size_t m_size = 0;
+    int m_bits = 0;
+};
 
 // State of one writing call.
 struct SJsonWriteContext
 {
     // Set when writing a snapshot: objects are found there by their address,
     // which is never followed.
-    const TJsonObjectCopies *copies = nullptr;
+    const CJsonObjectCopies *copies = nullptr;
 
     QSet<QUuid> written;
     QJsonArray output;
@@ -126,40 +153,53 @@ QJsonDocument objectToJsonDocument(const COXTObject *root);
 class CJsonGraphSnapshot
 {
 public:
-    using TDeferral = std::function<bool(const COXTObject *)>;
-
-    explicit CJsonGraphSnapshot(const COXTObject *root, const TDeferral &defer = TDeferral());
+    // aside, when given, is a property whose value is copied but whose
+    // objects are not: a large graph can be copied part by part, its lock
+    // released in between, without a visit to each object put aside. The
+    // caller knows them from the property's value as it was (a map of
+    // objects by GUID, say). An object put aside and never copied is written
+    // as a null reference, which a reader leaves out of its map.
+    explicit CJsonGraphSnapshot(const COXTObject *root, const SPropertyInfo *aside = nullptr);
     ~CJsonGraphSnapshot();
     CJsonGraphSnapshot(const CJsonGraphSnapshot &) = delete;
     CJsonGraphSnapshot &operator=(const CJsonGraphSnapshot &) = delete;
 
-    // The objects met but left uncopied because defer said so, with the GUID
-    // each had then: a large graph can be copied part by part, its lock
-    // released in between. A deferred object never copied is written as a
-    // null reference, which a reader leaves out of its map.
-    struct SDeferred
-    {
-        const COXTObject *object = nullptr;
-        QUuid guid;
-    };
-    const std::vector<SDeferred> &deferred() const { return m_deferred; }
-    // Copies a deferred object with everything it refers to that is not
-    // copied yet. The caller holds the graph's lock again and knows that the
-    // object still lives.
-    void copyDeferred(const COXTObject *object);
+    // Copies an object put aside with everything it refers to that is not
+    // copied yet, once for each object; nothing when a reference that does
+    // not own it had it copied already. The caller holds the graph's lock
+    // again and knows that the object still lives.
+    void copyAside(const COXTObject *object);
 
     QJsonDocument document() const;
-    int objectCount() const { return m_copies.size(); }
+    int objectCount() const { return int(m_order.size()); }
 
 private:
-    void copyFrom(const COXTObject *start, const TDeferral &defer);
+    // What copying an object of one class takes, found once per class.
+    struct SClassPlan
+    {
+        const SClassInfo *info = nullptr;
+        std::vector<const SPropertyInfo *> properties;  // most derived class first
+        std::vector<char> owning;                       // by property: it owns what it refers to
+        int aside = -1;                                 // the index of the property put aside
+        bool message = false;
+    };
+    const SClassPlan &planOf(const COXTObject *object);
+    SJsonObjectCopy *copyObject(const COXTObject *object, const SClassPlan &plan);
+    void copyFrom(const COXTObject *start);
+    void startTable();
 
     const COXTObject *m_root = nullptr;
-    std::vector<SDeferred> m_deferred;
+    const SPropertyInfo *m_aside = nullptr;
     // Many small copies: one arena for all, freed at once.
     std::pmr::monotonic_buffer_resource m_arena{1 << 20};
-    TJsonObjectCopies m_copies;
+    // An object has one owner, so what only owning references reach is met
+    // once: the table of copies is started when a reference that does not
+    // own is met, and made for the writer otherwise.
+    bool m_tableStarted = false;
+    CJsonObjectCopies m_copies;
     std::vector<SJsonObjectCopy *> m_order;
+    QHash<int, const SClassPlan *> m_planOfClass;
+    std::vector<std::unique_ptr<SClassPlan>> m_plans;
 };
 
 // Every object the document of root would hold, root first, each once, without

@@ -91,6 +91,19 @@ void pruneDevices(COXTDeviceHolder *devices, const COXTStuffHolder *stuff, const
     }
 }
 
+// The device holder's map of devices, whose devices a view's copy puts aside.
+const SPropertyInfo *devicesProperty()
+{
+    const SClassInfo *info = findClassInfo(COXTDeviceHolder::ClassID);
+    if (!info)
+        return nullptr;
+    for (const SPropertyInfo *property : info->properties) {
+        if (property->name == QLatin1String("Devices"))
+            return property;
+    }
+    return nullptr;
+}
+
 COXTAccountHolder *copyAccountHolder(const COXTAccountHolder *holder)
 {
     auto *copy = new COXTAccountHolder;
@@ -126,23 +139,25 @@ CAccountViewCopy::CAccountViewCopy(const COXTAccountHolder *accountHolder, const
     : m_scopeGuid(subdivisionGuid)
     , m_unitPasswords(mayReceiveDeviceUnitPasswords(viewer))
 {
+    m_nextDevice = m_devices.constEnd();
     if (!accountHolder || !system || !system->stuffHolder() || !system->deviceHolder())
         return;
     m_live = system;
     m_liveGuid = system->objectGuid();
-    m_system = std::make_unique<CJsonGraphSnapshot>(
-        system, [](const COXTObject *object) { return objectCast<COXTDevice>(object) != nullptr; });
+    m_system = std::make_unique<CJsonGraphSnapshot>(system, devicesProperty());
+    m_devices = system->deviceHolder()->devices();
+    m_nextDevice = m_devices.constBegin();
     m_accounts.reset(buildAccountHolderView(accountHolder, system->stuffHolder(), subdivisionGuid));
 }
 
-// The caller holds the read lock and has checked that the system is the one copied.
-bool CAccountViewCopy::copyDevice(const COXTSystem *live, size_t index)
+// The caller holds the read lock and has checked that the system is the one
+// copied. A device is copied while it still sits where it sat.
+bool CAccountViewCopy::copyDevice(const COXTSystem *live, TDevices::const_iterator device)
 {
-    const CJsonGraphSnapshot::SDeferred &deferred = m_system->deferred().at(index);
-    const COXTDevice *device = live->device(deferred.guid);
-    if (device != deferred.object || !isDeviceInScope(live->stuffHolder(), m_scopeGuid, device))
+    if (!device.value() || live->device(device.key()) != device.value()
+        || !isDeviceInScope(live->stuffHolder(), m_scopeGuid, device.value()))
         return false;
-    m_system->copyDeferred(device);
+    m_system->copyAside(device.value());
     return true;
 }
 
@@ -150,7 +165,7 @@ void CAccountViewCopy::copyDevices()
 {
     if (!m_system)
         return;
-    for (; m_nextDevice < m_system->deferred().size(); ++m_nextDevice)
+    for (; m_nextDevice != m_devices.constEnd(); ++m_nextDevice)
         copyDevice(m_live, m_nextDevice);
 }
 
@@ -159,16 +174,16 @@ void CAccountViewCopy::copyDevicesInSlices(int sliceMs)
     if (!m_system)
         return;
     QElapsedTimer slice;
-    while (m_nextDevice < m_system->deferred().size()) {
+    while (m_nextDevice != m_devices.constEnd()) {
         QReadLocker locker(CServerSharedDataStorage::lock());
         const COXTSystem *live = CServerSharedDataStorage::instance()->system();
         // Another project took its place: what is not copied yet stays out.
         if (live != m_live || !live || live->objectGuid() != m_liveGuid) {
-            m_nextDevice = m_system->deferred().size();
+            m_nextDevice = m_devices.constEnd();
             return;
         }
         slice.start();
-        while (m_nextDevice < m_system->deferred().size() && slice.elapsed() < sliceMs)
+        while (m_nextDevice != m_devices.constEnd() && slice.elapsed() < sliceMs)
             copyDevice(live, m_nextDevice++);
         locker.unlock();
         QThread::yieldCurrentThread();

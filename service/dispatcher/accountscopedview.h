@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QUuid>
 
 #include <memory>
@@ -69,13 +70,17 @@ public:
     OXTCore::COXTAccountHolder *buildAccounts() const;
 
 private:
+    using TDevices = QMap<QUuid, OXTCore::COXTDevice *>;
+    bool copyDevice(const OXTCore::COXTSystem *live, TDevices::const_iterator device);
+
     std::unique_ptr<OXTCore::CJsonGraphSnapshot> m_system;
     std::unique_ptr<OXTCore::COXTAccountHolder> m_accounts;
-    bool copyDevice(const OXTCore::COXTSystem *live, size_t index);
-
     const OXTCore::COXTSystem *m_live = nullptr;
     QUuid m_liveGuid;
-    size_t m_nextDevice = 0;
+    // The devices as the system held them at the copy, put aside by it
+    // unvisited: a share of the live map's data, not a copy of it.
+    TDevices m_devices;
+    TDevices::const_iterator m_nextDevice;
     QUuid m_scopeGuid;
     bool m_unitPasswords = false;
 };

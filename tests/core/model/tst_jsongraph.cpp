@@ -146,6 +146,9 @@ private slots:
     void graphWalkVisitsEachObjectOnce();
     void snapshotWritesTheSameDocument();
     void snapshotKeepsTheValuesOfItsTime();
+    void snapshotCopiesEachObjectOnce_data();
+    void snapshotCopiesEachObjectOnce();
+    void snapshotPutsAPropertyAside();
     void longBytesWrittenAsBefore_data();
     void longBytesWrittenAsBefore();
     void longTextsReadAsBefore_data();
@@ -802,6 +805,125 @@ void tst_JsonGraph::snapshotKeepsTheValuesOfItsTime()
     root->byGuid.clear();
     QCOMPARE(snapshot.document().toJson(), before);
     QVERIFY(objectToJsonDocument(root.data()).toJson() != before);
+}
+
+// Objects reached by references that own them and by others: each is
+// copied once, whichever kind of reference meets it first.
+void tst_JsonGraph::snapshotCopiesEachObjectOnce_data()
+{
+    QTest::addColumn<Build>("build");
+    QTest::addColumn<int>("objects");
+    QTest::newRow("owners only") << Build([] {
+        auto *root = new TNode;
+        for (int i = 0; i < 3; ++i) {
+            auto *child = new TNode;
+            child->child = new TLeaf;
+            root->children.append(child);
+        }
+        return root;
+    }) << 7;
+    QTest::newRow("a link met before the owner") << Build([] {
+        auto *root = new TNode;
+        root->children.append(new TNode);
+        root->link = root->children.first();
+        return root;
+    }) << 2;
+    QTest::newRow("a link met after the owner") << Build([] {
+        auto *root = new TNode;
+        root->child = new TNode;
+        auto *other = new TNode;
+        other->link = root->child;
+        root->children.append(other);
+        return root;
+    }) << 3;
+    QTest::newRow("a link back to the root") << Build([] {
+        auto *root = new TNode;
+        root->children.append(new TNode);
+        root->children.first()->link = root;
+        return root;
+    }) << 2;
+    QTest::newRow("a map of links to owned objects") << Build([] {
+        auto *root = new TNode;
+        for (int i = 0; i < 4; ++i) {
+            auto *child = new TNode;
+            child->child = new TNode;
+            root->children.append(child);
+            root->linksByGuid.insert(child->objectGuid(), child);
+            root->linksByGuid.insert(child->child->objectGuid(), child->child);
+        }
+        return root;
+    }) << 9;
+}
+
+void tst_JsonGraph::snapshotCopiesEachObjectOnce()
+{
+    QFETCH(Build, build);
+    QFETCH(int, objects);
+    QScopedPointer<COXTObject> root(build());
+    const CJsonGraphSnapshot snapshot(root.data());
+    QCOMPARE(snapshot.objectCount(), objects);
+    QCOMPARE(snapshot.document().toJson(), objectToJsonDocument(root.data()).toJson());
+}
+
+namespace {
+
+// A node that counts how often the copy looks at it.
+class TCountedNode : public TNode
+{
+public:
+    int classId() const override
+    {
+        ++looks;
+        return TNode::classId();
+    }
+    mutable int looks = 0;
+};
+
+} // namespace
+
+// The objects of a property put aside are not looked at until each is
+// copied in its turn; until then they stand as null references.
+void tst_JsonGraph::snapshotPutsAPropertyAside()
+{
+    const SPropertyInfo *aside = nullptr;
+    for (const SPropertyInfo *property : findClassInfo(TNode::ClassID)->properties) {
+        if (property->name == QLatin1String("ByGuid"))
+            aside = property;
+    }
+    QVERIFY(aside);
+    TNode root;
+    root.child = new TNode;
+    QList<TCountedNode *> mapped;
+    for (int i = 0; i < 3; ++i) {
+        auto *node = new TCountedNode;
+        node->name = QStringLiteral("mapped %1").arg(i);
+        node->child = new TLeaf;
+        root.byGuid.insert(node->objectGuid(), node);
+        mapped.append(node);
+    }
+    CJsonGraphSnapshot snapshot(&root, aside);
+    QCOMPARE(snapshot.objectCount(), 2);
+    for (const TCountedNode *node : qAsConst(mapped))
+        QCOMPARE(node->looks, 0);
+    const QJsonArray entries = snapshot.document().array();
+    QCOMPARE(entries.size(), 2);
+    const QJsonArray pairs = entries.last().toObject().value(QLatin1String("ByGuid")).toArray();
+    QCOMPARE(pairs.size(), 3);
+    for (const QJsonValue &pair : pairs)
+        QCOMPARE(pair.toObject().value(QLatin1String("Value")).toString(), QUuid().toString());
+
+    snapshot.copyAside(mapped.at(1));
+    QCOMPARE(snapshot.objectCount(), 4);
+    QVERIFY(mapped.at(1)->looks > 0);
+    QCOMPARE(mapped.at(0)->looks, 0);
+    snapshot.copyAside(mapped.at(0));
+    snapshot.copyAside(mapped.at(2));
+    QCOMPARE(snapshot.objectCount(), 8);
+    // Changed after its turn: not in the copy.
+    mapped.at(1)->name = QStringLiteral("renamed");
+    const QByteArray copied = snapshot.document().toJson();
+    mapped.at(1)->name = QStringLiteral("mapped 1");
+    QCOMPARE(copied, objectToJsonDocument(&root).toJson());
 }
 
 // Long byte values go into the text without the document writer, and long

@@ -25,6 +25,7 @@ private slots:
     void passwordsAreBlank();
     void liveObjectsStayAfterTheViewGoes();
     void noViewWithoutHolders();
+    void devicesAreCopiedAsTheyAreAtTheirTurn();
 
 private:
     COXTAccount *addAccount(const QUuid &subdivision);
@@ -140,5 +141,31 @@ void tst_AccountScopedView::noViewWithoutHolders()
     delete bare;
 }
 
+
+// The devices are put aside by the first copy and copied in their turn: one
+// removed meanwhile is left out, one changed goes as it is then, one added
+// after the first copy is not in the view (its change record follows).
+void tst_AccountScopedView::devicesAreCopiedAsTheyAreAtTheirTurn()
+{
+    const QList<COXTDevice *> devices = m_system->deviceHolder()->devices().values();
+    QCOMPARE(devices.size(), 3);
+    CAccountViewCopy copy(m_accounts, m_system, QUuid(), nullptr);
+    QVERIFY(copy.isValid());
+    const QUuid removed = devices.at(0)->objectGuid();
+    delete m_system->deviceHolder()->takeDevice(removed);
+    devices.at(1)->setDeviceType(7);
+    const QUuid added = addDevice(QUuid())->objectGuid();
+    copy.copyDevices();
+    SAccountView view = copy.build();
+    QVERIFY(view.system);
+    const QMap<QUuid, COXTDevice *> &seen = view.system->deviceHolder()->devices();
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(!seen.contains(removed));
+    QVERIFY(!seen.contains(added));
+    QVERIFY(seen.value(devices.at(1)->objectGuid()));
+    QCOMPARE(seen.value(devices.at(1)->objectGuid())->deviceType(), 7);
+    QVERIFY(seen.value(devices.at(2)->objectGuid()));
+    releaseAccountView(view);
+}
 QTEST_GUILESS_MAIN(tst_AccountScopedView)
 #include "tst_accountscopedview.moc"
