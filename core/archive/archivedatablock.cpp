@@ -142,30 +142,7 @@ bool readValues(QDataStream &in, QVector<V> &values)
     return true;
 }
 
-// raw * (1 / 10^precision), the factors worked out once: charts scale every reading.
-double scaled(double raw, int precision)
-{
-    static const auto factors = [] {
-        std::array<double, 8> f{};
-        for (int p = 0; p < 8; ++p)
-            f[size_t(p)] = 1.0 / std::pow(10.0, p);
-        return f;
-    }();
-    return raw * factors[size_t(precision & 7)];
-}
-
 } // namespace
-
-double SKVT80Model7ChannelValue::value() const
-{
-    const double number = (mode & 0x20) ? double(qint16(raw)) : double(raw);
-    return scaled(number, precision());
-}
-
-double SKVT80Model14ChannelValue::value() const
-{
-    return scaled(double(packed >> 4), precision());
-}
 
 // ------------------------------------------------------------ codes
 

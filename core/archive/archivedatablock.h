@@ -15,6 +15,11 @@ namespace OXTCore {
 // Channel id -> id written in its place (the day merge's renumbering).
 using TKVT80ChannelMap = QMap<quint16, quint16>;
 
+// 1 / 10^decimals for the decimals a channel value carries: readings are
+// scaled by it, inline, as charts scale every reading.
+constexpr double kKVT80DecimalScales[8] = {1.0, 1.0 / 1e1, 1.0 / 1e2, 1.0 / 1e3,
+                                           1.0 / 1e4, 1.0 / 1e5, 1.0 / 1e6, 1.0 / 1e7};
+
 #pragma pack(push, 1)
 // One model 7 channel value: 5 bytes on the stream, one after another.
 struct SKVT80Model7ChannelValue
@@ -25,7 +30,11 @@ struct SKVT80Model7ChannelValue
 
     bool isValid() const { return raw != 0x7FFF && raw != 0xFFFF; }
     int precision() const { return mode & 3; }
-    double value() const;
+    double value() const
+    {
+        const double number = (mode & 0x20) ? double(qint16(raw)) : double(raw);
+        return number * kKVT80DecimalScales[precision()];
+    }
 };
 
 // One model 14 channel value: 6 bytes on the stream.
@@ -37,7 +46,7 @@ struct SKVT80Model14ChannelValue
     bool isValid() const { return packed != 0x7FFFFFFF; }
     int precision() const { return packed & 7; }
     bool isFlagSet() const { return (packed & 8) != 0; }
-    double value() const;
+    double value() const { return double(packed >> 4) * kKVT80DecimalScales[precision()]; }
 };
 #pragma pack(pop)
 
