@@ -3,7 +3,8 @@
 // the stored blob as the SQLite store does it, against compressing the whole
 // day once; decoding the final blob into blocks against zlib alone; the
 // model 7 record walk against the LZ decompression of the same sectors; and
-// a week of such days decoded into per-channel arrays for a chart. Each
+// a week of such days decoded into per-channel arrays for a chart; and a day
+// of 86 400 and of 864 000 records decoded, time per record. Each
 // figure comes with its baseline from the same run, as a ratio, since the
 // machine may be shared.
 
@@ -15,7 +16,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QTextStream>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -108,12 +111,132 @@ qint64 bestOf(Work work)
     return best;
 }
 
+
+// A stored day of kChannels channels and `records` parameter blocks spread
+// evenly over the day, written as the stored form lays it out, compressed.
+QByteArray storedDayOfRecords(int records)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const auto writeShort = [&out](const QByteArray &text) {
+        out << quint8(text.size());
+        out.writeRawData(text.constData(), text.size());
+    };
+    out << quint16(kChannels);
+    for (int c = 0; c < kChannels; ++c) {
+        out << quint16(c);
+        writeShort("Channel_" + QByteArray::number(c));
+        writeShort("Ch_" + QByteArray::number(c));
+        writeShort("MPa");
+    }
+    out << quint32(1) << quint32(1) << qint32(records);
+    for (int r = 0; r < records; ++r) {
+        out << quint64(r + 1) << quint8(3) << quint32(qint64(r) * kSecondsPerDay * 1000 / records);
+        for (const char *code : {"12", "3", "101", "7", "1234"})
+            writeShort(code);
+        out << quint16(kChannels);
+        for (int c = 0; c < kChannels; ++c)
+            out << quint16(c) << qint32(((1000 * c + (r * (c + 1)) % 5000) << 4) | 2);
+    }
+    return qCompress(bytes, -1);
+}
+
+// Time per record of a day's decode into blocks and into per-channel arrays,
+// at a day of one record a second and at ten times as many, each from the
+// inflated row, against zlib's inflate of the same row; CPU time of this
+// thread, in alternating pairs.
+void decodePerRecord(QTextStream &out)
+{
+    double perRecordBefore[2] = {0, 0};
+    for (const int records : {kSecondsPerDay, 10 * kSecondsPerDay}) {
+        const QByteArray row = storedDayOfRecords(records);
+        const QByteArray plain = qUncompress(row);
+        QByteArray inflated(plain.size(), '\0');
+        const auto cpuNs = [](auto work) {
+            const qint64 start = threadCpuNs();
+            work();
+            return threadCpuNs() - start;
+        };
+        const auto inflate = [&] {
+            return cpuNs([&] {
+                uLongf size = uLongf(inflated.size());
+                uncompress(reinterpret_cast<Bytef *>(inflated.data()), &size,
+                           reinterpret_cast<const Bytef *>(row.constData()) + 4, uLong(row.size() - 4));
+            });
+        };
+        int blocks = 0;
+        qint64 deleteNs = -1;
+        const OXTBench::SPairedTimes toBlocks = OXTBench::alternate(
+            kBestOf,
+            [&] {
+                auto *decoded = new COXTKVT80ArchiveDataDayItem;
+                const qint64 ns = cpuNs([&] { decoded->setChannelsData(1, plain, false); });
+                blocks = decoded->stream(1) ? decoded->stream(1)->blockCount() : 0;
+                const qint64 gone = cpuNs([&] { delete decoded; });
+                deleteNs = deleteNs < 0 ? gone : qMin(deleteNs, gone);
+                return ns;
+            },
+            inflate);
+        qint64 readings = 0;
+        const OXTBench::SPairedTimes toArrays = OXTBench::alternate(
+            kBestOf,
+            [&] {
+                CArchiveChannelArrays arrays;
+                const qint64 ns = cpuNs([&] { arrays.appendDay(1, plain, false, 0); });
+                readings = 0;
+                for (const SArchiveChannelArrays &channel : arrays.channels())
+                    readings += channel.values.size();
+                return ns;
+            },
+            inflate);
+        const auto perRecord = [records](double ns) { return ns / records; };
+        out << "a day of " << records << " records (" << plain.size() << " bytes, " << row.size()
+            << " stored), ns of CPU a record: into blocks " << fixed(perRecord(toBlocks.bestA), 0) << " ("
+            << blocks << " blocks; deleting them " << fixed(perRecord(double(deleteNs)), 0) << "), into arrays "
+            << fixed(perRecord(toArrays.bestA), 0) << " (" << readings << " readings), inflating the row "
+            << fixed(perRecord(toBlocks.bestB), 0) << "\n";
+        out << "  decode / inflate: blocks " << fixed(toBlocks.medianRatio, 2) << ", arrays "
+            << fixed(toArrays.medianRatio, 2) << " (medians of the pairs)\n";
+        if (records > kSecondsPerDay) {
+            out << "  a record at " << records << " / a record at " << kSecondsPerDay << ": blocks "
+                << fixed(perRecord(toBlocks.bestA) / perRecordBefore[0], 2) << ", arrays "
+                << fixed(perRecord(toArrays.bestA) / perRecordBefore[1], 2) << " (goal about 1)\n";
+        }
+        perRecordBefore[0] = perRecord(toBlocks.bestA);
+        perRecordBefore[1] = perRecord(toArrays.bestA);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    // bench_archivemerge records: only the decode at two sizes of a day.
+    if (argc > 2 && qstrcmp(argv[1], "records") == 0) {
+        // bench_archivemerge records blocks|arrays: the large day alone, for perf record.
+        const QByteArray plain = qUncompress(storedDayOfRecords(10 * kSecondsPerDay));
+        for (int i = 0; i < 20; ++i) {
+            if (qstrcmp(argv[2], "blocks") == 0) {
+                COXTKVT80ArchiveDataDayItem decoded;
+                decoded.setChannelsData(1, plain, false);
+            } else {
+                CArchiveChannelArrays arrays;
+                arrays.appendDay(1, plain, false, 0);
+            }
+        }
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "records") == 0) {
+        decodePerRecord(out);
+        out.flush();
+        OXTBench::printPeakResident();
+        return 0;
+    }
 
     // Hand-over and merge, as the pending store and the SQLite store do it:
     // the stored row in, the merged and compressed row out; against
@@ -260,6 +383,8 @@ int main(int argc, char **argv)
     out << "a week of 16 channels, from stored blobs to per-channel arrays: " << weekCpuNs / 1000000
         << " ms of CPU on one core, " << weekNs / 1000000 << " ms wall (" << channels << " channels, " << readings
         << " readings; goal < 1000 ms)\n";
+    decodePerRecord(out);
+    out.flush();
     OXTBench::printPeakResident();
     return 0;
 }

@@ -7,7 +7,7 @@
 //    ms from the answer to the filled events table.
 // Best and worst of three runs.
 //
-//   build/bench/bench_archivetabdisplay
+//   build/bench/bench_archivetabdisplay [month]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
@@ -63,12 +63,13 @@ qint64 weekToFirstDraw(CArchiveTabWidget &tab, const COXTDBKVT80ArchiveChannelsI
 }
 
 qint64 monthToFilledTable(CArchiveTabWidget &tab, const COXTDBKVT80ArchiveChannelsInfo *info,
-                          const SArchiveChannelsRequest &r, int &rows)
+                          const SArchiveChannelsRequest &r, int &rows, qint64 &decodeMs)
 {
     QElapsedTimer timer;
     timer.start();
     CArchiveTabDecoder decoder(r, false);
     decoder.run(info);
+    decodeMs = timer.elapsed();
     tab.chartArea().fillEventsTable(decoder.eventTimes, decoder.eventTexts);
     QApplication::processEvents();
     rows = tab.chartArea().eventsModel()->rowCount();
@@ -89,14 +90,16 @@ int main(int argc, char **argv)
     tab.show();
     QApplication::processEvents();
 
-    const QByteArray weekDay = benchStoredDay(16, 1, 0);
+    // "bench_archivetabdisplay month": the month alone, for perf record.
+    const bool monthOnly = app.arguments().contains(QStringLiteral("month"));
+    const QByteArray weekDay = benchStoredDay(16, monthOnly ? 3600 : 1, 0);
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> week(benchAnswer(first, 7, weekDay));
     QScopedPointer<COXTFrontDisplayArchiveChartStateHolder> holder(COXTFrontDisplayArchiveChartStateHolder::createDefault());
     const SArchiveChannelsRequest weekRequest = request(first, 7);
     int points = 0;
     qint64 decodeMs = 0;
     qint64 bestDecode = -1;
-    const SBenchTimes draw = timeRuns(3, [&] {
+    const SBenchTimes draw = timeRuns(monthOnly ? 0 : 3, [&] {
         const qint64 ms = weekToFirstDraw(tab, week.data(), holder.data(), weekRequest, points, decodeMs);
         bestDecode = bestDecode < 0 ? decodeMs : qMin(bestDecode, decodeMs);
         return ms;
@@ -110,9 +113,15 @@ int main(int argc, char **argv)
     QScopedPointer<COXTDBKVT80ArchiveChannelsInfo> month(benchAnswer(first, 31, monthDay));
     const SArchiveChannelsRequest monthRequest = request(first, 31);
     int rows = 0;
-    const SBenchTimes table = timeRuns(3, [&] { return monthToFilledTable(tab, month.data(), monthRequest, rows); });
+    qint64 monthDecodeMs = 0;
+    qint64 bestMonthDecode = -1;
+    const SBenchTimes table = timeRuns(monthOnly ? 10 : 3, [&] {
+        const qint64 ms = monthToFilledTable(tab, month.data(), monthRequest, rows, monthDecodeMs);
+        bestMonthDecode = bestMonthDecode < 0 ? monthDecodeMs : qMin(bestMonthDecode, monthDecodeMs);
+        return ms;
+    });
     out << "month, a block every 10 s, " << rows << " worded events: filled events table " << table.best
-        << " ms best, " << table.worst << " ms worst\n";
+        << " ms best (decoding " << bestMonthDecode << " ms), " << table.worst << " ms worst\n";
     OXTBench::printPeakResident();
     return 0;
 }

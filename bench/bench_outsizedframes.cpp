@@ -9,8 +9,17 @@
 //             entries before it parses it) and freed, nothing given back;
 //   received - the client dispatcher's own receive path: the same decode,
 //             and the heap given back after an outsized message.
+// And what three 16 MiB texts from a service leave in the manager: a real
+// service, the administrator's connection and the devices tab shown; three
+// devices added with names of 16 Mi characters, waited for in the tab's
+// rows ("bench_outsizedframes texts" runs that case alone).
 
+#include <QApplication>
+#include <QFile>
 #include <QCoreApplication>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
@@ -18,7 +27,16 @@
 
 #include <cstdio>
 
+#include "benchservice.h"
+#include "connectionholder.h"
 #include "clientdispatcher.h"
+#include "devices/deviceconnectionswidget.h"
+#include "devices/devicesconnectionstreeview.h"
+#include "mirrorlocker.h"
+#include "model/device.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
 #include "model/changeinfo.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
@@ -90,10 +108,117 @@ int runCase(const QString &frame, const QString &path)
     return 0;
 }
 
+constexpr int kLongTexts = 3;
+constexpr int kLongTextLength = 16 * 1024 * 1024;
+
+// The names of the devices the first start of the service is given, and
+// what its saved project then says instead of each.
+QString placeholderName(int i)
+{
+    return QStringLiteral("LongTextPlaceholder%1").arg(i);
+}
+
+int runTexts(int argc, char **argv)
+{
+    QTemporaryDir appData;
+    OXTBench::prepareManagerEnvironment(appData);
+    QApplication app(argc, argv);
+    // BENCH_TEXT_LENGTH=<characters> tries another length.
+    const int textLength = qEnvironmentVariableIsSet("BENCH_TEXT_LENGTH") ? qEnvironmentVariableIntValue("BENCH_TEXT_LENGTH")
+                                                                           : kLongTextLength;
+    // A service refuses such names from a manager: its saved project gets them.
+    CServiceProcess service;
+    {
+        OXTClient::CClientConnection *connection = OXTBench::connectToNewService(service);
+        if (!connection)
+            return 1;
+        for (int i = 0; i < kLongTexts; ++i) {
+            QUuid subdivision;
+            {
+                OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+                subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+            }
+            auto *device = new COXTDevice;
+            device->setDeviceType(DeviceTypeKvt80Model14);
+            device->setSubDivisionGuid(subdivision);
+            device->setDeviceName(placeholderName(i));
+            device->afterDeserialize();
+            COXTMessage *message = createAddDeviceMessage(device);
+            connection->sendMessage(message);
+            delete message;
+        }
+        QTest::qWaitFor(
+            [&] {
+                OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+                return mirror.storage()->system()->deviceHolder()->devices().size() >= kLongTexts;
+            },
+            60000);
+        OXTClient::CClientConnectionHolder::instance()->removeConnection(connection->guid());
+    }
+    service.stop();
+    QFile project(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration")));
+    if (!project.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no saved project at %s\n", qPrintable(project.fileName()));
+        return 1;
+    }
+    QByteArray text = project.readAll();
+    project.close();
+    for (int i = 0; i < kLongTexts; ++i)
+        text.replace(placeholderName(i).toUtf8(), QByteArray(textLength, char('A' + i)));
+    if (!project.open(QIODevice::WriteOnly | QIODevice::Truncate) || project.write(text) != text.size())
+        return 1;
+    project.close();
+    text.clear();
+    text.squeeze();
+
+    OXTGui::CDeviceConnectionsWidget widget;
+    widget.resize(1600, 800);
+    widget.show();
+    QTest::qWaitForWindowExposed(&widget, 5000);
+    QCoreApplication::processEvents();
+    const qint64 pid = QCoreApplication::applicationPid();
+    OXTPlatform::releaseFreeMemory();
+    const qint64 before = OXTTest::statusBytes(pid, "VmRSS:");
+    OXTTest::resetPeak(pid);
+    QElapsedTimer clock;
+    clock.start();
+    OXTClient::CClientConnection *connection = OXTBench::connectToNewService(service);
+    if (!connection)
+        return 1;
+    // Each shown in a row of the tab.
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            widget.slotUpdateTimerTimeout();
+            int rows = 0;
+            for (int row = 0; row < widget.model()->rowCount(); ++row) {
+                const QStandardItem *item = widget.model()->item(row, OXTGui::CDeviceConnectionsWidget::ColumnDevice);
+                rows += item && item->text().size() > 1000 ? 1 : 0;
+            }
+            if (qEnvironmentVariableIsSet("BENCH_TEXTS_TRACE"))
+                std::fprintf(stderr, "rows %d, long %d\n", widget.model()->rowCount(), rows);
+            return rows >= kLongTexts;
+        },
+        120000);
+    const qint64 ms = clock.elapsed();
+    widget.treeView()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const qint64 peak = OXTTest::statusBytes(pid, "VmHWM:");
+    OXTPlatform::releaseFreeMemory();
+    const qint64 after = OXTTest::statusBytes(pid, "VmRSS:");
+    std::printf("%d names of %d characters from the service's project, shown in the devices tab%s: resident before "
+                "%7.1f MiB  peak %7.1f MiB  after %7.1f MiB  %6lld ms\n",
+                kLongTexts, textLength, shown ? "" : " (NOT all shown)", mib(before), mib(peak), mib(after),
+                static_cast<long long>(ms));
+    std::fflush(stdout);
+    return shown ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && qstrcmp(argv[1], "texts") == 0)
+        return runTexts(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3)
@@ -110,5 +235,10 @@ int main(int argc, char **argv)
                 ++failures;
         }
     }
+    QProcess texts;
+    texts.setProcessChannelMode(QProcess::ForwardedChannels);
+    texts.start(QCoreApplication::applicationFilePath(), {QStringLiteral("texts")});
+    if (!texts.waitForFinished(600000) || texts.exitCode() != 0)
+        ++failures;
     return failures;
 }

@@ -109,26 +109,29 @@ private:
     void open(int slot, int more)
     {
         SArchiveChannelArrays &arrays = m_arrays.m_channels[slot];
+        CArchiveChannelArrays::SGrowth &growth = m_arrays.m_growth[slot];
         const int used = arrays.times.size();
-        if (arrays.times.capacity() < used + more) {
+        int capacity = arrays.times.capacity();
+        if (capacity < used + more) {
             // Sized for the days still expected, else doubled at least, so
             // that a week of days is not copied day after day.
             const int daysLeft = qMax(1, m_arrays.m_daysExpected - m_arrays.m_daysAppended);
             const qint64 expected = qint64(used) + qint64(more) * daysLeft;
-            const int capacity = int(qMin<qint64>(qMax<qint64>(expected, 2 * qint64(arrays.times.capacity())),
-                                                  std::numeric_limits<int>::max() / 16));
-            arrays.times.reserve(capacity);
-            arrays.values.reserve(capacity);
+            capacity = int(qMin<qint64>(qMax<qint64>(expected, 2 * qint64(capacity)),
+                                        std::numeric_limits<int>::max() / 16));
         }
-        arrays.times.resize(used + more);
-        arrays.values.resize(used + more);
-        m_fill[slot] = SFill{arrays.times.data(), arrays.values.data(), used, used + more};
+        // The room is written reading by reading and cut back to what was
+        // written at the stream's end: it is not cleared first.
+        double *times = growth.times.grow(arrays.times, more, capacity);
+        double *values = growth.values.grow(arrays.values, more, capacity);
+        m_fill[slot] = SFill{times - used, values - used, used, used + more};
     }
     void close(int slot)
     {
         SArchiveChannelArrays &arrays = m_arrays.m_channels[slot];
-        arrays.times.resize(m_fill.at(slot).used);
-        arrays.values.resize(m_fill.at(slot).used);
+        CArchiveChannelArrays::SGrowth &growth = m_arrays.m_growth[slot];
+        growth.times.shrink(arrays.times, m_fill.at(slot).used);
+        growth.values.shrink(arrays.values, m_fill.at(slot).used);
         m_fill[slot] = SFill{nullptr, nullptr, m_fill.at(slot).used, m_fill.at(slot).used};
     }
 
@@ -167,6 +170,7 @@ int CArchiveChannelArrays::slotOf(const QByteArray &name, const QByteArray &symb
     if (it != m_slots.constEnd())
         return it.value();
     m_channels.append(SArchiveChannelArrays{name, symbol, measure, {}, {}});
+    m_growth.append(SGrowth());
     m_slots.insert(key, m_channels.size() - 1);
     return m_channels.size() - 1;
 }
@@ -193,6 +197,7 @@ const SArchiveChannelArrays *CArchiveChannelArrays::channel(const QByteArray &na
 void CArchiveChannelArrays::clear()
 {
     m_channels.clear();
+    m_growth.clear();
     m_slots.clear();
     m_daysAppended = 0;
 }

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QVector>
 
+#include "unfilledgrowth.h"
+
 namespace OXTCore {
 
 // One channel's readings over stored days, as plain arrays for a chart.
@@ -43,7 +45,15 @@ private:
     friend class CDayArraysReader;
     int slotOf(const QByteArray &name, const QByteArray &symbol, const QByteArray &measure);
 
+    // How each channel's arrays grow without being cleared first.
+    struct SGrowth
+    {
+        CUnfilledGrowth<double> times;
+        CUnfilledGrowth<double> values;
+    };
+
     QVector<SArchiveChannelArrays> m_channels;
+    QVector<SGrowth> m_growth;
     QHash<QByteArray, int> m_slots;
     int m_daysExpected = 1;
     int m_daysAppended = 0;

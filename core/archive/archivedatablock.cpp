@@ -2,8 +2,11 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <new>
 
 #include "model/properties.h"
 
@@ -139,30 +142,7 @@ bool readValues(QDataStream &in, QVector<V> &values)
     return true;
 }
 
-// raw * (1 / 10^precision), the factors worked out once: charts scale every reading.
-double scaled(double raw, int precision)
-{
-    static const auto factors = [] {
-        std::array<double, 8> f{};
-        for (int p = 0; p < 8; ++p)
-            f[size_t(p)] = 1.0 / std::pow(10.0, p);
-        return f;
-    }();
-    return raw * factors[size_t(precision & 7)];
-}
-
 } // namespace
-
-double SKVT80Model7ChannelValue::value() const
-{
-    const double number = (mode & 0x20) ? double(qint16(raw)) : double(raw);
-    return scaled(number, precision());
-}
-
-double SKVT80Model14ChannelValue::value() const
-{
-    return scaled(double(packed >> 4), precision());
-}
 
 // ------------------------------------------------------------ codes
 
@@ -428,6 +408,97 @@ void COXTKVT80Model7ArchiveEventsDataBlock::createClassInfo()
     addProperty(info, "Tag3", 48, &B::m_tag3, EChange::No);
     addProperty(info, "BrigadeCode", 52, &B::m_brigadeCode, EChange::No);
     registerClassInfo(info);
+}
+
+// ------------------------------------------------------------ block runs
+
+// Every block's memory starts with the run it came from (null for a block of
+// its own), in room that keeps the block as aligned as the heap's.
+struct CArchiveBlockRuns::SRun
+{
+    // One for each block made in the run and not yet deleted, and one for
+    // the CArchiveBlockRuns while it still makes blocks in it.
+    std::atomic<int> references{1};
+};
+
+namespace {
+
+constexpr size_t kBlockPrefix = alignof(std::max_align_t) > sizeof(void *) ? alignof(std::max_align_t) : 16;
+// A slot holds any block type this file defines.
+constexpr size_t kBlockSlot = (std::max({sizeof(COXTKVT80BaseArchiveDataBlock),
+                                         sizeof(COXTKVT80Model14ArchiveEventDataBlock),
+                                         sizeof(COXTKVT80Model14ArchiveParametersDataBlock),
+                                         sizeof(COXTKVT80Model7ArchiveCommonDataBlock),
+                                         sizeof(COXTKVT80Model7ArchiveEventsDataBlock)})
+                               + kBlockPrefix + kBlockPrefix - 1)
+                              / kBlockPrefix * kBlockPrefix;
+constexpr size_t kRunHeader = (sizeof(CArchiveBlockRuns::SRun) + kBlockPrefix - 1) / kBlockPrefix * kBlockPrefix;
+
+thread_local CArchiveBlockRuns *t_blockRuns = nullptr;
+
+CArchiveBlockRuns::SRun *&runOf(char *memory)
+{
+    return *reinterpret_cast<CArchiveBlockRuns::SRun **>(memory);
+}
+
+void release(CArchiveBlockRuns::SRun *run)
+{
+    if (run && run->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        run->~SRun();
+        ::operator delete(static_cast<void *>(run));
+    }
+}
+
+} // namespace
+
+CArchiveBlockRuns::CArchiveBlockRuns() : m_outer(t_blockRuns)
+{
+    t_blockRuns = this;
+}
+
+CArchiveBlockRuns::~CArchiveBlockRuns()
+{
+    t_blockRuns = m_outer;
+    release(m_run);
+}
+
+void *CArchiveBlockRuns::take(size_t size)
+{
+    if (size + kBlockPrefix > kBlockSlot)
+        return nullptr;
+    if (m_next == RunSlots) {
+        void *memory = ::operator new(kRunHeader + RunSlots * kBlockSlot);
+        release(m_run);
+        m_run = new (memory) SRun;
+        m_next = 0;
+    }
+    char *slot = reinterpret_cast<char *>(m_run) + kRunHeader + size_t(m_next++) * kBlockSlot;
+    m_run->references.fetch_add(1, std::memory_order_relaxed);
+    runOf(slot) = m_run;
+    return slot + kBlockPrefix;
+}
+
+void *COXTKVT80BaseArchiveDataBlock::operator new(size_t size)
+{
+    if (t_blockRuns) {
+        if (void *block = t_blockRuns->take(size))
+            return block;
+    }
+    char *memory = static_cast<char *>(::operator new(size + kBlockPrefix));
+    runOf(memory) = nullptr;
+    return memory + kBlockPrefix;
+}
+
+void COXTKVT80BaseArchiveDataBlock::operator delete(void *block)
+{
+    if (!block)
+        return;
+    char *memory = static_cast<char *>(block) - kBlockPrefix;
+    CArchiveBlockRuns::SRun *run = runOf(memory);
+    if (run)
+        release(run);
+    else
+        ::operator delete(static_cast<void *>(memory));
 }
 
 OXT_REGISTER_CLASS(COXTKVT80BaseArchiveDataBlock)

@@ -15,6 +15,11 @@ namespace OXTCore {
 // Channel id -> id written in its place (the day merge's renumbering).
 using TKVT80ChannelMap = QMap<quint16, quint16>;
 
+// 1 / 10^decimals for the decimals a channel value carries: readings are
+// scaled by it, inline, as charts scale every reading.
+constexpr double kKVT80DecimalScales[8] = {1.0, 1.0 / 1e1, 1.0 / 1e2, 1.0 / 1e3,
+                                           1.0 / 1e4, 1.0 / 1e5, 1.0 / 1e6, 1.0 / 1e7};
+
 #pragma pack(push, 1)
 // One model 7 channel value: 5 bytes on the stream, one after another.
 struct SKVT80Model7ChannelValue
@@ -25,7 +30,11 @@ struct SKVT80Model7ChannelValue
 
     bool isValid() const { return raw != 0x7FFF && raw != 0xFFFF; }
     int precision() const { return mode & 3; }
-    double value() const;
+    double value() const
+    {
+        const double number = (mode & 0x20) ? double(qint16(raw)) : double(raw);
+        return number * kKVT80DecimalScales[precision()];
+    }
 };
 
 // One model 14 channel value: 6 bytes on the stream.
@@ -37,7 +46,7 @@ struct SKVT80Model14ChannelValue
     bool isValid() const { return packed != 0x7FFFFFFF; }
     int precision() const { return packed & 7; }
     bool isFlagSet() const { return (packed & 8) != 0; }
-    double value() const;
+    double value() const { return double(packed >> 4) * kKVT80DecimalScales[precision()]; }
 };
 #pragma pack(pop)
 
@@ -45,11 +54,19 @@ static_assert(sizeof(SKVT80Model7ChannelValue) == 5, "model 7 values are packed 
 static_assert(sizeof(SKVT80Model14ChannelValue) == 6, "model 14 values are packed in 6 bytes");
 
 // Header fields common to every block: Index, Type, Time (13 bytes).
+//
+// Blocks made with new while a CArchiveBlockRuns is open on the thread come
+// from runs of slots allocated together; any other comes alone from the
+// heap. Each is deleted as any object, from any thread: a run's memory goes
+// back once every block made in it is deleted.
 class COXTKVT80BaseArchiveDataBlock : public COXTObject
 {
     OXT_OBJECT(COXTKVT80BaseArchiveDataBlock, 78, 1)
 
 public:
+    static void *operator new(size_t size);
+    static void operator delete(void *block);
+
     enum EBlockType {
         BaseBlock = 0,
         Model7CommonBlock = 1,
@@ -82,6 +99,31 @@ protected:
     quint64 m_index = 0;
     qint32 m_type = BaseBlock;
     QTime m_time;
+};
+
+// While one is alive, the blocks its thread makes come from runs of slots
+// allocated together instead of one heap block each: for a decoder making a
+// stored day's blocks one after another. Runs may nest; the innermost serves.
+class CArchiveBlockRuns
+{
+public:
+    CArchiveBlockRuns();
+    ~CArchiveBlockRuns();
+    CArchiveBlockRuns(const CArchiveBlockRuns &) = delete;
+    CArchiveBlockRuns &operator=(const CArchiveBlockRuns &) = delete;
+
+    // Blocks made in one run, at most.
+    static constexpr int RunSlots = 512;
+    // One run's shared count (its memory's own business).
+    struct SRun;
+
+private:
+    friend class COXTKVT80BaseArchiveDataBlock;
+    void *take(size_t size);
+
+    SRun *m_run = nullptr;
+    int m_next = RunSlots;
+    CArchiveBlockRuns *m_outer = nullptr;
 };
 
 // The five production codes that types 1 and 3 carry.

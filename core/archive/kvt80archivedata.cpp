@@ -455,6 +455,8 @@ void COXTKVT80ArchiveDataDayItem::setChannelsData(int version, const QByteArray 
 {
     const QByteArray blob = plainBlob(data, compressed);
     clearChannelsAndStreams();
+    // A day's blocks are made together, and mostly deleted together.
+    CArchiveBlockRuns runs;
     CDayObjectsReader reader(*this);
     reader.walk(blob.constData(), blob.size(), byteOrderOfVersion(version) == QDataStream::BigEndian);
     reader.flush();

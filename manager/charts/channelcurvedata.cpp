@@ -37,6 +37,16 @@ void appendBetween(QList<double> &ticks, double a, double b, int count)
 
 } // namespace
 
+void SChannelCurveData::appendSlowly(QVector<double> &values, OXTCore::CUnfilledGrowth<double> &growth, double value)
+{
+    // Room reserved by the caller is kept; a full room grows by half.
+    const int size = values.size();
+    const int capacity = values.capacity() > size ? values.capacity() : qMax(64, size + size / 2 + 1);
+    growth.reserve(values, capacity);
+    if (!growth.append(values, value))
+        values.append(value);
+}
+
 SChannelCurveData *SChannelCurveData::clone() const
 {
     auto *copy = new SChannelCurveData;

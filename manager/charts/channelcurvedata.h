@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include "archive/unfilledgrowth.h"
+
 namespace OXTGui {
 
 // One channel of a chart: its texts, its samples over time (ms since the
@@ -44,14 +46,19 @@ struct SChannelCurveData
     bool hasUserMaximum = false;
 
     // Out-of-order or repeated times are ignored. Inline: the archive
-    // decoders call it for every sample of every day.
+    // decoders call it for every sample of every day. The samples go
+    // straight into the arrays' room; only a full room (or arrays copied
+    // meanwhile) takes the call out of line.
     void appendPoint(double x, double y, bool gap, bool bridge)
     {
-        const bool first = xValues.isEmpty();
-        if (!first && !(x > xValues.constLast()))
+        const int count = xValues.size();
+        const bool first = count == 0;
+        if (!first && !(x > xValues.constData()[count - 1]))
             return;
-        xValues.append(x);
-        yValues.append(y);
+        if (!m_xGrowth.append(xValues, x))
+            appendSlowly(xValues, m_xGrowth, x);
+        if (!m_yGrowth.append(yValues, y))
+            appendSlowly(yValues, m_yGrowth, y);
         if (first) {
             minValue = maxValue = y;
             lastX = x;
@@ -61,11 +68,10 @@ struct SChannelCurveData
             if (x > lastX)
                 lastX = x;
         }
-        const int index = xValues.size() - 1;
         if (gap)
-            gapIndexes.append(index);
+            gapIndexes.append(count);
         if (bridge)
-            bridgeIndexes.append(index);
+            bridgeIndexes.append(count);
     }
     SChannelCurveData *clone() const;
     void copySamplesFrom(const SChannelCurveData &other);
@@ -90,8 +96,13 @@ struct SChannelCurveData
     bool isSplitBefore(int i) const;
 
 private:
+    static void appendSlowly(QVector<double> &values, OXTCore::CUnfilledGrowth<double> &growth, double value);
     bool automaticBounds(double &hi, double &lo) const;
     void recomputeMinMax();
+
+    // How xValues and yValues take a sample in place.
+    OXTCore::CUnfilledGrowth<double> m_xGrowth;
+    OXTCore::CUnfilledGrowth<double> m_yGrowth;
 };
 
 QString formatChannelTitleWithValue(const QString &name, const QString &symbol, const QString &unit,

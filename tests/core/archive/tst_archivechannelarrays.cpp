@@ -39,6 +39,7 @@ private slots:
     void damagedDayKeepsWhatCameBefore();
     void agreesWithTheBlockObjects();
     void manyReadingsOfAChannelInABlock();
+    void roomAheadIsNeverSeen();
 };
 
 void tst_ArchiveChannelArrays::dayIntoArrays_data()
@@ -159,6 +160,47 @@ void tst_ArchiveChannelArrays::manyReadingsOfAChannelInABlock()
     for (int i = 0; i < 200; ++i)
         QCOMPARE(a->values.at(i), double(i));
     QCOMPARE(a->times.last(), 200.0);
+}
+
+// The arrays are sized ahead for a reading of each channel in every block
+// and not cleared: a channel read in few blocks, days whose arrays someone
+// holds a copy of, and the next day after them show only what was read.
+void tst_ArchiveChannelArrays::roomAheadIsNeverSeen()
+{
+    QList<COXTKVT80BaseArchiveDataBlock *> blocks;
+    for (int b = 0; b < 600; ++b) {
+        QList<QPair<quint16, qint32>> values{{0, (b << 4) | 0}};
+        if (b % 200 == 7)
+            values.append({1, ((1000 + b) << 4) | 0});
+        blocks.append(parametersBlock(blockIndex(quint32(b), 0), b * 1000, values));
+    }
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(0, "A"), channelInfo(1, "B")}, {stream(1, blocks)}));
+    const QByteArray plain = blobOf(*d);
+    QVector<double> everyA;
+    QVector<double> fewB;
+    for (int b = 0; b < 600; ++b)
+        everyA.append(b);
+    for (int b : {7, 207, 407})
+        fewB.append(1000 + b);
+
+    CArchiveChannelArrays arrays;
+    arrays.expectDays(3);
+    QVERIFY(arrays.appendDay(1, plain, false, 0));
+    QCOMPARE(arrays.channel("A", "s", "m")->values, everyA);
+    QCOMPARE(arrays.channel("B", "s", "m")->values, fewB);
+    QCOMPARE(arrays.channel("B", "s", "m")->times, (QVector<double>{7000, 207000, 407000}));
+    // A copy held across the next day keeps what it had.
+    const QVector<SArchiveChannelArrays> held = arrays.channels();
+    QVERIFY(arrays.appendDay(1, plain, false, 86400000));
+    QCOMPARE(held.at(0).values, everyA);
+    QCOMPARE(held.at(1).values, fewB);
+    QCOMPARE(held.at(1).times, (QVector<double>{7000, 207000, 407000}));
+    // The days held by no one go on in place.
+    QVERIFY(arrays.appendDay(1, plain, false, 2 * 86400000.0));
+    QCOMPARE(arrays.channel("A", "s", "m")->values, everyA + everyA + everyA);
+    QCOMPARE(arrays.channel("B", "s", "m")->values, fewB + fewB + fewB);
+    QCOMPARE(arrays.channel("B", "s", "m")->times,
+             (QVector<double>{7000, 207000, 407000, 86407000, 86607000, 86807000, 172807000, 173007000, 173207000}));
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveChannelArrays)

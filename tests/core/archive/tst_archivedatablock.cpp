@@ -5,6 +5,7 @@
 #include "model/objectregistry.h"
 
 #include <QJsonDocument>
+#include <QThread>
 #include <QtTest>
 
 using namespace OXTCore;
@@ -92,6 +93,7 @@ private slots:
     void damagedCountsStopQuickly_data();
     void damagedCountsStopQuickly();
     void blocksStayOutOfRegistry();
+    void dayBlocksComeInRunsAndGoOneByOne();
 };
 
 void tst_ArchiveDataBlock::blockBytes_data()
@@ -389,6 +391,80 @@ void tst_ArchiveDataBlock::blocksStayOutOfRegistry()
     QCOMPARE(copy->blockCount(), read->blockCount());
     QCOMPARE(bytesOf([&](QDataStream &out) { copy->writeToStream(out, true); }),
              bytesOf([&](QDataStream &out) { read->writeToStream(out, true); }));
+}
+
+// A decoded day's blocks share runs of memory, yet each is its own: taken
+// out of the day, it outlives the day and the others, and goes whenever and
+// from whichever thread it is deleted (a run's memory with its last block;
+// the memcheck run of this test finds any slip).
+void tst_ArchiveDataBlock::dayBlocksComeInRunsAndGoOneByOne()
+{
+    // Three runs and a part, events among the parameters.
+    const int count = 3 * CArchiveBlockRuns::RunSlots + 7;
+    QList<COXTKVT80BaseArchiveDataBlock *> written;
+    for (int i = 0; i < count; ++i) {
+        if (i % 5 == 4)
+            written << eventBlock(quint64(i + 1), i * 100, 7 + i, {quint32(i)});
+        else
+            written << parametersBlock(quint64(i + 1), i * 100, {{0, qint32(i << 4)}, {1, qint32((i * 3) << 4)}});
+    }
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> source(day({channelInfo(0, "P"), channelInfo(1, "T")}, {stream(1, written)}));
+    const QByteArray blob = source->channelsData(false);
+    source.reset();
+
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> decoded(readBack(blob));
+    QVERIFY(decoded->stream(1));
+    QMap<quint64, COXTKVT80BaseArchiveDataBlock *> taken = decoded->stream(1)->takeArchiveDataBlocks();
+    QCOMPARE(taken.size(), count);
+    // Made one after another in runs: within a run each block lies one
+    // slot past the one before.
+    QVector<quintptr> at;
+    for (COXTKVT80BaseArchiveDataBlock *block : qAsConst(taken))
+        at << quintptr(block);
+    const quintptr slot = at.at(1) - at.at(0);
+    QVERIFY(slot >= sizeof(COXTKVT80Model14ArchiveParametersDataBlock) && slot < 512);
+    for (int i = 1; i < CArchiveBlockRuns::RunSlots; ++i)
+        QCOMPARE(at.at(i) - at.at(i - 1), slot);
+    decoded.reset();   // the day goes; the blocks taken stay
+
+    // Every other block deleted here, out of order, the rest by another
+    // thread; the ones left readable until they go.
+    QList<COXTKVT80BaseArchiveDataBlock *> blocks = taken.values();
+    QList<COXTKVT80BaseArchiveDataBlock *> theirs;
+    for (int i = blocks.size() - 1; i >= 0; i -= 2)
+        theirs << blocks.takeAt(i);
+    QThread *other = QThread::create([&theirs] { qDeleteAll(theirs); });
+    other->start();
+    for (int i = blocks.size() - 1; i >= 0; --i) {
+        COXTKVT80BaseArchiveDataBlock *block = blocks.at(i);
+        const int n = int(block->index()) - 1;
+        QCOMPARE(block->timeOfDayMs(), n * 100);
+        if (auto *parameters = dynamic_cast<COXTKVT80Model14ArchiveParametersDataBlock *>(block)) {
+            QCOMPARE(parameters->values().size(), 2);
+            QCOMPARE(parameters->values().at(1).packed, qint32((n * 3) << 4));
+        } else {
+            QCOMPARE(static_cast<COXTKVT80Model14ArchiveEventDataBlock *>(block)->event(), 7 + n);
+        }
+        delete block;
+    }
+    QVERIFY(other->wait(30000));
+    delete other;
+
+    // Outside a day's decode a block is made alone, and runs nest.
+    QScopedPointer<COXTKVT80BaseArchiveDataBlock> alone(makeBlock(Model14Event));
+    {
+        CArchiveBlockRuns outer;
+        QScopedPointer<COXTKVT80BaseArchiveDataBlock> a(makeBlock(Model14Parameters));
+        QScopedPointer<COXTKVT80BaseArchiveDataBlock> b(makeBlock(Model14Parameters));
+        {
+            CArchiveBlockRuns inner;
+            QScopedPointer<COXTKVT80BaseArchiveDataBlock> c(makeBlock(Model14Parameters));
+            QVERIFY(quintptr(c.data()) - quintptr(b.data()) != slot);
+        }
+        QScopedPointer<COXTKVT80BaseArchiveDataBlock> d(makeBlock(Model14Parameters));
+        QCOMPARE(quintptr(b.data()) - quintptr(a.data()), slot);
+        QCOMPARE(quintptr(d.data()) - quintptr(b.data()), slot);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveDataBlock)

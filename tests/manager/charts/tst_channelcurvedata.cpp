@@ -40,6 +40,8 @@ private slots:
     void appendPoint();
     void appendIgnoresOldTimes_data();
     void appendIgnoresOldTimes();
+    void appendLeavesCopiesAlone_data();
+    void appendLeavesCopiesAlone();
     void removePointsBefore_data();
     void removePointsBefore();
     void valuesAt_data();
@@ -68,6 +70,69 @@ void TestChannelCurveData::appendPoint()
     QCOMPARE(data.lastX, 30.0);
     QCOMPARE(data.gapIndexes, QList<int>({1, 2}));
     QCOMPARE(data.bridgeIndexes, QList<int>({2}));
+}
+
+void TestChannelCurveData::appendLeavesCopiesAlone_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("the record copied") << 0;
+    QTest::newRow("a clone") << 1;
+    QTest::newRow("the samples copied into another") << 2;
+    QTest::newRow("the arrays taken by value") << 3;
+}
+
+// Samples go straight into the arrays' room; whoever holds the arrays as
+// they were keeps them so, and samples added to a copy stay the copy's.
+void TestChannelCurveData::appendLeavesCopiesAlone()
+{
+    QFETCH(int, kind);
+    SChannelCurveData data;
+    data.xValues.reserve(1000);
+    data.yValues.reserve(1000);
+    QVector<double> x, y;
+    for (int i = 0; i < 100; ++i) {
+        data.appendPoint(i, 2 * i, false, false);
+        x.append(i);
+        y.append(2 * i);
+    }
+    SChannelCurveData held;
+    QScopedPointer<SChannelCurveData> clone;
+    QVector<double> heldX, heldY;
+    SChannelCurveData *other = &held;
+    switch (kind) {
+    case 0:
+        held = data;
+        break;
+    case 1:
+        clone.reset(data.clone());
+        other = clone.data();
+        break;
+    case 2:
+        held.copySamplesFrom(data);
+        break;
+    default:
+        heldX = data.xValues;
+        heldY = data.yValues;
+        break;
+    }
+    for (int i = 100; i < 1500; ++i)
+        data.appendPoint(i, 2 * i, false, false);
+    if (kind == 3) {
+        QCOMPARE(heldX, x);
+        QCOMPARE(heldY, y);
+    } else {
+        QCOMPARE(other->xValues, x);
+        QCOMPARE(other->yValues, y);
+        other->appendPoint(1000, -1, false, false);
+        QCOMPARE(other->xValues.size(), 101);
+        QCOMPARE(other->yValues.constLast(), -1.0);
+    }
+    QCOMPARE(data.xValues.size(), 1500);
+    QCOMPARE(data.xValues.at(1000), 1000.0);
+    QCOMPARE(data.yValues.at(1000), 2000.0);
+    QCOMPARE(data.yValues.constLast(), 2998.0);
+    QCOMPARE(data.minValue, 0.0);
+    QCOMPARE(data.maxValue, 2998.0);
 }
 
 void TestChannelCurveData::appendIgnoresOldTimes_data()
