@@ -18,6 +18,19 @@ endfunction()
 # functions that need a process of their own one.
 set(OXT_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Every test's time bound is multiplied by this")
 
+# On a fresh build folder CTest has no record of how long each test takes and
+# starts them in the order they were declared: a test of minutes started last
+# sets the end of the whole run. The tests that take more than about 15 s
+# (their seconds in a run of the whole suite on two cores) start first.
+set(OXT_TEST_COSTS
+    tst_clientcosts 216  tst_simrecorder 139  tst_exportwholeservice 93  tst_oracleexportpostgres 87
+    tst_managerprintdialog 74  tst_clientconnection 70  tst_formusers 68  tst_mainformuploads 52
+    tst_kernelmanager 37  tst_largetransfers 31  tst_listeners 29  tst_mainform 27
+    tst_deviceconnectionswidget 23  tst_accountedits 23  tst_mainformcommands 23
+    tst_deviceconnectionsteardown_memcheck 22  tst_model7channels 22  tst_mainformdock 21
+    tst_peerfaults 21  tst_trendcontainers 20  tst_formarchive 17  tst_formarchivecommands 16
+    tst_mediaplayerwidget 16  tst_deviceactionsfunctions 15)
+
 function(oxt_add_test_run)
     cmake_parse_arguments(R "" "NAME;TARGET;TIMEOUT" "ENV;ARGS" ${ARGN})
     add_test(NAME ${R_NAME} COMMAND ${R_TARGET} ${R_ARGS})
@@ -28,6 +41,12 @@ function(oxt_add_test_run)
     math(EXPR R_TIMEOUT "${R_TIMEOUT} * ${OXT_TEST_TIMEOUT_FACTOR}")
     set_tests_properties(${R_NAME} PROPERTIES TIMEOUT ${R_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow;OXT_SOURCE_DIR=${CMAKE_SOURCE_DIR};OXT_BINARY_DIR=${CMAKE_BINARY_DIR};${R_ENV}")
+    list(FIND OXT_TEST_COSTS ${R_NAME} at)
+    if(at GREATER_EQUAL 0)
+        math(EXPR at "${at} + 1")
+        list(GET OXT_TEST_COSTS ${at} cost)
+        set_tests_properties(${R_NAME} PROPERTIES COST ${cost})
+    endif()
 endfunction()
 
 # oxt_add_bench(NAME bench_foo SOURCES bench_foo.cpp [LIBS ...])
