@@ -5,7 +5,8 @@ function(oxt_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE OXTCore OXTTestSupport Qt5::Test ${T_LIBS})
-    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
+        OXT_TEST_PROGRAM TRUE)
     # Tests that run the real service program find it here; every test builds
     # after it, so that none can start before the program it may run exists.
     target_compile_definitions(${T_NAME} PRIVATE OXT_SERVICE_BINARY="$<TARGET_FILE:OXTService>")
@@ -300,13 +301,18 @@ function(oxt_add_test_batch batch)
         endif()
     endforeach()
     target_link_libraries(${batch} PRIVATE OXTTestBatchMain)
+    # GCC takes a test file included by a unit for a header, and says so of
+    # each test class that holds one of its file's own types.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${batch} PRIVATE -Wno-subobject-linkage)
+    endif()
     get_target_property(dependencies ${first} MANUALLY_ADDED_DEPENDENCIES)
     if(dependencies)
         add_dependencies(${batch} ${dependencies})
     endif()
     set_target_properties(${batch} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin/batches
-        UNITY_BUILD OFF AUTOMOC OFF)
+        UNITY_BUILD OFF AUTOMOC OFF OXT_TEST_PROGRAM TRUE)
     foreach(test ${tests})
         target_include_directories(${batch} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${test}_autogen/include)
         add_dependencies(${batch} ${test}_autogen)
