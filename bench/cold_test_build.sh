@@ -3,9 +3,11 @@
 # simulator, a set of test programs from several folders and two benches,
 # compiled and linked without the compiler cache on the given cores, once with
 # every target compiled alike (-DOXT_LEAN_TESTS=OFF) and once as the build
-# does by default. The shipped libraries and programs they link are built
-# first, through the cache (they are the same in both builds), and are not
-# counted; the lean build's own precompiled headers are.
+# does by default (each test named below builds as a program of its own, as
+# `--target tst_foo` does, not in its folder's batch program). The shipped
+# libraries and programs they link are built first, through the cache (they
+# are the same in both builds), and are not counted; the lean build's own
+# precompiled headers are.
 #   bench/cold_test_build.sh [-c CORES] [-j JOBS] [-k]
 # -c: the cores to pin the counted build to (taskset list, default 0,1);
 # -j: its parallel jobs (default 2); -k: keep the two build folders.
@@ -60,7 +62,7 @@ for lean in OFF ON; do
     # The moc steps still wait for the libraries the targets link: what of
     # those is counted compiles again, and so do the lean build's
     # precompiled headers, which are part of what it costs.
-    for target in OXTTestSupport kvt80sim oxt_precompiled_lean; do
+    for target in OXTTestSupport kvt80sim oxt_precompiled_lean oxt_precompiled_test; do
         find "$build" -path "*/CMakeFiles/$target.dir/*" \( -name '*.o' -o -name '*.gch' \) -delete
     done
     CCACHE_DISABLE=1 /usr/bin/time -f "%e %U %S" -o "$build/time" \

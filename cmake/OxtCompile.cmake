@@ -84,13 +84,28 @@ set(OXT_PRECOMPILED_HEADERS_LIST
 # keep the build type's flags: their debug files go into the debug symbols
 # packages. A debug or sanitizer build keeps its flags everywhere (a
 # sanitizer's report needs the lines).
-option(OXT_LEAN_TESTS "Compile what the packages do not ship without debug information and at -O1" ON)
+# The test programs themselves compile at -O0, a third faster than at -O1:
+# their own code waits on services, sockets and timers far more than it
+# computes, and what they exercise (the shipped libraries) keeps its flags;
+# the simulator, the test support library and the other tools stay at -O1.
+# Without the optimiser there is no fortification (glibc warns of it), so
+# the test programs go without.
+option(OXT_LEAN_TESTS "Compile what the packages do not ship without debug information and at -O1 (tests at -O0)" ON)
+option(OXT_LEAN_TESTS_O0 "Compile the test programs at -O0 (otherwise at -O1, as the rest of the lean targets)" ON)
 set(OXT_LEAN_COMPILE_OPTIONS "")
+set(OXT_LEAN_TEST_COMPILE_OPTIONS "")
 set(OXT_LEAN_LINK_OPTIONS "")
 if(OXT_LEAN_TESTS AND NOT OXT_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     set(OXT_LEAN_COMPILE_OPTIONS
         $<$<CONFIG:RelWithDebInfo>:-g0>
         $<$<OR:$<CONFIG:RelWithDebInfo>,$<CONFIG:Release>>:-O1>)
+    set(OXT_LEAN_TEST_COMPILE_OPTIONS ${OXT_LEAN_COMPILE_OPTIONS})
+    if(OXT_LEAN_TESTS_O0)
+        set(OXT_LEAN_TEST_COMPILE_OPTIONS
+            $<$<CONFIG:RelWithDebInfo>:-g0>
+            $<$<OR:$<CONFIG:RelWithDebInfo>,$<CONFIG:Release>>:-O0>
+            $<$<OR:$<CONFIG:RelWithDebInfo>,$<CONFIG:Release>>:-U_FORTIFY_SOURCE>)
+    endif()
     set(OXT_LEAN_LINK_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Wl,--strip-debug>)
 endif()
 
@@ -127,6 +142,8 @@ if(OXT_PRECOMPILED_HEADERS)
     if(OXT_LEAN_COMPILE_OPTIONS)
         oxt_add_precompiled(oxt_precompiled_lean ${OXT_PRECOMPILED_HEADERS_LIST} <QtCore/QtCore>)
         target_compile_options(oxt_precompiled_lean PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
+        oxt_add_precompiled(oxt_precompiled_test ${OXT_PRECOMPILED_HEADERS_LIST} <QtCore/QtCore>)
+        target_compile_options(oxt_precompiled_test PRIVATE ${OXT_LEAN_TEST_COMPILE_OPTIONS})
     endif()
 endif()
 
@@ -191,11 +208,18 @@ function(oxt_finish_targets)
         set(precompiled oxt_precompiled)
         get_target_property(build_type_flags ${target} OXT_BUILD_TYPE_FLAGS)
         if(OXT_LEAN_COMPILE_OPTIONS AND NOT target IN_LIST shipped AND NOT build_type_flags)
-            target_compile_options(${target} PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
+            # A test program (OXT_TEST_PROGRAM, set by oxt_add_test) at -O0.
+            get_target_property(test_program ${target} OXT_TEST_PROGRAM)
+            if(test_program)
+                target_compile_options(${target} PRIVATE ${OXT_LEAN_TEST_COMPILE_OPTIONS})
+                set(precompiled oxt_precompiled_test)
+            else()
+                target_compile_options(${target} PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
+                set(precompiled oxt_precompiled_lean)
+            endif()
             if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
                 target_link_options(${target} PRIVATE ${OXT_LEAN_LINK_OPTIONS})
             endif()
-            set(precompiled oxt_precompiled_lean)
         endif()
         if(NOT OXT_PRECOMPILED_HEADERS)
             continue()
