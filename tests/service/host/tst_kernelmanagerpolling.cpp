@@ -22,10 +22,12 @@
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel7.h"
+#include "simulateddevice.h"
 
 using namespace OXTCore;
 using namespace OXTServer;
 using namespace OXTSim;
+using OXTTest::SSimulatedDevice;
 
 namespace {
 
@@ -93,48 +95,6 @@ public:
     }
 };
 
-// One simulated model 7 on loopback with its archive ring.
-struct SSimulatedDevice
-{
-    explicit SSimulatedDevice(quint32 address) : model(&instrument), link(&instrument)
-    {
-        instrument.setAddress(address);
-        model.buildRing(1, 4, 512, 1, false, Start);
-        QObject::connect(&link, &CSimTcpListenLink::peerConnected, &link, [this] { watchNewConnections(); });
-        QObject::connect(&instrument, &CSimInstrument::requestReceived, &link, [this](quint8 command) {
-            ++requests;
-            if (command == CSimInstrument::CommandGetSerialNumber)
-                ++interviews;
-        });
-    }
-
-    // Every kernel dials a connection of its own: the order in which the
-    // connections speak shows whether two kernels of the device overlapped.
-    void watchNewConnections()
-    {
-        for (QTcpSocket *socket : link.findChildren<QTcpSocket *>()) {
-            if (connectionIds.contains(socket))
-                continue;
-            const int id = connectionIds.size();
-            connectionIds.insert(socket, id);
-            QObject::connect(socket, &QIODevice::readyRead, &link, [this, id] {
-                if (speakers.isEmpty() || speakers.last() != id)
-                    speakers.append(id);
-            });
-        }
-    }
-    // True while no connection spoke again after another one had.
-    bool oneKernelAtATime() const { return QSet<int>(speakers.cbegin(), speakers.cend()).size() == speakers.size(); }
-
-    CSimInstrument instrument;
-    CSimModel7 model;
-    CSimTcpListenLink link;
-    int requests = 0;
-    // Each main interview begins by asking the instrument who it is.
-    int interviews = 0;
-    QHash<QObject *, int> connectionIds;
-    QList<int> speakers;
-};
 
 } // namespace
 
@@ -198,8 +158,8 @@ bool tst_KernelManagerPolling::available(const QUuid &guid) const
 
 void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
 {
-    SSimulatedDevice first(5);
-    SSimulatedDevice second(6);
+    SSimulatedDevice first(5, Start);
+    SSimulatedDevice second(6, Start);
     QVERIFY(first.link.listen(QHostAddress::LocalHost, 0));
     QVERIFY(second.link.listen(QHostAddress::LocalHost, 0));
 

@@ -26,10 +26,12 @@
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel7.h"
+#include "simulateddevice.h"
 
 using namespace OXTCore;
 using namespace OXTServer;
 using namespace OXTSim;
+using OXTTest::SSimulatedDevice;
 
 // Kernels whose connections never block run many to a thread: what each
 // kernel may do to the others of its thread, and what the manager's rules
@@ -40,48 +42,6 @@ namespace {
 const QDateTime Start(QDate(2024, 6, 1), QTime(8, 0, 0));
 constexpr int kWaitMs = OXTTest::kHangMs;
 
-// One simulated model 7 on loopback; counts its interviews and the kernels
-// that spoke to it at once.
-struct SSimulatedDevice
-{
-    explicit SSimulatedDevice(quint32 address) : model(&instrument), link(&instrument)
-    {
-        instrument.setAddress(address);
-        model.buildRing(1, 4, 512, 1, false, Start);
-        QObject::connect(&link, &CSimTcpListenLink::peerConnected, &link, [this] { watchNewConnections(); });
-        QObject::connect(&instrument, &CSimInstrument::requestReceived, &link, [this](quint8 command) {
-            if (command == CSimInstrument::CommandGetSerialNumber)
-                ++interviews;
-            if (onRequest)
-                onRequest();
-        });
-    }
-
-    // Each kernel dials a connection of its own: a connection that speaks
-    // again after another one had means two kernels of the device overlapped.
-    void watchNewConnections()
-    {
-        for (QTcpSocket *socket : link.findChildren<QTcpSocket *>()) {
-            if (connectionIds.contains(socket))
-                continue;
-            const int id = connectionIds.size();
-            connectionIds.insert(socket, id);
-            QObject::connect(socket, &QIODevice::readyRead, &link, [this, id] {
-                if (speakers.isEmpty() || speakers.last() != id)
-                    speakers.append(id);
-            });
-        }
-    }
-    bool oneKernelAtATime() const { return QSet<int>(speakers.cbegin(), speakers.cend()).size() == speakers.size(); }
-
-    CSimInstrument instrument;
-    CSimModel7 model;
-    CSimTcpListenLink link;
-    int interviews = 0;
-    QHash<QObject *, int> connectionIds;
-    QList<int> speakers;
-    std::function<void()> onRequest;
-};
 
 // A listener whose queue of connections is full: a further connect waits
 // unanswered, as to a host that is away.
@@ -206,7 +166,7 @@ void tst_SharedKernelThreads::devicesKeepOneKernelAtATime()
     QList<QUuid> guids;
     int mostAtOnce = 0;
     for (quint32 i = 0; i < 6; ++i) {
-        sims.emplace_back(new SSimulatedDevice(10 + i));
+        sims.emplace_back(new SSimulatedDevice(10 + i, Start));
         QVERIFY(sims.back()->link.listen(QHostAddress::LocalHost, 0));
         // Read while a kernel is running, in the middle of its work.
         sims.back()->onRequest = [&mostAtOnce, manager] {
@@ -243,7 +203,7 @@ void tst_SharedKernelThreads::aWaitingConnectLeavesTheOthersPolled()
     constexpr int kConnectMs = 3000;
     CFullListener away;
     QVERIFY(away.port() != 0);
-    SSimulatedDevice sim(21);
+    SSimulatedDevice sim(21, Start);
     QVERIFY(sim.link.listen(QHostAddress::LocalHost, 0));
     setUpProject();
     const QUuid silent = addDevice(20, away.port(), kConnectMs, kWaitMs, 50);
