@@ -159,7 +159,7 @@ void CServerInteractionManager::tryListen()
         emit signalStarted(m_server->serverPort());
         return;
     }
-    QTimer::singleShot(m_reconnectTimeout, this, SLOT(slotTryRestart()));
+    QTimer::singleShot(m_reconnectTimeout, this, &CServerInteractionManager::slotTryRestart);
     emit signalStartedFailed(m_port, m_server->errorString());
 }
 
