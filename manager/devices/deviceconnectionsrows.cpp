@@ -22,6 +22,7 @@
 #include "model/stuff.h"
 #include "widgets/boundedtext.h"
 #include "widgets/channelsitemdelegate.h"
+#include "widgets/deviceconnectionssortfilterproxymodel.h"
 
 namespace OXTGui {
 
@@ -77,6 +78,33 @@ public:
     QStandardItem *clone() const override { return new CSignalingItem; }
 };
 
+// The Device cell of a listed row: its tool tip is made from what it tells
+// when it is asked for, until a change of the device gives the cell one.
+class CDeviceItem : public QStandardItem
+{
+public:
+    explicit CDeviceItem(const DeviceRowCells::SDeviceToolTip &toolTip)
+        : m_toolTip(toolTip)
+    {
+    }
+    QVariant data(int role) const override
+    {
+        if (role == Qt::ToolTipRole && m_toolTip.deferred)
+            return m_toolTip.text();
+        return QStandardItem::data(role);
+    }
+    void setData(const QVariant &value, int role) override
+    {
+        if (role == Qt::ToolTipRole)
+            m_toolTip = DeviceRowCells::SDeviceToolTip();
+        QStandardItem::setData(value, role);
+    }
+    QStandardItem *clone() const override { return new CDeviceItem(m_toolTip); }
+
+private:
+    DeviceRowCells::SDeviceToolTip m_toolTip;
+};
+
 QStandardItem *newGuidItem(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
     QStandardItem *item = newItem({QString(), QString(), QString()});
@@ -125,6 +153,9 @@ void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
             addDeviceRows(device, frontDevice, stuff, geo, name, guid, &shared);
         }
     }
+    // The rows join the table in one insertion, which the proxy sorts: each
+    // cell's sort key is read once for all of its comparisons.
+    const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
     m_model->endConnectionFill();
 }
 
@@ -147,6 +178,15 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
 
     QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
     guidItem->setData(cells.suffix, SortSuffixRole);
+    QStandardItem *deviceItem = cells.deviceToolTip.deferred ? new CDeviceItem(cells.deviceToolTip) : newItem();
+    deviceItem->setEditable(false);
+    // A deferred tool tip is made when shown; none is stored meanwhile.
+    if (cells.deviceToolTip.deferred) {
+        deviceItem->setText(cells.device.text);
+        deviceItem->setData(cells.device.sortKey, SortKeyRole);
+    } else {
+        cells.device.applyTo(deviceItem);
+    }
     QStandardItem *signalingItem = new CSignalingItem;
     signalingItem->setEditable(false);
     cells.signalingCell.applyTo(signalingItem);
@@ -162,7 +202,7 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
         newItem(cells.geo[2]),
         newItem(cells.work),
         newItem(cells.archive),
-        newItem(cells.device),
+        deviceItem,
         signalingItem,
         newItem(cells.gps),
         newItem(cells.video),

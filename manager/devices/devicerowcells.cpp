@@ -255,23 +255,38 @@ bool archiveCell(const COXTBaseArchiveState *archiveState, const QFont &font, co
     return true;
 }
 
+QString SDeviceToolTip::text() const
+{
+    return numbered ? Html::makeNumberedDeviceToolTip(version, serial, time, number, added)
+                    : Html::makeDeviceToolTip(version, serial, time, added);
+}
+
 SDeviceCell deviceCell(const COXTDevice *device, const COXTKVT80DeviceState *state,
-                       const COXTFrontDevice *frontDevice, const QFont &font)
+                       const COXTFrontDevice *frontDevice, const QFont &font, SDeviceToolTip *deferred)
 {
     const QString serial = serialText(state);
     const QString type = typeName(device);
     const QString name = device->deviceName().isEmpty() ? serial : device->deviceName();
     const QString time = dateTimeText(state->deviceTime());
     const int iconIndex = frontDevice->graphicsState() ? frontDevice->graphicsState()->iconIndex() : -1;
+    SDeviceToolTip toolTip;
+    toolTip.version = state->version();
+    toolTip.serial = serial;
+    toolTip.time = time;
+    toolTip.added = device->addDateTime();
     SDeviceCell cell;
     if (device->deviceType() == DeviceTypeKvt80Model14) {
-        const QString number = QString::number(state->serialNumber()->number());
-        cell.text = Html::makeNumberedDeviceHtml(type, state->version(), name, time, font, iconIndex, number);
-        cell.toolTip =
-            Html::makeNumberedDeviceToolTip(state->version(), serial, time, number, device->addDateTime());
+        toolTip.numbered = true;
+        toolTip.number = QString::number(state->serialNumber()->number());
+        cell.text = Html::makeNumberedDeviceHtml(type, toolTip.version, name, time, font, iconIndex, toolTip.number);
     } else {
-        cell.text = Html::makeDeviceHtml(type, state->version(), name, time, font, iconIndex);
-        cell.toolTip = Html::makeDeviceToolTip(state->version(), serial, time, device->addDateTime());
+        cell.text = Html::makeDeviceHtml(type, toolTip.version, name, time, font, iconIndex);
+    }
+    if (deferred) {
+        toolTip.deferred = true;
+        *deferred = toolTip;
+    } else {
+        cell.toolTip = toolTip.text();
     }
     cell.sortKey = sortKey(type, sortSuffix(state));
     return cell;
@@ -392,7 +407,7 @@ bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice,
     geoCells(state, geo, row.suffix, row.geo, shared);
     row.work = workCell(state, subdivision, row.suffix, shared);
     archiveCell(device->archiveState(), font, row.suffix, row.archive, shared);
-    row.device = deviceCell(device, state, frontDevice, font);
+    row.device = deviceCell(device, state, frontDevice, font, shared ? &row.deviceToolTip : nullptr);
     row.signalingCell = signalingCell(row.signaling, row.suffix, shared);
     row.gps = gpsCell(state->haveGps(), row.suffix, shared);
     row.video = videoCell(state->haveVideo(), row.suffix, shared);

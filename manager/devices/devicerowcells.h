@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFont>
 #include <QHash>
 #include <QString>
@@ -117,8 +118,26 @@ void geoCells(const OXTCore::COXTKVT80DeviceState *state, const OXTCore::COXTGeo
 // the listing takes its text and tool tip from there.
 bool archiveCell(const OXTCore::COXTBaseArchiveState *archive, const QFont &font, const QString &suffix,
                  SDeviceCell &cell, CListingCells *shared = nullptr);
+// What a device cell's tool tip tells, kept so that a listing's rows make
+// the tool tip when it is shown: each device's own made at the listing was a
+// good part of its time, for tool tips hardly anyone opens.
+struct SDeviceToolTip
+{
+    bool deferred = false;
+    bool numbered = false;
+    QString version;
+    QString serial;
+    QString time;
+    QString number;
+    QDateTime added;
+
+    QString text() const;
+};
+
+// With deferred, the cell's tool tip is left empty and what it tells is
+// written there instead.
 SDeviceCell deviceCell(const OXTCore::COXTDevice *device, const OXTCore::COXTKVT80DeviceState *state,
-                       const COXTFrontDevice *frontDevice, const QFont &font);
+                       const COXTFrontDevice *frontDevice, const QFont &font, SDeviceToolTip *deferred = nullptr);
 // Its tool tip is left empty: the row's Signaling item makes it when shown.
 SDeviceCell signalingCell(int state, const QString &suffix, CListingCells *shared = nullptr);
 SDeviceCell gpsCell(bool haveGps, const QString &suffix, CListingCells *shared = nullptr);
@@ -145,6 +164,8 @@ struct SDeviceRow
     SDeviceCell work;
     SDeviceCell archive;
     SDeviceCell device;
+    // A listing's device tool tip, made when shown.
+    SDeviceToolTip deviceToolTip;
     SDeviceCell signalingCell;
     SDeviceCell gps;
     SDeviceCell video;

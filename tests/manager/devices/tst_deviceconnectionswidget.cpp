@@ -322,6 +322,7 @@ private slots:
     void leftmostVisibleColumn_data();
     void leftmostVisibleColumn();
     void rowsOfTheConnectedServer();
+    void deviceToolTipAsListedAddedAndChanged();
     void listing_data();
     void listing();
     void videoUnitRows();
@@ -507,6 +508,47 @@ void tst_DeviceConnectionsWidget::rowsOfTheConnectedServer()
         QCOMPARE(model->item(row + 1, column)->data(W::SortKeyRole).value<QModelIndex>(),
                  model->index(row, column));
     QVERIFY(model->item(row + 1, 0)->data(Qt::DisplayRole).canConvert<CChannelsItemDelegate::SChannelInfoList>());
+}
+
+// The Device cell's tool tip of a listed row, of a row added later and of
+// a row whose device changed: what the device tells, in every case.
+void tst_DeviceConnectionsWidget::deviceToolTipAsListedAddedAndChanged()
+{
+    const auto expected = [this](const QUuid &guid) {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const COXTDevice *device = mirror.storage()->system()->device(guid);
+        const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+        return HTMLStringFabric::makeDeviceToolTip(state->version(), state->serialNumber()->toUpperHex(),
+                                                   state->deviceTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")),
+                                                   device->addDateTime());
+    };
+    W widget;
+    widget.refreshTimer()->stop();
+    QStandardItem *listed = cell(widget, m_model7, W::ColumnDevice);
+    QVERIFY(listed);
+    QVERIFY(listed->toolTip().contains(QStringLiteral("<br/>")));
+    QCOMPARE(listed->toolTip(), expected(m_model7));
+    QCOMPARE(widget.model()->indexFromItem(listed).data(Qt::ToolTipRole).toString(), expected(m_model7));
+
+    const QUuid added = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Tipped"));
+    QVERIFY(!added.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, added, W::ColumnDevice), kWaitMs);
+    QCOMPARE(cell(widget, added, W::ColumnDevice)->toolTip(), expected(added));
+
+    // A listed row of the device, renamed: the cell is made anew.
+    widget.rebuildConnectedRows();
+    QCOMPARE(cell(widget, added, W::ColumnDevice)->toolTip(), expected(added));
+    QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
+    changeDevice(m_connection, added, 72, QStringLiteral("Tipped again"));
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    widget.slotUpdateTimerTimeout();
+    QStandardItem *renamed = cell(widget, added, W::ColumnDevice);
+    QVERIFY(renamed->text().contains(QStringLiteral("Tipped again")));
+    QCOMPARE(renamed->toolTip(), expected(added));
+    QCOMPARE(widget.model()->indexFromItem(renamed).data(Qt::ToolTipRole).toString(), expected(added));
+
+    send(m_connection, createDeleteDeviceMessage({added}));
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
 }
 
 void tst_DeviceConnectionsWidget::listing_data()
