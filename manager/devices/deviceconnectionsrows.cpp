@@ -78,31 +78,48 @@ public:
     QStandardItem *clone() const override { return new CSignalingItem; }
 };
 
-// The Device cell of a listed row: its tool tip is made from what it tells
-// when it is asked for, until a change of the device gives the cell one.
+// The Device cell of a listed row: its HTML is made when it is first drawn
+// or measured and kept, its tool tip each time it is asked for, until a
+// change of the device gives the cell its own.
 class CDeviceItem : public QStandardItem
 {
 public:
-    explicit CDeviceItem(const DeviceRowCells::SDeviceToolTip &toolTip)
-        : m_toolTip(toolTip)
+    explicit CDeviceItem(const DeviceRowCells::SDeviceCellParts &parts)
+        : m_parts(parts)
+        , m_deferredText(parts.deferred)
+        , m_deferredToolTip(parts.deferred)
     {
     }
     QVariant data(int role) const override
     {
-        if (role == Qt::ToolTipRole && m_toolTip.deferred)
-            return m_toolTip.text();
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && m_deferredText) {
+            if (m_html.isNull())
+                m_html = m_parts.html();
+            return m_html;
+        }
+        if (role == Qt::ToolTipRole && m_deferredToolTip)
+            return m_parts.toolTip();
         return QStandardItem::data(role);
     }
     void setData(const QVariant &value, int role) override
     {
-        if (role == Qt::ToolTipRole)
-            m_toolTip = DeviceRowCells::SDeviceToolTip();
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            m_deferredText = false;
+            m_html = QString();
+        } else if (role == Qt::ToolTipRole) {
+            m_deferredToolTip = false;
+        }
+        if (!m_deferredText && !m_deferredToolTip)
+            m_parts = DeviceRowCells::SDeviceCellParts();
         QStandardItem::setData(value, role);
     }
-    QStandardItem *clone() const override { return new CDeviceItem(m_toolTip); }
+    QStandardItem *clone() const override { return new CDeviceItem(DeviceRowCells::SDeviceCellParts()); }
 
 private:
-    DeviceRowCells::SDeviceToolTip m_toolTip;
+    DeviceRowCells::SDeviceCellParts m_parts;
+    bool m_deferredText;
+    bool m_deferredToolTip;
+    mutable QString m_html;
 };
 
 QStandardItem *newGuidItem(const QUuid &connectionGuid, const QUuid &deviceGuid)
@@ -178,14 +195,14 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
 
     QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
     guidItem->setData(cells.suffix, SortSuffixRole);
-    QStandardItem *deviceItem = cells.deviceToolTip.deferred ? new CDeviceItem(cells.deviceToolTip) : newItem();
-    deviceItem->setEditable(false);
-    // A deferred tool tip is made when shown; none is stored meanwhile.
-    if (cells.deviceToolTip.deferred) {
-        deviceItem->setText(cells.device.text);
+    QStandardItem *deviceItem = nullptr;
+    if (cells.deviceParts.deferred) {
+        // Its text and tool tip are made when asked for; none is stored meanwhile.
+        deviceItem = new CDeviceItem(cells.deviceParts);
+        deviceItem->setEditable(false);
         deviceItem->setData(cells.device.sortKey, SortKeyRole);
     } else {
-        cells.device.applyTo(deviceItem);
+        deviceItem = newItem(cells.device);
     }
     QStandardItem *signalingItem = new CSignalingItem;
     signalingItem->setEditable(false);

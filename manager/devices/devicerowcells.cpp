@@ -255,40 +255,43 @@ bool archiveCell(const COXTBaseArchiveState *archiveState, const QFont &font, co
     return true;
 }
 
-QString SDeviceToolTip::text() const
+QString SDeviceCellParts::html() const
+{
+    return numbered ? Html::makeNumberedDeviceHtml(type, version, name, time, font, iconIndex, number)
+                    : Html::makeDeviceHtml(type, version, name, time, font, iconIndex);
+}
+
+QString SDeviceCellParts::toolTip() const
 {
     return numbered ? Html::makeNumberedDeviceToolTip(version, serial, time, number, added)
                     : Html::makeDeviceToolTip(version, serial, time, added);
 }
 
 SDeviceCell deviceCell(const COXTDevice *device, const COXTKVT80DeviceState *state,
-                       const COXTFrontDevice *frontDevice, const QFont &font, SDeviceToolTip *deferred)
+                       const COXTFrontDevice *frontDevice, const QFont &font, SDeviceCellParts *deferred)
 {
-    const QString serial = serialText(state);
-    const QString type = typeName(device);
-    const QString name = device->deviceName().isEmpty() ? serial : device->deviceName();
-    const QString time = dateTimeText(state->deviceTime());
-    const int iconIndex = frontDevice->graphicsState() ? frontDevice->graphicsState()->iconIndex() : -1;
-    SDeviceToolTip toolTip;
-    toolTip.version = state->version();
-    toolTip.serial = serial;
-    toolTip.time = time;
-    toolTip.added = device->addDateTime();
-    SDeviceCell cell;
+    SDeviceCellParts parts;
+    parts.serial = serialText(state);
+    parts.type = typeName(device);
+    parts.version = state->version();
+    parts.name = device->deviceName().isEmpty() ? parts.serial : device->deviceName();
+    parts.time = dateTimeText(state->deviceTime());
+    parts.added = device->addDateTime();
+    parts.iconIndex = frontDevice->graphicsState() ? frontDevice->graphicsState()->iconIndex() : -1;
+    parts.font = font;
     if (device->deviceType() == DeviceTypeKvt80Model14) {
-        toolTip.numbered = true;
-        toolTip.number = QString::number(state->serialNumber()->number());
-        cell.text = Html::makeNumberedDeviceHtml(type, toolTip.version, name, time, font, iconIndex, toolTip.number);
-    } else {
-        cell.text = Html::makeDeviceHtml(type, toolTip.version, name, time, font, iconIndex);
+        parts.numbered = true;
+        parts.number = QString::number(state->serialNumber()->number());
     }
+    SDeviceCell cell;
+    cell.sortKey = sortKey(parts.type, QLatin1Char(' ') + parts.serial);
     if (deferred) {
-        toolTip.deferred = true;
-        *deferred = toolTip;
+        parts.deferred = true;
+        *deferred = std::move(parts);
     } else {
-        cell.toolTip = toolTip.text();
+        cell.text = parts.html();
+        cell.toolTip = parts.toolTip();
     }
-    cell.sortKey = sortKey(type, sortSuffix(state));
     return cell;
 }
 
@@ -407,7 +410,7 @@ bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice,
     geoCells(state, geo, row.suffix, row.geo, shared);
     row.work = workCell(state, subdivision, row.suffix, shared);
     archiveCell(device->archiveState(), font, row.suffix, row.archive, shared);
-    row.device = deviceCell(device, state, frontDevice, font, shared ? &row.deviceToolTip : nullptr);
+    row.device = deviceCell(device, state, frontDevice, font, shared ? &row.deviceParts : nullptr);
     row.signalingCell = signalingCell(row.signaling, row.suffix, shared);
     row.gps = gpsCell(state->haveGps(), row.suffix, shared);
     row.video = videoCell(state->haveVideo(), row.suffix, shared);

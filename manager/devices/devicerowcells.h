@@ -118,27 +118,31 @@ void geoCells(const OXTCore::COXTKVT80DeviceState *state, const OXTCore::COXTGeo
 // the listing takes its text and tool tip from there.
 bool archiveCell(const OXTCore::COXTBaseArchiveState *archive, const QFont &font, const QString &suffix,
                  SDeviceCell &cell, CListingCells *shared = nullptr);
-// What a device cell's tool tip tells, kept so that a listing's rows make
-// the tool tip when it is shown: each device's own made at the listing was a
-// good part of its time, for tool tips hardly anyone opens.
-struct SDeviceToolTip
+// What a device cell shows, kept so that a listing's rows make its HTML
+// when it is first drawn or measured and its tool tip when it is shown:
+// each device's own made at the listing was a good part of its time.
+struct SDeviceCellParts
 {
     bool deferred = false;
     bool numbered = false;
+    int iconIndex = -1;
+    QString type;
     QString version;
+    QString name;
     QString serial;
     QString time;
     QString number;
     QDateTime added;
+    QFont font;
 
-    QString text() const;
+    QString html() const;
+    QString toolTip() const;
 };
 
-// With deferred, the cell's tool tip is left empty and what it tells is
-// written there instead.
+// With deferred, the cell's text and tool tip are left empty and what they
+// show is written there instead (the sort key is the cell's).
 SDeviceCell deviceCell(const OXTCore::COXTDevice *device, const OXTCore::COXTKVT80DeviceState *state,
-                       const COXTFrontDevice *frontDevice, const QFont &font, SDeviceToolTip *deferred = nullptr);
-// Its tool tip is left empty: the row's Signaling item makes it when shown.
+                       const COXTFrontDevice *frontDevice, const QFont &font, SDeviceCellParts *deferred = nullptr);
 SDeviceCell signalingCell(int state, const QString &suffix, CListingCells *shared = nullptr);
 SDeviceCell gpsCell(bool haveGps, const QString &suffix, CListingCells *shared = nullptr);
 SDeviceCell videoCell(bool haveVideo, const QString &suffix, CListingCells *shared = nullptr);
@@ -164,8 +168,8 @@ struct SDeviceRow
     SDeviceCell work;
     SDeviceCell archive;
     SDeviceCell device;
-    // A listing's device tool tip, made when shown.
-    SDeviceToolTip deviceToolTip;
+    // A listing's device cell, made when drawn or shown.
+    SDeviceCellParts deviceParts;
     SDeviceCell signalingCell;
     SDeviceCell gps;
     SDeviceCell video;

@@ -22,6 +22,7 @@ CDeviceConnectionsSortFilterProxyModel::CDeviceConnectionsSortFilterProxyModel(Q
     connect(this, &P::rowsRemoved, this, drop);
     connect(this, &P::rowsMoved, this, drop);
     connect(this, &P::sortRoleChanged, this, [this]() { dropSortKeys(); });
+    connect(this, &P::sortCaseSensitivityChanged, this, [this]() { dropSortKeys(); });
     // Only the display data tells a channels row; the tree view writes a
     // row's drawing state under another role on every paint.
     connect(this, &P::dataChanged, this,
@@ -90,27 +91,34 @@ bool CDeviceConnectionsSortFilterProxyModel::variantLessThan(const QModelIndex &
 bool CDeviceConnectionsSortFilterProxyModel::keptLessThan(const QModelIndex &left, const QModelIndex &right,
                                                           bool &less) const
 {
-    if (isSortLocaleAware() || left.model() != sourceModel() || right.model() != sourceModel())
+    const QAbstractItemModel *source = sourceModel();
+    if (isSortLocaleAware() || !source || left.model() != source || right.model() != source
+        || left.column() != right.column() || left.parent().isValid() || right.parent().isValid())
         return false;
-    const SSortKey &a = sortKeyOf(left);
+    return keptLessThan(left.row(), right.row(), left.column(), less);
+}
+
+// Rows of the top level, in one column.
+bool CDeviceConnectionsSortFilterProxyModel::keptLessThan(int left, int right, int column, bool &less) const
+{
+    const SSortKey &a = sortKeyOf(left, column);
     if (a.kind == SSortKey::ChannelsRow) {
-        const QModelIndex deviceRow = left.sibling(left.row() - 1, left.column());
-        if (deviceRow == right) {
+        if (left - 1 == right) {
             less = sortOrder != Qt::AscendingOrder;
             return true;
         }
-        return deviceRow.isValid() && keptLessThan(deviceRow, right, less);
+        return left > 0 && keptLessThan(left - 1, right, column, less);
     }
-    const SSortKey &b = sortKeyOf(right);
+    const SSortKey &b = sortKeyOf(right, column);
     if (b.kind == SSortKey::ChannelsRow) {
-        const QModelIndex deviceRow = right.sibling(right.row() - 1, right.column());
-        if (deviceRow == left) {
+        if (right - 1 == left) {
             less = sortOrder == Qt::AscendingOrder;
             return true;
         }
-        return deviceRow.isValid() && keptLessThan(left, deviceRow, less);
+        return right > 0 && keptLessThan(left, right - 1, column, less);
     }
-    if (a.kind == SSortKey::Other || b.kind == SSortKey::Other)
+    if (a.kind == SSortKey::Other || b.kind == SSortKey::Other || a.kind == SSortKey::Unread
+        || b.kind == SSortKey::Unread)
         return false;
     // Numbers before texts, as sortTypeWeight() ranks them.
     if (a.kind != b.kind)
@@ -118,39 +126,63 @@ bool CDeviceConnectionsSortFilterProxyModel::keptLessThan(const QModelIndex &lef
     else if (a.kind == SSortKey::Number)
         less = a.number < b.number;
     else
-        less = QString::compare(a.text, b.text, sortCaseSensitivity()) < 0;
+        less = QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
     return true;
 }
 
+namespace {
+
+// The text as a comparison without regard to case sees it: each UTF-16
+// unit folded alone, as QString::compare() folds them. False for a text
+// holding surrogates, which that comparison folds as pairs.
+bool foldedUnits(const QString &text, QString &folded)
+{
+    folded = text;
+    QChar *unit = folded.data();
+    for (int i = 0; i < folded.size(); ++i) {
+        const ushort code = unit[i].unicode();
+        if (QChar::isSurrogate(code))
+            return false;
+        unit[i] = QChar(ushort(QChar::toCaseFolded(uint(code))));
+    }
+    return true;
+}
+
+} // namespace
+
 const CDeviceConnectionsSortFilterProxyModel::SSortKey &
-CDeviceConnectionsSortFilterProxyModel::sortKeyOf(const QModelIndex &sourceIndex) const
+CDeviceConnectionsSortFilterProxyModel::sortKeyOf(int row, int column) const
 {
     static const SSortKey unknown{SSortKey::Other, 0, QString()};
-    const int column = sourceIndex.column();
-    if (!sourceIndex.isValid() || sourceIndex.parent().isValid() || column < 0)
+    const QAbstractItemModel *source = sourceModel();
+    if (row < 0 || column < 0 || !source)
         return unknown;
     if (m_sortKeys.size() <= column)
-        m_sortKeys.resize(sourceModel()->columnCount());
+        m_sortKeys.resize(source->columnCount());
     if (column >= m_sortKeys.size())
         return unknown;
     // Sized once, so that the keys handed out stay where they are.
     QVector<SSortKey> &keys = m_sortKeys[column];
     if (keys.isEmpty())
-        keys.resize(sourceModel()->rowCount());
-    if (sourceIndex.row() >= keys.size())
+        keys.resize(source->rowCount());
+    if (row >= keys.size())
         return unknown;
-    SSortKey &key = keys[sourceIndex.row()];
+    SSortKey &key = keys[row];
     if (key.kind != SSortKey::Unread)
         return key;
-    const QVariant value = sourceModel()->data(sourceIndex, sortRole());
+    const QVariant value = source->data(source->index(row, column), sortRole());
     switch (value.userType()) {
     case QMetaType::Int:
         key.kind = SSortKey::Number;
         key.number = value.toInt();
         break;
     case QMetaType::QString:
-        key.kind = SSortKey::Text;
-        key.text = value.toString();
+        if (sortCaseSensitivity() == Qt::CaseSensitive) {
+            key.kind = SSortKey::Text;
+            key.text = value.toString();
+        } else {
+            key.kind = foldedUnits(value.toString(), key.text) ? SSortKey::Text : SSortKey::Other;
+        }
         break;
     default:
         key.kind = value.userType() == qMetaTypeId<QModelIndex>() ? SSortKey::ChannelsRow : SSortKey::Other;

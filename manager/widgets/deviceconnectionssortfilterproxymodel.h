@@ -66,13 +66,15 @@ private:
         enum EKind : quint8 { Unread, ChannelsRow, Number, Text, Other };
         EKind kind = Unread;
         int number = 0;
+        // Without regard to case, the text's units folded.
         QString text;
     };
 
     void dropRowCounts() const { m_deviceRowsAbove.clear(); }
     void dropSortKeys() const;
-    const SSortKey &sortKeyOf(const QModelIndex &sourceIndex) const;
+    const SSortKey &sortKeyOf(int row, int column) const;
     bool keptLessThan(const QModelIndex &left, const QModelIndex &right, bool &less) const;
+    bool keptLessThan(int left, int right, int column, bool &less) const;
     bool variantLessThan(const QModelIndex &left, const QModelIndex &right) const;
     bool isChannelsRow(int proxyRow, const QModelIndex &proxyParent) const;
 

@@ -274,24 +274,31 @@ void tst_DeviceRows::insertionSortsAsASortAndReadsEachKeyOnce_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("resorted");
     // Shown before: device 0 "b", device 1 7. Inserted at once: device 2 "B",
-    // 3 "a", 4 3, 5 "c", 6 "A". Numbers before texts. Without regard to
-    // case, of equal keys the inserted rows come first in their order, then
-    // the row shown before, in both orders. Devices 0 and 4 show their
-    // channels rows.
-    const QStringList ascending{"device 4", "channels of 4", "device 1", "device 3", "device 6", "device 2",
-                                "device 0", "channels of 0", "device 5"};
-    const QStringList descending{"device 5", "device 2", "device 0", "channels of 0", "device 3", "device 6",
-                                 "device 1", "device 4", "channels of 4"};
+    // 3 "a", 4 3, 5 "c", 6 "A", 7 "\u042f", 8 "\u044f" (Cyrillic capital and
+    // small ya, after the Latin letters). Numbers before texts. Without
+    // regard to case, of equal keys the inserted rows come first in their
+    // order, then the row shown before, in both orders. Devices 0, 4 and 8
+    // show their channels rows.
+    const QStringList ascending{"device 4", "channels of 4", "device 1", "device 3", "device 6",
+                                "device 2", "device 0", "channels of 0", "device 5", "device 7",
+                                "device 8", "channels of 8"};
+    const QStringList descending{"device 7", "device 8", "channels of 8", "device 5", "device 2",
+                                 "device 0", "channels of 0", "device 3", "device 6", "device 1",
+                                 "device 4", "channels of 4"};
     // Sorted whole, equal keys keep the rows' order.
-    const QStringList ascendingWhole{"device 4", "channels of 4", "device 1", "device 3", "device 6", "device 0",
-                                     "channels of 0", "device 2", "device 5"};
-    const QStringList descendingWhole{"device 5", "device 0", "channels of 0", "device 2", "device 3", "device 6",
-                                      "device 1", "device 4", "channels of 4"};
+    const QStringList ascendingWhole{"device 4", "channels of 4", "device 1", "device 3", "device 6",
+                                     "device 0", "channels of 0", "device 2", "device 5", "device 7",
+                                     "device 8", "channels of 8"};
+    const QStringList descendingWhole{"device 7", "device 8", "channels of 8", "device 5", "device 0",
+                                      "channels of 0", "device 2", "device 3", "device 6", "device 1",
+                                      "device 4", "channels of 4"};
     // With regard to case, capitals first, and no keys are equal.
-    const QStringList ascendingCased{"device 4", "channels of 4", "device 1", "device 6", "device 2", "device 3",
-                                     "device 0", "channels of 0", "device 5"};
-    const QStringList descendingCased{"device 5", "device 0", "channels of 0", "device 3", "device 2", "device 6",
-                                      "device 1", "device 4", "channels of 4"};
+    const QStringList ascendingCased{"device 4", "channels of 4", "device 1", "device 6", "device 2",
+                                     "device 3", "device 0", "channels of 0", "device 5", "device 7",
+                                     "device 8", "channels of 8"};
+    const QStringList descendingCased{"device 8", "channels of 8", "device 7", "device 5", "device 0",
+                                      "channels of 0", "device 3", "device 2", "device 6", "device 1",
+                                      "device 4", "channels of 4"};
     for (int column : {0, 1}) {
         QTest::addRow("column %d ascending", column)
             << column << int(Qt::AscendingOrder) << false << ascending << ascendingWhole;
@@ -333,8 +340,10 @@ void tst_DeviceRows::insertionSortsAsASortAndReadsEachKeyOnce()
     m_proxy->sort(column, Qt::SortOrder(order));
 
     auto *inserted = new CCountingRows(m_view);
-    appendRows(inserted, devices(2, 5),
-               {QStringLiteral("B"), QStringLiteral("a"), 3, QStringLiteral("c"), QStringLiteral("A")}, connection, 2);
+    appendRows(inserted, devices(2, 7),
+               {QStringLiteral("B"), QStringLiteral("a"), 3, QStringLiteral("c"), QStringLiteral("A"),
+                QString(QChar(0x042f)), QString(QChar(0x044f))},
+               connection, 2);
     shown->sortKeyReads = 0;
     {
         const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
