@@ -226,7 +226,7 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
         newItem(cells.interview),
     };
     m_model->appendRow(connectionGuid, row);
-    addChannelsRow(row, cells.channels, connectionGuid, device->objectGuid());
+    addChannelsRow(row, cells.channelList, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
@@ -250,14 +250,13 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
     row.at(ColumnSignaling)->setData(SignalingNormal, SignalingStateRole);
     m_model->appendRow(connectionGuid, row);
     // A video unit's channels row lists no channels.
-    addChannelsRow(row, nullptr, connectionGuid, device->objectGuid());
+    addChannelsRow(row, Delegate::SChannelInfoList(), connectionGuid, device->objectGuid());
 }
 
-void CDeviceConnectionsWidget::addChannelsRow(const QList<QStandardItem *> &deviceRow, const COXTChannelHolder *channels,
-                                              const QUuid &connectionGuid, const QUuid &deviceGuid)
+void CDeviceConnectionsWidget::addChannelsRow(const QList<QStandardItem *> &deviceRow,
+                                              const Delegate::SChannelInfoList &list, const QUuid &connectionGuid,
+                                              const QUuid &deviceGuid)
 {
-    Delegate::SChannelInfoList list;
-    makeChannelInfoList(channels, list);
     QList<QStandardItem *> row;
     for (int column = 0; column < ColumnCount; ++column) {
         QStandardItem *item = column == ColumnChannels ? newGuidItem(connectionGuid, deviceGuid) : newItem();

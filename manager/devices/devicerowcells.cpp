@@ -404,7 +404,7 @@ bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice,
     row.state = state;
     row.channels = channels;
     row.suffix = sortSuffix(state);
-    row.signaling = getChannelHolderSignalingState(channels);
+    makeChannelInfoList(channels, row.channelList, &row.signaling);
     row.connection = connectionCell(connectionName, row.suffix, shared);
     row.brigade = brigadeCell(device, state, subdivision, stuff, font, shared);
     geoCells(state, geo, row.suffix, row.geo, shared);

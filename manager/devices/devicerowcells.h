@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "widgets/channelsitemdelegate.h"
+
 class QStandardItem;
 
 namespace OXTCore {
@@ -160,6 +162,8 @@ struct SDeviceRow
 {
     const OXTCore::COXTKVT80DeviceState *state = nullptr;
     const OXTCore::COXTChannelHolder *channels = nullptr;
+    // The channels row's records, made with the signalling state.
+    CChannelsItemDelegate::SChannelInfoList channelList;
     QString suffix;
     int signaling = 0;
     SDeviceCell connection;
