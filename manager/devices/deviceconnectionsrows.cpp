@@ -22,6 +22,7 @@
 #include "model/stuff.h"
 #include "widgets/boundedtext.h"
 #include "widgets/channelsitemdelegate.h"
+#include "widgets/deviceconnectionssortfilterproxymodel.h"
 
 namespace OXTGui {
 
@@ -77,6 +78,50 @@ public:
     QStandardItem *clone() const override { return new CSignalingItem; }
 };
 
+// The Device cell of a listed row: its HTML is made when it is first drawn
+// or measured and kept, its tool tip each time it is asked for, until a
+// change of the device gives the cell its own.
+class CDeviceItem : public QStandardItem
+{
+public:
+    explicit CDeviceItem(const DeviceRowCells::SDeviceCellParts &parts)
+        : m_parts(parts)
+        , m_deferredText(parts.deferred)
+        , m_deferredToolTip(parts.deferred)
+    {
+    }
+    QVariant data(int role) const override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && m_deferredText) {
+            if (m_html.isNull())
+                m_html = m_parts.html();
+            return m_html;
+        }
+        if (role == Qt::ToolTipRole && m_deferredToolTip)
+            return m_parts.toolTip();
+        return QStandardItem::data(role);
+    }
+    void setData(const QVariant &value, int role) override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            m_deferredText = false;
+            m_html = QString();
+        } else if (role == Qt::ToolTipRole) {
+            m_deferredToolTip = false;
+        }
+        if (!m_deferredText && !m_deferredToolTip)
+            m_parts = DeviceRowCells::SDeviceCellParts();
+        QStandardItem::setData(value, role);
+    }
+    QStandardItem *clone() const override { return new CDeviceItem(DeviceRowCells::SDeviceCellParts()); }
+
+private:
+    DeviceRowCells::SDeviceCellParts m_parts;
+    bool m_deferredText;
+    bool m_deferredToolTip;
+    mutable QString m_html;
+};
+
 QStandardItem *newGuidItem(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
     QStandardItem *item = newItem({QString(), QString(), QString()});
@@ -125,6 +170,9 @@ void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
             addDeviceRows(device, frontDevice, stuff, geo, name, guid, &shared);
         }
     }
+    // The rows join the table in one insertion, which the proxy sorts: each
+    // cell's sort key is read once for all of its comparisons.
+    const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
     m_model->endConnectionFill();
 }
 
@@ -147,6 +195,15 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
 
     QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
     guidItem->setData(cells.suffix, SortSuffixRole);
+    QStandardItem *deviceItem = nullptr;
+    if (cells.deviceParts.deferred) {
+        // Its text and tool tip are made when asked for; none is stored meanwhile.
+        deviceItem = new CDeviceItem(cells.deviceParts);
+        deviceItem->setEditable(false);
+        deviceItem->setData(cells.device.sortKey, SortKeyRole);
+    } else {
+        deviceItem = newItem(cells.device);
+    }
     QStandardItem *signalingItem = new CSignalingItem;
     signalingItem->setEditable(false);
     cells.signalingCell.applyTo(signalingItem);
@@ -162,14 +219,14 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
         newItem(cells.geo[2]),
         newItem(cells.work),
         newItem(cells.archive),
-        newItem(cells.device),
+        deviceItem,
         signalingItem,
         newItem(cells.gps),
         newItem(cells.video),
         newItem(cells.interview),
     };
     m_model->appendRow(connectionGuid, row);
-    addChannelsRow(row, cells.channels, connectionGuid, device->objectGuid());
+    addChannelsRow(row, cells.channelList, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
@@ -193,14 +250,13 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
     row.at(ColumnSignaling)->setData(SignalingNormal, SignalingStateRole);
     m_model->appendRow(connectionGuid, row);
     // A video unit's channels row lists no channels.
-    addChannelsRow(row, nullptr, connectionGuid, device->objectGuid());
+    addChannelsRow(row, Delegate::SChannelInfoList(), connectionGuid, device->objectGuid());
 }
 
-void CDeviceConnectionsWidget::addChannelsRow(const QList<QStandardItem *> &deviceRow, const COXTChannelHolder *channels,
-                                              const QUuid &connectionGuid, const QUuid &deviceGuid)
+void CDeviceConnectionsWidget::addChannelsRow(const QList<QStandardItem *> &deviceRow,
+                                              const Delegate::SChannelInfoList &list, const QUuid &connectionGuid,
+                                              const QUuid &deviceGuid)
 {
-    Delegate::SChannelInfoList list;
-    makeChannelInfoList(channels, list);
     QList<QStandardItem *> row;
     for (int column = 0; column < ColumnCount; ++column) {
         QStandardItem *item = column == ColumnChannels ? newGuidItem(connectionGuid, deviceGuid) : newItem();

@@ -255,25 +255,43 @@ bool archiveCell(const COXTBaseArchiveState *archiveState, const QFont &font, co
     return true;
 }
 
-SDeviceCell deviceCell(const COXTDevice *device, const COXTKVT80DeviceState *state,
-                       const COXTFrontDevice *frontDevice, const QFont &font)
+QString SDeviceCellParts::html() const
 {
-    const QString serial = serialText(state);
-    const QString type = typeName(device);
-    const QString name = device->deviceName().isEmpty() ? serial : device->deviceName();
-    const QString time = dateTimeText(state->deviceTime());
-    const int iconIndex = frontDevice->graphicsState() ? frontDevice->graphicsState()->iconIndex() : -1;
-    SDeviceCell cell;
+    return numbered ? Html::makeNumberedDeviceHtml(type, version, name, time, font, iconIndex, number)
+                    : Html::makeDeviceHtml(type, version, name, time, font, iconIndex);
+}
+
+QString SDeviceCellParts::toolTip() const
+{
+    return numbered ? Html::makeNumberedDeviceToolTip(version, serial, time, number, added)
+                    : Html::makeDeviceToolTip(version, serial, time, added);
+}
+
+SDeviceCell deviceCell(const COXTDevice *device, const COXTKVT80DeviceState *state,
+                       const COXTFrontDevice *frontDevice, const QFont &font, SDeviceCellParts *deferred)
+{
+    SDeviceCellParts parts;
+    parts.serial = serialText(state);
+    parts.type = typeName(device);
+    parts.version = state->version();
+    parts.name = device->deviceName().isEmpty() ? parts.serial : device->deviceName();
+    parts.time = dateTimeText(state->deviceTime());
+    parts.added = device->addDateTime();
+    parts.iconIndex = frontDevice->graphicsState() ? frontDevice->graphicsState()->iconIndex() : -1;
+    parts.font = font;
     if (device->deviceType() == DeviceTypeKvt80Model14) {
-        const QString number = QString::number(state->serialNumber()->number());
-        cell.text = Html::makeNumberedDeviceHtml(type, state->version(), name, time, font, iconIndex, number);
-        cell.toolTip =
-            Html::makeNumberedDeviceToolTip(state->version(), serial, time, number, device->addDateTime());
-    } else {
-        cell.text = Html::makeDeviceHtml(type, state->version(), name, time, font, iconIndex);
-        cell.toolTip = Html::makeDeviceToolTip(state->version(), serial, time, device->addDateTime());
+        parts.numbered = true;
+        parts.number = QString::number(state->serialNumber()->number());
     }
-    cell.sortKey = sortKey(type, sortSuffix(state));
+    SDeviceCell cell;
+    cell.sortKey = sortKey(parts.type, QLatin1Char(' ') + parts.serial);
+    if (deferred) {
+        parts.deferred = true;
+        *deferred = std::move(parts);
+    } else {
+        cell.text = parts.html();
+        cell.toolTip = parts.toolTip();
+    }
     return cell;
 }
 
@@ -386,13 +404,13 @@ bool readDeviceRow(const COXTDevice *device, const COXTFrontDevice *frontDevice,
     row.state = state;
     row.channels = channels;
     row.suffix = sortSuffix(state);
-    row.signaling = getChannelHolderSignalingState(channels);
+    makeChannelInfoList(channels, row.channelList, &row.signaling);
     row.connection = connectionCell(connectionName, row.suffix, shared);
     row.brigade = brigadeCell(device, state, subdivision, stuff, font, shared);
     geoCells(state, geo, row.suffix, row.geo, shared);
     row.work = workCell(state, subdivision, row.suffix, shared);
     archiveCell(device->archiveState(), font, row.suffix, row.archive, shared);
-    row.device = deviceCell(device, state, frontDevice, font);
+    row.device = deviceCell(device, state, frontDevice, font, shared ? &row.deviceParts : nullptr);
     row.signalingCell = signalingCell(row.signaling, row.suffix, shared);
     row.gps = gpsCell(state->haveGps(), row.suffix, shared);
     row.video = videoCell(state->haveVideo(), row.suffix, shared);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFont>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include "widgets/channelsitemdelegate.h"
 
 class QStandardItem;
 
@@ -117,9 +120,31 @@ void geoCells(const OXTCore::COXTKVT80DeviceState *state, const OXTCore::COXTGeo
 // the listing takes its text and tool tip from there.
 bool archiveCell(const OXTCore::COXTBaseArchiveState *archive, const QFont &font, const QString &suffix,
                  SDeviceCell &cell, CListingCells *shared = nullptr);
+// What a device cell shows, kept so that a listing's rows make its HTML
+// when it is first drawn or measured and its tool tip when it is shown:
+// each device's own made at the listing was a good part of its time.
+struct SDeviceCellParts
+{
+    bool deferred = false;
+    bool numbered = false;
+    int iconIndex = -1;
+    QString type;
+    QString version;
+    QString name;
+    QString serial;
+    QString time;
+    QString number;
+    QDateTime added;
+    QFont font;
+
+    QString html() const;
+    QString toolTip() const;
+};
+
+// With deferred, the cell's text and tool tip are left empty and what they
+// show is written there instead (the sort key is the cell's).
 SDeviceCell deviceCell(const OXTCore::COXTDevice *device, const OXTCore::COXTKVT80DeviceState *state,
-                       const COXTFrontDevice *frontDevice, const QFont &font);
-// Its tool tip is left empty: the row's Signaling item makes it when shown.
+                       const COXTFrontDevice *frontDevice, const QFont &font, SDeviceCellParts *deferred = nullptr);
 SDeviceCell signalingCell(int state, const QString &suffix, CListingCells *shared = nullptr);
 SDeviceCell gpsCell(bool haveGps, const QString &suffix, CListingCells *shared = nullptr);
 SDeviceCell videoCell(bool haveVideo, const QString &suffix, CListingCells *shared = nullptr);
@@ -137,6 +162,8 @@ struct SDeviceRow
 {
     const OXTCore::COXTKVT80DeviceState *state = nullptr;
     const OXTCore::COXTChannelHolder *channels = nullptr;
+    // The channels row's records, made with the signalling state.
+    CChannelsItemDelegate::SChannelInfoList channelList;
     QString suffix;
     int signaling = 0;
     SDeviceCell connection;
@@ -145,6 +172,8 @@ struct SDeviceRow
     SDeviceCell work;
     SDeviceCell archive;
     SDeviceCell device;
+    // A listing's device cell, made when drawn or shown.
+    SDeviceCellParts deviceParts;
     SDeviceCell signalingCell;
     SDeviceCell gps;
     SDeviceCell video;

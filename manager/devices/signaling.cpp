@@ -79,13 +79,19 @@ QString signalingIconPath(int state)
     }
 }
 
-void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate::SChannelInfoList &list)
+void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate::SChannelInfoList &list,
+                         int *holderState)
 {
     list.clear();
+    if (holderState)
+        *holderState = SignalingNormal;
     if (!holder)
         return;
+    list.reserve(holder->channels().size());
     for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
         const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
+        // Only KVT-80 channels have thresholds: the others leave the
+        // holder's state as it is.
         if (!kvt80)
             continue;
         CChannelsItemDelegate::SChannelInfo info;
@@ -97,7 +103,10 @@ void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate:
         info.symbol = elidedText(kvt80->symbol());
         info.measure = elidedText(kvt80->measure());
         info.value = HTMLStringFabric::channelValueText(kvt80);
-        info.color = getSignalingColor(getChannelSignalingState(kvt80));
+        const int state = getChannelSignalingState(kvt80);
+        if (holderState)
+            *holderState = qMax(*holderState, state);
+        info.color = getSignalingColor(state);
         list.append(info);
     }
     std::stable_sort(list.begin(), list.end());

@@ -33,8 +33,11 @@ double thresholdScale(int point);
 
 // The records of a channels row: the KVT-80 channels of the holder, sorted by
 // the low byte of their code, then the high byte; their texts as far as a
-// chip shows them (elidedText). The list is emptied first.
-void makeChannelInfoList(const OXTCore::COXTChannelHolder *holder, CChannelsItemDelegate::SChannelInfoList &list);
+// chip shows them (elidedText). The list is emptied first. With
+// holderState, the holder's signalling state is written there too, as
+// getChannelHolderSignalingState() tells it.
+void makeChannelInfoList(const OXTCore::COXTChannelHolder *holder, CChannelsItemDelegate::SChannelInfoList &list,
+                         int *holderState = nullptr);
 // The first KVT-80 channel of the holder whose code's low 16 bits are code
 // (the code a channels row keeps), or null.
 const OXTCore::COXTBaseChannel *findChannelByCode(const OXTCore::COXTChannelHolder *holder, quint16 code);

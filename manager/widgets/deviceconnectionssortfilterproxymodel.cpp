@@ -21,6 +21,8 @@ CDeviceConnectionsSortFilterProxyModel::CDeviceConnectionsSortFilterProxyModel(Q
     connect(this, &P::rowsInserted, this, drop);
     connect(this, &P::rowsRemoved, this, drop);
     connect(this, &P::rowsMoved, this, drop);
+    connect(this, &P::sortRoleChanged, this, [this]() { dropSortKeys(); });
+    connect(this, &P::sortCaseSensitivityChanged, this, [this]() { dropSortKeys(); });
     // Only the display data tells a channels row; the tree view writes a
     // row's drawing state under another role on every paint.
     connect(this, &P::dataChanged, this,
@@ -52,6 +54,14 @@ bool CDeviceConnectionsSortFilterProxyModel::filterAcceptsRow(int sourceRow, con
 
 bool CDeviceConnectionsSortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    bool less = false;
+    if (m_keepSortKeys && keptLessThan(left, right, less))
+        return less;
+    return variantLessThan(left, right);
+}
+
+bool CDeviceConnectionsSortFilterProxyModel::variantLessThan(const QModelIndex &left, const QModelIndex &right) const
+{
     const QAbstractItemModel *source = sourceModel();
     if (!source)
         return QSortFilterProxyModel::lessThan(left, right);
@@ -61,19 +71,179 @@ bool CDeviceConnectionsSortFilterProxyModel::lessThan(const QModelIndex &left, c
         const QModelIndex deviceRow = left.sibling(left.row() - 1, left.column());
         if (deviceRow == right)
             return sortOrder != Qt::AscendingOrder;
-        return lessThan(deviceRow, right);
+        return variantLessThan(deviceRow, right);
     }
     if (b.userType() == qMetaTypeId<QModelIndex>()) {
         const QModelIndex deviceRow = right.sibling(right.row() - 1, right.column());
         if (deviceRow == left)
             return sortOrder == Qt::AscendingOrder;
-        return lessThan(left, deviceRow);
+        return variantLessThan(left, deviceRow);
     }
     const int weightA = sortTypeWeight(a);
     const int weightB = sortTypeWeight(b);
     if (weightA != weightB)
         return weightA < weightB;
     return QSortFilterProxyModel::lessThan(left, right);
+}
+
+// The same order as variantLessThan() gives, from the kept keys; false
+// where they do not tell it (a key of another type, a cell out of reach).
+bool CDeviceConnectionsSortFilterProxyModel::keptLessThan(const QModelIndex &left, const QModelIndex &right,
+                                                          bool &less) const
+{
+    const QAbstractItemModel *source = sourceModel();
+    if (isSortLocaleAware() || !source || left.model() != source || right.model() != source
+        || left.column() != right.column() || left.parent().isValid() || right.parent().isValid())
+        return false;
+    return keptLessThan(left.row(), right.row(), left.column(), less);
+}
+
+// Rows of the top level, in one column.
+bool CDeviceConnectionsSortFilterProxyModel::keptLessThan(int left, int right, int column, bool &less) const
+{
+    const SSortKey &a = sortKeyOf(left, column);
+    if (a.kind == SSortKey::ChannelsRow) {
+        if (left - 1 == right) {
+            less = sortOrder != Qt::AscendingOrder;
+            return true;
+        }
+        return left > 0 && keptLessThan(left - 1, right, column, less);
+    }
+    const SSortKey &b = sortKeyOf(right, column);
+    if (b.kind == SSortKey::ChannelsRow) {
+        if (right - 1 == left) {
+            less = sortOrder == Qt::AscendingOrder;
+            return true;
+        }
+        return right > 0 && keptLessThan(left, right - 1, column, less);
+    }
+    if (a.kind == SSortKey::Other || b.kind == SSortKey::Other || a.kind == SSortKey::Unread
+        || b.kind == SSortKey::Unread)
+        return false;
+    // Numbers before texts, as sortTypeWeight() ranks them.
+    if (a.kind != b.kind)
+        less = a.kind == SSortKey::Number;
+    else if (a.kind == SSortKey::Number)
+        less = a.number < b.number;
+    else
+        less = QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
+    return true;
+}
+
+namespace {
+
+// The text as a comparison without regard to case sees it: each UTF-16
+// unit folded alone, as QString::compare() folds them. False for a text
+// holding surrogates, which that comparison folds as pairs.
+bool foldedUnits(const QString &text, QString &folded)
+{
+    folded = text;
+    QChar *unit = folded.data();
+    for (int i = 0; i < folded.size(); ++i) {
+        const ushort code = unit[i].unicode();
+        if (QChar::isSurrogate(code))
+            return false;
+        unit[i] = QChar(ushort(QChar::toCaseFolded(uint(code))));
+    }
+    return true;
+}
+
+} // namespace
+
+const CDeviceConnectionsSortFilterProxyModel::SSortKey &
+CDeviceConnectionsSortFilterProxyModel::sortKeyOf(int row, int column) const
+{
+    static const SSortKey unknown{SSortKey::Other, 0, QString()};
+    const QAbstractItemModel *source = sourceModel();
+    if (row < 0 || column < 0 || !source)
+        return unknown;
+    if (m_sortKeys.size() <= column)
+        m_sortKeys.resize(source->columnCount());
+    if (column >= m_sortKeys.size())
+        return unknown;
+    // Sized once, so that the keys handed out stay where they are.
+    QVector<SSortKey> &keys = m_sortKeys[column];
+    if (keys.isEmpty())
+        keys.resize(source->rowCount());
+    if (row >= keys.size())
+        return unknown;
+    SSortKey &key = keys[row];
+    if (key.kind != SSortKey::Unread)
+        return key;
+    const QVariant value = source->data(source->index(row, column), sortRole());
+    switch (value.userType()) {
+    case QMetaType::Int:
+        key.kind = SSortKey::Number;
+        key.number = value.toInt();
+        break;
+    case QMetaType::QString:
+        if (sortCaseSensitivity() == Qt::CaseSensitive) {
+            key.kind = SSortKey::Text;
+            key.text = value.toString();
+        } else {
+            key.kind = foldedUnits(value.toString(), key.text) ? SSortKey::Text : SSortKey::Other;
+        }
+        break;
+    default:
+        key.kind = value.userType() == qMetaTypeId<QModelIndex>() ? SSortKey::ChannelsRow : SSortKey::Other;
+        break;
+    }
+    return key;
+}
+
+void CDeviceConnectionsSortFilterProxyModel::dropSortKeys() const
+{
+    m_sortKeys.clear();
+}
+
+void CDeviceConnectionsSortFilterProxyModel::setSourceModel(QAbstractItemModel *model)
+{
+    for (const QMetaObject::Connection &watch : qAsConst(m_sourceWatch))
+        disconnect(watch);
+    m_sourceWatch.clear();
+    dropSortKeys();
+    // Connected before the proxy's own handlers, so that the keys are gone
+    // before the proxy sorts what changed.
+    if (model) {
+        using M = QAbstractItemModel;
+        const auto drop = [this]() { dropSortKeys(); };
+        m_sourceWatch = {
+            connect(model, &M::dataChanged, this, drop),
+            connect(model, &M::rowsAboutToBeInserted, this, drop),
+            connect(model, &M::rowsInserted, this, drop),
+            connect(model, &M::rowsAboutToBeRemoved, this, drop),
+            connect(model, &M::rowsRemoved, this, drop),
+            connect(model, &M::rowsAboutToBeMoved, this, drop),
+            connect(model, &M::rowsMoved, this, drop),
+            connect(model, &M::columnsAboutToBeInserted, this, drop),
+            connect(model, &M::columnsInserted, this, drop),
+            connect(model, &M::columnsAboutToBeRemoved, this, drop),
+            connect(model, &M::columnsRemoved, this, drop),
+            connect(model, &M::columnsMoved, this, drop),
+            connect(model, &M::layoutAboutToBeChanged, this, drop),
+            connect(model, &M::layoutChanged, this, drop),
+            connect(model, &M::modelAboutToBeReset, this, drop),
+            connect(model, &M::modelReset, this, drop),
+            connect(model, &QObject::destroyed, this, drop),
+        };
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+CDeviceConnectionsSortFilterProxyModel::CSortKeyScope::CSortKeyScope(CDeviceConnectionsSortFilterProxyModel *proxy)
+    : m_proxy(proxy)
+    , m_wasOpen(proxy && proxy->m_keepSortKeys)
+{
+    if (m_proxy)
+        m_proxy->m_keepSortKeys = true;
+}
+
+CDeviceConnectionsSortFilterProxyModel::CSortKeyScope::~CSortKeyScope()
+{
+    if (!m_proxy || m_wasOpen)
+        return;
+    m_proxy->m_keepSortKeys = false;
+    m_proxy->dropSortKeys();
 }
 
 bool CDeviceConnectionsSortFilterProxyModel::isChannelsRow(int proxyRow, const QModelIndex &proxyParent) const

@@ -33,16 +33,58 @@ public:
     // repaint does not walk every earlier row for each cell.
     int deviceRowsAbove(const QModelIndex &proxyIndex) const;
 
+    // While one is open, each source cell's sort key is read once and kept:
+    // sorting rows reads the two keys of every comparison, and reading them
+    // through the source models again for each of the hundreds of thousands
+    // of comparisons a listing's insertion makes was a fifth of the listing.
+    // The kept keys go when the source changes, and when the scope closes.
+    // Open one only around a change that writes no cell behind the source's
+    // signals (a change made with the source's signals blocked is not heard).
+    class CSortKeyScope
+    {
+    public:
+        explicit CSortKeyScope(CDeviceConnectionsSortFilterProxyModel *proxy);
+        ~CSortKeyScope();
+        CSortKeyScope(const CSortKeyScope &) = delete;
+        CSortKeyScope &operator=(const CSortKeyScope &) = delete;
+
+    private:
+        CDeviceConnectionsSortFilterProxyModel *m_proxy;
+        bool m_wasOpen;
+    };
+
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    // A cell's sort key as the comparison reads it.
+    struct SSortKey
+    {
+        enum EKind : quint8 { Unread, ChannelsRow, Number, Text, Other };
+        EKind kind = Unread;
+        int number = 0;
+        // Without regard to case, the text's units folded.
+        QString text;
+    };
+
     void dropRowCounts() const { m_deviceRowsAbove.clear(); }
+    void dropSortKeys() const;
+    const SSortKey &sortKeyOf(int row, int column) const;
+    bool keptLessThan(const QModelIndex &left, const QModelIndex &right, bool &less) const;
+    bool keptLessThan(int left, int right, int column, bool &less) const;
+    bool variantLessThan(const QModelIndex &left, const QModelIndex &right) const;
     bool isChannelsRow(int proxyRow, const QModelIndex &proxyParent) const;
 
     // Per parent: entry j counts the non-channels rows among proxy rows 0 .. j-1.
     mutable QHash<QPersistentModelIndex, QVector<int>> m_deviceRowsAbove;
+    // Per source column, by source row of the top level; kept only while a
+    // CSortKeyScope is open.
+    bool m_keepSortKeys = false;
+    mutable QVector<QVector<SSortKey>> m_sortKeys;
+    QVector<QMetaObject::Connection> m_sourceWatch;
 };
 
 } // namespace OXTGui

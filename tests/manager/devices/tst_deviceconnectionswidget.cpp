@@ -25,6 +25,7 @@
 #include "connectionholder.h"
 #include "devices/alarmsound.h"
 #include "devices/deviceconnectionswidget.h"
+#include "devices/devicerowcells.h"
 #include "devices/devicerowsmodel.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "devices/htmlstringfabric.h"
@@ -322,6 +323,7 @@ private slots:
     void leftmostVisibleColumn_data();
     void leftmostVisibleColumn();
     void rowsOfTheConnectedServer();
+    void deviceCellAsListedAddedAndChanged();
     void listing_data();
     void listing();
     void videoUnitRows();
@@ -507,6 +509,63 @@ void tst_DeviceConnectionsWidget::rowsOfTheConnectedServer()
         QCOMPARE(model->item(row + 1, column)->data(W::SortKeyRole).value<QModelIndex>(),
                  model->index(row, column));
     QVERIFY(model->item(row + 1, 0)->data(Qt::DisplayRole).canConvert<CChannelsItemDelegate::SChannelInfoList>());
+}
+
+// The Device cell of a listed row, of a row added later and of a row whose
+// device changed: the HTML and tool tip of the cell made alone from the
+// device, and a tool tip that tells the device's version, adding time,
+// serial number and time.
+void tst_DeviceConnectionsWidget::deviceCellAsListedAddedAndChanged()
+{
+    W widget;
+    widget.refreshTimer()->stop();
+    const QFont font = widget.treeView()->font();
+    const auto alone = [&](const QUuid &guid) {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const COXTDevice *device = mirror.storage()->system()->device(guid);
+        return DeviceRowCells::deviceCell(device, objectCast<COXTKVT80DeviceState>(device->deviceState()),
+                                          frontSystemOf(m_connection)->frontDevice(guid), font);
+    };
+    const auto toolTip = [this](const QUuid &guid) {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const COXTDevice *device = mirror.storage()->system()->device(guid);
+        const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+        return HTMLStringFabric::makeDeviceToolTip(state->version(), state->serialNumber()->toUpperHex(),
+                                                   state->deviceTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")),
+                                                   device->addDateTime());
+    };
+    const auto check = [&](const QUuid &guid, const QString &name) {
+        QStandardItem *item = cell(widget, guid, W::ColumnDevice);
+        QVERIFY(item);
+        const SDeviceCell made = alone(guid);
+        QVERIFY(item->text().contains(name));
+        QCOMPARE(item->text(), made.text);
+        QCOMPARE(item->toolTip(), made.toolTip);
+        QCOMPARE(item->toolTip(), toolTip(guid));
+        QCOMPARE(item->data(W::SortKeyRole), made.sortKey);
+        const QModelIndex index = widget.model()->indexFromItem(item);
+        QCOMPARE(index.data(Qt::DisplayRole).toString(), made.text);
+        QCOMPARE(index.data(Qt::EditRole).toString(), made.text);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), made.toolTip);
+    };
+    check(m_model7, QStringLiteral("Rig 7"));
+
+    const QUuid added = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Tipped"));
+    QVERIFY(!added.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, added, W::ColumnDevice), kWaitMs);
+    check(added, QStringLiteral("Tipped"));
+
+    // Listed, then renamed: the cell is made anew.
+    widget.rebuildConnectedRows();
+    check(added, QStringLiteral("Tipped"));
+    QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
+    changeDevice(m_connection, added, 72, QStringLiteral("Tipped again"));
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    widget.slotUpdateTimerTimeout();
+    check(added, QStringLiteral("Tipped again"));
+
+    send(m_connection, createDeleteDeviceMessage({added}));
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
 }
 
 void tst_DeviceConnectionsWidget::listing_data()

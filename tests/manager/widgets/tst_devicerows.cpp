@@ -1,3 +1,4 @@
+#include <QConcatenateTablesProxyModel>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -45,6 +46,20 @@ bool near(const QColor &a, const QColor &b)
     return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
 }
 
+// Rows that count how often their sort keys are read.
+class CCountingRows : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == kSortRole)
+            ++sortKeyReads;
+        return QStandardItemModel::data(index, role);
+    }
+    mutable int sortKeyReads = 0;
+};
+
 } // namespace
 
 // The devices tree's rows against a real service: devices are added over a
@@ -60,6 +75,8 @@ private slots:
 
     void channelsRowFollowsItsDeviceInBothOrders_data();
     void channelsRowFollowsItsDeviceInBothOrders();
+    void insertionSortsAsASortAndReadsEachKeyOnce_data();
+    void insertionSortsAsASortAndReadsEachKeyOnce();
     void channelsRowsHiddenUnlessOpenAndConnected();
     void devicesAlternateAmongVisibleDeviceRows();
     void cachedShadingMatchesTheFullWalk();
@@ -76,6 +93,9 @@ private:
     COXTBaseFrontGraphicsState *graphics(const QUuid &device) const;
     // Device rows (even) and their channels rows (odd), with sort keys.
     void buildModel(const QList<QUuid> &devices, const QList<QVariant> &keys, const QUuid &connectionGuid);
+    // The same rows appended to rows, named from firstName on.
+    void appendRows(QStandardItemModel *rows, const QList<QUuid> &devices, const QList<QVariant> &keys,
+                    const QUuid &connectionGuid, int firstName);
     QStringList proxyNames() const;
     bool shadedAt(int proxyRow) const;
     QImage paintCell(QStyledItemDelegate &delegate, int proxyRow, int column, const QSize &size) const;
@@ -151,6 +171,14 @@ void tst_DeviceRows::buildModel(const QList<QUuid> &devices, const QList<QVarian
                                 const QUuid &connectionGuid)
 {
     m_model->clear();
+    appendRows(m_model, devices, keys, connectionGuid, 0);
+    m_proxy->setSourceModel(m_model);
+    m_view->setModel(m_proxy);
+}
+
+void tst_DeviceRows::appendRows(QStandardItemModel *rows, const QList<QUuid> &devices, const QList<QVariant> &keys,
+                                const QUuid &connectionGuid, int firstName)
+{
     for (int i = 0; i < devices.size(); ++i) {
         const auto guidItem = [&](const QString &text) {
             auto *item = new QStandardItem(text);
@@ -158,23 +186,21 @@ void tst_DeviceRows::buildModel(const QList<QUuid> &devices, const QList<QVarian
             item->setData(devices.at(i), m_proxy->deviceGuidRole);
             return item;
         };
-        QStandardItem *device = guidItem(QStringLiteral("device %1").arg(i));
+        QStandardItem *device = guidItem(QStringLiteral("device %1").arg(firstName + i));
         device->setData(keys.at(i), kSortRole);
         auto *second = new QStandardItem(QStringLiteral("<b>%1</b>").arg(i));
         second->setData(keys.at(i), kSortRole);
-        m_model->appendRow({device, second});
+        rows->appendRow({device, second});
         QStandardItem *channels = guidItem(QString());
         channels->setData(QVariant::fromValue(Delegate::SChannelInfoList{Delegate::SChannelInfo()}), Qt::DisplayRole);
         auto *channelsSecond = new QStandardItem;
-        m_model->appendRow({channels, channelsSecond});
-        const int deviceRow = m_model->rowCount() - 2;
-        channels->setData(QVariant::fromValue(QModelIndex(m_model->index(deviceRow, 0))), kSortRole);
-        channelsSecond->setData(QVariant::fromValue(QModelIndex(m_model->index(deviceRow, 1))), kSortRole);
+        rows->appendRow({channels, channelsSecond});
+        const int deviceRow = rows->rowCount() - 2;
+        channels->setData(QVariant::fromValue(QModelIndex(rows->index(deviceRow, 0))), kSortRole);
+        channelsSecond->setData(QVariant::fromValue(QModelIndex(rows->index(deviceRow, 1))), kSortRole);
         channels->setText(QStringLiteral("channels %1").arg(i));
         channels->setData(QVariant::fromValue(Delegate::SChannelInfoList{Delegate::SChannelInfo()}), Qt::DisplayRole);
     }
-    m_proxy->setSourceModel(m_model);
-    m_view->setModel(m_proxy);
 }
 
 QStringList tst_DeviceRows::proxyNames() const
@@ -238,6 +264,109 @@ void tst_DeviceRows::channelsRowFollowsItsDeviceInBothOrders()
     QCOMPARE(proxyNames(), expected);
     m_proxy->sort(1, Qt::SortOrder(order));
     QCOMPARE(proxyNames(), expected);
+}
+
+void tst_DeviceRows::insertionSortsAsASortAndReadsEachKeyOnce_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("resorted");
+    // Shown before: device 0 "b", device 1 7. Inserted at once: device 2 "B",
+    // 3 "a", 4 3, 5 "c", 6 "A", 7 "\u042f", 8 "\u044f" (Cyrillic capital and
+    // small ya, after the Latin letters). Numbers before texts. Without
+    // regard to case, of equal keys the inserted rows come first in their
+    // order, then the row shown before, in both orders. Devices 0, 4 and 8
+    // show their channels rows.
+    const QStringList ascending{"device 4", "channels of 4", "device 1", "device 3", "device 6",
+                                "device 2", "device 0", "channels of 0", "device 5", "device 7",
+                                "device 8", "channels of 8"};
+    const QStringList descending{"device 7", "device 8", "channels of 8", "device 5", "device 2",
+                                 "device 0", "channels of 0", "device 3", "device 6", "device 1",
+                                 "device 4", "channels of 4"};
+    // Sorted whole, equal keys keep the rows' order.
+    const QStringList ascendingWhole{"device 4", "channels of 4", "device 1", "device 3", "device 6",
+                                     "device 0", "channels of 0", "device 2", "device 5", "device 7",
+                                     "device 8", "channels of 8"};
+    const QStringList descendingWhole{"device 7", "device 8", "channels of 8", "device 5", "device 0",
+                                      "channels of 0", "device 2", "device 3", "device 6", "device 1",
+                                      "device 4", "channels of 4"};
+    // With regard to case, capitals first, and no keys are equal.
+    const QStringList ascendingCased{"device 4", "channels of 4", "device 1", "device 6", "device 2",
+                                     "device 3", "device 0", "channels of 0", "device 5", "device 7",
+                                     "device 8", "channels of 8"};
+    const QStringList descendingCased{"device 8", "channels of 8", "device 7", "device 5", "device 0",
+                                      "channels of 0", "device 3", "device 2", "device 6", "device 1",
+                                      "device 4", "channels of 4"};
+    for (int column : {0, 1}) {
+        QTest::addRow("column %d ascending", column)
+            << column << int(Qt::AscendingOrder) << false << ascending << ascendingWhole;
+        QTest::addRow("column %d descending", column)
+            << column << int(Qt::DescendingOrder) << false << descending << descendingWhole;
+        QTest::addRow("column %d ascending, case", column)
+            << column << int(Qt::AscendingOrder) << true << ascendingCased << ascendingCased;
+        QTest::addRow("column %d descending, case", column)
+            << column << int(Qt::DescendingOrder) << true << descendingCased << descendingCased;
+    }
+}
+
+// A listing's rows join in one insertion, sorted with the keys kept while
+// it runs: the rows come in order, and each key of the sorted column is
+// read once.
+void tst_DeviceRows::insertionSortsAsASortAndReadsEachKeyOnce()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, resorted);
+    graphics(m_devices.at(0))->setShowChannelsRow(true);
+    m_proxy->setSortCaseSensitivity(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    const QUuid connection = m_connection->guid();
+    const auto devices = [this](int first, int count) {
+        QList<QUuid> guids;
+        for (int i = first; i < first + count; ++i)
+            guids.append(m_devices.at(i % m_devices.size()));
+        return guids;
+    };
+    auto *table = new QConcatenateTablesProxyModel(m_view);
+    auto *shown = new CCountingRows(m_view);
+    appendRows(shown, devices(0, 2), {QStringLiteral("b"), 7}, connection, 0);
+    table->addSourceModel(shown);
+    m_proxy->setSourceModel(table);
+    m_view->setModel(m_proxy);
+    m_proxy->sortOrder = Qt::SortOrder(order);
+    m_proxy->sort(column, Qt::SortOrder(order));
+
+    auto *inserted = new CCountingRows(m_view);
+    appendRows(inserted, devices(2, 7),
+               {QStringLiteral("B"), QStringLiteral("a"), 3, QStringLiteral("c"), QStringLiteral("A"),
+                QString(QChar(0x042f)), QString(QChar(0x044f))},
+               connection, 2);
+    shown->sortKeyReads = 0;
+    {
+        const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
+        table->addSourceModel(inserted);
+    }
+    QCOMPARE(proxyNames(), expected);
+    const int reads = shown->sortKeyReads + inserted->sortKeyReads;
+    QVERIFY2(reads <= table->rowCount(), qPrintable(QStringLiteral("%1 reads of %2 rows' keys")
+                                                         .arg(reads)
+                                                         .arg(table->rowCount())));
+    // Sorted whole without kept keys.
+    m_proxy->invalidate();
+    m_proxy->sort(column, Qt::SortOrder(order));
+    QCOMPARE(proxyNames(), resorted);
+    // And whole with them, the same.
+    m_proxy->invalidate();
+    {
+        const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
+        m_proxy->sort(column, Qt::SortOrder(order));
+        QCOMPARE(proxyNames(), resorted);
+    }
+    m_view->setModel(nullptr);
+    m_proxy->setSourceModel(m_model);
 }
 
 void tst_DeviceRows::channelsRowsHiddenUnlessOpenAndConnected()
