@@ -1,10 +1,12 @@
 #include <QtTest>
 
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include "hangbound.h"
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80baseresponceanalyzer.h"
+#include "model/bytefields.h"
 #include "model/changeinfo.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
@@ -48,6 +50,7 @@ private slots:
     void emptySettingUsesServiceFolder();
     void noSerialNumberLeavesFlag();
     void versionAnswer();
+    void windows1251TextsReadAsTheCodecReads();
 
 private:
     void putFile(const QString &root, const QString &relative);
@@ -246,6 +249,21 @@ void tst_kvt80baseresponceanalyzer::versionAnswer()
     CVersionAnalyzer again(m_deviceGuid);
     messages = again.analyzeResponces(m_responces);
     QVERIFY(messages.isEmpty());
+}
+
+// The instruments' code names and texts: every byte, and a field cut at its
+// first zero, read as Qt's codec reads them.
+void tst_kvt80baseresponceanalyzer::windows1251TextsReadAsTheCodecReads()
+{
+    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+    QVERIFY(codec);
+    QByteArray every;
+    for (int byte = 255; byte >= 0; --byte)
+        every.append(char(byte));
+    QCOMPARE(fromWindows1251(every), codec->toUnicode(every));
+    QCOMPARE(fromWindows1251(QByteArray()), QString());
+    const QByteArray field = QByteArray::fromHex("cde5f4f2ffede0ff20313200ffff");
+    QCOMPARE(fromWindows1251UpToZero(field), QStringLiteral("\u041D\u0435\u0444\u0442\u044F\u043D\u0430\u044F 12"));
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80baseresponceanalyzer)
