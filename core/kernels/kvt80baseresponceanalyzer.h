@@ -33,12 +33,21 @@ public:
     // The root the media archive lies under: the server setting, else the service folder.
     static QString mediaRoot();
 
+    // A media folder is looked at again once this period has passed since
+    // the last look; in between, runs reuse what it found.
+    static constexpr int DefaultVideoRescanPeriodMs = 10000;
+    // Also forgets what was found so far. Callable from any thread.
+    static void setVideoRescanPeriod(int ms);
+    static int videoRescanPeriod();
+
 protected:
     // The version answer shared by the model analyzers.
     void analyzeVersion(COXTDevice *device, QList<COXTMessage *> &messages, CKernelResponce *responce);
 
 private:
     void updateHaveVideo(QList<COXTMessage *> &messages);
+    // The device's KVT-80 state when it has a serial number; under the lock.
+    COXTKVT80DeviceState *serialState() const;
 
     quint16 m_maxArchiveReadBlocksInOneAnalize = 100;
     quint16 m_maxGetSectorDataRequestInOneTask = 1;

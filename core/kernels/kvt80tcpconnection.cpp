@@ -6,18 +6,39 @@
 
 namespace OXTCore {
 
+CKVT80TcpConnection::~CKVT80TcpConnection()
+{
+    if (m_routed)
+        CKVT80TcpInteractionManager::instance()->removeFrameRoutes(this);
+}
+
+// The listener hands each frame only to the connections routed under its
+// instrument's key, so a frame costs the same with one started connection
+// or thousands.
 void CKVT80TcpConnection::start()
 {
-    connect(CKVT80TcpInteractionManager::instance(), &CKVT80TcpInteractionManager::signalInteractionDataReceived,
-            this, &CKVT80TcpConnection::slotInteractionDataReceived, Qt::UniqueConnection);
+    const auto *info = infoAs<COXTKVT80TcpConnectionInfo>();
+    if (!m_routed && info && info->serialNumber()) {
+        CKVT80TcpInteractionManager *manager = CKVT80TcpInteractionManager::instance();
+        const auto handler = [this](QUuid interactionGuid, uint netAddress, quint64 serialNumber,
+                                    const QByteArray &data) {
+            slotInteractionDataReceived(interactionGuid, netAddress, serialNumber, data);
+        };
+        if (info->useSerialNumber())
+            manager->addFrameRouteBySerial(info->serialNumber()->toUInt64(), this, handler);
+        else
+            manager->addFrameRouteByAddress(uint(info->netAddress()), this, handler);
+        m_routed = true;
+    }
     CBaseConnection::start();
 }
 
 void CKVT80TcpConnection::stop()
 {
-    disconnect(CKVT80TcpInteractionManager::instance(),
-               &CKVT80TcpInteractionManager::signalInteractionDataReceived, this,
-               &CKVT80TcpConnection::slotInteractionDataReceived);
+    if (m_routed) {
+        CKVT80TcpInteractionManager::instance()->removeFrameRoutes(this);
+        m_routed = false;
+    }
     CBaseConnection::stop();
 }
 

@@ -14,6 +14,7 @@ class CKVT80TcpConnection : public CBaseConnection
 
 public:
     using CBaseConnection::CBaseConnection;
+    ~CKVT80TcpConnection() override;
 
     // Succeeds whether or not the instrument is connected at the moment.
     void start() override;
@@ -25,6 +26,9 @@ public:
 
 public slots:
     void slotInteractionDataReceived(QUuid interactionGuid, uint netAddress, quint64 serialNumber, QByteArray data);
+
+private:
+    bool m_routed = false;
 };
 
 } // namespace OXTCore

@@ -1,5 +1,9 @@
 #include "kvt80tcpinteractionmanager.h"
 
+#include <algorithm>
+
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include "kvt80tcpinteraction.h"
@@ -367,8 +371,80 @@ void CKVT80TcpInteractionManager::slotInteractionDataReceived(QByteArray data)
 void CKVT80TcpInteractionManager::interactionDataReceived(CKVT80TcpInteraction *interaction, const QByteArray &data)
 {
     if (interaction)
-        emit signalInteractionDataReceived(interaction->interactionGuid(), interaction->netAddress(),
-                                           interaction->serialNumber(), data);
+        deliverFrame(interaction->interactionGuid(), interaction->netAddress(), interaction->serialNumber(), data);
+}
+
+void CKVT80TcpInteractionManager::addFrameRoute(QHash<quint64, QVector<SFrameRoute>> &routes, quint64 key,
+                                                QObject *receiver, FrameHandler handler)
+{
+    QMutexLocker locker(&m_routesMutex);
+    routes[key].append({receiver, std::move(handler)});
+    ++m_routeCounts[receiver];
+}
+
+void CKVT80TcpInteractionManager::addFrameRouteBySerial(quint64 serialNumber, QObject *receiver, FrameHandler handler)
+{
+    addFrameRoute(m_routesBySerial, serialNumber, receiver, std::move(handler));
+}
+
+void CKVT80TcpInteractionManager::addFrameRouteByAddress(uint netAddress, QObject *receiver, FrameHandler handler)
+{
+    addFrameRoute(m_routesByAddress, netAddress, receiver, std::move(handler));
+}
+
+void CKVT80TcpInteractionManager::removeFrameRoutes(QObject *receiver)
+{
+    QMutexLocker locker(&m_routesMutex);
+    if (!m_routeCounts.remove(receiver))
+        return;
+    for (auto *routes : {&m_routesBySerial, &m_routesByAddress}) {
+        for (auto it = routes->begin(); it != routes->end();) {
+            QVector<SFrameRoute> &list = it.value();
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [receiver](const SFrameRoute &route) { return route.receiver == receiver; }),
+                       list.end());
+            it = list.isEmpty() ? routes->erase(it) : std::next(it);
+        }
+    }
+}
+
+void CKVT80TcpInteractionManager::deliverFrame(QUuid interactionGuid, uint netAddress, quint64 serialNumber,
+                                               const QByteArray &data)
+{
+    // Receivers of this thread are called after the lock is released, since
+    // a handler may remove its routes; the others are posted under it, so
+    // that none can be destroyed in between.
+    QVector<QPair<QPointer<QObject>, FrameHandler>> here;
+    {
+        QMutexLocker locker(&m_routesMutex);
+        QThread *current = QThread::currentThread();
+        const auto post = [&](const QVector<SFrameRoute> *routes) {
+            if (!routes)
+                return;
+            for (const SFrameRoute &route : *routes) {
+                if (route.receiver->thread() == current) {
+                    here.append({QPointer<QObject>(route.receiver), route.handler});
+                    continue;
+                }
+                FrameHandler handler = route.handler;
+                QMetaObject::invokeMethod(
+                    route.receiver,
+                    [handler, interactionGuid, netAddress, serialNumber, data] {
+                        handler(interactionGuid, netAddress, serialNumber, data);
+                    },
+                    Qt::QueuedConnection);
+            }
+        };
+        const auto bySerial = m_routesBySerial.constFind(serialNumber);
+        post(bySerial == m_routesBySerial.constEnd() ? nullptr : &bySerial.value());
+        const auto byAddress = m_routesByAddress.constFind(netAddress);
+        post(byAddress == m_routesByAddress.constEnd() ? nullptr : &byAddress.value());
+    }
+    for (const auto &call : qAsConst(here)) {
+        if (call.first)
+            call.second(interactionGuid, netAddress, serialNumber, data);
+    }
+    emit signalInteractionDataReceived(interactionGuid, netAddress, serialNumber, data);
 }
 
 void CKVT80TcpInteractionManager::slotSetTryStartTimeout(uint timeout)

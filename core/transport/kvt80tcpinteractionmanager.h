@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QHostAddress>
 #include <QMap>
+#include <QMutex>
 #include <QMultiMap>
 #include <QElapsedTimer>
 #include <QObject>
@@ -9,6 +11,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 
 #include "multithreadtcpserver.h"
 
@@ -77,6 +80,20 @@ public:
     void setMaxIdentifiedInteractions(int count) { m_maxIdentified = count; }
     int maxIdentifiedInteractions() const { return m_maxIdentified; }
     CKVT80InteractionMultiThreadTcpServer *server() const { return m_server; }
+
+    // What a frame route calls: the sending conversation, its network
+    // address and serial number, and the bytes.
+    using FrameHandler = std::function<void(QUuid, uint, quint64, const QByteArray &)>;
+    // Frames of the instrument with that serial number (or network address)
+    // go to the handler in the receiver's thread, directly when that is the
+    // deliverer's thread, else queued. A frame costs a look-up of its two
+    // keys, not a call per route. Callable from any thread; the receiver
+    // must remove its routes before it is destroyed.
+    void addFrameRouteBySerial(quint64 serialNumber, QObject *receiver, FrameHandler handler);
+    void addFrameRouteByAddress(uint netAddress, QObject *receiver, FrameHandler handler);
+    void removeFrameRoutes(QObject *receiver);
+    // Hands one frame to its routes and to signalInteractionDataReceived.
+    void deliverFrame(QUuid interactionGuid, uint netAddress, quint64 serialNumber, const QByteArray &data);
 
 signals:
     void signalStart(QHostAddress address, ushort port);
@@ -160,6 +177,19 @@ private:
     int m_maxIdentified = DefaultMaxIdentified;
     qint64 m_refusedIdentified = 0;
     QElapsedTimer m_lastIdentifiedRefusalLog;
+
+    struct SFrameRoute
+    {
+        QObject *receiver;
+        FrameHandler handler;
+    };
+    void addFrameRoute(QHash<quint64, QVector<SFrameRoute>> &routes, quint64 key, QObject *receiver,
+                       FrameHandler handler);
+    // Serial numbers and network addresses have keys of their own tables.
+    QMutex m_routesMutex;
+    QHash<quint64, QVector<SFrameRoute>> m_routesBySerial;
+    QHash<quint64, QVector<SFrameRoute>> m_routesByAddress;
+    QHash<QObject *, int> m_routeCounts;
 };
 
 } // namespace OXTCore

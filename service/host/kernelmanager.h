@@ -205,7 +205,9 @@ private:
     // A pool whose kernels outlive the bounded wait at shutdown is left to
     // the process's end rather than waited for.
     QThreadPool *m_pool = new QThreadPool;
-    QMap<QUuid, CDeviceKernelQueue *> m_queues;
+    // Looked up on every tick, run and end: hashed, since comparing two
+    // QUuids orders their fields one by one.
+    QHash<QUuid, CDeviceKernelQueue *> m_queues;
     // Every kernel handed to the pool and not yet deleted. A kernel is
     // deleted here, in the manager's thread, only after it reported the end
     // of its run, so a response still queued from it never meets a freed

@@ -102,11 +102,11 @@ bool CSimInstrument::addressedToMe(const SSimFrame &frame) const
 
 void CSimInstrument::answer(QIODevice *link, const SSimFrame &request)
 {
-    const auto handler = m_handlers.constFind(request.command);
-    if (handler == m_handlers.constEnd())
+    const Handler &handler = m_handlers[request.command];
+    if (!handler)
         return;
     QByteArray data;
-    if (!(*handler)(request.data, data))
+    if (!handler(request.data, data))
         return;
     const QByteArray frame = encodeSimFrame(m_address, request.longAddress, request.command, data);
     link->write(frame);

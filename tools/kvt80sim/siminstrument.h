@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -53,7 +55,7 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
 
     void setHandler(quint8 command, Handler handler) { m_handlers[command] = std::move(handler); }
-    bool hasHandler(quint8 command) const { return m_handlers.contains(command); }
+    bool hasHandler(quint8 command) const { return bool(m_handlers[command]); }
 
     // Serves the link until it is destroyed or detached; the link is not owned.
     void attach(QIODevice *link);
@@ -76,7 +78,8 @@ private:
     SSimSerialNumber m_serialNumber;
     bool m_silent = false;
     int m_requestCount = 0;
-    QMap<quint8, Handler> m_handlers;
+    // By command byte: a request's handler is one index away.
+    std::array<Handler, 256> m_handlers;
     QHash<QIODevice *, CSimFrameReader> m_readers;
 };
 

@@ -1,5 +1,6 @@
 #include "simlinks.h"
 
+#include <QMetaMethod>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -79,7 +80,11 @@ void CSimTcpListenLink::acceptPending()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         m_instrument->attach(socket);
-        emit peerConnected(socket->peerAddress().toString());
+        // The peer's text is made only for a listener: a poller that
+        // connects for every interview would pay for it each time.
+        static const QMetaMethod signal = QMetaMethod::fromSignal(&CSimTcpListenLink::peerConnected);
+        if (isSignalConnected(signal))
+            emit peerConnected(socket->peerAddress().toString());
     }
 }
 

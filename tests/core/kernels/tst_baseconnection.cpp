@@ -101,12 +101,10 @@ void tst_baseconnection::kvt80TcpFiltersForeignData()
     QSignalSpy answers(&connection, &CBaseConnection::signalResponceGetted);
     connection.slotInteractionDataReceived(QUuid::createUuid(), fromAddress, fromSerial, "before start");
     connection.start();
-    emit CKVT80TcpInteractionManager::instance()->signalInteractionDataReceived(QUuid::createUuid(), fromAddress,
-                                                                                fromSerial, "bytes");
+    CKVT80TcpInteractionManager::instance()->deliverFrame(QUuid::createUuid(), fromAddress, fromSerial, "bytes");
     QCOMPARE(answers.count(), passed ? 1 : 0);
     connection.stop();
-    emit CKVT80TcpInteractionManager::instance()->signalInteractionDataReceived(QUuid::createUuid(), fromAddress,
-                                                                                fromSerial, "after stop");
+    CKVT80TcpInteractionManager::instance()->deliverFrame(QUuid::createUuid(), fromAddress, fromSerial, "after stop");
     QCOMPARE(answers.count(), passed ? 1 : 0);
 }
 

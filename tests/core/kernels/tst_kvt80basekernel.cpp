@@ -48,8 +48,10 @@ private slots:
     void silentInstrumentOverTcp();
     void throughInstrumentListener_data();
     void throughInstrumentListener();
+    void framesReachOnlyTheirOwnConnections();
 
 private:
+    static CKVT80TcpInteractionManager *startedListener();
     static COXTKVT80Model14KernelInfo *kernelInfo(quint32 netAddress, quint32 timeout = 100, quint32 attempts = 3)
     {
         auto *info = new COXTKVT80Model14KernelInfo;
@@ -175,12 +177,8 @@ void tst_kvt80basekernel::throughInstrumentListener()
     QFETCH(bool, useSerialNumber);
     QFETCH(quint32, connectionAddress);
     QFETCH(bool, reached);
-    CKVT80TcpInteractionManager *manager = CKVT80TcpInteractionManager::instance();
-    if (manager->state() != CKVT80TcpInteractionManager::Started) {
-        emit manager->signalSetWaitAnswerTimeout(200);
-        emit manager->signalStart(QHostAddress::LocalHost, 0);
-        QCOMPARE(manager->state(), int(CKVT80TcpInteractionManager::Started));
-    }
+    CKVT80TcpInteractionManager *manager = startedListener();
+    QVERIFY(manager);
     QSignalSpy identified(manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
     CSimInstrument sim;
     sim.setAddress(6);
@@ -210,6 +208,155 @@ void tst_kvt80basekernel::throughInstrumentListener()
     if (reached)
         QCOMPARE(responces.at(0).data, sim.identificationData());
     link.stop();
+}
+
+CKVT80TcpInteractionManager *tst_kvt80basekernel::startedListener()
+{
+    CKVT80TcpInteractionManager *manager = CKVT80TcpInteractionManager::instance();
+    if (manager->state() != CKVT80TcpInteractionManager::Started) {
+        emit manager->signalSetWaitAnswerTimeout(200);
+        emit manager->signalStart(QHostAddress::LocalHost, 0);
+    }
+    return manager->state() == CKVT80TcpInteractionManager::Started ? manager : nullptr;
+}
+
+namespace {
+
+// Counts the queued calls that reach an object in its own thread.
+class CQueuedCallCounter : public QObject
+{
+public:
+    std::atomic<int> calls{0};
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+};
+
+// A started connection in a thread of its own, as a kernel holds it.
+struct SConnectionEnd
+{
+    QThread thread;
+    CKVT80TcpConnection *connection = nullptr;
+    CQueuedCallCounter counter;
+    QByteArray received;
+};
+
+QList<QByteArray> framesIn(quint32 netAddress, QByteArray bytes)
+{
+    QList<QByteArray> frames;
+    QByteArray data;
+    quint32 address = 0;
+    quint8 command = 0;
+    while (parseKvt80Frame(netAddress, bytes, data, address, command))
+        frames.append(data);
+    return frames;
+}
+
+} // namespace
+
+// Two instruments dial the listener; the connections of two kernels and of a
+// third whose instrument is absent run in threads of their own. Each frame
+// reaches only the connection it belongs to, and the third is never even
+// offered one, also after an instrument drops and dials again.
+void tst_kvt80basekernel::framesReachOnlyTheirOwnConnections()
+{
+    CKVT80TcpInteractionManager *manager = startedListener();
+    QVERIFY(manager);
+    QSignalSpy identified(manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    QSignalSpy removed(manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
+    const quint16 serials[] = {0x1111, 0x2222, 0x3333};
+    const quint32 addresses[] = {6, 7, 8};
+    CSimInstrument sims[2];
+    QScopedPointer<CSimTcpClientLink> links[2];
+    for (int i = 0; i < 2; ++i) {
+        sims[i].setAddress(addresses[i]);
+        sims[i].setSerialNumber({14, 7, 0x56, serials[i]});
+        links[i].reset(new CSimTcpClientLink(&sims[i], QStringLiteral("127.0.0.1"), manager->server()->serverPort()));
+        links[i]->start();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, OXTTest::kHangMs);
+
+    // The first by serial number, the second by network address, the third
+    // by the serial number of no instrument here.
+    SConnectionEnd ends[3];
+    for (int i = 0; i < 3; ++i) {
+        auto *info = new COXTKVT80TcpConnectionInfo;
+        info->setUseSerialNumber(i != 1);
+        info->setNetAddress(addresses[i]);
+        auto *serial = new COXTKVT80SerialNumber;
+        serial->setModel(14);
+        serial->setNumber(7);
+        serial->setRelease(0x56);
+        serial->setSerial(serials[i]);
+        info->setSerialNumber(serial);
+        SConnectionEnd &end = ends[i];
+        end.connection = new CKVT80TcpConnection(info);
+        end.connection->moveToThread(&end.thread);
+        end.counter.moveToThread(&end.thread);
+        connect(end.connection, &CBaseConnection::signalResponceGetted, this,
+                [&end](const QByteArray &bytes) { end.received += bytes; });
+        end.thread.start();
+        QMetaObject::invokeMethod(
+            end.connection,
+            [&end] {
+                end.connection->start();
+                end.connection->installEventFilter(&end.counter);
+            },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(end.connection->isStarted());
+    }
+    const auto ask = [&](int i) {
+        const QByteArray request = buildKvt80Frame(addresses[i], QByteArray(1, char(0x01)));
+        CKVT80TcpConnection *connection = ends[i].connection;
+        QMetaObject::invokeMethod(connection, [connection, request] { connection->send(request); });
+    };
+    // Every frame a connection got is its own instrument's answer.
+    const auto answered = [&](int i, int count) {
+        const QList<QByteArray> frames = framesIn(addresses[i], ends[i].received);
+        for (const QByteArray &frame : frames) {
+            if (frame != sims[i].identificationData())
+                return false;
+        }
+        return frames.size() == count && framesIn(addresses[1 - i], ends[i].received).isEmpty();
+    };
+
+    for (int round = 0; round < 3; ++round) {
+        ask(0);
+        ask(1);
+        QTRY_VERIFY_WITH_TIMEOUT(answered(0, round + 1) && answered(1, round + 1), OXTTest::kHangMs);
+        if (round == 1) {
+            // The second instrument drops and dials again.
+            links[1]->stop();
+            QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, OXTTest::kHangMs);
+            links[1]->start();
+            QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 3, OXTTest::kHangMs);
+        }
+    }
+    QVERIFY(ends[2].received.isEmpty());
+    QCOMPARE(ends[2].counter.calls.load(), 0);
+    // The frames came one call each, not one per started connection.
+    QVERIFY2(ends[0].counter.calls.load() >= 1, "frames reached the connection without a queued call");
+
+    for (SConnectionEnd &end : ends) {
+        CKVT80TcpConnection *connection = end.connection;
+        QMetaObject::invokeMethod(
+            connection,
+            [connection, &end] {
+                connection->removeEventFilter(&end.counter);
+                connection->stop();
+                delete connection;
+            },
+            Qt::BlockingQueuedConnection);
+        end.thread.quit();
+        QVERIFY(end.thread.wait(OXTTest::kHangMs));
+    }
+    for (auto &link : links)
+        link->stop();
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80basekernel)

@@ -1,9 +1,12 @@
 #include <QtTest>
 
 #include <QTemporaryDir>
+#include <QTextCodec>
 
+#include "hangbound.h"
 #include "kernels/kerneltask.h"
 #include "kernels/kvt80baseresponceanalyzer.h"
+#include "model/bytefields.h"
 #include "model/changeinfo.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
@@ -43,9 +46,11 @@ private slots:
     void settingDefaults();
     void haveVideoFollowsMediaFolder_data();
     void haveVideoFollowsMediaFolder();
+    void haveVideoFollowsFilesPutAndRemoved();
     void emptySettingUsesServiceFolder();
     void noSerialNumberLeavesFlag();
     void versionAnswer();
+    void windows1251TextsReadAsTheCodecReads();
 
 private:
     void putFile(const QString &root, const QString &relative);
@@ -66,6 +71,8 @@ void tst_kvt80baseresponceanalyzer::initTestCase()
 
 void tst_kvt80baseresponceanalyzer::init()
 {
+    // Each case starts from folders not looked at yet.
+    CKVT80BaseResponceAnalyzer::setVideoRescanPeriod(CKVT80BaseResponceAnalyzer::DefaultVideoRescanPeriodMs);
     COXTSystem *system = COXTSystem::createDefault();
     m_device = new COXTDevice;
     m_device->setDeviceType(DeviceTypeKvt80Model14);
@@ -150,6 +157,53 @@ void tst_kvt80baseresponceanalyzer::haveVideoFollowsMediaFolder()
     qDeleteAll(messages);
 }
 
+// Runs within the period reuse the last look at the folder; once it has
+// passed, the flag follows a file put into and removed from the folder, with
+// a change record each time it turns.
+void tst_kvt80baseresponceanalyzer::haveVideoFollowsFilesPutAndRemoved()
+{
+    CKVT80BaseResponceAnalyzer::setVideoRescanPeriod(OXTTest::kHangMs * 4);
+    // An analyzer serves one run, as in the kernel manager.
+    const auto runOnce = [this] {
+        CKVT80BaseResponceAnalyzer analyzer(m_deviceGuid);
+        return run(analyzer);
+    };
+    qDeleteAll(runOnce());
+    QVERIFY(!m_state->haveVideo());
+    const QString relative = QStringLiteral("1/2023-05-01T10.20.30_a_b_c_d_2.mp4");
+    putFile(m_mediaDir.path(), relative);
+    QList<COXTMessage *> messages = runOnce();
+    QVERIFY2(!m_state->haveVideo(), "a run within the period looked at the folder again");
+    QVERIFY(messages.isEmpty());
+
+    CKVT80BaseResponceAnalyzer::setVideoRescanPeriod(50);
+    const auto turnsTo = [&](bool video) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < OXTTest::kHangMs) {
+            messages = runOnce();
+            if (m_state->haveVideo() == video)
+                return true;
+            qDeleteAll(messages);
+            QTest::qWait(10);
+        }
+        return false;
+    };
+    for (const bool video : {true, false}) {
+        QVERIFY2(turnsTo(video), video ? "the file put in was not seen" : "the file removed was still seen");
+        QCOMPARE(messages.size(), 1);
+        const auto *record = objectCast<COXTChangeInfo>(messages.last()->object(messages.last()->objectCount() - 1));
+        QCOMPARE(record->oxtObjectGuid(), m_state->objectGuid());
+        QCOMPARE(record->offset(), 64);
+        QCOMPARE(record->value(), QVariant(video));
+        qDeleteAll(messages);
+        if (video) {
+            const QString folder = OXTPlatform::findMediaFolder(m_mediaDir.path(), m_state->serialNumber()->toHex());
+            QVERIFY(QFile::remove(folder + QLatin1Char('/') + relative));
+        }
+    }
+}
+
 void tst_kvt80baseresponceanalyzer::emptySettingUsesServiceFolder()
 {
     CServerSharedDataStorage::instance()->serverSettings()->setMediaArchiveFolderPath(QString());
@@ -195,6 +249,21 @@ void tst_kvt80baseresponceanalyzer::versionAnswer()
     CVersionAnalyzer again(m_deviceGuid);
     messages = again.analyzeResponces(m_responces);
     QVERIFY(messages.isEmpty());
+}
+
+// The instruments' code names and texts: every byte, and a field cut at its
+// first zero, read as Qt's codec reads them.
+void tst_kvt80baseresponceanalyzer::windows1251TextsReadAsTheCodecReads()
+{
+    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+    QVERIFY(codec);
+    QByteArray every;
+    for (int byte = 255; byte >= 0; --byte)
+        every.append(char(byte));
+    QCOMPARE(fromWindows1251(every), codec->toUnicode(every));
+    QCOMPARE(fromWindows1251(QByteArray()), QString());
+    const QByteArray field = QByteArray::fromHex("cde5f4f2ffede0ff20313200ffff");
+    QCOMPARE(fromWindows1251UpToZero(field), QStringLiteral("\u041D\u0435\u0444\u0442\u044F\u043D\u0430\u044F 12"));
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80baseresponceanalyzer)
