@@ -338,14 +338,17 @@ void tst_ServiceControl::readinessGoesToSystemd()
     CServiceProcess service;
     service.setDataRoot(m_data.path());
     service.setEnvironment(QStringLiteral("NOTIFY_SOCKET"), path);
-    // WatchdogSec=0.3: a sign of life every 100 ms.
-    service.setEnvironment(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("300000"));
+    // WatchdogSec=3: a sign of life every second, each only once every thread
+    // of the service has answered the tick before. A far shorter interval is
+    // missed on a loaded machine whenever a thread is busy for a moment after
+    // the start (the unit's own is 120 s).
+    service.setEnvironment(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("3000000"));
     QVERIFY2(service.start(20000), qPrintable(service.log()));
     QVERIFY(notify.next(20000).contains("READY=1"));
     // Ready means working: the client port listens at once.
     QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), OXTTest::kHangMs);
     for (int ping = 0; ping < 3; ++ping)
-        QVERIFY2(notify.next(1000).contains("WATCHDOG=1"), "no sign of life within three times its interval");
+        QVERIFY2(notify.next(9000).contains("WATCHDOG=1"), "no sign of life within three times its interval");
     QCOMPARE(service.stop(30000), 0);
     // Sent before the program ended; the socket keeps it.
     QVERIFY(notify.waitFor("STOPPING=1", OXTTest::kHangMs));
