@@ -138,14 +138,75 @@ if(OXT_PRECOMPILED_HEADERS)
     # The lean targets' own, compiled with their flags (GCC takes a header
     # only where __OPTIMIZE__ is alike, and one without debug information is
     # smaller to load). It holds the whole of Qt Core too: every test's
-    # <QtTest> includes it, and it halves a small test's compile.
+    # <QtTest> includes it, and it halves a small test's compile. The test
+    # programs' own are made by oxt_test_precompiled below.
     if(OXT_LEAN_COMPILE_OPTIONS)
         oxt_add_precompiled(oxt_precompiled_lean ${OXT_PRECOMPILED_HEADERS_LIST} <QtCore/QtCore>)
         target_compile_options(oxt_precompiled_lean PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
-        oxt_add_precompiled(oxt_precompiled_test ${OXT_PRECOMPILED_HEADERS_LIST} <QtCore/QtCore>)
-        target_compile_options(oxt_precompiled_test PRIVATE ${OXT_LEAN_TEST_COMPILE_OPTIONS})
     endif()
 endif()
+
+# The Qt modules among those QtTest's headers look for (QT_GUI_LIB,
+# QT_WIDGETS_LIB, QT_NETWORK_LIB) whose macros $target is compiled with: the
+# Qt libraries it links, and those that the libraries it links pass on to it.
+function(oxt_test_qt_modules out target)
+    set(found "")
+    set(seen "")
+    get_target_property(pending ${target} LINK_LIBRARIES)
+    if(NOT pending)
+        set(pending "")
+    endif()
+    while(pending)
+        list(POP_FRONT pending lib)
+        # Linked for the link alone ($<LINK_ONLY:...>) or only in some builds:
+        # no macros of it reach the target.
+        if(lib MATCHES "^\\$<")
+            continue()
+        endif()
+        string(REGEX REPLACE "::@.*$" "" lib "${lib}")
+        if(NOT TARGET ${lib} OR lib IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${lib})
+        if(lib MATCHES "^Qt5::(Gui|Widgets|Network)$")
+            string(TOLOWER ${CMAKE_MATCH_1} module)
+            list(APPEND found ${module})
+        endif()
+        get_target_property(passed ${lib} INTERFACE_LINK_LIBRARIES)
+        if(passed)
+            list(APPEND pending ${passed})
+        endif()
+    endwhile()
+    list(SORT found)
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The test programs' precompiled headers: the lean ones with QtTest too, at
+# the test programs' flags. QtTest's headers read the macros of the Qt
+# modules a test links, and GCC takes a header only where they are defined
+# as at its compile: one header for each set of those modules that a test
+# links, made when the first test needs it. Returns its target in $out.
+function(oxt_test_precompiled out target)
+    oxt_test_qt_modules(modules ${target})
+    set(name oxt_precompiled_test)
+    set(libraries Qt5::Core Qt5::Test)
+    foreach(module ${modules})
+        string(APPEND name _${module})
+        if(module STREQUAL "gui")
+            list(APPEND libraries Qt5::Gui)
+        elseif(module STREQUAL "widgets")
+            list(APPEND libraries Qt5::Widgets)
+        else()
+            list(APPEND libraries Qt5::Network)
+        endif()
+    endforeach()
+    if(NOT TARGET ${name})
+        oxt_add_precompiled(${name} ${OXT_PRECOMPILED_HEADERS_LIST} <QtCore/QtCore> <QtTest/QtTest>)
+        target_link_libraries(${name} PRIVATE ${libraries})
+        target_compile_options(${name} PRIVATE ${OXT_LEAN_TEST_COMPILE_OPTIONS})
+    endif()
+    set(${out} ${name} PARENT_SCOPE)
+endfunction()
 
 # Collects the build's own targets of the folder $dir and its subfolders into $out.
 function(oxt_collect_targets out dir)
@@ -212,11 +273,21 @@ function(oxt_finish_targets)
             get_target_property(test_program ${target} OXT_TEST_PROGRAM)
             if(test_program)
                 target_compile_options(${target} PRIVATE ${OXT_LEAN_TEST_COMPILE_OPTIONS})
-                set(precompiled oxt_precompiled_test)
+                if(OXT_PRECOMPILED_HEADERS)
+                    oxt_test_precompiled(precompiled ${target})
+                endif()
             else()
                 target_compile_options(${target} PRIVATE ${OXT_LEAN_COMPILE_OPTIONS})
                 set(precompiled oxt_precompiled_lean)
             endif()
+            if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+                target_link_options(${target} PRIVATE ${OXT_LEAN_LINK_OPTIONS})
+            endif()
+        elseif(OXT_LEAN_COMPILE_OPTIONS AND NOT target IN_LIST shipped)
+            # A bench: the build type's optimisation, but no debug information,
+            # which no figure depends on (GCC takes a header precompiled with
+            # it where none is written).
+            target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g0>)
             if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
                 target_link_options(${target} PRIVATE ${OXT_LEAN_LINK_OPTIONS})
             endif()

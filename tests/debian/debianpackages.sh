@@ -35,16 +35,28 @@ getent passwd oxt >/dev/null && user_existed=1
 work="$build/debian-package"
 rm -rf "$work"
 mkdir -p "$work"
-service_pid="" manager_pid="" xvfb_pid=""
+service_pid="" manager_pid="" xvfb_pid="" lintian_pid=""
+# man-db rebuilds the index of every manual page on the machine when a package
+# brings or takes pages (ten seconds each time); the test opens its pages by
+# file, and the index is as before once the packages are purged, so the
+# rebuilds are left out while it runs.
+man_db_flag=/var/lib/man-db/auto-update
+man_db_auto=0
+if [ -e "$man_db_flag" ]; then
+    man_db_auto=1
+fi
 cleanup() {
-    for pid in $service_pid $manager_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+    for pid in $service_pid $manager_pid $xvfb_pid $lintian_pid; do kill "$pid" 2>/dev/null; done
+    [ -z "$lintian_pid" ] || wait "$lintian_pid" 2>/dev/null
     rm -f /etc/oxt/ConfigurationOracle
     dpkg --purge "${packages[@]}" >/dev/null 2>&1
     rmdir /etc/oxt 2>/dev/null
     [ "$user_existed" -eq 1 ] || { userdel oxt 2>/dev/null; groupdel oxt 2>/dev/null; }
     rm -rf "$work"
+    [ "$man_db_auto" -eq 0 ] || touch "$man_db_flag"
 }
 trap cleanup EXIT
+[ "$man_db_auto" -eq 0 ] || rm -f "$man_db_flag"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check() { local what="$1"; shift; "$@" || fail "$what"; }
@@ -79,12 +91,14 @@ check "oxt-common holds no channel dictionary" \
     in_package "$work"/oxt-common_*.deb ./usr/lib/oxt/ChannelsDescription/KVT80ChannelsDescription_ru
 check "oxt-manager holds no manual" in_package "$work"/oxt-manager_*.deb ./usr/lib/oxt/Help.pdf
 
-# lintian: no error and no warning; its information tags are shown too.
-lintian --fail-on error,warning --display-info --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
-lintian_code=$?
-echo "lintian took $((SECONDS - started)) s since the start"
-grep -v '^N: ' "$work/lintian.log"
-[ "$lintian_code" -eq 0 ] || fail "lintian found errors or warnings"
+# lintian: no error and no warning; its information tags are shown too. It
+# reads the package files only, and runs while the packages are installed and
+# tried (which mostly wait on the programs); its verdict is taken at the end.
+lintian_started=$SECONDS
+(lintian --fail-on error,warning --display-info --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1
+    echo $? >"$work/lintian.code"
+    echo $((SECONDS - lintian_started)) >"$work/lintian.seconds") &
+lintian_pid=$!
 
 # A server needs no display: neither the service nor what it depends on of
 # ours asks for a graphical library, by package or by the libraries the
@@ -130,12 +144,14 @@ oracle_site=/etc/oxt/ConfigurationOracle
 # wpa_supplicant with it on a fresh machine).
 enabled_units() { find /etc/systemd/system -path '*.wants/*' -o -path '*.requires/*' | sed 's|.*/||' | sort -u; }
 units_before="$(enabled_units)"
+step=$SECONDS
 if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o APT::Install-Recommends=true "${debs[@]}" \
         >"$work/install.log" 2>&1; then
     tail -20 "$work/install.log"
     echo "FAIL: apt-get install"
     exit 1
 fi
+echo "apt-get install took $((SECONDS - step)) s"
 newly_enabled="$(comm -13 <(echo "$units_before") <(enabled_units) | grep -vx 'oxt-service.service')"
 echo "units the install enabled besides oxt-service: ${newly_enabled:-none}" | tr '\n' ' '
 echo
@@ -315,6 +331,7 @@ check "the programs wrote into /usr/lib/oxt" test "$(find /usr/lib/oxt | sort)" 
 runuser -u oxt -- mkdir -p /var/lib/oxt/R-7092
 runuser -u oxt -- touch /var/lib/oxt/R-7092/kept
 
+step=$SECONDS
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq "${packages[@]}" >"$work/remove.log" 2>&1 ||
     fail "apt-get remove: $(tail -5 "$work/remove.log")"
 check "remove left /usr/lib/oxt" test ! -e /usr/lib/oxt
@@ -335,6 +352,14 @@ check "purge left /etc/oxt" test ! -e /etc/oxt
 for p in "${packages[@]}"; do
     check "$p is still known to dpkg" bash -c "! dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -qE 'ok (installed|config-files)\$'"
 done
+echo "remove and purge took $((SECONDS - step)) s"
+
+step=$SECONDS
+wait "$lintian_pid"
+lintian_pid=""
+echo "lintian took $(cat "$work/lintian.seconds" 2>/dev/null) s (waited $((SECONDS - step)) s for it at the end)"
+grep -v '^N: ' "$work/lintian.log"
+[ "$(cat "$work/lintian.code" 2>/dev/null)" = 0 ] || fail "lintian found errors or warnings"
 
 echo "the whole test took $((SECONDS - started)) s"
 if [ "$failures" -ne 0 ]; then
