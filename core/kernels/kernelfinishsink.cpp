@@ -30,8 +30,13 @@ void CKernelFinishSink::report(CBaseKernel *kernel)
     // Held while posting: the receiver cannot be closed, and so cannot be
     // deleted, between the check and the post.
     QMutexLocker locker(&m_mutex);
+    // Only a run in a thread of the owner's counts (expectReport); a pool's
+    // runs are waited for through the pool. Read before the post, after
+    // which the kernel may be gone.
+    const bool counted = kernel->runsShared();
     if (!m_receiver) {
-        m_outstanding.fetchAndSubOrdered(1);
+        if (counted)
+            m_outstanding.fetchAndSubOrdered(1);
         return;
     }
     // A kernel that reached its loop lives in the pool thread, which goes on
@@ -42,7 +47,8 @@ void CKernelFinishSink::report(CBaseKernel *kernel)
     QMetaObject::invokeMethod(
         m_receiver, [handler, kernel] { handler(kernel); }, Qt::QueuedConnection);
     // Last: the owner waiting for this figure may delete the kernel next.
-    m_outstanding.fetchAndSubOrdered(1);
+    if (counted)
+        m_outstanding.fetchAndSubOrdered(1);
 }
 
 void CKernelFinishSink::close()

@@ -27,9 +27,11 @@ public:
 
     // Called in the kernel's own thread; the handlers run in the receiver's.
     void report(CBaseKernel *kernel);
-    // The owner counts each kernel it hands over; each report takes one off,
-    // even after the close, so that a shutdown can wait for the runs that
-    // report from threads of their own.
+    // The owner counts each kernel it hands over to run among the kernels of
+    // a thread of its own (runsShared); each report of such a run takes one
+    // off, even after the close, so that a shutdown can wait for the runs
+    // that report from those threads. A pool's runs are not counted: the
+    // pool's own wait covers them.
     void expectReport() { m_outstanding.fetchAndAddRelaxed(1); }
     int outstandingReports() const { return m_outstanding.loadAcquire(); }
     void reportLoopRunning(CBaseKernel *kernel);

@@ -302,6 +302,9 @@ void tst_basekernel::kernelThatDrivesItselfNeedsNoStartOrStop()
     pool.start(k);
     QTRY_VERIFY_WITH_TIMEOUT(finished, OXTTest::hangBound(5000));
     QVERIFY(pool.waitForDone(OXTTest::hangBound(5000)));
+    // A pool's run is not among the runs the owner counts (it would leave a
+    // shutdown waiting for a report that never comes).
+    QCOMPARE(sink->outstandingReports(), 0);
     QCOMPARE(endedIn, QThread::currentThread());
     QVERIFY(workThread && workThread != QThread::currentThread());
     QCOMPARE(deliveredIn, workThread);

@@ -186,7 +186,12 @@ void tst_SharedKernelThreads::devicesKeepOneKernelAtATime()
     QTRY_VERIFY_WITH_TIMEOUT(allInterviewed(4), kWaitMs);
     for (const QUuid &guid : qAsConst(guids))
         manager->slotRemoveDeviceMainInterviewer(guid);
+    // Every run ends at once when stopped: the shutdown does not sit out its
+    // 30 s bound waiting for a report that never comes.
+    QElapsedTimer deleting;
+    deleting.start();
     delete manager;
+    QVERIFY2(deleting.elapsed() < 20000, qPrintable(QString::number(deleting.elapsed())));
     for (const auto &sim : sims) {
         QVERIFY(sim->speakers.size() >= 4);
         QVERIFY2(sim->oneKernelAtATime(), qPrintable(QString::number(sim->speakers.size())));
