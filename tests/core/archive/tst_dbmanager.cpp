@@ -393,6 +393,9 @@ void tst_DbManager::failedWriteIsRetriedAfterBackoff()
     QVERIFY(file.exec("CREATE TRIGGER T_FAIL BEFORE INSERT ON T_CHANNEL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0}), eventDay(day0().addDays(1), {0})}));
     OXT_TRY_VERIFY_WITH_TIMEOUT(m_manager->count(kChannelsInsert) >= 1, OXTTest::kHangMs);
+    // An insert is counted before it runs: the write has surely failed once
+    // its retry starts again at the device select.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_manager->count(kDeviceSelect) >= 2, OXTTest::kHangMs);
     QVERIFY(file.exec("DROP TRIGGER T_FAIL"));
     QSignalSpy waitEnd(m_manager, &CDBManager::signalWaitEnd);
     QVERIFY(waitIdle(m_manager));

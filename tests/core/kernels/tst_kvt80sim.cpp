@@ -55,7 +55,8 @@ bool tst_kvt80sim::readFrame(QIODevice &link, quint32 netAddress, QByteArray &da
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         if (link.bytesAvailable() == 0)
-            QTest::qWait(10);
+            (void)OXTTest::waitFor([&link]() { return link.bytesAvailable() > 0; },
+                                   int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
         buffer += link.readAll();
         if (parseKvt80Frame(netAddress, buffer, data, address, command))
             return true;

@@ -25,6 +25,11 @@ namespace {
 class CEchoThread : public QThread
 {
 public:
+    ~CEchoThread() override
+    {
+        quit();
+        wait();
+    }
     quint16 port() const { return m_port; }
     bool startListening()
     {
@@ -103,8 +108,6 @@ void tst_EventWait::wakesOnSocketData()
     QCOMPARE(answers, asked);
     QVERIFY2(clock.elapsed() < kHangMs, qPrintable(QString::number(clock.elapsed())));
     socket.disconnectFromHost();
-    echo.quit();
-    QVERIFY(echo.wait(kHangMs));
 }
 
 // A plain flag that another thread sets announces nothing to this thread's

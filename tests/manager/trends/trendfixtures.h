@@ -149,7 +149,7 @@ inline QUuid addPolledModel14Through(CProjectEditor &editor, const QUuid &subdiv
         return QUuid();
     editor.send(createSetDeviceInterviewMessage(guid, true));
     // The first poll waits for the kernel manager to start the device.
-    if (!OXTTest::waitFor([&]() { return !channels.isEmpty(); }, 30000))
+    if (!QTest::qWaitFor([&]() { return !channels.isEmpty(); }, 30000))
         return QUuid();
     return guid;
 }

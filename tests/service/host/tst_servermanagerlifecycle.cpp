@@ -82,9 +82,13 @@ QUuid identifiedSession(OXTTest::CClientConversation &client, const QString &use
     if (!client.waitFor(3))
         return QUuid();
     client.send(createClientIdentificationMessage(user, QStringLiteral("10.1.2.3")));
-    QUuid guid = sessionOf(user);
-    for (QDeadlineTimer deadline(kWaitMs); guid.isNull() && !deadline.hasExpired(); guid = sessionOf(user))
-        QTest::qWait(50);
+    QUuid guid;
+    (void)OXTTest::waitFor(
+        [&]() {
+            guid = sessionOf(user);
+            return !guid.isNull();
+        },
+        kWaitMs);
     return guid;
 }
 
