@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QScopedPointer>
 #include <QSignalSpy>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 #include <QtEndian>
 #include <QtTest>
@@ -583,12 +585,24 @@ void tst_Interaction::requestsFromAnotherThread()
     OXT_TRY_COMPARE_WITH_TIMEOUT(framesIn(wire).size(), 1, kShortWait);
     QCOMPARE(framesIn(wire).at(0).data, QByteArray("from the main thread"));
 
+    // Filled in the worker's thread: the ack may reach the wire before the
+    // command is handed on.
+    QMutex deliveredLock;
     QList<QThread *> deliveredIn;
+    const auto delivered = [&] {
+        QMutexLocker locker(&deliveredLock);
+        return deliveredIn;
+    };
     connect(interaction, &CInteraction::signalCommandReceived, interaction,
-            [&] { deliveredIn << QThread::currentThread(); }, Qt::DirectConnection);
+            [&] {
+                QMutexLocker locker(&deliveredLock);
+                deliveredIn << QThread::currentThread();
+            },
+            Qt::DirectConnection);
     raw->write(CInteraction::makeAckFrame(1) + dataFrame(1, "to the worker"));
     OXT_TRY_COMPARE_WITH_TIMEOUT(framesIn(wire).size(), 2, kShortWait);
-    QCOMPARE(deliveredIn, (QList<QThread *>{&worker}));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(delivered().size(), 1, kShortWait);
+    QCOMPARE(delivered(), (QList<QThread *>{&worker}));
     worker.quit();
     QVERIFY(worker.wait(kShortWait));
 }
